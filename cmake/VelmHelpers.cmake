@@ -1,0 +1,19 @@
+# velm_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# One GoogleTest executable registered with ctest; GUI tests run on the offscreen platform.
+function(velm_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    VELM_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/../shared/schemas"
+    VELM_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    TIMEOUT 900)
+endfunction()
+
+# A test main that sets up a QApplication (offscreen) before running GoogleTest.
+# Link velm_gui_test_main instead of GTest::gtest_main where widgets are made.

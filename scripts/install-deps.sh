@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing VELM needs.
+# Safe to run again: packages already present are left as they are.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-translations-l10n qt6-l10n-tools
+  libqt6svg6 qt6-svg-dev libgl-dev libqt6opengl6-dev libvulkan-dev
+  libsqlite3-dev sqlite3
+  mdbtools mdbtools-dev libglib2.0-dev
+  libglpk-dev glpk-utils
+  libxml2-dev libxml2-utils
+  libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libfreexl-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  breeze-icon-theme
+  xvfb xauth fonts-dejavu-core
+  time
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace velm {
+
+// The program's settings, in place of the Windows registry key "SOFTWARE\VELM 3.1":
+//  - user scope: the recent databases "DBPath1".."DBPath10", newest first;
+//  - system scope (one file for every user of the computer): "DBPath", "DBName" (default
+//    folder and file of the open dialog) and "KLADRPath" (folder of the address classifier).
+// Both are INI files ("VELM/VELM 3.1.conf" under the user's and the system's configuration
+// folders). Set VELM_SYSTEM_CONFIG_DIR to read the system file from another folder.
+namespace AppSettings {
+
+constexpr int kMaxRecent = 10;
+
+QStringList RecentDatabases();
+void SetRecentDatabases(const QStringList& paths);
+
+// A value of the system scope; an absent value gives a null QString.
+QString MachineValue(const QString& name);
+void SetMachineValue(const QString& name, const QString& value);
+
+// Any other user-scope value (window state and the like).
+QVariant UserValue(const QString& name, const QVariant& def = {});
+void SetUserValue(const QString& name, const QVariant& value);
+
+}  // namespace AppSettings
+}  // namespace velm

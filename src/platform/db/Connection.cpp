@@ -1,0 +1,149 @@
+#include "Connection.h"
+#include "DbError.h"
+#include "SqlFunctions.h"
+#include <atomic>
+
+namespace velm::db {
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const QString& path, Mode mode) {
+    close();
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    QString target = path;
+    switch (mode) {
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::Memory:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+        if (target.isEmpty()) target = QStringLiteral(":memory:");
+        break;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(target.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "cannot open database";
+        sqlite3_close(db);
+        throw DbError(msg + ": " + path.toStdString(), rc);
+    }
+    db_ = db;
+    path_ = path;
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_extended_result_codes(db_, 1);
+    registerSqlFunctions(db_);
+    try {
+        if (mode != Mode::Memory && mode != Mode::ReadOnly) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+Statement Connection::prepare(const QString& sql) const {
+    if (!db_) throw DbError("the database is not open");
+    return Statement(db_, sql);
+}
+
+void Connection::exec(const QString& sql) const {
+    if (!db_) throw DbError("the database is not open");
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+int Connection::execList(const QString& sql, const QVariantList& params) const {
+    Statement st = prepare(sql);
+    for (int i = 0; i < params.size(); ++i) st.bind(i + 1, params[i]);
+    return st.exec();
+}
+
+int Connection::exec(const QString& sql, std::initializer_list<QVariant> params) const {
+    return execList(sql, QVariantList(params));
+}
+
+QVariant Connection::scalarList(const QString& sql, const QVariantList& params) const {
+    Statement st = prepare(sql);
+    for (int i = 0; i < params.size(); ++i) st.bind(i + 1, params[i]);
+    return st.step() ? st.value(0) : QVariant();
+}
+
+QVariant Connection::scalar(const QString& sql, std::initializer_list<QVariant> params) const {
+    return scalarList(sql, QVariantList(params));
+}
+
+qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+bool Connection::tableExists(const QString& table) const {
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE"),
+                  {table})
+        .isValid();
+}
+
+QStringList Connection::columnNames(const QString& table) const {
+    QStringList names;
+    Statement st = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    st.bind(1, table);
+    while (st.step()) names << st.text(0);
+    return names;
+}
+
+void Connection::begin() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void Connection::commit() { exec(QStringLiteral("COMMIT")); }
+void Connection::rollback() {
+    if (inTransaction()) exec(QStringLiteral("ROLLBACK"));
+}
+
+static std::atomic<int> savepointCounter{0};
+
+Transaction::Transaction(Connection& c) : c_(c) {
+    if (c_.inTransaction()) {
+        savepoint_ = QStringLiteral("sp%1").arg(++savepointCounter);
+        c_.exec(QStringLiteral("SAVEPOINT ") + savepoint_);
+    } else {
+        c_.begin();
+    }
+}
+
+Transaction::~Transaction() {
+    if (done_) return;
+    try {
+        if (savepoint_.isEmpty()) {
+            c_.rollback();
+        } else {
+            c_.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
+            c_.exec(QStringLiteral("RELEASE ") + savepoint_);
+        }
+    } catch (...) {
+        // A destructor must not throw; the engine has already ended the transaction.
+    }
+}
+
+void Transaction::commit() {
+    if (savepoint_.isEmpty())
+        c_.commit();
+    else
+        c_.exec(QStringLiteral("RELEASE ") + savepoint_);
+    done_ = true;
+}
+
+QString quoteIdentifier(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace velm::db

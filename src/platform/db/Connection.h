@@ -1,0 +1,76 @@
+#pragma once
+#include "Statement.h"
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <initializer_list>
+#include <sqlite3.h>
+
+namespace velm::db {
+
+// One SQLite connection. Every connection registers the functions that give the
+// project's SQL the semantics it was written for (Cyrillic-folding LIKE/UPPER/LOWER,
+// half-to-even ROUND, ...). Several connections may be open on one file: workers open
+// their own.
+class Connection {
+public:
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, Memory };
+
+    Connection() = default;
+    explicit Connection(const QString& path, Mode mode = Mode::ReadWrite) { open(path, mode); }
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+
+    Statement prepare(const QString& sql) const;
+    // Runs one or more statements without parameters.
+    void exec(const QString& sql) const;
+    // Runs one statement with positional parameters; returns the number of changed rows.
+    int exec(const QString& sql, std::initializer_list<QVariant> params) const;
+    int execList(const QString& sql, const QVariantList& params) const;
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString& sql, std::initializer_list<QVariant> params = {}) const;
+    QVariant scalarList(const QString& sql, const QVariantList& params) const;
+
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+    bool tableExists(const QString& table) const;
+    QStringList columnNames(const QString& table) const;
+
+    void begin();
+    void commit();
+    void rollback();
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// RAII transaction: rolls back unless committed. Nested use joins the outer transaction
+// through a savepoint, so a helper that needs atomicity can be called inside a larger one.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& c_;
+    QString savepoint_;
+    bool done_ = false;
+};
+
+// Quotes an identifier for SQL ("Index" -> "\"Index\""). Only use with names that come
+// from the program's own lists, never with text typed by the user.
+QString quoteIdentifier(const QString& name);
+
+}  // namespace velm::db

@@ -1,0 +1,124 @@
+#include "SqlFunctions.h"
+#include <cmath>
+#include <cfenv>
+
+namespace velm::db {
+
+namespace {
+
+QString argText(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+bool likeFolded(const QChar* p, const QChar* pe, const QChar* t, const QChar* te, QChar esc) {
+    while (p < pe) {
+        QChar c = *p;
+        if (!esc.isNull() && c == esc && p + 1 < pe) {
+            if (t >= te || *t != p[1]) return false;
+            p += 2;
+            ++t;
+            continue;
+        }
+        if (c == QLatin1Char('%')) {
+            while (p < pe && *p == QLatin1Char('%')) ++p;
+            if (p == pe) return true;
+            for (const QChar* s = t; s <= te; ++s)
+                if (likeFolded(p, pe, s, te, esc)) return true;
+            return false;
+        }
+        if (t >= te) return false;
+        if (c != QLatin1Char('_') && c != *t) return false;
+        ++p;
+        ++t;
+    }
+    return t == te;
+}
+
+QString fold(const QString& s) {
+    // Case folding maps Ё/ё and every other alphabet's capitals to one form.
+    return s.toCaseFolded();
+}
+
+void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // SQLite calls like(pattern, text[, escape]).
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar esc;
+    if (argc == 3) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+}
+
+void upperFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void lowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    int digits = 0;
+    if (argc == 2) {
+        if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        digits = sqlite3_value_int(argv[1]);
+    }
+    sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
+}
+
+int nocaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
+    const QString a = fold(QString::fromUtf8(static_cast<const char*>(s1), n1));
+    const QString b = fold(QString::fromUtf8(static_cast<const char*>(s2), n2));
+    return a.compare(b);
+}
+
+}  // namespace
+
+bool likeMatch(const QString& pattern, const QString& text, QChar escape) {
+    const QString p = fold(pattern);
+    const QString t = fold(text);
+    const QChar e = escape.isNull() ? QChar() : fold(QString(escape)).at(0);
+    return likeFolded(p.constData(), p.constData() + p.size(), t.constData(), t.constData() + t.size(), e);
+}
+
+double roundHalfEven(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    const double scale = std::pow(10.0, digits);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return value;
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(scaled);
+    std::fesetround(old);
+    return r / scale;
+}
+
+void registerSqlFunctions(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "upper", 1, flags, nullptr, upperFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "lower", 1, flags, nullptr, lowerFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "round", 1, flags, nullptr, roundFunc, nullptr, nullptr);
+    sqlite3_create_function(db, "round", 2, flags, nullptr, roundFunc, nullptr, nullptr);
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare);
+}
+
+}  // namespace velm::db

@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+#include <string>
+
+namespace velm::db {
+
+// A prepared statement. Parameters are bound by 1-based position or by name (":name").
+// Values cross as QVariant: null, integers, doubles, text (UTF-8) and byte arrays.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    Statement& bind(int index, const QVariant& value);
+    Statement& bind(const char* name, const QVariant& value);
+    void clearBindings();
+    void reset();
+
+    // Steps once: true while a row is available.
+    bool step();
+    // Runs a statement that returns no rows (or ignores them); returns sqlite3_changes.
+    int exec();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    bool isNull(int i) const;
+    qint64 int64(int i) const;
+    double real(int i) const;
+    QString text(int i) const;
+    int columnType(int i) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    QString declaredType(int i) const;
+    QString sql() const;
+    sqlite3_stmt* handle() const { return stmt_; }
+
+private:
+    [[noreturn]] void fail(int rc) const;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace velm::db

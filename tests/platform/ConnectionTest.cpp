@@ -1,0 +1,85 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqlFunctions.h"
+#include "TempDir.h"
+#include <gtest/gtest.h>
+
+using namespace velm::db;
+
+namespace {
+QVariant eval(Connection& c, const QString& expr) { return c.scalar("SELECT " + expr); }
+}  // namespace
+
+TEST(SqlFunctions, CyrillicCaseFoldingInLikeUpperLower) {
+    Connection c(QString(), Connection::Mode::Memory);
+    struct Case { const char* expr; QVariant expected; } cases[] = {
+        {"'Ёлка' LIKE 'ёл%'", 1},
+        {"'ВОЛГОГРАД' LIKE '%град'", 1},
+        {"'Волгоград' LIKE 'в_лгоград'", 1},
+        {"'Волгоград' LIKE 'Москва'", 0},
+        {"'50%' LIKE '50\\%' ESCAPE '\\'", 1},
+        {"'500' LIKE '50\\%' ESCAPE '\\'", 0},
+        {"upper('ёлка-Ёж')", QString("ЁЛКА-ЁЖ")},
+        {"lower('ВОЛГА')", QString("волга")},
+        {"'Ёж' = 'ёж' COLLATE NOCASE", 1},
+        {"NULL LIKE 'a'", QVariant()},
+    };
+    for (const auto& tc : cases) {
+        const QVariant v = eval(c, tc.expr);
+        if (!tc.expected.isValid())
+            EXPECT_TRUE(v.isNull()) << tc.expr;
+        else
+            EXPECT_EQ(v.toString(), tc.expected.toString()) << tc.expr;
+    }
+}
+
+TEST(SqlFunctions, RoundHalfToEven) {
+    Connection c(QString(), Connection::Mode::Memory);
+    struct Case { const char* expr; double expected; } cases[] = {
+        {"round(2.5)", 2.0}, {"round(3.5)", 4.0}, {"round(-2.5)", -2.0},
+        {"round(0.125, 2)", 0.12}, {"round(0.375, 2)", 0.38}, {"round(1234.5678, 2)", 1234.57},
+        {"round(7, 0)", 7.0},
+    };
+    for (const auto& tc : cases) EXPECT_DOUBLE_EQ(eval(c, tc.expr).toDouble(), tc.expected) << tc.expr;
+}
+
+TEST(Connection, TransactionsRollBackUnlessCommittedAndNest) {
+    TestDir t;
+    Connection c(t.file("a.db"), Connection::Mode::ReadWriteCreate);
+    c.exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT)");
+    {
+        Transaction tr(c);
+        c.exec("INSERT INTO T (Name) VALUES (?1)", {QString("a")});
+    }  // rolled back
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T").toInt(), 0);
+    {
+        Transaction outer(c);
+        c.exec("INSERT INTO T (Name) VALUES (?1)", {QString("outer")});
+        {
+            Transaction inner(c);
+            c.exec("INSERT INTO T (Name) VALUES (?1)", {QString("inner")});
+        }  // inner rolled back only
+        outer.commit();
+    }
+    EXPECT_EQ(c.scalar("SELECT group_concat(Name) FROM T").toString(), "outer");
+}
+
+TEST(Connection, BoundTextIsNeverSql) {
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE T (Name TEXT)");
+    const QString hostile = "x'); DROP TABLE T; --";
+    c.exec("INSERT INTO T VALUES (?1)", {hostile});
+    EXPECT_EQ(c.scalar("SELECT Name FROM T").toString(), hostile);
+    EXPECT_THROW(c.exec("SELECT * FROM Missing"), DbError);
+}
+
+TEST(Connection, TwoConnectionsShareOneFile) {
+    TestDir t;
+    Connection a(t.file("b.db"), Connection::Mode::ReadWriteCreate);
+    a.exec("CREATE TABLE T (V INTEGER)");
+    a.exec("INSERT INTO T VALUES (?1)", {42});
+    Connection b(t.file("b.db"));
+    EXPECT_EQ(b.scalar("SELECT V FROM T").toInt(), 42);
+    EXPECT_TRUE(b.tableExists("t"));
+    EXPECT_EQ(b.columnNames("T"), QStringList{"V"});
+}

@@ -1,13 +1,36 @@
 #include "MainWindow.h"
 #include "ChangeHistory.h"
 #include "DataMode.h"
+#include "ProjectVars.h"
+#include "shell/DatabaseFiles.h"
+#include "shell/EnablingRules.h"
+#include "shell/FileDialogs.h"
+#include "shell/PasswordHash.h"
+#include "shell/RecentList.h"
+#include "shell/Ribbon.h"
+#include "shell/ShellActions.h"
+#include "shell/formABOUT.h"
+#include "shell/formLogin.h"
+#include "shell/formLogs.h"
+#include "shell/formNewDB.h"
+#include "shell/formPass.h"
+#include "shell/formProgress.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/db/Connection.h"
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QSysInfo>
+#include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <pwd.h>
 #include <unistd.h>
@@ -15,10 +38,38 @@
 namespace velm {
 
 TWndMain* WndMain = nullptr;
+unsigned TWndMain::PassCounter = 1;
 
 namespace {
 // Names longer than the buffer the history was designed for are treated as unavailable.
 QString limitName(const QString& name) { return name.size() > 299 ? QString() : name; }
+
+QString& templateOverride() {
+    static QString path;
+    return path;
+}
+
+// Restores the normal cursor however the step ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Actions whose work another subsystem supplies: disabled until it has.
+bool needsHandler(const QString& name) {
+    const ActionSpec* spec = FindActionSpec(name);
+    return (spec && spec->pageAction) || name == QLatin1String("aProperties");
+}
+
+const QString kCreateFailed = QStringLiteral("Ошибка при создании файла ");
+
+template <class T>
+void createOnce(T*& global, QWidget* owner) {
+    if (global) return;
+    global = new T(owner);
+    global->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
+}
 }  // namespace
 
 QString ReadComputerName() { return limitName(QSysInfo::machineHostName()); }
@@ -28,46 +79,471 @@ QString ReadUserName() {
     return limitName(QString::fromLocal8Bit(qgetenv("USER")));
 }
 
+QString TemplateDatabasePath() {
+    if (!templateOverride().isEmpty()) return templateOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Dediroz.mdb");
+}
+
+void SetTemplateDatabasePath(const QString& path) { templateOverride() = path; }
+
+void CreateShellDialogs(QWidget* owner) {
+    createOnce(frmNewDB, owner);
+    createOnce(frmProgress, owner);
+    createOnce(AboutBox, owner);
+    createOnce(frmMsgLog, owner);
+    createOnce(frmPass, owner);
+    createOnce(frmLogin, owner);
+    createOnce(frmLogs, owner);
+    if (!frmUpdateData) {
+        frmUpdateData = new TfrmUpdateData(owner);
+        QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
+    }
+    frmMsgLog->setWindowModality(Qt::NonModal);
+}
+
 TWndMain::TWndMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("WndMain"));
-    setWindowTitle(QString());
+    setWindowTitle(AppTitle());
     ComputerName = ReadComputerName();
     WindowsUserName = ReadUserName();
     RecentList = AppSettings::RecentDatabases();
+    SetUpIconTheme();
+    BuildRibbon();
+    BuildPanels();
+    CreateShellDialogs(this);
+    if (frmUpdateData) frmUpdateData->Area = ParentPanel;
+    if (dm) dm->SetMainForm(this);
+    FillRecentList();
+    resize(1280, 800);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    pageTitle_ = new QLabel(central);
-    pageTitle_->setObjectName(QStringLiteral("lbPageTitle"));
-    layout->addWidget(pageTitle_);
-    layout->addStretch();
-    setCentralWidget(central);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("StatusText"));
-    statusBar()->addWidget(status_, 1);
-    resize(1100, 750);
+    // Enabling is recomputed a few times a second and after every command, not on every event.
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setInterval(100);
+    connect(idleTimer_, &QTimer::timeout, this, &TWndMain::ApplicationEventsIdle);
+    idleTimer_->start();
+    ApplicationEventsIdle();
 }
 
 TWndMain::~TWndMain() {
     if (WndMain == this) WndMain = nullptr;
 }
 
-QString TWndMain::StatusText() const { return status_->text(); }
+void TWndMain::BuildRibbon() {
+    Ribbon = new TRibbon(this);
+    for (const ActionSpec& spec : ShellActionSpecs()) {
+        auto* a = new QAction(ThemeIcon(spec.icon), spec.caption, this);
+        a->setObjectName(QLatin1String(spec.name));
+        a->setToolTip(spec.caption);
+        actions_[a->objectName()] = a;
+        connect(a, &QAction::triggered, this, [this, a] { RunAction(a); });
+        if (!spec.tab.isEmpty()) {
+            const bool accel = a->objectName() == QLatin1String("aStatInfo3");
+            Ribbon->AddButton(spec.tab, spec.group, a, spec.large,
+                              accel ? QStringLiteral("В разрезе подгрупп &3 ВР") : QString());
+        }
+        // Everything that needs a database starts disabled; the first pass decides.
+        a->setEnabled(false);
+    }
+    for (const char* name : ApplicationMenuOrder()) {
+        if (!*name)
+            Ribbon->AddMenuSeparator();
+        else
+            Ribbon->AddMenuAction(Action(QLatin1String(name)));
+    }
+    for (const char* name : {"aNew", "aOpen", "aExit"}) Action(QLatin1String(name))->setEnabled(true);
+    Ribbon->MenuButton()->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
+    Ribbon->SetCurrentTab(2);
+    connect(Ribbon, &TRibbon::RecentItemClicked, this, [this](int i) {
+        try {
+            RibbonRecentItemClick(i);
+        } catch (const std::exception& e) {
+            if (dm) dm->ShowDbError(e);
+        }
+        ApplicationEventsIdle();
+    });
+    connect(Ribbon, &TRibbon::HelpClicked, this, &TWndMain::RibbonHelpButtonClick);
+    setMenuWidget(Ribbon);
+}
+
+void TWndMain::BuildPanels() {
+    ParentPanel = new QWidget(this);
+    ParentPanel->setObjectName(QStringLiteral("ParentPanel"));
+    ParentPanel->setAutoFillBackground(true);
+    QPalette pal = ParentPanel->palette();
+    pal.setColor(QPalette::Window, QColor(207, 223, 240));
+    ParentPanel->setPalette(pal);
+    auto* v = new QVBoxLayout(ParentPanel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    HeaderPanel = new QLabel(ParentPanel);
+    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    HeaderPanel->setFixedHeight(22);
+    HeaderPanel->setAlignment(Qt::AlignCenter);
+    HeaderPanel->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; background: #e8eef6; border-bottom: 1px solid #a9bfd6; }"));
+    Image1 = new QLabel(ParentPanel);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(ThemeIcon("applications-science").pixmap(160, 160));
+    v->addWidget(HeaderPanel);
+    v->addWidget(Image1, 1);
+    setCentralWidget(ParentPanel);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setFixedHeight(22);
+    auto* h = new QHBoxLayout(Panel1);
+    h->setContentsMargins(2, 0, 2, 0);
+    h->setSpacing(2);
+    const std::pair<QLabel**, int> panes[] = {{&Pane0, 500}, {&Pane1, 100}, {&Pane2, 130}};
+    int n = 0;
+    for (auto [pane, width] : panes) {
+        *pane = new QLabel(Panel1);
+        (*pane)->setObjectName(QStringLiteral("Pane%1").arg(n++));
+        (*pane)->setFixedWidth(width);
+        (*pane)->setFrameShape(QFrame::StyledPanel);
+        h->addWidget(*pane);
+    }
+    h->addStretch();
+    statusBar()->addWidget(Panel1, 1);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+QAction* TWndMain::Action(const QString& name) const {
+    const auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TWndMain::SetActionHandler(const QString& name, std::function<void()> handler) { handlers_[name] = std::move(handler); }
+
+bool TWndMain::HasActionHandler(const QString& name) const {
+    const auto it = handlers_.find(name);
+    return it != handlers_.end() && it->second;
+}
+
+void TWndMain::RunAction(QAction* action) {
+    ActionManagerExecute(action);
+    const QString name = action->objectName();
+    static const std::map<QString, void (TWndMain::*)()> commands = {
+        {QStringLiteral("aNew"), &TWndMain::aNewExecute},
+        {QStringLiteral("aOpen"), &TWndMain::aOpenExecute},
+        {QStringLiteral("aSaveAs"), &TWndMain::aSaveAsExecute},
+        {QStringLiteral("aCompress"), &TWndMain::aCompressExecute},
+        {QStringLiteral("aDeleteAllParcels"), &TWndMain::aDeleteAllParcelsExecute},
+        {QStringLiteral("aUsers"), &TWndMain::aUsersExecute},
+        {QStringLiteral("aUserChange"), &TWndMain::aUserChangeExecute},
+        {QStringLiteral("aHistory"), &TWndMain::aHistoryExecute},
+        {QStringLiteral("aProperties"), &TWndMain::aPropertiesExecute},
+    };
+    try {
+        if (name == QLatin1String("aExit"))
+            close();
+        else if (const auto it = commands.find(name); it != commands.end())
+            (this->*(it->second))();
+        else if (HasActionHandler(name))
+            handlers_[name]();
+    } catch (const std::exception& e) {
+        // What the class library's default handler did: show the error and carry on.
+        if (dm)
+            dm->ShowDbError(e);
+        else
+            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+    }
+    ApplicationEventsIdle();
+}
+
+void TWndMain::ActionManagerExecute(QAction* action) {
+    if (!dm || !dm->HistoryAvailable()) return;
+    try {
+        const QVariant listed = dm->ADOConnection.scalar(
+            QStringLiteral("SELECT 1 FROM Objects WHERE ProgName = ?1 COLLATE BINARY LIMIT 1"), {action->objectName()});
+        if (listed.isValid()) CurrentOperation.ObjectProgName = action->objectName();
+    } catch (const std::exception&) {
+        // An unreadable vocabulary only means the object is not recorded.
+    }
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+void TWndMain::AdoptPage(QWidget* page) {
+    if (!page || page->parentWidget() == ParentPanel) return;
+    page->hide();
+    page->setParent(ParentPanel, Qt::Widget);
+    static_cast<QVBoxLayout*>(ParentPanel->layout())->addWidget(page, 1);
+    page->hide();
+}
+
+void TWndMain::ShowPage(QWidget* page, const QString& text) {
+    if (!page) return;
+    AdoptPage(page);
+    if (CurrentPage) CurrentPage->hide();
+    page->setEnabled(dm && dm->Connected());
+    CurrentPage = page;
+    Image1->hide();
+    page->show();
+    Pane2->setText(text);
+}
+
+void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
+
+void TWndMain::SetPrepareStep(int index, std::function<void()> step) {
+    if (index >= 0 && index < kPrepareSteps) prepareSteps_[size_t(index)] = std::move(step);
+}
+
+void TWndMain::PrepareTables() {
+    WaitCursor cursor;
+    Pane0->clear();
+    if (dm && dm->Connected() && settingsLoader_) settingsLoader_();
+    QString status = QStringLiteral("Загрузка таблиц");
+    auto send = [this](const QString& text) {
+        StatusTextEvent ev(text);
+        QCoreApplication::sendEvent(this, &ev);
+    };
+    send(status);
+    for (const auto& step : prepareSteps_) {
+        if (step) step();
+        status += QLatin1Char('.');
+        send(status);
+    }
+    send(QString());
+}
+
+// ---- database commands ---------------------------------------------------------------------
+
+bool TWndMain::RequireAdmin() const {
+    if (dm && dm->Connected() && DatabaseReady && IsAdmin) return true;
+    AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO);
+    return false;
+}
+
+bool TWndMain::LoginAfterOpen() {
+    // A project without an administrator's password gets one before anybody logs in.
+    if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) return false;
+    return frmLogin->exec() == QDialog::Accepted;
+}
+
+void TWndMain::CompleteOpen() {
+    SaveRecentList();
+    PrepareTables();
+    DatabaseReady = true;
+}
+
+void TWndMain::aNewExecute() {
+    const QDateTime start = QDateTime::currentDateTime();
+    CurrentOperation.Begin(start);
+    if (frmNewDB->exec() != QDialog::Accepted) return;
+    const QString dir = frmNewDB->ChosenDir();
+    const QString name = frmNewDB->ChosenName();
+    const QString target = dir + name;
+    // The template must not be copied over the file the connection still uses.
+    if (dm->Connected() && SameFile(dm->ADOConnection.path(), target)) {
+        DatabaseReady = false;
+        dm->CloseDatabase();
+    }
+    QString error;
+    if (!CopyDatabaseFile(TemplateDatabasePath(), target, &error)) {
+        AppMessageBox(kCreateFailed + target, MB_ERROR);
+        return;
+    }
+    CurrentDBDir = dir;
+    CurrentDBName = name;
+    DatabaseReady = false;
+    if (!dm->OpenDatabase()) return;
+    LogOperation(CurrentOperation, QStringLiteral("aNewBase"), QStringLiteral("frmNewDB"), 0, start,
+                 QDateTime::currentDateTime());
+    if (!LoginAfterOpen()) {
+        dm->CloseDatabase();
+        return;
+    }
+    SetProjectVar(QStringLiteral("KLADR"), frmNewDB->ChosenRegionCode());
+    CompleteOpen();
+}
+
+void TWndMain::aOpenExecute() {
+    const QString file = ChooseOpenFile(this, CurrentDBDir + CurrentDBName, ProjectFileFilter());
+    if (file.isEmpty()) return;
+    DatabaseReady = false;
+    CurrentDBName = FileNameOf(file);
+    CurrentDBDir = FolderOf(file);
+    if (!dm->OpenDatabase()) return;
+    if (!LoginAfterOpen()) {
+        dm->CloseDatabase();
+        return;
+    }
+    CompleteOpen();
+}
+
+void TWndMain::RibbonRecentItemClick(int index) {
+    if (index < 0 || index >= RecentList.size()) return;
+    const QString path = RecentList[index];
+    CurrentDBName = FileNameOf(path);
+    CurrentDBDir = FolderOf(path);
+    DatabaseReady = false;
+    if (dm->OpenDatabase()) {
+        if (LoginAfterOpen())
+            CompleteOpen();
+        else
+            dm->CloseDatabase();
+        return;
+    }
+    const int answer = AppMessageBox(QStringLiteral("База данных \"") + CurrentDBDir + CurrentDBName +
+                                          QStringLiteral("\" отсутствует. Хотите удалить команду для ее открытия?"),
+                                      MB_QUESTION);
+    CurrentDBDir.clear();
+    CurrentDBName.clear();
+    if (answer == ID_YES) {
+        RecentList.removeAt(index);
+        SaveRecentList();
+    }
+}
+
+void TWndMain::aSaveAsExecute() {
+    if (!dm->Connected()) return;
+    const QString file = ChooseSaveFile(this, CurrentDBDir, ProjectFileFilter(), QStringLiteral("velm"));
+    if (file.isEmpty()) return;
+    // A failed copy leaves the open project as it was, still usable.
+    QString error;
+    if (!SaveDatabaseCopy(dm->ADOConnection, file, &error)) {
+        AppMessageBox(kCreateFailed + file, MB_ERROR);
+        return;
+    }
+    DatabaseReady = false;
+    CurrentDBName = FileNameOf(file);
+    CurrentDBDir = FolderOf(file);
+    if (dm->OpenDatabase()) {
+        SaveRecentList();
+        PrepareTables();
+        DatabaseReady = true;
+    }
+}
+
+bool TWndMain::CompactCurrentDatabase() {
+    if (!dm->Connected()) return false;
+    QString error;
+    if (CompactDatabase(dm->ADOConnection, &error)) return true;
+    AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
+                  MB_ERROR);
+    // Nothing was swapped: the project stays (or is opened again) under its own name.
+    if (!dm->Connected() && dm->OpenDatabase()) PrepareTables();
+    return false;
+}
+
+void TWndMain::aCompressExecute() {
+    WaitCursor cursor;
+    if (CompactCurrentDatabase() && dm->OpenDatabase()) {
+        SaveRecentList();
+        PrepareTables();
+    }
+}
+
+void TWndMain::aDeleteAllParcelsExecute() {
+    if (!RequireAdmin()) return;
+    if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить все земельные участки, сохранив данные расчета "
+                                     "УПЗР по первому виду?"),
+                      MB_QUESTION) != ID_YES)
+        return;
+    {
+        db::Transaction t(dm->ADOConnection);
+        dm->ADOConnection.exec(QStringLiteral("DELETE FROM Parcels"));
+        t.commit();
+    }
+    dm->RefreshPending.fill(true);
+    // The plots' values are gone; the soil values stay, as the question promised.
+    Type1CostsCalculated = false;
+    Type3CostsCalculated = false;
+}
+
+void TWndMain::aUsersExecute() {
+    if (!RequireAdmin()) return;
+    frmPass->exec();
+}
+
+void TWndMain::aUserChangeExecute() {
+    if (!dm->Connected() || !DatabaseReady) return;
+    frmLogin->exec();
+}
+
+void TWndMain::aHistoryExecute() {
+    if (!dm->HistoryAvailable()) return;
+    frmLogs->exec();
+}
+
+void TWndMain::aPropertiesExecute() {
+    if (!RequireAdmin()) return;
+    if (HasActionHandler(QStringLiteral("aProperties"))) handlers_[QStringLiteral("aProperties")]();
+}
+
+void TWndMain::RibbonHelpButtonClick() { AboutBox->exec(); }
+
+void TWndMain::SaveRecentList() {
+    PromoteRecent(RecentList, CurrentDBDir, CurrentDBName);
+    AppSettings::SetRecentDatabases(RecentList.mid(0, AppSettings::kMaxRecent));
+    FillRecentList();
+}
+
+void TWndMain::FillRecentList() {
+    Ribbon->SetDocumentName(CurrentDBName);
+    Ribbon->SetRecentItems(RecentList);
+}
+
+// ---- enabling ------------------------------------------------------------------------------
+
+ShellState TWndMain::CurrentState() const {
+    ShellState s;
+    s.connected = dm && dm->Connected();
+    s.ready = DatabaseReady;
+    s.admin = IsAdmin;
+    s.historyOpen = dm && dm->HistoryAvailable();
+    return s;
+}
+
+void TWndMain::ApplicationEventsIdle() {
+    const ShellState s = CurrentState();
+    for (const auto& [name, enabled] : ActionRules(s))
+        if (QAction* a = Action(name)) a->setEnabled(enabled && (!needsHandler(name) || HasActionHandler(name)));
+    if (!s.connected || !s.ready) return;
+    Action(QStringLiteral("aCompress"))->setEnabled(true);
+
+    const std::optional<qint64> count = recordCount_ ? recordCount_() : std::nullopt;
+    Pane1->setText(count ? RecordCountText(*count) : QString());
+
+    if (PassCounter % 100 == 0) {
+        const QFileInfo fi(CurrentDBPath());
+        Pane0->setText(DatabaseSizeText(fi.exists() ? fi.size() : 0));
+    }
+    ++PassCounter;
+
+    if (CurrentPage && CurrentPage->isVisible())
+        if (const auto it = pageRules_.find(CurrentPage); it != pageRules_.end() && it->second) it->second();
+}
+
+// ---- window --------------------------------------------------------------------------------
+
+QString TWndMain::StatusText() const { return Pane0->text(); }
 
 bool TWndMain::event(QEvent* e) {
     if (e->type() == QEvent::Type(WM_STATUS_TEXT)) {
-        status_->setText(static_cast<StatusTextEvent*>(e)->text);
+        Pane0->setText(static_cast<StatusTextEvent*>(e)->text);
+        Pane0->repaint();
         return true;
     }
     return QMainWindow::event(e);
 }
 
+void TWndMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    PrepareTables();
+}
+
 bool TWndMain::FormCloseQuery() {
     if (dm && dm->Connected()) {
-        // Pending edits of the open datasets are posted here; a validator that refuses keeps
-        // the window open with the row still in edit (the validator has said why).
+        // Every dataset still in edit is posted; a validator that refuses keeps the window open
+        // with the row still in edit (the validator has said why).
         try {
-            // (datasets are posted here once the pages exist)
+            if (postPendingEdits_) postPendingEdits_();
         } catch (...) {
             return false;
         }

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace velm {
+
+// The shell's file and folder choosers. Each returns the chosen path, or an empty text when the
+// user cancelled.
+enum class FileDialogKind { Open, Save, Folder };
+
+// The open dialog accepts only an existing file; the save dialog asks before an existing file
+// is replaced and adds `defaultSuffix` to a name typed without it.
+QString ChooseOpenFile(QWidget* parent, const QString& proposed, const QString& filter);
+QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filter, const QString& defaultSuffix);
+QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
+
+// Tests choose files through this hook: while it is set no dialog is shown and the hook's
+// answer is used. Returns the previous hook.
+using FileDialogHook = std::function<QString(FileDialogKind kind, const QString& proposed)>;
+FileDialogHook SetFileDialogHook(FileDialogHook hook);
+
+// The filter of project databases.
+QString ProjectFileFilter();
+
+}  // namespace velm

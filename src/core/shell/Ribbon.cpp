@@ -1,0 +1,196 @@
+#include "Ribbon.h"
+#include "RecentList.h"
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+namespace {
+constexpr int kSmallRows = 3;
+const char* kGroupBody = "ribbonGroupBody";
+}  // namespace
+
+void SetUpIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral("/usr/share/icons"))) paths << QStringLiteral("/usr/share/icons");
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("breeze"));
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+QIcon ThemeIcon(const char* name) { return QIcon::fromTheme(QLatin1String(name)); }
+
+TRibbon::TRibbon(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Ribbon"));
+    setFixedHeight(143);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral(
+        "velm--TRibbon { background: #dfe9f5; }"
+        "QStackedWidget { background: #f3f7fc; border: 1px solid #a9bfd6; border-radius: 3px; }"
+        "QFrame#ribbonGroup { border-right: 1px solid #c5d3e3; }"
+        "QLabel#ribbonGroupCaption { color: #3b5a7a; }"
+        "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px; }"
+        "QToolButton:hover { background: #fbe7a6; border-color: #e3c468; }"
+        "QToolButton:pressed { background: #f8cf76; }"
+        "QToolButton#ribbonMenuButton { background: #2a66b0; color: white; font-weight: bold; padding: 3px 12px; }"
+        "QToolButton#ribbonMenuButton:hover { background: #3a78c4; }"));
+
+    menuButton_ = new QToolButton(this);
+    menuButton_->setObjectName(QStringLiteral("ribbonMenuButton"));
+    menuButton_->setText(QStringLiteral("Файл"));
+    menuButton_->setToolTip(QStringLiteral("Файл (F)"));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(menuButton_);
+    menu_->setObjectName(QStringLiteral("ramb"));
+    menuButton_->setMenu(menu_);
+
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(QStringLiteral("RibbonTabs"));
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    help_ = new QToolButton(this);
+    help_->setObjectName(QStringLiteral("RibbonHelpButton"));
+    help_->setIcon(ThemeIcon("help-about"));
+    help_->setToolTip(QStringLiteral("О программе"));
+    help_->setAutoRaise(true);
+    connect(help_, &QToolButton::clicked, this, &TRibbon::HelpClicked);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(menuButton_);
+    top->addWidget(tabs_);
+    top->addStretch();
+    top->addWidget(help_);
+
+    pages_ = new QStackedWidget(this);
+    connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addWidget(pages_, 1);
+}
+
+QWidget* TRibbon::groupWidget(const QString& tab, const QString& group) {
+    int t = -1;
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->tabText(i) == tab) t = i;
+    if (t < 0) {
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(2, 2, 2, 0);
+        row->setSpacing(2);
+        row->addStretch();
+        pages_->addWidget(page);
+        t = tabs_->addTab(tab);
+    }
+    QWidget* page = pages_->widget(t);
+    for (QFrame* g : page->findChildren<QFrame*>(QStringLiteral("ribbonGroup"), Qt::FindDirectChildrenOnly))
+        if (g->property("caption").toString() == group) return g->findChild<QWidget*>(QLatin1String(kGroupBody));
+
+    auto* frame = new QFrame(page);
+    frame->setObjectName(QStringLiteral("ribbonGroup"));
+    frame->setProperty("caption", group);
+    auto* body = new QWidget(frame);
+    body->setObjectName(QLatin1String(kGroupBody));
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(1);
+    auto* caption = new QLabel(group, frame);
+    caption->setObjectName(QStringLiteral("ribbonGroupCaption"));
+    caption->setAlignment(Qt::AlignCenter);
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(3, 1, 3, 1);
+    v->setSpacing(0);
+    v->addWidget(body, 1);
+    v->addWidget(caption);
+    auto* row = static_cast<QHBoxLayout*>(page->layout());
+    row->insertWidget(row->count() - 1, frame);
+    return body;
+}
+
+void TRibbon::AddButton(const QString& tab, const QString& group, QAction* action, bool large,
+                        const QString& buttonText) {
+    QWidget* body = groupWidget(tab, group);
+    auto* grid = static_cast<QGridLayout*>(body->layout());
+    auto* b = new QToolButton(body);
+    b->setObjectName(QStringLiteral("btn_") + action->objectName());
+    // The button's text is the action's icon text, so that it survives the action's changes.
+    if (!buttonText.isEmpty()) action->setIconText(buttonText);
+    b->setAutoRaise(true);
+    // Buttons fill columns: a large button takes a whole column, small ones stack by three.
+    int column = body->property("column").isValid() ? body->property("column").toInt() : -1;
+    int rows = body->property("rows").toInt();
+    if (large) {
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(32, 32));
+        b->setMinimumWidth(64);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        const QString t = action->iconText();
+        const int mid = t.size() > 12 ? t.indexOf(QLatin1Char(' '), t.size() / 2 - 3) : -1;
+        if (mid > 0) action->setIconText(t.left(mid) + QLatin1Char('\n') + t.mid(mid + 1));
+        grid->addWidget(b, 0, ++column, kSmallRows, 1);
+        rows = kSmallRows;
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(16, 16));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        if (column < 0 || rows >= kSmallRows) {
+            ++column;
+            rows = 0;
+        }
+        grid->addWidget(b, rows++, column, Qt::AlignLeft | Qt::AlignTop);
+    }
+    b->setDefaultAction(action);
+    body->setProperty("column", column);
+    body->setProperty("rows", rows);
+    buttons_ << b;
+}
+
+void TRibbon::AddMenuAction(QAction* action) { menu_->addAction(action); }
+void TRibbon::AddMenuSeparator() { menu_->addSeparator(); }
+
+void TRibbon::SetRecentItems(const QStringList& paths) {
+    for (QAction* a : recent_) {
+        menu_->removeAction(a);
+        a->deleteLater();
+    }
+    recent_.clear();
+    if (!recentTitle_) recentTitle_ = menu_->addSection(QStringLiteral("Последние базы данных"));
+    for (int i = 0; i < paths.size(); ++i) {
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(FileNameOf(paths[i])), menu_);
+        a->setObjectName(QStringLiteral("recent%1").arg(i));
+        a->setToolTip(paths[i]);
+        a->setStatusTip(paths[i]);
+        a->setData(paths[i]);
+        connect(a, &QAction::triggered, this, [this, i] { emit RecentItemClicked(i); });
+        menu_->addAction(a);
+        recent_ << a;
+    }
+    menu_->setToolTipsVisible(true);
+}
+
+void TRibbon::SetDocumentName(const QString& name) { menuButton_->setStatusTip(name); }
+
+int TRibbon::TabCount() const { return tabs_->count(); }
+QString TRibbon::TabText(int i) const { return tabs_->tabText(i); }
+void TRibbon::SetCurrentTab(int i) { tabs_->setCurrentIndex(i); }
+int TRibbon::CurrentTab() const { return tabs_->currentIndex(); }
+
+QToolButton* TRibbon::ButtonFor(const QAction* action) const {
+    for (QToolButton* b : buttons_)
+        if (b->defaultAction() == action) return b;
+    return nullptr;
+}
+
+}  // namespace velm

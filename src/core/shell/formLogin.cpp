@@ -1,0 +1,67 @@
+#include "formLogin.h"
+#include "PasswordHash.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+bool IsAdmin = false;
+TfrmLogin* frmLogin = nullptr;
+
+TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Вход в базу данных"));
+    edUser = new QLineEdit(QStringLiteral("admin"), this);
+    edUser->setObjectName(QStringLiteral("edUser"));
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Пользователь"), edUser);
+    form->addRow(QStringLiteral("Пароль"), edPassword);
+    auto* buttons = new QDialogButtonBox(this);
+    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk->setDefault(true);
+    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmLogin::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmLogin::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(320);
+}
+
+void TfrmLogin::showEvent(QShowEvent* e) {
+    Tries = 0;
+    // The name is kept for convenience; a password never stays in the dialog.
+    edPassword->clear();
+    edPassword->setFocus();
+    QDialog::showEvent(e);
+}
+
+void TfrmLogin::accept() {
+    if (++Tries > 3) {
+        edPassword->clear();
+        QDialog::reject();
+        return;
+    }
+    const QString name = edUser->text();
+    // A login whose password was never set cannot be used: there is no built-in password.
+    if (dm && dm->Connected() && CheckUserPassword(name, edPassword->text())) {
+        IsAdmin = name == QLatin1String("admin");
+        DatabaseUserName = name;
+        edPassword->clear();
+        QDialog::accept();
+        return;
+    }
+    AppMessageBox(QStringLiteral("Введите правильно имя пользователя и пароль!!!"), MB_INFO);
+}
+
+}  // namespace velm

@@ -1,0 +1,128 @@
+#include "formNewDB.h"
+#include "FileDialogs.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TfrmNewDB* frmNewDB = nullptr;
+
+namespace {
+RegionSource& regionSource() {
+    static RegionSource s;
+    return s;
+}
+QString withSeparator(const QString& dir) { return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'); }
+}  // namespace
+
+void SetRegionSource(RegionSource source) { regionSource() = std::move(source); }
+
+TfrmNewDB::TfrmNewDB(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmNewDB"));
+    setWindowTitle(QStringLiteral("Новая база данных"));
+    cbRegion = new QComboBox(this);
+    cbRegion->setObjectName(QStringLiteral("cbRegion"));
+    cbRegion->setMinimumWidth(360);
+    edPath = new QLineEdit(this);
+    edPath->setObjectName(QStringLiteral("edPath"));
+    btGetPath = new QPushButton(QStringLiteral("..."), this);
+    btGetPath->setObjectName(QStringLiteral("btGetPath"));
+    btGetPath->setFixedWidth(32);
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(edPath);
+    pathRow->addWidget(btGetPath);
+    auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->addRow(QStringLiteral("Субъект Российской Федерации"), cbRegion);
+    form->addRow(QStringLiteral("Расположение базы данных"), pathRow);
+    form->addRow(QStringLiteral("Название файла базы данных"), edName);
+    auto* buttons = new QDialogButtonBox(this);
+    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk->setDefault(true);
+    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmNewDB::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmNewDB::reject);
+    connect(btGetPath, &QPushButton::clicked, this, [this] { btGetPathClick(); });
+    // Choosing a region proposes its name as the file name.
+    connect(cbRegion, &QComboBox::activated, this, [this] { edName->setText(cbRegion->currentText()); });
+    connect(cbRegion, &QComboBox::currentIndexChanged, this, [this] { UpdateOkEnabled(); });
+    connect(edPath, &QLineEdit::textChanged, this, [this] { UpdateOkEnabled(); });
+    connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOkEnabled(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    UpdateOkEnabled();
+}
+
+void TfrmNewDB::FillRegions() {
+    if (cbRegion->count() > 0 || !regionSource()) return;
+    std::vector<RegionEntry> regions = regionSource()();
+    // The list is shown sorted; each item keeps the index of its code.
+    std::vector<std::pair<QString, int>> items;
+    for (const RegionEntry& r : regions) {
+        items.emplace_back(r.name, int(RegionCodes.size()));
+        RegionCodes << r.code;
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+    const QSignalBlocker block(cbRegion);
+    for (const auto& [name, index] : items) cbRegion->addItem(name, index);
+    cbRegion->setCurrentIndex(-1);
+}
+
+void TfrmNewDB::showEvent(QShowEvent* e) {
+    FillRegions();
+    UpdateOkEnabled();
+    cbRegion->setFocus();
+    QDialog::showEvent(e);
+}
+
+QString TfrmNewDB::ChosenRegionCode() const {
+    const int i = cbRegion->currentIndex();
+    if (i < 0) return {};
+    const int codeIndex = cbRegion->itemData(i).toInt();
+    return codeIndex >= 0 && codeIndex < RegionCodes.size() ? RegionCodes[codeIndex] : QString();
+}
+
+void TfrmNewDB::UpdateOkEnabled() {
+    bbOk->setEnabled(cbRegion->currentIndex() >= 0 && !edPath->text().isEmpty() && !edName->text().isEmpty());
+}
+
+void TfrmNewDB::btGetPathClick() {
+    const QString dir = ChooseFolder(this, QStringLiteral("Расположение новой базы данных"), CurrentDBDir);
+    if (!dir.isEmpty()) edPath->setText(withSeparator(dir));
+}
+
+void TfrmNewDB::accept() {
+    if (!bbOk->isEnabled()) return;
+    const QString name = edName->text().trimmed();
+    // The name is a file name, not a path into another folder.
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        AppMessageBox(QStringLiteral("Недопустимое название файла базы данных!!!"), MB_INFO);
+        edName->setFocus();
+        return;
+    }
+    const QString dir = withSeparator(edPath->text().trimmed());
+    const QString file = name + QStringLiteral(".velm");
+    if (QFileInfo::exists(dir + file) &&
+        AppMessageBox(QStringLiteral("Файл ") + dir + file + QStringLiteral(" существует. Перезаписать имеющийся файл?"),
+                      MB_QUESTION) != ID_YES)
+        return;
+    dir_ = dir;
+    name_ = file;
+    QDialog::accept();
+}
+
+}  // namespace velm

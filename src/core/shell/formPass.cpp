@@ -1,0 +1,110 @@
+#include "formPass.h"
+#include "PasswordHash.h"
+#include "platform/AppMessageBox.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TfrmPass* frmPass = nullptr;
+
+namespace {
+QLineEdit* passwordEdit(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(20);
+    return e;
+}
+}  // namespace
+
+TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmPass"));
+    setWindowTitle(QStringLiteral("Смена пароля"));
+    cbUser = new QComboBox(this);
+    cbUser->setObjectName(QStringLiteral("cbUser"));
+    cbUser->addItems({QStringLiteral("admin"), QStringLiteral("user")});
+    edCurPass = passwordEdit(this, "edCurPass");
+    edNewPass = passwordEdit(this, "edNewPass");
+    edNewPass2 = passwordEdit(this, "edNewPass2");
+    Label2 = new QLabel(QStringLiteral("Текущий пароль:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Пользователь:"), cbUser);
+    form->addRow(Label2, edCurPass);
+    form->addRow(QStringLiteral("Новый пароль:"), edNewPass);
+    form->addRow(QStringLiteral("Повтор пароля:"), edNewPass2);
+    auto* buttons = new QDialogButtonBox(this);
+    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk->setDefault(true);
+    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmPass::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmPass::reject);
+    connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { cbUserChange(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(340);
+}
+
+void TfrmPass::cbUserChange() {
+    // Only the administrator's own password asks for the current one, and only once it exists.
+    const bool askCurrent = !initial_ && cbUser->currentIndex() == 0;
+    edCurPass->setVisible(askCurrent);
+    Label2->setVisible(askCurrent);
+}
+
+void TfrmPass::showEvent(QShowEvent* e) {
+    edCurPass->clear();
+    edNewPass->clear();
+    edNewPass2->clear();
+    cbUser->setEnabled(!initial_);
+    cbUserChange();
+    QDialog::showEvent(e);
+}
+
+int TfrmPass::ExecInitialAdmin() {
+    initial_ = true;
+    cbUser->setCurrentIndex(0);
+    setWindowTitle(QStringLiteral("Пароль администратора"));
+    const int r = exec();
+    initial_ = false;
+    setWindowTitle(QStringLiteral("Смена пароля"));
+    cbUser->setEnabled(true);
+    cbUserChange();
+    return r;
+}
+
+void TfrmPass::accept() {
+    const QString name = cbUser->currentText();
+    if (!IsLoginName(name)) {
+        AppMessageBox(QStringLiteral("Выберите пользователя!!!"), MB_INFO);
+        cbUser->setFocus();
+        return;
+    }
+    if (!initial_ && cbUser->currentIndex() == 0 && UserPasswordSet(name) &&
+        !CheckUserPassword(name, edCurPass->text())) {
+        AppMessageBox(QStringLiteral("Неверно указан текущий пароль!!!"), MB_INFO);
+        edCurPass->setFocus();
+        return;
+    }
+    if (edNewPass->text() != edNewPass2->text()) {
+        AppMessageBox(QStringLiteral("Введенные пароли не совпадают!!!"), MB_INFO);
+        edNewPass2->setFocus();
+        return;
+    }
+    WriteUserPassword(name, edNewPass->text());
+    edCurPass->clear();
+    edNewPass->clear();
+    edNewPass2->clear();
+    QDialog::accept();
+}
+
+}  // namespace velm

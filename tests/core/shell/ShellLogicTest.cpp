@@ -1,0 +1,252 @@
+// The shell's logic without windows: password digests, the recent list, the enabling rules,
+// the status texts and the file operations on project databases.
+#include "ShellProject.h"
+#include "TempDir.h"
+#include "core/shell/DatabaseFiles.h"
+#include "core/shell/EnablingRules.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/RecentList.h"
+#include "core/shell/ShellActions.h"
+#include "platform/db/Connection.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+TEST(PasswordHash, Pbkdf2MatchesPublishedVectors) {
+    struct Case {
+        const char* password;
+        const char* salt;
+        int iterations;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Pbkdf2HmacSha256(c.password, c.salt, c.iterations, 32).toHex(), QByteArray(c.hex)) << c.iterations;
+    // Longer keys take further blocks; a key longer than the hash block is hashed first.
+    EXPECT_EQ(Pbkdf2HmacSha256("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40).toHex(),
+              QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"));
+}
+
+TEST(PasswordHash, StoredFormIsSaltedAndVerifies) {
+    const QString a = HashPassword(QStringLiteral("Пароль-1"), 1000);
+    const QString b = HashPassword(QStringLiteral("Пароль-1"), 1000);
+    EXPECT_NE(a, b) << "every digest has its own salt";
+    EXPECT_FALSE(a.contains(QStringLiteral("Пароль")));
+    EXPECT_TRUE(IsPasswordHash(a));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("Пароль-1"), a));
+    EXPECT_FALSE(VerifyPassword(QStringLiteral("пароль-1"), a));
+    EXPECT_FALSE(VerifyPassword(QString(), a));
+    const QString empty = HashPassword(QString(), 1000);
+    EXPECT_TRUE(VerifyPassword(QString(), empty)) << "an empty password chosen by the administrator still works";
+    EXPECT_TRUE(HashPassword(QStringLiteral("x")).startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPasswordIterations)));
+}
+
+TEST(PasswordHash, AnythingElseIsNoPassword) {
+    for (const QString& stored : {QString(), QStringLiteral("admin"), QStringLiteral("pbkdf2-sha256$1000$$"),
+                                  QStringLiteral("pbkdf2-sha256$0$c2FsdHNhbHQ=$AAAA"),
+                                  QStringLiteral("md5$1$c2FsdHNhbHQ=$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="),
+                                  QStringLiteral("pbkdf2-sha256$1000$c2FsdHNhbHQ=$not*base64")}) {
+        EXPECT_FALSE(IsPasswordHash(stored)) << stored.toStdString();
+        EXPECT_FALSE(VerifyPassword(QString(), stored)) << stored.toStdString();
+        EXPECT_FALSE(VerifyPassword(stored, stored)) << stored.toStdString();
+    }
+}
+
+TEST(RecentList, PromoteKeepsOrderAndLetterCase) {
+    struct Case {
+        const char* what;
+        QStringList before;
+        QString dir, name;
+        QStringList after;
+    };
+    const QStringList three = {"/d/a.velm", "/d/b.velm", "/d/C.velm"};
+    const Case cases[] = {
+        {"empty list takes the path", {}, "/d/", "a.velm", {"/d/a.velm"}},
+        {"empty list, no name", {}, "/d/", "", {}},
+        {"new path goes on top", three, "/d/", "n.velm", {"/d/n.velm", "/d/a.velm", "/d/b.velm", "/d/C.velm"}},
+        {"third entry in other case moves up in the case just used", three, "/d/", "c.velm",
+         {"/d/c.velm", "/d/a.velm", "/d/b.velm"}},
+        {"first entry unchanged, whatever the case", three, "/D/", "A.velm", three},
+        {"empty names after removing a dead entry change nothing", three, "", "", three},
+    };
+    for (const Case& c : cases) {
+        QStringList list = c.before;
+        PromoteRecent(list, c.dir, c.name);
+        EXPECT_EQ(list, c.after) << c.what;
+    }
+    EXPECT_EQ(FolderOf(QStringLiteral("/a/b/Проект.velm")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(FileNameOf(QStringLiteral("/a/b/Проект.velm")), QStringLiteral("Проект.velm"));
+}
+
+TEST(StatusTexts, DatabaseSizeUsesTheWholeFileLength) {
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "Размер базы данных: 0 МБ"},
+        {5'000'000, "Размер базы данных: 4 МБ"},
+        {1'048'576, "Размер базы данных: 1 МБ"},
+        {5'000'000'000LL, "Размер базы данных: 4882 МБ"},  // beyond 32 bits
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(DatabaseSizeText(bytes), QString::fromUtf8(text)) << bytes;
+    EXPECT_EQ(RecordCountText(42), QStringLiteral("42 записей"));
+}
+
+namespace {
+// The actions enabled by the shell state alone.
+std::set<QString> enabledActions(const ShellState& s) {
+    std::set<QString> on;
+    for (const auto& [name, enabled] : ActionRules(s))
+        if (enabled) on.insert(name);
+    return on;
+}
+std::set<QString> pageActions() {
+    std::set<QString> names;
+    for (const ActionSpec& spec : ShellActionSpecs())
+        if (spec.pageAction) names.insert(QString::fromLatin1(spec.name));
+    return names;
+}
+}  // namespace
+
+TEST(EnablingRules, ActionsFollowConnectionReadinessAndRole) {
+    const std::set<QString> pages = pageActions();
+    auto with = [&](std::initializer_list<const char*> extra) {
+        std::set<QString> s = pages;
+        for (const char* e : extra) s.insert(QLatin1String(e));
+        return s;
+    };
+    struct Case {
+        const char* what;
+        ShellState state;
+        std::set<QString> enabled;
+    };
+    const Case cases[] = {
+        {"nothing open", {false, false, false, false}, {}},
+        {"connected, not logged in", {true, false, true, true}, {}},
+        {"administrator", {true, true, true, true},
+         with({"aSaveAs", "aCompress", "aDeleteAllParcels", "aProperties", "aUsers", "aUserChange", "aHistory"})},
+        {"user", {true, true, false, true}, with({"aSaveAs", "aCompress", "aUserChange", "aHistory"})},
+        {"administrator, no history tables", {true, true, true, false},
+         with({"aSaveAs", "aCompress", "aDeleteAllParcels", "aProperties", "aUsers", "aUserChange"})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(enabledActions(c.state), c.enabled) << c.what;
+    // The commands that only page rules change are never set here.
+    for (const char* name : {"aNew", "aOpen", "aExit"}) EXPECT_EQ(ActionRules({true, true, true, true}).count(name), 0u);
+}
+
+TEST(EnablingRules, AllPlotsPageByRoleAndEditState) {
+    struct Case {
+        const char* what;
+        PageFacts facts;
+        std::set<QString> enabled;
+    };
+    const std::set<QString> fileCommands = {"aNew", "aOpen", "aSaveAs", "aCompress", "aExit"};
+    auto plus = [](std::set<QString> a, std::initializer_list<const char*> b) {
+        for (const char* x : b) a.insert(QLatin1String(x));
+        return a;
+    };
+    const Case cases[] = {
+        {"user with records", {true, true, true, false, false},
+         plus(fileCommands, {"tbDistrictsLink", "tbExportExcel", "tbViewMap", "tbFind", "tbFilter"})},
+        {"administrator with records",
+         {true, true, true, true, false},
+         plus(fileCommands, {"tbEdit", "tbDelete", "tbDeleteAll", "tbDistrictsLink", "tbExportExcel", "tbLoadExcel",
+                             "tbLoadOKSData", "tbViewMap", "tbAdd", "tbFind", "tbFilter", "tbModify", "tbLoadXML"})},
+        {"administrator editing a row", {true, true, false, true, false},
+         {"tbEdit", "tbDelete", "tbDeleteAll", "tbLoadOKSData", "tbViewMap", "tbAdd"}},
+        {"empty list with a filter on: the filter can be switched off", {true, false, true, false, true},
+         plus(fileCommands, {"tbFilter", "tbFilter.down"})},
+    };
+    for (const Case& c : cases) {
+        std::set<QString> on;
+        for (const auto& [name, enabled] : ParcelsPageRules(c.facts))
+            if (enabled) on.insert(name);
+        EXPECT_EQ(on, c.enabled) << c.what;
+    }
+}
+
+TEST(RibbonLayout, EveryActionHasItsPlace) {
+    std::set<QString> names;
+    for (const ActionSpec& s : ShellActionSpecs()) EXPECT_TRUE(names.insert(QLatin1String(s.name)).second) << s.name;
+    EXPECT_EQ(names.size(), 47u);  // 37 on the ribbon, 10 in the application menu
+    for (const char* m : ApplicationMenuOrder()) {
+        if (*m) EXPECT_NE(FindActionSpec(QLatin1String(m)), nullptr) << m;
+    }
+    EXPECT_EQ(RibbonTabs().size(), 3);
+}
+
+class DatabaseFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file(QStringLiteral("Проект.velm"));
+        CreateShellProject(path);
+        AddPlots(path, 500);
+    }
+    static qint64 plots(const db::Connection& c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong(); }
+    TestDir dir;
+    QString path;
+};
+
+TEST_F(DatabaseFilesTest, TemplateCopyReplacesTargetButNeverItself) {
+    const QString target = dir.file(QStringLiteral("new.velm"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old contents");
+    f.close();
+    QString error;
+    ASSERT_TRUE(CopyDatabaseFile(path, target, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(target).size(), QFileInfo(path).size());
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_FALSE(CopyDatabaseFile(path, path, &error));
+    EXPECT_EQ(plots(db::Connection(path)), 500);
+    EXPECT_FALSE(CopyDatabaseFile(dir.file(QStringLiteral("missing.mdb")), target, &error));
+}
+
+TEST_F(DatabaseFilesTest, SaveCopyKeepsTheOpenDatabaseUsable) {
+    db::Connection c(path);
+    c.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo) VALUES ('late')"));  // committed, maybe only in the WAL
+    QString error;
+    const QString copy = dir.file(QStringLiteral("copy.velm"));
+    ASSERT_TRUE(SaveDatabaseCopy(c, copy, &error)) << error.toStdString();
+    EXPECT_EQ(plots(db::Connection(copy)), 501);
+    // Onto the open file itself and into a folder that does not exist: refused, nothing lost.
+    EXPECT_FALSE(SaveDatabaseCopy(c, path, &error));
+    EXPECT_FALSE(SaveDatabaseCopy(c, dir.file(QStringLiteral("no/such/folder.velm")), &error));
+    EXPECT_EQ(plots(c), 501);
+    c.exec(QStringLiteral("DELETE FROM Parcels WHERE CadastralNo = 'late'"));
+}
+
+TEST_F(DatabaseFilesTest, CompactionSwapsAndKeepsTheOldFile) {
+    db::Connection c(path);
+    c.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
+    QString error;
+    ASSERT_TRUE(CompactDatabase(c, &error)) << error.toStdString();
+    EXPECT_FALSE(c.isOpen());
+    const QString backup = dir.file(QStringLiteral("Проект.~mdb"));
+    EXPECT_EQ(CompactBackupName(path), backup);
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_LT(QFileInfo(path).size(), QFileInfo(backup).size());
+    EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path)));
+    EXPECT_EQ(plots(db::Connection(path)), 100);
+
+    // A second compaction replaces the previous backup.
+    db::Connection again(path);
+    ASSERT_TRUE(CompactDatabase(again, &error)) << error.toStdString();
+    EXPECT_EQ(plots(db::Connection(backup)), 100);
+}
+
+TEST_F(DatabaseFilesTest, FailedCompactionLeavesTheDatabaseOpenUnderItsName) {
+    db::Connection c(path);
+    // Something in the way of the scratch file makes VACUUM INTO fail.
+    ASSERT_TRUE(QDir().mkpath(CompactScratchName(path)));
+    QString error;
+    EXPECT_FALSE(CompactDatabase(c, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(plots(c), 500);
+    EXPECT_FALSE(QFileInfo::exists(CompactBackupName(path)));
+}

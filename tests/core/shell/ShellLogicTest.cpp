@@ -174,7 +174,9 @@ TEST(RibbonLayout, EveryActionHasItsPlace) {
     for (const ActionSpec& s : ShellActionSpecs()) EXPECT_TRUE(names.insert(QLatin1String(s.name)).second) << s.name;
     EXPECT_EQ(names.size(), 47u);  // 37 on the ribbon, 10 in the application menu
     for (const char* m : ApplicationMenuOrder()) {
-        if (*m) EXPECT_NE(FindActionSpec(QLatin1String(m)), nullptr) << m;
+        if (*m) {
+            EXPECT_NE(FindActionSpec(QLatin1String(m)), nullptr) << m;
+        }
     }
     EXPECT_EQ(RibbonTabs().size(), 3);
 }

@@ -1,0 +1,517 @@
+// The main window driven as a user drives it: ribbon buttons and menu commands, real dialogs
+// filled in and clicked, message boxes and file choosers answered through their hooks.
+#include "DialogScript.h"
+#include "ShellProject.h"
+#include "TempDir.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/ProjectVars.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/Ribbon.h"
+#include "core/shell/ShellActions.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/formLogs.h"
+#include "core/shell/formNewDB.h"
+#include "core/shell/formPass.h"
+#include "platform/AppEvents.h"
+#include "platform/AppMessageBox.h"
+#include "platform/AppSettings.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velm;
+
+namespace {
+const QString kRegion = QStringLiteral("Волгоградская обл");
+const QString kRegionCode = QStringLiteral("3400000000000");
+const QString kAdminPassword = QStringLiteral("Секрет-1");
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+}  // namespace
+
+class ShellWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file(QStringLiteral("config")));
+        qputenv("VELM_SYSTEM_CONFIG_DIR", dir.file(QStringLiteral("system")).toLocal8Bit());
+        previousBox = SetMessageBoxHook([this](const QString& text, int kind) {
+            shown << text;
+            if (answers.empty()) return int(kind == MB_QUESTION || kind == MB_ERROR_YESNO ? ID_YES : ID_OK);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        previousFiles = SetFileDialogHook([this](FileDialogKind, const QString&) {
+            if (files.empty()) return QString();
+            const QString f = files.front();
+            files.pop_front();
+            return f;
+        });
+        templatePath = dir.file(QStringLiteral("Dediroz.mdb"));
+        CreateShellProject(templatePath);
+        SetTemplateDatabasePath(templatePath);
+        SetRegionSource([] {
+            return std::vector<RegionEntry>{{kRegion, kRegionCode},
+                                            {QStringLiteral("Астраханская обл"), QStringLiteral("3000000000000")}};
+        });
+        CurrentDBDir.clear();
+        CurrentDBName.clear();
+        IsAdmin = false;
+        DatabaseUserName.clear();
+        module = std::make_unique<Tdm>();
+        dm = module.get();
+        window = std::make_unique<TWndMain>();
+        WndMain = window.get();
+        window->show();
+        QTest::qWait(10);
+    }
+
+    void TearDown() override {
+        window.reset();
+        module.reset();
+        dm = nullptr;
+        SetMessageBoxHook(previousBox);
+        SetFileDialogHook(previousFiles);
+        SetTemplateDatabasePath({});
+        SetRegionSource({});
+    }
+
+    QString folder() const { return dir.dir.path() + QLatin1Char('/'); }
+    QAction* action(const char* name) const { return window->Action(QLatin1String(name)); }
+    // A ribbon button is clicked; a command of the application menu is chosen from the menu.
+    void press(const char* name) {
+        QAction* a = action(name);
+        ASSERT_NE(a, nullptr) << name;
+        if (QToolButton* b = window->Ribbon->ButtonFor(a))
+            click(b);
+        else
+            a->trigger();
+    }
+    // Runs the script's steps, then checks every step was used.
+    void expectScriptDone(const DialogScript& s) { EXPECT_TRUE(s.finished()) << s.seen.join(',').toStdString(); }
+
+    static DialogScript::Step loginStep(const QString& name, const QString& password) {
+        return [name, password](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmLogin"));
+            child<QLineEdit>(w, "edUser")->setText(name);
+            child<QLineEdit>(w, "edPassword")->setText(password);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+    static DialogScript::Step newPasswordStep(const QString& password) {
+        return [password](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmPass"));
+            EXPECT_FALSE(child<QLineEdit>(w, "edCurPass")->isVisible());
+            child<QLineEdit>(w, "edNewPass")->setText(password);
+            child<QLineEdit>(w, "edNewPass2")->setText(password);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+    DialogScript::Step newDbStep(const QString& name) {
+        return [this, name](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmNewDB"));
+            auto* cb = child<QComboBox>(w, "cbRegion");
+            const int i = cb->findText(kRegion);
+            cb->setCurrentIndex(i);
+            emit cb->activated(i);
+            EXPECT_EQ(child<QLineEdit>(w, "edName")->text(), kRegion) << "the region's name is proposed";
+            child<QLineEdit>(w, "edPath")->setText(dir.dir.path());  // typed without the trailing separator
+            child<QLineEdit>(w, "edName")->setText(name);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+
+    // Creates a project through "Новая база данных..." and logs in as its administrator.
+    QString createProject(const QString& name) {
+        DialogScript s;
+        s.then(newDbStep(name)).then(newPasswordStep(kAdminPassword)).then(loginStep(QStringLiteral("admin"), kAdminPassword));
+        press("aNew");
+        expectScriptDone(s);
+        return folder() + name + QStringLiteral(".velm");
+    }
+
+    std::set<QString> enabledActions() const {
+        std::set<QString> on;
+        for (const ActionSpec& spec : ShellActionSpecs())
+            if (window->Action(QLatin1String(spec.name))->isEnabled()) on.insert(QLatin1String(spec.name));
+        return on;
+    }
+
+    TestDir dir;
+    QString templatePath;
+    std::unique_ptr<Tdm> module;
+    std::unique_ptr<TWndMain> window;
+    std::deque<int> answers;
+    std::deque<QString> files;
+    QStringList shown;
+    MessageBoxHook previousBox;
+    FileDialogHook previousFiles;
+};
+
+TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
+    ASSERT_EQ(window->Ribbon->TabCount(), 3);
+    EXPECT_EQ(window->Ribbon->TabText(0), QStringLiteral("Подготовка данных"));
+    EXPECT_EQ(window->Ribbon->CurrentTab(), 2) << "the third tab is selected at start";
+    EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
+    for (const ActionSpec& spec : ShellActionSpecs()) {
+        QAction* a = window->Action(QLatin1String(spec.name));
+        EXPECT_EQ(a->text(), spec.caption);
+        EXPECT_FALSE(a->icon().isNull()) << spec.name << " has an icon from the theme";
+        if (!spec.tab.isEmpty()) {
+            EXPECT_NE(window->Ribbon->ButtonFor(a), nullptr) << spec.name;
+        }
+    }
+    QStringList menu;
+    for (QAction* a : window->Ribbon->ApplicationMenu()->actions())
+        if (!a->objectName().isEmpty() && !a->isSeparator()) menu << a->objectName();
+    EXPECT_EQ(menu.join(','), QStringLiteral("aNew,aOpen,aSaveAs,aDeleteAllParcels,aCompress,aProperties,aUsers,"
+                                              "aUserChange,aHistory,aExit"));
+}
+
+TEST_F(ShellWindowTest, NewProjectForARegionLogsInAndShowsItsName) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Проект.velm]"));
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_TRUE(IsAdmin);
+    EXPECT_EQ(DatabaseUserName, QStringLiteral("admin"));
+    EXPECT_EQ(CurrentDBDir, folder());
+    EXPECT_EQ(GetProjectVar(QStringLiteral("KLADR")), kRegionCode);
+    EXPECT_TRUE(IsPasswordHash(GetProjectVar(QStringLiteral("admin"))));
+    EXPECT_FALSE(UserPasswordSet(QStringLiteral("user"))) << "no password is built in";
+    EXPECT_EQ(AppSettings::RecentDatabases(), QStringList{path});
+    ASSERT_EQ(window->Ribbon->RecentItems().size(), 1);
+    EXPECT_EQ(window->Ribbon->RecentItems().first()->toolTip(), path);
+    // The creation is in the change history, and the viewer shows it.
+    DialogScript s;
+    s.then([](QWidget* w) {
+        auto* grid = child<QTableWidget>(w, "DBLogs");
+        ASSERT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(grid->item(0, 2)->text(), WindowsUserName.left(29));
+        EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("Новая база данных"));
+        EXPECT_EQ(grid->item(0, 5)->text(), QStringLiteral("Создание базы данных"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    press("aHistory");
+    expectScriptDone(s);
+}
+
+TEST_F(ShellWindowTest, NewDatabaseDialogAsksBeforeOverwritingAndCancelChangesNothing) {
+    createProject(QStringLiteral("Первый"));
+    const QString dirBefore = CurrentDBDir, nameBefore = CurrentDBName;
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        auto* ok = child<QPushButton>(w, "bbOk");
+        auto* name = child<QLineEdit>(w, "edName");
+        auto* path = child<QLineEdit>(w, "edPath");
+        path->clear();
+        EXPECT_FALSE(ok->isEnabled()) << "no folder";
+        path->setText(dir.dir.path());
+        name->setText(QStringLiteral("Первый"));
+        EXPECT_TRUE(ok->isEnabled());
+        answers = {ID_NO};
+        click(ok);
+        EXPECT_TRUE(w->isVisible()) << "No keeps the dialog open";
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.last(), QStringLiteral("Файл ") + folder() + QStringLiteral("Первый.velm существует. Перезаписать имеющийся файл?"));
+        click(child<QPushButton>(w, "BitBtn2"));
+    });
+    press("aNew");
+    expectScriptDone(s);
+    EXPECT_EQ(CurrentDBDir, dirBefore);
+    EXPECT_EQ(CurrentDBName, nameBefore);
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_TRUE(window->DatabaseReady);
+}
+
+TEST_F(ShellWindowTest, ReopensFromTheRecentList) {
+    const QString first = createProject(QStringLiteral("Первый"));
+    const QString second = createProject(QStringLiteral("Второй"));
+    EXPECT_EQ(window->RecentList, (QStringList{second, first}));
+    DialogScript s;
+    s.then(loginStep(QStringLiteral("admin"), kAdminPassword));
+    window->Ribbon->RecentItems().at(1)->trigger();
+    expectScriptDone(s);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Первый.velm]"));
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_EQ(AppSettings::RecentDatabases(), (QStringList{first, second}));
+    EXPECT_EQ(window->Ribbon->RecentItems().first()->toolTip(), first);
+}
+
+TEST_F(ShellWindowTest, DeadRecentEntryIsRemovedOnlyWhenTheUserAgrees) {
+    const QString first = createProject(QStringLiteral("Первый"));
+    const QString second = createProject(QStringLiteral("Второй"));
+    QFile::remove(first);
+    for (const int answer : {ID_NO, ID_YES}) {
+        answers = {answer};
+        shown.clear();
+        window->Ribbon->RecentItems().at(1)->trigger();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("База данных \"") + first +
+                                QStringLiteral("\" отсутствует. Хотите удалить команду для ее открытия?"));
+        EXPECT_FALSE(dm->Connected());
+        EXPECT_TRUE(CurrentDBDir.isEmpty() && CurrentDBName.isEmpty());
+        const QStringList expected = answer == ID_YES ? QStringList{second} : QStringList{second, first};
+        EXPECT_EQ(AppSettings::RecentDatabases(), expected);
+        EXPECT_EQ(window->Ribbon->RecentItems().size(), expected.size());
+    }
+    EXPECT_FALSE(action("aSaveAs")->isEnabled());
+}
+
+TEST_F(ShellWindowTest, CompactsAndStaysOpen) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    AddPlots(path, 2000);
+    dm->ADOConnection.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
+    press("aCompress");
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("Проект.~mdb")));
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Проект.velm]"));
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 100);
+    EXPECT_LT(QFileInfo(path).size(), QFileInfo(folder() + QStringLiteral("Проект.~mdb")).size());
+}
+
+TEST_F(ShellWindowTest, FailedCompactionShowsAnErrorAndKeepsTheProject) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    QDir().mkpath(path + QStringLiteral(".compact"));
+    shown.clear();
+    press("aCompress");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Ошибка при сжатии базы данных ") + path));
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_EQ(dm->ADOConnection.path(), path);
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("Проект.~mdb")));
+}
+
+TEST_F(ShellWindowTest, SavesUnderAnotherNameAndAFailedCopyKeepsTheProjectUsable) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    // Onto the open file itself: refused, the project stays open and ready.
+    files = {path};
+    shown.clear();
+    press("aSaveAs");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("Ошибка при создании файла ") + path);
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_TRUE(action("aSaveAs")->isEnabled());
+
+    const QString copy = folder() + QStringLiteral("Копия.velm");
+    files = {copy};
+    press("aSaveAs");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Копия.velm]"));
+    EXPECT_EQ(dm->ADOConnection.path(), copy);
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_TRUE(IsAdmin) << "no new login";
+    EXPECT_EQ(GetProjectVar(QStringLiteral("KLADR")), kRegionCode);
+    EXPECT_EQ(AppSettings::RecentDatabases().first(), copy);
+}
+
+TEST_F(ShellWindowTest, ChangesPasswordsAndLogsInWithTheRightRole) {
+    createProject(QStringLiteral("Проект"));
+    const QString userPassword = QStringLiteral("простой");
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        auto* cb = child<QComboBox>(w, "cbUser");
+        auto* cur = child<QLineEdit>(w, "edCurPass");
+        auto* a = child<QLineEdit>(w, "edNewPass");
+        auto* b = child<QLineEdit>(w, "edNewPass2");
+        auto* ok = child<QPushButton>(w, "bbOk");
+        EXPECT_TRUE(cur->isVisible()) << "the administrator's own password asks the current one";
+        cur->setText(QStringLiteral("не тот"));
+        a->setText(QStringLiteral("новый"));
+        b->setText(QStringLiteral("новый"));
+        click(ok);
+        EXPECT_EQ(shown.last(), QStringLiteral("Неверно указан текущий пароль!!!"));
+        cur->setText(kAdminPassword);
+        b->setText(QStringLiteral("другой"));
+        click(ok);
+        EXPECT_EQ(shown.last(), QStringLiteral("Введенные пароли не совпадают!!!"));
+        EXPECT_TRUE(w->isVisible());
+        cb->setCurrentIndex(1);
+        EXPECT_FALSE(cur->isVisible()) << "the user's password asks no current one";
+        a->setText(userPassword);
+        b->setText(userPassword);
+        click(ok);
+    });
+    press("aUsers");
+    expectScriptDone(s);
+    EXPECT_TRUE(CheckUserPassword(QStringLiteral("user"), userPassword));
+    EXPECT_TRUE(CheckUserPassword(QStringLiteral("admin"), kAdminPassword));
+
+    DialogScript login;
+    login.then([&](QWidget* w) {
+        EXPECT_TRUE(child<QLineEdit>(w, "edPassword")->text().isEmpty()) << "the previous password is not shown";
+        loginStep(QStringLiteral("user"), userPassword)(w);
+    });
+    press("aUserChange");
+    expectScriptDone(login);
+    EXPECT_FALSE(IsAdmin);
+    EXPECT_EQ(DatabaseUserName, QStringLiteral("user"));
+}
+
+TEST_F(ShellWindowTest, LoginRefusesWrongNamesAndEndsAfterThreeTries) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    files = {path};
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        auto* user = child<QLineEdit>(w, "edUser");
+        auto* pass = child<QLineEdit>(w, "edPassword");
+        auto* ok = child<QPushButton>(w, "bbOk");
+        shown.clear();
+        user->setText(QStringLiteral("Admin"));  // letter case matters
+        pass->setText(kAdminPassword);
+        click(ok);
+        user->setText(QStringLiteral("user"));  // no password set yet: no login at all
+        pass->clear();
+        click(ok);
+        user->setText(QStringLiteral("admin"));
+        pass->setText(QStringLiteral("wrong"));
+        click(ok);
+        EXPECT_EQ(shown.size(), 3);
+        for (const QString& t : shown) EXPECT_EQ(t, QStringLiteral("Введите правильно имя пользователя и пароль!!!"));
+        pass->setText(kAdminPassword);
+        click(ok);  // the fourth OK ends the dialog as cancelled, unchecked
+        EXPECT_FALSE(w->isVisible());
+    });
+    press("aOpen");
+    expectScriptDone(s);
+    EXPECT_FALSE(dm->Connected()) << "a refused login disconnects";
+    EXPECT_FALSE(window->DatabaseReady);
+    EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
+}
+
+TEST_F(ShellWindowTest, BothRolesSeeExactlyTheirActions) {
+    createProject(QStringLiteral("Проект"));
+    WriteUserPassword(QStringLiteral("user"), QStringLiteral("u"));
+    const std::set<QString> common = {"aNew", "aOpen", "aExit", "aSaveAs", "aCompress", "aUserChange", "aHistory"};
+    std::set<QString> admin = common;
+    // "aProperties" is present but stays disabled until the settings dialog is supplied.
+    admin.insert({"aDeleteAllParcels", "aUsers"});
+    struct Case {
+        const char* login;
+        const char* password;
+        std::set<QString> enabled;
+    };
+    const Case cases[] = {{"user", "u", common}, {"admin", nullptr, admin}};
+    for (const Case& c : cases) {
+        DialogScript s;
+        s.then(loginStep(QLatin1String(c.login), c.password ? QString::fromUtf8(c.password) : kAdminPassword));
+        press("aUserChange");
+        expectScriptDone(s);
+        EXPECT_EQ(enabledActions(), c.enabled) << c.login;
+    }
+    // A page action becomes available once its page's subsystem has supplied it.
+    bool shownPage = false;
+    window->SetActionHandler(QStringLiteral("aParcels"), [&] { shownPage = true; });
+    window->ApplicationEventsIdle();
+    EXPECT_TRUE(action("aParcels")->isEnabled());
+    press("aParcels");
+    EXPECT_TRUE(shownPage);
+}
+
+TEST_F(ShellWindowTest, DeleteAllPlotsIsTheAdministratorsAndKeepsSoilValues) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    AddPlots(path, 70);
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, SCCost) VALUES (1, 50000)"));
+    ASSERT_TRUE(dm->OpenDatabase());
+    ASSERT_TRUE(SoilCostsCalculated && Type1CostsCalculated);
+    WriteUserPassword(QStringLiteral("user"), QStringLiteral("u"));
+
+    IsAdmin = false;  // as after a login as "user", with the action reached anyway
+    shown.clear();
+    window->aDeleteAllParcelsExecute();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 70);
+
+    IsAdmin = true;
+    for (const int answer : {ID_NO, ID_YES}) {
+        answers = {answer};
+        press("aDeleteAllParcels");
+        EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), answer == ID_YES ? 0 : 70);
+    }
+    EXPECT_TRUE(SoilCostsCalculated) << "the soil values are kept";
+    EXPECT_FALSE(Type1CostsCalculated);
+    EXPECT_FALSE(Type3CostsCalculated);
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy")).toInt(), 1);
+}
+
+TEST_F(ShellWindowTest, StatusLineShowsLoadingDotsSizeAndRecordCount) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    struct Recorder : QObject {
+        QStringList texts;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Type(WM_STATUS_TEXT)) texts << static_cast<StatusTextEvent*>(e)->text;
+            return false;
+        }
+    } rec;
+    window->installEventFilter(&rec);
+    window->PrepareTables();
+    window->removeEventFilter(&rec);
+    ASSERT_EQ(rec.texts.size(), 25);
+    EXPECT_EQ(rec.texts.first(), QStringLiteral("Загрузка таблиц"));
+    EXPECT_EQ(rec.texts[23], QStringLiteral("Загрузка таблиц") + QString(23, QLatin1Char('.')));
+    EXPECT_EQ(rec.texts.last(), QString());
+    EXPECT_EQ(window->StatusText(), QString());
+
+    // The size is read on every hundredth ready pass.
+    while (TWndMain::PassCounter % 100 != 0) window->ApplicationEventsIdle();
+    window->ApplicationEventsIdle();
+    EXPECT_EQ(window->Pane0->text(), QStringLiteral("Размер базы данных: %1 МБ").arg(QFileInfo(path).size() / 1024000));
+
+    window->SetRecordCountSource([] { return std::optional<qint64>(1234); });
+    window->ApplicationEventsIdle();
+    EXPECT_EQ(window->Pane1->text(), QStringLiteral("1234 записей"));
+}
+
+TEST_F(ShellWindowTest, ShowPageHostsOnePageAtATime) {
+    QWidget first, second;
+    window->ShowPage(&first, QStringLiteral("текст"));
+    EXPECT_EQ(window->CurrentPage, &first);
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_FALSE(first.isEnabled()) << "no database: the page is disabled";
+    EXPECT_EQ(window->Pane2->text(), QStringLiteral("текст"));
+    window->ShowPage(&second, QString());
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_TRUE(second.isVisible());
+    window->ShowPage(&second, QString());
+    EXPECT_TRUE(second.isVisible()) << "showing the same page twice leaves it visible";
+    EXPECT_EQ(window->Pane2->text(), QString());
+    first.setParent(nullptr);
+    second.setParent(nullptr);
+}
+
+TEST_F(ShellWindowTest, ClosingWithoutADatabaseAsksNothing) {
+    shown.clear();
+    EXPECT_TRUE(window->FormCloseQuery());
+    EXPECT_TRUE(shown.isEmpty());
+    createProject(QStringLiteral("Проект"));
+    int posted = 0;
+    bool refuse = true;
+    window->SetPendingEditsPoster([&] {
+        ++posted;
+        if (refuse) throw std::runtime_error("refused by a validator");
+    });
+    EXPECT_FALSE(window->FormCloseQuery()) << "a refused post keeps the window open";
+    refuse = false;
+    EXPECT_TRUE(window->FormCloseQuery());
+    EXPECT_EQ(posted, 2);
+}

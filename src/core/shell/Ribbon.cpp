@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -36,6 +37,7 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent) {
     setStyleSheet(QStringLiteral(
         "velm--TRibbon { background: #dfe9f5; }"
         "QStackedWidget { background: #f3f7fc; border: 1px solid #a9bfd6; border-radius: 3px; }"
+        "QScrollArea, QWidget#ribbonPage { background: #f3f7fc; }"
         "QFrame#ribbonGroup { border-right: 1px solid #c5d3e3; }"
         "QLabel#ribbonGroupCaption { color: #3b5a7a; }"
         "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px; }"
@@ -86,15 +88,23 @@ QWidget* TRibbon::groupWidget(const QString& tab, const QString& group) {
     for (int i = 0; i < tabs_->count(); ++i)
         if (tabs_->tabText(i) == tab) t = i;
     if (t < 0) {
+        // A tab wider than the window scrolls sideways instead of squeezing its buttons.
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("ribbonPage"));
         auto* row = new QHBoxLayout(page);
         row->setContentsMargins(2, 2, 2, 0);
         row->setSpacing(2);
         row->addStretch();
-        pages_->addWidget(page);
+        scroll->setWidget(page);
+        pages_->addWidget(scroll);
         t = tabs_->addTab(tab);
     }
-    QWidget* page = pages_->widget(t);
+    QWidget* page = static_cast<QScrollArea*>(pages_->widget(t))->widget();
     for (QFrame* g : page->findChildren<QFrame*>(QStringLiteral("ribbonGroup"), Qt::FindDirectChildrenOnly))
         if (g->property("caption").toString() == group) return g->findChild<QWidget*>(QLatin1String(kGroupBody));
 
@@ -135,16 +145,21 @@ void TRibbon::AddButton(const QString& tab, const QString& group, QAction* actio
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(32, 32));
         b->setMinimumWidth(64);
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
         const QString t = action->iconText();
         const int mid = t.size() > 12 ? t.indexOf(QLatin1Char(' '), t.size() / 2 - 3) : -1;
         if (mid > 0) action->setIconText(t.left(mid) + QLatin1Char('\n') + t.mid(mid + 1));
+        // The style elides a line it thinks too long: leave room for the longest one.
+        int widest = 0;
+        for (const QString& line : action->iconText().split(QLatin1Char('\n')))
+            widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
+        b->setMinimumWidth(std::max(64, widest + 24));
         grid->addWidget(b, 0, ++column, kSmallRows, 1);
         rows = kSmallRows;
     } else {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(16, 16));
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         if (column < 0 || rows >= kSmallRows) {
             ++column;
             rows = 0;

@@ -15,6 +15,7 @@
 #include "shell/formNewDB.h"
 #include "shell/formPass.h"
 #include "shell/formProgress.h"
+#include "shell/formProperty.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
@@ -58,7 +59,7 @@ struct WaitCursor {
 // Actions whose work another subsystem supplies: disabled until it has.
 bool needsHandler(const QString& name) {
     const ActionSpec* spec = FindActionSpec(name);
-    return (spec && spec->pageAction) || name == QLatin1String("aProperties");
+    return spec && spec->pageAction;
 }
 
 const QString kCreateFailed = QStringLiteral("Ошибка при создании файла ");
@@ -88,6 +89,7 @@ void SetTemplateDatabasePath(const QString& path) { templateOverride() = path; }
 
 void CreateShellDialogs(QWidget* owner) {
     createOnce(frmNewDB, owner);
+    createOnce(frmProperty, owner);
     createOnce(frmProgress, owner);
     createOnce(AboutBox, owner);
     createOnce(frmMsgLog, owner);
@@ -113,6 +115,10 @@ TWndMain::TWndMain(QWidget* parent) : QMainWindow(parent) {
     CreateShellDialogs(this);
     if (frmUpdateData) frmUpdateData->Area = ParentPanel;
     if (dm) dm->SetMainForm(this);
+    // After every open the settings dialog's controls hold the project's settings.
+    SetSettingsLoader([] {
+        if (frmProperty) frmProperty->FormShow();
+    });
     FillRecentList();
     resize(1280, 800);
 
@@ -471,7 +477,11 @@ void TWndMain::aHistoryExecute() {
 
 void TWndMain::aPropertiesExecute() {
     if (!RequireAdmin()) return;
-    if (HasActionHandler(QStringLiteral("aProperties"))) handlers_[QStringLiteral("aProperties")]();
+    if (frmProperty->exec() != QDialog::Accepted || !frmProperty->Type6Rewritten) return;
+    // The type-6 list is rebuilt for the new rule when it is the page on screen.
+    if (CurrentPage && CurrentPage->isVisible() && CurrentPage->objectName() == QLatin1String("frmType6") &&
+        HasActionHandler(QStringLiteral("aType6")))
+        handlers_[QStringLiteral("aType6")]();
 }
 
 void TWndMain::RibbonHelpButtonClick() { AboutBox->exec(); }

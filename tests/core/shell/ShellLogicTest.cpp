@@ -1,5 +1,6 @@
 // The shell's logic without windows: password digests, the recent list, the enabling rules,
 // the status texts and the file operations on project databases.
+#include "QtPrinters.h"
 #include "ShellProject.h"
 #include "TempDir.h"
 #include "core/shell/DatabaseFiles.h"

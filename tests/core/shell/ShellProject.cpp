@@ -7,6 +7,7 @@ void CreateShellProject(const QString& path) {
         "CREATE TABLE Parcels (ID INTEGER PRIMARY KEY AUTOINCREMENT, CadastralNo TEXT, KLADR TEXT, CalcNo INTEGER, "
         "  Area REAL, SCCost REAL, Cost REAL);"
         "CREATE TABLE ZorPochvy (ZorID INTEGER, RegPochvaID INTEGER, AgroZoneNo INTEGER, Area REAL, SCCost REAL);"
+        "CREATE TABLE MejCosts (ID INTEGER PRIMARY KEY AUTOINCREMENT, Ot REAL, Do REAL, Cost REAL, PerGa INTEGER);"
         "CREATE TABLE ProjectData2 (VarName TEXT(255), VarValue TEXT(255));"
         "CREATE TABLE Logs (ID INTEGER PRIMARY KEY AUTOINCREMENT, Comp TEXT, CompUser TEXT, BaseUser TEXT, "
         "  StartTime DATETIME, EndTime DATETIME, \"Count\" INTEGER, ObjectID INTEGER, OperationID INTEGER);"
@@ -17,7 +18,8 @@ void CreateShellProject(const QString& path) {
         "INSERT INTO Operations (ProgName, OpName) VALUES ('frmNewDB', 'Создание базы данных'), "
         "  ('tbEdit', 'Редактирование');"
         "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('TypeCost6', '0'), ('LenSCCost', '4'), "
-        "  ('LenCost', '4'), ('XMLDateFmt', 'ГГГГ-ММ-ДД');"));
+        "  ('LenCost', '4'), ('XMLDateFmt', 'ГГГГ-ММ-ДД'), ('PP', '10'), ('KK', '0.05'), "
+        "  ('EnterCost6', ''), ('EnterSCCost6', '');"));
 }
 
 void AddPlots(const QString& path, int count) {

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+namespace velm {
+
+namespace db { class Connection; }
+
+// The cost rules of calculation type 6 (the project variable TypeCost6).
+enum Type6Rule { Type6OneValue = 0, Type6OneSpecificValue = 1, Type6PerPlot = 2, Type6ByAreaBands = 3 };
+
+// The value expression of rule 3 from the survey-cost bands (MejCosts, by upper bound Do):
+// "IIF(Area < 10000.000000, 1500.000000, IIF(Area < 50000.000000, Area/10000.*300.000000, NULL))".
+// Empty when the table holds no band. Only numbers read from the table go into the text.
+QString AreaBandExpression(const db::Connection& c);
+
+// Re-values every plot of calculation type 6 by `rule` (with `value` for rules 0 and 1);
+// returns the number of plots changed. Rule 3 without bands throws.
+int RewriteType6Costs(const db::Connection& c, int rule, double value);
+
+// The number of plots of calculation type 6.
+qint64 Type6PlotCount(const db::Connection& c);
+
+}  // namespace velm

@@ -1,0 +1,172 @@
+#pragma once
+// A main window with a data module, settings in a temporary folder, message boxes and file
+// choosers answered by the test, and the steps a user takes in the shell's dialogs.
+#include "DialogScript.h"
+#include "QtPrinters.h"
+#include "ShellProject.h"
+#include "TempDir.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/ProjectVars.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/Ribbon.h"
+#include "core/shell/ShellActions.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/formLogs.h"
+#include "core/shell/formNewDB.h"
+#include "core/shell/formPass.h"
+#include "platform/AppEvents.h"
+#include "platform/AppMessageBox.h"
+#include "platform/AppSettings.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velm;
+
+namespace shelltest {
+const QString kRegion = QStringLiteral("Волгоградская обл");
+const QString kRegionCode = QStringLiteral("3400000000000");
+const QString kAdminPassword = QStringLiteral("Секрет-1");
+
+inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+}  // namespace shelltest
+using namespace shelltest;
+
+class ShellWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file(QStringLiteral("config")));
+        qputenv("VELM_SYSTEM_CONFIG_DIR", dir.file(QStringLiteral("system")).toLocal8Bit());
+        previousBox = SetMessageBoxHook([this](const QString& text, int kind) {
+            shown << text;
+            if (answers.empty()) return int(kind == MB_QUESTION || kind == MB_ERROR_YESNO ? ID_YES : ID_OK);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        previousFiles = SetFileDialogHook([this](FileDialogKind, const QString&) {
+            if (files.empty()) return QString();
+            const QString f = files.front();
+            files.pop_front();
+            return f;
+        });
+        templatePath = dir.file(QStringLiteral("Dediroz.mdb"));
+        CreateShellProject(templatePath);
+        SetTemplateDatabasePath(templatePath);
+        SetRegionSource([] {
+            return std::vector<RegionEntry>{{kRegion, kRegionCode},
+                                            {QStringLiteral("Астраханская обл"), QStringLiteral("3000000000000")}};
+        });
+        CurrentDBDir.clear();
+        CurrentDBName.clear();
+        IsAdmin = false;
+        DatabaseUserName.clear();
+        module = std::make_unique<Tdm>();
+        dm = module.get();
+        window = std::make_unique<TWndMain>();
+        WndMain = window.get();
+        window->show();
+        QTest::qWait(10);
+    }
+
+    void TearDown() override {
+        window.reset();
+        module.reset();
+        dm = nullptr;
+        SetMessageBoxHook(previousBox);
+        SetFileDialogHook(previousFiles);
+        SetTemplateDatabasePath({});
+        SetRegionSource({});
+    }
+
+    QString folder() const { return dir.dir.path() + QLatin1Char('/'); }
+    QAction* action(const char* name) const { return window->Action(QLatin1String(name)); }
+    // A ribbon button is clicked; a command of the application menu is chosen from the menu.
+    void press(const char* name) {
+        QAction* a = action(name);
+        ASSERT_NE(a, nullptr) << name;
+        if (QToolButton* b = window->Ribbon->ButtonFor(a))
+            click(b);
+        else
+            a->trigger();
+    }
+    // Runs the script's steps, then checks every step was used.
+    void expectScriptDone(const DialogScript& s) { EXPECT_TRUE(s.finished()) << s.seen.join(',').toStdString(); }
+
+    static DialogScript::Step loginStep(const QString& name, const QString& password) {
+        return [name, password](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmLogin"));
+            child<QLineEdit>(w, "edUser")->setText(name);
+            child<QLineEdit>(w, "edPassword")->setText(password);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+    static DialogScript::Step newPasswordStep(const QString& password) {
+        return [password](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmPass"));
+            EXPECT_FALSE(child<QLineEdit>(w, "edCurPass")->isVisible());
+            child<QLineEdit>(w, "edNewPass")->setText(password);
+            child<QLineEdit>(w, "edNewPass2")->setText(password);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+    DialogScript::Step newDbStep(const QString& name) {
+        return [this, name](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmNewDB"));
+            auto* cb = child<QComboBox>(w, "cbRegion");
+            const int i = cb->findText(kRegion);
+            cb->setCurrentIndex(i);
+            emit cb->activated(i);
+            EXPECT_EQ(child<QLineEdit>(w, "edName")->text(), kRegion) << "the region's name is proposed";
+            child<QLineEdit>(w, "edPath")->setText(dir.dir.path());  // typed without the trailing separator
+            child<QLineEdit>(w, "edName")->setText(name);
+            click(child<QPushButton>(w, "bbOk"));
+        };
+    }
+
+    // Creates a project through "Новая база данных..." and logs in as its administrator.
+    QString createProject(const QString& name) {
+        DialogScript s;
+        s.then(newDbStep(name)).then(newPasswordStep(kAdminPassword)).then(loginStep(QStringLiteral("admin"), kAdminPassword));
+        press("aNew");
+        expectScriptDone(s);
+        return folder() + name + QStringLiteral(".velm");
+    }
+
+    std::set<QString> enabledActions() const {
+        std::set<QString> on;
+        for (const ActionSpec& spec : ShellActionSpecs())
+            if (window->Action(QLatin1String(spec.name))->isEnabled()) on.insert(QLatin1String(spec.name));
+        return on;
+    }
+
+    TestDir dir;
+    QString templatePath;
+    std::unique_ptr<Tdm> module;
+    std::unique_ptr<TWndMain> window;
+    std::deque<int> answers;
+    std::deque<QString> files;
+    QStringList shown;
+    MessageBoxHook previousBox;
+    FileDialogHook previousFiles;
+};
+

@@ -1,5 +1,6 @@
 // How a database made by CreateProjectSchema() behaves where SQLite alone would differ
 // from the column types of the valuation database.
+#include "QtPrinting.h"
 #include "TempDir.h"
 #include "core/schema/ProjectSchema.h"
 #include "core/schema/ProjectTables.h"

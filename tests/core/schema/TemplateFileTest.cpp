@@ -1,9 +1,11 @@
 // A project made the way the program makes one: a copy of the generated template.
 #include "ExpectedTables.h"
+#include "QtPrinting.h"
 #include "TempDir.h"
 #include "core/schema/ProjectSchema.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -136,6 +138,31 @@ TEST_F(ProjectFromTemplate, LeavesProjectAndCoefficientTablesEmpty) {
                               "T5_1", "T5_18", "Uravnenia", "MSostav", "Pochvy", "Fisher", "FdFields"})
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM ") + velm::db::quoteIdentifier(table)).toInt(), 0)
             << table;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TemplateWriting, ReplacesAnOldFileAndLeavesNothingBehindOnFailure) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("Dediroz.mdb"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("not a database");
+    }
+    velm::schema::WriteTemplate(path);
+    {
+        Connection db(path, Connection::Mode::ReadOnly);
+        EXPECT_EQ(velm::schema::ReadSchemaVersion(db), velm::schema::kSchemaVersion);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete") << "copied as one file";
+    }
+    EXPECT_EQ(QDir(dir.dir.path()).entryList(QDir::Files), QStringList{"Dediroz.mdb"});
+
+    const QString unreachable = dir.file(QStringLiteral("no-such-folder/Dediroz.mdb"));
+    EXPECT_THROW(velm::schema::WriteTemplate(unreachable), velm::db::DbError);
+    EXPECT_EQ(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Dediroz.mdb"});
 }
 
 }  // namespace

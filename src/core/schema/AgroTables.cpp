@@ -120,7 +120,9 @@ std::vector<TableDef> LandUsersAndCosts() {
                           {Double("PercentG"), Short("HeightG"), Short("PercentGl"), Money("ZI"), Money("ZO")}}),
                  {"ID"},
                  {Index({"Code"})},
-                 {}});
+                 {},
+                 {{"PochvaID", "Pochvy", "ID"}, {"LitologyID", "Litology", "ID"},
+                  {"PriznakPrigodnID", "PriznakiPrigodn", "ID"}}});
     t.push_back({"Zatraty",
                  Columns({{Counter("ID"), Text("Name", 100)},
                           Numbered("ZV", 1, 16, ColumnType::Currency),
@@ -135,7 +137,9 @@ std::vector<TableDef> LandUsersAndCosts() {
                           Numbered("VY", 1, 20, ColumnType::Byte)}),
                  {"ZorID", "RegPochvaID", "AgroZoneNo"},
                  {Index({"RegPochvaID"})},
-                 {}});
+                 // A land user's soil rows go with it.
+                 {{"ZorID", "Zors", "ID"}},
+                 {{"RegPochvaID", "RegPochvy", "ID"}, {"AgroZoneNo", "AgroZones", "No"}, {"ZatratyID", "Zatraty", "ID"}}});
     // Regional cost sets of the cost import, and the link of each (soil variety,
     // sub-zone) pair to its set. The import compares whole rows of these values as
     // doubles to store equal sets once, so they are kept as doubles.

@@ -23,7 +23,7 @@ QString ColumnSql(const ColumnDef& c) {
     case ColumnType::AutoNumber:
         return sql + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
     case ColumnType::YesNo:
-        // Never empty: an empty value becomes No, as the original engine stored it. The
+        // Never empty: an empty value becomes No, as Jet stored it. The
         // check keeps true as 1, so that conditions written "= TRUE" hold.
         return sql + QStringLiteral(" NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (%1 IN (0, 1))").arg(name);
     default:
@@ -41,7 +41,7 @@ QString CreateTableSql(const TableDef& t) {
                               t.column(t.primaryKey.first())->type == ColumnType::AutoNumber;
     if (!t.primaryKey.isEmpty() && !keyIsCounter)
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(QuotedList(t.primaryKey));
-    for (const CascadeDef& fk : t.cascades)
+    for (const ReferenceDef& fk : t.cascades)
         parts << QStringLiteral("FOREIGN KEY (%1) REFERENCES %2 (%3) ON DELETE CASCADE")
                      .arg(quoteIdentifier(fk.column), quoteIdentifier(fk.parentTable), quoteIdentifier(fk.parentColumn));
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(quoteIdentifier(t.name), parts.join(QStringLiteral(",\n  ")));
@@ -55,8 +55,8 @@ QString CreateIndexSql(const TableDef& t, const IndexDef& index) {
 }
 
 // Currency columns hold fixed-point values with four fractional digits. Values written by
-// SQL text (which prints six decimals) are rounded here, half to even, as the original
-// engine stored them; integers, empty values and text are left alone.
+// SQL text (which prints six decimals) are rounded here, half to even, as Jet
+// stored them; integers, empty values and text are left alone.
 QStringList CurrencyTriggers(const TableDef& t) {
     QStringList columns;
     for (const ColumnDef& c : t.columns)
@@ -84,7 +84,33 @@ QStringList CurrencyTriggers(const TableDef& t) {
     };
 }
 
+// A written value must name an existing parent row. The message names the parent table
+// only, as Jet did, so that a caller can tell which column is wrong.
+QStringList ReferenceTriggers(const TableDef& t) {
+    QStringList out;
+    const QString table = quoteIdentifier(t.name);
+    for (const ReferenceDef& r : t.references) {
+        const QString column = quoteIdentifier(r.column);
+        const QString body =
+            QStringLiteral(" WHEN NEW.%1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3 = NEW.%1)\n"
+                           "BEGIN\n  SELECT RAISE(ABORT, '%4');\nEND")
+                .arg(column, quoteIdentifier(r.parentTable), quoteIdentifier(r.parentColumn),
+                     MissingParentMessage(r.parentTable));
+        const QString stem = t.name + QLatin1Char('_') + r.column + QStringLiteral("_reference_");
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(quoteIdentifier(stem + "insert"), table) + body;
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3")
+                       .arg(quoteIdentifier(stem + "update"), column, table) +
+                   body;
+    }
+    return out;
+}
+
 }  // namespace
+
+QString MissingParentMessage(const QString& parentTable) {
+    return QStringLiteral("Невозможно добавить или изменить запись: требуется связанная запись в таблице \"%1\".")
+        .arg(parentTable);
+}
 
 QString ColumnDeclaredType(const ColumnDef& c) {
     switch (c.type) {
@@ -134,6 +160,7 @@ QStringList CreateTableStatements(const TableDef& table) {
     QStringList out{CreateTableSql(table)};
     for (const IndexDef& index : table.indexes) out << CreateIndexSql(table, index);
     out << CurrencyTriggers(table);
+    out << ReferenceTriggers(table);
     return out;
 }
 

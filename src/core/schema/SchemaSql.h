@@ -22,6 +22,9 @@ ParsedType ParseDeclaredType(const QString& declared);
 // CREATE TABLE, CREATE INDEX and trigger statements of one table, in order.
 QStringList CreateTableStatements(const TableDef& table);
 
+// Message of a write refused because the referenced row of parentTable is missing.
+QString MissingParentMessage(const QString& parentTable);
+
 // The columns of a table as the database holds them (including columns added at run
 // time), with kind, width and whether a value is required. Empty for a missing table.
 std::vector<ColumnDef> ReadTableColumns(const db::Connection& connection, const QString& table);

@@ -5,7 +5,7 @@
 
 namespace velm::schema {
 
-// The column kinds of a valuation database. They keep the meaning of the original
+// The column kinds of a valuation database. They keep the meaning of the Jet
 // engine's types; ColumnDeclaredType() gives the SQLite declaration of each.
 enum class ColumnType {
     AutoNumber,  // 32-bit key assigned by the database, never reused
@@ -35,8 +35,8 @@ struct IndexDef {
     bool unique = false;
 };
 
-// A reference to the plot table whose rows go with the plot when it is deleted.
-struct CascadeDef {
+// column -> parentTable.parentColumn.
+struct ReferenceDef {
     QString column;
     QString parentTable;
     QString parentColumn;
@@ -47,7 +47,12 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     QStringList primaryKey;
     std::vector<IndexDef> indexes;
-    std::vector<CascadeDef> cascades;
+    // Rows that go with their parent row when it is deleted; the parent must exist.
+    std::vector<ReferenceDef> cascades;
+    // Values that must name an existing parent row when written (empty is allowed). A
+    // refused write raises an error whose message names the parent table, so that the
+    // data module can point the user at the column concerned.
+    std::vector<ReferenceDef> references = {};
 
     const ColumnDef* column(const QString& columnName) const;  // case-insensitive; null when absent
     QStringList columnNames() const;

@@ -22,6 +22,23 @@ protected:
         CreateProjectSchema(db);
     }
     int count(const QString& sql) { return db.scalar(sql).toInt(); }
+    // Land user 1, soil variety 1 of soil type 171, sub-zone 1, cost set 1.
+    void AddSoilRowParents() {
+        db.exec(QStringLiteral("INSERT INTO Zors (ID, Name) VALUES (1, 'СПК Заря')"));
+        db.exec(QStringLiteral("INSERT INTO Pochvy (ID, Name) VALUES (171, 'Чернозём')"));
+        db.exec(QStringLiteral("INSERT INTO RegPochvy (ID, Code, PochvaID) VALUES (1, 'Ч1', 171)"));
+        db.exec(QStringLiteral("INSERT INTO AgroZones (No) VALUES (1)"));
+        db.exec(QStringLiteral("INSERT INTO Zatraty (ID, Name) VALUES (1, 'Зерновые')"));
+    }
+    // The message of the write that the database refuses.
+    QString refusal(const QString& sql) {
+        try {
+            db.exec(sql);
+        } catch (const DbError& e) {
+            return QString::fromStdString(e.what());
+        }
+        return QString();
+    }
     QVariant value(const QString& sql) { return db.scalar(sql); }
 
     TestDir dir;
@@ -65,11 +82,12 @@ TEST_F(NewSchema, DescriptionMatchesTheDatabase) {
 }
 
 TEST_F(NewSchema, CurrencyKeepsFourFractionalDigits) {
+    AddSoilRowParents();
     // Writers print numbers into SQL with six decimals; the stored value has four.
-    db.exec(QStringLiteral("INSERT INTO Zatraty (Name, ZV1, ZV2, ZU16) VALUES ('Набор', 1234.567891, 5, NULL)"));
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT ZV1 FROM Zatraty")).toDouble(), 1234.5679);
-    EXPECT_EQ(value(QStringLiteral("SELECT ZV2 FROM Zatraty")).toInt(), 5);
-    EXPECT_TRUE(value(QStringLiteral("SELECT ZU16 FROM Zatraty")).isNull());
+    db.exec(QStringLiteral("INSERT INTO Zatraty (ID, Name, ZV1, ZV2, ZU16) VALUES (2, 'Набор', 1234.567891, 5, NULL)"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT ZV1 FROM Zatraty WHERE ID = 2")).toDouble(), 1234.5679);
+    EXPECT_EQ(value(QStringLiteral("SELECT ZV2 FROM Zatraty WHERE ID = 2")).toInt(), 5);
+    EXPECT_TRUE(value(QStringLiteral("SELECT ZU16 FROM Zatraty WHERE ID = 2")).isNull());
 
     db.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area) VALUES (1, 1, 1, 2.5)"));
     db.exec(QStringLiteral("UPDATE ZorPochvy SET SCCost = 98765.432149 WHERE ZorID = 1"));
@@ -102,10 +120,42 @@ TEST_F(NewSchema, DeletingAPlotDeletesItsCalculationTypeRow) {
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO Type5 (ParcelID) VALUES (2)")), DbError) << "one row per plot";
 }
 
+TEST_F(NewSchema, SoilReferencesNameTheTableOfTheMissingRow) {
+    AddSoilRowParents();
+    const QString row = QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, ZatratyID) VALUES ");
+    db.exec(row + QStringLiteral("(1, 1, 1, NULL)"));  // no cost set chosen yet
+    struct Case {
+        const char* sql;
+        const char* table;
+    } cases[] = {
+        {"INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo) VALUES (1, 2, 1)", "RegPochvy"},
+        {"UPDATE ZorPochvy SET AgroZoneNo = 5", "AgroZones"},
+        {"UPDATE ZorPochvy SET ZatratyID = 0", "Zatraty"},
+        {"INSERT INTO RegPochvy (Code, PochvaID) VALUES ('X', 999)", "Pochvy"},
+        {"UPDATE RegPochvy SET LitologyID = 2", "Litology"},
+        {"UPDATE RegPochvy SET PriznakPrigodnID = 1", "PriznakiPrigodn"},
+    };
+    for (const Case& c : cases) {
+        const QString message = refusal(QString::fromUtf8(c.sql));
+        EXPECT_EQ(message, MissingParentMessage(QString::fromLatin1(c.table))) << c.sql;
+    }
+    EXPECT_EQ(refusal(QStringLiteral("UPDATE ZorPochvy SET ZatratyID = 1, Area = 3")), "");
+    EXPECT_THROW(db.exec(row + QStringLiteral("(7, 1, 1, NULL)")), DbError) << "no such land user";
+}
+
+TEST_F(NewSchema, DeletingALandUserDeletesItsSoilRows) {
+    AddSoilRowParents();
+    db.exec(QStringLiteral("INSERT INTO Zors (ID, Name) VALUES (2, 'ООО Нива')"));
+    db.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo) VALUES (1, 1, 1), (2, 1, 1)"));
+    db.exec(QStringLiteral("DELETE FROM Zors WHERE ID = 1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(ZorID) FROM ZorPochvy")).toString(), "2");
+}
+
 TEST_F(NewSchema, RequiredColumnsRefuseEmptyValues) {
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO Parcels (KLADR) VALUES ('3400000000000')")), DbError);
     EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO ProjectData2 (VarValue) VALUES ('x')")), DbError);
-    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID) VALUES (1, 2)")), DbError);
+    AddSoilRowParents();
+    EXPECT_THROW(db.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID) VALUES (1, 1)")), DbError);
 }
 
 TEST_F(NewSchema, TextComparesWithoutCaseInEveryAlphabet) {

@@ -8,11 +8,11 @@ namespace velm {
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* name;
     int size;
 };
-constexpr ColumnSpec kColumns[] = {{"NAME", 40}, {"SOCR", 10}, {"CODE", 13}, {"INDEX", 6}, {"OCATD", 11}, {"STATUS", 1}};
+constexpr ColumnDef kColumns[] = {{"NAME", 40}, {"SOCR", 10}, {"CODE", 13}, {"INDEX", 6}, {"OCATD", 11}, {"STATUS", 1}};
 
 [[noreturn]] void fail(int line, const QString& why) {
     throw std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(why).toStdString());

@@ -235,7 +235,7 @@ JetDatabase::JetDatabase(const QString& path) : d_(std::make_unique<Impl>()) {
     // Pages are read from a mapping of the file rather than by a seek and a read each.
     if (uchar* data = d_->file.map(0, d_->file.size()))
         d_->mdb = mdb_open_buffer(data, size_t(d_->file.size()), MDB_NOFLAGS);
-    else
+    if (!d_->mdb)
         d_->mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
     if (!d_->mdb) throw JetError("not a Jet database: " + path.toStdString());
     if (!mdb_read_catalog(d_->mdb, MDB_TABLE)) {

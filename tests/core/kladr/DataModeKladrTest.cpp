@@ -1,6 +1,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/kladr/KladrTable.h"
 #include "platform/AppMessageBox.h"
+#include "platform/AppSettings.h"
 #include "platform/jet/DatabaseCopy.h"
 #include "TempDir.h"
 #include <QDir>
@@ -197,4 +198,35 @@ TEST(Tdmk, FindsTheDemoClassifierBesideTheProgram) {
     dmk.QueryLocalities("68");
     EXPECT_EQ(dmk.adqLevel2.RecordCount(), 17);
     EXPECT_TRUE(names(dmk.adqLevel2).contains("Токарёвский р-н"));
+}
+
+// The start-up's own constructor reads the "KLADRPath" machine setting; the test program lies
+// beside the demo classifier, as the program does.
+TEST(Tdmk, KladrPathSettingOverridesTheFileBesideTheProgram) {
+    TestDir config, empty;
+    const QByteArray previous = qgetenv("VELM_SYSTEM_CONFIG_DIR");
+    qputenv("VELM_SYSTEM_CONFIG_DIR", config.file("").toLocal8Bit());
+    {
+        MessageLog log;
+        Tdmk beside;
+        EXPECT_TRUE(log.shown.isEmpty());
+        EXPECT_EQ(names(beside.adqRegions), QStringList{"Тамбовская обл"});
+    }
+    AppSettings::SetMachineValue("KLADRPath", QFileInfo(kJetKladr).absolutePath() + "/");
+    {
+        MessageLog log;
+        Tdmk configured;
+        EXPECT_EQ(names(configured.adqRegions), (QStringList{"Волгоградская обл", "Ростовская обл"}));
+    }
+    AppSettings::SetMachineValue("KLADRPath", empty.file(""));
+    {
+        MessageLog log;
+        Tdmk missing;
+        EXPECT_EQ(log.shown, QStringList{"16:Отсутствует файл KLADR.mdb"});
+        EXPECT_TRUE(missing.TerminateRequested());
+    }
+    if (previous.isNull())
+        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
+    else
+        qputenv("VELM_SYSTEM_CONFIG_DIR", previous);
 }

@@ -60,3 +60,31 @@ TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {
     EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
     StopApplication();
 }
+
+#include "core/ChangeHistory.h"
+#include "core/schema/TemplateFile.h"
+
+TEST(Startup, AFailingHistoryRecordIsReportedAndTheProgramStillCloses) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp));
+    TestDir dir;
+    schema::WriteTemplate(dir.file("p.velm"));
+    CurrentDBDir = dir.dir.path() + "/";
+    CurrentDBName = "p.velm";
+    ASSERT_TRUE(dm->OpenDatabase());
+    EXPECT_EQ(WndMain->windowTitle(), " [p.velm]");
+    dm->ADOConnection.exec("CREATE TRIGGER refuse BEFORE INSERT ON Logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    CurrentOperation = BASE_OPERATION();
+    CurrentOperation.ObjectProgName = "aParcels";
+    CurrentOperation.OperationProgName = "tbAdd";
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    LogAterPost();
+
+    QCloseEvent close;
+    QApplication::sendEvent(WndMain, &close);
+    EXPECT_TRUE(close.isAccepted());
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_TRUE(answers.shown[0].contains("disk full"));
+    StopApplication();
+}

@@ -1,0 +1,19 @@
+#include "CalcText.h"
+
+namespace velm::agro {
+
+void WriteCalcLine(const QString& code, const QString& line, QString* text) {
+    if (!text) return;
+    if (code != QLatin1String("0")) *text += QStringLiteral("Почва с кодом ") + code + QStringLiteral(": ");
+    *text += line;
+    *text += QStringLiteral("\r\n");
+}
+
+QString FormatGeneral(double value, const QLocale& locale) {
+    QLocale loc = locale;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::OmitLeadingZeroInExponent);
+    if (value == 0) return QStringLiteral("0");  // never "-0"
+    return loc.toString(value, 'G', 15);
+}
+
+}  // namespace velm::agro

@@ -1,4 +1,5 @@
 #include "CalcText.h"
+#include <cmath>
 
 namespace velm::agro {
 
@@ -13,6 +14,7 @@ QString FormatGeneral(double value, const QLocale& locale) {
     QLocale loc = locale;
     loc.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::OmitLeadingZeroInExponent);
     if (value == 0) return QStringLiteral("0");  // never "-0"
+    if (std::trunc(value) == value && std::abs(value) < 1e18) return QString::number(static_cast<qint64>(value));
     return loc.toString(value, 'G', 15);
 }
 

@@ -267,4 +267,6 @@ TEST(CalcText, LinesAndNumbers) {
     EXPECT_EQ(FormatGeneral(12345678, QLocale(QLocale::Russian)), QStringLiteral("12345678"));
     EXPECT_EQ(FormatGeneral(1.0 / 3, QLocale::c()), QStringLiteral("0.333333333333333"));
     EXPECT_EQ(FormatGeneral(-0.0, QLocale::c()), QStringLiteral("0"));
+    EXPECT_EQ(FormatGeneral(2e15, QLocale::c()), QStringLiteral("2000000000000000"));
+    EXPECT_EQ(FormatGeneral(-1.5e-7, QLocale::c()), QStringLiteral("-1.5E-7"));
 }

@@ -1,0 +1,29 @@
+#pragma once
+#include "TempDir.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include <QFileInfo>
+#include <memory>
+#include <vector>
+
+// A project database made by the test, opened through the data module, with message boxes
+// answered by a scripted list of answers and recorded for the test to check.
+class ProjectFixture {
+public:
+    explicit ProjectFixture(bool withHistory = true);
+    ~ProjectFixture();
+
+    QString path() const { return dir.file(QStringLiteral("project.velm")); }
+    velm::db::Connection& db() { return velm::dm->ADOConnection; }
+    bool open();
+    // Runs SQL on a second connection to the same file (as another program would).
+    void sql(const QString& statement);
+
+    TestDir dir;
+    std::unique_ptr<velm::Tdm> module;
+    std::vector<int> answers;            // answers given in order; ID_OK when exhausted
+    std::vector<QString> shown;          // texts of the boxes shown
+    std::vector<int> kinds;              // their kinds
+    velm::MessageBoxHook previousHook;
+};

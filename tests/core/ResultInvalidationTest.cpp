@@ -1,0 +1,74 @@
+#include "ProjectFixture.h"
+#include "core/ResultInvalidation.h"
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+struct ValuedProject : ProjectFixture {
+    ValuedProject() {
+        sql("INSERT INTO ZorPochvy (SCCost, CalcPrigodn) VALUES (100.0, 1)");
+        sql("INSERT INTO Parcels (CadastralNo, CalcNo, SCCost, Cost, Area) VALUES "
+            "('34:01:0000001:0001', 1, 5, 50, 10), ('34:01:0000001:0002', 3, 6, 60, 10), "
+            "('34:01:0000001:0003', 2, 7, 70, 10)");
+        EXPECT_TRUE(open());
+    }
+    QString state() {
+        return db().scalar("SELECT (SELECT COUNT(*) FROM ZorPochvy WHERE SCCost IS NOT NULL) || ',' || "
+                           "(SELECT group_concat(CalcNo) FROM (SELECT CalcNo FROM Parcels WHERE SCCost IS NOT NULL "
+                           "AND Cost IS NOT NULL ORDER BY CalcNo))").toString();
+    }
+};
+}  // namespace
+
+TEST(ResultInvalidation, YesErasesExactlyTheDependentValuesNoChangesNothing) {
+    struct Case {
+        bool (*confirm)();
+        int answer;
+        bool result;
+        const char* after;  // soil rows with values, plot types with values
+        bool soil, type1, type3;
+    } cases[] = {
+        {ConfirmDropType1Costs, ID_YES, true, "0,2,3", false, false, true},
+        {ConfirmDropType1Costs, ID_NO, false, "1,1,2,3", true, true, true},
+        {ConfirmDropType1ParcelCosts, ID_YES, true, "1,2,3", true, false, true},
+        {ConfirmDropType1ParcelCosts, ID_NO, false, "1,1,2,3", true, true, true},
+        {ConfirmDropType3Costs, ID_YES, true, "1,1,2", true, true, false},
+        {ConfirmDropType3Costs, ID_NO, false, "1,1,2,3", true, true, true},
+    };
+    for (const auto& tc : cases) {
+        ValuedProject f;
+        f.answers = {tc.answer};
+        EXPECT_EQ(tc.confirm(), tc.result);
+        EXPECT_EQ(f.state(), tc.after);
+        EXPECT_EQ(f.kinds, std::vector<int>{MB_QUESTION});
+        EXPECT_EQ(SoilCostsCalculated, tc.soil);
+        EXPECT_EQ(Type1CostsCalculated, tc.type1);
+        EXPECT_EQ(Type3CostsCalculated, tc.type3);
+    }
+}
+
+TEST(ResultInvalidation, NothingStoredAsksNothingAndYesAsksOnce) {
+    ProjectFixture f;
+    ASSERT_TRUE(f.open());
+    EXPECT_TRUE(ConfirmDropType1Costs());
+    EXPECT_TRUE(ConfirmDropType3Costs());
+    EXPECT_TRUE(f.shown.empty());
+
+    ValuedProject v;
+    v.answers = {ID_YES};
+    EXPECT_TRUE(ConfirmDropType1Costs());
+    EXPECT_TRUE(ConfirmDropType1ParcelCosts());  // already cleared: no second question
+    EXPECT_EQ(v.shown.size(), 1u);
+    EXPECT_EQ(v.shown[0], "При изменении данных будут удалены значения УПКС по 1 ВР. Сохранить изменения?");
+}
+
+TEST(ResultInvalidation, AFailedStatementKeepsTheFlagAndEveryValue) {
+    ValuedProject f;
+    // Make the second statement fail: the first must be rolled back with it.
+    f.db().exec("CREATE TRIGGER refuse BEFORE UPDATE OF Cost ON Parcels BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    f.answers = {ID_YES};
+    EXPECT_THROW(ConfirmDropType1Costs(), std::exception);
+    EXPECT_EQ(f.state(), "1,1,2,3");
+    EXPECT_TRUE(SoilCostsCalculated);
+}

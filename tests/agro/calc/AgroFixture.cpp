@@ -150,11 +150,11 @@ AgroReference MakeReference() {
     ref.tables["T5_9"] = Table("T5_9", QStringList{"VegetableID", "PriznakDopID"} + lCols, lRows({1, 5, 6, 7, 10, 11}, 0.6));
     rows.clear();
     for (int rec = 1; rec <= 6; ++rec) {
-        std::vector<double> r{double(rec)};
+        std::vector<double> r{0, double(rec)};  // record n is the n-th in key order
         for (int s = 1; s <= 5; ++s) r.push_back(1.0 - 0.05 * rec - 0.01 * s);
         rows.push_back(r);
     }
-    ref.tables["T5_10"] = Table("T5_10", QStringList{"SlopeGroup"} + numbered("P", {1, 2, 3, 4, 5}), rows);
+    ref.tables["T5_10"] = Table("T5_10", QStringList{"LitologyID", "HeightGMin"} + numbered("P", {1, 2, 3, 4, 5}), rows);
     rows.clear();
     for (int sign : {21, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 57, 83})
         for (int code : {0, 1, 3}) {

@@ -57,6 +57,7 @@ TEST(SoilRowsCondition, LandUserOrAddress) {
 }
 
 TEST_F(ReaderTest, SoilRowsOfALandUserDistrictOrRegion) {
+    agrotest::InsertReference(db, agrotest::MakeReference());
     const qint64 a = agrotest::InsertZor(db, QStringLiteral("СПК Заря"), QStringLiteral("3401000000100"));
     const qint64 b = agrotest::InsertZor(db, QStringLiteral("ООО Нива"), QStringLiteral("3401000100000"));
     const qint64 c = agrotest::InsertZor(db, QStringLiteral("КФХ Дон"), QStringLiteral("3402000000000"));
@@ -134,7 +135,7 @@ TEST_F(ReaderTest, PricesAreMatchedBySubZoneAndCrop) {
         for (int k = 13; k >= 1; --k)
             db.exec(QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV) VALUES (?, ?, ?)"),
                     {zone, k, k == 7 && zone == 2 ? QVariant() : QVariant(zone * 100 + k)});
-    db.exec(QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV) VALUES (1, 5, 9)"));
+    db.exec(QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV) VALUES (1, 14, 9)"));
     const PriceMatrix m = ReadPriceMatrix(db);
     EXPECT_EQ(m.price(4, 1), 401);
     EXPECT_EQ(m.price(4, 13), 413);
@@ -143,6 +144,6 @@ TEST_F(ReaderTest, PricesAreMatchedBySubZoneAndCrop) {
     EXPECT_EQ(m.price(4, 14), 0);
     EXPECT_TRUE(m.isComplete(4));
     EXPECT_TRUE(m.isComplete(2));
-    EXPECT_FALSE(m.isComplete(1)) << "fourteen rows";
+    EXPECT_FALSE(m.isComplete(1)) << "a fourteenth row";
     EXPECT_FALSE(m.isComplete(3));
 }

@@ -10,7 +10,7 @@
 namespace velm::agro {
 
 // Per-crop values of one soil row: entry k belongs to crop k (1..16), entry 0 to no crop.
-using CropValues = std::array<double, kCropEntries>;
+using CropValues = std::array<double, crop::kEntries>;
 
 // One soil row of a land user: a `ZorPochvy` record joined with its regional soil variety
 // (`RegPochvy`) and its cost set (`Zatraty`). Empty numeric fields read as 0.
@@ -95,7 +95,7 @@ public:
 private:
     struct Zone {
         CropValues price{};
-        std::array<bool, kCropEntries> given{};
+        std::array<bool, crop::kEntries> given{};
         int rows = 0;
     };
     std::map<int, Zone> zones_;

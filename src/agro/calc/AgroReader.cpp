@@ -137,8 +137,8 @@ std::vector<SoilRow> ReadSoilRows(const Connection& c, const SoilRowsCondition& 
         int col = 17;
         for (int k = 0; k < 6; ++k) r.priznId[k] = whole(s, col++);
         for (int k = 1; k <= crop::BareFallow; ++k) r.vp[k] = num(s, col++);
-        for (int k = 1; k <= kCropCount; ++k) r.zv[k] = num(s, col++);
-        for (int k = 1; k <= kCropCount; ++k) r.zu[k] = num(s, col++);
+        for (int k = 1; k <= crop::kCount; ++k) r.zv[k] = num(s, col++);
+        for (int k = 1; k <= crop::kCount; ++k) r.zu[k] = num(s, col++);
         rows.push_back(std::move(r));
     }
     return rows;

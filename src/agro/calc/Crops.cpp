@@ -3,7 +3,7 @@
 namespace velm::agro {
 
 namespace {
-const std::array<const char*, kCropCount> kCropNames = {
+const std::array<const char*, crop::kCount> kCropNames = {
     "Пшеница озимая", "Ячмень",          "Пшеница яровая",    "Рожь",
     "Картофель",      "Многолетние травы", "Однолетние травы", "Кукуруза на силос",
     "Кукуруза на зерно", "Лен-долгунец",   "Сахарная свекла",   "Подсолнечник",
@@ -13,7 +13,7 @@ const char* const kUnknown = "?????";
 }  // namespace
 
 QString CropName(int cropNo) {
-    if (cropNo < 1 || cropNo > kCropCount) return {};
+    if (cropNo < 1 || cropNo > crop::kCount) return {};
     return QString::fromUtf8(kCropNames[cropNo - 1]);
 }
 

@@ -6,11 +6,11 @@ namespace velm::agro {
 
 // The 16 evaluation crops are numbered 1..16; inside the per-crop vectors of the rotation
 // inputs the crop code is the number minus one. 0 in a stored crop field means no crop.
-constexpr int kCropCount = 16;
-// Per-crop records of one soil row keep entry 0 free so that entry k belongs to crop k.
-constexpr int kCropEntries = kCropCount + 1;
-
 namespace crop {
+constexpr int kCount = 16;
+// Per-crop records of one soil row keep entry 0 free so that entry k belongs to crop k.
+constexpr int kEntries = kCount + 1;
+
 constexpr int WinterWheat = 1;
 constexpr int Barley = 2;
 constexpr int SpringWheat = 3;
@@ -30,9 +30,6 @@ constexpr int Pasture = 16;
 // Crops with a price row in every sub-zone: 1..13.
 constexpr int PricedCrops = 13;
 }  // namespace crop
-
-// Chosen land use of a soil row (`CalcPrigodn`).
-enum class LandUse { NotComputed = 0, Arable = 1, Hayfield = 2, Pasture = 3 };
 
 // Name of crop 1..16 as the system shows it; empty for any other number.
 QString CropName(int cropNo);

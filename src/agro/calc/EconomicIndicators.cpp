@@ -34,7 +34,7 @@ EcoIndicators CalcEcoIndicators(const SoilRow& row, const CropValues& yields, co
     const long double drainageAndLiming = static_cast<long double>(row.zo) + row.zi;
 
     long double total = 0;
-    for (int k = 1; k <= kCropCount; ++k) {
+    for (int k = 1; k <= crop::kCount; ++k) {
         EcoRow& e = eco.rows[k];
         const double s = k <= crop::BareFallow ? hb.share(k) : 0.0;
         const double w = (byRotation && k <= crop::BareFallow) ? s : 1.0;

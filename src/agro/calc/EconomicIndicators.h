@@ -22,7 +22,7 @@ using EcoRow = std::array<double, EcoColumnCount>;
 
 // Economic indicators of one soil row: row k belongs to crop k (row 0 carries no crop).
 struct EcoIndicators {
-    std::array<EcoRow, kCropEntries> rows{};
+    std::array<EcoRow, crop::kEntries> rows{};
     // Land rent of the soil row as a whole (only over the rotation) and its footer text,
     // rounded to the project's decimals of specific values; empty text without the rotation.
     double footerRent = 0;

@@ -12,7 +12,7 @@ using HumusRecord = std::array<double, 33>;
 
 // Humus balance of one soil row over a rotation, and the cost of keeping its fertility.
 struct HumusBalance {
-    std::array<HumusRecord, kCropCount> records{};  // by crop code (crop number - 1)
+    std::array<HumusRecord, crop::kCount> records{};  // by crop code (crop number - 1)
     // Totals: balance of the rotation (0 when not negative), humus in one tonne of manure,
     // manure needed (t/ha), price of one tonne of manure and the fertility cost (roubles/ha).
     double total = 0;

@@ -7,7 +7,7 @@ namespace velm::agro {
 RowRotationInputs PrepareRowInputs(const SoilRow& row, const CropValues& yields, const AgroReference& ref) {
     RowRotationInputs in;
     const HumusBalance hb = CalcHumusBalance(row, yields, ref, true);
-    for (int k = 1; k <= kCropCount; ++k) {
+    for (int k = 1; k <= crop::kCount; ++k) {
         in.yields[k - 1] = yields[k];
         if (k <= crop::BareFallow) in.humus[k - 1] = hb.cropBalance(k);
         in.costs[k - 1] = static_cast<double>(row.zv[k] + static_cast<long double>(row.zu[k]) * yields[k]);
@@ -21,7 +21,10 @@ RowRotationInputs PrepareRowInputs(const SoilRow& row, const CropValues& yields,
         if (sign == 5) in.suitability = 2;
     }
     in.agroZoneNo = row.agroZoneNo;
+    // A soil not valued by calculation type 1 keeps its suitability above 2 whatever its type
+    // and signs say, so that the run leaves it without a value.
     in.valued = !row.notValuedByType1();
+    if (!in.valued) in.suitability = *row.priznakPrigodnId;
     return in;
 }
 

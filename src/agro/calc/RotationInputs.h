@@ -8,7 +8,7 @@
 namespace velm::agro {
 
 // Per-crop vector of the rotation search, indexed by crop code (crop number - 1).
-using CropCodeValues = std::array<double, kCropCount>;
+using CropCodeValues = std::array<double, crop::kCount>;
 
 // Inputs of one soil row for the land-use choice and the rotation search.
 struct RowRotationInputs {
@@ -20,7 +20,8 @@ struct RowRotationInputs {
     bool flagA = false;       // soil type 791..872
     bool flagB = false;       // an additional sign 3 or 4
     // 2 (grassland only) when the soil type is above 930 or a sign is 5; else PriznakPrigodnID,
-    // 1 when that is empty.
+    // 1 when that is empty. A soil not valued by calculation type 1 keeps its PriznakPrigodnID
+    // (above 2).
     int suitability = 1;
     int agroZoneNo = 0;       // sub-zone number of the row
     int subZoneIndex = -1;    // index of the row's sub-zone in RotationInputs::subZones

@@ -126,7 +126,7 @@ void YieldCalculator::computeRow(const SoilRow& row, CropValues& yields, CropVal
         return k;
     };
 
-    for (int k = 1; k <= kCropCount; ++k) {
+    for (int k = 1; k <= crop::kCount; ++k) {
         if (k == crop::BareFallow) {
             expense[k] = row.zv[k];
             continue;

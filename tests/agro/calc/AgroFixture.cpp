@@ -73,7 +73,7 @@ AgroReference MakeReference() {
     for (int k = 1; k <= 14; ++k) z2.vp[k] = vp2[k - 1];
     ref.subZones = {z1, z2};
 
-    for (int k = 1; k <= kCropCount; ++k) {
+    for (int k = 1; k <= crop::kCount; ++k) {
         CropRef c;
         c.id = k;
         c.name = CropName(k);
@@ -193,7 +193,7 @@ SoilRow MakeMineralRow() {
     r.percentGl = 30;
     r.zi = 40;
     r.zo = 20;
-    for (int k = 1; k <= kCropCount; ++k) {
+    for (int k = 1; k <= crop::kCount; ++k) {
         r.zv[k] = 100 + k;
         r.zu[k] = 2 + k / 10.0;
     }

@@ -88,11 +88,11 @@ void InsertSoilRow(Connection& c, SoilRow& row) {
                               "PercentGl, ZI, ZO) VALUES (%1)").arg(placeholders(v.size())), v);
     row.regPochvaId = c.lastInsertRowId();
     QVariantList z{QStringLiteral("Затраты")};
-    for (int k = 1; k <= kCropCount; ++k) z << row.zv[k];
-    for (int k = 1; k <= kCropCount; ++k) z << row.zu[k];
+    for (int k = 1; k <= crop::kCount; ++k) z << row.zv[k];
+    for (int k = 1; k <= crop::kCount; ++k) z << row.zu[k];
     QStringList zcols{QStringLiteral("Name")};
     for (const char* p : {"ZV", "ZU"})
-        for (int k = 1; k <= kCropCount; ++k) zcols << QLatin1String(p) + QString::number(k);
+        for (int k = 1; k <= crop::kCount; ++k) zcols << QLatin1String(p) + QString::number(k);
     c.execList(QStringLiteral("INSERT INTO Zatraty (%1) VALUES (%2)").arg(zcols.join(QStringLiteral(", ")), placeholders(z.size())), z);
     row.zatratyId = c.lastInsertRowId();
     QVariantList p{row.zorId, row.regPochvaId, row.agroZoneNo, row.area, row.zatratyId, row.calcPrigodn};

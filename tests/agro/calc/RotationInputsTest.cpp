@@ -30,7 +30,8 @@ TEST(RotationInputs, FlagsAndSuitability) {
         {341, 1, {0, 0, 0, 0, 0, 4}, false, true, 1, true},
         {341, 1, {5}, false, false, 2, true},
         {341, 3, {}, false, false, 3, false},
-        {931, 3, {}, false, false, 2, false},
+        {931, 3, {}, false, false, 3, false},
+        {341, 4, {5}, false, false, 4, false},
     };
     for (const Case& c : cases) {
         SoilRow row = MakeMineralRow();

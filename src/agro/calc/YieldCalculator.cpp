@@ -118,7 +118,8 @@ void YieldCalculator::computeRow(const SoilRow& row, CropValues& yields, CropVal
     }
 
     const K4Soil soil = K4Soil::of(row);
-    const int h = static_cast<int>(std::trunc(row.percentG * 10 + 0.5));
+    // Humus in tenths of a percent; calcK1 holds it to its range.
+    const int h = static_cast<int>(std::clamp(std::trunc(row.percentG * 10 + 0.5), -1e6, 1e6));
     // Crops 2..4 share the coefficients of crop 1, hayfield and pasture those of perennial grasses.
     auto sharedFrom = [](int k) {
         if (k >= 2 && k <= 4) return 1;

@@ -270,3 +270,14 @@ TEST(CalcText, LinesAndNumbers) {
     EXPECT_EQ(FormatGeneral(2e15, QLocale::c()), QStringLiteral("2000000000000000"));
     EXPECT_EQ(FormatGeneral(-1.5e-7, QLocale::c()), QStringLiteral("-1.5E-7"));
 }
+
+TEST(CalcText, CropAndLandUseDisplayTexts) {
+    EXPECT_EQ(CropDisplayText(1), QStringLiteral("Пшеница озимая"));
+    EXPECT_EQ(CropDisplayText(14), QStringLiteral("Чистый пар"));
+    EXPECT_EQ(CropDisplayText(0), QString());
+    EXPECT_EQ(CropDisplayText(15), QStringLiteral("?????"));
+    EXPECT_EQ(CropName(16), QStringLiteral("Пастбище"));
+    EXPECT_EQ(LandUseDisplayText(1), QStringLiteral("Пашня"));
+    EXPECT_EQ(LandUseDisplayText(3), QStringLiteral("Пастбище"));
+    EXPECT_EQ(LandUseDisplayText(0), QStringLiteral("?????"));
+}

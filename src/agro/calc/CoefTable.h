@@ -36,7 +36,7 @@ public:
     // Appends a row; `values` follow columns().
     void addRow(std::vector<double> values);
 
-    // Column index by name (case-insensitive, as the original database compared names), -1 if absent.
+    // Column index by name, compared without regard to case as column names are; -1 if absent.
     int columnIndex(const QString& column) const;
     // Index of record `recNo` (1-based); throws CalcError when the table has no such record.
     int record(int recNo) const;

@@ -5,7 +5,7 @@ namespace velm::agro {
 
 namespace {
 
-// The band equations are chosen with the yield as the original filter text printed it:
+// The band equations are chosen with the yield as a filter text prints it ("%lg"):
 // six significant digits.
 double asFilterText(double y) { return QString::number(y, 'g', 6).toDouble(); }
 

@@ -1,6 +1,7 @@
 #include "formNewDB.h"
 #include "FileDialogs.h"
 #include "core/DataMode.h"
+#include "core/kladr/DataModeKLADR.h"
 #include "platform/AppMessageBox.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -67,8 +68,14 @@ TfrmNewDB::TfrmNewDB(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmNewDB::FillRegions() {
-    if (cbRegion->count() > 0 || !regionSource()) return;
-    std::vector<RegionEntry> regions = regionSource()();
+    if (cbRegion->count() > 0) return;
+    std::vector<RegionEntry> regions;
+    if (regionSource()) {
+        regions = regionSource()();
+    } else if (dmk && dmk->adqRegions.active()) {
+        // The address classifier's regions, in name order.
+        for (const KladrRecord& r : dmk->adqRegions.records()) regions.push_back({r.name, r.code});
+    }
     // The list is shown sorted; each item keeps the index of its code.
     std::vector<std::pair<QString, int>> items;
     for (const RegionEntry& r : regions) {

@@ -16,8 +16,8 @@ struct RegionEntry {
     QString name;
     QString code;
 };
-// Where the dialog takes the regions from (the address classifier's region query, in name
-// order). Set once by the program at start-up.
+// Where the dialog takes the regions from. Without a source of its own the dialog lists the
+// regions of the address classifier `dmk`.
 using RegionSource = std::function<std::vector<RegionEntry>()>;
 void SetRegionSource(RegionSource source);
 

@@ -211,7 +211,7 @@ TEST_F(DatabaseFilesTest, TemplateCopyReplacesTargetButNeverItself) {
 
 TEST_F(DatabaseFilesTest, SaveCopyKeepsTheOpenDatabaseUsable) {
     db::Connection c(path);
-    c.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo) VALUES ('late')"));  // committed, maybe only in the WAL
+    c.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES ('late', 'late')"));  // committed, maybe only in the WAL
     QString error;
     const QString copy = dir.file(QStringLiteral("copy.velm"));
     ASSERT_TRUE(SaveDatabaseCopy(c, copy, &error)) << error.toStdString();

@@ -1,8 +1,7 @@
 #pragma once
 #include <QString>
 
-// A small project database with the tables the shell touches (plots, soil rows, project
-// variables, change history and its vocabularies), for the shell's tests and benchmark.
+// A new project as the program makes it: the template database (schema and template rows).
 void CreateShellProject(const QString& path);
-// Adds `count` plots (every seventh of calculation type 1 with a value).
+// Adds `count` plots of the Tambov region (calculation types 1..7 in turn, type 1 valued).
 void AddPlots(const QString& path, int count);

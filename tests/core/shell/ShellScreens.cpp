@@ -4,6 +4,7 @@
 #include "ShellProject.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
+#include "core/kladr/DataModeKLADR.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/Ribbon.h"
 #include "core/shell/formNewDB.h"
@@ -41,20 +42,15 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
     qputenv("VELM_SYSTEM_CONFIG_DIR", dir.filePath(QStringLiteral("system")).toLocal8Bit());
     SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
-    const QString templ = dir.filePath(QStringLiteral("Dediroz.mdb"));
-    CreateShellProject(templ);
-    SetTemplateDatabasePath(templ);
-    SetRegionSource([] {
-        return std::vector<RegionEntry>{{QStringLiteral("Волгоградская обл"), QStringLiteral("3400000000000")},
-                                        {QStringLiteral("Астраханская обл"), QStringLiteral("3000000000000")},
-                                        {QStringLiteral("Саратовская обл"), QStringLiteral("6400000000000")}};
-    });
+    // The template and the demo classifier beside the program.
+    Tdmk classifier;
+    dmk = &classifier;
 
     Tdm module;
     dm = &module;
     TWndMain window;
     WndMain = &window;
-    window.resize(1400, 820);
+    window.resize(1600, 900);
     window.show();
     QTest::qWait(200);
 
@@ -62,7 +58,7 @@ int main(int argc, char** argv) {
     script
         .then([&](QWidget* w) {
             auto* cb = w->findChild<QComboBox*>(QStringLiteral("cbRegion"));
-            cb->setCurrentIndex(cb->findText(QStringLiteral("Волгоградская обл")));
+            cb->setCurrentIndex(cb->findText(QStringLiteral("Тамбовская обл")));
             emit cb->activated(cb->currentIndex());
             w->findChild<QLineEdit*>(QStringLiteral("edPath"))->setText(QStringLiteral("/home/оценка/2026/"));
             save(w, out + QStringLiteral("/new-database-dialog.png"));
@@ -94,6 +90,7 @@ int main(int argc, char** argv) {
     });
     window.Ribbon->MenuButton()->showMenu();
     dm = nullptr;
+    dmk = nullptr;
     WndMain = nullptr;
     return 0;
 }

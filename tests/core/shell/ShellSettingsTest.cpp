@@ -12,6 +12,11 @@ protected:
         ShellWindowTest::SetUp();
         path = createProject(QStringLiteral("Проект"));
         AddPlots(path, 70);  // ten plots of calculation type 6
+        // As an administrator left it: one value per plot, profit and capitalisation set.
+        SetProjectVar(QStringLiteral("TypeCost6"), QStringLiteral("0"));
+        SetProjectVar(QStringLiteral("PP"), QStringLiteral("10"));
+        SetProjectVar(QStringLiteral("KK"), QStringLiteral("0.05"));
+        SetProjectVar(QStringLiteral("nMinFields"), QString());
         dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels SET Cost = 7, SCCost = 7 WHERE CalcNo = 6"));
     }
     // Opens the dialog, lets `fill` play the user, and returns whether it closed with OK.

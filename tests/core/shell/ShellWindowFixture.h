@@ -8,6 +8,7 @@
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
+#include "core/kladr/DataModeKLADR.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/PasswordHash.h"
@@ -37,8 +38,9 @@
 using namespace velm;
 
 namespace shelltest {
-const QString kRegion = QStringLiteral("Волгоградская обл");
-const QString kRegionCode = QStringLiteral("3400000000000");
+// A region of the demo classifier built beside the program.
+const QString kRegion = QStringLiteral("Тамбовская обл");
+const QString kRegionCode = QStringLiteral("6800000000000");
 const QString kAdminPassword = QStringLiteral("Секрет-1");
 
 inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
@@ -69,13 +71,9 @@ protected:
             files.pop_front();
             return f;
         });
-        templatePath = dir.file(QStringLiteral("Dediroz.mdb"));
-        CreateShellProject(templatePath);
-        SetTemplateDatabasePath(templatePath);
-        SetRegionSource([] {
-            return std::vector<RegionEntry>{{kRegion, kRegionCode},
-                                            {QStringLiteral("Астраханская обл"), QStringLiteral("3000000000000")}};
-        });
+        // The template and the classifier the build places beside the program.
+        classifier = std::make_unique<Tdmk>(QStringLiteral(VELM_BIN_DIR "/"), QStringLiteral(VELM_BIN_DIR));
+        dmk = classifier.get();
         CurrentDBDir.clear();
         CurrentDBName.clear();
         IsAdmin = false;
@@ -94,8 +92,8 @@ protected:
         dm = nullptr;
         SetMessageBoxHook(previousBox);
         SetFileDialogHook(previousFiles);
-        SetTemplateDatabasePath({});
-        SetRegionSource({});
+        dmk = nullptr;
+        classifier.reset();
     }
 
     QString folder() const { return dir.dir.path() + QLatin1Char('/'); }
@@ -160,7 +158,7 @@ protected:
     }
 
     TestDir dir;
-    QString templatePath;
+    std::unique_ptr<Tdmk> classifier;
     std::unique_ptr<Tdm> module;
     std::unique_ptr<TWndMain> window;
     std::deque<int> answers;

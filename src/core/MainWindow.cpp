@@ -16,6 +16,8 @@
 #include "shell/formPass.h"
 #include "shell/formProgress.h"
 #include "shell/formProperty.h"
+#include "shell/formKLADRs.h"
+#include "shell/formTreeKLADR.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
@@ -96,6 +98,11 @@ void CreateShellDialogs(QWidget* owner) {
     createOnce(frmPass, owner);
     createOnce(frmLogin, owner);
     createOnce(frmLogs, owner);
+    createOnce(frmKLADRs, owner);
+    if (!frmTreeKLADR) {
+        frmTreeKLADR = new TfrmTreeKLADR(owner);
+        QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });
+    }
     if (!frmUpdateData) {
         frmUpdateData = new TfrmUpdateData(owner);
         QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
@@ -300,6 +307,7 @@ void TWndMain::SetPrepareStep(int index, std::function<void()> step) {
 void TWndMain::PrepareTables() {
     WaitCursor cursor;
     Pane0->clear();
+    if (frmTreeKLADR) frmTreeKLADR->LoadTree();
     if (dm && dm->Connected() && settingsLoader_) settingsLoader_();
     QString status = QStringLiteral("Загрузка таблиц");
     auto send = [this](const QString& text) {

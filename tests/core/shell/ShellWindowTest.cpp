@@ -300,6 +300,9 @@ TEST_F(ShellWindowTest, StatusLineShowsLoadingDotsSizeAndRecordCount) {
     window->installEventFilter(&rec);
     window->PrepareTables();
     window->removeEventFilter(&rec);
+    // The address tree loads first, then the pages' tables.
+    EXPECT_TRUE(rec.texts.first().startsWith(QStringLiteral("Загрузка КЛАДР")));
+    rec.texts = rec.texts.mid(rec.texts.indexOf(QStringLiteral("Загрузка таблиц")));
     ASSERT_EQ(rec.texts.size(), 25);
     EXPECT_EQ(rec.texts.first(), QStringLiteral("Загрузка таблиц"));
     EXPECT_EQ(rec.texts[23], QStringLiteral("Загрузка таблиц") + QString(23, QLatin1Char('.')));

@@ -5,6 +5,7 @@
 #include "ShellProject.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
+#include "core/kladr/DataModeKLADR.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/formLogin.h"
@@ -53,11 +54,15 @@ int main(int argc, char** argv) {
         db::Connection c(path);
         c.exec(QStringLiteral("INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('admin', ?1)"),
                {HashPassword(QStringLiteral("bench"))});
+        c.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '6800000000000' WHERE VarName = 'KLADR'"));
     }
     std::printf("project: %d plots, %.1f MB, built in %.2f s\n", plots, QFileInfo(path).size() / 1048576.0,
                 build.elapsed() / 1000.0);
     const long kbBefore = peakKb();
 
+    // The demo classifier beside the program, as at start-up.
+    Tdmk classifier;
+    dmk = &classifier;
     Tdm module;
     dm = &module;
     CurrentDBDir = dir.path() + QLatin1Char('/');
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     std::printf("peak memory: %.1f MB (%.1f MB before the open)\n", kbAfter / 1024.0, kbBefore / 1024.0);
     std::printf("goal: under 1000 ms and 200 MB -> %s\n", openMs < 1000 && kbAfter < 200 * 1024 ? "met" : "NOT met");
     dm = nullptr;
+    dmk = nullptr;
     WndMain = nullptr;
     return 0;
 }

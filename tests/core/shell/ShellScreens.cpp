@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 120; ++i) window.ApplicationEventsIdle();
     save(&window, out + QStringLiteral("/main-window.png"));
 
+    DialogScript settings;
+    settings.then([&](QWidget* w) {
+        save(w, out + QStringLiteral("/settings-dialog.png"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    window.Action(QStringLiteral("aProperties"))->trigger();
+
     QTimer::singleShot(400, [&] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             save(&window, out + QStringLiteral("/application-menu.png"));

@@ -22,6 +22,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include "platform/db/Connection.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -514,6 +515,20 @@ ShellState TWndMain::CurrentState() const {
     s.admin = IsAdmin;
     s.historyOpen = dm && dm->HistoryAvailable();
     return s;
+}
+
+void TWndMain::ApplyPageRules(QWidget* page, const std::map<QString, bool>& rules) {
+    for (const auto& [name, on] : rules) {
+        if (name.endsWith(QLatin1String(".down"))) {
+            if (auto* b = page->findChild<QAbstractButton*>(name.chopped(5))) b->setChecked(on);
+        } else if (QAction* a = Action(name)) {
+            a->setEnabled(on);
+        } else if (QWidget* w = page->findChild<QWidget*>(name)) {
+            w->setEnabled(on);
+        } else if (QAction* pa = page->findChild<QAction*>(name)) {
+            pa->setEnabled(on);
+        }
+    }
 }
 
 void TWndMain::ApplicationEventsIdle() {

@@ -60,6 +60,9 @@ public:
     void SetSettingsLoader(std::function<void()> loader) { settingsLoader_ = std::move(loader); }
     // Posts every dataset still in edit; throws when a post is refused.
     void SetPendingEditsPoster(std::function<void()> poster) { postPendingEdits_ = std::move(poster); }
+    // Applies page rules (see PageRules) to the page's controls and actions of that name, the
+    // pressed state of "X.down" to its button X, and the file commands to the window's actions.
+    void ApplyPageRules(QWidget* page, const std::map<QString, bool>& rules);
     // The rules of a page's own buttons, run by the enabling pass while that page is visible.
     void SetPageRules(QWidget* page, std::function<void()> rules) { pageRules_[page] = std::move(rules); }
     // The number of records of the visible page's dataset, when it has one that is open.

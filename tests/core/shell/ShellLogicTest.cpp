@@ -253,3 +253,52 @@ TEST_F(DatabaseFilesTest, FailedCompactionLeavesTheDatabaseOpenUnderItsName) {
     EXPECT_EQ(plots(c), 500);
     EXPECT_FALSE(QFileInfo::exists(CompactBackupName(path)));
 }
+
+TEST(EnablingRules, PageRulesByRoleAndState) {
+    auto on = [](Page page, const PageFacts& f) {
+        std::set<QString> s;
+        for (const auto& [name, enabled] : PageRules(page, f))
+            if (enabled) s.insert(name);
+        return s;
+    };
+    PageFacts user{true, true, true, false, false};
+    PageFacts admin = user;
+    admin.A = true;
+    struct Case {
+        const char* what;
+        Page page;
+        PageFacts facts;
+        std::set<QString> enabled;
+    };
+    PageFacts type6rule2 = admin;
+    type6rule2.typeCost6 = 2;
+    PageFacts soilsEditing = admin;
+    soilsEditing.B = false;
+    soilsEditing.landUserChosen = true;
+    PageFacts groupsLeaf = admin;
+    groupsLeaf.nodeSelected = true;
+    groupsLeaf.treeHasNodes = true;
+    groupsLeaf.newFactorsHaveRecords = true;
+    groupsLeaf.newRangesOpen = true;
+    groupsLeaf.newRangesCount = 2;
+    const Case cases[] = {
+        {"type 6, user", Page::Type6, user, {"tbFind", "tbExportExcel", "tbFilter"}},
+        {"type 6, administrator, rule 0", Page::Type6, admin, {"tbFind", "tbExportExcel", "tbFilter", "tbLoadExcel"}},
+        {"type 6, administrator, rule 2", Page::Type6, type6rule2,
+         {"tbEdit", "tbFind", "tbExportExcel", "tbFilter", "tbLoadExcel"}},
+        {"soils of a land user in edit: no file commands", Page::ZorPochvy, soilsEditing,
+         {"tbAdd", "tbCalcSpecificCost", "tbCalcSpecificCost2", "tbEdit", "tbDelete", "tbLoadExcel"}},
+        {"statistics by segment, user", Page::StatInfo, user, {"tbSSInfoCheck"}},
+        {"groupings, a leaf with ranges", Page::Groups, groupsLeaf,
+         {"tbAddFactor", "tbDelFactor", "tbEditFactor", "tbBuildGroups", "tbAddRange", "tbDelRange"}},
+        {"modelling, user", Page::Parcels3St, user, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(on(c.page, c.facts), c.enabled) << c.what;
+
+    // Pages whose condition fails keep their buttons: no rule at all.
+    PageFacts frozen = admin;
+    frozen.frozen = true;
+    for (Page p : {Page::Parcels, Page::RegPochvy, Page::ZorPochvy}) EXPECT_TRUE(PageRules(p, frozen).empty());
+    PageFacts closed;
+    for (Page p : {Page::Type1, Page::Type2, Page::Factors, Page::Yields}) EXPECT_TRUE(PageRules(p, closed).empty());
+}

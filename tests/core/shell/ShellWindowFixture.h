@@ -14,6 +14,7 @@
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Ribbon.h"
 #include "core/shell/ShellActions.h"
+#include "core/shell/EnablingRules.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formLogs.h"
 #include "core/shell/formNewDB.h"

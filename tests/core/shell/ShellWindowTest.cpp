@@ -352,3 +352,27 @@ TEST_F(ShellWindowTest, ClosingWithoutADatabaseAsksNothing) {
     EXPECT_TRUE(window->FormCloseQuery());
     EXPECT_EQ(posted, 2);
 }
+
+TEST_F(ShellWindowTest, PageRulesReachTheVisiblePagesButtons) {
+    createProject(QStringLiteral("Проект"));
+    QWidget page;
+    page.setObjectName(QStringLiteral("frmParcels"));
+    auto* edit = new QToolButton(&page);
+    edit->setObjectName(QStringLiteral("tbEdit"));
+    auto* filter = new QToolButton(&page);
+    filter->setObjectName(QStringLiteral("tbFilter"));
+    filter->setCheckable(true);
+    PageFacts facts{true, true, false, true, true};  // a row in edit, a filter set
+    window->SetPageRules(&page, [&] { window->ApplyPageRules(&page, PageRules(Page::Parcels, facts)); });
+    window->ShowPage(&page, QString());
+    window->ApplicationEventsIdle();
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(filter->isEnabled() && filter->isChecked());
+    for (const char* a : {"aNew", "aOpen", "aSaveAs", "aCompress", "aExit"}) EXPECT_FALSE(action(a)->isEnabled()) << a;
+    facts.B = true;
+    facts.A = false;
+    window->ApplicationEventsIdle();
+    EXPECT_FALSE(edit->isEnabled());
+    for (const char* a : {"aNew", "aOpen", "aSaveAs", "aCompress", "aExit"}) EXPECT_TRUE(action(a)->isEnabled()) << a;
+    page.setParent(nullptr);
+}

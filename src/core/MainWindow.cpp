@@ -17,6 +17,7 @@
 #include "shell/formProgress.h"
 #include "shell/formProperty.h"
 #include "shell/formKLADRs.h"
+#include "shell/formTableView.h"
 #include "shell/formTreeKLADR.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
@@ -100,6 +101,7 @@ void CreateShellDialogs(QWidget* owner) {
     createOnce(frmLogin, owner);
     createOnce(frmLogs, owner);
     createOnce(frmKLADRs, owner);
+    createOnce(frmTableView, owner);
     if (!frmTreeKLADR) {
         frmTreeKLADR = new TfrmTreeKLADR(owner);
         QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });

@@ -31,6 +31,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStatusTipEvent>
 #include <QMenu>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -150,6 +152,7 @@ void TWndMain::BuildRibbon() {
         auto* a = new QAction(ThemeIcon(spec.icon), spec.caption, this);
         a->setObjectName(QLatin1String(spec.name));
         a->setToolTip(spec.caption);
+        a->setStatusTip(spec.caption);
         actions_[a->objectName()] = a;
         connect(a, &QAction::triggered, this, [this, a] { RunAction(a); });
         if (!spec.tab.isEmpty()) {
@@ -324,6 +327,24 @@ void TWndMain::PrepareTables() {
         send(status);
     }
     send(QString());
+    ColourControls(ParentPanel, QColor(207, 223, 240));
+    for (QDialog* d : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) ColourControls(d, QColor(207, 223, 240));
+}
+
+void TWndMain::ColourControls(QObject* owner, const QColor& colour) {
+    for (QObject* o : owner->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) continue;
+        const bool form = w->isWindow() || w->parentWidget() == ParentPanel || qobject_cast<TfrmKLADR*>(w);
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (form || (edit && edit->isReadOnly())) {
+            QPalette p = w->palette();
+            p.setColor(form ? QPalette::Window : QPalette::Base, colour);
+            w->setPalette(p);
+            if (form) w->setAutoFillBackground(true);
+        }
+        ColourControls(w, colour);
+    }
 }
 
 // ---- database commands ---------------------------------------------------------------------
@@ -558,6 +579,11 @@ void TWndMain::ApplicationEventsIdle() {
 QString TWndMain::StatusText() const { return Pane0->text(); }
 
 bool TWndMain::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        // The hint of the control under the mouse; the next ready pass shows the record count.
+        Pane1->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
     if (e->type() == QEvent::Type(WM_STATUS_TEXT)) {
         Pane0->setText(static_cast<StatusTextEvent*>(e)->text);
         Pane0->repaint();

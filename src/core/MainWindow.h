@@ -7,6 +7,7 @@
 #include <optional>
 
 class QAction;
+class QColor;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -83,6 +84,9 @@ public:
     void RibbonHelpButtonClick();
     void SaveRecentList();
     void FillRecentList();
+
+    // Gives the forms and the read-only edit boxes the program's background colour, recursively.
+    void ColourControls(QObject* owner, const QColor& colour);
 
     // Records the action as the object of the operation about to be audited.
     void ActionManagerExecute(QAction* action);

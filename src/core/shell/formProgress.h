@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 
@@ -39,7 +40,7 @@ public:
     QLabel* Label1;
     QProgressBar* pb;
     // The panel it is centred over when shown.
-    QWidget* Area = nullptr;
+    QPointer<QWidget> Area;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>

@@ -376,3 +376,27 @@ TEST_F(ShellWindowTest, PageRulesReachTheVisiblePagesButtons) {
     for (const char* a : {"aNew", "aOpen", "aSaveAs", "aCompress", "aExit"}) EXPECT_TRUE(action(a)->isEnabled()) << a;
     page.setParent(nullptr);
 }
+
+TEST_F(ShellWindowTest, RecentListKeepsTenInSettingsAndAllInTheMenu) {
+    for (int i = 1; i <= 12; ++i) {
+        CurrentDBDir = folder();
+        CurrentDBName = QStringLiteral("База %1.velm").arg(i);
+        window->SaveRecentList();
+    }
+    EXPECT_EQ(window->Ribbon->RecentItems().size(), 12);
+    EXPECT_EQ(window->Ribbon->RecentItems().first()->toolTip(), folder() + QStringLiteral("База 12.velm"));
+    const QStringList stored = AppSettings::RecentDatabases();
+    ASSERT_EQ(stored.size(), 10);
+    EXPECT_EQ(stored.first(), folder() + QStringLiteral("База 12.velm"));
+    EXPECT_EQ(stored.last(), folder() + QStringLiteral("База 3.velm"));
+    // The next start shows the ten.
+    TWndMain next;
+    EXPECT_EQ(next.Ribbon->RecentItems().size(), 10);
+}
+
+TEST_F(ShellWindowTest, HintsGoToTheStatusLine) {
+    QStatusTipEvent tip(QStringLiteral("Сжать базу данных"));
+    QCoreApplication::sendEvent(window.get(), &tip);
+    EXPECT_EQ(window->Pane1->text(), QStringLiteral("Сжать базу данных"));
+    EXPECT_EQ(action("aCompress")->statusTip(), QStringLiteral("Сжать базу данных"));
+}

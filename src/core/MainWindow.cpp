@@ -327,8 +327,8 @@ void TWndMain::PrepareTables() {
         send(status);
     }
     send(QString());
-    ColourControls(ParentPanel, QColor(207, 223, 240));
-    for (QDialog* d : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) ColourControls(d, QColor(207, 223, 240));
+    // Every form the window owns: the pages in the page panel and the dialogs.
+    ColourControls(this, QColor(207, 223, 240));
 }
 
 void TWndMain::ColourControls(QObject* owner, const QColor& colour) {

@@ -301,20 +301,37 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
         conn_->execList(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                         values);
-        key = conn_->lastInsertRowId();
+        key = windowed_ ? conn_->lastInsertRowId() : nextSynthetic_++;
     } else {
-        if (!windowed_) throw DbError((name_ + QStringLiteral(": таблица без ключа строк не изменяется")).toStdString());
         key = keys_[size_t(pos_)];
         if (!cols.isEmpty()) {
             QStringList sets;
             for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
-            values << key;
-            if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))), values) == 0)
+            QString where;
+            if (windowed_) {
+                where = QStringLiteral("rowid = ?");
+                values << key;
+            } else {
+                // A table without rowid is located by its primary key as it was before the edit.
+                const QStringList pk = tableKey(table_).columns;
+                if (pk.isEmpty()) throw DbError((name_ + QStringLiteral(": у таблицы нет ключа для записи изменений")).toStdString());
+                QStringList parts;
+                for (const QString& c : pk) {
+                    parts << quoteIdentifier(c) + QStringLiteral(" = ?");
+                    values << bufferColumn(old_, c);
+                }
+                where = parts.join(QStringLiteral(" AND "));
+            }
+            if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values) == 0)
                 throw DbError((name_ + QStringLiteral(": строка для обновления не найдена")).toStdString());
         }
     }
-    if (windowed_) fresh = fetchRows(&key, 1)[0];
-    else fresh = edit_.cols;
+    if (windowed_) {
+        fresh = fetchRows(&key, 1)[0];
+    } else {
+        const auto row = refetchByTargets(edit_);
+        fresh = row ? *row : edit_.cols;
+    }
 }
 
 void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
@@ -423,22 +440,29 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
 }
 
 std::optional<Row> DataSet::refetchByTargets(const Buffer& b) {
-    const QString primary = primaryTable();
-    if (kind_ != Kind::Query || primary.isEmpty()) return std::nullopt;
-    const WriteTarget* t = nullptr;
-    for (const auto& f : fields_)
-        if (f->isData() && f->writeTarget().isValid() && f->writeTarget().table.compare(primary, Qt::CaseInsensitive) == 0) {
-            t = &f->writeTarget();
-            break;
-        }
-    if (!t) return std::nullopt;
+    // The row's key in the source: a table's primary key, or the key columns through which a
+    // query writes its update table.
+    QStringList keyNames;
+    if (kind_ == Kind::Table) {
+        keyNames = tableKey(table_).columns;
+    } else {
+        const QString primary = primaryTable();
+        for (const auto& f : fields_)
+            if (!primary.isEmpty() && f->isData() && f->writeTarget().isValid()
+                && f->writeTarget().table.compare(primary, Qt::CaseInsensitive) == 0) {
+                keyNames = f->writeTarget().keyFields;
+                break;
+            }
+    }
+    if (keyNames.isEmpty()) return std::nullopt;
     QStringList where;
     QVariantList values;
-    for (const QString& kf : t->keyFields) {
-        where << quoteIdentifier(kf) + QStringLiteral(" IS ?");
-        values << bufferColumn(b, kf);
+    for (const QString& k : keyNames) {
+        where << quoteIdentifier(k) + QStringLiteral(" IS ?");
+        values << bufferColumn(b, k);
     }
-    Statement st = conn_->prepare(QStringLiteral("SELECT * FROM (") + sourceSql() + QStringLiteral("\n) WHERE ") + where.join(QStringLiteral(" AND ")));
+    const QString from = kind_ == Kind::Table ? quoteIdentifier(table_) : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
+    Statement st = conn_->prepare(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
     for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
     bindParams(st);
     if (!st.step()) return std::nullopt;
@@ -467,8 +491,19 @@ void DataSet::deleteFromDatabase(const Buffer& rec) {
     Transaction tx(*conn_);
     int n = 0;
     if (kind_ == Kind::Table) {
-        if (!windowed_) throw DbError((name_ + QStringLiteral(": таблица без ключа строк не изменяется")).toStdString());
-        n = conn_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)), {keys_[size_t(pos_)]});
+        if (windowed_) {
+            n = conn_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)), {keys_[size_t(pos_)]});
+        } else {
+            const QStringList pk = tableKey(table_).columns;
+            if (pk.isEmpty()) throw DbError((name_ + QStringLiteral(": у таблицы нет ключа для удаления записей")).toStdString());
+            QStringList where;
+            QVariantList values;
+            for (const QString& c : pk) {
+                where << quoteIdentifier(c) + QStringLiteral(" = ?");
+                values << bufferColumn(rec, c);
+            }
+            n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(table_), where.join(QStringLiteral(" AND "))), values);
+        }
     } else {
         const QString primary = primaryTable();
         const WriteTarget* t = nullptr;

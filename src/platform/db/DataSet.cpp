@@ -346,8 +346,9 @@ bool DataSet::loadKeys() {
     try {
         st.emplace(conn_->prepare(sql));
     } catch (const DbError&) {
-        if (kind_ == Kind::Table) return false;  // a table without rowid: read it whole
-        throw;
+        // A table without rowid, or a text that cannot stand in a subquery: read it whole
+        // (a real error in the text is reported by that reading).
+        return false;
     }
     bindParams(*st);
     keys_.clear();
@@ -397,6 +398,8 @@ std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
                                                                 + marks.join(QLatin1Char(',')) + QStringLiteral(")")));
     }
     Statement& st = *fetchStmt_;
+    if (st.columnCount() != ncols + 1)
+        throw DbError((name_ + QStringLiteral(": столбцы источника изменились, набор данных нужно открыть заново")).toStdString());
     QHash<qint64, int> where;
     where.reserve(count);
     // Windows longer than the statement's list are read in several rounds.

@@ -86,6 +86,24 @@ TEST_F(Navigation, FiltersByExpressionAndPredicate) {
     EXPECT_EQ(ds.recordCount(), 2) << "filter conditions use the Cyrillic-folding LIKE";
 }
 
+TEST_F(Navigation, NamedParametersAreBoundAtEachOpening) {
+    DataSet ds(&conn, "adsNewRanges");
+    ds.setSql("SELECT * FROM ZorPochvy WHERE ZorID = :gID AND Area > :minArea ORDER BY Area");
+    ds.setParam("gID", 1);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 0) << "an unset parameter is null, and nothing is greater than null";
+    ds.close();
+    ds.setParam("minArea", 5);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    ds.setParam("minArea", 1);
+    ds.requery();
+    EXPECT_EQ(ds.recordCount(), 2);
+    ds.setParam("gID", QString("1' OR '1'='1"));
+    ds.requery();
+    EXPECT_EQ(ds.recordCount(), 0) << "a parameter is a value, never SQL text";
+}
+
 TEST_F(Navigation, OrderEofBofAndBookmarks) {
     DataSet ds(&conn, "adtParcels");
     ds.setTableName("Parcels");

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace velm::db {
 
@@ -218,9 +219,15 @@ void DataSet::bindFields() {
         const ColumnInfo& c = columns_[size_t(f->column_)];
         f->originTable_ = c.originTable;
         f->originColumn_ = c.originColumn;
-        if (f->dataType() == FieldType::Unknown) {
+        if (f->dataType() == FieldType::Unknown || (!f->persistent_ && f->dataType() == FieldType::Integer)) {
             int size = 0;
-            f->setDataType(typeFromDeclaration(c.declType, size));
+            FieldType t = typeFromDeclaration(c.declType, size);
+            // A table's own INTEGER PRIMARY KEY is its autonumber.
+            if (t == FieldType::Integer && !c.originTable.isEmpty()) {
+                const TableKey& key = tableKey(c.originTable);
+                if (key.rowidAlias && key.columns[0].compare(c.originColumn, Qt::CaseInsensitive) == 0) t = FieldType::AutoInc;
+            }
+            f->setDataType(t);
             if (f->size() == 0) f->setSize(size);
         }
     }
@@ -389,7 +396,7 @@ std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
     if (count == 0) return out;
     if (!fetchStmt_) {
         QStringList marks;
-        for (int i = 0; i < windowSize_; ++i) marks << QStringLiteral("?%1").arg(i + 1);
+        for (int i = 0; i < windowSize_; ++i) marks << ownParam(i + 1);
         const QString key = keyExpression();
         const QString from = kind_ == Kind::Table ? quoteIdentifier(table_)
                                                   : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
@@ -406,7 +413,7 @@ std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
     for (int start = 0; start < count; start += windowSize_) {
         const int n = std::min(windowSize_, count - start);
         st.reset();
-        for (int i = 0; i < windowSize_; ++i) st.bind(i + 1, QVariant(keys[start + std::min(i, n - 1)]));
+        for (int i = 0; i < windowSize_; ++i) st.bind(kOwnParams + i + 1, QVariant(keys[start + std::min(i, n - 1)]));
         bindParams(st);
         for (int i = 0; i < n; ++i) where.insert(keys[start + i], start + i);
         while (st.step()) {
@@ -626,7 +633,8 @@ bool DataSet::first() {
 }
 
 bool DataSet::last() {
-    const bool ok = moveTo(recordCount() - 1);
+    // The count is taken after a pending insert was posted: moveTo clamps.
+    const bool ok = moveTo(std::numeric_limits<int>::max());
     if (ok) eof_ = true;
     return ok;
 }
@@ -684,6 +692,8 @@ bool DataSet::bookmarkValid(Bookmark b) const {
 }
 
 bool DataSet::gotoBookmark(Bookmark b) {
+    requireActive();
+    if (!checkBrowseMode()) return false;
     const auto it = std::find(keys_.begin(), keys_.end(), b);
     if (it == keys_.end()) return false;
     return moveTo(int(it - keys_.begin()));

@@ -186,7 +186,11 @@ private:
     };
     enum class Notify { Active, DataSet, Record, Scroll, State };
 
-    // Source SQL.
+    // Source SQL. Values that the dataset binds into statements built around the caller's text
+    // use the markers ?1001 and up, so they never take the numbers of the text's own named
+    // parameters (SQLite numbers ":gID" 1 when it comes first).
+    static constexpr int kOwnParams = 1000;
+    static QString ownParam(int i) { return QStringLiteral("?%1").arg(kOwnParams + i); }
     QString sourceSql() const;
     QString selectSql(bool withFilter, bool withOrder) const;
     QString orderClause() const;

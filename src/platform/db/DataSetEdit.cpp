@@ -458,12 +458,12 @@ std::optional<Row> DataSet::refetchByTargets(const Buffer& b) {
     QStringList where;
     QVariantList values;
     for (const QString& k : keyNames) {
-        where << quoteIdentifier(k) + QStringLiteral(" IS ?");
         values << bufferColumn(b, k);
+        where << quoteIdentifier(k) + QStringLiteral(" IS ") + ownParam(int(values.size()));
     }
     const QString from = kind_ == Kind::Table ? quoteIdentifier(table_) : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
     Statement st = conn_->prepare(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
-    for (int i = 0; i < values.size(); ++i) st.bind(i + 1, values[i]);
+    for (int i = 0; i < values.size(); ++i) st.bind(kOwnParams + i + 1, values[i]);
     bindParams(st);
     if (!st.step()) return std::nullopt;
     Row r(columns_.size());

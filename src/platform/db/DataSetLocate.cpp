@@ -76,17 +76,18 @@ int DataSet::findIndex(const std::vector<Field*>& fields, const QVariantList& va
                 continue;
             }
             const bool text = !isNumber(v);
+            const QString mark = ownParam(int(binds.size()) + 1);
             if (text && (options & LocateCaseInsensitive) && (options & LocatePartialKey)) {
-                conds << col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+                conds << col + QStringLiteral(" LIKE ") + mark + QStringLiteral(" ESCAPE '\\'");
                 binds << velm::EscapeLike(v.toString()) + QLatin1Char('%');
             } else if (text && (options & LocateCaseInsensitive)) {
-                conds << QStringLiteral("UPPER(%1) = UPPER(?)").arg(col);
+                conds << QStringLiteral("UPPER(%1) = UPPER(%2)").arg(col, mark);
                 binds << v.toString();
             } else if (text && (options & LocatePartialKey)) {
-                conds << QStringLiteral("substr(%1, 1, length(?)) = ?").arg(col);
-                binds << v.toString() << v.toString();
+                conds << QStringLiteral("substr(%1, 1, length(%2)) = %2").arg(col, mark);
+                binds << v.toString();
             } else {
-                conds << col + QStringLiteral(" = ?");
+                conds << col + QStringLiteral(" = ") + mark;
                 binds << fields[i]->toStorage(v);
             }
         }
@@ -94,7 +95,7 @@ int DataSet::findIndex(const std::vector<Field*>& fields, const QVariantList& va
             + (kind_ == Kind::Table ? quoteIdentifier(table_) : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)"))
             + QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
         Statement st = conn_->prepare(sql);
-        for (int i = 0; i < binds.size(); ++i) st.bind(i + 1, binds[i]);
+        for (int i = 0; i < binds.size(); ++i) st.bind(kOwnParams + i + 1, binds[i]);
         bindParams(st);
         QSet<qint64> found;
         while (st.step()) found.insert(st.int64(0));

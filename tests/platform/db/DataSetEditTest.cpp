@@ -177,6 +177,7 @@ TEST_F(DataSetEdit, InsertAppendAndDelete) {
     EXPECT_EQ(ds.recNo(), 2);
     EXPECT_EQ(ds.recordCount(), 6);
     EXPECT_EQ(ds["ID"].asInteger(), 6) << "the autonumber is read back";
+    EXPECT_EQ(ds["ID"].dataType(), FieldType::AutoInc);
 
     ASSERT_TRUE(ds.append());
     ds["Name"].setValue("в конец");

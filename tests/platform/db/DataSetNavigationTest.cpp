@@ -104,6 +104,38 @@ TEST_F(Navigation, NamedParametersAreBoundAtEachOpening) {
     EXPECT_EQ(ds.recordCount(), 0) << "a parameter is a value, never SQL text";
 }
 
+TEST_F(Navigation, NamedParametersLiveBesideTheDatasetsOwnValues) {
+    // The dataset wraps the text in statements of its own (windows, Locate, re-reading a posted
+    // row) that bind values too: the text's parameters must keep theirs.
+    DataSet plots(&conn, "adsType1");
+    plots.setSql("SELECT ID, Name, Area FROM Parcels WHERE Area >= :minArea AND CalcNo = :calcNo");
+    plots.setParam("minArea", 200);
+    plots.setParam("calcNo", 1);
+    plots.open();
+    ASSERT_TRUE(plots.isWindowed());
+    ASSERT_EQ(plots.recordCount(), 4);
+    EXPECT_TRUE(plots.locate("Name", "лесной", LocateCaseInsensitive));
+    EXPECT_EQ(plots.recNo(), 4);
+    plots.edit();
+    plots["Area"].setValue(550.0);
+    ASSERT_TRUE(plots.post());
+    EXPECT_EQ(plots["Name"].asString(), "Лесной");
+    EXPECT_EQ(plots["Area"].asFloat(), 550.0);
+
+    DataSet soils(&conn, "adsZorPochvy");
+    soils.setSql("SELECT ZorPochvy.*, Zors.Name AS ZorsName FROM ZorPochvy LEFT JOIN Zors ON Zors.ID = ZorPochvy.ZorID "
+                 "WHERE ZorID = :gID ORDER BY Area");
+    soils.setParam("gID", 1);
+    soils.open();
+    ASSERT_FALSE(soils.isWindowed());
+    soils.last();
+    soils.edit();
+    soils["ZOR"].setValue(3);
+    ASSERT_TRUE(soils.post());
+    EXPECT_EQ(soils["ZorsName"].asString(), "Колхоз Заря") << "the posted row is read again with the parameter bound";
+    EXPECT_EQ(soils["ZOR"].asInteger(), 3);
+}
+
 TEST_F(Navigation, OrderEofBofAndBookmarks) {
     DataSet ds(&conn, "adtParcels");
     ds.setTableName("Parcels");

@@ -81,8 +81,15 @@ void DataSet::setSql(const QString& sql) {
     sql_ = sql;
 }
 
+void DataSet::applyingChange() {
+    // A new order or filter re-reads the records: a pending edit is posted first, and a
+    // refused post leaves everything as it was.
+    if (isActive() && !checkBrowseMode()) abortSilently();
+}
+
 void DataSet::setIndexFieldNames(const QString& order) {
     if (order == order_) return;
+    applyingChange();
     const QString previous = order_;
     order_ = order;
     if (!isActive()) return;
@@ -97,17 +104,20 @@ void DataSet::setIndexFieldNames(const QString& order) {
 
 void DataSet::setFilter(const QString& condition) {
     if (condition == filter_) return;
+    if (filtered_) applyingChange();
     filter_ = condition;
     if (isActive() && filtered_) reload();
 }
 
 void DataSet::setFilterPredicate(std::function<bool(DataSet&)> predicate) {
+    if (filtered_) applyingChange();
     predicate_ = std::move(predicate);
     if (isActive() && filtered_) reload();
 }
 
 void DataSet::setFiltered(bool on) {
     if (on == filtered_) return;
+    applyingChange();
     filtered_ = on;
     if (isActive()) reload();
 }

@@ -29,7 +29,9 @@ enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 // loaded whole.
 //
 // Operations that handlers may refuse (post, edit, insert, append, cancel, delete, moves)
-// return false when a handler ended them with SilentAbort; other errors are thrown.
+// return false when a handler ended them with SilentAbort (a refused post leaves the record in
+// edit); other errors are thrown, and a failed write also leaves the record in edit. A
+// SilentAbort raised by an after-event is swallowed: the operation has already happened.
 class DataSet {
 public:
     enum class Kind { Table, Query };
@@ -55,7 +57,8 @@ public:
     QVariant param(const QString& name) const { return params_.value(name); }
 
     // Order: field names separated by ';' or ',', each optionally followed by ASC or DESC.
-    // Names must be result columns. Applied at once when open.
+    // Names must be result columns. Applied at once when open, after posting a pending edit
+    // (a refused post throws SilentAbort and changes nothing); the first record becomes current.
     void setIndexFieldNames(const QString& order);
     const QString& indexFieldNames() const { return order_; }
     // Filter: an SQL condition over the result columns ("Standart > 0"), written by the
@@ -111,6 +114,8 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return keys_.empty(); }
+    // Every record has a number (a grid can size its scroll bar by recordCount()).
+    bool isSequenced() const { return true; }
     int recordCount() const { return int(keys_.size()); }
     // 1-based number of the active record; 0 when there is none (closed, empty, inserting).
     int recNo() const;
@@ -235,6 +240,7 @@ private:
 
     // Write-back.
     void reload();
+    void applyingChange();
     bool beginInsert(bool atEnd);
     void load();
     void syncDefaultFields();

@@ -126,7 +126,7 @@ bool DataSet::edit() {
     active_ = &edit_;
     modified_ = false;
     setState(DataSetState::Edit);
-    afterEdit(*this);
+    guarded([&] { afterEdit(*this); });
     return true;
 }
 
@@ -151,7 +151,7 @@ bool DataSet::beginInsert(bool atEnd) {
     }
     modified_ = false;
     notify(Notify::DataSet);
-    afterInsert(*this);
+    guarded([&] { afterInsert(*this); });
     guarded([&] { afterScroll(*this); });
     return true;
 }
@@ -172,7 +172,7 @@ bool DataSet::cancel() {
     if (!isEditing()) return true;  // the handler already ended the edit
     discardEdit();
     notify(Notify::DataSet);
-    afterCancel(*this);
+    guarded([&] { afterCancel(*this); });
     return true;
 }
 
@@ -205,7 +205,7 @@ bool DataSet::post() {
     setState(DataSetState::Browse);
     lookupCache_.clear();
     notify(Notify::DataSet);
-    afterPost(*this);
+    guarded([&] { afterPost(*this); });
     return true;
 }
 
@@ -233,7 +233,7 @@ bool DataSet::deleteRecord() {
     modified_ = false;
     loadCurrent();
     notify(Notify::DataSet);
-    afterDelete(*this);
+    guarded([&] { afterDelete(*this); });
     guarded([&] { afterScroll(*this); });
     return true;
 }

@@ -84,6 +84,19 @@ TEST_F(Navigation, FiltersByExpressionAndPredicate) {
     ds.setFilterPredicate({});
     ds.setFilter("Name LIKE '%волгоград%'");
     EXPECT_EQ(ds.recordCount(), 2) << "filter conditions use the Cyrillic-folding LIKE";
+
+    // A new filter posts a pending edit first; a refused post keeps edit and filter as they were.
+    ds.edit();
+    ds["Area"].setValue(150.0);
+    ds.setFilter("Area < 160");
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(scalar("SELECT Area FROM Parcels WHERE ID = 1").toDouble(), 150.0);
+    ds.beforePost.connect([](DataSet&) { abortSilently(); });
+    ds.edit();
+    ds["Area"].setValue(1.0);
+    EXPECT_THROW(ds.setFilter("Area > 0"), SilentAbort);
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    EXPECT_EQ(ds.filter(), "Area < 160");
 }
 
 TEST_F(Navigation, NamedParametersAreBoundAtEachOpening) {

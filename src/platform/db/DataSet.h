@@ -229,7 +229,7 @@ private:
     void notify(Notify what, Field* field = nullptr, int distance = 0);
     void setState(DataSetState s);
     void requireActive() const;
-    void requireBrowse() const;
+    void requireModifiable() const;
 
     // Field access.
     Buffer* active() const { return active_; }
@@ -286,7 +286,6 @@ private:
     Buffer* active_ = &cur_;
     bool modified_ = false;
     int insertAt_ = 0;
-    int prevPos_ = -1;
 
     int disabled_ = 0;
     bool pendingChange_ = false;
@@ -301,7 +300,6 @@ private:
     mutable QHash<QString, TableKey> pkCache_;
     std::unique_ptr<Statement> fetchStmt_;
     bool defaultFields_ = false;
-    bool peeking_ = false;
 };
 
 }  // namespace velm::db

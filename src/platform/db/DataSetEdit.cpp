@@ -111,7 +111,7 @@ bool DataSet::canModify() const {
     return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->isData() && f->writeTarget().isValid(); });
 }
 
-void DataSet::requireBrowse() const {
+void DataSet::requireModifiable() const {
     if (!canModify()) throw DbError((name_ + QStringLiteral(": набор данных доступен только для чтения")).toStdString());
 }
 
@@ -119,7 +119,7 @@ bool DataSet::edit() {
     requireActive();
     if (isEditing()) return true;
     if (isEmpty()) return insert();
-    requireBrowse();
+    requireModifiable();
     if (!guarded([&] { beforeEdit(*this); })) return false;
     old_ = cur_;
     edit_ = cur_;
@@ -136,7 +136,7 @@ bool DataSet::append() { return beginInsert(true); }
 bool DataSet::beginInsert(bool atEnd) {
     requireActive();
     if (!checkBrowseMode()) return false;
-    requireBrowse();
+    requireModifiable();
     if (!guarded([&] { beforeInsert(*this); })) return false;
     if (!guarded([&] { beforeScroll(*this); })) return false;
     insertAt_ = (atEnd || pos_ < 0) ? recordCount() : pos_;
@@ -213,7 +213,7 @@ bool DataSet::deleteRecord() {
     requireActive();
     if (state_ == DataSetState::Insert) return cancel();
     if (isEmpty()) throw DbError((name_ + QStringLiteral(": невозможно выполнить операцию над пустым набором данных")).toStdString());
-    requireBrowse();
+    requireModifiable();
     if (!guarded([&] { beforeDelete(*this); })) return false;
     if (!guarded([&] { beforeScroll(*this); })) return false;
     if (isEmpty() || pos_ < 0) return false;

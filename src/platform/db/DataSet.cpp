@@ -199,8 +199,10 @@ void DataSet::assignCalcSlots() {
 }
 
 void DataSet::syncDefaultFields() {
-    const bool anyPersistent = std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->persistent_; });
-    if (anyPersistent && !defaultFields_) return;
+    // Declared data fields make the field list; declared calculated or lookup fields alone
+    // still get a field for every column.
+    const bool declaredData = std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->persistent_ && f->isData(); });
+    if (declaredData && !defaultFields_) return;
     defaultFields_ = true;
     // Drop default fields whose column is gone, add the new columns, keep the rest (and their
     // presentation) in result order.

@@ -78,8 +78,9 @@ public:
     // True when the result is held as a key list with windows rather than whole.
     bool isWindowed() const { return windowed_; }
 
-    // Fields. Fields added before opening are persistent: only they are accessible. Without
-    // any, the dataset makes one per result column when it opens. Fields can be added and
+    // Fields. Data fields added before opening are persistent: only they are accessible.
+    // Without any, the dataset makes one per result column when it opens (and keeps them in
+    // step with the columns at each opening). Fields can be added and
     // removed at run time (not while editing); a data field added while open reads its column
     // when the result has it, and null otherwise until the next open.
     Field* addField(std::unique_ptr<Field> field);

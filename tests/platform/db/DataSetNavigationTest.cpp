@@ -263,10 +263,13 @@ TEST_F(Navigation, FieldsAddedAndDroppedAtRunTime) {
     conn.exec("ALTER TABLE Parcels DROP COLUMN FF12");
     EXPECT_NO_THROW(ds.open());
 
-    // Default fields follow the columns from one opening to the next.
+    // Default fields follow the columns from one opening to the next; a declared calculated
+    // field alone does not hide the columns.
     DataSet table(&conn, "adtParcels");
     table.setTableName("Parcels");
+    table.addField("No", FieldType::Integer, 0, FieldKind::Calculated);
     table.open();
+    EXPECT_EQ(table["Name"].asString(), "Участок Волгоград");
     const int before = table.fieldCount();
     table.close();
     conn.exec("ALTER TABLE Parcels ADD COLUMN VID3 INT");

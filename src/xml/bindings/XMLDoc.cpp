@@ -249,6 +249,7 @@ bool TXMLNode::HasAttribute(const QString& name) const
 void TXMLNode::SetAttribute(const QString& name, const QString& value)
 {
     WriteAttr(m_node, name.toUtf8().constData(), value);
+    m_doc->Modified(m_node);
 }
 
 QString TXMLNode::Text()
@@ -264,6 +265,7 @@ QString TXMLNode::Text()
         // An empty element reads as the empty text and receives an empty text node.
         xmlAddChild(m_node, xmlNewDocText(m_node->doc, X("")));
         m_doc->Changed();
+        m_doc->Modified(m_node);
         return QLatin1String("");
     }
     if (c->next || !IsTextLike(c))
@@ -276,17 +278,20 @@ void TXMLNode::SetText(const QString& value)
     const QByteArray v = value.toUtf8();
     if (m_node->type != XML_ELEMENT_NODE) {
         xmlNodeSetContent(m_node, X(v.constData()));
+        m_doc->Modified(m_node);
         return;
     }
     xmlNodePtr c = m_node->children;
     if (!c) {
         xmlAddChild(m_node, xmlNewDocText(m_node->doc, X(v.constData())));
         m_doc->Changed();
+        m_doc->Modified(m_node);
         return;
     }
     if (c->next || !IsTextLike(c))
         RaiseNotSingleText(m_node);
     xmlNodeSetContent(c, X(v.constData()));
+    m_doc->Modified(m_node);
 }
 
 std::shared_ptr<IXMLNode> TXMLNode::AddChild(const QString& tag, int index)
@@ -296,7 +301,7 @@ std::shared_ptr<IXMLNode> TXMLNode::AddChild(const QString& tag, int index)
 
 QString TXMLNode::XML() const { return QString::fromUtf8(SerializeNode(m_node)); }
 
-qint64 TXMLNode::XMLLength() const { return SerializedLength(m_node); }
+qint64 TXMLNode::XMLLength() const { return m_doc->LengthOf(m_node); }
 
 void TXMLNode::RegisterChildNode(const char* tag, NodeFactory factory)
 {
@@ -344,6 +349,7 @@ TXMLNode* TXMLNode::InsertChildElement(const char* tag, int index)
     else
         xmlAddChild(m_node, child);
     m_doc->Changed();
+    m_doc->Modified(m_node);
     return ObjectOf(child);
 }
 
@@ -352,10 +358,15 @@ QString TXMLNode::GetAttr(const char* name)
     if (xmlAttrPtr a = FindAttr(m_node, name))
         return AttrValue(a);
     xmlNewProp(m_node, X(name), X(""));
+    m_doc->Modified(m_node);
     return QLatin1String("");
 }
 
-void TXMLNode::SetAttr(const char* name, const QString& value) { WriteAttr(m_node, name, value); }
+void TXMLNode::SetAttr(const char* name, const QString& value)
+{
+    WriteAttr(m_node, name, value);
+    m_doc->Modified(m_node);
+}
 
 QString TXMLNode::GetTextChild(const char* tag) { return ChildElement(tag)->Text(); }
 void TXMLNode::SetTextChild(const char* tag, const QString& value) { ChildElement(tag)->SetText(value); }
@@ -451,6 +462,7 @@ void TXMLNodeCollection::Delete(int index)
     xmlUnlinkNode(node);
     Document()->KeepDetached(node);
     Document()->Changed();
+    Document()->Modified(DOMNode());
 }
 
 int TXMLNodeCollection::Remove(const std::shared_ptr<IXMLNode>& node)
@@ -474,6 +486,7 @@ void TXMLNodeCollection::Clear()
         Document()->KeepDetached(node);
     }
     Document()->Changed();
+    Document()->Modified(DOMNode());
 }
 
 // ---- TXMLDocument ----------------------------------------------------------------------
@@ -516,6 +529,15 @@ void TXMLDocument::FreeObjects(xmlNodePtr node)
 }
 
 void TXMLDocument::KeepDetached(xmlNodePtr node) { m_detached.push_back(node); }
+
+void TXMLDocument::Modified(xmlNodePtr node)
+{
+    // Objects are made when nodes are first reached, so a node without a counted length can
+    // stand below counted ancestors: always walk up to the root.
+    for (xmlNodePtr n = node; n && n->type != XML_DOCUMENT_NODE; n = n->parent)
+        if (n->_private)
+            static_cast<TXMLNode*>(n->_private)->m_xmlLength = -1;
+}
 
 TXMLNode* TXMLDocument::ObjectFor(xmlNodePtr node, NodeFactory factory)
 {

@@ -182,6 +182,7 @@ private:
     xmlNodePtr m_node = nullptr;
     std::vector<std::pair<const char*, NodeFactory>> m_childClasses;
     std::unique_ptr<IXMLNodeList> m_childList;
+    qint64 m_xmlLength = -1;  // characters of XML(); -1 until counted since the last change
 };
 
 // A node collection: an element whose items are its children with the item tag, or a list
@@ -239,7 +240,15 @@ public:
 
     xmlDocPtr DOMDocument() const { return m_doc; }
     quint64 ChangeStamp() const { return m_stamp; }
+    // The child lists of some element changed.
     void Changed() { ++m_stamp; }
+    // The serialised text of the node, and so of every ancestor, changed.
+    void Modified(xmlNodePtr node);
+    // The number of characters of the node's serialised text. Counted from the tree, element
+    // by element, with the serialiser's escaping rules, and kept per element until the
+    // element or a descendant changes, so that measuring a growing document costs about as
+    // much as its growth; nodes of other kinds are counted by serialising them.
+    qint64 LengthOf(xmlNodePtr node);
 
     // The node object of a DOM node, made with the factory when there is none yet.
     TXMLNode* ObjectFor(xmlNodePtr node, NodeFactory factory);

@@ -188,6 +188,53 @@ TEST(NodeConventions, LoadBindsTheRootOnlyByItsTag)
     EXPECT_EQ(list->Get_Version(), "04");
 }
 
+TEST(NodeConventions, XmlLengthFollowsEveryChange)
+{
+    // The length is counted from the tree and kept per element; after every kind of change it
+    // must still equal the length of the serialised text.
+    auto lv = NewLandValuation();
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(lv->XMLLength(), lv->XML().size());
+    };
+    check("new");
+    auto sender = lv->Get_eDocument()->Get_Sender();
+    check("reached");
+    sender->Set_Name("Управление <Росреестра> & \"кадастр\" \U0001F600");
+    sender->Set_FIO("a\tb\nc\rd'e>");
+    check("attributes");
+    auto districts = lv->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add()->Get_Cadastral_Districts();
+    for (int i = 0; i < 3; ++i)
+        districts->Add()->Get_Parcels()->Add()->Set_CadastralNumber(QString::number(i));
+    check("children");
+    districts->Get_Item(1)->Get_Parcels()->Get_Item(0)->Get_Ground_Payments()->Get_CadastralCost()->Set_Value("5");
+    check("deep change");
+    districts->Delete(0);
+    check("delete");
+    auto text = districts->Get_Item(0)->AddChild("Note");
+    text->SetText("x < y & \r z");
+    check("text");
+    text->SetText("");
+    check("emptied text");
+    districts->Clear();
+    check("clear");
+    sender->Get_Kod();
+    check("attribute added by reading");
+}
+
+TEST(NodeConventions, XmlLengthOfLoadedDocumentsWithOtherNodeKinds)
+{
+    TestDir dir;
+    auto root = LoadText(dir, "<!DOCTYPE ListForRating [<!ENTITY r \"23\">]>"
+                              "<ListForRating xmlns:p=\"urn:x\" Version=\"04\"><!-- note --><?pi data?>"
+                              "<ListInfo GUID=\"&r;&amp;\"><Region><![CDATA[<23>]]></Region></ListInfo>"
+                              "<p:Objects p:a=\"1\">&r;текст</p:Objects></ListForRating>");
+    EXPECT_EQ(root->XMLLength(), root->XML().size());
+    root->Get_ListInfo()->Set_GUID("g");
+    EXPECT_EQ(root->XMLLength(), root->XML().size());
+    EXPECT_EQ(root->Get_ListInfo()->Get_Region(), "<23>");
+}
+
 TEST(NodeConventions, XmlLengthCountsTheCharactersOfTheSerialisedText)
 {
     auto lv = NewLandValuation();

@@ -94,10 +94,10 @@ ExportResult ExportThroughBindings(int parcels, const QString& folder)
         auto payments = parcel->Get_Ground_Payments();
         auto specific = payments->Get_Specific_CadastralCost();
         specific->Set_Value(row.specificValue);
-        specific->Set_Unit("1002");
+        specific->Set_Unit(QStringLiteral("1002"));
         auto cost = payments->Get_CadastralCost();
         cost->Set_Value(row.costValue);
-        cost->Set_Unit("383");
+        cost->Set_Unit(QStringLiteral("383"));
     }
     write(root);
     return result;

@@ -4,78 +4,154 @@
 
 namespace velm::xml {
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Add() { return Handle(dynamic_cast<IXMLtRealty*>(AddItem())); }
-std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Insert(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(InsertItem(Index))); }
-std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(ItemAt(Index))); }
+void* TXMLtRealtyList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealtyList::IID ? static_cast<IXMLtRealtyList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Add() { return Handle(InterfaceOf<IXMLtRealty>(AddItem())); }
+std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Insert(int Index) { return Handle(InterfaceOf<IXMLtRealty>(InsertItem(Index))); }
+std::shared_ptr<IXMLtRealty> TXMLtRealtyList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtRealty>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality*>(InsertItem(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality*>(ItemAt(Index))); }
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Add() { return Handle(dynamic_cast<IXMLtRealty_Building*>(AddItem())); }
-std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Insert(int Index) { return Handle(dynamic_cast<IXMLtRealty_Building*>(InsertItem(Index))); }
-std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtRealty_Building*>(ItemAt(Index))); }
+void* TXMLtRealty_BuildingList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_BuildingList::IID ? static_cast<IXMLtRealty_BuildingList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Add() { return Handle(InterfaceOf<IXMLtRealty_Building>(AddItem())); }
+std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Insert(int Index) { return Handle(InterfaceOf<IXMLtRealty_Building>(InsertItem(Index))); }
+std::shared_ptr<IXMLtRealty_Building> TXMLtRealty_BuildingList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtRealty_Building>(ItemAt(Index))); }
 
-std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Add() { return Handle(dynamic_cast<IXMLtRealty_Flat*>(AddItem())); }
-std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Insert(int Index) { return Handle(dynamic_cast<IXMLtRealty_Flat*>(InsertItem(Index))); }
-std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtRealty_Flat*>(ItemAt(Index))); }
+void* TXMLtRealty_FlatList::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_FlatList::IID ? static_cast<IXMLtRealty_FlatList*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
+std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Add() { return Handle(InterfaceOf<IXMLtRealty_Flat>(AddItem())); }
+std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Insert(int Index) { return Handle(InterfaceOf<IXMLtRealty_Flat>(InsertItem(Index))); }
+std::shared_ptr<IXMLtRealty_Flat> TXMLtRealty_FlatList::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtRealty_Flat>(ItemAt(Index))); }
 
+void* TXMLCadastral_Cost_Dictionary::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary::IID ? static_cast<IXMLCadastral_Cost_Dictionary*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary::AfterConstruction()
 {
     RegisterChildNode("eDocument", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_eDocument>);
@@ -85,6 +161,10 @@ void TXMLCadastral_Cost_Dictionary::AfterConstruction()
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument> TXMLCadastral_Cost_Dictionary::Get_eDocument() { return GetChild<IXMLCadastral_Cost_Dictionary_eDocument>("eDocument"); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package> TXMLCadastral_Cost_Dictionary::Get_Package() { return GetChild<IXMLCadastral_Cost_Dictionary_Package>("Package"); }
 
+void* TXMLCadastral_Cost_Dictionary_eDocument::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_eDocument::IID ? static_cast<IXMLCadastral_Cost_Dictionary_eDocument*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_eDocument::AfterConstruction()
 {
     RegisterChildNode("Sender", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_eDocument_Sender>);
@@ -98,6 +178,10 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument_Recipient> TXMLCadastral
 void TXMLCadastral_Cost_Dictionary_eDocument::Set_CodeType(const QString& Value) { SetAttr("CodeType", Value); }
 void TXMLCadastral_Cost_Dictionary_eDocument::Set_Version(const QString& Value) { SetAttr("Version", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_eDocument_Sender::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_eDocument_Sender::IID ? static_cast<IXMLCadastral_Cost_Dictionary_eDocument_Sender*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_eDocument_Sender::Get_Kod() { return GetAttr("Kod"); }
 QString TXMLCadastral_Cost_Dictionary_eDocument_Sender::Get_Name() { return GetAttr("Name"); }
 QString TXMLCadastral_Cost_Dictionary_eDocument_Sender::Get_Date_Upload() { return GetAttr("Date_Upload"); }
@@ -113,11 +197,19 @@ void TXMLCadastral_Cost_Dictionary_eDocument_Sender::Set_FIO(const QString& Valu
 void TXMLCadastral_Cost_Dictionary_eDocument_Sender::Set_E_Mail(const QString& Value) { SetAttr("E_Mail", Value); }
 void TXMLCadastral_Cost_Dictionary_eDocument_Sender::Set_Telephone(const QString& Value) { SetAttr("Telephone", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_eDocument_Recipient::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_eDocument_Recipient::IID ? static_cast<IXMLCadastral_Cost_Dictionary_eDocument_Recipient*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_eDocument_Recipient::Get_Kod() { return GetAttr("Kod"); }
 QString TXMLCadastral_Cost_Dictionary_eDocument_Recipient::Get_Name() { return GetAttr("Name"); }
 void TXMLCadastral_Cost_Dictionary_eDocument_Recipient::Set_Kod(const QString& Value) { SetAttr("Kod", Value); }
 void TXMLCadastral_Cost_Dictionary_eDocument_Recipient::Set_Name(const QString& Value) { SetAttr("Name", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package::AfterConstruction()
 {
     RegisterChildNode("Agricultural_Earth", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth>);
@@ -139,6 +231,10 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth> TXMLCadastra
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth> TXMLCadastral_Cost_Dictionary_Package::Get_Water_Earth() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Water_Earth>("Water_Earth"); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS> TXMLCadastral_Cost_Dictionary_Package::Get_OKS() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_OKS>("OKS"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::AfterConstruction()
 {
     RegisterChildNode("District", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District>);
@@ -150,6 +246,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::AfterConstruction
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group>);
@@ -158,11 +258,15 @@ void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::AfterCon
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
@@ -170,6 +274,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Se
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Set_Value_Min(const QString& Value) { SetAttr("Value_Min", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group>);
@@ -178,11 +286,15 @@ void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::AfterCon
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
@@ -190,6 +302,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Se
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Set_Value_Min(const QString& Value) { SetAttr("Value_Min", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth::AfterConstruction()
 {
     RegisterChildNode("SOD", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD>);
@@ -207,6 +323,10 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList> TXMLCad
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList> TXMLCadastral_Cost_Dictionary_Package_SOD_Earth::Get_RegionRF() { return Handle<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList>(FRegionRF.get()); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Get_Name() { return GetAttr("Name"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Get_Type() { return GetAttr("Type"); }
@@ -216,6 +336,10 @@ void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Set_Name(const QString
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Get_Type() { return GetAttr("Type"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -223,6 +347,10 @@ void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Set_Code_KLADR(co
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Get_Type() { return GetAttr("Type"); }
 QString TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -230,6 +358,10 @@ void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Set_Code_KLADR(co
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Block", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block>);
@@ -245,6 +377,10 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group>);
@@ -253,16 +389,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Aft
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Get_Cadastral_Number() { return GetAttr("Cadastral_Number"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block::Set_Cadastral_Number(const QString& Value) { SetAttr("Cadastral_Number", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group>);
@@ -271,16 +415,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::AfterConst
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group>);
@@ -289,16 +441,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::AfterConst
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::AfterConstruction()
 {
     RegisterChildNode("District", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District>);
@@ -310,6 +470,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::AfterConstruction()
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group>);
@@ -318,11 +482,15 @@ void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::AfterConst
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
@@ -330,6 +498,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Set_
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Set_Value_Min(const QString& Value) { SetAttr("Value_Min", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group>);
@@ -338,11 +510,15 @@ void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::AfterConst
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
@@ -350,6 +526,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Set_
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Set_Value_Min(const QString& Value) { SetAttr("Value_Min", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth::AfterConstruction()
 {
     RegisterChildNode("District", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District>);
@@ -361,6 +541,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth::AfterConstruction()
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group>);
@@ -369,16 +553,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::AfterConstr
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group>);
@@ -387,16 +579,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::AfterConstr
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Forest_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Forest_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth::AfterConstruction()
 {
     RegisterChildNode("Forestry", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry>);
@@ -408,6 +608,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth::AfterConstruction()
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth::Get_Forestry() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList>(FForestry.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Forest_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Get_Name() { return GetAttr("Name"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -415,11 +619,19 @@ void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Set_Code_KLADR
 void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Set_Name(const QString& Value) { SetAttr("Name", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::Get_Value_Average() { return GetAttr("Value_Average"); }
 void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth::AfterConstruction()
 {
     RegisterChildNode("District", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District>);
@@ -431,6 +643,10 @@ void TXMLCadastral_Cost_Dictionary_Package_Water_Earth::AfterConstruction()
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList> TXMLCadastral_Cost_Dictionary_Package_Water_Earth::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList>(FDistrict.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF> TXMLCadastral_Cost_Dictionary_Package_Water_Earth::Get_RegionRF() { return GetChild<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF>("RegionRF"); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group>);
@@ -439,16 +655,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::AfterConstructi
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Group", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group>);
@@ -457,16 +681,24 @@ void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::AfterConstructi
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::Get_Code_Group() { return GetAttr("Code_Group"); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group::Set_Code_Group(const QString& Value) { SetAttr("Code_Group", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS::AfterConstruction()
 {
     RegisterChildNode("RegionRF", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF>);
@@ -484,6 +716,10 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList> TXMLCada
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList> TXMLCadastral_Cost_Dictionary_Package_OKS::Get_Cadastral_Block() { return Handle<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList>(FCadastral_Block.get()); }
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList> TXMLCadastral_Cost_Dictionary_Package_OKS::Get_OKS() { return Handle<IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList>(FOKS.get()); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF::AfterConstruction()
 {
     RegisterChildNode("Realty", &CreateNodeObject<TXMLtRealty>);
@@ -499,6 +735,10 @@ std::shared_ptr<IXMLtRealtyList> TXMLCadastral_Cost_Dictionary_Package_OKS_Regio
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF::Get_District() { return Handle<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList>(FDistrict.get()); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District::AfterConstruction()
 {
     RegisterChildNode("Realty", &CreateNodeObject<TXMLtRealty>);
@@ -514,6 +754,10 @@ std::shared_ptr<IXMLtRealtyList> TXMLCadastral_Cost_Dictionary_Package_OKS_Regio
 std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District::Get_Locality() { return Handle<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList>(FLocality.get()); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::AfterConstruction()
 {
     RegisterChildNode("Realty", &CreateNodeObject<TXMLtRealty>);
@@ -522,11 +766,15 @@ void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::After
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Get_Code_KLADR() { return GetAttr("Code_KLADR"); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Add() { return Handle(dynamic_cast<IXMLtRealty*>(AddItem())); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Insert(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtRealty>(ItemAt(Index))); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Add() { return Handle(InterfaceOf<IXMLtRealty>(AddItem())); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Insert(int Index) { return Handle(InterfaceOf<IXMLtRealty>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality::Set_Code_KLADR(const QString& Value) { SetAttr("Code_KLADR", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::AfterConstruction()
 {
     RegisterChildNode("Realty", &CreateNodeObject<TXMLtRealty>);
@@ -535,11 +783,15 @@ void TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::AfterConstructio
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Get_Cadastral_Number() { return GetAttr("Cadastral_Number"); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Add() { return Handle(dynamic_cast<IXMLtRealty*>(AddItem())); }
-std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Insert(int Index) { return Handle(dynamic_cast<IXMLtRealty*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtRealty>(ItemAt(Index))); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Add() { return Handle(InterfaceOf<IXMLtRealty>(AddItem())); }
+std::shared_ptr<IXMLtRealty> TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Insert(int Index) { return Handle(InterfaceOf<IXMLtRealty>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block::Set_Cadastral_Number(const QString& Value) { SetAttr("Cadastral_Number", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_OKS::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::AfterConstruction()
 {
     RegisterChildNode("Flat", &CreateNodeObject<TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat>);
@@ -548,11 +800,15 @@ void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::AfterConstruction()
     TXMLNodeCollection::AfterConstruction();
 }
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Get_Cadastral_Number() { return GetAttr("Cadastral_Number"); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Get_Item(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat*>(ItemAt(Index))); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Add() { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat*>(AddItem())); }
-std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Insert(int Index) { return Handle(dynamic_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat*>(InsertItem(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Get_Item(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat>(ItemAt(Index))); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Add() { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat>(AddItem())); }
+std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Insert(int Index) { return Handle(InterfaceOf<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat>(InsertItem(Index))); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS::Set_Cadastral_Number(const QString& Value) { SetAttr("Cadastral_Number", Value); }
 
+void* TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::IID ? static_cast<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Get_Assignation_Code() { return GetAttr("Assignation_Code"); }
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -562,6 +818,10 @@ void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Set_Value_Min(const QSt
 void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat::Set_Value_Max(const QString& Value) { SetAttr("Value_Max", Value); }
 
+void* TXMLtRealty::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty::IID ? static_cast<IXMLtRealty*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtRealty::AfterConstruction()
 {
     RegisterChildNode("Building", &CreateNodeObject<TXMLtRealty_Building>);
@@ -579,6 +839,10 @@ std::shared_ptr<IXMLtRealty_Construction> TXMLtRealty::Get_Construction() { retu
 std::shared_ptr<IXMLtRealty_Uncompleted_Construction> TXMLtRealty::Get_Uncompleted_Construction() { return GetChild<IXMLtRealty_Uncompleted_Construction>("Uncompleted_Construction"); }
 std::shared_ptr<IXMLtRealty_FlatList> TXMLtRealty::Get_Flat() { return Handle<IXMLtRealty_FlatList>(FFlat.get()); }
 
+void* TXMLtRealty_Building::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_Building::IID ? static_cast<IXMLtRealty_Building*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtRealty_Building::Get_Assignation_Code() { return GetAttr("Assignation_Code"); }
 QString TXMLtRealty_Building::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLtRealty_Building::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -588,6 +852,10 @@ void TXMLtRealty_Building::Set_Value_Min(const QString& Value) { SetAttr("Value_
 void TXMLtRealty_Building::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLtRealty_Building::Set_Value_Max(const QString& Value) { SetAttr("Value_Max", Value); }
 
+void* TXMLtRealty_Construction::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_Construction::IID ? static_cast<IXMLtRealty_Construction*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtRealty_Construction::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLtRealty_Construction::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLtRealty_Construction::Get_Value_Max() { return GetAttr("Value_Max"); }
@@ -595,6 +863,10 @@ void TXMLtRealty_Construction::Set_Value_Min(const QString& Value) { SetAttr("Va
 void TXMLtRealty_Construction::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLtRealty_Construction::Set_Value_Max(const QString& Value) { SetAttr("Value_Max", Value); }
 
+void* TXMLtRealty_Uncompleted_Construction::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_Uncompleted_Construction::IID ? static_cast<IXMLtRealty_Uncompleted_Construction*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtRealty_Uncompleted_Construction::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLtRealty_Uncompleted_Construction::Get_Value_Average() { return GetAttr("Value_Average"); }
 QString TXMLtRealty_Uncompleted_Construction::Get_Value_Max() { return GetAttr("Value_Max"); }
@@ -602,6 +874,10 @@ void TXMLtRealty_Uncompleted_Construction::Set_Value_Min(const QString& Value) {
 void TXMLtRealty_Uncompleted_Construction::Set_Value_Average(const QString& Value) { SetAttr("Value_Average", Value); }
 void TXMLtRealty_Uncompleted_Construction::Set_Value_Max(const QString& Value) { SetAttr("Value_Max", Value); }
 
+void* TXMLtRealty_Flat::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRealty_Flat::IID ? static_cast<IXMLtRealty_Flat*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtRealty_Flat::Get_Assignation_Code() { return GetAttr("Assignation_Code"); }
 QString TXMLtRealty_Flat::Get_Value_Min() { return GetAttr("Value_Min"); }
 QString TXMLtRealty_Flat::Get_Value_Average() { return GetAttr("Value_Average"); }
@@ -614,7 +890,7 @@ void TXMLtRealty_Flat::Set_Value_Max(const QString& Value) { SetAttr("Value_Max"
 std::shared_ptr<IXMLCadastral_Cost_Dictionary> NewCadastral_Cost_Dictionary()
 {
     auto doc = TXMLDocument::NewXMLDocument(QStringLiteral("1.0"));
-    auto* root = dynamic_cast<IXMLCadastral_Cost_Dictionary*>(doc->GetDocBinding("Cadastral_Cost_Dictionary", &CreateNodeObject<TXMLCadastral_Cost_Dictionary>));
+    auto* root = InterfaceOf<IXMLCadastral_Cost_Dictionary>(doc->GetDocBinding("Cadastral_Cost_Dictionary", &CreateNodeObject<TXMLCadastral_Cost_Dictionary>));
     return root ? std::shared_ptr<IXMLCadastral_Cost_Dictionary>(doc, root) : nullptr;
 }
 

@@ -78,12 +78,14 @@ class IXMLtRealty_FlatList;
 
 class IXMLCadastral_Cost_Dictionary : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument> Get_eDocument() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package> Get_Package() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_eDocument : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_eDocument"};
     virtual QString Get_CodeType() = 0;
     virtual QString Get_Version() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument_Sender> Get_Sender() = 0;
@@ -94,6 +96,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_eDocument_Sender : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_eDocument_Sender"};
     virtual QString Get_Kod() = 0;
     virtual QString Get_Name() = 0;
     virtual QString Get_Date_Upload() = 0;
@@ -112,6 +115,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_eDocument_Recipient : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_eDocument_Recipient"};
     virtual QString Get_Kod() = 0;
     virtual QString Get_Name() = 0;
     virtual void Set_Kod(const QString& Value) = 0;
@@ -120,6 +124,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth> Get_Agricultural_Earth() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth> Get_SOD_Earth() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth> Get_Settlement_Earth() = 0;
@@ -132,12 +137,14 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF> Get_RegionRF() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -147,6 +154,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Code_Group() = 0;
@@ -157,6 +165,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -166,6 +175,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Code_Group() = 0;
@@ -176,6 +186,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList> Get_SOD() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList> Get_RegionRF() = 0;
@@ -183,6 +194,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD"};
     virtual QString Get_Code_KLADR() = 0;
     virtual QString Get_Name() = 0;
     virtual QString Get_Type() = 0;
@@ -195,6 +207,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual QString Get_Type() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -205,6 +218,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual QString Get_Type() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -215,6 +229,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList> Get_Cadastral_Block() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF> Get_RegionRF() = 0;
@@ -222,6 +237,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block"};
     virtual QString Get_Cadastral_Number() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> Get_Item(int Index) = 0;
     virtual void Set_Cadastral_Number(const QString& Value) = 0;
@@ -231,6 +247,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -239,6 +256,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -248,6 +266,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -256,6 +275,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -265,6 +285,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -273,12 +294,14 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF> Get_RegionRF() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -288,6 +311,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Code_Group() = 0;
@@ -298,6 +322,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -307,6 +332,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Code_Group() = 0;
@@ -317,12 +343,14 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF> Get_RegionRF() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -332,6 +360,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -340,6 +369,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -349,6 +379,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -357,12 +388,14 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Forest_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Forest_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList> Get_Forestry() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF> Get_RegionRF() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry"};
     virtual QString Get_Code_KLADR() = 0;
     virtual QString Get_Name() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -373,6 +406,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual QString Get_Value_Average() = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -381,12 +415,14 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList> Get_District() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF> Get_RegionRF() = 0;
 };
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -396,6 +432,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -404,6 +441,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -413,6 +451,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group"};
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Code_Group() = 0;
     virtual void Set_Value_Average(const QString& Value) = 0;
@@ -421,6 +460,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList> Get_RegionRF() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList> Get_Cadastral_Block() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList> Get_OKS() = 0;
@@ -428,6 +468,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLtRealtyList> Get_Realty() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList> Get_District() = 0;
@@ -436,6 +477,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLtRealtyList> Get_Realty() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList> Get_Locality() = 0;
@@ -444,6 +486,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality"};
     virtual QString Get_Code_KLADR() = 0;
     virtual std::shared_ptr<IXMLtRealty> Get_Item(int Index) = 0;
     virtual void Set_Code_KLADR(const QString& Value) = 0;
@@ -453,6 +496,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block"};
     virtual QString Get_Cadastral_Number() = 0;
     virtual std::shared_ptr<IXMLtRealty> Get_Item(int Index) = 0;
     virtual void Set_Cadastral_Number(const QString& Value) = 0;
@@ -462,6 +506,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_OKS : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_OKS"};
     virtual QString Get_Cadastral_Number() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> Get_Item(int Index) = 0;
     virtual void Set_Cadastral_Number(const QString& Value) = 0;
@@ -471,6 +516,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat"};
     virtual QString Get_Assignation_Code() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -483,6 +529,7 @@ public:
 
 class IXMLtRealty : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty"};
     virtual std::shared_ptr<IXMLtRealty_BuildingList> Get_Building() = 0;
     virtual std::shared_ptr<IXMLtRealty_Construction> Get_Construction() = 0;
     virtual std::shared_ptr<IXMLtRealty_Uncompleted_Construction> Get_Uncompleted_Construction() = 0;
@@ -491,6 +538,7 @@ public:
 
 class IXMLtRealty_Building : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_Building"};
     virtual QString Get_Assignation_Code() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -503,6 +551,7 @@ public:
 
 class IXMLtRealty_Construction : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_Construction"};
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Max() = 0;
@@ -513,6 +562,7 @@ public:
 
 class IXMLtRealty_Uncompleted_Construction : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_Uncompleted_Construction"};
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Value_Average() = 0;
     virtual QString Get_Value_Max() = 0;
@@ -523,6 +573,7 @@ public:
 
 class IXMLtRealty_Flat : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_Flat"};
     virtual QString Get_Assignation_Code() = 0;
     virtual QString Get_Value_Min() = 0;
     virtual QString Get_Value_Average() = 0;
@@ -535,6 +586,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Get_Item(int Index) = 0;
@@ -542,6 +594,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Get_Item(int Index) = 0;
@@ -549,6 +602,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Get_Item(int Index) = 0;
@@ -556,6 +610,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Get_Item(int Index) = 0;
@@ -563,6 +618,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Get_Item(int Index) = 0;
@@ -570,6 +626,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Get_Item(int Index) = 0;
@@ -577,6 +634,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Get_Item(int Index) = 0;
@@ -584,6 +642,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Get_Item(int Index) = 0;
@@ -591,6 +650,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Get_Item(int Index) = 0;
@@ -598,6 +658,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Get_Item(int Index) = 0;
@@ -605,6 +666,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Get_Item(int Index) = 0;
@@ -612,6 +674,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Get_Item(int Index) = 0;
@@ -619,6 +682,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Get_Item(int Index) = 0;
@@ -626,6 +690,7 @@ public:
 
 class IXMLtRealtyList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealtyList"};
     virtual std::shared_ptr<IXMLtRealty> Add() = 0;
     virtual std::shared_ptr<IXMLtRealty> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLtRealty> Get_Item(int Index) = 0;
@@ -633,6 +698,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Get_Item(int Index) = 0;
@@ -640,6 +706,7 @@ public:
 
 class IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList"};
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Add() = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Get_Item(int Index) = 0;
@@ -647,6 +714,7 @@ public:
 
 class IXMLtRealty_BuildingList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_BuildingList"};
     virtual std::shared_ptr<IXMLtRealty_Building> Add() = 0;
     virtual std::shared_ptr<IXMLtRealty_Building> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLtRealty_Building> Get_Item(int Index) = 0;
@@ -654,6 +722,7 @@ public:
 
 class IXMLtRealty_FlatList : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtRealty_FlatList"};
     virtual std::shared_ptr<IXMLtRealty_Flat> Add() = 0;
     virtual std::shared_ptr<IXMLtRealty_Flat> Insert(int Index) = 0;
     virtual std::shared_ptr<IXMLtRealty_Flat> Get_Item(int Index) = 0;
@@ -661,6 +730,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District> Get_Item(int Index) override;
@@ -668,6 +738,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD> Get_Item(int Index) override;
@@ -675,6 +746,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District> Get_Item(int Index) override;
@@ -682,6 +754,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF> Get_Item(int Index) override;
@@ -689,6 +762,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block> Get_Item(int Index) override;
@@ -696,6 +770,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District> Get_Item(int Index) override;
@@ -703,6 +778,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District> Get_Item(int Index) override;
@@ -710,6 +786,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District> Get_Item(int Index) override;
@@ -717,6 +794,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry> Get_Item(int Index) override;
@@ -724,6 +802,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District> Get_Item(int Index) override;
@@ -731,6 +810,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF> Get_Item(int Index) override;
@@ -738,6 +818,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block> Get_Item(int Index) override;
@@ -745,6 +826,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_OKSList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS> Get_Item(int Index) override;
@@ -752,6 +834,7 @@ public:
 
 class TXMLtRealtyList : public TXMLNodeCollection, public virtual IXMLtRealtyList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtRealty> Add() override;
     std::shared_ptr<IXMLtRealty> Insert(int Index) override;
     std::shared_ptr<IXMLtRealty> Get_Item(int Index) override;
@@ -759,6 +842,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District> Get_Item(int Index) override;
@@ -766,6 +850,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Add() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Insert(int Index) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality> Get_Item(int Index) override;
@@ -773,6 +858,7 @@ public:
 
 class TXMLtRealty_BuildingList : public TXMLNodeCollection, public virtual IXMLtRealty_BuildingList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtRealty_Building> Add() override;
     std::shared_ptr<IXMLtRealty_Building> Insert(int Index) override;
     std::shared_ptr<IXMLtRealty_Building> Get_Item(int Index) override;
@@ -780,6 +866,7 @@ public:
 
 class TXMLtRealty_FlatList : public TXMLNodeCollection, public virtual IXMLtRealty_FlatList {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtRealty_Flat> Add() override;
     std::shared_ptr<IXMLtRealty_Flat> Insert(int Index) override;
     std::shared_ptr<IXMLtRealty_Flat> Get_Item(int Index) override;
@@ -787,6 +874,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument> Get_eDocument() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package> Get_Package() override;
 
@@ -796,6 +884,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_eDocument : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_eDocument {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CodeType() override;
     QString Get_Version() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_eDocument_Sender> Get_Sender() override;
@@ -809,6 +898,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_eDocument_Sender : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_eDocument_Sender {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Kod() override;
     QString Get_Name() override;
     QString Get_Date_Upload() override;
@@ -827,6 +917,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_eDocument_Recipient : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_eDocument_Recipient {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Kod() override;
     QString Get_Name() override;
     void Set_Kod(const QString& Value) override;
@@ -835,6 +926,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth> Get_Agricultural_Earth() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth> Get_SOD_Earth() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth> Get_Settlement_Earth() override;
@@ -850,6 +942,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF> Get_RegionRF() override;
 
@@ -862,6 +955,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -874,6 +968,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_District_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Value_Min() override;
     QString Get_Code_Group() override;
@@ -884,6 +979,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -896,6 +992,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Agricultural_Earth_RegionRF_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Value_Min() override;
     QString Get_Code_Group() override;
@@ -906,6 +1003,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SODList> Get_SOD() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRFList> Get_RegionRF() override;
@@ -921,6 +1019,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_SOD {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     QString Get_Name() override;
     QString Get_Type() override;
@@ -933,6 +1032,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     QString Get_Type() override;
     QString Get_Value_Average() override;
@@ -943,6 +1043,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_SOD_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     QString Get_Type() override;
     QString Get_Value_Average() override;
@@ -953,6 +1054,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_BlockList> Get_Cadastral_Block() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF> Get_RegionRF() override;
@@ -967,6 +1069,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Cadastral_Number() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group> Get_Item(int Index) override;
     void Set_Cadastral_Number(const QString& Value) override;
@@ -979,6 +1082,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_Cadastral_Block_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -987,6 +1091,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -999,6 +1104,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_District_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1007,6 +1113,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1019,6 +1126,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Settlement_Earth_RegionRF_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1027,6 +1135,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF> Get_RegionRF() override;
 
@@ -1039,6 +1148,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1051,6 +1161,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_District_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Value_Min() override;
     QString Get_Code_Group() override;
@@ -1061,6 +1172,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1073,6 +1185,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Industrial_Earth_RegionRF_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Value_Min() override;
     QString Get_Code_Group() override;
@@ -1083,6 +1196,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF> Get_RegionRF() override;
 
@@ -1095,6 +1209,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1107,6 +1222,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_District_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1115,6 +1231,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1127,6 +1244,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Protected_Earth_RegionRF_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1135,6 +1253,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Forest_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Forest_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_ForestryList> Get_Forestry() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF> Get_RegionRF() override;
 
@@ -1147,6 +1266,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_Forestry {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     QString Get_Name() override;
     QString Get_Value_Average() override;
@@ -1157,6 +1277,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Forest_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     QString Get_Value_Average() override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1165,6 +1286,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_DistrictList> Get_District() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF> Get_RegionRF() override;
 
@@ -1177,6 +1299,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1189,6 +1312,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth_District_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1197,6 +1321,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1209,6 +1334,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_Water_Earth_RegionRF_Group {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Average() override;
     QString Get_Code_Group() override;
     void Set_Value_Average(const QString& Value) override;
@@ -1217,6 +1343,7 @@ public:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRFList> Get_RegionRF() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_BlockList> Get_Cadastral_Block() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKSList> Get_OKS() override;
@@ -1232,6 +1359,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLtRealtyList> Get_Realty() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_DistrictList> Get_District() override;
@@ -1247,6 +1375,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLtRealtyList> Get_Realty() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_LocalityList> Get_Locality() override;
@@ -1262,6 +1391,7 @@ private:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_RegionRF_District_Locality {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Code_KLADR() override;
     std::shared_ptr<IXMLtRealty> Get_Item(int Index) override;
     void Set_Code_KLADR(const QString& Value) override;
@@ -1274,6 +1404,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_Cadastral_Block {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Cadastral_Number() override;
     std::shared_ptr<IXMLtRealty> Get_Item(int Index) override;
     void Set_Cadastral_Number(const QString& Value) override;
@@ -1286,6 +1417,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_OKS : public TXMLNodeCollection, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_OKS {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Cadastral_Number() override;
     std::shared_ptr<IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat> Get_Item(int Index) override;
     void Set_Cadastral_Number(const QString& Value) override;
@@ -1298,6 +1430,7 @@ protected:
 
 class TXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat : public TXMLNode, public virtual IXMLCadastral_Cost_Dictionary_Package_OKS_OKS_Flat {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Assignation_Code() override;
     QString Get_Value_Min() override;
     QString Get_Value_Average() override;
@@ -1310,6 +1443,7 @@ public:
 
 class TXMLtRealty : public TXMLNode, public virtual IXMLtRealty {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtRealty_BuildingList> Get_Building() override;
     std::shared_ptr<IXMLtRealty_Construction> Get_Construction() override;
     std::shared_ptr<IXMLtRealty_Uncompleted_Construction> Get_Uncompleted_Construction() override;
@@ -1325,6 +1459,7 @@ private:
 
 class TXMLtRealty_Building : public TXMLNode, public virtual IXMLtRealty_Building {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Assignation_Code() override;
     QString Get_Value_Min() override;
     QString Get_Value_Average() override;
@@ -1337,6 +1472,7 @@ public:
 
 class TXMLtRealty_Construction : public TXMLNode, public virtual IXMLtRealty_Construction {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Min() override;
     QString Get_Value_Average() override;
     QString Get_Value_Max() override;
@@ -1347,6 +1483,7 @@ public:
 
 class TXMLtRealty_Uncompleted_Construction : public TXMLNode, public virtual IXMLtRealty_Uncompleted_Construction {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value_Min() override;
     QString Get_Value_Average() override;
     QString Get_Value_Max() override;
@@ -1357,6 +1494,7 @@ public:
 
 class TXMLtRealty_Flat : public TXMLNode, public virtual IXMLtRealty_Flat {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Assignation_Code() override;
     QString Get_Value_Min() override;
     QString Get_Value_Average() override;

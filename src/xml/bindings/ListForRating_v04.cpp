@@ -4,6 +4,10 @@
 
 namespace velm::xml {
 
+void* TXMLListForRating::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating::IID ? static_cast<IXMLListForRating*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLListForRating::AfterConstruction()
 {
     RegisterChildNode("ListInfo", &CreateNodeObject<TXMLListForRating_ListInfo>);
@@ -15,6 +19,10 @@ std::shared_ptr<IXMLListForRating_ListInfo> TXMLListForRating::Get_ListInfo() { 
 std::shared_ptr<IXMLListForRating_Objects> TXMLListForRating::Get_Objects() { return GetChild<IXMLListForRating_Objects>("Objects"); }
 void TXMLListForRating::Set_Version(const QString& Value) { SetAttr("Version", Value); }
 
+void* TXMLListForRating_ListInfo::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_ListInfo::IID ? static_cast<IXMLListForRating_ListInfo*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLListForRating_ListInfo::AfterConstruction()
 {
     RegisterChildNode("ObjectsType", &CreateNodeObject<TXMLListForRating_ListInfo_ObjectsType>);
@@ -32,6 +40,10 @@ void TXMLListForRating_ListInfo::Set_GUID(const QString& Value) { SetAttr("GUID"
 void TXMLListForRating_ListInfo::Set_Region(const QString& Value) { SetTextChild("Region", Value); }
 void TXMLListForRating_ListInfo::Set_Quantity(quint32 Value) { SetUIntChild("Quantity", Value); }
 
+void* TXMLListForRating_ListInfo_ObjectsType::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_ListInfo_ObjectsType::IID ? static_cast<IXMLListForRating_ListInfo_ObjectsType*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_ListInfo_ObjectsType::AfterConstruction()
 {
     SetItemTag("ObjectType");
@@ -42,6 +54,10 @@ QString TXMLListForRating_ListInfo_ObjectsType::Get_Item(int Index) { return Ite
 std::shared_ptr<IXMLNode> TXMLListForRating_ListInfo_ObjectsType::Add(const QString& Value) { return Handle<IXMLNode>(AddTextItem(Value)); }
 std::shared_ptr<IXMLNode> TXMLListForRating_ListInfo_ObjectsType::Insert(int Index, const QString& Value) { return Handle<IXMLNode>(InsertTextItem(Index, Value)); }
 
+void* TXMLListForRating_ListInfo_Categories::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_ListInfo_Categories::IID ? static_cast<IXMLListForRating_ListInfo_Categories*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_ListInfo_Categories::AfterConstruction()
 {
     SetItemTag("Category");
@@ -52,6 +68,10 @@ QString TXMLListForRating_ListInfo_Categories::Get_Item(int Index) { return Item
 std::shared_ptr<IXMLNode> TXMLListForRating_ListInfo_Categories::Add(const QString& Value) { return Handle<IXMLNode>(AddTextItem(Value)); }
 std::shared_ptr<IXMLNode> TXMLListForRating_ListInfo_Categories::Insert(int Index, const QString& Value) { return Handle<IXMLNode>(InsertTextItem(Index, Value)); }
 
+void* TXMLListForRating_Objects::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects::IID ? static_cast<IXMLListForRating_Objects*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLListForRating_Objects::AfterConstruction()
 {
     RegisterChildNode("Buildings", &CreateNodeObject<TXMLListForRating_Objects_Buildings>);
@@ -71,6 +91,10 @@ std::shared_ptr<IXMLListForRating_Objects_CarParkingSpaces> TXMLListForRating_Ob
 std::shared_ptr<IXMLListForRating_Objects_UnifiedRealEstateComplex> TXMLListForRating_Objects::Get_UnifiedRealEstateComplex() { return GetChild<IXMLListForRating_Objects_UnifiedRealEstateComplex>("UnifiedRealEstateComplex"); }
 std::shared_ptr<IXMLListForRating_Objects_Parcels> TXMLListForRating_Objects::Get_Parcels() { return GetChild<IXMLListForRating_Objects_Parcels>("Parcels"); }
 
+void* TXMLListForRating_Objects_Buildings::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_Buildings::IID ? static_cast<IXMLListForRating_Objects_Buildings*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_Buildings::AfterConstruction()
 {
     RegisterChildNode("Building", &CreateNodeObject<TXMLtBuilding>);
@@ -78,10 +102,14 @@ void TXMLListForRating_Objects_Buildings::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtBuilding>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtBuilding*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Add() { return Handle(dynamic_cast<IXMLtBuilding*>(AddItem())); }
-std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Insert(int Index) { return Handle(dynamic_cast<IXMLtBuilding*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtBuilding>(ItemAt(Index))); }
+std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Add() { return Handle(InterfaceOf<IXMLtBuilding>(AddItem())); }
+std::shared_ptr<IXMLtBuilding> TXMLListForRating_Objects_Buildings::Insert(int Index) { return Handle(InterfaceOf<IXMLtBuilding>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_Constructions::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_Constructions::IID ? static_cast<IXMLListForRating_Objects_Constructions*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_Constructions::AfterConstruction()
 {
     RegisterChildNode("Construction", &CreateNodeObject<TXMLtConstruction>);
@@ -89,10 +117,14 @@ void TXMLListForRating_Objects_Constructions::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtConstruction>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtConstruction*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Add() { return Handle(dynamic_cast<IXMLtConstruction*>(AddItem())); }
-std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Insert(int Index) { return Handle(dynamic_cast<IXMLtConstruction*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtConstruction>(ItemAt(Index))); }
+std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Add() { return Handle(InterfaceOf<IXMLtConstruction>(AddItem())); }
+std::shared_ptr<IXMLtConstruction> TXMLListForRating_Objects_Constructions::Insert(int Index) { return Handle(InterfaceOf<IXMLtConstruction>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_Uncompleteds::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_Uncompleteds::IID ? static_cast<IXMLListForRating_Objects_Uncompleteds*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_Uncompleteds::AfterConstruction()
 {
     RegisterChildNode("Uncompleted", &CreateNodeObject<TXMLtUncompleted>);
@@ -100,10 +132,14 @@ void TXMLListForRating_Objects_Uncompleteds::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtUncompleted>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtUncompleted*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Add() { return Handle(dynamic_cast<IXMLtUncompleted*>(AddItem())); }
-std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Insert(int Index) { return Handle(dynamic_cast<IXMLtUncompleted*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtUncompleted>(ItemAt(Index))); }
+std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Add() { return Handle(InterfaceOf<IXMLtUncompleted>(AddItem())); }
+std::shared_ptr<IXMLtUncompleted> TXMLListForRating_Objects_Uncompleteds::Insert(int Index) { return Handle(InterfaceOf<IXMLtUncompleted>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_Flats::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_Flats::IID ? static_cast<IXMLListForRating_Objects_Flats*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_Flats::AfterConstruction()
 {
     RegisterChildNode("Flat", &CreateNodeObject<TXMLtFlat>);
@@ -111,10 +147,14 @@ void TXMLListForRating_Objects_Flats::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtFlat>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtFlat*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Add() { return Handle(dynamic_cast<IXMLtFlat*>(AddItem())); }
-std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Insert(int Index) { return Handle(dynamic_cast<IXMLtFlat*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtFlat>(ItemAt(Index))); }
+std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Add() { return Handle(InterfaceOf<IXMLtFlat>(AddItem())); }
+std::shared_ptr<IXMLtFlat> TXMLListForRating_Objects_Flats::Insert(int Index) { return Handle(InterfaceOf<IXMLtFlat>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_CarParkingSpaces::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_CarParkingSpaces::IID ? static_cast<IXMLListForRating_Objects_CarParkingSpaces*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_CarParkingSpaces::AfterConstruction()
 {
     RegisterChildNode("CarParkingSpace", &CreateNodeObject<TXMLtCarParkingSpace>);
@@ -122,10 +162,14 @@ void TXMLListForRating_Objects_CarParkingSpaces::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtCarParkingSpace>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtCarParkingSpace*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Add() { return Handle(dynamic_cast<IXMLtCarParkingSpace*>(AddItem())); }
-std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Insert(int Index) { return Handle(dynamic_cast<IXMLtCarParkingSpace*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtCarParkingSpace>(ItemAt(Index))); }
+std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Add() { return Handle(InterfaceOf<IXMLtCarParkingSpace>(AddItem())); }
+std::shared_ptr<IXMLtCarParkingSpace> TXMLListForRating_Objects_CarParkingSpaces::Insert(int Index) { return Handle(InterfaceOf<IXMLtCarParkingSpace>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_UnifiedRealEstateComplex::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_UnifiedRealEstateComplex::IID ? static_cast<IXMLListForRating_Objects_UnifiedRealEstateComplex*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_UnifiedRealEstateComplex::AfterConstruction()
 {
     RegisterChildNode("UnifiedComplex", &CreateNodeObject<TXMLtUnifiedComplex>);
@@ -133,10 +177,14 @@ void TXMLListForRating_Objects_UnifiedRealEstateComplex::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtUnifiedComplex>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtUnifiedComplex*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Add() { return Handle(dynamic_cast<IXMLtUnifiedComplex*>(AddItem())); }
-std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Insert(int Index) { return Handle(dynamic_cast<IXMLtUnifiedComplex*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtUnifiedComplex>(ItemAt(Index))); }
+std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Add() { return Handle(InterfaceOf<IXMLtUnifiedComplex>(AddItem())); }
+std::shared_ptr<IXMLtUnifiedComplex> TXMLListForRating_Objects_UnifiedRealEstateComplex::Insert(int Index) { return Handle(InterfaceOf<IXMLtUnifiedComplex>(InsertItem(Index))); }
 
+void* TXMLListForRating_Objects_Parcels::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLListForRating_Objects_Parcels::IID ? static_cast<IXMLListForRating_Objects_Parcels*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLListForRating_Objects_Parcels::AfterConstruction()
 {
     RegisterChildNode("Parcel", &CreateNodeObject<TXMLtParcel>);
@@ -144,10 +192,14 @@ void TXMLListForRating_Objects_Parcels::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtParcel>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtParcel*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Add() { return Handle(dynamic_cast<IXMLtParcel*>(AddItem())); }
-std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Insert(int Index) { return Handle(dynamic_cast<IXMLtParcel*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtParcel>(ItemAt(Index))); }
+std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Add() { return Handle(InterfaceOf<IXMLtParcel>(AddItem())); }
+std::shared_ptr<IXMLtParcel> TXMLListForRating_Objects_Parcels::Insert(int Index) { return Handle(InterfaceOf<IXMLtParcel>(InsertItem(Index))); }
 
+void* TXMLtBuilding::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtBuilding::IID ? static_cast<IXMLtBuilding*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtBuilding::AfterConstruction()
 {
     RegisterChildNode("ParentCadastralNumbers", &CreateNodeObject<TXMLtCadastralNumbers>);
@@ -193,6 +245,10 @@ void TXMLtBuilding::Set_ObjectType(const QString& Value) { SetTextChild("ObjectT
 void TXMLtBuilding::Set_AssignationBuilding(const QString& Value) { SetTextChild("AssignationBuilding", Value); }
 void TXMLtBuilding::Set_Area(const QString& Value) { SetTextChild("Area", Value); }
 
+void* TXMLtConstruction::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtConstruction::IID ? static_cast<IXMLtConstruction*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtConstruction::AfterConstruction()
 {
     RegisterChildNode("ParentCadastralNumbers", &CreateNodeObject<TXMLtCadastralNumbers>);
@@ -236,6 +292,10 @@ void TXMLtConstruction::Set_Name(const QString& Value) { SetTextChild("Name", Va
 void TXMLtConstruction::Set_ObjectType(const QString& Value) { SetTextChild("ObjectType", Value); }
 void TXMLtConstruction::Set_AssignationName(const QString& Value) { SetTextChild("AssignationName", Value); }
 
+void* TXMLtUncompleted::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtUncompleted::IID ? static_cast<IXMLtUncompleted*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtUncompleted::AfterConstruction()
 {
     RegisterChildNode("ParentCadastralNumbers", &CreateNodeObject<TXMLtCadastralNumbers>);
@@ -263,6 +323,10 @@ void TXMLtUncompleted::Set_ObjectType(const QString& Value) { SetTextChild("Obje
 void TXMLtUncompleted::Set_AssignationName(const QString& Value) { SetTextChild("AssignationName", Value); }
 void TXMLtUncompleted::Set_DegreeReadiness(qint32 Value) { SetIntChild("DegreeReadiness", Value); }
 
+void* TXMLtFlat::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtFlat::IID ? static_cast<IXMLtFlat*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtFlat::AfterConstruction()
 {
     RegisterChildNode("ParentOKS", &CreateNodeObject<TXMLtParentOKS>);
@@ -304,6 +368,10 @@ void TXMLtFlat::Set_CadastralNumberOKS(const QString& Value) { SetTextChild("Cad
 void TXMLtFlat::Set_Name(const QString& Value) { SetTextChild("Name", Value); }
 void TXMLtFlat::Set_Area(const QString& Value) { SetTextChild("Area", Value); }
 
+void* TXMLtCarParkingSpace::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCarParkingSpace::IID ? static_cast<IXMLtCarParkingSpace*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtCarParkingSpace::AfterConstruction()
 {
     RegisterChildNode("ParentOKS", &CreateNodeObject<TXMLtParentOKS>);
@@ -333,6 +401,10 @@ void TXMLtCarParkingSpace::Set_ObjectType(const QString& Value) { SetTextChild("
 void TXMLtCarParkingSpace::Set_CadastralNumberOKS(const QString& Value) { SetTextChild("CadastralNumberOKS", Value); }
 void TXMLtCarParkingSpace::Set_Area(const QString& Value) { SetTextChild("Area", Value); }
 
+void* TXMLtUnifiedComplex::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtUnifiedComplex::IID ? static_cast<IXMLtUnifiedComplex*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtUnifiedComplex::AfterConstruction()
 {
     RegisterChildNode("ParentCadastralNumbers", &CreateNodeObject<TXMLtCadastralNumber>);
@@ -358,6 +430,10 @@ void TXMLtUnifiedComplex::Set_Name(const QString& Value) { SetTextChild("Name", 
 void TXMLtUnifiedComplex::Set_ObjectType(const QString& Value) { SetTextChild("ObjectType", Value); }
 void TXMLtUnifiedComplex::Set_AssignationName(const QString& Value) { SetTextChild("AssignationName", Value); }
 
+void* TXMLtBuilding_SubBuildings::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtBuilding_SubBuildings::IID ? static_cast<IXMLtBuilding_SubBuildings*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtBuilding_SubBuildings::AfterConstruction()
 {
     RegisterChildNode("SubBuilding", &CreateNodeObject<TXMLtSubBuildingFlat>);
@@ -365,10 +441,14 @@ void TXMLtBuilding_SubBuildings::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtSubBuildingFlat>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Add() { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(AddItem())); }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Insert(int Index) { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(ItemAt(Index))); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Add() { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(AddItem())); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtBuilding_SubBuildings::Insert(int Index) { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(InsertItem(Index))); }
 
+void* TXMLtFlat_SubFlats::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtFlat_SubFlats::IID ? static_cast<IXMLtFlat_SubFlats*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtFlat_SubFlats::AfterConstruction()
 {
     RegisterChildNode("SubFlat", &CreateNodeObject<TXMLtSubBuildingFlat>);
@@ -376,10 +456,14 @@ void TXMLtFlat_SubFlats::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtSubBuildingFlat>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Add() { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(AddItem())); }
-std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Insert(int Index) { return Handle(dynamic_cast<IXMLtSubBuildingFlat*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(ItemAt(Index))); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Add() { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(AddItem())); }
+std::shared_ptr<IXMLtSubBuildingFlat> TXMLtFlat_SubFlats::Insert(int Index) { return Handle(InterfaceOf<IXMLtSubBuildingFlat>(InsertItem(Index))); }
 
+void* TXMLtConstruction_SubConstructions::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtConstruction_SubConstructions::IID ? static_cast<IXMLtConstruction_SubConstructions*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtConstruction_SubConstructions::AfterConstruction()
 {
     RegisterChildNode("SubConstruction", &CreateNodeObject<TXMLtSubConstruction>);
@@ -387,10 +471,14 @@ void TXMLtConstruction_SubConstructions::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtSubConstruction>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtSubConstruction*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Add() { return Handle(dynamic_cast<IXMLtSubConstruction*>(AddItem())); }
-std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Insert(int Index) { return Handle(dynamic_cast<IXMLtSubConstruction*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtSubConstruction>(ItemAt(Index))); }
+std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Add() { return Handle(InterfaceOf<IXMLtSubConstruction>(AddItem())); }
+std::shared_ptr<IXMLtSubConstruction> TXMLtConstruction_SubConstructions::Insert(int Index) { return Handle(InterfaceOf<IXMLtSubConstruction>(InsertItem(Index))); }
 
+void* TXMLtSubBuildingFlat::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtSubBuildingFlat::IID ? static_cast<IXMLtSubBuildingFlat*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtSubBuildingFlat::AfterConstruction()
 {
     RegisterChildNode("Encumbrances", &CreateNodeObject<TXMLtEncumbrancesOKS>);
@@ -404,6 +492,10 @@ void TXMLtSubBuildingFlat::Set_NumberRecord(const QString& Value) { SetAttr("Num
 void TXMLtSubBuildingFlat::Set_DateCreated(const QString& Value) { SetAttr("DateCreated", Value); }
 void TXMLtSubBuildingFlat::Set_Area(const QString& Value) { SetTextChild("Area", Value); }
 
+void* TXMLtSubConstruction::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtSubConstruction::IID ? static_cast<IXMLtSubConstruction*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtSubConstruction::AfterConstruction()
 {
     RegisterChildNode("KeyParameter", &CreateNodeObject<TXMLtKeyParameter>);
@@ -417,6 +509,10 @@ std::shared_ptr<IXMLtEncumbrancesOKS> TXMLtSubConstruction::Get_Encumbrances() {
 void TXMLtSubConstruction::Set_NumberRecord(const QString& Value) { SetAttr("NumberRecord", Value); }
 void TXMLtSubConstruction::Set_DateCreated(const QString& Value) { SetAttr("DateCreated", Value); }
 
+void* TXMLtCadastralNumbers::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastralNumbers::IID ? static_cast<IXMLtCadastralNumbers*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtCadastralNumbers::AfterConstruction()
 {
     SetItemTag("CadastralNumber");
@@ -427,17 +523,33 @@ QString TXMLtCadastralNumbers::Get_Item(int Index) { return ItemText(Index); }
 std::shared_ptr<IXMLNode> TXMLtCadastralNumbers::Add(const QString& Value) { return Handle<IXMLNode>(AddTextItem(Value)); }
 std::shared_ptr<IXMLNode> TXMLtCadastralNumbers::Insert(int Index, const QString& Value) { return Handle<IXMLNode>(InsertTextItem(Index, Value)); }
 
+void* TXMLtCadastralNumber::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastralNumber::IID ? static_cast<IXMLtCadastralNumber*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtCadastralNumber::Get_CadastralNumber() { return GetTextChild("CadastralNumber"); }
 void TXMLtCadastralNumber::Set_CadastralNumber(const QString& Value) { SetTextChild("CadastralNumber", Value); }
 
+void* TXMLtFacilityCadastralNumber::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtFacilityCadastralNumber::IID ? static_cast<IXMLtFacilityCadastralNumber*>(this) : TXMLtCadastralNumber::QueryInterface(iid);
+}
 QString TXMLtFacilityCadastralNumber::Get_Purpose() { return GetTextChild("Purpose"); }
 void TXMLtFacilityCadastralNumber::Set_Purpose(const QString& Value) { SetTextChild("Purpose", Value); }
 
+void* TXMLtCadastralCost::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastralCost::IID ? static_cast<IXMLtCadastralCost*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtCadastralCost::Get_Value() { return GetAttr("Value"); }
 QString TXMLtCadastralCost::Get_Unit() { return GetAttr("Unit"); }
 void TXMLtCadastralCost::Set_Value(const QString& Value) { SetAttr("Value", Value); }
 void TXMLtCadastralCost::Set_Unit(const QString& Value) { SetAttr("Unit", Value); }
 
+void* TXMLtCadastralCostExt::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastralCostExt::IID ? static_cast<IXMLtCadastralCostExt*>(this) : TXMLtCadastralCost::QueryInterface(iid);
+}
 QString TXMLtCadastralCostExt::Get_DateValuation() { return GetTextChild("DateValuation"); }
 QString TXMLtCadastralCostExt::Get_DateEntering() { return GetTextChild("DateEntering"); }
 QString TXMLtCadastralCostExt::Get_DateApproval() { return GetTextChild("DateApproval"); }
@@ -457,6 +569,10 @@ void TXMLtCadastralCostExt::Set_RevisalStatementDate(const QString& Value) { Set
 void TXMLtCadastralCostExt::Set_ApplicationLastDate(const QString& Value) { SetTextChild("ApplicationLastDate", Value); }
 void TXMLtCadastralCostExt::Set_DocName(const QString& Value) { SetTextChild("DocName", Value); }
 
+void* TXMLtAddress::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtAddress::IID ? static_cast<IXMLtAddress*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtAddress::AfterConstruction()
 {
     RegisterChildNode("District", &CreateNodeObject<TXMLtAddressName>);
@@ -504,16 +620,28 @@ void TXMLtAddress::Set_Region(const QString& Value) { SetTextChild("Region", Val
 void TXMLtAddress::Set_Other(const QString& Value) { SetTextChild("Other", Value); }
 void TXMLtAddress::Set_Note(const QString& Value) { SetTextChild("Note", Value); }
 
+void* TXMLtAddressName::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtAddressName::IID ? static_cast<IXMLtAddressName*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtAddressName::Get_Name() { return GetAttr("Name"); }
 QString TXMLtAddressName::Get_Type() { return GetAttr("Type"); }
 void TXMLtAddressName::Set_Name(const QString& Value) { SetAttr("Name", Value); }
 void TXMLtAddressName::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 
+void* TXMLtNumberType::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtNumberType::IID ? static_cast<IXMLtNumberType*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtNumberType::Get_Type() { return GetAttr("Type"); }
 QString TXMLtNumberType::Get_Value() { return GetAttr("Value"); }
 void TXMLtNumberType::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 void TXMLtNumberType::Set_Value(const QString& Value) { SetAttr("Value", Value); }
 
+void* TXMLtObjectPermittedUses::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtObjectPermittedUses::IID ? static_cast<IXMLtObjectPermittedUses*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtObjectPermittedUses::AfterConstruction()
 {
     SetItemTag("ObjectPermittedUse");
@@ -524,6 +652,10 @@ QString TXMLtObjectPermittedUses::Get_Item(int Index) { return ItemText(Index); 
 std::shared_ptr<IXMLNode> TXMLtObjectPermittedUses::Add(const QString& Value) { return Handle<IXMLNode>(AddTextItem(Value)); }
 std::shared_ptr<IXMLNode> TXMLtObjectPermittedUses::Insert(int Index, const QString& Value) { return Handle<IXMLNode>(InsertTextItem(Index, Value)); }
 
+void* TXMLtElementsConstruct::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtElementsConstruct::IID ? static_cast<IXMLtElementsConstruct*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtElementsConstruct::AfterConstruction()
 {
     RegisterChildNode("Material", &CreateNodeObject<TXMLMaterial>);
@@ -531,23 +663,39 @@ void TXMLtElementsConstruct::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLMaterial>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Get_Item(int Index) { return Handle(dynamic_cast<IXMLMaterial*>(ItemAt(Index))); }
-std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Add() { return Handle(dynamic_cast<IXMLMaterial*>(AddItem())); }
-std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Insert(int Index) { return Handle(dynamic_cast<IXMLMaterial*>(InsertItem(Index))); }
+std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Get_Item(int Index) { return Handle(InterfaceOf<IXMLMaterial>(ItemAt(Index))); }
+std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Add() { return Handle(InterfaceOf<IXMLMaterial>(AddItem())); }
+std::shared_ptr<IXMLMaterial> TXMLtElementsConstruct::Insert(int Index) { return Handle(InterfaceOf<IXMLMaterial>(InsertItem(Index))); }
 
+void* TXMLMaterial::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLMaterial::IID ? static_cast<IXMLMaterial*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLMaterial::Get_Wall() { return GetAttr("Wall"); }
 void TXMLMaterial::Set_Wall(const QString& Value) { SetAttr("Wall", Value); }
 
+void* TXMLtExploitationChar::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtExploitationChar::IID ? static_cast<IXMLtExploitationChar*>(this) : TXMLNode::QueryInterface(iid);
+}
 qint32 TXMLtExploitationChar::Get_YearBuilt() { return GetIntAttr("YearBuilt"); }
 qint32 TXMLtExploitationChar::Get_YearUsed() { return GetIntAttr("YearUsed"); }
 void TXMLtExploitationChar::Set_YearBuilt(qint32 Value) { SetIntAttr("YearBuilt", Value); }
 void TXMLtExploitationChar::Set_YearUsed(qint32 Value) { SetIntAttr("YearUsed", Value); }
 
+void* TXMLtFloors::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtFloors::IID ? static_cast<IXMLtFloors*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtFloors::Get_Floors() { return GetAttr("Floors"); }
 QString TXMLtFloors::Get_UndergroundFloors() { return GetAttr("UndergroundFloors"); }
 void TXMLtFloors::Set_Floors(const QString& Value) { SetAttr("Floors", Value); }
 void TXMLtFloors::Set_UndergroundFloors(const QString& Value) { SetAttr("UndergroundFloors", Value); }
 
+void* TXMLtKeyParameters::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtKeyParameters::IID ? static_cast<IXMLtKeyParameters*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtKeyParameters::AfterConstruction()
 {
     RegisterChildNode("KeyParameter", &CreateNodeObject<TXMLtKeyParameter>);
@@ -555,15 +703,23 @@ void TXMLtKeyParameters::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtKeyParameter>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtKeyParameter*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Add() { return Handle(dynamic_cast<IXMLtKeyParameter*>(AddItem())); }
-std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Insert(int Index) { return Handle(dynamic_cast<IXMLtKeyParameter*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtKeyParameter>(ItemAt(Index))); }
+std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Add() { return Handle(InterfaceOf<IXMLtKeyParameter>(AddItem())); }
+std::shared_ptr<IXMLtKeyParameter> TXMLtKeyParameters::Insert(int Index) { return Handle(InterfaceOf<IXMLtKeyParameter>(InsertItem(Index))); }
 
+void* TXMLtKeyParameter::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtKeyParameter::IID ? static_cast<IXMLtKeyParameter*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtKeyParameter::Get_Type() { return GetAttr("Type"); }
 QString TXMLtKeyParameter::Get_Value() { return GetAttr("Value"); }
 void TXMLtKeyParameter::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 void TXMLtKeyParameter::Set_Value(const QString& Value) { SetAttr("Value", Value); }
 
+void* TXMLtEncumbrancesOKS::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtEncumbrancesOKS::IID ? static_cast<IXMLtEncumbrancesOKS*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtEncumbrancesOKS::AfterConstruction()
 {
     RegisterChildNode("Encumbrance", &CreateNodeObject<TXMLtEncumbranceOKS>);
@@ -571,10 +727,14 @@ void TXMLtEncumbrancesOKS::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtEncumbranceOKS>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtEncumbranceOKS*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Add() { return Handle(dynamic_cast<IXMLtEncumbranceOKS*>(AddItem())); }
-std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Insert(int Index) { return Handle(dynamic_cast<IXMLtEncumbranceOKS*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtEncumbranceOKS>(ItemAt(Index))); }
+std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Add() { return Handle(InterfaceOf<IXMLtEncumbranceOKS>(AddItem())); }
+std::shared_ptr<IXMLtEncumbranceOKS> TXMLtEncumbrancesOKS::Insert(int Index) { return Handle(InterfaceOf<IXMLtEncumbranceOKS>(InsertItem(Index))); }
 
+void* TXMLtEncumbranceOKS::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtEncumbranceOKS::IID ? static_cast<IXMLtEncumbranceOKS*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtEncumbranceOKS::AfterConstruction()
 {
     RegisterChildNode("Registration", &CreateNodeObject<TXMLtRegistration>);
@@ -588,11 +748,19 @@ std::shared_ptr<IXMLtDocumentWithoutAppliedFile> TXMLtEncumbranceOKS::Get_Docume
 void TXMLtEncumbranceOKS::Set_Name(const QString& Value) { SetTextChild("Name", Value); }
 void TXMLtEncumbranceOKS::Set_Type(const QString& Value) { SetTextChild("Type", Value); }
 
+void* TXMLtRegistration::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtRegistration::IID ? static_cast<IXMLtRegistration*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtRegistration::Get_RightNumber() { return GetTextChild("RightNumber"); }
 QString TXMLtRegistration::Get_RegistrationDate() { return GetTextChild("RegistrationDate"); }
 void TXMLtRegistration::Set_RightNumber(const QString& Value) { SetTextChild("RightNumber", Value); }
 void TXMLtRegistration::Set_RegistrationDate(const QString& Value) { SetTextChild("RegistrationDate", Value); }
 
+void* TXMLtDocumentWithoutAppliedFile::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtDocumentWithoutAppliedFile::IID ? static_cast<IXMLtDocumentWithoutAppliedFile*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtDocumentWithoutAppliedFile::Get_CodeDocument() { return GetTextChild("CodeDocument"); }
 QString TXMLtDocumentWithoutAppliedFile::Get_Name() { return GetTextChild("Name"); }
 QString TXMLtDocumentWithoutAppliedFile::Get_Series() { return GetTextChild("Series"); }
@@ -608,6 +776,10 @@ void TXMLtDocumentWithoutAppliedFile::Set_Date(const QString& Value) { SetTextCh
 void TXMLtDocumentWithoutAppliedFile::Set_IssueOrgan(const QString& Value) { SetTextChild("IssueOrgan", Value); }
 void TXMLtDocumentWithoutAppliedFile::Set_Desc(const QString& Value) { SetTextChild("Desc", Value); }
 
+void* TXMLtCulturalHeritage::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCulturalHeritage::IID ? static_cast<IXMLtCulturalHeritage*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtCulturalHeritage::AfterConstruction()
 {
     RegisterChildNode("InclusionEGROKN", &CreateNodeObject<TXMLtInclusionEGROKN>);
@@ -621,6 +793,10 @@ QString TXMLtCulturalHeritage::Get_RequirementsEnsure() { return GetTextChild("R
 std::shared_ptr<IXMLtDocumentWithoutAppliedFile> TXMLtCulturalHeritage::Get_Document() { return GetChild<IXMLtDocumentWithoutAppliedFile>("Document"); }
 void TXMLtCulturalHeritage::Set_RequirementsEnsure(const QString& Value) { SetTextChild("RequirementsEnsure", Value); }
 
+void* TXMLtInclusionEGROKN::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtInclusionEGROKN::IID ? static_cast<IXMLtInclusionEGROKN*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtInclusionEGROKN::Get_RegNum() { return GetTextChild("RegNum"); }
 QString TXMLtInclusionEGROKN::Get_ObjCultural() { return GetTextChild("ObjCultural"); }
 QString TXMLtInclusionEGROKN::Get_NameCultural() { return GetTextChild("NameCultural"); }
@@ -628,6 +804,10 @@ void TXMLtInclusionEGROKN::Set_RegNum(const QString& Value) { SetTextChild("RegN
 void TXMLtInclusionEGROKN::Set_ObjCultural(const QString& Value) { SetTextChild("ObjCultural", Value); }
 void TXMLtInclusionEGROKN::Set_NameCultural(const QString& Value) { SetTextChild("NameCultural", Value); }
 
+void* TXMLtAssignmentEGROKN::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtAssignmentEGROKN::IID ? static_cast<IXMLtAssignmentEGROKN*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtAssignmentEGROKN::Get_RegNum() { return GetTextChild("RegNum"); }
 QString TXMLtAssignmentEGROKN::Get_ObjCultural() { return GetTextChild("ObjCultural"); }
 QString TXMLtAssignmentEGROKN::Get_NameCultural() { return GetTextChild("NameCultural"); }
@@ -635,6 +815,10 @@ void TXMLtAssignmentEGROKN::Set_RegNum(const QString& Value) { SetTextChild("Reg
 void TXMLtAssignmentEGROKN::Set_ObjCultural(const QString& Value) { SetTextChild("ObjCultural", Value); }
 void TXMLtAssignmentEGROKN::Set_NameCultural(const QString& Value) { SetTextChild("NameCultural", Value); }
 
+void* TXMLtParentOKS::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtParentOKS::IID ? static_cast<IXMLtParentOKS*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtParentOKS::AfterConstruction()
 {
     RegisterChildNode("ElementsConstruct", &CreateNodeObject<TXMLtElementsConstruct>);
@@ -654,6 +838,10 @@ void TXMLtParentOKS::Set_ObjectType(const QString& Value) { SetTextChild("Object
 void TXMLtParentOKS::Set_AssignationBuilding(const QString& Value) { SetTextChild("AssignationBuilding", Value); }
 void TXMLtParentOKS::Set_AssignationName(const QString& Value) { SetTextChild("AssignationName", Value); }
 
+void* TXMLtAssignationFlatFull::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtAssignationFlatFull::IID ? static_cast<IXMLtAssignationFlatFull*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtAssignationFlatFull::Get_AssignationCode() { return GetTextChild("AssignationCode"); }
 QString TXMLtAssignationFlatFull::Get_AssignationType() { return GetTextChild("AssignationType"); }
 QString TXMLtAssignationFlatFull::Get_SpecialType() { return GetTextChild("SpecialType"); }
@@ -665,6 +853,10 @@ void TXMLtAssignationFlatFull::Set_SpecialType(const QString& Value) { SetTextCh
 void TXMLtAssignationFlatFull::Set_TotalAssets(bool Value) { SetBoolChild("TotalAssets", Value); }
 void TXMLtAssignationFlatFull::Set_AuxiliaryFlat(bool Value) { SetBoolChild("AuxiliaryFlat", Value); }
 
+void* TXMLtPositionNoPlans::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtPositionNoPlans::IID ? static_cast<IXMLtPositionNoPlans*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtPositionNoPlans::AfterConstruction()
 {
     RegisterChildNode("Position", &CreateNodeObject<TXMLtPosition>);
@@ -674,11 +866,19 @@ void TXMLtPositionNoPlans::AfterConstruction()
 std::shared_ptr<IXMLtPosition> TXMLtPositionNoPlans::Get_Position() { return GetChild<IXMLtPosition>("Position"); }
 std::shared_ptr<IXMLtLevelsNoPlans> TXMLtPositionNoPlans::Get_Levels() { return GetChild<IXMLtLevelsNoPlans>("Levels"); }
 
+void* TXMLtPosition::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtPosition::IID ? static_cast<IXMLtPosition*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtPosition::Get_NumberOnPlan() { return GetAttr("NumberOnPlan"); }
 QString TXMLtPosition::Get_Description() { return GetAttr("Description"); }
 void TXMLtPosition::Set_NumberOnPlan(const QString& Value) { SetAttr("NumberOnPlan", Value); }
 void TXMLtPosition::Set_Description(const QString& Value) { SetAttr("Description", Value); }
 
+void* TXMLtLevelsNoPlans::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtLevelsNoPlans::IID ? static_cast<IXMLtLevelsNoPlans*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtLevelsNoPlans::AfterConstruction()
 {
     RegisterChildNode("Level", &CreateNodeObject<TXMLtLevel>);
@@ -686,10 +886,14 @@ void TXMLtLevelsNoPlans::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtLevel>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtLevel*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Add() { return Handle(dynamic_cast<IXMLtLevel*>(AddItem())); }
-std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Insert(int Index) { return Handle(dynamic_cast<IXMLtLevel*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtLevel>(ItemAt(Index))); }
+std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Add() { return Handle(InterfaceOf<IXMLtLevel>(AddItem())); }
+std::shared_ptr<IXMLtLevel> TXMLtLevelsNoPlans::Insert(int Index) { return Handle(InterfaceOf<IXMLtLevel>(InsertItem(Index))); }
 
+void* TXMLtLevel::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtLevel::IID ? static_cast<IXMLtLevel*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtLevel::AfterConstruction()
 {
     RegisterChildNode("Position", &CreateNodeObject<TXMLtPosition>);
@@ -704,7 +908,7 @@ void TXMLtLevel::Set_Type(const QString& Value) { SetAttr("Type", Value); }
 std::shared_ptr<IXMLListForRating> LoadListForRating(const QString& FileName)
 {
     auto doc = TXMLDocument::LoadXMLDocument(FileName);
-    auto* root = dynamic_cast<IXMLListForRating*>(doc->GetDocBinding("ListForRating", &CreateNodeObject<TXMLListForRating>));
+    auto* root = InterfaceOf<IXMLListForRating>(doc->GetDocBinding("ListForRating", &CreateNodeObject<TXMLListForRating>));
     return root ? std::shared_ptr<IXMLListForRating>(doc, root) : nullptr;
 }
 

@@ -61,6 +61,7 @@ class IXMLtLevel;
 
 class IXMLListForRating : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating"};
     virtual QString Get_Version() = 0;
     virtual std::shared_ptr<IXMLListForRating_ListInfo> Get_ListInfo() = 0;
     virtual std::shared_ptr<IXMLListForRating_Objects> Get_Objects() = 0;
@@ -69,6 +70,7 @@ public:
 
 class IXMLListForRating_ListInfo : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_ListInfo"};
     virtual QString Get_DateForm() = 0;
     virtual QString Get_GUID() = 0;
     virtual QString Get_Region() = 0;
@@ -83,6 +85,7 @@ public:
 
 class IXMLListForRating_ListInfo_ObjectsType : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_ListInfo_ObjectsType"};
     virtual QString Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLNode> Add(const QString& Value) = 0;
     virtual std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) = 0;
@@ -90,6 +93,7 @@ public:
 
 class IXMLListForRating_ListInfo_Categories : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_ListInfo_Categories"};
     virtual QString Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLNode> Add(const QString& Value) = 0;
     virtual std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) = 0;
@@ -97,6 +101,7 @@ public:
 
 class IXMLListForRating_Objects : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects"};
     virtual std::shared_ptr<IXMLListForRating_Objects_Buildings> Get_Buildings() = 0;
     virtual std::shared_ptr<IXMLListForRating_Objects_Constructions> Get_Constructions() = 0;
     virtual std::shared_ptr<IXMLListForRating_Objects_Uncompleteds> Get_Uncompleteds() = 0;
@@ -108,6 +113,7 @@ public:
 
 class IXMLListForRating_Objects_Buildings : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_Buildings"};
     virtual std::shared_ptr<IXMLtBuilding> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtBuilding> Add() = 0;
     virtual std::shared_ptr<IXMLtBuilding> Insert(int Index) = 0;
@@ -115,6 +121,7 @@ public:
 
 class IXMLListForRating_Objects_Constructions : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_Constructions"};
     virtual std::shared_ptr<IXMLtConstruction> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtConstruction> Add() = 0;
     virtual std::shared_ptr<IXMLtConstruction> Insert(int Index) = 0;
@@ -122,6 +129,7 @@ public:
 
 class IXMLListForRating_Objects_Uncompleteds : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_Uncompleteds"};
     virtual std::shared_ptr<IXMLtUncompleted> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtUncompleted> Add() = 0;
     virtual std::shared_ptr<IXMLtUncompleted> Insert(int Index) = 0;
@@ -129,6 +137,7 @@ public:
 
 class IXMLListForRating_Objects_Flats : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_Flats"};
     virtual std::shared_ptr<IXMLtFlat> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtFlat> Add() = 0;
     virtual std::shared_ptr<IXMLtFlat> Insert(int Index) = 0;
@@ -136,6 +145,7 @@ public:
 
 class IXMLListForRating_Objects_CarParkingSpaces : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_CarParkingSpaces"};
     virtual std::shared_ptr<IXMLtCarParkingSpace> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtCarParkingSpace> Add() = 0;
     virtual std::shared_ptr<IXMLtCarParkingSpace> Insert(int Index) = 0;
@@ -143,6 +153,7 @@ public:
 
 class IXMLListForRating_Objects_UnifiedRealEstateComplex : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_UnifiedRealEstateComplex"};
     virtual std::shared_ptr<IXMLtUnifiedComplex> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtUnifiedComplex> Add() = 0;
     virtual std::shared_ptr<IXMLtUnifiedComplex> Insert(int Index) = 0;
@@ -150,6 +161,7 @@ public:
 
 class IXMLListForRating_Objects_Parcels : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLListForRating_Objects_Parcels"};
     virtual std::shared_ptr<IXMLtParcel> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtParcel> Add() = 0;
     virtual std::shared_ptr<IXMLtParcel> Insert(int Index) = 0;
@@ -157,6 +169,7 @@ public:
 
 class IXMLtBuilding : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtBuilding"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_CadastralBlock() = 0;
@@ -188,6 +201,7 @@ public:
 
 class IXMLtConstruction : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtConstruction"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_CadastralBlock() = 0;
@@ -217,6 +231,7 @@ public:
 
 class IXMLtUncompleted : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtUncompleted"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_CadastralBlock() = 0;
@@ -238,6 +253,7 @@ public:
 
 class IXMLtFlat : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtFlat"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_CadastralBlock() = 0;
@@ -268,6 +284,7 @@ public:
 
 class IXMLtCarParkingSpace : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCarParkingSpace"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_CadastralBlock() = 0;
@@ -290,6 +307,7 @@ public:
 
 class IXMLtUnifiedComplex : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtUnifiedComplex"};
     virtual QString Get_CadastralNumber() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual std::shared_ptr<IXMLtCadastralNumber> Get_ParentCadastralNumbers() = 0;
@@ -309,6 +327,7 @@ public:
 
 class IXMLtBuilding_SubBuildings : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtBuilding_SubBuildings"};
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Add() = 0;
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Insert(int Index) = 0;
@@ -316,6 +335,7 @@ public:
 
 class IXMLtFlat_SubFlats : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtFlat_SubFlats"};
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Add() = 0;
     virtual std::shared_ptr<IXMLtSubBuildingFlat> Insert(int Index) = 0;
@@ -323,6 +343,7 @@ public:
 
 class IXMLtConstruction_SubConstructions : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtConstruction_SubConstructions"};
     virtual std::shared_ptr<IXMLtSubConstruction> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtSubConstruction> Add() = 0;
     virtual std::shared_ptr<IXMLtSubConstruction> Insert(int Index) = 0;
@@ -330,6 +351,7 @@ public:
 
 class IXMLtSubBuildingFlat : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtSubBuildingFlat"};
     virtual QString Get_NumberRecord() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual QString Get_Area() = 0;
@@ -341,6 +363,7 @@ public:
 
 class IXMLtSubConstruction : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtSubConstruction"};
     virtual QString Get_NumberRecord() = 0;
     virtual QString Get_DateCreated() = 0;
     virtual std::shared_ptr<IXMLtKeyParameter> Get_KeyParameter() = 0;
@@ -351,6 +374,7 @@ public:
 
 class IXMLtCadastralNumbers : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastralNumbers"};
     virtual QString Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLNode> Add(const QString& Value) = 0;
     virtual std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) = 0;
@@ -358,18 +382,21 @@ public:
 
 class IXMLtCadastralNumber : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastralNumber"};
     virtual QString Get_CadastralNumber() = 0;
     virtual void Set_CadastralNumber(const QString& Value) = 0;
 };
 
 class IXMLtFacilityCadastralNumber : public virtual IXMLtCadastralNumber {
 public:
+    static constexpr InterfaceID IID{"IXMLtFacilityCadastralNumber"};
     virtual QString Get_Purpose() = 0;
     virtual void Set_Purpose(const QString& Value) = 0;
 };
 
 class IXMLtCadastralCost : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastralCost"};
     virtual QString Get_Value() = 0;
     virtual QString Get_Unit() = 0;
     virtual void Set_Value(const QString& Value) = 0;
@@ -378,6 +405,7 @@ public:
 
 class IXMLtCadastralCostExt : public virtual IXMLtCadastralCost {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastralCostExt"};
     virtual QString Get_DateValuation() = 0;
     virtual QString Get_DateEntering() = 0;
     virtual QString Get_DateApproval() = 0;
@@ -400,6 +428,7 @@ public:
 
 class IXMLtAddress : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtAddress"};
     virtual QString Get_AddressOrLocation() = 0;
     virtual QString Get_FIAS() = 0;
     virtual QString Get_OKATO() = 0;
@@ -435,6 +464,7 @@ public:
 
 class IXMLtAddressName : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtAddressName"};
     virtual QString Get_Name() = 0;
     virtual QString Get_Type() = 0;
     virtual void Set_Name(const QString& Value) = 0;
@@ -443,6 +473,7 @@ public:
 
 class IXMLtNumberType : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtNumberType"};
     virtual QString Get_Type() = 0;
     virtual QString Get_Value() = 0;
     virtual void Set_Type(const QString& Value) = 0;
@@ -451,6 +482,7 @@ public:
 
 class IXMLtObjectPermittedUses : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtObjectPermittedUses"};
     virtual QString Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLNode> Add(const QString& Value) = 0;
     virtual std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) = 0;
@@ -458,6 +490,7 @@ public:
 
 class IXMLtElementsConstruct : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtElementsConstruct"};
     virtual std::shared_ptr<IXMLMaterial> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLMaterial> Add() = 0;
     virtual std::shared_ptr<IXMLMaterial> Insert(int Index) = 0;
@@ -465,12 +498,14 @@ public:
 
 class IXMLMaterial : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLMaterial"};
     virtual QString Get_Wall() = 0;
     virtual void Set_Wall(const QString& Value) = 0;
 };
 
 class IXMLtExploitationChar : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtExploitationChar"};
     virtual qint32 Get_YearBuilt() = 0;
     virtual qint32 Get_YearUsed() = 0;
     virtual void Set_YearBuilt(qint32 Value) = 0;
@@ -479,6 +514,7 @@ public:
 
 class IXMLtFloors : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtFloors"};
     virtual QString Get_Floors() = 0;
     virtual QString Get_UndergroundFloors() = 0;
     virtual void Set_Floors(const QString& Value) = 0;
@@ -487,6 +523,7 @@ public:
 
 class IXMLtKeyParameters : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtKeyParameters"};
     virtual std::shared_ptr<IXMLtKeyParameter> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtKeyParameter> Add() = 0;
     virtual std::shared_ptr<IXMLtKeyParameter> Insert(int Index) = 0;
@@ -494,6 +531,7 @@ public:
 
 class IXMLtKeyParameter : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtKeyParameter"};
     virtual QString Get_Type() = 0;
     virtual QString Get_Value() = 0;
     virtual void Set_Type(const QString& Value) = 0;
@@ -502,6 +540,7 @@ public:
 
 class IXMLtEncumbrancesOKS : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtEncumbrancesOKS"};
     virtual std::shared_ptr<IXMLtEncumbranceOKS> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtEncumbranceOKS> Add() = 0;
     virtual std::shared_ptr<IXMLtEncumbranceOKS> Insert(int Index) = 0;
@@ -509,6 +548,7 @@ public:
 
 class IXMLtEncumbranceOKS : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtEncumbranceOKS"};
     virtual QString Get_Name() = 0;
     virtual QString Get_Type() = 0;
     virtual std::shared_ptr<IXMLtRegistration> Get_Registration() = 0;
@@ -519,6 +559,7 @@ public:
 
 class IXMLtRegistration : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtRegistration"};
     virtual QString Get_RightNumber() = 0;
     virtual QString Get_RegistrationDate() = 0;
     virtual void Set_RightNumber(const QString& Value) = 0;
@@ -527,6 +568,7 @@ public:
 
 class IXMLtDocumentWithoutAppliedFile : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtDocumentWithoutAppliedFile"};
     virtual QString Get_CodeDocument() = 0;
     virtual QString Get_Name() = 0;
     virtual QString Get_Series() = 0;
@@ -545,6 +587,7 @@ public:
 
 class IXMLtCulturalHeritage : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCulturalHeritage"};
     virtual std::shared_ptr<IXMLtInclusionEGROKN> Get_InclusionEGROKN() = 0;
     virtual std::shared_ptr<IXMLtAssignmentEGROKN> Get_AssignmentEGROKN() = 0;
     virtual QString Get_RequirementsEnsure() = 0;
@@ -554,6 +597,7 @@ public:
 
 class IXMLtInclusionEGROKN : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtInclusionEGROKN"};
     virtual QString Get_RegNum() = 0;
     virtual QString Get_ObjCultural() = 0;
     virtual QString Get_NameCultural() = 0;
@@ -564,6 +608,7 @@ public:
 
 class IXMLtAssignmentEGROKN : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtAssignmentEGROKN"};
     virtual QString Get_RegNum() = 0;
     virtual QString Get_ObjCultural() = 0;
     virtual QString Get_NameCultural() = 0;
@@ -574,6 +619,7 @@ public:
 
 class IXMLtParentOKS : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtParentOKS"};
     virtual QString Get_CadastralNumberOKS() = 0;
     virtual QString Get_ObjectType() = 0;
     virtual QString Get_AssignationBuilding() = 0;
@@ -589,6 +635,7 @@ public:
 
 class IXMLtAssignationFlatFull : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtAssignationFlatFull"};
     virtual QString Get_AssignationCode() = 0;
     virtual QString Get_AssignationType() = 0;
     virtual QString Get_SpecialType() = 0;
@@ -603,12 +650,14 @@ public:
 
 class IXMLtPositionNoPlans : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtPositionNoPlans"};
     virtual std::shared_ptr<IXMLtPosition> Get_Position() = 0;
     virtual std::shared_ptr<IXMLtLevelsNoPlans> Get_Levels() = 0;
 };
 
 class IXMLtPosition : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtPosition"};
     virtual QString Get_NumberOnPlan() = 0;
     virtual QString Get_Description() = 0;
     virtual void Set_NumberOnPlan(const QString& Value) = 0;
@@ -617,6 +666,7 @@ public:
 
 class IXMLtLevelsNoPlans : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtLevelsNoPlans"};
     virtual std::shared_ptr<IXMLtLevel> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtLevel> Add() = 0;
     virtual std::shared_ptr<IXMLtLevel> Insert(int Index) = 0;
@@ -624,6 +674,7 @@ public:
 
 class IXMLtLevel : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtLevel"};
     virtual QString Get_Number() = 0;
     virtual QString Get_Type() = 0;
     virtual std::shared_ptr<IXMLtPosition> Get_Position() = 0;
@@ -633,6 +684,7 @@ public:
 
 class TXMLListForRating : public TXMLNode, public virtual IXMLListForRating {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Version() override;
     std::shared_ptr<IXMLListForRating_ListInfo> Get_ListInfo() override;
     std::shared_ptr<IXMLListForRating_Objects> Get_Objects() override;
@@ -644,6 +696,7 @@ protected:
 
 class TXMLListForRating_ListInfo : public TXMLNode, public virtual IXMLListForRating_ListInfo {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_DateForm() override;
     QString Get_GUID() override;
     QString Get_Region() override;
@@ -661,6 +714,7 @@ protected:
 
 class TXMLListForRating_ListInfo_ObjectsType : public TXMLNodeCollection, public virtual IXMLListForRating_ListInfo_ObjectsType {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Item(int Index) override;
     std::shared_ptr<IXMLNode> Add(const QString& Value) override;
     std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) override;
@@ -671,6 +725,7 @@ protected:
 
 class TXMLListForRating_ListInfo_Categories : public TXMLNodeCollection, public virtual IXMLListForRating_ListInfo_Categories {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Item(int Index) override;
     std::shared_ptr<IXMLNode> Add(const QString& Value) override;
     std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) override;
@@ -681,6 +736,7 @@ protected:
 
 class TXMLListForRating_Objects : public TXMLNode, public virtual IXMLListForRating_Objects {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLListForRating_Objects_Buildings> Get_Buildings() override;
     std::shared_ptr<IXMLListForRating_Objects_Constructions> Get_Constructions() override;
     std::shared_ptr<IXMLListForRating_Objects_Uncompleteds> Get_Uncompleteds() override;
@@ -695,6 +751,7 @@ protected:
 
 class TXMLListForRating_Objects_Buildings : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_Buildings {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtBuilding> Get_Item(int Index) override;
     std::shared_ptr<IXMLtBuilding> Add() override;
     std::shared_ptr<IXMLtBuilding> Insert(int Index) override;
@@ -705,6 +762,7 @@ protected:
 
 class TXMLListForRating_Objects_Constructions : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_Constructions {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtConstruction> Get_Item(int Index) override;
     std::shared_ptr<IXMLtConstruction> Add() override;
     std::shared_ptr<IXMLtConstruction> Insert(int Index) override;
@@ -715,6 +773,7 @@ protected:
 
 class TXMLListForRating_Objects_Uncompleteds : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_Uncompleteds {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtUncompleted> Get_Item(int Index) override;
     std::shared_ptr<IXMLtUncompleted> Add() override;
     std::shared_ptr<IXMLtUncompleted> Insert(int Index) override;
@@ -725,6 +784,7 @@ protected:
 
 class TXMLListForRating_Objects_Flats : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_Flats {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtFlat> Get_Item(int Index) override;
     std::shared_ptr<IXMLtFlat> Add() override;
     std::shared_ptr<IXMLtFlat> Insert(int Index) override;
@@ -735,6 +795,7 @@ protected:
 
 class TXMLListForRating_Objects_CarParkingSpaces : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_CarParkingSpaces {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtCarParkingSpace> Get_Item(int Index) override;
     std::shared_ptr<IXMLtCarParkingSpace> Add() override;
     std::shared_ptr<IXMLtCarParkingSpace> Insert(int Index) override;
@@ -745,6 +806,7 @@ protected:
 
 class TXMLListForRating_Objects_UnifiedRealEstateComplex : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_UnifiedRealEstateComplex {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtUnifiedComplex> Get_Item(int Index) override;
     std::shared_ptr<IXMLtUnifiedComplex> Add() override;
     std::shared_ptr<IXMLtUnifiedComplex> Insert(int Index) override;
@@ -755,6 +817,7 @@ protected:
 
 class TXMLListForRating_Objects_Parcels : public TXMLNodeCollection, public virtual IXMLListForRating_Objects_Parcels {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtParcel> Get_Item(int Index) override;
     std::shared_ptr<IXMLtParcel> Add() override;
     std::shared_ptr<IXMLtParcel> Insert(int Index) override;
@@ -765,6 +828,7 @@ protected:
 
 class TXMLtBuilding : public TXMLNode, public virtual IXMLtBuilding {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     QString Get_CadastralBlock() override;
@@ -799,6 +863,7 @@ protected:
 
 class TXMLtConstruction : public TXMLNode, public virtual IXMLtConstruction {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     QString Get_CadastralBlock() override;
@@ -831,6 +896,7 @@ protected:
 
 class TXMLtUncompleted : public TXMLNode, public virtual IXMLtUncompleted {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     QString Get_CadastralBlock() override;
@@ -855,6 +921,7 @@ protected:
 
 class TXMLtFlat : public TXMLNode, public virtual IXMLtFlat {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     QString Get_CadastralBlock() override;
@@ -888,6 +955,7 @@ protected:
 
 class TXMLtCarParkingSpace : public TXMLNode, public virtual IXMLtCarParkingSpace {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     QString Get_CadastralBlock() override;
@@ -913,6 +981,7 @@ protected:
 
 class TXMLtUnifiedComplex : public TXMLNode, public virtual IXMLtUnifiedComplex {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     QString Get_DateCreated() override;
     std::shared_ptr<IXMLtCadastralNumber> Get_ParentCadastralNumbers() override;
@@ -935,6 +1004,7 @@ protected:
 
 class TXMLtBuilding_SubBuildings : public TXMLNodeCollection, public virtual IXMLtBuilding_SubBuildings {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtSubBuildingFlat> Get_Item(int Index) override;
     std::shared_ptr<IXMLtSubBuildingFlat> Add() override;
     std::shared_ptr<IXMLtSubBuildingFlat> Insert(int Index) override;
@@ -945,6 +1015,7 @@ protected:
 
 class TXMLtFlat_SubFlats : public TXMLNodeCollection, public virtual IXMLtFlat_SubFlats {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtSubBuildingFlat> Get_Item(int Index) override;
     std::shared_ptr<IXMLtSubBuildingFlat> Add() override;
     std::shared_ptr<IXMLtSubBuildingFlat> Insert(int Index) override;
@@ -955,6 +1026,7 @@ protected:
 
 class TXMLtConstruction_SubConstructions : public TXMLNodeCollection, public virtual IXMLtConstruction_SubConstructions {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtSubConstruction> Get_Item(int Index) override;
     std::shared_ptr<IXMLtSubConstruction> Add() override;
     std::shared_ptr<IXMLtSubConstruction> Insert(int Index) override;
@@ -965,6 +1037,7 @@ protected:
 
 class TXMLtSubBuildingFlat : public TXMLNode, public virtual IXMLtSubBuildingFlat {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_NumberRecord() override;
     QString Get_DateCreated() override;
     QString Get_Area() override;
@@ -979,6 +1052,7 @@ protected:
 
 class TXMLtSubConstruction : public TXMLNode, public virtual IXMLtSubConstruction {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_NumberRecord() override;
     QString Get_DateCreated() override;
     std::shared_ptr<IXMLtKeyParameter> Get_KeyParameter() override;
@@ -992,6 +1066,7 @@ protected:
 
 class TXMLtCadastralNumbers : public TXMLNodeCollection, public virtual IXMLtCadastralNumbers {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Item(int Index) override;
     std::shared_ptr<IXMLNode> Add(const QString& Value) override;
     std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) override;
@@ -1002,18 +1077,21 @@ protected:
 
 class TXMLtCadastralNumber : public TXMLNode, public virtual IXMLtCadastralNumber {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     void Set_CadastralNumber(const QString& Value) override;
 };
 
 class TXMLtFacilityCadastralNumber : public TXMLtCadastralNumber, public virtual IXMLtFacilityCadastralNumber {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Purpose() override;
     void Set_Purpose(const QString& Value) override;
 };
 
 class TXMLtCadastralCost : public TXMLNode, public virtual IXMLtCadastralCost {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value() override;
     QString Get_Unit() override;
     void Set_Value(const QString& Value) override;
@@ -1022,6 +1100,7 @@ public:
 
 class TXMLtCadastralCostExt : public TXMLtCadastralCost, public virtual IXMLtCadastralCostExt {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_DateValuation() override;
     QString Get_DateEntering() override;
     QString Get_DateApproval() override;
@@ -1044,6 +1123,7 @@ public:
 
 class TXMLtAddress : public TXMLNode, public virtual IXMLtAddress {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_AddressOrLocation() override;
     QString Get_FIAS() override;
     QString Get_OKATO() override;
@@ -1082,6 +1162,7 @@ protected:
 
 class TXMLtAddressName : public TXMLNode, public virtual IXMLtAddressName {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Name() override;
     QString Get_Type() override;
     void Set_Name(const QString& Value) override;
@@ -1090,6 +1171,7 @@ public:
 
 class TXMLtNumberType : public TXMLNode, public virtual IXMLtNumberType {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Type() override;
     QString Get_Value() override;
     void Set_Type(const QString& Value) override;
@@ -1098,6 +1180,7 @@ public:
 
 class TXMLtObjectPermittedUses : public TXMLNodeCollection, public virtual IXMLtObjectPermittedUses {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Item(int Index) override;
     std::shared_ptr<IXMLNode> Add(const QString& Value) override;
     std::shared_ptr<IXMLNode> Insert(int Index, const QString& Value) override;
@@ -1108,6 +1191,7 @@ protected:
 
 class TXMLtElementsConstruct : public TXMLNodeCollection, public virtual IXMLtElementsConstruct {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLMaterial> Get_Item(int Index) override;
     std::shared_ptr<IXMLMaterial> Add() override;
     std::shared_ptr<IXMLMaterial> Insert(int Index) override;
@@ -1118,12 +1202,14 @@ protected:
 
 class TXMLMaterial : public TXMLNode, public virtual IXMLMaterial {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Wall() override;
     void Set_Wall(const QString& Value) override;
 };
 
 class TXMLtExploitationChar : public TXMLNode, public virtual IXMLtExploitationChar {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     qint32 Get_YearBuilt() override;
     qint32 Get_YearUsed() override;
     void Set_YearBuilt(qint32 Value) override;
@@ -1132,6 +1218,7 @@ public:
 
 class TXMLtFloors : public TXMLNode, public virtual IXMLtFloors {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Floors() override;
     QString Get_UndergroundFloors() override;
     void Set_Floors(const QString& Value) override;
@@ -1140,6 +1227,7 @@ public:
 
 class TXMLtKeyParameters : public TXMLNodeCollection, public virtual IXMLtKeyParameters {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtKeyParameter> Get_Item(int Index) override;
     std::shared_ptr<IXMLtKeyParameter> Add() override;
     std::shared_ptr<IXMLtKeyParameter> Insert(int Index) override;
@@ -1150,6 +1238,7 @@ protected:
 
 class TXMLtKeyParameter : public TXMLNode, public virtual IXMLtKeyParameter {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Type() override;
     QString Get_Value() override;
     void Set_Type(const QString& Value) override;
@@ -1158,6 +1247,7 @@ public:
 
 class TXMLtEncumbrancesOKS : public TXMLNodeCollection, public virtual IXMLtEncumbrancesOKS {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtEncumbranceOKS> Get_Item(int Index) override;
     std::shared_ptr<IXMLtEncumbranceOKS> Add() override;
     std::shared_ptr<IXMLtEncumbranceOKS> Insert(int Index) override;
@@ -1168,6 +1258,7 @@ protected:
 
 class TXMLtEncumbranceOKS : public TXMLNode, public virtual IXMLtEncumbranceOKS {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Name() override;
     QString Get_Type() override;
     std::shared_ptr<IXMLtRegistration> Get_Registration() override;
@@ -1181,6 +1272,7 @@ protected:
 
 class TXMLtRegistration : public TXMLNode, public virtual IXMLtRegistration {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_RightNumber() override;
     QString Get_RegistrationDate() override;
     void Set_RightNumber(const QString& Value) override;
@@ -1189,6 +1281,7 @@ public:
 
 class TXMLtDocumentWithoutAppliedFile : public TXMLNode, public virtual IXMLtDocumentWithoutAppliedFile {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CodeDocument() override;
     QString Get_Name() override;
     QString Get_Series() override;
@@ -1207,6 +1300,7 @@ public:
 
 class TXMLtCulturalHeritage : public TXMLNode, public virtual IXMLtCulturalHeritage {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtInclusionEGROKN> Get_InclusionEGROKN() override;
     std::shared_ptr<IXMLtAssignmentEGROKN> Get_AssignmentEGROKN() override;
     QString Get_RequirementsEnsure() override;
@@ -1219,6 +1313,7 @@ protected:
 
 class TXMLtInclusionEGROKN : public TXMLNode, public virtual IXMLtInclusionEGROKN {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_RegNum() override;
     QString Get_ObjCultural() override;
     QString Get_NameCultural() override;
@@ -1229,6 +1324,7 @@ public:
 
 class TXMLtAssignmentEGROKN : public TXMLNode, public virtual IXMLtAssignmentEGROKN {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_RegNum() override;
     QString Get_ObjCultural() override;
     QString Get_NameCultural() override;
@@ -1239,6 +1335,7 @@ public:
 
 class TXMLtParentOKS : public TXMLNode, public virtual IXMLtParentOKS {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumberOKS() override;
     QString Get_ObjectType() override;
     QString Get_AssignationBuilding() override;
@@ -1257,6 +1354,7 @@ protected:
 
 class TXMLtAssignationFlatFull : public TXMLNode, public virtual IXMLtAssignationFlatFull {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_AssignationCode() override;
     QString Get_AssignationType() override;
     QString Get_SpecialType() override;
@@ -1271,6 +1369,7 @@ public:
 
 class TXMLtPositionNoPlans : public TXMLNode, public virtual IXMLtPositionNoPlans {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtPosition> Get_Position() override;
     std::shared_ptr<IXMLtLevelsNoPlans> Get_Levels() override;
 
@@ -1280,6 +1379,7 @@ protected:
 
 class TXMLtPosition : public TXMLNode, public virtual IXMLtPosition {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_NumberOnPlan() override;
     QString Get_Description() override;
     void Set_NumberOnPlan(const QString& Value) override;
@@ -1288,6 +1388,7 @@ public:
 
 class TXMLtLevelsNoPlans : public TXMLNodeCollection, public virtual IXMLtLevelsNoPlans {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtLevel> Get_Item(int Index) override;
     std::shared_ptr<IXMLtLevel> Add() override;
     std::shared_ptr<IXMLtLevel> Insert(int Index) override;
@@ -1298,6 +1399,7 @@ protected:
 
 class TXMLtLevel : public TXMLNode, public virtual IXMLtLevel {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Number() override;
     QString Get_Type() override;
     std::shared_ptr<IXMLtPosition> Get_Position() override;

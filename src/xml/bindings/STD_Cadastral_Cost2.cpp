@@ -4,6 +4,10 @@
 
 namespace velm::xml {
 
+void* TXMLLandValuation::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation::IID ? static_cast<IXMLLandValuation*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLLandValuation::AfterConstruction()
 {
     RegisterChildNode("eDocument", &CreateNodeObject<TXMLLandValuation_eDocument>);
@@ -13,6 +17,10 @@ void TXMLLandValuation::AfterConstruction()
 std::shared_ptr<IXMLLandValuation_eDocument> TXMLLandValuation::Get_eDocument() { return GetChild<IXMLLandValuation_eDocument>("eDocument"); }
 std::shared_ptr<IXMLLandValuation_Package> TXMLLandValuation::Get_Package() { return GetChild<IXMLLandValuation_Package>("Package"); }
 
+void* TXMLLandValuation_eDocument::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_eDocument::IID ? static_cast<IXMLLandValuation_eDocument*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLLandValuation_eDocument::AfterConstruction()
 {
     RegisterChildNode("Sender", &CreateNodeObject<TXMLLandValuation_eDocument_Sender>);
@@ -34,6 +42,10 @@ void TXMLLandValuation_eDocument::Set_Name_Doc(const QString& Value) { SetAttr("
 void TXMLLandValuation_eDocument::Set_Date_Doc(const QString& Value) { SetAttr("Date_Doc", Value); }
 void TXMLLandValuation_eDocument::Set_Version(const QString& Value) { SetAttr("Version", Value); }
 
+void* TXMLLandValuation_eDocument_Sender::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_eDocument_Sender::IID ? static_cast<IXMLLandValuation_eDocument_Sender*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLLandValuation_eDocument_Sender::Get_Kod() { return GetAttr("Kod"); }
 QString TXMLLandValuation_eDocument_Sender::Get_Name() { return GetAttr("Name"); }
 QString TXMLLandValuation_eDocument_Sender::Get_Date_Upload() { return GetAttr("Date_Upload"); }
@@ -49,11 +61,19 @@ void TXMLLandValuation_eDocument_Sender::Set_FIO(const QString& Value) { SetAttr
 void TXMLLandValuation_eDocument_Sender::Set_E_Mail(const QString& Value) { SetAttr("E_Mail", Value); }
 void TXMLLandValuation_eDocument_Sender::Set_Telephone(const QString& Value) { SetAttr("Telephone", Value); }
 
+void* TXMLLandValuation_eDocument_Recipient::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_eDocument_Recipient::IID ? static_cast<IXMLLandValuation_eDocument_Recipient*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLLandValuation_eDocument_Recipient::Get_Kod() { return GetAttr("Kod"); }
 QString TXMLLandValuation_eDocument_Recipient::Get_Name() { return GetAttr("Name"); }
 void TXMLLandValuation_eDocument_Recipient::Set_Kod(const QString& Value) { SetAttr("Kod", Value); }
 void TXMLLandValuation_eDocument_Recipient::Set_Name(const QString& Value) { SetAttr("Name", Value); }
 
+void* TXMLLandValuation_Package::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_Package::IID ? static_cast<IXMLLandValuation_Package*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLLandValuation_Package::AfterConstruction()
 {
     RegisterChildNode("Federal", &CreateNodeObject<TXMLLandValuation_Package_Federal>);
@@ -61,6 +81,10 @@ void TXMLLandValuation_Package::AfterConstruction()
 }
 std::shared_ptr<IXMLLandValuation_Package_Federal> TXMLLandValuation_Package::Get_Federal() { return GetChild<IXMLLandValuation_Package_Federal>("Federal"); }
 
+void* TXMLLandValuation_Package_Federal::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_Package_Federal::IID ? static_cast<IXMLLandValuation_Package_Federal*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLLandValuation_Package_Federal::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Regions", &CreateNodeObject<TXMLLandValuation_Package_Federal_Cadastral_Regions>);
@@ -70,6 +94,10 @@ QString TXMLLandValuation_Package_Federal::Get_CadastralNumber() { return GetAtt
 std::shared_ptr<IXMLLandValuation_Package_Federal_Cadastral_Regions> TXMLLandValuation_Package_Federal::Get_Cadastral_Regions() { return GetChild<IXMLLandValuation_Package_Federal_Cadastral_Regions>("Cadastral_Regions"); }
 void TXMLLandValuation_Package_Federal::Set_CadastralNumber(const QString& Value) { SetAttr("CadastralNumber", Value); }
 
+void* TXMLLandValuation_Package_Federal_Cadastral_Regions::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLLandValuation_Package_Federal_Cadastral_Regions::IID ? static_cast<IXMLLandValuation_Package_Federal_Cadastral_Regions*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLLandValuation_Package_Federal_Cadastral_Regions::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Region", &CreateNodeObject<TXMLtCadastral_Region>);
@@ -77,10 +105,14 @@ void TXMLLandValuation_Package_Federal_Cadastral_Regions::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtCadastral_Region>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtCadastral_Region*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Add() { return Handle(dynamic_cast<IXMLtCadastral_Region*>(AddItem())); }
-std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Insert(int Index) { return Handle(dynamic_cast<IXMLtCadastral_Region*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtCadastral_Region>(ItemAt(Index))); }
+std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Add() { return Handle(InterfaceOf<IXMLtCadastral_Region>(AddItem())); }
+std::shared_ptr<IXMLtCadastral_Region> TXMLLandValuation_Package_Federal_Cadastral_Regions::Insert(int Index) { return Handle(InterfaceOf<IXMLtCadastral_Region>(InsertItem(Index))); }
 
+void* TXMLtCadastral_Region::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastral_Region::IID ? static_cast<IXMLtCadastral_Region*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtCadastral_Region::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Districts", &CreateNodeObject<TXMLtCadastral_Region_Cadastral_Districts>);
@@ -90,6 +122,10 @@ QString TXMLtCadastral_Region::Get_CadastralNumber() { return GetAttr("Cadastral
 std::shared_ptr<IXMLtCadastral_Region_Cadastral_Districts> TXMLtCadastral_Region::Get_Cadastral_Districts() { return GetChild<IXMLtCadastral_Region_Cadastral_Districts>("Cadastral_Districts"); }
 void TXMLtCadastral_Region::Set_CadastralNumber(const QString& Value) { SetAttr("CadastralNumber", Value); }
 
+void* TXMLtCadastral_Region_Cadastral_Districts::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastral_Region_Cadastral_Districts::IID ? static_cast<IXMLtCadastral_Region_Cadastral_Districts*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtCadastral_Region_Cadastral_Districts::AfterConstruction()
 {
     RegisterChildNode("Cadastral_District", &CreateNodeObject<TXMLtCadastr_District>);
@@ -97,10 +133,14 @@ void TXMLtCadastral_Region_Cadastral_Districts::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtCadastr_District>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtCadastr_District*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Add() { return Handle(dynamic_cast<IXMLtCadastr_District*>(AddItem())); }
-std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Insert(int Index) { return Handle(dynamic_cast<IXMLtCadastr_District*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtCadastr_District>(ItemAt(Index))); }
+std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Add() { return Handle(InterfaceOf<IXMLtCadastr_District>(AddItem())); }
+std::shared_ptr<IXMLtCadastr_District> TXMLtCadastral_Region_Cadastral_Districts::Insert(int Index) { return Handle(InterfaceOf<IXMLtCadastr_District>(InsertItem(Index))); }
 
+void* TXMLtCadastr_District::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastr_District::IID ? static_cast<IXMLtCadastr_District*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtCadastr_District::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Blocks", &CreateNodeObject<TXMLtCadastr_District_Cadastral_Blocks>);
@@ -112,6 +152,10 @@ std::shared_ptr<IXMLtCadastr_District_Cadastral_Blocks> TXMLtCadastr_District::G
 std::shared_ptr<IXMLParcels> TXMLtCadastr_District::Get_Parcels() { return GetChild<IXMLParcels>("Parcels"); }
 void TXMLtCadastr_District::Set_CadastralNumber(const QString& Value) { SetAttr("CadastralNumber", Value); }
 
+void* TXMLtCadastr_District_Cadastral_Blocks::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastr_District_Cadastral_Blocks::IID ? static_cast<IXMLtCadastr_District_Cadastral_Blocks*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLtCadastr_District_Cadastral_Blocks::AfterConstruction()
 {
     RegisterChildNode("Cadastral_Block", &CreateNodeObject<TXMLtCadastral_Block>);
@@ -119,10 +163,14 @@ void TXMLtCadastr_District_Cadastral_Blocks::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtCadastral_Block>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtCadastral_Block*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Add() { return Handle(dynamic_cast<IXMLtCadastral_Block*>(AddItem())); }
-std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Insert(int Index) { return Handle(dynamic_cast<IXMLtCadastral_Block*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtCadastral_Block>(ItemAt(Index))); }
+std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Add() { return Handle(InterfaceOf<IXMLtCadastral_Block>(AddItem())); }
+std::shared_ptr<IXMLtCadastral_Block> TXMLtCadastr_District_Cadastral_Blocks::Insert(int Index) { return Handle(InterfaceOf<IXMLtCadastral_Block>(InsertItem(Index))); }
 
+void* TXMLtCadastral_Block::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtCadastral_Block::IID ? static_cast<IXMLtCadastral_Block*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtCadastral_Block::AfterConstruction()
 {
     RegisterChildNode("Parcels", &CreateNodeObject<TXMLParcels>);
@@ -132,6 +180,10 @@ QString TXMLtCadastral_Block::Get_CadastralNumber() { return GetAttr("CadastralN
 std::shared_ptr<IXMLParcels> TXMLtCadastral_Block::Get_Parcels() { return GetChild<IXMLParcels>("Parcels"); }
 void TXMLtCadastral_Block::Set_CadastralNumber(const QString& Value) { SetAttr("CadastralNumber", Value); }
 
+void* TXMLParcels::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLParcels::IID ? static_cast<IXMLParcels*>(this) : TXMLNodeCollection::QueryInterface(iid);
+}
 void TXMLParcels::AfterConstruction()
 {
     RegisterChildNode("Parcel", &CreateNodeObject<TXMLtParcel>);
@@ -139,10 +191,14 @@ void TXMLParcels::AfterConstruction()
     SetItemInterface(&SupportsInterface<IXMLtParcel>);
     TXMLNodeCollection::AfterConstruction();
 }
-std::shared_ptr<IXMLtParcel> TXMLParcels::Get_Item(int Index) { return Handle(dynamic_cast<IXMLtParcel*>(ItemAt(Index))); }
-std::shared_ptr<IXMLtParcel> TXMLParcels::Add() { return Handle(dynamic_cast<IXMLtParcel*>(AddItem())); }
-std::shared_ptr<IXMLtParcel> TXMLParcels::Insert(int Index) { return Handle(dynamic_cast<IXMLtParcel*>(InsertItem(Index))); }
+std::shared_ptr<IXMLtParcel> TXMLParcels::Get_Item(int Index) { return Handle(InterfaceOf<IXMLtParcel>(ItemAt(Index))); }
+std::shared_ptr<IXMLtParcel> TXMLParcels::Add() { return Handle(InterfaceOf<IXMLtParcel>(AddItem())); }
+std::shared_ptr<IXMLtParcel> TXMLParcels::Insert(int Index) { return Handle(InterfaceOf<IXMLtParcel>(InsertItem(Index))); }
 
+void* TXMLtParcel::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtParcel::IID ? static_cast<IXMLtParcel*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtParcel::AfterConstruction()
 {
     RegisterChildNode("Ground_Payments", &CreateNodeObject<TXMLtParcel_Ground_Payments>);
@@ -152,6 +208,10 @@ QString TXMLtParcel::Get_CadastralNumber() { return GetAttr("CadastralNumber"); 
 std::shared_ptr<IXMLtParcel_Ground_Payments> TXMLtParcel::Get_Ground_Payments() { return GetChild<IXMLtParcel_Ground_Payments>("Ground_Payments"); }
 void TXMLtParcel::Set_CadastralNumber(const QString& Value) { SetAttr("CadastralNumber", Value); }
 
+void* TXMLtParcel_Ground_Payments::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtParcel_Ground_Payments::IID ? static_cast<IXMLtParcel_Ground_Payments*>(this) : TXMLNode::QueryInterface(iid);
+}
 void TXMLtParcel_Ground_Payments::AfterConstruction()
 {
     RegisterChildNode("Specific_CadastralCost", &CreateNodeObject<TXMLtGroundPayment>);
@@ -161,6 +221,10 @@ void TXMLtParcel_Ground_Payments::AfterConstruction()
 std::shared_ptr<IXMLtGroundPayment> TXMLtParcel_Ground_Payments::Get_Specific_CadastralCost() { return GetChild<IXMLtGroundPayment>("Specific_CadastralCost"); }
 std::shared_ptr<IXMLtGroundPayment> TXMLtParcel_Ground_Payments::Get_CadastralCost() { return GetChild<IXMLtGroundPayment>("CadastralCost"); }
 
+void* TXMLtGroundPayment::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLtGroundPayment::IID ? static_cast<IXMLtGroundPayment*>(this) : TXMLNode::QueryInterface(iid);
+}
 QString TXMLtGroundPayment::Get_Value() { return GetAttr("Value"); }
 QString TXMLtGroundPayment::Get_Unit() { return GetAttr("Unit"); }
 void TXMLtGroundPayment::Set_Value(const QString& Value) { SetAttr("Value", Value); }
@@ -169,7 +233,7 @@ void TXMLtGroundPayment::Set_Unit(const QString& Value) { SetAttr("Unit", Value)
 std::shared_ptr<IXMLLandValuation> NewLandValuation()
 {
     auto doc = TXMLDocument::NewXMLDocument(QStringLiteral("1.0"));
-    auto* root = dynamic_cast<IXMLLandValuation*>(doc->GetDocBinding("LandValuation", &CreateNodeObject<TXMLLandValuation>));
+    auto* root = InterfaceOf<IXMLLandValuation>(doc->GetDocBinding("LandValuation", &CreateNodeObject<TXMLLandValuation>));
     return root ? std::shared_ptr<IXMLLandValuation>(doc, root) : nullptr;
 }
 

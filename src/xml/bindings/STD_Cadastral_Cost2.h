@@ -25,12 +25,14 @@ class IXMLtGroundPayment;
 
 class IXMLLandValuation : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation"};
     virtual std::shared_ptr<IXMLLandValuation_eDocument> Get_eDocument() = 0;
     virtual std::shared_ptr<IXMLLandValuation_Package> Get_Package() = 0;
 };
 
 class IXMLLandValuation_eDocument : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_eDocument"};
     virtual QString Get_CodeType() = 0;
     virtual QString Get_Date() = 0;
     virtual QString Get_N_doc() = 0;
@@ -49,6 +51,7 @@ public:
 
 class IXMLLandValuation_eDocument_Sender : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_eDocument_Sender"};
     virtual QString Get_Kod() = 0;
     virtual QString Get_Name() = 0;
     virtual QString Get_Date_Upload() = 0;
@@ -67,6 +70,7 @@ public:
 
 class IXMLLandValuation_eDocument_Recipient : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_eDocument_Recipient"};
     virtual QString Get_Kod() = 0;
     virtual QString Get_Name() = 0;
     virtual void Set_Kod(const QString& Value) = 0;
@@ -75,11 +79,13 @@ public:
 
 class IXMLLandValuation_Package : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_Package"};
     virtual std::shared_ptr<IXMLLandValuation_Package_Federal> Get_Federal() = 0;
 };
 
 class IXMLLandValuation_Package_Federal : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_Package_Federal"};
     virtual QString Get_CadastralNumber() = 0;
     virtual std::shared_ptr<IXMLLandValuation_Package_Federal_Cadastral_Regions> Get_Cadastral_Regions() = 0;
     virtual void Set_CadastralNumber(const QString& Value) = 0;
@@ -87,6 +93,7 @@ public:
 
 class IXMLLandValuation_Package_Federal_Cadastral_Regions : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLLandValuation_Package_Federal_Cadastral_Regions"};
     virtual std::shared_ptr<IXMLtCadastral_Region> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtCadastral_Region> Add() = 0;
     virtual std::shared_ptr<IXMLtCadastral_Region> Insert(int Index) = 0;
@@ -94,6 +101,7 @@ public:
 
 class IXMLtCadastral_Region : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastral_Region"};
     virtual QString Get_CadastralNumber() = 0;
     virtual std::shared_ptr<IXMLtCadastral_Region_Cadastral_Districts> Get_Cadastral_Districts() = 0;
     virtual void Set_CadastralNumber(const QString& Value) = 0;
@@ -101,6 +109,7 @@ public:
 
 class IXMLtCadastral_Region_Cadastral_Districts : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastral_Region_Cadastral_Districts"};
     virtual std::shared_ptr<IXMLtCadastr_District> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtCadastr_District> Add() = 0;
     virtual std::shared_ptr<IXMLtCadastr_District> Insert(int Index) = 0;
@@ -108,6 +117,7 @@ public:
 
 class IXMLtCadastr_District : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastr_District"};
     virtual QString Get_CadastralNumber() = 0;
     virtual std::shared_ptr<IXMLtCadastr_District_Cadastral_Blocks> Get_Cadastral_Blocks() = 0;
     virtual std::shared_ptr<IXMLParcels> Get_Parcels() = 0;
@@ -116,6 +126,7 @@ public:
 
 class IXMLtCadastr_District_Cadastral_Blocks : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastr_District_Cadastral_Blocks"};
     virtual std::shared_ptr<IXMLtCadastral_Block> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtCadastral_Block> Add() = 0;
     virtual std::shared_ptr<IXMLtCadastral_Block> Insert(int Index) = 0;
@@ -123,6 +134,7 @@ public:
 
 class IXMLtCadastral_Block : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtCadastral_Block"};
     virtual QString Get_CadastralNumber() = 0;
     virtual std::shared_ptr<IXMLParcels> Get_Parcels() = 0;
     virtual void Set_CadastralNumber(const QString& Value) = 0;
@@ -130,6 +142,7 @@ public:
 
 class IXMLParcels : public virtual IXMLNodeCollection {
 public:
+    static constexpr InterfaceID IID{"IXMLParcels"};
     virtual std::shared_ptr<IXMLtParcel> Get_Item(int Index) = 0;
     virtual std::shared_ptr<IXMLtParcel> Add() = 0;
     virtual std::shared_ptr<IXMLtParcel> Insert(int Index) = 0;
@@ -137,6 +150,7 @@ public:
 
 class IXMLtParcel : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtParcel"};
     virtual QString Get_CadastralNumber() = 0;
     virtual std::shared_ptr<IXMLtParcel_Ground_Payments> Get_Ground_Payments() = 0;
     virtual void Set_CadastralNumber(const QString& Value) = 0;
@@ -144,12 +158,14 @@ public:
 
 class IXMLtParcel_Ground_Payments : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtParcel_Ground_Payments"};
     virtual std::shared_ptr<IXMLtGroundPayment> Get_Specific_CadastralCost() = 0;
     virtual std::shared_ptr<IXMLtGroundPayment> Get_CadastralCost() = 0;
 };
 
 class IXMLtGroundPayment : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLtGroundPayment"};
     virtual QString Get_Value() = 0;
     virtual QString Get_Unit() = 0;
     virtual void Set_Value(const QString& Value) = 0;
@@ -158,6 +174,7 @@ public:
 
 class TXMLLandValuation : public TXMLNode, public virtual IXMLLandValuation {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLLandValuation_eDocument> Get_eDocument() override;
     std::shared_ptr<IXMLLandValuation_Package> Get_Package() override;
 
@@ -167,6 +184,7 @@ protected:
 
 class TXMLLandValuation_eDocument : public TXMLNode, public virtual IXMLLandValuation_eDocument {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CodeType() override;
     QString Get_Date() override;
     QString Get_N_doc() override;
@@ -188,6 +206,7 @@ protected:
 
 class TXMLLandValuation_eDocument_Sender : public TXMLNode, public virtual IXMLLandValuation_eDocument_Sender {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Kod() override;
     QString Get_Name() override;
     QString Get_Date_Upload() override;
@@ -206,6 +225,7 @@ public:
 
 class TXMLLandValuation_eDocument_Recipient : public TXMLNode, public virtual IXMLLandValuation_eDocument_Recipient {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Kod() override;
     QString Get_Name() override;
     void Set_Kod(const QString& Value) override;
@@ -214,6 +234,7 @@ public:
 
 class TXMLLandValuation_Package : public TXMLNode, public virtual IXMLLandValuation_Package {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLLandValuation_Package_Federal> Get_Federal() override;
 
 protected:
@@ -222,6 +243,7 @@ protected:
 
 class TXMLLandValuation_Package_Federal : public TXMLNode, public virtual IXMLLandValuation_Package_Federal {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     std::shared_ptr<IXMLLandValuation_Package_Federal_Cadastral_Regions> Get_Cadastral_Regions() override;
     void Set_CadastralNumber(const QString& Value) override;
@@ -232,6 +254,7 @@ protected:
 
 class TXMLLandValuation_Package_Federal_Cadastral_Regions : public TXMLNodeCollection, public virtual IXMLLandValuation_Package_Federal_Cadastral_Regions {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtCadastral_Region> Get_Item(int Index) override;
     std::shared_ptr<IXMLtCadastral_Region> Add() override;
     std::shared_ptr<IXMLtCadastral_Region> Insert(int Index) override;
@@ -242,6 +265,7 @@ protected:
 
 class TXMLtCadastral_Region : public TXMLNode, public virtual IXMLtCadastral_Region {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     std::shared_ptr<IXMLtCadastral_Region_Cadastral_Districts> Get_Cadastral_Districts() override;
     void Set_CadastralNumber(const QString& Value) override;
@@ -252,6 +276,7 @@ protected:
 
 class TXMLtCadastral_Region_Cadastral_Districts : public TXMLNodeCollection, public virtual IXMLtCadastral_Region_Cadastral_Districts {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtCadastr_District> Get_Item(int Index) override;
     std::shared_ptr<IXMLtCadastr_District> Add() override;
     std::shared_ptr<IXMLtCadastr_District> Insert(int Index) override;
@@ -262,6 +287,7 @@ protected:
 
 class TXMLtCadastr_District : public TXMLNode, public virtual IXMLtCadastr_District {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     std::shared_ptr<IXMLtCadastr_District_Cadastral_Blocks> Get_Cadastral_Blocks() override;
     std::shared_ptr<IXMLParcels> Get_Parcels() override;
@@ -273,6 +299,7 @@ protected:
 
 class TXMLtCadastr_District_Cadastral_Blocks : public TXMLNodeCollection, public virtual IXMLtCadastr_District_Cadastral_Blocks {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtCadastral_Block> Get_Item(int Index) override;
     std::shared_ptr<IXMLtCadastral_Block> Add() override;
     std::shared_ptr<IXMLtCadastral_Block> Insert(int Index) override;
@@ -283,6 +310,7 @@ protected:
 
 class TXMLtCadastral_Block : public TXMLNode, public virtual IXMLtCadastral_Block {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     std::shared_ptr<IXMLParcels> Get_Parcels() override;
     void Set_CadastralNumber(const QString& Value) override;
@@ -293,6 +321,7 @@ protected:
 
 class TXMLParcels : public TXMLNodeCollection, public virtual IXMLParcels {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtParcel> Get_Item(int Index) override;
     std::shared_ptr<IXMLtParcel> Add() override;
     std::shared_ptr<IXMLtParcel> Insert(int Index) override;
@@ -303,6 +332,7 @@ protected:
 
 class TXMLtParcel : public TXMLNode, public virtual IXMLtParcel {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_CadastralNumber() override;
     std::shared_ptr<IXMLtParcel_Ground_Payments> Get_Ground_Payments() override;
     void Set_CadastralNumber(const QString& Value) override;
@@ -313,6 +343,7 @@ protected:
 
 class TXMLtParcel_Ground_Payments : public TXMLNode, public virtual IXMLtParcel_Ground_Payments {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     std::shared_ptr<IXMLtGroundPayment> Get_Specific_CadastralCost() override;
     std::shared_ptr<IXMLtGroundPayment> Get_CadastralCost() override;
 
@@ -322,6 +353,7 @@ protected:
 
 class TXMLtGroundPayment : public TXMLNode, public virtual IXMLtGroundPayment {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     QString Get_Value() override;
     QString Get_Unit() override;
     void Set_Value(const QString& Value) override;

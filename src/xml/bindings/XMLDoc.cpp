@@ -5,7 +5,10 @@
 
 #include <QFile>
 
+#include <libxml/dict.h>
+
 #include <cstring>
+#include <string>
 
 namespace velm::xml {
 
@@ -74,14 +77,49 @@ QString AttrValue(xmlAttrPtr attr)
     return s;
 }
 
+// The UTF-8 form of a text in a buffer of the calling thread, without allocating each time.
+const xmlChar* Utf8(const QString& text)
+{
+    thread_local std::string buffer;
+    const qsizetype size = text.size();
+    buffer.resize(size_t(size) * 3);
+    char* out = buffer.data();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + size;
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;  // a lone surrogate
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    buffer.resize(size_t(out - buffer.data()));
+    return X(buffer.c_str());
+}
+
 void WriteAttr(xmlNodePtr node, const char* name, const QString& value)
 {
-    const QByteArray v = value.toUtf8();
+    const xmlChar* v = Utf8(value);
     if (xmlAttrPtr a = FindAttr(node, name)) {
-        xmlSetNsProp(node, a->ns, a->name, X(v.constData()));
+        xmlSetNsProp(node, a->ns, a->name, v);
         return;
     }
-    xmlSetProp(node, X(name), X(v.constData()));
+    xmlNewProp(node, X(name), v);
 }
 
 [[noreturn]] void RaiseNotSingleText(xmlNodePtr element)
@@ -177,6 +215,11 @@ int IXMLNodeList::IndexOf(const IXMLNode* node) const
 // ---- TXMLNode --------------------------------------------------------------------------
 
 TXMLNode::~TXMLNode() = default;
+
+void* TXMLNode::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLNode::IID ? static_cast<IXMLNode*>(this) : nullptr;
+}
 
 QString TXMLNode::NodeName() const
 {
@@ -305,21 +348,22 @@ qint64 TXMLNode::XMLLength() const { return m_doc->LengthOf(m_node); }
 
 void TXMLNode::RegisterChildNode(const char* tag, NodeFactory factory)
 {
-    for (auto& entry : m_childClasses)
-        if (std::strcmp(entry.first, tag) == 0) {
-            entry.second = factory;
+    ChildClass** last = &m_childClasses;
+    for (; *last; last = &(*last)->next)
+        if (std::strcmp((*last)->tag, tag) == 0) {
+            (*last)->factory = factory;
             return;
         }
-    m_childClasses.emplace_back(tag, factory);
+    *last = new (m_doc->Allocate(sizeof(ChildClass), alignof(ChildClass))) ChildClass{tag, factory, nullptr};
 }
 
 NodeFactory TXMLNode::FactoryFor(xmlNodePtr child) const
 {
     if (child->type != XML_ELEMENT_NODE)
         return nullptr;
-    for (const auto& entry : m_childClasses)
-        if (NameIs(child->name, child->ns, entry.first))
-            return entry.second;
+    for (const ChildClass* entry = m_childClasses; entry; entry = entry->next)
+        if (NameIs(child->name, child->ns, entry->tag))
+            return entry->factory;
     return nullptr;
 }
 
@@ -393,6 +437,11 @@ qint32 TXMLNode::GetIntAttr(const char* name) { return qint32(ParseInteger(GetAt
 void TXMLNode::SetIntAttr(const char* name, qint32 value) { SetAttr(name, QString::number(value)); }
 
 // ---- TXMLNodeCollection ----------------------------------------------------------------
+
+void* TXMLNodeCollection::QueryInterface(const InterfaceID& iid)
+{
+    return &iid == &IXMLNodeCollection::IID ? static_cast<IXMLNodeCollection*>(this) : TXMLNode::QueryInterface(iid);
+}
 
 void TXMLNodeCollection::InitHostedList(TXMLNode* host, const char* itemTag, ItemTest itemInterface)
 {
@@ -496,6 +545,8 @@ std::shared_ptr<TXMLDocument> TXMLDocument::NewXMLDocument(const QString& versio
     xmlDocPtr doc = xmlNewDoc(X(version.toUtf8().constData()));
     // Non-ASCII text is kept as UTF-8 characters when serialised, not as character references.
     doc->encoding = xmlStrdup(X("UTF-8"));
+    // Element and attribute names are held once per document, not once per node.
+    doc->dict = xmlDictCreate();
     return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
 }
 
@@ -523,21 +574,13 @@ void TXMLDocument::FreeObjects(xmlNodePtr node)
         if (c->type != XML_ENTITY_REF_NODE)
             FreeObjects(c);
     if (node->type != XML_DOCUMENT_NODE && node->_private) {
-        delete static_cast<TXMLNode*>(node->_private);
+        static_cast<TXMLNode*>(node->_private)->~TXMLNode();  // its memory goes with the document
         node->_private = nullptr;
     }
 }
 
 void TXMLDocument::KeepDetached(xmlNodePtr node) { m_detached.push_back(node); }
 
-void TXMLDocument::Modified(xmlNodePtr node)
-{
-    // Objects are made when nodes are first reached, so a node without a counted length can
-    // stand below counted ancestors: always walk up to the root.
-    for (xmlNodePtr n = node; n && n->type != XML_DOCUMENT_NODE; n = n->parent)
-        if (n->_private)
-            static_cast<TXMLNode*>(n->_private)->m_xmlLength = -1;
-}
 
 TXMLNode* TXMLDocument::ObjectFor(xmlNodePtr node, NodeFactory factory)
 {
@@ -548,9 +591,11 @@ TXMLNode* TXMLDocument::ObjectFor(xmlNodePtr node, NodeFactory factory)
         factory = m_rootFactory;
     if (!factory && node->parent && node->parent->type == XML_ELEMENT_NODE)
         factory = ObjectFor(node->parent, nullptr)->FactoryFor(node);
-    TXMLNode* object = factory ? factory() : new TXMLNode();
+    TXMLNode* object = (factory ? factory : &CreateNodeObject<TXMLNode>)(*this);
     object->Attach(this, node);
     node->_private = object;
+    if (node->parent)
+        Modified(node->parent);  // no counted length above an element that has none
     object->AfterConstruction();
     return object;
 }

@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <vector>
 
@@ -36,21 +37,35 @@ class TXMLDocument;
 class TXMLNode;
 class IXMLNodeList;
 
-// Makes the node object of one DOM node; registered per tag on the parent's object.
-using NodeFactory = TXMLNode* (*)();
+// Makes the node object of one DOM node in its document's memory; registered per tag on
+// the parent's object.
+using NodeFactory = TXMLNode* (*)(TXMLDocument& document);
 // Tells whether a node object supports a collection's item interface.
 using ItemTest = bool (*)(TXMLNode*);
 
 template <class T>
-TXMLNode* CreateNodeObject() { return new T(); }
+TXMLNode* CreateNodeObject(TXMLDocument& document);
+
+// The identity of an interface: one object per interface, compared by address.
+struct InterfaceID {
+    const char* name;
+};
+
+// The interface I of a node object, or null when the object does not support it.
+template <class I>
+I* InterfaceOf(TXMLNode* node);
 
 template <class I>
-bool SupportsInterface(TXMLNode* node);
+bool SupportsInterface(TXMLNode* node) { return InterfaceOf<I>(node) != nullptr; }
 
 // Generic node interface.
 class IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLNode"};
     virtual ~IXMLNode() = default;
+
+    // This object as the interface of that identity, or null when it does not support it.
+    virtual void* QueryInterface(const InterfaceID& iid) = 0;
 
     virtual QString NodeName() const = 0;          // qualified name; "#text" etc. for other nodes
     virtual QString LocalName() const = 0;
@@ -105,6 +120,7 @@ private:
 // objects support the item interface.
 class IXMLNodeCollection : public virtual IXMLNode {
 public:
+    static constexpr InterfaceID IID{"IXMLNodeCollection"};
     virtual int Count() = 0;
     virtual void Delete(int index) = 0;
     virtual int Remove(const std::shared_ptr<IXMLNode>& node) = 0;  // position it had, -1 when not an item
@@ -118,6 +134,7 @@ public:
     TXMLNode& operator=(const TXMLNode&) = delete;
     ~TXMLNode() override;
 
+    void* QueryInterface(const InterfaceID& iid) override;
     QString NodeName() const override;
     QString LocalName() const override;
     QString NamespaceURI() const override;
@@ -180,7 +197,12 @@ private:
 
     TXMLDocument* m_doc = nullptr;
     xmlNodePtr m_node = nullptr;
-    std::vector<std::pair<const char*, NodeFactory>> m_childClasses;
+    struct ChildClass {
+        const char* tag;
+        NodeFactory factory;
+        ChildClass* next;
+    };
+    ChildClass* m_childClasses = nullptr;  // in registration order, held in the document's memory
     std::unique_ptr<IXMLNodeList> m_childList;
     qint64 m_xmlLength = -1;  // characters of XML(); -1 until counted since the last change
 };
@@ -189,6 +211,7 @@ private:
 // hosted by a plain element (no element of its own: it views the host's children).
 class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
 public:
+    void* QueryInterface(const InterfaceID& iid) override;
     int Count() override;
     void Delete(int index) override;
     int Remove(const std::shared_ptr<IXMLNode>& node) override;
@@ -252,11 +275,15 @@ public:
 
     // The node object of a DOM node, made with the factory when there is none yet.
     TXMLNode* ObjectFor(xmlNodePtr node, NodeFactory factory);
+    // Memory for node objects and their registrations, released with the document.
+    void* Allocate(size_t size, size_t alignment) { return m_memory.allocate(size, alignment); }
     // Keeps a node taken out of the tree until the document goes (handles may still view it).
     void KeepDetached(xmlNodePtr node);
 
 private:
     explicit TXMLDocument(xmlDocPtr doc) : m_doc(doc) {}
+    // The length of the node's text; keepable turns false when it cannot be kept above.
+    qint64 CountLength(xmlNodePtr node, bool& keepable);
     void FreeObjects(xmlNodePtr node);
 
     xmlDocPtr m_doc;
@@ -264,6 +291,7 @@ private:
     NodeFactory m_rootFactory = nullptr;
     std::vector<xmlNodePtr> m_detached;
     quint64 m_stamp = 0;
+    std::pmr::monotonic_buffer_resource m_memory{64 * 1024};
 };
 
 // Writes the document element as an export file: the declaration line
@@ -274,10 +302,16 @@ void WriteXMLFile(const IXMLNode& root, const QString& fileName);
 
 // ---- templates -------------------------------------------------------------------------
 
-template <class I>
-bool SupportsInterface(TXMLNode* node)
+template <class T>
+TXMLNode* CreateNodeObject(TXMLDocument& document)
 {
-    return dynamic_cast<I*>(node) != nullptr;
+    return new (document.Allocate(sizeof(T), alignof(T))) T();
+}
+
+template <class I>
+I* InterfaceOf(TXMLNode* node)
+{
+    return node ? static_cast<I*>(node->QueryInterface(I::IID)) : nullptr;
 }
 
 template <class I>
@@ -291,7 +325,7 @@ std::shared_ptr<I> TXMLNode::Handle(I* object) const
 template <class I>
 std::shared_ptr<I> TXMLNode::GetChild(const char* tag)
 {
-    return Handle(dynamic_cast<I*>(ChildElement(tag)));
+    return Handle(InterfaceOf<I>(ChildElement(tag)));
 }
 
 }  // namespace velm::xml

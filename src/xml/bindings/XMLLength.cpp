@@ -1,108 +1,99 @@
-// Counting the characters of a node's serialised text without serialising it. The rules are
-// those of libxml2's serialiser without formatting, for a document with a declared encoding
-// (non-ASCII characters are written as they are): in attribute values < > & " LF CR TAB are
-// written as &lt; &gt; &amp; &quot; &#10; &#13; &#9;, in text < > & CR as &lt; &gt; &amp; &#13;;
-// an element without children is written as <name .../>. Anything else (namespace
-// declarations, entity references, comments, CDATA, ...) is counted by serialising it.
+// Counting the characters of a node's serialised text without serialising it, by the rules
+// of XMLSerialize (elements and text counted here, other node kinds by libxml2). The count
+// of an element is kept on its object until the element or a descendant changes.
+//
+// Invariant kept by TXMLDocument::Modified and by the making of element objects: when an
+// element object holds no count, no ancestor holds one either. So a change walks up only
+// until it meets an element without a count.
 
 #include "xml/bindings/XMLDoc.h"
 #include "xml/bindings/XMLSerialize.h"
-
-#include <cstring>
 
 namespace velm::xml {
 
 namespace {
 
-// Characters (UTF-16 units) of a UTF-8 text, with what escaping adds.
+// Characters (UTF-16 units) of a UTF-8 text as the serialiser writes it.
 qint64 EscapedLength(const xmlChar* s, bool attribute)
 {
-    qint64 n = 0;
     if (!s)
         return 0;
-    for (; *s; ++s) {
-        const xmlChar b = *s;
-        if ((b & 0xC0) != 0x80)
-            ++n;
-        if (b >= 0xF0)
-            ++n;
-        switch (b) {
-        case '<':
-        case '>':
-            n += 3;
-            break;
-        case '&':
-            n += 4;
-            break;
-        case '\r':
-            n += 4;
-            break;
-        case '"':
-            n += attribute ? 5 : 0;
-            break;
-        case '\n':
-            n += attribute ? 4 : 0;
-            break;
-        case '\t':
-            n += attribute ? 3 : 0;
-            break;
-        default:
-            break;
-        }
-    }
+    const unsigned char* lengths = EscapedLengths(attribute);
+    qint64 n = 0;
+    for (; *s; ++s)
+        n += lengths[*s];
     return n;
 }
 
-qint64 QualifiedNameLength(const xmlChar* name, const xmlNs* ns)
+qint64 QualifiedNameLength(xmlNodePtr node)
 {
-    qint64 n = EscapedLength(name, false);
-    if (ns && ns->prefix)
-        n += EscapedLength(ns->prefix, false) + 1;
+    qint64 n = EscapedLength(node->name, false);
+    if (node->ns && node->ns->prefix)
+        n += EscapedLength(node->ns->prefix, false) + 1;
     return n;
 }
 
-bool PlainText(xmlNodePtr node)
+TXMLNode* ElementObject(xmlNodePtr node)
 {
-    return node->type == XML_TEXT_NODE && node->name
-           && std::strcmp(reinterpret_cast<const char*>(node->name), "text") == 0;
+    return node->type == XML_ELEMENT_NODE ? static_cast<TXMLNode*>(node->_private) : nullptr;
 }
 
 }  // namespace
 
-qint64 TXMLDocument::LengthOf(xmlNodePtr node)
+qint64 TXMLDocument::CountLength(xmlNodePtr node, bool& keepable)
 {
-    if (PlainText(node))
+    if (IsPlainText(node))
         return EscapedLength(node->content, false);
-    if (node->type != XML_ELEMENT_NODE || node->nsDef || node->content || !node->doc || !node->doc->encoding)
-        return SerializedLength(node);
-    auto* object = static_cast<TXMLNode*>(node->_private);
+    if (node->type != XML_ELEMENT_NODE)
+        return LibxmlSerializedLength(node);  // changes only through its parent element
+    if (!IsPlainElement(node)) {
+        keepable = false;
+        return LibxmlSerializedLength(node);
+    }
+    TXMLNode* object = ElementObject(node);
     if (object && object->m_xmlLength >= 0)
         return object->m_xmlLength;
 
-    const qint64 name = QualifiedNameLength(node->name, node->ns);
+    const qint64 name = QualifiedNameLength(node);
     qint64 n = 1 + name;  // <name
     for (xmlAttrPtr a = node->properties; a; a = a->next) {
-        n += 1 + QualifiedNameLength(a->name, a->ns) + 3;  // space, name, ="  "
-        for (xmlNodePtr v = a->children; v; v = v->next) {
-            if (PlainText(v))
-                n += EscapedLength(v->content, true);
-            else if (v->type == XML_ENTITY_REF_NODE)
-                n += 2 + EscapedLength(v->name, false);
-            else
-                return SerializedLength(node);
-        }
+        n += 1 + QualifiedNameLength(reinterpret_cast<xmlNodePtr>(a)) + 3;  // space, name, =" and "
+        for (xmlNodePtr v = a->children; v; v = v->next)
+            n += v->type == XML_ENTITY_REF_NODE ? 2 + EscapedLength(v->name, false) : EscapedLength(v->content, true);
     }
     if (!node->children) {
         n += 2;  // />
     } else {
+        bool childrenKeepable = true;
         n += 1;  // >
         for (xmlNodePtr c = node->children; c; c = c->next)
-            n += LengthOf(c);
+            n += CountLength(c, childrenKeepable);
         n += 3 + name;  // </name>
+        keepable = keepable && childrenKeepable;
+        if (!childrenKeepable)
+            return n;
     }
     if (object)
         object->m_xmlLength = n;
     return n;
+}
+
+qint64 TXMLDocument::LengthOf(xmlNodePtr node)
+{
+    bool keepable = true;
+    return CountLength(node, keepable);
+}
+
+void TXMLDocument::Modified(xmlNodePtr node)
+{
+    for (xmlNodePtr n = node; n && n->type != XML_DOCUMENT_NODE; n = n->parent) {
+        TXMLNode* object = ElementObject(n);
+        if (!object)
+            continue;
+        if (object->m_xmlLength < 0)
+            break;
+        object->m_xmlLength = -1;
+    }
 }
 
 }  // namespace velm::xml

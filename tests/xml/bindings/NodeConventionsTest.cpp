@@ -4,6 +4,7 @@
 #include "xml/bindings/Cadastral_Cost_Dictionary.h"
 #include "xml/bindings/ListForRating_v04.h"
 #include "xml/bindings/STD_Cadastral_Cost2.h"
+#include "xml/bindings/XMLSerialize.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"
@@ -186,6 +187,26 @@ TEST(NodeConventions, LoadBindsTheRootOnlyByItsTag)
     auto list = LoadText(dir, "<ListForRating Version=\"04\"><Objects/></ListForRating>");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Get_Version(), "04");
+}
+
+TEST(NodeConventions, SerialisedTextIsTheTextLibxml2Writes)
+{
+    TestDir dir;
+    auto loaded = LoadText(dir, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                "<!DOCTYPE ListForRating [<!ENTITY r \"23\">]>"
+                                "<ListForRating xmlns:p=\"urn:x\" Version=\"04\"><!-- note --><?pi data?>"
+                                "<ListInfo GUID=\"&r;&amp;&#9;&#10;&#13;&lt;&quot;'\"><Region><![CDATA[<23>]]></Region>"
+                                "<Quantity>1 &gt; 0 &amp;&#13;\x80</Quantity></ListInfo>"
+                                "<p:Objects p:a=\"1\">&r;text<Parcels xmlns=\"urn:y\"/></p:Objects></ListForRating>");
+    auto made = NewLandValuation();
+    made->Get_eDocument()->Get_Sender()->Set_Name("<&>\"'\t\n\r Ё \U0001F600");
+    made->Get_Package()->AddChild("Note")->SetText("<&>\"'\t\n\r Ё");
+    const std::shared_ptr<IXMLNode> roots[] = {loaded, made};
+    for (const auto& root : roots) {
+        const QByteArray libxml = LibxmlSerializeNode(root->DOMNode());
+        EXPECT_EQ(SerializeNode(root->DOMNode()).toStdString(), libxml.toStdString());
+        EXPECT_EQ(root->XMLLength(), LibxmlSerializedLength(root->DOMNode()));
+    }
 }
 
 TEST(NodeConventions, XmlLengthFollowsEveryChange)

@@ -176,22 +176,26 @@ def gen_header(unit, uses, roots, types, lists):
     # Interfaces.
     for t in types:
         w(f"class {iface(t.name)} : {iface_base(t)} {{\npublic:")
+        w(f'    static constexpr InterfaceID IID{{"{iface(t.name)}"}};')
         for op in interface_ops(t):
             w(f"    virtual {op} = 0;")
         w("};\n")
     for lt in lists:
         w(f"class {iface(lt.name)} : public virtual IXMLNodeCollection {{\npublic:")
+        w(f'    static constexpr InterfaceID IID{{"{iface(lt.name)}"}};')
         for op in list_ops(lt):
             w(f"    virtual {op} = 0;")
         w("};\n")
     # Classes: lists first (plain classes hold them), then the element classes in order.
     for lt in lists:
         w(f"class {lt.name} : public TXMLNodeCollection, public virtual {iface(lt.name)} {{\npublic:")
+        w("    void* QueryInterface(const InterfaceID& iid) override;")
         for op in list_ops(lt):
             w(f"    {op} override;")
         w("};\n")
     for t in types:
         w(f"class {t.name} : {class_base(t)}, public virtual {iface(t.name)} {{\npublic:")
+        w("    void* QueryInterface(const InterfaceID& iid) override;")
         for op in interface_ops(t):
             w(f"    {op} override;")
         if has_hook(t):
@@ -218,6 +222,16 @@ def gen_getter_body(t, kind, name, cls):
     return f"return Handle<{iface(cls + 'List')}>(F{name}.get());"
 
 
+def base_class(t):
+    return t.base if t.base else ("TXMLNode" if t.shape == "plain" else "TXMLNodeCollection")
+
+
+def query_interface(cls, base):
+    i = iface(cls)
+    return (f"void* {cls}::QueryInterface(const InterfaceID& iid)\n{{\n"
+            f"    return &iid == &{i}::IID ? static_cast<{i}*>(this) : {base}::QueryInterface(iid);\n}}")
+
+
 def gen_source(unit, roots, types, lists):
     c = []
     w = c.append
@@ -225,12 +239,14 @@ def gen_source(unit, roots, types, lists):
     w(f'#include "xml/bindings/{unit}.h"\n')
     w("namespace velm::xml {\n")
     for lt in lists:
+        w(query_interface(lt.name, "TXMLNodeCollection"))
         i = iface(lt.item_class)
-        w(f"std::shared_ptr<{i}> {lt.name}::Add() {{ return Handle(dynamic_cast<{i}*>(AddItem())); }}")
-        w(f"std::shared_ptr<{i}> {lt.name}::Insert(int Index) {{ return Handle(dynamic_cast<{i}*>(InsertItem(Index))); }}")
-        w(f"std::shared_ptr<{i}> {lt.name}::Get_Item(int Index) {{ return Handle(dynamic_cast<{i}*>(ItemAt(Index))); }}\n")
+        w(f"std::shared_ptr<{i}> {lt.name}::Add() {{ return Handle(InterfaceOf<{i}>(AddItem())); }}")
+        w(f"std::shared_ptr<{i}> {lt.name}::Insert(int Index) {{ return Handle(InterfaceOf<{i}>(InsertItem(Index))); }}")
+        w(f"std::shared_ptr<{i}> {lt.name}::Get_Item(int Index) {{ return Handle(InterfaceOf<{i}>(ItemAt(Index))); }}\n")
     for t in types:
         n = t.name
+        w(query_interface(n, base_class(t)))
         if has_hook(t):
             w(f"void {n}::AfterConstruction()\n{{")
             if t.shape == "collection":
@@ -246,15 +262,14 @@ def gen_source(unit, roots, types, lists):
             if t.shape == "textcollection":
                 w(f'    SetItemTag("{t.item_tag}");')
                 w("    SetItemInterface(&SupportsInterface<IXMLNode>);")
-            base = t.base if t.base else ("TXMLNode" if t.shape == "plain" else "TXMLNodeCollection")
-            w(f"    {base}::AfterConstruction();\n}}")
+            w(f"    {base_class(t)}::AfterConstruction();\n}}")
         for kind, name, cls in t.members:
             w(f"{getter_decl(kind, name, cls).replace(f'Get_{name}(', f'{n}::Get_{name}(', 1)} {{ {gen_getter_body(t, kind, name, cls)} }}")
         if t.shape == "collection":
             i = iface(t.item_class)
-            w(f"std::shared_ptr<{i}> {n}::Get_Item(int Index) {{ return Handle(dynamic_cast<{i}*>(ItemAt(Index))); }}")
-            w(f"std::shared_ptr<{i}> {n}::Add() {{ return Handle(dynamic_cast<{i}*>(AddItem())); }}")
-            w(f"std::shared_ptr<{i}> {n}::Insert(int Index) {{ return Handle(dynamic_cast<{i}*>(InsertItem(Index))); }}")
+            w(f"std::shared_ptr<{i}> {n}::Get_Item(int Index) {{ return Handle(InterfaceOf<{i}>(ItemAt(Index))); }}")
+            w(f"std::shared_ptr<{i}> {n}::Add() {{ return Handle(InterfaceOf<{i}>(AddItem())); }}")
+            w(f"std::shared_ptr<{i}> {n}::Insert(int Index) {{ return Handle(InterfaceOf<{i}>(InsertItem(Index))); }}")
         if t.shape == "textcollection":
             w(f"QString {n}::Get_Item(int Index) {{ return ItemText(Index); }}")
             w(f"std::shared_ptr<IXMLNode> {n}::Add(const QString& Value) {{ return Handle<IXMLNode>(AddTextItem(Value)); }}")
@@ -271,7 +286,7 @@ def gen_source(unit, roots, types, lists):
         else:
             w(f"{ptr(cls)} {fn}(const QString& FileName)\n{{")
             w("    auto doc = TXMLDocument::LoadXMLDocument(FileName);")
-        w(f'    auto* root = dynamic_cast<{iface(cls)}*>(doc->GetDocBinding("{tag}", &CreateNodeObject<{cls}>));')
+        w(f'    auto* root = InterfaceOf<{iface(cls)}>(doc->GetDocBinding("{tag}", &CreateNodeObject<{cls}>));')
         w(f"    return root ? {ptr(cls)}(doc, root) : nullptr;\n}}\n")
     w("}  // namespace velm::xml")
     return "\n".join(c) + "\n"

@@ -3,7 +3,10 @@
 // characters), against the same elements written with xmlTextWriter directly. Each variant
 // runs in a child process of its own, so that its peak memory (ru_maxrss) is its own.
 //
-// Usage: bench_xml_bindings [parcels] [folder for the output files]
+// Usage: bench_xml_bindings [parcels] [folder for the output files] [bindings|writer]
+// Each variant runs three times, alternating with the others; the fastest run of each is
+// reported (the machine may be shared). With a variant named, only that one runs, once, in
+// this process (for profilers).
 
 #include "ExportRuns.h"
 #include "ParcelRows.h"
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,8 +29,10 @@ using namespace velm::bench;
 namespace {
 
 struct Measured {
-    double seconds = 0;
+    double seconds = 0;     // wall clock
+    double cpuSeconds = 0;  // user + system time of the child
     long peakKb = 0;
+    long pageFaults = 0;  // minor faults: memory first touched
     ExportResult result;
     bool ok = false;
 };
@@ -64,6 +70,9 @@ Measured RunInChild(const std::function<ExportResult()>& work)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     m.peakKb = usage.ru_maxrss;
+    m.pageFaults = usage.ru_minflt;
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return m;
 }
 
@@ -84,8 +93,9 @@ bool SameFiles(const QString& a, const QString& b, int files)
 
 void Print(const char* name, const Measured& m)
 {
-    std::printf("%-34s %8.3f s  peak RSS %8.1f MB  %3d files  %7.1f MB written%s\n", name, m.seconds,
-                m.peakKb / 1024.0, m.result.files, m.result.bytes / 1048576.0, m.ok ? "" : "  FAILED");
+    std::printf("%-34s %7.3f s wall %7.3f s cpu  peak RSS %7.1f MB  %8ld page faults  %3d files  %6.1f MB written%s\n",
+                name, m.seconds, m.cpuSeconds, m.peakKb / 1024.0, m.pageFaults, m.result.files,
+                m.result.bytes / 1048576.0, m.ok ? "" : "  FAILED");
 }
 
 }  // namespace
@@ -99,23 +109,38 @@ int main(int argc, char** argv)
     QDir().mkpath(bindingsDir);
     QDir().mkpath(writerDir);
 
-    std::printf("LandValuation export of %d parcels (new file above %lld characters, measured every %d parcels)\n",
-                parcels, kNewFileAbove, kMeasureEvery);
-    const Measured rows = RunInChild([&] {
-        qint64 sum = 0;
-        for (int i = 0; i < parcels; ++i)
-            sum += MakeParcelRow(i, parcels).number.size();
-        return ExportResult{0, sum};
-    });
-    const Measured writer = RunInChild([&] { return ExportWithTextWriter(parcels, writerDir); });
-    const Measured bindings = RunInChild([&] { return ExportThroughBindings(parcels, bindingsDir); });
+    if (argc > 3) {
+        const bool viaBindings = std::strcmp(argv[3], "bindings") == 0;
+        const ExportResult r = viaBindings ? ExportThroughBindings(parcels, bindingsDir)
+                                           : ExportWithTextWriter(parcels, writerDir);
+        std::printf("%s: %d files, %lld bytes\n", argv[3], r.files, r.bytes);
+        return 0;
+    }
+    std::printf("LandValuation export of %d parcels (new file above %lld characters, measured every %d parcels);"
+                " fastest of 3 runs\n", parcels, kNewFileAbove, kMeasureEvery);
+    auto fastest = [](Measured& best, const Measured& run) {
+        if (!best.ok || (run.ok && run.seconds < best.seconds))
+            best = run;
+    };
+    Measured rows, writer, bindings;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        fastest(rows, RunInChild([&] {
+            qint64 sum = 0;
+            for (int i = 0; i < parcels; ++i)
+                sum += MakeParcelRow(i, parcels).number.size();
+            return ExportResult{0, sum};
+        }));
+        fastest(writer, RunInChild([&] { return ExportWithTextWriter(parcels, writerDir); }));
+        fastest(bindings, RunInChild([&] { return ExportThroughBindings(parcels, bindingsDir); }));
+    }
 
     Print("rows only (input generation)", rows);
     Print("xmlTextWriter directly (baseline)", writer);
     Print("typed bindings, as the export", bindings);
     const bool same = writer.ok && bindings.ok && writer.result.files == bindings.result.files
                       && SameFiles(writerDir, bindingsDir, writer.result.files);
-    std::printf("time ratio bindings / xmlTextWriter: %.2f\n", bindings.seconds / writer.seconds);
+    std::printf("time ratio bindings / xmlTextWriter: %.2f wall, %.2f cpu\n", bindings.seconds / writer.seconds,
+                bindings.cpuSeconds / writer.cpuSeconds);
     std::printf("peak memory above input generation: bindings %.1f MB, xmlTextWriter %.1f MB\n",
                 (bindings.peakKb - rows.peakKb) / 1024.0, (writer.peakKb - rows.peakKb) / 1024.0);
     std::printf("output files identical: %s\n", same ? "yes" : "NO");

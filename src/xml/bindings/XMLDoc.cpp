@@ -560,23 +560,14 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadXMLDocument(const QString& fileN
 
 TXMLDocument::~TXMLDocument()
 {
-    FreeObjects(reinterpret_cast<xmlNodePtr>(m_doc));
-    for (xmlNodePtr node : m_detached) {
-        FreeObjects(node);
+    for (TXMLNode* object = m_lastObject; object;) {
+        TXMLNode* previous = object->m_previousObject;
+        object->~TXMLNode();  // its memory goes with the document
+        object = previous;
+    }
+    for (xmlNodePtr node : m_detached)
         xmlFreeNode(node);
-    }
     xmlFreeDoc(m_doc);
-}
-
-void TXMLDocument::FreeObjects(xmlNodePtr node)
-{
-    for (xmlNodePtr c = node->children; c; c = c->next)
-        if (c->type != XML_ENTITY_REF_NODE)
-            FreeObjects(c);
-    if (node->type != XML_DOCUMENT_NODE && node->_private) {
-        static_cast<TXMLNode*>(node->_private)->~TXMLNode();  // its memory goes with the document
-        node->_private = nullptr;
-    }
 }
 
 void TXMLDocument::KeepDetached(xmlNodePtr node) { m_detached.push_back(node); }
@@ -594,6 +585,8 @@ TXMLNode* TXMLDocument::ObjectFor(xmlNodePtr node, NodeFactory factory)
     TXMLNode* object = (factory ? factory : &CreateNodeObject<TXMLNode>)(*this);
     object->Attach(this, node);
     node->_private = object;
+    object->m_previousObject = m_lastObject;
+    m_lastObject = object;
     if (node->parent)
         Modified(node->parent);  // no counted length above an element that has none
     object->AfterConstruction();

@@ -205,6 +205,7 @@ private:
     ChildClass* m_childClasses = nullptr;  // in registration order, held in the document's memory
     std::unique_ptr<IXMLNodeList> m_childList;
     qint64 m_xmlLength = -1;  // characters of XML(); -1 until counted since the last change
+    TXMLNode* m_previousObject = nullptr;  // the document's list of its node objects
 };
 
 // A node collection: an element whose items are its children with the item tag, or a list
@@ -284,12 +285,12 @@ private:
     explicit TXMLDocument(xmlDocPtr doc) : m_doc(doc) {}
     // The length of the node's text; keepable turns false when it cannot be kept above.
     qint64 CountLength(xmlNodePtr node, bool& keepable);
-    void FreeObjects(xmlNodePtr node);
 
     xmlDocPtr m_doc;
     const char* m_rootTag = nullptr;
     NodeFactory m_rootFactory = nullptr;
     std::vector<xmlNodePtr> m_detached;
+    TXMLNode* m_lastObject = nullptr;  // every node object, linked back to the first
     quint64 m_stamp = 0;
     std::pmr::monotonic_buffer_resource m_memory{64 * 1024};
 };

@@ -42,6 +42,9 @@ TXMLNode* ElementObject(xmlNodePtr node)
 
 qint64 TXMLDocument::CountLength(xmlNodePtr node, bool& keepable)
 {
+    TXMLNode* object = ElementObject(node);
+    if (object && object->m_xmlLength >= 0)
+        return object->m_xmlLength;  // only plain elements hold a count
     if (IsPlainText(node))
         return EscapedLength(node->content, false);
     if (node->type != XML_ELEMENT_NODE)
@@ -50,9 +53,6 @@ qint64 TXMLDocument::CountLength(xmlNodePtr node, bool& keepable)
         keepable = false;
         return LibxmlSerializedLength(node);
     }
-    TXMLNode* object = ElementObject(node);
-    if (object && object->m_xmlLength >= 0)
-        return object->m_xmlLength;
 
     const qint64 name = QualifiedNameLength(node);
     qint64 n = 1 + name;  // <name

@@ -186,9 +186,12 @@ QByteArray SerializeNode(xmlNodePtr node)
 
 bool SerializeNodeTo(xmlNodePtr node, QIODevice& device)
 {
-    std::string out;
+    thread_local std::string out;  // kept: a large block made and freed per file costs more
+    out.clear();
     out.reserve(72 * 1024);
-    return Append(node, out, &device) && device.write(out.data(), qint64(out.size())) == qint64(out.size());
+    const bool ok = Append(node, out, &device) && device.write(out.data(), qint64(out.size())) == qint64(out.size());
+    out.clear();
+    return ok;
 }
 
 QByteArray LibxmlSerializeNode(xmlNodePtr node)

@@ -542,6 +542,7 @@ void TXMLNodeCollection::Clear()
 
 std::shared_ptr<TXMLDocument> TXMLDocument::NewXMLDocument(const QString& version)
 {
+    EnsureLibxmlReady();
     xmlDocPtr doc = xmlNewDoc(X(version.toUtf8().constData()));
     // Non-ASCII text is kept as UTF-8 characters when serialised, not as character references.
     doc->encoding = xmlStrdup(X("UTF-8"));

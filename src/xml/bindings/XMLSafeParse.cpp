@@ -35,6 +35,7 @@ void InstallLoader()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        EnsureLibxmlReady();
         g_defaultLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(RefusingLoader);
     });
@@ -89,6 +90,12 @@ struct SafeParseScope {
 };
 
 }  // namespace
+
+void EnsureLibxmlReady()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
 
 xmlDocPtr SafeParseFile(const QString& fileName)
 {

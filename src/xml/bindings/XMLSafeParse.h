@@ -7,6 +7,9 @@
 
 namespace velm::xml {
 
+// Initialises libxml2 once for the process; its documents may then be made on any thread.
+void EnsureLibxmlReady();
+
 // Parses the file into a new libxml2 document (the caller frees it). Input may be UTF-8 or
 // any encoding its declaration names (windows-1251 included). No network access, no DTD
 // loading, no entity substitution beyond libxml2's defaults; a document that declares an

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -153,4 +157,38 @@ TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)
         }
     }
     EXPECT_THROW(LoadListForRating(dir.file("missing.xml")), EXMLDocError);
+}
+
+TEST(SafeLoad, WorkersLoadAndBuildDocumentsSideBySide)
+{
+    // Each export or load worker owns its documents; parsing state and error reporting are
+    // per thread, so refusals on one thread do not leak into another's loads.
+    TestDir dir;
+    const QString good = dir.file("good.xml");
+    const QString bad = dir.file("bad.xml");
+    WriteBytes(good, "<ListForRating Version=\"04\"><ListInfo><Region>23</Region></ListInfo></ListForRating>");
+    WriteBytes(bad, "<!DOCTYPE ListForRating [<!ENTITY x SYSTEM \"good.xml\">]><ListForRating>&x;</ListForRating>");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 50; ++i) {
+                try {
+                    LoadListForRating(bad);
+                    ++failures;
+                } catch (const EXMLDocError&) {
+                }
+                auto list = LoadListForRating(good);
+                if (list->Get_ListInfo()->Get_Region() != "23")
+                    ++failures;
+                auto parcels = list->Get_Objects()->Get_Parcels();
+                for (int p = 0; p <= w; ++p)
+                    parcels->Add()->Set_CadastralNumber(QString::number(p));
+                if (parcels->Count() != w + 1 || list->XMLLength() != list->XML().size())
+                    ++failures;
+            }
+        });
+    for (auto& t : workers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }

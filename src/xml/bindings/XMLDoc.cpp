@@ -136,7 +136,7 @@ int ChildCount(xmlNodePtr node)
     return n;
 }
 
-// Reading typed values the way the class library converts node values.
+// Reading typed node values: integers as decimal (or hexadecimal with "$" or "0x"), leading blanks allowed.
 qint64 ParseInteger(const QString& text, qint64 low, qint64 high)
 {
     QString t = text;

@@ -1,13 +1,17 @@
 #pragma once
+#include "platform/db/DisplayFormat.h"
+#include <QLocale>
 #include <QString>
 
 namespace velm {
 
-// Formats a number with a display format of up to three sections "positive;negative;zero":
-// '0' a digit always shown, '#' a digit shown when significant, '.' the decimal point (shown as
-// the locale's separator), ',' thousands grouping, any other character literal. The negative
-// section shows the absolute value (its own '-' is a literal); an absent or empty negative or
-// zero section falls back to the first section ("0.00;-0.00;#" shows a zero as nothing).
-QString FormatFloat(const QString& format, double value, QChar decimalPoint = QChar(), QChar groupSeparator = QChar());
+// Formats a number with a display format "positive;negative;zero" ("0.00;-0.00;#"), with the
+// locale's decimal and group separators unless others are given.
+inline QString FormatFloat(const QString& format, double value, QChar decimalPoint = QChar(),
+                           QChar groupSeparator = QChar()) {
+    const QLocale locale;
+    return db::formatNumber(value, format, decimalPoint.isNull() ? locale.decimalPoint().at(0) : decimalPoint,
+                            groupSeparator.isNull() ? locale.groupSeparator().at(0) : groupSeparator);
+}
 
 }  // namespace velm

@@ -1,0 +1,528 @@
+// Editing of a dataset: field values of the active record, the edit/insert/post/cancel/delete
+// operations with their events, and the writing of records back to their tables.
+#include "DataSet.h"
+#include <QSet>
+
+namespace velm::db {
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    const auto numeric = [](const QVariant& v) {
+        const int t = v.typeId();
+        return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::Bool
+            || t == QMetaType::UInt || t == QMetaType::ULongLong;
+    };
+    if (numeric(a) && numeric(b)) return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- field values
+
+QVariant DataSet::fieldValue(const Field& f) const {
+    const Buffer* b = active_;
+    if (!b) return QVariant();
+    switch (f.kind()) {
+    case FieldKind::Data:
+        return (f.column_ >= 0 && size_t(f.column_) < b->cols.size()) ? b->cols[size_t(f.column_)] : QVariant();
+    case FieldKind::Calculated:
+        return (f.calcSlot_ >= 0 && size_t(f.calcSlot_) < b->calc.size()) ? b->calc[size_t(f.calcSlot_)] : QVariant();
+    case FieldKind::Lookup: {
+        if (!f.lookupDataSet() || !f.lookupDataSet()->isActive()) return QVariant();
+        const Field* key = findField(f.keyFields());
+        if (!key) return QVariant();
+        const QVariant k = key->value();
+        return k.isNull() ? QVariant() : f.lookupDataSet()->lookup(f.lookupKeyFields(), k, f.lookupResultField());
+    }
+    }
+    return QVariant();
+}
+
+QVariant DataSet::fieldOldValue(const Field& f) const {
+    if (f.isData() && state_ == DataSetState::Edit && active_ == &edit_)
+        return (f.column_ >= 0 && size_t(f.column_) < old_.cols.size()) ? old_.cols[size_t(f.column_)] : QVariant();
+    if (f.isData() && state_ == DataSetState::Insert && active_ == &edit_) return QVariant();
+    return fieldValue(f);
+}
+
+void DataSet::setFieldValue(Field& f, const QVariant& v) {
+    if (state_ == DataSetState::CalcFields) {
+        if (f.kind() != FieldKind::Calculated)
+            throw FieldError(QStringLiteral("Поле '%1' нельзя изменить при расчете").arg(f.displayName()), f.fieldName());
+        active_->calc[size_t(f.calcSlot_)] = v;
+        return;
+    }
+    requireActive();
+    if (!isEditing() || active_ != &edit_)
+        throw DbError((name_ + QStringLiteral(": набор данных не находится в режиме редактирования или вставки")).toStdString());
+    if (f.isReadOnly())
+        throw FieldError(QStringLiteral("Поле '%1' нельзя изменить").arg(f.displayName()), f.fieldName());
+    switch (f.kind()) {
+    case FieldKind::Calculated:
+        throw FieldError(QStringLiteral("Поле '%1' нельзя изменить").arg(f.displayName()), f.fieldName());
+    case FieldKind::Lookup: {
+        // Choosing a looked-up text stores the key of the row that shows it.
+        Field& key = field(f.keyFields());
+        if (v.isNull() || !v.isValid()) {
+            key.setValue(QVariant());
+        } else {
+            const QVariant k = f.lookupDataSet() ? f.lookupDataSet()->lookup(f.lookupResultField(), v, f.lookupKeyFields())
+                                                 : QVariant();
+            if (k.isNull())
+                throw FieldError(QStringLiteral("'%1' не является допустимым значением поля '%2'").arg(v.toString(), f.displayName()),
+                                 f.fieldName());
+            key.setValue(k);
+        }
+        if (f.onChange) f.onChange(f);
+        notify(Notify::Record, &f);
+        return;
+    }
+    case FieldKind::Data:
+        break;
+    }
+    if (f.column_ < 0)
+        throw FieldError(QStringLiteral("%1: поле '%2' не найдено").arg(name_, f.fieldName()), f.fieldName());
+    QVariant& slot = edit_.cols[size_t(f.column_)];
+    const QVariant previous = slot;
+    slot = f.toStorage(v);
+    if (f.onValidate) {
+        try {
+            f.onValidate(f);
+        } catch (...) {
+            slot = previous;
+            throw;
+        }
+    }
+    modified_ = true;
+    computeCalc(edit_);
+    if (f.onChange) f.onChange(f);
+    notify(Notify::Record, &f);
+}
+
+// ---------------------------------------------------------------- operations
+
+bool DataSet::canModify() const {
+    if (kind_ == Kind::Table) return true;
+    if (!updateTable_.isEmpty()) return true;
+    return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->isData() && f->writeTarget().isValid(); });
+}
+
+void DataSet::requireModifiable() const {
+    if (!canModify()) throw DbError((name_ + QStringLiteral(": набор данных доступен только для чтения")).toStdString());
+}
+
+bool DataSet::edit() {
+    requireActive();
+    if (isEditing()) return true;
+    if (isEmpty()) return insert();
+    requireModifiable();
+    if (!guarded([&] { beforeEdit(*this); })) return false;
+    old_ = cur_;
+    edit_ = cur_;
+    active_ = &edit_;
+    modified_ = false;
+    setState(DataSetState::Edit);
+    guarded([&] { afterEdit(*this); });
+    return true;
+}
+
+bool DataSet::insert() { return beginInsert(false); }
+bool DataSet::append() { return beginInsert(true); }
+
+bool DataSet::beginInsert(bool atEnd) {
+    requireActive();
+    if (!checkBrowseMode()) return false;
+    requireModifiable();
+    if (!guarded([&] { beforeInsert(*this); })) return false;
+    if (!guarded([&] { beforeScroll(*this); })) return false;
+    insertAt_ = (atEnd || pos_ < 0) ? recordCount() : pos_;
+    edit_ = Buffer{blankRow(), {}, -1};
+    old_ = edit_;
+    computeCalc(edit_);
+    active_ = &edit_;
+    setState(DataSetState::Insert);
+    if (!guarded([&] { onNewRecord(*this); })) {
+        discardEdit();
+        return false;
+    }
+    modified_ = false;
+    notify(Notify::DataSet);
+    guarded([&] { afterInsert(*this); });
+    guarded([&] { afterScroll(*this); });
+    return true;
+}
+
+void DataSet::discardEdit() {
+    active_ = &cur_;
+    edit_ = old_ = Buffer();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    loadCurrent();
+    notify(Notify::State);
+}
+
+bool DataSet::cancel() {
+    requireActive();
+    if (!isEditing()) return true;
+    if (!guarded([&] { beforeCancel(*this); })) return false;
+    if (!isEditing()) return true;  // the handler already ended the edit
+    discardEdit();
+    notify(Notify::DataSet);
+    guarded([&] { afterCancel(*this); });
+    return true;
+}
+
+bool DataSet::checkBrowseMode() {
+    if (!isEditing()) return true;
+    notifyUpdateData();
+    if (!isEditing()) return true;
+    return modified_ ? post() : cancel();
+}
+
+void DataSet::checkRequired() {
+    for (const auto& f : fields_) {
+        if (!f->isData() || !f->isRequired() || !f->isNull()) continue;
+        if (state_ == DataSetState::Insert && f->dataType() == FieldType::AutoInc) continue;
+        throw FieldError(QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayName()), f->fieldName());
+    }
+}
+
+bool DataSet::post() {
+    requireActive();
+    if (!isEditing()) return true;
+    notifyUpdateData();
+    if (!isEditing()) return true;
+    if (!guarded([&] { beforePost(*this); })) return false;
+    if (!isEditing()) return false;  // the handler ended the edit: nothing was stored
+    checkRequired();
+    writeRecord();
+    edit_ = old_ = Buffer();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    lookupCache_.clear();
+    notify(Notify::DataSet);
+    guarded([&] { afterPost(*this); });
+    return true;
+}
+
+bool DataSet::deleteRecord() {
+    requireActive();
+    if (state_ == DataSetState::Insert) return cancel();
+    if (isEmpty()) throw DbError((name_ + QStringLiteral(": невозможно выполнить операцию над пустым набором данных")).toStdString());
+    requireModifiable();
+    if (!guarded([&] { beforeDelete(*this); })) return false;
+    if (!guarded([&] { beforeScroll(*this); })) return false;
+    if (isEmpty() || pos_ < 0) return false;
+    deleteFromDatabase(state_ == DataSetState::Edit ? old_ : cur_);
+    if (isEditing()) {
+        edit_ = old_ = Buffer();
+        state_ = DataSetState::Browse;
+        notify(Notify::State);
+    }
+    pinned_.remove(keys_[size_t(pos_)]);
+    keys_.erase(keys_.begin() + pos_);
+    if (!windowed_) rows_.erase(rows_.begin() + pos_);
+    cache_.clear();
+    lookupCache_.clear();
+    if (pos_ >= recordCount()) pos_ = recordCount() - 1;
+    eof_ = bof_ = isEmpty();
+    modified_ = false;
+    loadCurrent();
+    notify(Notify::DataSet);
+    guarded([&] { afterDelete(*this); });
+    guarded([&] { afterScroll(*this); });
+    return true;
+}
+
+void DataSet::refreshRecord() {
+    requireActive();
+    if (isEditing() || pos_ < 0) return;
+    if (windowed_) {
+        const qint64 key = keys_[size_t(pos_)];
+        Row row = fetchRows(&key, 1)[0];
+        cache_.update(pos_, row);
+    } else if (auto row = refetchByTargets(cur_)) {
+        rows_[size_t(pos_)] = *row;
+    }
+    loadCurrent();
+    notify(Notify::Record);
+}
+
+// ---------------------------------------------------------------- write-back
+
+QVariant DataSet::bufferColumn(const Buffer& b, const QString& column) const {
+    const int c = columnIndex(column);
+    return (c >= 0 && size_t(c) < b.cols.size()) ? b.cols[size_t(c)] : QVariant();
+}
+
+QString DataSet::primaryTable() const {
+    if (!updateTable_.isEmpty()) return updateTable_;
+    for (const auto& f : fields_)
+        if (f->isData() && f->writeTarget().isValid()) return f->writeTarget().table;
+    return QString();
+}
+
+void DataSet::writeRecord() {
+    const Row before = edit_.cols;
+    Row fresh;
+    qint64 key = 0;
+    try {
+        Transaction tx(*conn_);
+        if (kind_ == Kind::Table) writeTableRecord(fresh, key);
+        else writeQueryRecord(fresh, key);
+        tx.commit();
+    } catch (...) {
+        edit_.cols = before;
+        throw;
+    }
+    placePostedRow(key, std::move(fresh));
+}
+
+void DataSet::writeTableRecord(Row& fresh, qint64& key) {
+    const QString table = quoteIdentifier(table_);
+    QStringList cols;
+    QVariantList values;
+    for (const auto& f : fields_) {
+        if (!f->isData() || f->column_ < 0) continue;
+        const QVariant& v = edit_.cols[size_t(f->column_)];
+        const bool changed = state_ == DataSetState::Insert ? !(v.isNull() || !v.isValid())
+                                                            : !sameValue(v, old_.cols[size_t(f->column_)]);
+        if (!changed) continue;
+        cols << quoteIdentifier(f->originColumn().isEmpty() ? f->columnName() : f->originColumn());
+        values << v;
+    }
+    if (state_ == DataSetState::Insert) {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+        conn_->execList(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                        values);
+        key = windowed_ ? conn_->lastInsertRowId() : nextSynthetic_++;
+    } else {
+        key = keys_[size_t(pos_)];
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
+            QString where;
+            if (windowed_) {
+                where = QStringLiteral("rowid = ?");
+                values << key;
+            } else {
+                // A table without rowid is located by its primary key as it was before the edit.
+                const QStringList pk = tableKey(table_).columns;
+                if (pk.isEmpty()) throw DbError((name_ + QStringLiteral(": у таблицы нет ключа для записи изменений")).toStdString());
+                QStringList parts;
+                for (const QString& c : pk) {
+                    parts << quoteIdentifier(c) + QStringLiteral(" = ?");
+                    values << bufferColumn(old_, c);
+                }
+                where = parts.join(QStringLiteral(" AND "));
+            }
+            if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values) == 0)
+                throw DbError((name_ + QStringLiteral(": строка для обновления не найдена")).toStdString());
+        }
+    }
+    if (windowed_) {
+        fresh = fetchRows(&key, 1)[0];
+    } else {
+        const auto row = refetchByTargets(edit_);
+        fresh = row ? *row : edit_.cols;
+    }
+}
+
+void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
+    const bool inserting = state_ == DataSetState::Insert;
+    const QString primary = primaryTable();
+    struct Group {
+        WriteTarget target;
+        QStringList cols;
+        QVariantList values;
+    };
+    std::vector<Group> groups;
+    for (const auto& f : fields_) {
+        if (!f->isData() || f->column_ < 0) continue;
+        const QVariant& v = edit_.cols[size_t(f->column_)];
+        const bool changed = inserting ? !(v.isNull() || !v.isValid()) : !sameValue(v, old_.cols[size_t(f->column_)]);
+        if (!changed) continue;
+        const WriteTarget& t = f->writeTarget();
+        if (!t.isValid())
+            throw FieldError(QStringLiteral("Поле '%1' нельзя изменить: оно не связано со столбцом таблицы").arg(f->displayName()),
+                             f->fieldName());
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
+            return x.target.table.compare(t.table, Qt::CaseInsensitive) == 0 && x.target.keyColumns == t.keyColumns
+                && x.target.keyFields == t.keyFields;
+        });
+        if (g == groups.end()) {
+            groups.push_back({t, {}, {}});
+            g = groups.end() - 1;
+        }
+        g->cols << quoteIdentifier(t.column);
+        g->values << v;
+    }
+
+    qint64 insertedRowid = 0;
+    if (inserting) {
+        if (primary.isEmpty()) throw DbError((name_ + QStringLiteral(": не задана таблица для добавления записей")).toStdString());
+        QStringList cols;
+        QVariantList values;
+        for (auto g = groups.begin(); g != groups.end();) {
+            if (g->target.table.compare(primary, Qt::CaseInsensitive) == 0) {
+                for (int i = 0; i < g->cols.size(); ++i)
+                    if (!cols.contains(g->cols[i])) {
+                        cols << g->cols[i];
+                        values << g->values[i];
+                    }
+                g = groups.erase(g);
+            } else {
+                ++g;
+            }
+        }
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+        const QString t = quoteIdentifier(primary);
+        conn_->execList(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                        values);
+        insertedRowid = conn_->lastInsertRowId();
+        // A new row's own key (an autonumber) is now known: keep it in the buffer so that the
+        // joined tables' keys and the refetch can use it.
+        const TableKey& pk = tableKey(primary);
+        if (pk.rowidAlias)
+            for (const auto& c : columns_)
+                if (c.originTable.compare(primary, Qt::CaseInsensitive) == 0
+                    && c.originColumn.compare(pk.columns[0], Qt::CaseInsensitive) == 0) {
+                    const int i = columnIndex(c.name);
+                    if (edit_.cols[size_t(i)].isNull()) edit_.cols[size_t(i)] = insertedRowid;
+                }
+    }
+
+    // Each other table gets one UPDATE, located by its key as it was before the edit.
+    const Buffer& keysFrom = inserting ? edit_ : old_;
+    for (const Group& g : groups) {
+        QStringList sets, where;
+        QVariantList values = g.values;
+        for (const QString& c : g.cols) sets << c + QStringLiteral(" = ?");
+        for (int i = 0; i < g.target.keyColumns.size(); ++i) {
+            const QVariant k = bufferColumn(keysFrom, g.target.keyFields[i]);
+            if (k.isNull() || !k.isValid())
+                throw DbError((name_ + QStringLiteral(": нет строки таблицы %1 для записи изменений").arg(g.target.table)).toStdString());
+            where << quoteIdentifier(g.target.keyColumns[i]) + QStringLiteral(" = ?");
+            values << k;
+        }
+        const int n = conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                          .arg(quoteIdentifier(g.target.table), sets.join(QStringLiteral(", ")),
+                                               where.join(QStringLiteral(" AND "))),
+                                      values);
+        if (n == 0)
+            throw DbError((name_ + QStringLiteral(": строка таблицы %1 для обновления не найдена").arg(g.target.table)).toStdString());
+    }
+
+    if (windowed_) {
+        QVariant k = edit_.cols[size_t(keyColumn_)];
+        if (k.isNull()) k = insertedRowid;
+        key = k.toLongLong();
+        fresh = fetchRows(&key, 1)[0];
+        if (std::all_of(fresh.begin(), fresh.end(), [](const QVariant& v) { return v.isNull(); })) {
+            // The source no longer selects the row: keep showing it as posted until re-queried.
+            fresh = edit_.cols;
+            fresh[size_t(keyColumn_)] = key;
+            pinned_.insert(key, fresh);
+        }
+    } else {
+        key = inserting ? nextSynthetic_++ : keys_[size_t(pos_)];
+        const auto row = refetchByTargets(edit_);
+        fresh = row ? *row : edit_.cols;
+    }
+}
+
+std::optional<Row> DataSet::refetchByTargets(const Buffer& b) {
+    // The row's key in the source: a table's primary key, or the key columns through which a
+    // query writes its update table.
+    QStringList keyNames;
+    if (kind_ == Kind::Table) {
+        keyNames = tableKey(table_).columns;
+    } else {
+        const QString primary = primaryTable();
+        for (const auto& f : fields_)
+            if (!primary.isEmpty() && f->isData() && f->writeTarget().isValid()
+                && f->writeTarget().table.compare(primary, Qt::CaseInsensitive) == 0) {
+                keyNames = f->writeTarget().keyFields;
+                break;
+            }
+    }
+    if (keyNames.isEmpty()) return std::nullopt;
+    QStringList where;
+    QVariantList values;
+    for (const QString& k : keyNames) {
+        values << bufferColumn(b, k);
+        where << quoteIdentifier(k) + QStringLiteral(" IS ") + ownParam(int(values.size()));
+    }
+    const QString from = kind_ == Kind::Table ? quoteIdentifier(table_) : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
+    Statement st = conn_->prepare(QStringLiteral("SELECT * FROM ") + from + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+    for (int i = 0; i < values.size(); ++i) st.bind(kOwnParams + i + 1, values[i]);
+    bindParams(st);
+    if (!st.step()) return std::nullopt;
+    Row r(columns_.size());
+    for (int c = 0; c < int(columns_.size()) && c < st.columnCount(); ++c) r[size_t(c)] = st.value(c);
+    return r;
+}
+
+void DataSet::placePostedRow(qint64 key, Row row) {
+    if (state_ == DataSetState::Insert) {
+        const int at = std::clamp(insertAt_, 0, recordCount());
+        keys_.insert(keys_.begin() + at, key);
+        if (!windowed_) rows_.insert(rows_.begin() + at, std::move(row));
+        cache_.clear();
+        pos_ = at;
+    } else {
+        keys_[size_t(pos_)] = key;
+        if (!windowed_) rows_[size_t(pos_)] = std::move(row);
+        else cache_.update(pos_, row);
+    }
+    eof_ = bof_ = false;
+    loadCurrent();
+}
+
+void DataSet::deleteFromDatabase(const Buffer& rec) {
+    Transaction tx(*conn_);
+    int n = 0;
+    if (kind_ == Kind::Table) {
+        if (windowed_) {
+            n = conn_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)), {keys_[size_t(pos_)]});
+        } else {
+            const QStringList pk = tableKey(table_).columns;
+            if (pk.isEmpty()) throw DbError((name_ + QStringLiteral(": у таблицы нет ключа для удаления записей")).toStdString());
+            QStringList where;
+            QVariantList values;
+            for (const QString& c : pk) {
+                where << quoteIdentifier(c) + QStringLiteral(" = ?");
+                values << bufferColumn(rec, c);
+            }
+            n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(table_), where.join(QStringLiteral(" AND "))), values);
+        }
+    } else {
+        const QString primary = primaryTable();
+        const WriteTarget* t = nullptr;
+        for (const auto& f : fields_)
+            if (f->isData() && f->writeTarget().isValid() && f->writeTarget().table.compare(primary, Qt::CaseInsensitive) == 0) {
+                t = &f->writeTarget();
+                break;
+            }
+        if (!t) throw DbError((name_ + QStringLiteral(": не задана таблица для удаления записей")).toStdString());
+        QStringList where;
+        QVariantList values;
+        for (int i = 0; i < t->keyColumns.size(); ++i) {
+            where << quoteIdentifier(t->keyColumns[i]) + QStringLiteral(" = ?");
+            values << bufferColumn(rec, t->keyFields[i]);
+        }
+        n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(primary), where.join(QStringLiteral(" AND "))), values);
+    }
+    if (n == 0) throw DbError((name_ + QStringLiteral(": строка для удаления не найдена")).toStdString());
+    tx.commit();
+}
+
+}  // namespace velm::db

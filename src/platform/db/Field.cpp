@@ -1,0 +1,279 @@
+#include "Field.h"
+#include "DataSet.h"
+#include "DisplayFormat.h"
+#include <QLocale>
+#include <cmath>
+
+namespace velm::db {
+
+namespace {
+
+QDateTime parseStoredDate(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    const QString s = v.toString().trimmed();
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
+        const QDateTime d = QDateTime::fromString(s, QLatin1String(f));
+        if (d.isValid()) return d;
+    }
+    return QDateTime();
+}
+
+// Accepts both '.' and the locale's decimal point.
+bool parseNumber(const QString& text, double& out) {
+    QString t = text.trimmed();
+    t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    out = t.toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
+Field::Field(const QString& name, FieldType type, int size, FieldKind kind)
+    : name_(name), type_(type), size_(size), kind_(kind) {}
+
+int Field::index() const {
+    if (!ds_) return -1;
+    for (int i = 0; i < ds_->fieldCount(); ++i)
+        if (ds_->fieldAt(i) == this) return i;
+    return -1;
+}
+
+bool Field::isNumeric() const {
+    switch (type_) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Currency: return true;
+    default: return false;
+    }
+}
+
+QString Field::displayName() const {
+    QString l = displayLabel();
+    l.replace(QLatin1String("||"), QLatin1String(" "));
+    return l;
+}
+
+int Field::displayWidth() const {
+    if (displayWidth_ > 0) return displayWidth_;
+    switch (type_) {
+    case FieldType::Text: return size_ > 0 ? size_ : 20;
+    case FieldType::Boolean: return 5;
+    case FieldType::DateTime: return 18;
+    case FieldType::Integer:
+    case FieldType::AutoInc: return 10;
+    default: return 15;
+    }
+}
+
+FieldAlignment Field::alignment() const {
+    if (hasAlignment_) return alignment_;
+    return isNumeric() ? FieldAlignment::Right : FieldAlignment::Left;
+}
+
+bool Field::canModify() const {
+    if (readOnly_ || !ds_) return false;
+    if (kind_ == FieldKind::Calculated) return false;
+    if (kind_ == FieldKind::Lookup) {
+        const Field* key = ds_->findField(keyFields_);
+        return key && key->canModify();
+    }
+    if (!ds_->canModify()) return false;
+    return ds_->kind() == DataSet::Kind::Table || writeTarget().isValid();
+}
+
+void Field::setLookup(DataSet* lookupDataSet, const QString& keyFields, const QString& lookupKeyFields,
+                      const QString& resultField) {
+    kind_ = FieldKind::Lookup;
+    lookupDataSet_ = lookupDataSet;
+    keyFields_ = keyFields;
+    lookupKeyFields_ = lookupKeyFields;
+    lookupResultField_ = resultField;
+}
+
+QVariant Field::normalize(const QVariant& raw) const {
+    if (!raw.isValid() || raw.isNull()) return QVariant();
+    switch (type_) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        if (raw.typeId() == QMetaType::Double) return QVariant(qint64(std::llround(raw.toDouble())));
+        bool ok = false;
+        const qint64 v = raw.toLongLong(&ok);
+        if (ok) return QVariant(v);
+        double d;
+        return parseNumber(raw.toString(), d) ? QVariant(qint64(std::llround(d))) : raw;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        bool ok = false;
+        const double v = raw.toDouble(&ok);
+        if (ok) return QVariant(v);
+        double d;
+        return parseNumber(raw.toString(), d) ? QVariant(d) : raw;
+    }
+    case FieldType::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toLower();
+            return QVariant(!(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("false")));
+        }
+        return QVariant(raw.toLongLong() != 0);
+    case FieldType::Text:
+    case FieldType::Memo:
+        return raw.typeId() == QMetaType::QString ? raw : QVariant(raw.toString());
+    case FieldType::DateTime: {
+        const QDateTime d = parseStoredDate(raw);
+        return d.isValid() ? QVariant(d) : raw;
+    }
+    default:
+        return raw;
+    }
+}
+
+QVariant Field::toStorage(const QVariant& v) const {
+    const QVariant n = normalize(v);
+    if (n.isNull()) return n;
+    switch (type_) {
+    case FieldType::Boolean: return QVariant(qint64(n.toBool() ? 1 : 0));
+    case FieldType::Currency: return QVariant(std::round(n.toDouble() * 10000.0) / 10000.0);
+    case FieldType::DateTime:
+        if (n.typeId() == QMetaType::QDateTime) {
+            const QDateTime d = n.toDateTime();
+            return QVariant(d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                                    : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        return n;
+    default: return n;
+    }
+}
+
+QVariant Field::rawValue() const {
+    if (!ds_) return QVariant();
+    return ds_->fieldValue(*this);
+}
+
+QVariant Field::value() const { return normalize(rawValue()); }
+QVariant Field::oldValue() const { return ds_ ? normalize(ds_->fieldOldValue(*this)) : QVariant(); }
+bool Field::isNull() const { return value().isNull(); }
+
+void Field::setValue(const QVariant& v) {
+    if (!ds_) throw FieldError(QStringLiteral("Поле '%1' не принадлежит набору данных").arg(name_), name_);
+    ds_->setFieldValue(*this, v);
+}
+
+QString Field::asString() const {
+    const QVariant v = value();
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::QDateTime) return text();
+    return v.toString();
+}
+qint64 Field::asInteger() const {
+    const QVariant v = value();
+    return v.typeId() == QMetaType::Double ? qint64(std::llround(v.toDouble())) : v.toLongLong();
+}
+double Field::asFloat() const { return value().toDouble(); }
+bool Field::asBoolean() const {
+    const QVariant v = value();
+    return v.typeId() == QMetaType::QString ? normalize(v).toBool() : (v.toLongLong() != 0 || v.toBool());
+}
+QDateTime Field::asDateTime() const { return parseStoredDate(value()); }
+
+QString Field::defaultText(bool display) const {
+    const QVariant v = value();
+    if (v.isNull()) return QString();
+    const QLocale locale;
+    switch (type_) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Currency: {
+        const QString& fmt = display ? displayFormat_ : QString();
+        const double d = v.toDouble();
+        if (!fmt.isEmpty()) return formatNumber(d, fmt, locale.decimalPoint().at(0), locale.groupSeparator().at(0));
+        if (type_ == FieldType::Integer || type_ == FieldType::AutoInc) return QString::number(v.toLongLong());
+        QString s = QLocale::c().toString(d, 'g', 15);
+        return s.replace(QLatin1Char('.'), locale.decimalPoint().at(0));
+    }
+    case FieldType::Boolean: {
+        const QStringList parts = displayValues_.split(QLatin1Char(';'));
+        if (parts.size() == 2) return v.toBool() ? parts[0] : parts[1];
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    case FieldType::DateTime: {
+        const QDateTime d = v.toDateTime();
+        if (!d.isValid()) return v.toString();
+        if (display && !displayFormat_.isEmpty()) return d.toString(dateFormatToQt(displayFormat_));
+        return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QString Field::text() const {
+    QString t = defaultText(false);
+    if (onGetText) onGetText(const_cast<Field&>(*this), t, false);
+    return t;
+}
+
+QString Field::displayText() const {
+    QString t = defaultText(true);
+    if (onGetText) onGetText(const_cast<Field&>(*this), t, true);
+    return t;
+}
+
+void Field::setText(const QString& text) {
+    if (onSetText) {
+        onSetText(*this, text);
+        return;
+    }
+    const QString t = text.trimmed();
+    if (t.isEmpty() && type_ != FieldType::Text && type_ != FieldType::Memo) {
+        clear();
+        return;
+    }
+    auto refuse = [&] {
+        throw FieldError(QStringLiteral("'%1' не является допустимым значением поля '%2'").arg(text, displayName()),
+                         name_);
+    };
+    switch (type_) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        double d;
+        if (!parseNumber(t, d) || d != std::floor(d)) refuse();
+        setValue(QVariant(qint64(d)));
+        return;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        double d;
+        if (!parseNumber(t, d)) refuse();
+        setValue(QVariant(d));
+        return;
+    }
+    case FieldType::Boolean: {
+        const QStringList parts = displayValues_.split(QLatin1Char(';'));
+        if (parts.size() == 2 && t.compare(parts[0], Qt::CaseInsensitive) == 0) setValue(true);
+        else if (parts.size() == 2 && t.compare(parts[1], Qt::CaseInsensitive) == 0) setValue(false);
+        else setValue(normalize(QVariant(t)));
+        return;
+    }
+    case FieldType::DateTime: {
+        QDateTime d;
+        if (!displayFormat_.isEmpty()) d = QDateTime::fromString(t, dateFormatToQt(displayFormat_));
+        if (!d.isValid()) d = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid()) d = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (!d.isValid()) d = parseStoredDate(QVariant(t));
+        if (!d.isValid()) refuse();
+        setValue(d);
+        return;
+    }
+    default:
+        setValue(QVariant(text));
+    }
+}
+
+}  // namespace velm::db

@@ -1,0 +1,129 @@
+#include "xml/bindings/XMLSafeParse.h"
+
+#include "xml/bindings/XMLDoc.h"
+#include "xml/bindings/XMLErrorGuard.h"
+
+#include <QFile>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <mutex>
+
+namespace velm::xml {
+
+namespace {
+
+// Set while this thread parses an outside file: every outside resource is refused then.
+thread_local XMLErrorGuard* t_safeParse = nullptr;
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+
+xmlParserInputPtr RefusingLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
+{
+    if (t_safeParse) {
+        t_safeParse->Record(QStringLiteral("loading of the outside resource \"%1\" is not allowed")
+                                .arg(QString::fromUtf8(url ? url : (id ? id : ""))));
+        if (ctxt)
+            xmlStopParser(ctxt);
+        return nullptr;
+    }
+    return g_defaultLoader(url, id, ctxt);
+}
+
+void InstallLoader()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        EnsureLibxmlReady();
+        g_defaultLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(RefusingLoader);
+    });
+}
+
+void RefuseEntity(xmlParserCtxtPtr ctxt, const xmlChar* name)
+{
+    if (t_safeParse)
+        t_safeParse->Record(QStringLiteral("the document declares the external entity \"%1\", which is not allowed")
+                                .arg(QString::fromUtf8(reinterpret_cast<const char*>(name))));
+    xmlStopParser(ctxt);
+}
+
+void EntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                xmlChar* content)
+{
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (publicId || systemId || type == XML_EXTERNAL_GENERAL_PARSED_ENTITY
+        || type == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) {
+        RefuseEntity(ctxt, name);
+        return;
+    }
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+void UnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    RefuseEntity(static_cast<xmlParserCtxtPtr>(ctx), name);
+}
+
+void ParserError(void* ctx, xmlErrorPtr error)
+{
+    XMLErrorGuard::OnError(t_safeParse, error);
+}
+
+int ReadDevice(void* context, char* buffer, int len)
+{
+    const qint64 n = static_cast<QIODevice*>(context)->read(buffer, len);
+    return n < 0 ? -1 : int(n);
+}
+
+int CloseNothing(void*) { return 0; }
+
+struct ParserCtxt {
+    xmlParserCtxtPtr ptr = xmlNewParserCtxt();
+    ~ParserCtxt() { xmlFreeParserCtxt(ptr); }
+};
+
+struct SafeParseScope {
+    explicit SafeParseScope(XMLErrorGuard* guard) { t_safeParse = guard; }
+    ~SafeParseScope() { t_safeParse = nullptr; }
+};
+
+}  // namespace
+
+void EnsureLibxmlReady()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+xmlDocPtr SafeParseFile(const QString& fileName)
+{
+    InstallLoader();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EXMLDocError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+
+    XMLErrorGuard guard;
+    SafeParseScope scope(&guard);
+    ParserCtxt ctxt;
+    if (!ctxt.ptr)
+        throw EXMLDocError(QStringLiteral("Cannot read file \"%1\": out of memory").arg(fileName));
+    ctxt.ptr->sax->entityDecl = EntityDecl;
+    ctxt.ptr->sax->unparsedEntityDecl = UnparsedEntityDecl;
+    ctxt.ptr->sax->serror = ParserError;
+
+    const QByteArray url = QFile::encodeName(fileName);
+    // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE for outside files.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt.ptr, ReadDevice, CloseNothing, &file, url.constData(), nullptr, options);
+    if (!doc || guard.HasError()) {
+        if (doc)
+            xmlFreeDoc(doc);
+        const QString reason = guard.HasError() ? guard.FirstError() : QStringLiteral("the document is not well-formed");
+        throw EXMLDocError(QStringLiteral("The file \"%1\" is not a readable XML document: %2").arg(fileName, reason));
+    }
+    return doc;
+}
+
+}  // namespace velm::xml

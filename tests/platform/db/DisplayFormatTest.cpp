@@ -1,0 +1,70 @@
+#include "DbFixture.h"
+#include "platform/db/DisplayFormat.h"
+
+using namespace velm::db;
+
+TEST(DisplayFormat, NumbersBySections) {
+    struct Case {
+        double value;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {1234.5, "0.00;-0.00;#", "1234.50"},
+        {-2.5, "0.00;-0.00;#", "-2.50"},
+        {0, "0.00;-0.00;#", ""},
+        {0, "0.0000;-0.0000;-", "-"},
+        {0.00004, "0.0000;-0.0000;#", "0.0000"},
+        {1.5, "0.##", "1.5"},
+        {2, "0.##", "2"},
+        {0.125, "0.##", "0.13"},
+        {7, "#", "7"},
+        {0, "#", ""},
+        {-3, "0", "-3"},
+        {-0.001, "0.00", "0.00"},
+        {1234567.891, "#,##0.00", "1 234 567.89"},
+        {5, "0.00 \"руб.\"", "5.00 руб."},
+        {12.3456789, "0.00####;-0.00####;#", "12.345679"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(c.value, c.format, '.', ' '), QString::fromUtf8(c.expected)) << c.value << " " << c.format;
+    EXPECT_EQ(formatNumber(2.5, "0.00", ',', ' '), "2,50");
+}
+
+TEST(DisplayFormat, DateFormats) {
+    EXPECT_EQ(dateFormatToQt("dd.mm.yyyy"), "dd.MM.yyyy");
+    EXPECT_EQ(dateFormatToQt("yyyy-mm-dd hh:nn:ss"), "yyyy-MM-dd hh:mm:ss");
+}
+
+class FieldText : public DbFixture {};
+
+TEST_F(FieldText, DisplayAndEditTexts) {
+    conn.exec("CREATE TABLE Factors (ID INTEGER PRIMARY KEY, Numeric BOOLEAN, Started DATETIME, Price CURRENCY)");
+    conn.exec("INSERT INTO Factors VALUES (1, 1, '2024-03-05', 12.34567)");
+    DataSet ds(&conn, "adtFactors");
+    ds.setTableName("Factors");
+    ds.open();
+    EXPECT_EQ(ds["Numeric"].dataType(), FieldType::Boolean);
+    EXPECT_EQ(ds["Started"].dataType(), FieldType::DateTime);
+    ds["Numeric"].setDisplayValues("Да;Нет");
+    ds["Started"].setDisplayFormat("dd.mm.yyyy");
+    ds["Price"].setDisplayFormat("0.0000;-0.0000;#");
+    EXPECT_EQ(ds["Numeric"].displayText(), "Да");
+    EXPECT_EQ(ds["Started"].displayText(), "05.03.2024");
+    EXPECT_EQ(ds["Price"].displayText(), "12.3457");
+
+    ds.edit();
+    ds["Numeric"].setText("Нет");
+    ds["Started"].setText("31.12.2025");
+    ds["Price"].setValue(1.000049);
+    ASSERT_TRUE(ds.post());
+    EXPECT_EQ(scalar("SELECT Numeric FROM Factors").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT Started FROM Factors").toString(), "2025-12-31");
+    EXPECT_EQ(scalar("SELECT Price FROM Factors").toDouble(), 1.0) << "currency keeps four decimals";
+    EXPECT_EQ(ds["Numeric"].displayText(), "Нет");
+
+    ds["Price"].onGetText = [](Field& f, QString& text, bool display) {
+        if (display && f.asFloat() == 1.0) text = "один";
+    };
+    EXPECT_EQ(ds["Price"].displayText(), "один");
+    EXPECT_EQ(ds["Price"].text(), "1");
+}

@@ -16,6 +16,7 @@
 #include "shell/formPass.h"
 #include "shell/formProgress.h"
 #include "shell/formProperty.h"
+#include "shell/MoneyFormats.h"
 #include "shell/formKLADRs.h"
 #include "shell/formTableView.h"
 #include "shell/formTreeKLADR.h"
@@ -23,6 +24,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -306,6 +308,11 @@ void TWndMain::ShowPage(QWidget* page, const QString& text) {
 
 void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
 
+void TWndMain::ApplyMoneyFormats() {
+    if (!dm || !dm->Connected() || !dataSets_) return;
+    velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
+}
+
 void TWndMain::SetPrepareStep(int index, std::function<void()> step) {
     if (index >= 0 && index < kPrepareSteps) prepareSteps_[size_t(index)] = std::move(step);
 }
@@ -313,6 +320,7 @@ void TWndMain::SetPrepareStep(int index, std::function<void()> step) {
 void TWndMain::PrepareTables() {
     WaitCursor cursor;
     Pane0->clear();
+    ApplyMoneyFormats();
     if (frmTreeKLADR) frmTreeKLADR->LoadTree();
     if (dm && dm->Connected() && settingsLoader_) settingsLoader_();
     QString status = QStringLiteral("Загрузка таблиц");
@@ -509,7 +517,10 @@ void TWndMain::aHistoryExecute() {
 
 void TWndMain::aPropertiesExecute() {
     if (!RequireAdmin()) return;
-    if (frmProperty->exec() != QDialog::Accepted || !frmProperty->Type6Rewritten) return;
+    const int result = frmProperty->exec();
+    // The display formats follow the decimals that may just have changed.
+    ApplyMoneyFormats();
+    if (result != QDialog::Accepted || !frmProperty->Type6Rewritten) return;
     // The type-6 list is rebuilt for the new rule when it is the page on screen.
     if (CurrentPage && CurrentPage->isVisible() && CurrentPage->objectName() == QLatin1String("frmType6") &&
         HasActionHandler(QStringLiteral("aType6")))
@@ -604,7 +615,9 @@ bool TWndMain::FormCloseQuery() {
         // Every dataset still in edit is posted; a validator that refuses keeps the window open
         // with the row still in edit (the validator has said why).
         try {
-            if (postPendingEdits_) postPendingEdits_();
+            if (dataSets_)
+                for (db::DataSet* ds : dataSets_())
+                    if (ds && ds->isActive() && ds->isEditing() && !ds->post()) return false;
         } catch (...) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QColor;
@@ -14,6 +15,7 @@ class QTimer;
 
 namespace velm {
 
+namespace db { class DataSet; }
 class TRibbon;
 struct ShellState;
 
@@ -59,8 +61,11 @@ public:
     void PrepareTables();
     // Loads the project's settings into the settings dialog (its show handler, not shown).
     void SetSettingsLoader(std::function<void()> loader) { settingsLoader_ = std::move(loader); }
-    // Posts every dataset still in edit; throws when a post is refused.
-    void SetPendingEditsPoster(std::function<void()> poster) { postPendingEdits_ = std::move(poster); }
+    // The datasets of the data module: their money fields take the project's display formats,
+    // and the close query posts every one still in edit.
+    void SetDataSetsSource(std::function<std::vector<db::DataSet*>()> source) { dataSets_ = std::move(source); }
+    // Applies the display formats of money values from LenSCCost and LenCost.
+    void ApplyMoneyFormats();
     // Applies page rules (see PageRules) to the page's controls and actions of that name, the
     // pressed state of "X.down" to its button X, and the file commands to the window's actions.
     void ApplyPageRules(QWidget* page, const std::map<QString, bool>& rules);
@@ -118,7 +123,7 @@ private:
     std::map<QString, std::function<void()>> handlers_;
     std::array<std::function<void()>, kPrepareSteps> prepareSteps_{};
     std::function<void()> settingsLoader_;
-    std::function<void()> postPendingEdits_;
+    std::function<std::vector<db::DataSet*>()> dataSets_;
     std::function<std::optional<qint64>()> recordCount_;
     std::map<QWidget*, std::function<void()>> pageRules_;
     QTimer* idleTimer_ = nullptr;

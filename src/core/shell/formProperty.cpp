@@ -30,10 +30,6 @@ std::function<void()>& surveyCostEditor() {
     static std::function<void()> f;
     return f;
 }
-std::function<void()>& afterStore() {
-    static std::function<void()> f;
-    return f;
-}
 
 const char* const kDateHint =
     "Формат даты задается буквами русского алфавита.\r\n"
@@ -91,7 +87,6 @@ QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi) {
 }  // namespace
 
 void TfrmProperty::SetSurveyCostEditor(std::function<void()> editor) { surveyCostEditor() = std::move(editor); }
-void TfrmProperty::SetAfterStore(std::function<void()> after) { afterStore() = std::move(after); }
 
 TfrmProperty::TfrmProperty(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmProperty"));
@@ -324,7 +319,6 @@ void TfrmProperty::accept() {
     if (rewrite) dm->RefreshPending.fill(true);
     LogOperation(CurrentOperation, QStringLiteral("aProperties_"), QStringLiteral("tbEdit"), 1, start_,
                  QDateTime::currentDateTime());
-    if (afterStore()) afterStore()();
     QDialog::accept();
 }
 

@@ -52,8 +52,6 @@ public:
 
     // The survey-cost table of calculation type 6 is another subsystem's dialog.
     static void SetSurveyCostEditor(std::function<void()> editor);
-    // Run after the settings were stored (the display formats of cost fields).
-    static void SetAfterStore(std::function<void()> after);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -336,21 +336,67 @@ TEST_F(ShellWindowTest, ShowPageHostsOnePageAtATime) {
     second.setParent(nullptr);
 }
 
-TEST_F(ShellWindowTest, ClosingWithoutADatabaseAsksNothing) {
+TEST_F(ShellWindowTest, CloseQueryPostsEveryDatasetStillInEdit) {
     shown.clear();
     EXPECT_TRUE(window->FormCloseQuery());
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << "no database: nothing posted, nothing asked";
     createProject(QStringLiteral("Проект"));
-    int posted = 0;
+    // Two datasets of the data module, one of them with a validator that refuses at first.
+    db::DataSet vars(&dm->ADOConnection, QStringLiteral("adtProjectData"));
+    vars.setTableName(QStringLiteral("ProjectData2"));
+    db::DataSet zones(&dm->ADOConnection, QStringLiteral("adtAgroZones"));
+    zones.setTableName(QStringLiteral("CadastrToKLADR"));
     bool refuse = true;
-    window->SetPendingEditsPoster([&] {
-        ++posted;
-        if (refuse) throw std::runtime_error("refused by a validator");
+    zones.beforePost.connect([&](db::DataSet&) {
+        if (refuse) {
+            AppMessageBox(QStringLiteral("Неверное значение!!!"), MB_INFO);
+            db::abortSilently();
+        }
     });
+    vars.open();
+    zones.open();
+    window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&vars, &zones}; });
+    ASSERT_TRUE(vars.locate(QStringLiteral("VarName"), QStringLiteral("PP")));
+    ASSERT_TRUE(vars.edit());
+    vars.findField(QStringLiteral("VarValue"))->setValue(QStringLiteral("12"));
+    ASSERT_TRUE(zones.append());
+    zones.findField(QStringLiteral("CADASTR"))->setValue(QStringLiteral("77"));
+    shown.clear();
     EXPECT_FALSE(window->FormCloseQuery()) << "a refused post keeps the window open";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Неверное значение!!!")});
+    EXPECT_TRUE(zones.isEditing()) << "the row stays in edit for the user to correct";
     refuse = false;
     EXPECT_TRUE(window->FormCloseQuery());
-    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(GetProjectVar(QStringLiteral("PP")), QStringLiteral("12"));
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE CADASTR = '77'")).toInt(), 1);
+    window->SetDataSetsSource({});
+}
+
+TEST_F(ShellWindowTest, MoneyFieldsTakeTheProjectsFormats) {
+    createProject(QStringLiteral("Проект"));
+    SetProjectVar(QStringLiteral("LenSCCost"), QStringLiteral("2"));
+    db::DataSet ds(&dm->ADOConnection, QStringLiteral("adsParcels"));
+    struct Case {
+        const char* field;
+        db::FieldType type;
+        bool specific;  // the specific-value format; otherwise the value format or none
+        bool value;
+    };
+    const Case cases[] = {
+        {"TotalSCCost", db::FieldType::Float, true, false},   {"ServitutSCCost", db::FieldType::Float, true, false},
+        {"ServitutCost", db::FieldType::Float, false, true},  {"Servitut", db::FieldType::Currency, false, true},
+        {"CostCount", db::FieldType::Integer, false, false},  {"Area", db::FieldType::Float, false, false},
+        {"sccost", db::FieldType::Float, false, false},
+    };
+    for (const Case& c : cases) ds.addField(QLatin1String(c.field), c.type);
+    window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&ds}; });
+    window->ApplyMoneyFormats();
+    const CostFormats formats = MakeCostFormats(2, 4, false);
+    for (const Case& c : cases) {
+        const QString expected = c.specific ? formats.SCCost : c.value ? formats.Cost : QString();
+        EXPECT_EQ(ds.findField(QLatin1String(c.field))->displayFormat(), expected) << c.field;
+    }
+    window->SetDataSetsSource({});
 }
 
 TEST_F(ShellWindowTest, PageRulesReachTheVisiblePagesButtons) {

@@ -66,8 +66,8 @@ struct WaitCursor {
 
 // Actions whose work another subsystem supplies: disabled until it has.
 bool needsHandler(const QString& name) {
-    const ActionSpec* spec = FindActionSpec(name);
-    return spec && spec->pageAction;
+    const ActionDef* def = FindActionDef(name);
+    return def && def->pageAction;
 }
 
 const QString kCreateFailed = QStringLiteral("Ошибка при создании файла ");
@@ -150,16 +150,16 @@ TWndMain::~TWndMain() {
 
 void TWndMain::BuildRibbon() {
     Ribbon = new TRibbon(this);
-    for (const ActionSpec& spec : ShellActionSpecs()) {
-        auto* a = new QAction(ThemeIcon(spec.icon), spec.caption, this);
-        a->setObjectName(QLatin1String(spec.name));
-        a->setToolTip(spec.caption);
-        a->setStatusTip(spec.caption);
+    for (const ActionDef& def : ShellActionDefs()) {
+        auto* a = new QAction(ThemeIcon(def.icon), def.caption, this);
+        a->setObjectName(QLatin1String(def.name));
+        a->setToolTip(def.caption);
+        a->setStatusTip(def.caption);
         actions_[a->objectName()] = a;
         connect(a, &QAction::triggered, this, [this, a] { RunAction(a); });
-        if (!spec.tab.isEmpty()) {
+        if (!def.tab.isEmpty()) {
             const bool accel = a->objectName() == QLatin1String("aStatInfo3");
-            Ribbon->AddButton(spec.tab, spec.group, a, spec.large,
+            Ribbon->AddButton(def.tab, def.group, a, def.large,
                               accel ? QStringLiteral("В разрезе подгрупп &3 ВР") : QString());
         }
         // Everything that needs a database starts disabled; the first pass decides.

@@ -14,8 +14,8 @@ EnabledMap ActionRules(const ShellState& s) {
     m["aUsers"] = ready && s.admin;
     m["aUserChange"] = ready;
     m["aHistory"] = ready && s.historyOpen;
-    for (const ActionSpec& spec : ShellActionSpecs())
-        if (spec.pageAction) m[QString::fromLatin1(spec.name)] = ready;
+    for (const ActionDef& def : ShellActionDefs())
+        if (def.pageAction) m[QString::fromLatin1(def.name)] = ready;
     return m;
 }
 

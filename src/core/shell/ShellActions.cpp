@@ -13,8 +13,8 @@ const QString kResults = QStringLiteral("УПКС и КС ЗУ");
 
 QString ct(int n) { return QStringLiteral("%1 ВР").arg(n); }
 
-std::vector<ActionSpec> makeSpecs() {
-    std::vector<ActionSpec> s = {
+std::vector<ActionDef> makeDefs() {
+    std::vector<ActionDef> s = {
         // "Подготовка данных"
         {"aParcels", QStringLiteral("Все земельные участки"), kPrepare, kPlots, true, "view-list-details", true},
         {"aType1", kPlotsAll, kPrepare, ct(1), true, "map-flat", true},
@@ -72,13 +72,13 @@ std::vector<ActionSpec> makeSpecs() {
 }
 }  // namespace
 
-const std::vector<ActionSpec>& ShellActionSpecs() {
-    static const std::vector<ActionSpec> specs = makeSpecs();
-    return specs;
+const std::vector<ActionDef>& ShellActionDefs() {
+    static const std::vector<ActionDef> defs = makeDefs();
+    return defs;
 }
 
-const ActionSpec* FindActionSpec(const QString& name) {
-    for (const ActionSpec& s : ShellActionSpecs())
+const ActionDef* FindActionDef(const QString& name) {
+    for (const ActionDef& s : ShellActionDefs())
         if (name == QLatin1String(s.name)) return &s;
     return nullptr;
 }

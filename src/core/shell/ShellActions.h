@@ -5,7 +5,7 @@
 namespace velm {
 
 // Where a ribbon action lives and how it looks.
-struct ActionSpec {
+struct ActionDef {
     const char* name;      // component name, e.g. "aParcels"
     QString caption;       // text on the ribbon or in the application menu
     QString tab;           // ribbon tab; empty for the application menu
@@ -18,8 +18,8 @@ struct ActionSpec {
 
 // Every command of the main window, in ribbon order (tabs, groups, buttons), then the
 // application menu in its order.
-const std::vector<ActionSpec>& ShellActionSpecs();
-const ActionSpec* FindActionSpec(const QString& name);
+const std::vector<ActionDef>& ShellActionDefs();
+const ActionDef* FindActionDef(const QString& name);
 
 // The application menu, in order; an empty name is a separator.
 const std::vector<const char*>& ApplicationMenuOrder();

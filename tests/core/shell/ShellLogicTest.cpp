@@ -107,8 +107,8 @@ std::set<QString> enabledActions(const ShellState& s) {
 }
 std::set<QString> pageActions() {
     std::set<QString> names;
-    for (const ActionSpec& spec : ShellActionSpecs())
-        if (spec.pageAction) names.insert(QString::fromLatin1(spec.name));
+    for (const ActionDef& def : ShellActionDefs())
+        if (def.pageAction) names.insert(QString::fromLatin1(def.name));
     return names;
 }
 }  // namespace
@@ -172,11 +172,11 @@ TEST(EnablingRules, AllPlotsPageByRoleAndEditState) {
 
 TEST(RibbonLayout, EveryActionHasItsPlace) {
     std::set<QString> names;
-    for (const ActionSpec& s : ShellActionSpecs()) EXPECT_TRUE(names.insert(QLatin1String(s.name)).second) << s.name;
+    for (const ActionDef& s : ShellActionDefs()) EXPECT_TRUE(names.insert(QLatin1String(s.name)).second) << s.name;
     EXPECT_EQ(names.size(), 47u);  // 37 on the ribbon, 10 in the application menu
     for (const char* m : ApplicationMenuOrder()) {
         if (*m) {
-            EXPECT_NE(FindActionSpec(QLatin1String(m)), nullptr) << m;
+            EXPECT_NE(FindActionDef(QLatin1String(m)), nullptr) << m;
         }
     }
     EXPECT_EQ(RibbonTabs().size(), 3);

@@ -158,8 +158,8 @@ protected:
 
     std::set<QString> enabledActions() const {
         std::set<QString> on;
-        for (const ActionSpec& spec : ShellActionSpecs())
-            if (window->Action(QLatin1String(spec.name))->isEnabled()) on.insert(QLatin1String(spec.name));
+        for (const ActionDef& def : ShellActionDefs())
+            if (window->Action(QLatin1String(def.name))->isEnabled()) on.insert(QLatin1String(def.name));
         return on;
     }
 

@@ -9,12 +9,12 @@ TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
     EXPECT_EQ(window->Ribbon->TabText(0), QStringLiteral("Подготовка данных"));
     EXPECT_EQ(window->Ribbon->CurrentTab(), 2) << "the third tab is selected at start";
     EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
-    for (const ActionSpec& spec : ShellActionSpecs()) {
-        QAction* a = window->Action(QLatin1String(spec.name));
-        EXPECT_EQ(a->text(), spec.caption);
-        EXPECT_FALSE(a->icon().isNull()) << spec.name << " has an icon from the theme";
-        if (!spec.tab.isEmpty()) {
-            EXPECT_NE(window->Ribbon->ButtonFor(a), nullptr) << spec.name;
+    for (const ActionDef& def : ShellActionDefs()) {
+        QAction* a = window->Action(QLatin1String(def.name));
+        EXPECT_EQ(a->text(), def.caption);
+        EXPECT_FALSE(a->icon().isNull()) << def.name << " has an icon from the theme";
+        if (!def.tab.isEmpty()) {
+            EXPECT_NE(window->Ribbon->ButtonFor(a), nullptr) << def.name;
         }
     }
     QStringList menu;

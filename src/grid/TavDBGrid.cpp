@@ -126,6 +126,7 @@ int TTavDBGrid::RowHeight(int r) const { return rowHeights_.value(r, DefaultRowH
 void TTavDBGrid::SetRowHeight(int r, int h) {
     rowHeights_[r] = h;
     LayoutRows();
+    UpdateScrollBar();
     viewport()->update();
 }
 

@@ -57,8 +57,9 @@ public:
         Cell* anchor = at(c, r);
         if (!anchor) return;
         // Undo an earlier merge anchored here first.
-        for (int i = anchor->FirstRow; i <= anchor->LastRow; ++i)
-            for (int j = anchor->FirstCol; j <= anchor->LastCol; ++j)
+        const int r1 = anchor->FirstRow, r2 = anchor->LastRow, c1 = anchor->FirstCol, c2 = anchor->LastCol;
+        for (int i = r1; i <= r2; ++i)
+            for (int j = c1; j <= c2; ++j)
                 if (Cell* x = at(j, i)) x->coverOnlySelf(j, i);
         for (int i = r - span.y(); i <= r; ++i)
             for (int j = c; j <= c + span.x(); ++j)

@@ -128,12 +128,13 @@ void TTavDBGrid::priorRow() {
 
 void TTavDBGrid::tab(bool forward) {
     int c = forward ? NextVisibleCol() : PriorVisibleCol();
+    // Wrapping lands on the first or last visible column, so that hidden columns are skipped.
     if (forward && c == col_) {
         nextRow();
-        c = FixedCols;
+        c = FirstVisibleCol();
     } else if (!forward && c == col_) {
         priorRow();
-        c = colCount_ - FixedCols;
+        c = LastVisibleCol();
     }
     moveCol(c, 0);
 }

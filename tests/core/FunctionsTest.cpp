@@ -34,3 +34,19 @@ TEST(Functions, CostFormatsAndTheirDisplay) {
     for (const auto& tc : cases)
         EXPECT_EQ(FormatFloat(tc.format, tc.value, QLatin1Char(','), QLatin1Char(' ')), QString::fromUtf8(tc.shown)) << tc.format << " " << tc.value;
 }
+
+#include "core/CadastralNumber.h"
+
+TEST(CadastralNumber, NormalForm) {
+    struct Case { const char* typed; const char* normal; } cases[] = {
+        {"61:44:50702:12", "61:44:0050702:0012"},
+        {"61:44:0050702:12", "61:44:0050702:0012"},
+        {"1:2:3:4 (старый)", "01:02:0000003:0004"},
+        {" 34:1:1:1", "34:01:0000001:0001"},
+        {"61:44:0050702", ""},
+        {"61:44:-5:1", ""},
+        {"a:b:c:d", ""},
+        {"", ""},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(NormalCadastralNo(QString::fromUtf8(tc.typed)), tc.normal) << tc.typed;
+}

@@ -1,0 +1,108 @@
+#include "DataModeKLADR.h"
+#include "KladrLocation.h"
+#include "KladrTable.h"
+#include "platform/AppMessageBox.h"
+#include "platform/AppSettings.h"
+#include "platform/SqlText.h"
+#include "platform/jet/DatabaseCopy.h"
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace velm {
+
+Tdmk* dmk = nullptr;
+
+namespace {
+
+// Names are listed in Russian alphabetical order without regard to case, as the classifier's
+// own database sorted them ("Ёлкин" among the names in "Е", not after "Я").
+const char* const kNameOrder = "KLADR_NAME";
+
+int compareNames(void* collator, int n1, const void* s1, int n2, const void* s2) {
+    const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
+    return static_cast<QCollator*>(collator)->compare(a, b);
+}
+
+void registerNameOrder(sqlite3* db) {
+    auto* collator = new QCollator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    sqlite3_create_collation_v2(db, kNameOrder, SQLITE_UTF8, collator, compareNames,
+                                [](void* p) { delete static_cast<QCollator*>(p); });
+}
+
+// The module's three statements, rendered for SQLite: "||" joins the texts, codes are bound
+// LIKE patterns with the caller's code escaped, names sort in the classifier's order.
+const QString kRegionsSql = QStringLiteral(
+    "SELECT NAME || ' ' || SOCR AS RNAME, CODE, OCATD FROM KLADR "
+    "WHERE CODE LIKE '%00000000000' ORDER BY NAME COLLATE KLADR_NAME");
+const QString kDistrictsSql = QStringLiteral(
+    "SELECT NAME || ' ' || SOCR AS NAMESCR, CODE, \"INDEX\", OCATD, STATUS FROM KLADR "
+    "WHERE CODE LIKE ?1 ESCAPE '\\' OR (CODE LIKE ?2 ESCAPE '\\' AND (STATUS = '2' OR STATUS = '3')) "
+    "ORDER BY NAME COLLATE KLADR_NAME");
+const QString kLocalitiesSql = QStringLiteral(
+    "SELECT NAME || ' ' || SOCR AS NAMESCR, CODE, \"INDEX\", OCATD, STATUS FROM KLADR "
+    "WHERE (CODE LIKE ?1 ESCAPE '\\' OR CODE LIKE ?2 ESCAPE '\\') AND CODE <> ?3 "
+    "ORDER BY NAME COLLATE KLADR_NAME");
+
+void processPendingEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+Tdmk::Tdmk(QObject* owner) : QObject(owner) {
+    load(AppSettings::MachineValue(QStringLiteral("KLADRPath")), QCoreApplication::applicationDirPath());
+}
+
+Tdmk::Tdmk(const QString& configuredFolder, const QString& programFolder, QObject* owner) : QObject(owner) {
+    load(configuredFolder, programFolder);
+}
+
+void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    adqRegions.setSql(kRegionsSql);
+
+    fileName_ = KladrFilePath(configuredFolder, programFolder);
+    if (!QFileInfo(fileName_).isFile()) {
+        AppMessageBox(QStringLiteral("Отсутствует файл KLADR.mdb"), MB_ERROR);
+        terminate_ = true;
+        return;
+    }
+    const QString failure = QStringLiteral("Ошибка при соединении с базой КЛАДР.");
+    try {
+        ADOKLADRConnection.close();
+        ADOKLADRConnection.open(QString(), db::Connection::Mode::Memory);
+        registerNameOrder(ADOKLADRConnection.handle());
+        jet::CopyTables(fileName_, {kKladrTable}, ADOKLADRConnection);
+    } catch (const std::exception&) {
+        ADOKLADRConnection.close();
+        AppMessageBox(failure, MB_ERROR);
+        return;
+    }
+    try {
+        processPendingEvents();
+        adqRegions.open(ADOKLADRConnection);
+    } catch (const std::exception&) {
+        AppMessageBox(failure, MB_ERROR);
+    }
+}
+
+void Tdmk::QueryDistricts(const QString& regionCode) {
+    const QString code = EscapeLike(regionCode);
+    adqLevel1.setSql(kDistrictsSql, {code + QStringLiteral("00000000000"), code + QStringLiteral("000%00000")});
+    adqLevel1.open(ADOKLADRConnection);
+}
+
+void Tdmk::QueryLocalities(const QString& code) {
+    const QString pattern = EscapeLike(code);
+    adqLevel2.setSql(kLocalitiesSql, {pattern + QStringLiteral("%00000000"), pattern + QStringLiteral("000%00000"),
+                                      code + QStringLiteral("00000000000")});
+    adqLevel2.open(ADOKLADRConnection);
+}
+
+}  // namespace velm

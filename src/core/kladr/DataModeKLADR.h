@@ -1,0 +1,59 @@
+#pragma once
+#include "KladrQuery.h"
+#include "platform/db/Connection.h"
+#include <QObject>
+#include <QString>
+
+namespace velm {
+
+// The address-classifier data module: read-only access to KLADR.mdb (a Jet 4 file, or an
+// SQLite file with the same table KLADR), copied at creation into an in-memory database.
+// The valuation database stores KLADR codes only; the names of places come from here.
+//
+// It is the first object the start-up creates. When KLADR.mdb is not found it shows
+// "Отсутствует файл KLADR.mdb" and TerminateRequested() turns true: the start-up then ends
+// the program without running the event loop. When the file is there but cannot be read it
+// shows "Ошибка при соединении с базой КЛАДР." and the program goes on without the
+// classifier. The module sets the wait cursor while it loads; the main window's first
+// show restores the cursor.
+class Tdmk : public QObject {
+    Q_OBJECT
+public:
+    // Looks for the classifier in the folder of the "KLADRPath" machine setting, else beside
+    // the program or in one of the three folders above it.
+    explicit Tdmk(QObject* owner = nullptr);
+    // The same with the setting's value (null: not set) and the program folder given.
+    Tdmk(const QString& configuredFolder, const QString& programFolder, QObject* owner = nullptr);
+
+    // The in-memory copy of the table KLADR; closed when the file could not be read.
+    db::Connection ADOKLADRConnection;
+    // The regions (codes ending in eleven zeros) by name: RNAME, CODE, OCATD. Opened at
+    // creation.
+    KladrQuery adqRegions{0};
+    // Set and opened by QueryDistricts / QueryLocalities: NAMESCR, CODE, INDEX, OCATD, STATUS.
+    KladrQuery adqLevel1{1};
+    KladrQuery adqLevel2{1};
+
+    // KLADR.mdb was not found: the message has been shown and the program must stop.
+    bool TerminateRequested() const { return terminate_; }
+    // The classifier file that was looked for (and read when it exists).
+    QString FileName() const { return fileName_; }
+
+    // The region's own row and the cities of region rank with status 2 or 3, by name. The
+    // address tree passes the first two characters of the project's KLADR code.
+    void QueryDistricts(const QString& regionCode);
+    // The districts and the cities of region rank of `code` (a region's two digits), the
+    // region's own row left out, by name.
+    void QueryLocalities(const QString& code);
+
+private:
+    void load(const QString& configuredFolder, const QString& programFolder);
+
+    QString fileName_;
+    bool terminate_ = false;
+};
+
+// The one instance, created by the start-up.
+extern Tdmk* dmk;
+
+}  // namespace velm

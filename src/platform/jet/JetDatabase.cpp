@@ -1,0 +1,315 @@
+#include "JetDatabase.h"
+#include "JetError.h"
+#include "JetText.h"
+#include "platform/db/Connection.h"
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+// libmdb's header needs glib's declarations first when it is compiled as C++.
+#include <glib.h>
+#include <mdbtools.h>
+
+namespace velm::jet {
+
+static_assert(std::endian::native == std::endian::little, "Jet pages are read as little-endian values");
+
+namespace {
+
+constexpr int kOffsetMask = 0x1fff;     // row offsets carry flags in their top bits
+constexpr int kDeletedRow = 0x4000;
+constexpr guint32 kInlineValue = 0x80000000u;
+constexpr guint32 kSinglePageValue = 0x40000000u;
+
+template <typename T>
+T readAt(const unsigned char* page, int offset) {
+    T v;
+    std::memcpy(&v, page + offset, sizeof v);
+    return v;
+}
+
+// Releases what libmdb allocates with g_malloc.
+struct GFree {
+    void operator()(char* p) const { g_free(p); }
+};
+using GString = std::unique_ptr<char, GFree>;
+
+bool isJet3(const MdbHandle* mdb) { return mdb->f->jet_version == MDB_VER_JET3; }
+
+MdbCatalogEntry* findTable(MdbHandle* mdb, const QString& name) {
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && mdb_is_user_table(e) &&
+            QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+// A table definition with its columns read; freed with the object.
+class TableDef {
+public:
+    TableDef(MdbHandle* mdb, const QString& name) {
+        MdbCatalogEntry* entry = findTable(mdb, name);
+        if (!entry) throw JetError("no table \"" + name.toStdString() + "\" in the Jet file");
+        def_ = mdb_read_table(entry);
+        if (!def_) throw JetError("cannot read the definition of table \"" + name.toStdString() + "\"");
+        mdb_read_columns(def_);
+    }
+    ~TableDef() { mdb_free_tabledef(def_); }
+    TableDef(const TableDef&) = delete;
+    TableDef& operator=(const TableDef&) = delete;
+    MdbTableDef* operator->() const { return def_; }
+    MdbTableDef* get() const { return def_; }
+    MdbColumn* column(unsigned i) const { return static_cast<MdbColumn*>(g_ptr_array_index(def_->columns, i)); }
+
+private:
+    MdbTableDef* def_ = nullptr;
+};
+
+JetColumn describe(const MdbHandle* mdb, const MdbColumn* c) {
+    JetColumn col;
+    col.name = QString::fromUtf8(c->name);
+    col.type = c->col_type;
+    col.size = c->col_size;
+    // Jet 4 keeps text sizes in bytes of UTF-16.
+    if (c->col_type == MDB_TEXT && !isJet3(mdb)) col.size /= 2;
+    col.autoNumber = c->is_long_auto;
+    return col;
+}
+
+// Memo and OLE values: a 12-byte header in the row, the data inline, on one other page or
+// in a chain of pages.
+QByteArray readLongValue(MdbHandle* mdb, int start, int size) {
+    if (size < MDB_MEMO_OVERHEAD) return {};
+    const guint32 header = readAt<guint32>(mdb->pg_buf, start);
+    const guint32 length = header & 0x00ffffffu;
+    if (header & kInlineValue)
+        return QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD, size - MDB_MEMO_OVERHEAD);
+    int pgRow = readAt<gint32>(mdb->pg_buf, start + 4);
+    void* buf = nullptr;
+    int off = 0;
+    size_t len = 0;
+    if (header & kSinglePageValue) {
+        if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0) return {};
+        return QByteArray(static_cast<const char*>(buf) + off, qsizetype(len));
+    }
+    if (header & 0xff000000u) return {};  // flags this reader does not know
+    QByteArray out;
+    out.reserve(length);
+    while (pgRow != 0 && out.size() < qsizetype(length)) {
+        if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0 || len < 4) break;
+        const auto* p = static_cast<const unsigned char*>(buf) + off;
+        out.append(reinterpret_cast<const char*>(p) + 4, qsizetype(len) - 4);
+        pgRow = readAt<gint32>(p, 0);
+    }
+    if (out.size() > qsizetype(length)) out.truncate(length);
+    return out;
+}
+
+QString jetDateText(double days) {
+    // Days since 30 December 1899; the fraction is the time of day, whatever the sign.
+    const double whole = std::trunc(days);
+    qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    if (seconds >= 86400) {
+        date = date.addDays(1);
+        seconds -= 86400;
+    }
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+}
+
+double singleToDouble(float f) {
+    // A Jet single such as 0.1 should arrive as 0.1, not as 0.100000001490116.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+// `buf` belongs to the column and outlives the insert's step, so SQLite need not copy it.
+void bindUtf8(sqlite3_stmt* st, int pos, const std::string& buf) {
+    sqlite3_bind_text(st, pos, buf.data(), int(buf.size()), SQLITE_STATIC);
+}
+
+void bindGString(sqlite3_stmt* st, int pos, char* text) {
+    GString owned(text);
+    if (owned)
+        sqlite3_bind_text(st, pos, owned.get(), -1, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, pos);
+}
+
+// Binds the value of one cracked field to insert parameter `pos`; `text` is the column's own
+// buffer for decoded text.
+void bindField(MdbHandle* mdb, MdbColumn* col, const MdbField& f, sqlite3_stmt* st, int pos, std::string& text) {
+    const unsigned char* page = mdb->pg_buf;
+    // A boolean is kept in the null mask alone: a set bit is true.
+    if (col->col_type == MDB_BOOL) {
+        sqlite3_bind_int(st, pos, f.is_null ? 0 : 1);
+        return;
+    }
+    if (f.is_null) {
+        sqlite3_bind_null(st, pos);
+        return;
+    }
+    const int at = f.start;
+    switch (col->col_type) {
+    case MDB_BYTE: sqlite3_bind_int(st, pos, page[at]); break;
+    case MDB_INT: sqlite3_bind_int(st, pos, readAt<qint16>(page, at)); break;
+    case MDB_LONGINT:
+    case MDB_COMPLEX: sqlite3_bind_int64(st, pos, readAt<qint32>(page, at)); break;
+    case MDB_MONEY: sqlite3_bind_double(st, pos, double(readAt<qint64>(page, at)) / 10000.0); break;
+    case MDB_FLOAT: sqlite3_bind_double(st, pos, singleToDouble(readAt<float>(page, at))); break;
+    case MDB_DOUBLE: sqlite3_bind_double(st, pos, readAt<double>(page, at)); break;
+    case MDB_DATETIME:
+        text = jetDateText(readAt<double>(page, at)).toStdString();
+        bindUtf8(st, pos, text);
+        break;
+    case MDB_TEXT:
+        if (isJet3(mdb)) {
+            bindGString(st, pos, mdb_col_to_string(mdb, mdb->pg_buf, at, MDB_TEXT, f.siz));
+        } else {
+            DecodeJet4Text(page + at, size_t(f.siz), text);
+            bindUtf8(st, pos, text);
+        }
+        break;
+    case MDB_MEMO:
+        if (isJet3(mdb)) {
+            bindGString(st, pos, mdb_col_to_string(mdb, mdb->pg_buf, at, MDB_MEMO, f.siz));
+        } else {
+            const QByteArray raw = readLongValue(mdb, at, f.siz);
+            DecodeJet4Text(reinterpret_cast<const unsigned char*>(raw.constData()), size_t(raw.size()), text);
+            bindUtf8(st, pos, text);
+        }
+        break;
+    case MDB_OLE: {
+        const QByteArray raw = readLongValue(mdb, at, f.siz);
+        sqlite3_bind_blob(st, pos, raw.constData(), int(raw.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case MDB_BINARY: sqlite3_bind_blob(st, pos, page + at, f.siz, SQLITE_TRANSIENT); break;
+    case MDB_REPID: bindGString(st, pos, mdb_uuid_to_string(mdb->pg_buf, at)); break;
+    case MDB_NUMERIC: bindGString(st, pos, mdb_numeric_to_string(mdb, at, col->col_scale, col->col_prec)); break;
+    default: sqlite3_bind_null(st, pos); break;
+    }
+}
+
+}  // namespace
+
+QString JetColumn::sqlType() const {
+    switch (type) {
+    case MDB_BOOL: return QStringLiteral("BOOLEAN");
+    case MDB_BYTE: return QStringLiteral("TINYINT");
+    case MDB_INT: return QStringLiteral("SMALLINT");
+    case MDB_LONGINT:
+    case MDB_COMPLEX: return QStringLiteral("INTEGER");
+    case MDB_MONEY: return QStringLiteral("DECIMAL(19,4)");
+    case MDB_FLOAT: return QStringLiteral("FLOAT");
+    case MDB_DOUBLE: return QStringLiteral("DOUBLE");
+    case MDB_DATETIME: return QStringLiteral("DATETIME");
+    case MDB_TEXT: return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(size);
+    case MDB_MEMO: return QStringLiteral("TEXT COLLATE NOCASE");
+    case MDB_REPID: return QStringLiteral("VARCHAR(38)");
+    case MDB_NUMERIC: return QStringLiteral("NUMERIC");
+    default: return QStringLiteral("BLOB");
+    }
+}
+
+struct JetDatabase::Impl {
+    QString path;
+    QFile file;
+    MdbHandle* mdb = nullptr;
+};
+
+JetDatabase::JetDatabase(const QString& path) : d_(std::make_unique<Impl>()) {
+    d_->path = path;
+    d_->file.setFileName(path);
+    if (!QFileInfo(path).isFile() || !d_->file.open(QIODevice::ReadOnly))
+        throw JetError("cannot open " + path.toStdString());
+    // Pages are read from a mapping of the file rather than by a seek and a read each.
+    if (uchar* data = d_->file.map(0, d_->file.size()))
+        d_->mdb = mdb_open_buffer(data, size_t(d_->file.size()), MDB_NOFLAGS);
+    if (!d_->mdb)
+        d_->mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
+    if (!d_->mdb) throw JetError("not a Jet database: " + path.toStdString());
+    if (!mdb_read_catalog(d_->mdb, MDB_TABLE)) {
+        mdb_close(d_->mdb);
+        throw JetError("cannot read the catalog of " + path.toStdString());
+    }
+}
+
+JetDatabase::~JetDatabase() {
+    if (d_->mdb) mdb_close(d_->mdb);
+}
+
+QString JetDatabase::path() const { return d_->path; }
+
+QStringList JetDatabase::tableNames() const {
+    QStringList names;
+    for (unsigned i = 0; i < d_->mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d_->mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && mdb_is_user_table(e)) names << QString::fromUtf8(e->object_name);
+    }
+    return names;
+}
+
+bool JetDatabase::hasTable(const QString& table) const { return findTable(d_->mdb, table) != nullptr; }
+
+std::vector<JetColumn> JetDatabase::columns(const QString& table) const {
+    TableDef def(d_->mdb, table);
+    std::vector<JetColumn> cols;
+    for (unsigned i = 0; i < def->num_cols; ++i) cols.push_back(describe(d_->mdb, def.column(i)));
+    return cols;
+}
+
+qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const QString& target) const {
+    MdbHandle* mdb = d_->mdb;
+    TableDef def(mdb, table);
+    const unsigned ncols = def->num_cols;
+    if (ncols == 0) throw JetError("table \"" + table.toStdString() + "\" has no columns");
+
+    QStringList decls, params;
+    for (unsigned i = 0; i < ncols; ++i) {
+        const JetColumn c = describe(mdb, def.column(i));
+        decls << db::quoteIdentifier(c.name) + QLatin1Char(' ') + c.sqlType();
+        params << QStringLiteral("?%1").arg(i + 1);
+    }
+    const QString name = db::quoteIdentifier(target.isEmpty() ? QString::fromUtf8(def->name) : target);
+
+    db::Transaction tx(dst);
+    dst.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, decls.join(QStringLiteral(", "))));
+    db::Statement insert = dst.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(name, params.join(QLatin1Char(','))));
+    sqlite3_stmt* st = insert.handle();
+
+    std::vector<MdbField> fields(ncols);
+    std::vector<std::string> texts(ncols);
+    qint64 copied = 0;
+    mdb_rewind_table(def.get());
+    // Walk the table's data pages and crack every live row in place; the values go straight
+    // from the page buffer into the insert's parameters.
+    while (mdb_read_next_dpg(def.get())) {
+        const int rows = readAt<quint16>(mdb->pg_buf, mdb->fmt->row_count_offset);
+        for (int r = 0; r < rows; ++r) {
+            int start = 0;
+            size_t size = 0;
+            if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0) continue;
+            if (start & kDeletedRow) continue;
+            start &= kOffsetMask;
+            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0) continue;
+            for (unsigned i = 0; i < ncols; ++i)
+                bindField(mdb, def.column(fields[i].colnum), fields[i], st, int(i) + 1, texts[i]);
+            insert.exec();
+            ++copied;
+        }
+    }
+    tx.commit();
+    return copied;
+}
+
+}  // namespace velm::jet

@@ -63,7 +63,8 @@ public:
     virtual QString lookupResultField() const { return {}; }
 };
 
-// What a dataset tells the grids attached to it.
+// What a dataset tells the grids attached to it. While the dataset's controls are disabled it
+// tells nothing; enabling them sends one dataSetChanged when anything happened meanwhile.
 class GridDataObserver {
 public:
     virtual ~GridDataObserver() = default;
@@ -102,6 +103,8 @@ public:
     virtual void post() = 0;
     virtual void cancel() = 0;
     virtual void deleteRecord() = 0;
+    // Runs the source again (after records were refused mid-way through a bulk change).
+    virtual void requery() = 0;
 
     // The record whose values the fields report; 0 = the current record. Returns the previous one.
     virtual int setReadRecord(int recNo) = 0;

@@ -73,6 +73,7 @@ public:
     void post() override;
     void cancel() override;
     void deleteRecord() override;
+    void requery() override { ++requeries; setIndexFieldNames(index_); }
     int setReadRecord(int recNo) override;
     const std::vector<velm::grid::GridField*>& fields() const override { return fieldPtrs_; }
     bool canSort() const override { return sortable; }
@@ -93,6 +94,7 @@ public:
     bool sortable = true;
     int posts = 0;
     int scrollNotices = 0;
+    int requeries = 0;
 
 private:
     friend class MemoryField;

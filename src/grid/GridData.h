@@ -73,6 +73,8 @@ public:
     virtual void dataSetScrolled(int distance) = 0;
     virtual void editingChanged() = 0;
     virtual void recordChanged(GridField* field) = 0;
+    // Before a post: write any pending editor text into the record.
+    virtual void updateData() {}
 };
 
 // The dataset behind a grid. Record numbers are 1-based; 0 when there is no current record.

@@ -42,6 +42,7 @@ public:
     void dataSetScrolled(int distance) override;
     void editingChanged() override;
     void recordChanged(GridField* field) override;
+    void updateData() override { UpdateData(); }
 
 private:
     void followCurrent();

@@ -130,7 +130,7 @@ void MemoryDataSet::insert() {
 
 void MemoryDataSet::post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
-    for (auto* o : observers_) (void)o;   // editors write back through their own path
+    for (auto* o : observers_) o->updateData();
     if (beforePost) beforePost(*this);
     if (state_ == DataSetState::Edit) {
         rows_[size_t(order_[size_t(pos_)])] = buffer_;

@@ -1,13 +1,23 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "Startup.h"
+#include "core/MainWindow.h"
 #include "platform/AppMessageBox.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.setApplicationName(velm::AppTitle());
-    QMainWindow w;
-    w.setWindowTitle(velm::AppTitle());
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    int rc = 0;
+    try {
+        if (velm::StartApplication(app)) {
+            velm::WndMain->showMaximized();
+            rc = app.exec();
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, velm::AppTitle(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, velm::AppTitle(), QString());
+    }
+    velm::StopApplication();
+    return rc == 0 ? 0 : rc;
 }

@@ -21,7 +21,7 @@ TEST(DataModule, FileThatIsNoProjectIsReportedAndClearsFlags) {
     bad.write("this is not a database at all, just some text....................................");
     bad.close();
     SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = true;
-    CurrentDBDir = f.dir.file("") ;
+    CurrentDBDir = f.dir.dir.path() + "/";
     CurrentDBName = "bad.velm";
     EXPECT_FALSE(dm->OpenDatabase());
     ASSERT_EQ(f.shown.size(), 1u);
@@ -37,14 +37,17 @@ TEST(DataModule, OpeningReadsResultFlagsFromTheData) {
         bool soil, type1, type3;
     } cases[] = {
         {"", false, false, false},
-        {"INSERT INTO ZorPochvy (SCCost) VALUES (12.5)", true, false, false},
-        {"INSERT INTO Parcels (CadastralNo, CalcNo, SCCost) VALUES ('34:01:0000001:0001', 1, 3.0)", false, true, false},
-        {"INSERT INTO Parcels (CadastralNo, CalcNo, SCCost) VALUES ('34:01:0000001:0002', 3, 3.0)", false, false, true},
-        {"INSERT INTO Parcels (CadastralNo, CalcNo, SCCost) VALUES ('34:01:0000001:0003', 3, NULL)", false, false, false},
+        {"SOIL", true, false, false},
+        {"INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost) VALUES ('34:01:0000001:0001', '34:01:0000001:0001', 1, 3.0)", false, true, false},
+        {"INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost) VALUES ('34:01:0000001:0002', '34:01:0000001:0002', 3, 3.0)", false, false, true},
+        {"INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost) VALUES ('34:01:0000001:0003', '34:01:0000001:0003', 3, NULL)", false, false, false},
     };
     for (const auto& tc : cases) {
         ProjectFixture f;
-        if (*tc.setup) f.sql(tc.setup);
+        if (QByteArray(tc.setup) == "SOIL")
+            f.addSoilRow(12.5);
+        else if (*tc.setup)
+            f.sql(tc.setup);
         ASSERT_TRUE(f.open()) << tc.setup;
         EXPECT_EQ(SoilCostsCalculated, tc.soil) << tc.setup;
         EXPECT_EQ(Type1CostsCalculated, tc.type1) << tc.setup;

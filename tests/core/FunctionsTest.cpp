@@ -8,7 +8,7 @@ TEST(Functions, WrapCaption) {
     struct Case { const char* text; int len; const char* expected; } cases[] = {
         {"abcdef", 3, "abcdef"},
         {"ab cd ef", 3, "ab||cd||ef"},
-        {"Удельный показатель кадастровой стоимости", 10, "Удельный показатель||кадастровой||стоимости"},
+        {"Удельный показатель кадастровой стоимости", 10, "Удельный||показатель||кадастровой||стоимости"},
         {"a b", 10, "a b"},
     };
     for (const auto& tc : cases) EXPECT_EQ(WrapCaption(QString::fromUtf8(tc.text), tc.len), QString::fromUtf8(tc.expected)) << tc.text;

@@ -1,12 +1,9 @@
 #include "ProjectFixture.h"
-#include "core/schema/ProjectSchema.h"
+#include "core/schema/TemplateFile.h"
 
 ProjectFixture::ProjectFixture(bool withHistory) {
-    {
-        velm::db::Connection c(path(), velm::db::Connection::Mode::ReadWriteCreate);
-        velm::schema::CreateProjectSchema(c);
-        if (!withHistory) c.exec("DROP TABLE Logs; DROP TABLE Objects; DROP TABLE Operations;");
-    }
+    velm::schema::WriteTemplate(path());
+    if (!withHistory) sql("DROP TABLE Logs; DROP TABLE Objects; DROP TABLE Operations;");
     previousHook = velm::SetMessageBoxHook([this](const QString& text, int kind) {
         shown.push_back(text);
         kinds.push_back(kind);
@@ -35,4 +32,13 @@ bool ProjectFixture::open() {
 void ProjectFixture::sql(const QString& statement) {
     velm::db::Connection c(path());
     c.exec(statement);
+}
+
+void ProjectFixture::addSoilRow(const QVariant& scCost) {
+    velm::db::Connection c(path());
+    c.exec("INSERT OR IGNORE INTO Zors (ID, Name) VALUES (1, 'СПК Заря')");
+    c.exec("INSERT OR IGNORE INTO RegPochvy (ID, Code) VALUES (1, '101')");
+    c.exec("INSERT OR IGNORE INTO AgroZones (No) VALUES (1)");
+    c.exec("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area, SCCost, CalcPrigodn) VALUES (1, 1, 1, 10, ?1, 1)",
+           {scCost});
 }

@@ -19,6 +19,9 @@ public:
     bool open();
     // Runs SQL on a second connection to the same file (as another program would).
     void sql(const QString& statement);
+    // A land user's soil row (with the land user, soil variety and sub-zone it refers to)
+    // holding the given specific value (NULL when invalid).
+    void addSoilRow(const QVariant& scCost);
 
     TestDir dir;
     std::unique_ptr<velm::Tdm> module;

@@ -7,10 +7,10 @@ using namespace velm;
 namespace {
 struct ValuedProject : ProjectFixture {
     ValuedProject() {
-        sql("INSERT INTO ZorPochvy (SCCost, CalcPrigodn) VALUES (100.0, 1)");
-        sql("INSERT INTO Parcels (CadastralNo, CalcNo, SCCost, Cost, Area) VALUES "
-            "('34:01:0000001:0001', 1, 5, 50, 10), ('34:01:0000001:0002', 3, 6, 60, 10), "
-            "('34:01:0000001:0003', 2, 7, 70, 10)");
+        addSoilRow(100.0);
+        sql("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost, Cost, Area) VALUES "
+            "('34:01:0000001:0001', '34:01:0000001:0001', 1, 5, 50, 10), ('34:01:0000001:0002', '34:01:0000001:0002', 3, 6, 60, 10), "
+            "('34:01:0000001:0003', '34:01:0000001:0003', 2, 7, 70, 10)");
         EXPECT_TRUE(open());
     }
     QString state() {

@@ -1,0 +1,106 @@
+// Start-up to the first shown main window with the whole-country classifier KLADR_large.mdb,
+// against `mdb-export` of the same file. Each side runs in a child process of its own so that
+// its peak memory is its own (wait4's rusage).
+//
+//   bench_startup [path/to/KLADR_large.mdb] [runs]
+#include "app/Startup.h"
+#include "core/MainWindow.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double seconds;
+    double peakMb;
+};
+
+Run runChild(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child %s failed (status %d)\n", args[0].c_str(), status);
+        std::exit(1);
+    }
+    return {s, ru.ru_maxrss / 1024.0};
+}
+
+// The measured side: the program's own start-up, ended as soon as the main window is shown.
+int startupChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (!velm::StartApplication(app)) return 2;
+    velm::WndMain->show();
+    QApplication::processEvents();
+    const bool shown = velm::WndMain->isVisible();
+    velm::StopApplication();
+    return shown ? 0 : 3;
+}
+
+Run best(const std::vector<Run>& runs) {
+    Run b = runs.front();
+    for (const Run& r : runs) b.seconds = std::min(b.seconds, r.seconds), b.peakMb = std::max(b.peakMb, r.peakMb);
+    return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--child") return startupChild(argc, argv);
+
+    const QString kladr = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR_large.mdb");
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (!QFile::exists(kladr)) {
+        std::fprintf(stderr, "no classifier at %s\n", qPrintable(kladr));
+        return 1;
+    }
+    // The program finds the classifier through the computer-wide setting "KLADRPath".
+    QTemporaryDir folder, config;
+    QFile::link(QFileInfo(kladr).absoluteFilePath(), folder.filePath("KLADR.mdb"));
+    QDir(config.path()).mkpath("VELM");
+    {
+        QFile ini(config.filePath("VELM/VELM 3.1.conf"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(("[General]\nKLADRPath=" + folder.path() + "\n").toUtf8());
+    }
+    setenv("VELM_SYSTEM_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    std::vector<Run> app, baseline;
+    for (int i = 0; i < runs; ++i) {
+        app.push_back(runChild({argv[0], "--child"}));
+        baseline.push_back(runChild({"mdb-export", kladr.toStdString(), "KLADR"}));
+    }
+    const Run a = best(app), b = best(baseline);
+    std::printf("classifier: %s (best of %d runs)\n", qPrintable(kladr), runs);
+    std::printf("%-34s %9s %10s\n", "", "time (s)", "peak (MB)");
+    std::printf("%-34s %9.3f %10.1f\n", "mdb-export (baseline)", b.seconds, b.peakMb);
+    std::printf("%-34s %9.3f %10.1f\n", "start-up to the shown main window", a.seconds, a.peakMb);
+    std::printf("ratio to the baseline: %.2fx (goal: within 3x and under 150 MB)\n", a.seconds / b.seconds);
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "Startup.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/kladr/DataModeKLADR.h"
+#include "platform/AppMessageBox.h"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace velm {
+
+namespace {
+void installRussianTranslations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+}  // namespace
+
+bool StartApplication(QApplication& app) {
+    app.setApplicationName(AppTitle());
+    app.setApplicationDisplayName(AppTitle());
+    installRussianTranslations(app);
+
+    dmk = new Tdmk(&app);
+    dm = new Tdm(&app);
+    WndMain = new TWndMain();
+    dm->SetMainForm(WndMain);
+    // The classifier shows a wait cursor while it loads; the window starts with the default one.
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    return !dmk->TerminateRequested();
+}
+
+void StopApplication() {
+    delete WndMain;
+    WndMain = nullptr;
+    delete dm;
+    dm = nullptr;
+    delete dmk;
+    dmk = nullptr;
+}
+
+}  // namespace velm

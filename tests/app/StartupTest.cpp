@@ -1,0 +1,90 @@
+#include "TempDir.h"
+#include "app/Startup.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/kladr/DataModeKLADR.h"
+#include "platform/AppMessageBox.h"
+#include "platform/AppSettings.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+// Points the computer-wide settings at a folder of the test's own.
+struct MachineSettings {
+    TestDir dir;
+    MachineSettings() { qputenv("VELM_SYSTEM_CONFIG_DIR", dir.dir.path().toUtf8()); }
+    ~MachineSettings() { qunsetenv("VELM_SYSTEM_CONFIG_DIR"); }
+};
+
+struct Answers {
+    std::vector<QString> shown;
+    MessageBoxHook previous;
+    Answers() {
+        previous = SetMessageBoxHook([this](const QString& t, int) { shown.push_back(t); return int(ID_OK); });
+    }
+    ~Answers() { SetMessageBoxHook(previous); }
+};
+}  // namespace
+
+TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp));
+    ASSERT_NE(dmk, nullptr);
+    ASSERT_NE(dm, nullptr);
+    ASSERT_NE(WndMain, nullptr);
+    EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_FALSE(WndMain->DatabaseReady);
+    EXPECT_EQ(QApplication::applicationDisplayName(), "ВЕЛМ-С");
+    // Closing with no database open asks nothing and is allowed.
+    QCloseEvent close;
+    QApplication::sendEvent(WndMain, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_TRUE(answers.shown.empty());
+    StopApplication();
+    EXPECT_EQ(dm, nullptr);
+    EXPECT_EQ(dmk, nullptr);
+}
+
+TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {
+    MachineSettings settings;
+    TestDir empty;
+    AppSettings::SetMachineValue("KLADRPath", empty.dir.path());
+    Answers answers;
+    EXPECT_FALSE(StartApplication(*qApp));
+    ASSERT_FALSE(answers.shown.empty());
+    EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
+    StopApplication();
+}
+
+#include "core/ChangeHistory.h"
+#include "core/schema/TemplateFile.h"
+
+TEST(Startup, AFailingHistoryRecordIsReportedAndTheProgramStillCloses) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp));
+    TestDir dir;
+    schema::WriteTemplate(dir.file("p.velm"));
+    CurrentDBDir = dir.dir.path() + "/";
+    CurrentDBName = "p.velm";
+    ASSERT_TRUE(dm->OpenDatabase());
+    EXPECT_EQ(WndMain->windowTitle(), " [p.velm]");
+    dm->ADOConnection.exec("CREATE TRIGGER refuse BEFORE INSERT ON Logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    CurrentOperation = BASE_OPERATION();
+    CurrentOperation.ObjectProgName = "aParcels";
+    CurrentOperation.OperationProgName = "tbAdd";
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    LogAterPost();
+
+    QCloseEvent close;
+    QApplication::sendEvent(WndMain, &close);
+    EXPECT_TRUE(close.isAccepted());
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_TRUE(answers.shown[0].contains("disk full"));
+    StopApplication();
+}

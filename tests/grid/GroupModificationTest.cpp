@@ -3,7 +3,6 @@
 #include "GridTestSupport.h"
 #include "ProjectFixture.h"
 #include "core/ChangeHistory.h"
-#include "core/schema/TemplateData.h"
 #include "grid/UpdateDialog.h"
 #include <QComboBox>
 #include <QPushButton>
@@ -22,7 +21,6 @@ struct GroupFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(project.open());
-        velm::schema::FillTemplateData(project.db());   // the vocabularies of the change history
         project.db().exec(QStringLiteral("CREATE TABLE Scratch (ID INTEGER PRIMARY KEY, Pochva TEXT)"));
         for (int i = 1; i <= 250; ++i) project.db().exec(QStringLiteral("INSERT INTO Scratch (ID) VALUES (?1)"), {i});
         ds = makePlots(250);

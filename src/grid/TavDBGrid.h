@@ -218,6 +218,7 @@ private:
     void updateHorizontalBar();
     void writePickChoice(TTavDataColumn* column, int id, bool clearMissingSiblings);
     QString sortNameOf(const TTavDataColumn* column, int c) const;
+    int sizingBorderAt(QPoint p) const;   // the column whose right border is under p in the header, -1 none
 
     int colCount_ = 0, fixedRows_ = 0, rowCount_ = 0;
     int col_ = 0, row_ = 0, topRow_ = 0, leftCol_ = 0;
@@ -228,6 +229,7 @@ private:
     std::unique_ptr<QPixmap> snapshot_;
     ScrollInfo scroll_;
     bool updatingBar_ = false;
+    int sizingCol_ = -1;
 };
 
 }  // namespace velm::grid

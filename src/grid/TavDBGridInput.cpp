@@ -301,6 +301,11 @@ void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
         if (OnDblClick) OnDblClick(this);
         return;
     }
+    if (const int border = sizingBorderAt(p); border >= 0 && button == Qt::LeftButton) {
+        writeBack();
+        sizingCol_ = border;
+        return;
+    }
     int c, r;
     if (!MouseToCell(p, c, r)) return;
     if (r < fixedRows_ || c < FixedCols) {
@@ -410,9 +415,36 @@ void TTavDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     MouseDown(e->button(), e->modifiers(), e->position().toPoint(), true);
 }
 
-void TTavDBGrid::mouseReleaseEvent(QMouseEvent* e) { MouseUp(e->button(), e->position().toPoint()); }
+void TTavDBGrid::mouseReleaseEvent(QMouseEvent* e) {
+    if (sizingCol_ >= 0) {
+        sizingCol_ = -1;
+        return;
+    }
+    MouseUp(e->button(), e->position().toPoint());
+}
 
-void TTavDBGrid::mouseMoveEvent(QMouseEvent* e) { MouseMove(e->position().toPoint()); }
+void TTavDBGrid::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (sizingCol_ >= 0) {
+        SetColWidth(sizingCol_, std::max(1, p.x() - colLeft(sizingCol_)));
+        if (EditorMode()) Editor->placeOver(CellRect(col_, row_));
+        return;
+    }
+    viewport()->setCursor(sizingBorderAt(p) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+    MouseMove(p);
+}
+
+int TTavDBGrid::sizingBorderAt(QPoint p) const {
+    if (!(options_ & goColSizing)) return -1;
+    int headerHeight = 0;
+    for (int r = 0; r < fixedRows_; ++r) headerHeight += RowHeight(r) + GridLineWidth;
+    if (p.y() >= headerHeight) return -1;
+    for (int c = 0; c < colCount_; ++c) {
+        const int x = colLeft(c), w = ColWidth(c);
+        if (x >= 0 && w > 0 && std::abs(p.x() - (x + w)) <= 2) return c;
+    }
+    return -1;
+}
 
 bool TTavDBGrid::viewportEvent(QEvent* e) {
     // The grid places its own hints; the default tool-tip request is not wanted.

@@ -298,6 +298,20 @@ TEST(GridNavigation, ClickOnARowThatCannotBePostedStays) {
     EXPECT_EQ(ds->state(), DataSetState::Edit);
 }
 
+TEST(GridNavigation, HeaderBorderDragSizesTheColumn) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goColSizing);
+    const QRect cell = grid->CellRect(2, 0);
+    const QPoint border(cell.right() + 1, cell.center().y());
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    QTest::mouseMove(grid->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, border + QPoint(40, 0));
+    EXPECT_EQ(grid->ColWidth(2), cell.width() + 40);
+    EXPECT_TRUE(grid->SortFieldName.isEmpty());   // sizing is no header click
+}
+
 TEST(GridHints, TruncatedCellsAndHandlerHints) {
     auto ds = makePlots(5);
     auto grid = makeGrid();

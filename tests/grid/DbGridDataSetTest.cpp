@@ -58,7 +58,7 @@ TEST_F(DbGridFixture, HeaderClickSortsTheDataSet) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(4, 0).center());
     EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("Area ASC"));
     EXPECT_EQ(ds->recNo(), 1);
-    EXPECT_DOUBLE_EQ(ds->field(QStringLiteral("Area")).asFloat(), 0.0);
+    EXPECT_DOUBLE_EQ(ds->field(QStringLiteral("Area")).asFloat(), 1.0);   // the smallest area
 }
 
 TEST_F(DbGridFixture, PickListChoiceIsPostedAndRefusalsAreSilent) {

@@ -193,7 +193,16 @@ void TTavInplaceEdit::UpdateContents() {
 bool TTavInplaceEdit::EditCanModify() {
     if (isReadOnly()) return false;
     Modified = true;
-    if (!Grid->Link.Editing()) Grid->Link.Edit();
+    if (!Grid->Link.Editing()) {
+        // Entering edit state refreshes the editor from the record: keep what is being typed.
+        const QString typed = text();
+        const int cursor = cursorPosition(), selStart = selectionStart(), selLength = int(selectedText().size());
+        Grid->Link.Edit();
+        if (text() != typed) setText(typed);
+        if (selStart >= 0) setSelection(selStart, selLength);
+        else setCursorPosition(cursor);
+        Modified = true;
+    }
     return true;
 }
 
@@ -275,6 +284,13 @@ void TTavInplaceEdit::CloseUp(bool accept) {
     }
     Grid->writePickChoice(column, pickedId, false);
     Modified = false;
+}
+
+void TTavInplaceEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    // The focus leaving the editor for anything but its grid or its own list leaves the grid.
+    QWidget* to = QApplication::focusWidget();
+    if (to != Grid && !ListVisible() && !(to && isAncestorOf(to))) Grid->CMExit();
 }
 
 void TTavInplaceEdit::DoEditButtonClick() { Grid->EditButtonClick(); }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,22 @@ TEST(GridEditing, TypingFilterFollowsSizeAndEditFormat) {
     }
 }
 
+TEST(GridEditing, TypedKeysOutsideTheEditFormatAreRefused) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->MoveColRow(3, grid->Row(), true, true);   // Area, "+######.##"
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    grid->Editor->clear();
+    QTest::keyClicks(grid->Editor, "-1234567");
+    EXPECT_EQ(grid->Editor->text(), QStringLiteral("123456"));
+    QTest::keyClick(grid->Editor, Qt::Key_Return);   // writes back
+    ds->post();
+    EXPECT_DOUBLE_EQ(ds->at(1, "Area").toDouble(), 123456.0);
+}
+
 TEST(GridEditing, EditingRuleWithdrawsEditingFromReadOnlyAndEmpty) {
     auto ds = makePlots(3);
     auto grid = makeGrid();
@@ -268,6 +285,38 @@ TEST(GridNavigation, KeysAndWheelMoveTheCurrentRecord) {
     QTest::keyClick(grid.get(), Qt::Key_Backtab);
     EXPECT_EQ(ds->recNo(), 2);
     EXPECT_EQ(grid->Col(), 5);
+}
+
+TEST(GridNavigation, ScrollBarMovesTheDataSetAndFollowsIt) {
+    auto ds = makePlots(100);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(ds->recNo(), 2);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(ds->recNo(), 100);
+    EXPECT_EQ(bar->value(), 100);
+    grid->WMVScroll(SB_THUMBPOSITION, 40);
+    EXPECT_EQ(ds->recNo(), 40);
+    EXPECT_EQ(bar->value(), 40);
+}
+
+TEST(GridNavigation, UnboundGridMovesItsOwnRows) {
+    auto grid = makeGrid();
+    grid->SetColCount(3);
+    grid->SetFixedRows(1);
+    grid->SetRowCount(1 + 30);
+    const int first = grid->Row();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), first + 1);
+    wheel(*grid, -120);
+    EXPECT_EQ(grid->Row(), first + 2);
+    for (int i = 0; i < 40; ++i) wheel(*grid, 120);
+    EXPECT_EQ(grid->Row(), 1);   // never into the header
+    grid->WMVScroll(SB_BOTTOM, 0);
+    EXPECT_EQ(grid->Row(), 30);
+    EXPECT_GE(grid->TopRow(), 2);   // scrolled so that the current row shows
 }
 
 TEST(GridNavigation, UntouchedInsertIsDroppedByDown) {

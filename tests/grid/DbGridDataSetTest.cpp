@@ -87,3 +87,44 @@ TEST_F(DbGridFixture, PickListChoiceIsPostedAndRefusalsAreSilent) {
     EXPECT_EQ(grid->Row(), row);
     EXPECT_EQ(view->state(), DataSetState::Edit);
 }
+
+TEST(DbGridLookup, LookupListWritesTheKeyField) {
+    db::Connection conn(QStringLiteral(":memory:"), db::Connection::Mode::Memory);
+    conn.exec(QStringLiteral("CREATE TABLE Pochvy (ID INTEGER PRIMARY KEY, Name VARCHAR(40));"
+                             "INSERT INTO Pochvy VALUES (3, 'Чернозём'), (7, 'Суглинок');"
+                             "CREATE TABLE Zors (ID INTEGER PRIMARY KEY, PochvaID INTEGER);"
+                             "INSERT INTO Zors VALUES (1, 3), (2, NULL);"));
+    db::DataSet pochvy(&conn, QStringLiteral("adtPochvy"));
+    pochvy.setTableName(QStringLiteral("Pochvy"));
+    pochvy.open();
+    db::DataSet zors(&conn, QStringLiteral("adtZors"));
+    zors.setTableName(QStringLiteral("Zors"));
+    zors.addField(QStringLiteral("ID"), db::FieldType::Integer);
+    zors.addField(QStringLiteral("PochvaID"), db::FieldType::Integer);
+    db::Field* name = zors.addField(QStringLiteral("PochvaName"), db::FieldType::Text, 40, db::FieldKind::Lookup);
+    name->setLookup(&pochvy, QStringLiteral("PochvaID"), QStringLiteral("ID"), QStringLiteral("Name"));
+    zors.open();
+    DbGridDataSet view(zors);
+    auto grid = makeGrid();
+    grid->SetColCount(4);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 3; ++i) grid->Column(i + 1)->Field.SetField(view.fields()[size_t(i)]);
+    grid->SetDataSource(&view);
+    grid->SetOptions(grid->Options() | goEditing);
+    EXPECT_EQ(grid->Column(3)->Field.GetDisplayText(), QStringLiteral("Чернозём"));
+
+    view.setRecNo(2);
+    grid->MoveColRow(3, grid->Row(), true, true);
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->Editor->EditStyle, esPickList);
+    EXPECT_TRUE(grid->Editor->UseLookupList);
+    grid->Editor->DropDown();
+    ASSERT_NE(grid->Editor->LookupList, nullptr);
+    ASSERT_EQ(grid->Editor->LookupList->count(), 2);
+    grid->Editor->LookupList->setCurrentRow(1);
+    grid->Editor->CloseUp(true);
+    view.post();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PochvaID FROM Zors WHERE ID = 2")).toInt(), 7);
+    EXPECT_EQ(grid->Column(3)->Field.GetDisplayText(), QStringLiteral("Суглинок"));
+}

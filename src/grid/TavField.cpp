@@ -2,6 +2,7 @@
 #include "TavDBGrid.h"
 #include "platform/DisplayFormat.h"
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace velm::grid {
 
@@ -42,6 +43,23 @@ double toFloat(const QString& text) {
     if (!ok) v = text.trimmed().toDouble(&ok);
     if (!ok) throw std::invalid_argument(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
     return v;
+}
+
+// Prints an integer with a page's printf-style format ("%d", "%5ld", "№ %03d"). Only formats with
+// exactly one integer conversion are taken; anything else prints the plain number.
+QString printInteger(const QString& format, qint32 v) {
+    static const QRegularExpression conversion(QStringLiteral("%([-+ 0#]*\\d*)(?:hh|h|ll|l|q)?([dioxXu])"));
+    static const QRegularExpression anyConversion(QStringLiteral("%[^%]"));
+    QString f = format;
+    f.replace(QStringLiteral("%%"), QStringLiteral("\x01"));
+    const auto all = anyConversion.globalMatch(f);
+    int count = 0;
+    for (auto it = all; it.hasNext(); it.next()) ++count;
+    const QRegularExpressionMatch m = conversion.match(f);
+    if (count != 1 || !m.hasMatch()) return QString::number(v);
+    f.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('%') + m.captured(1) + QStringLiteral("ll") + m.captured(2));
+    f.replace(QStringLiteral("\x01"), QStringLiteral("%%"));
+    return QString::asprintf(f.toUtf8().constData(), static_cast<long long>(v));
 }
 
 qint32 toInt(const QString& text) {
@@ -125,7 +143,7 @@ QString TTavField::GetDisplayText() const {
     case StringArray: return GetText();
     case IntArray: {
         const qint32 v = static_cast<const qint32*>(Data)[at];
-        return v == 0 ? QString() : QString::asprintf(format.toUtf8().constData(), v);
+        return v == 0 ? QString() : printInteger(format, v);
     }
     case DoubleArray: return FormatFloat(format, static_cast<const double*>(Data)[at]);
     default: return {};

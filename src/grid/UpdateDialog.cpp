@@ -157,7 +157,6 @@ bool TfrmUpdate::ApplyGroupModification() {
         job.keyValue = cbLinkValue->currentData().toInt();
     }
     if (!column->KeyFieldName.isEmpty() && linkShown) job.keyField = ds->findField(column->KeyFieldName);
-    if (job.keyField && !job.keyValue.isValid()) job.keyValue = QVariant();   // no entry chosen: clear the key
     job.stopRequested = [this] {
         QCoreApplication::processEvents();
         return Stopped;

@@ -53,6 +53,13 @@ TEST(GridModel, UnboundArraysAndRowNumbers) {
         EXPECT_EQ(ft.GetText(), c.text) << c.record;
         EXPECT_EQ(fn.GetText(), c.number) << c.record;
     }
+    // Integer display formats are printf-style; anything but one integer conversion prints the number.
+    grid.RecordIndex = 0;
+    struct Format { const char* format; const char* shown; };
+    for (const Format& f : {Format{"%05ld", "00005"}, Format{"№ %d%%", "№ 5%"}, Format{"%s", "5"}, Format{"%d %d", "5"}}) {
+        fi.SetDisplayFormat(QString::fromUtf8(f.format));
+        EXPECT_EQ(fi.GetDisplayText(), QString::fromUtf8(f.shown)) << f.format;
+    }
     // Writing converts; a text that is no number raises and keeps the element.
     qint32 editable[] = {1, 2};
     fi.SetIntArray(editable);

@@ -47,6 +47,7 @@ TTavDBGrid::TTavDBGrid(QWidget* parent)
     row_ = fixedRows_;
     topRow_ = fixedRows_;
     leftCol_ = FixedCols;
+    TitleFont = font();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -66,11 +66,13 @@ public:
     std::function<void(TTavDBGrid*)> OnDblClick;
     std::function<void(TTavDBGrid*, int key, Qt::KeyboardModifiers)> OnKeyDown;
     std::function<void(TTavDBGrid*, int col, int row)> OnFixedCellClick;
+    std::function<void(TTavDBGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
 
     // Members pages set or read directly.
     QStringList Lines;
     int HintX = 0, HintY = 0;
     QString Hint;
+    QFont TitleFont;   // a copy of the grid's font at creation
     GridOptions RequestedOptions;
     QString EditText;
     bool PaintLocked = false;

@@ -356,8 +356,10 @@ void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
         if (q.y() > 0 && q.y() < Editor->height() && q.x() > Editor->width() - Editor->height() && q.x() < Editor->width()) {
             if (Editor->EditStyle == esPickList) Editor->DropDown();
             else if (Editor->EditStyle == esEllipsis) Editor->DoEditButtonClick();
+            return;
         }
     }
+    if (OnMouseDown) OnMouseDown(this, button, shift, p.x(), p.y());
 }
 
 void TTavDBGrid::MouseUp(Qt::MouseButton, QPoint p) {

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace velm::grid {
+
+class TTavDataColumn;
+class GridDataSet;
+class GridField;
+
+// One run of group modification: the chosen column gets the text `value` in every record of
+// the dataset, and the key field `keyField` (when given) gets `keyValue`.
+struct GroupModifyJob {
+    GridDataSet* dataSet = nullptr;
+    TTavDataColumn* column = nullptr;
+    GridField* keyField = nullptr;
+    QString value;
+    QVariant keyValue;
+    int batchSize = 100;
+    std::function<bool()> stopRequested;          // polled before each record
+    std::function<void(int position)> progress;   // record number - 1
+};
+
+struct GroupModifyResult {
+    int changed = 0;          // records actually posted
+    int refused = 0;          // records a validator refused (left unchanged)
+    bool stoppedByError = false;
+    bool rolledBack = false;  // the current batch was undone
+    QString error;            // why the run stopped
+    bool reopen = false;      // a record was cancelled: the page's dataset should be re-read
+};
+
+// Walks the dataset from its first record, setting the value record by record and committing
+// on the dataset's connection every `batchSize` posted records. A record whose post a validator
+// refuses silently is left unchanged and skipped; any other failure ends the run with what was
+// posted so far committed. The caller restores the position and reports.
+GroupModifyResult RunGroupModification(const GroupModifyJob& job);
+
+}  // namespace velm::grid

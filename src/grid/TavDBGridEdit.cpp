@@ -1,0 +1,226 @@
+// Editing in place, pick lists and sorting by a header click.
+#include "TavDBGrid.h"
+#include "TavInplaceEdit.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include <QApplication>
+
+namespace velm::grid {
+
+int TTavDBGrid::GetEditStyle(int, int) {
+    if (Editor) Editor->UseLookupList = false;
+    TTavDataColumn* column = GetCurrentColumn();
+    if (!column) return esSimple;
+    if (column->ButtonStyle == 1) return esEllipsis;
+    if (column->ButtonStyle != 0) return esSimple;
+    if (column->Field.GetKind() == fkLookup) {
+        GridDataSet* ds = column->Field.GetDataSet();
+        GridField* key = ds ? ds->findField(column->Field.GetKeyFields()) : nullptr;
+        if (key && key->canModify() && Link.Active() && !Link.ReadOnly()) {
+            if (Editor) Editor->UseLookupList = true;
+            return esPickList;
+        }
+        return esSimple;
+    }
+    return (column->PickList && !column->Field.ReadOnly) ? esPickList : esSimple;
+}
+
+QString TTavDBGrid::GetEditText(int, int) {
+    EditText = GetCurrentField().GetDisplayText();
+    return EditText;
+}
+
+void TTavDBGrid::SetEditText(int, int, const QString& text) { EditText = text; }
+
+void TTavDBGrid::SetEditorAlignment(int c) {
+    if (!Editor) return;
+    if (TTavDataColumn* column = Column(c)) {
+        const int a = column->Field.Alignment;
+        Editor->setAlignment(a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+}
+
+// Writes the record ID of a chosen pick-list item into the key field and the texts of the
+// sibling columns that share that key field.
+void TTavDBGrid::writePickChoice(TTavDataColumn* column, int id, bool clearMissingSiblings) {
+    GridDataSet* ds = DataSet();
+    if (column->KeyFieldName.isEmpty() || !ds) return;
+    if (GridField* keyField = ds->findField(column->KeyFieldName)) {
+        if (id != 0) keyField->setValue(id);
+        else keyField->clear();
+    }
+    for (int c = 0; c < colCount_; ++c) {
+        TTavDataColumn* sibling = Column(c);
+        if (!sibling || sibling == column || sibling->KeyFieldName != column->KeyFieldName) continue;
+        GridField* f = sibling->Field.Field;
+        if (id == 0) {
+            if (f) f->clear();
+            continue;
+        }
+        const int at = sibling->PickList ? sibling->PickList->indexOfId(id) : -1;
+        if (at >= 0) {
+            if (f) f->setText(sibling->PickList->at(at).text);
+        } else if (clearMissingSiblings) {
+            sibling->Field.Clear();
+        }
+    }
+}
+
+void TTavDBGrid::UpdateData() {
+    if (!Editor) return;
+    TTavDataColumn* column = GetCurrentColumn();
+    struct ClearModified {
+        TTavInplaceEdit* e;
+        ~ClearModified() { e->Modified = false; }
+    } clearModified{Editor};
+    if (!column || !Editor->Modified) return;
+    const QString text = EditText;
+    if (!Link.Editing()) Link.Edit();
+    if (column->PickList) {
+        if (column->PickList->isEmpty()) LoadPickList();
+        const int i = column->PickList->indexOf(text);
+        int id = 0;
+        if (i < 0) {
+            column->Field.Clear();
+        } else {
+            id = column->PickList->at(i).id;
+            column->Field.SetText(text);
+        }
+        writePickChoice(column, id, true);
+    } else {
+        column->Field.SetText(text);
+    }
+    if (column->Field.GetKind() == fkLookup && text.isEmpty()) {
+        if (GridDataSet* ds = DataSet())
+            if (GridField* key = ds->findField(column->Field.GetKeyFields()); key && !key->required()) key->clear();
+    }
+}
+
+void TTavDBGrid::LoadPickList() {
+    if (OnGetPickListSQL) OnGetPickListSQL(this);
+    TTavDataColumn* column = GetCurrentColumn();
+    if (!column || column->PickListSQL.isEmpty()) return;
+    if (!column->PickList) column->PickList = std::make_unique<TPickList>();
+    column->PickList->clear();
+    GridDataSet* ds = DataSet();
+    db::Connection* connection = ds ? ds->connection() : nullptr;
+    if (!connection) return;
+    db::Statement query = connection->prepare(column->PickListSQL);
+    while (query.step()) column->PickList->add(query.text(1), int(query.int64(0)));
+}
+
+void TTavDBGrid::EditButtonClick() {
+    if (OnEditButtonClick) OnEditButtonClick(this);
+    // Without a handler there is nothing to pop up: the program's datasets have no nested datasets.
+}
+
+bool TTavDBGrid::EditorMode() const { return Editor && Editor->isVisible(); }
+
+void TTavDBGrid::ShowEditor() {
+    if (!(options_ & goEditing) || (options_ & goRowSelect)) return;
+    if (row_ < fixedRows_ || col_ < FixedCols || (GetDataSource() && isFooterRow(row_))) return;
+    const QRect rect = CellRect(col_, row_);
+    if (rect.isEmpty()) return;
+    if (!Editor) {
+        Editor = new TTavInplaceEdit(this);
+        Editor->DropDownRows = 10;
+        SetEditorAlignment(col_);
+    }
+    Editor->EditStyle = GetEditStyle(col_, row_);
+    GetEditText(col_, row_);
+    Editor->UpdateContents();
+    Editor->placeOver(rect);
+    Editor->show();
+    Editor->setFocus();
+}
+
+void TTavDBGrid::HideEditor() {
+    if (!Editor || !Editor->isVisible()) return;
+    const bool hadFocus = Editor->hasFocus();
+    Editor->CloseUp(false);
+    Editor->hide();
+    if (hadFocus) setFocus();
+}
+
+void TTavDBGrid::RefreshEditor() {
+    if (!EditorMode()) return;
+    Editor->EditStyle = GetEditStyle(col_, row_);
+    GetEditText(col_, row_);
+    Editor->UpdateContents();
+    Editor->placeOver(CellRect(col_, row_));
+}
+
+bool TTavDBGrid::EditorKeyPress(QChar ch) {
+    TTavDataColumn* column = GetCurrentColumn();
+    if (!column || !column->Field.Field) return true;
+    if (column->PickList || column->ButtonStyle == 1) return false;
+    const ushort code = ch.unicode();
+    if (code == 8 || code == 10 || code == 13) return true;
+    QString candidate = Editor ? Editor->text() : QString();
+    int start = Editor ? Editor->cursorPosition() : candidate.size();
+    if (Editor && Editor->hasSelectedText()) {
+        start = Editor->selectionStart();
+        candidate.remove(start, Editor->selectedText().size());
+    }
+    candidate.insert(start, ch);
+    return AcceptsTypedText(*column->Field.Field, candidate);
+}
+
+void TTavDBGrid::FixedCellClick(int c, int r) {
+    if (OnFixedCellClick) OnFixedCellClick(this, c, r);
+    GridDataSet* ds = DataSet();
+    if (!ds) {
+        if (OnTitleClick) {
+            bool allow = false;
+            bool ascending = SortAscending;
+            OnTitleClick(this, c, QString::number(c), ascending, allow);
+            SortAscending = ascending;
+        }
+        return;
+    }
+    if (ds->state() != DataSetState::Browse && ds->state() != DataSetState::Inactive) {
+        try {
+            ds->post();
+        } catch (...) {
+            return;   // a record that cannot be posted is not sorted away from
+        }
+    }
+    if (!ds->canSort() || r >= fixedRows_) return;
+    TTavDataColumn* column = Column(c);
+    if (!column) return;
+    GridField* field = nullptr;
+    if (column->Field.GetKind() != fkData && !column->KeyFieldName.isEmpty()) field = ds->findField(column->KeyFieldName);
+    else field = column->Field.Field;
+    if (!field || field->fieldKind() != fkData) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString name = field->fullName();
+    if (name == QLatin1String("CadastralNo2")) name = QStringLiteral("CadastralNo");
+    if (name != SortFieldName) {
+        SortFieldName = name;
+        SortAscending = true;
+    } else if (SortAscending) {
+        SortAscending = false;
+    } else {
+        SortFieldName.clear();
+    }
+    bool allow = true;
+    try {
+        if (OnTitleClick) OnTitleClick(this, c, SortFieldName, SortAscending, allow);
+        if (!SortFieldName.isEmpty()) {
+            if (allow) {
+                ds->setIndexFieldNames(SortFieldName + (SortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+                if (ds->recordCount() > 0) ds->setRecNo(1);
+            }
+            if (OnSort) OnSort(this);
+        } else if (allow) {
+            ds->setIndexFieldNames(QString());
+        }
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    viewport()->update();
+}
+
+}  // namespace velm::grid

@@ -1,0 +1,552 @@
+// Keyboard, mouse, scroll bar, wheel and cell hints.
+#include "TavDBGrid.h"
+#include "TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolTip>
+#include <QWheelEvent>
+
+namespace velm::grid {
+
+// ---------------------------------------------------------------- current cell
+
+bool TTavDBGrid::SelectCell(int c, int r) {
+    if (footerRows() > 0 && r >= rowCount_ - footerRows()) return false;
+    if (OnSelectingCell) {
+        bool cancel = false;
+        OnSelectingCell(this, c, r, cancel);
+        if (cancel) return false;
+    }
+    SetEditorAlignment(c);
+    ApplyEditingRule(c);
+    return true;
+}
+
+void TTavDBGrid::setCurrent(int c, int r) {
+    c = std::clamp(c, 0, colCount_ - 1);
+    r = std::clamp(r, 0, rowCount_ - 1);
+    if (!SelectCell(c, r)) return;
+    const int oldRow = row_;
+    const int oldCol = col_;
+    col_ = c;
+    row_ = r;
+    if (oldRow != r) {
+        InvalidateRow(oldRow);
+        InvalidateRow(r);
+    } else if (oldCol != c) {
+        InvalidateCell(oldCol, r);
+        InvalidateCell(c, r);
+    }
+}
+
+void TTavDBGrid::MoveColRow(int c, int r, bool, bool show) {
+    setCurrent(c, r);
+    if (show && col_ >= FixedCols) {
+        if (col_ < leftCol_) leftCol_ = col_;
+        else
+            while (leftCol_ < col_ && colLeft(col_) + ColWidth(col_) > viewport()->width()) ++leftCol_;
+        QSignalBlocker block(horizontalScrollBar());
+        horizontalScrollBar()->setValue(leftCol_ - FixedCols);
+        if (!GetDataSource()) {
+            if (row_ < topRow_) topRow_ = std::max(row_, fixedRows_);
+            while (row_ > topRow_ && rowTop(row_) + RowHeight(row_) > viewport()->height()) ++topRow_;
+        }
+    }
+    if (EditorMode()) Editor->placeOver(CellRect(col_, row_));
+    viewport()->update();
+}
+
+void TTavDBGrid::SetRow(int row) {
+    if (row < fixedRows_ || row == row_) return;
+    MoveColRow(col_, row, true, true);
+}
+
+int TTavDBGrid::FirstVisibleCol() const {
+    for (int c = FixedCols; c < colCount_; ++c)
+        if (ColWidth(c) > 0) return c;
+    return col_;
+}
+
+int TTavDBGrid::LastVisibleCol() const {
+    for (int c = colCount_ - 1; c >= FixedCols; --c)
+        if (ColWidth(c) > 0) return c;
+    return col_;
+}
+
+int TTavDBGrid::NextVisibleCol() const {
+    for (int c = col_ + 1; c < colCount_; ++c)
+        if (ColWidth(c) > 0) return c;
+    return col_;
+}
+
+int TTavDBGrid::PriorVisibleCol() const {
+    for (int c = col_ - 1; c >= FixedCols; --c)
+        if (ColWidth(c) > 0) return c;
+    return col_;
+}
+
+void TTavDBGrid::moveCol(int c, int d) {
+    writeBack();
+    c = std::clamp(c, FixedCols, colCount_ - 1);
+    if (d != 0) {
+        while (c >= FixedCols && c < colCount_ && ColWidth(c) <= 0) c += d;
+        if (c < FixedCols || c >= colCount_) return;
+    }
+    if (c == col_) return;
+    if (!(RequestedOptions & goAlwaysShowEditor)) HideEditor();
+    MoveColRow(c, row_, true, true);
+}
+
+void TTavDBGrid::moveDataSet(int n) {
+    try {
+        Link.MoveBy(n);
+    } catch (const SilentAbort&) {
+    }
+}
+
+void TTavDBGrid::moveBySelect(int n) { moveDataSet(n); }
+
+void TTavDBGrid::nextRow() {
+    writeBack();
+    GridDataSet* ds = DataSet();
+    if (ds && ds->state() == DataSetState::Insert && !ds->modified()) ds->cancel();
+    else moveBySelect(1);
+    SyncRecordIndex();
+}
+
+void TTavDBGrid::priorRow() {
+    writeBack();
+    GridDataSet* ds = DataSet();
+    if (ds && ds->state() == DataSetState::Insert && !ds->modified()) ds->cancel();
+    else moveBySelect(-1);
+    SyncRecordIndex();
+}
+
+void TTavDBGrid::tab(bool forward) {
+    int c = forward ? NextVisibleCol() : PriorVisibleCol();
+    // Wrapping lands on the first or last visible column, so that hidden columns are skipped.
+    if (forward && c == col_) {
+        nextRow();
+        c = FirstVisibleCol();
+    } else if (!forward && c == col_) {
+        priorRow();
+        c = LastVisibleCol();
+    }
+    moveCol(c, 0);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void TTavDBGrid::KeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+    GridDataSet* ds = DataSet();
+    if (!ds) {
+        const int oldRow = row_;
+        int r = row_, c = col_;
+        switch (key) {
+        case Qt::Key_Up: r = std::max(row_ - 1, fixedRows_); break;
+        case Qt::Key_Down: r = std::min(row_ + 1, rowCount_ - 1); break;
+        case Qt::Key_PageUp: r = std::max(row_ - VisibleRowCount(), fixedRows_); break;
+        case Qt::Key_PageDown: r = std::min(row_ + VisibleRowCount(), rowCount_ - 1); break;
+        case Qt::Key_Home: r = (shift & Qt::ControlModifier) ? fixedRows_ : row_; c = FirstVisibleCol(); break;
+        case Qt::Key_End: r = (shift & Qt::ControlModifier) ? rowCount_ - 1 : row_; c = LastVisibleCol(); break;
+        case Qt::Key_Left: c = PriorVisibleCol(); break;
+        case Qt::Key_Right: c = NextVisibleCol(); break;
+        case Qt::Key_Tab: c = NextVisibleCol(); break;
+        case Qt::Key_Backtab: c = PriorVisibleCol(); break;
+        default: return;
+        }
+        MoveColRow(c, r, true, true);
+        if (row_ != oldRow) UpdateScrollBar();
+        return;
+    }
+    if (!Link.Active()) return;
+    TargetRecNo = -1;
+    const bool ctrl = shift & Qt::ControlModifier;
+    if (ctrl) {
+        switch (key) {
+        case Qt::Key_PageUp:
+        case Qt::Key_Up: moveDataSet(-Link.ActiveRecord()); break;
+        case Qt::Key_PageDown:
+        case Qt::Key_Down: moveDataSet(Link.RecordCount() - Link.ActiveRecord() - 1); break;
+        case Qt::Key_End: ds->last(); break;
+        case Qt::Key_Home: ds->first(); break;
+        case Qt::Key_Left: moveCol(FirstVisibleCol(), 1); break;
+        case Qt::Key_Right: moveCol(LastVisibleCol(), -1); break;
+        case Qt::Key_Delete:
+            if (!ds->isEmpty() && ds->canModify()) ds->deleteRecord();
+            break;
+        default: break;
+        }
+        return;
+    }
+    const bool oneColumn = colCount_ == FixedCols + 1 || (RequestedOptions & goRowSelect);
+    switch (key) {
+    case Qt::Key_Tab:
+        if (!(shift & Qt::AltModifier)) tab(!(shift & Qt::ShiftModifier));
+        break;
+    case Qt::Key_Backtab: tab(false); break;
+    case Qt::Key_Escape:
+        if (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert) ds->cancel();
+        if (!(RequestedOptions & goAlwaysShowEditor)) HideEditor();
+        break;
+    case Qt::Key_PageUp: moveDataSet(-VisibleRowCount()); break;
+    case Qt::Key_PageDown: moveDataSet(VisibleRowCount()); break;
+    case Qt::Key_End:
+        TargetRecNo = ds->recordCount();
+        TargetCol = LastVisibleCol();
+        if (oneColumn) ds->last();
+        else moveCol(TargetCol, -1);
+        break;
+    case Qt::Key_Home:
+        TargetRecNo = 1;
+        if (oneColumn) {
+            TargetCol = col_;
+            ds->first();
+        } else {
+            TargetCol = FirstVisibleCol();
+            moveCol(TargetCol, 1);
+        }
+        break;
+    case Qt::Key_Left:
+        if (RequestedOptions & goRowSelect) {
+            TargetRecNo = ds->recNo() - 1;
+            TargetCol = col_;
+            priorRow();
+        } else if (col_ > FixedCols) {
+            TargetRecNo = ds->recNo();
+            TargetCol = PriorVisibleCol();
+            moveCol(TargetCol, -1);
+        }
+        break;
+    case Qt::Key_Right:
+        if (RequestedOptions & goRowSelect) {
+            TargetRecNo = ds->recNo() + 1;
+            TargetCol = col_;
+            nextRow();
+        } else if (col_ < colCount_ - 1) {
+            TargetRecNo = ds->recNo();
+            TargetCol = NextVisibleCol();
+            moveCol(TargetCol, 1);
+        }
+        break;
+    case Qt::Key_Up:
+        TargetRecNo = ds->recNo() - 1;
+        TargetCol = col_;
+        priorRow();
+        break;
+    case Qt::Key_Down:
+        TargetRecNo = ds->recNo() + 1;
+        TargetCol = col_;
+        nextRow();
+        break;
+    case Qt::Key_Insert:
+        if (ds->canModify() && (RequestedOptions & goEditing)) ds->insert();
+        break;
+    case Qt::Key_F2: ShowEditor(); break;
+    default: break;
+    }
+}
+
+void TTavDBGrid::KeyPress(QChar ch) {
+    if (ch.unicode() == 13) {
+        if (!(RequestedOptions & goAlwaysShowEditor)) {
+            Link.UpdateData();
+            if (EditorMode()) HideEditor();
+            else ShowEditor();
+        }
+    }
+}
+
+void TTavDBGrid::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        KeyPress(QChar(13));
+        return;
+    }
+    static const int navigation[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp,
+                                     Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Tab, Qt::Key_Backtab,
+                                     Qt::Key_Escape, Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F2};
+    if (std::find(std::begin(navigation), std::end(navigation), key) != std::end(navigation)) {
+        KeyDown(key, e->modifiers());
+        return;
+    }
+    // Typing on a cell opens the editor with the typed character.
+    const QString text = e->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && (options_ & goEditing)) {
+        ShowEditor();
+        if (EditorMode()) QApplication::sendEvent(Editor, e);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool TTavDBGrid::TryAcquireFocus() {
+    if (!AcquireFocus || focusPolicy() == Qt::NoFocus || !isEnabled()) return true;
+    if (!hasFocus() && !(Editor && Editor->hasFocus())) setFocus(Qt::MouseFocusReason);
+    // A window that is not active (offscreen tests, a modal dialog on top) cannot hand the focus
+    // over; the grid still takes the input then.
+    return hasFocus() || (Editor && Editor->hasFocus()) || !window()->isActiveWindow();
+}
+
+// ---------------------------------------------------------------- mouse
+
+void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint p, bool dbl) {
+    if (!TryAcquireFocus()) return;
+    if (dbl && button == Qt::LeftButton) {
+        if (OnDblClick) OnDblClick(this);
+        return;
+    }
+    if (const int border = sizingBorderAt(p); border >= 0 && button == Qt::LeftButton) {
+        writeBack();
+        sizingCol_ = border;
+        return;
+    }
+    int c, r;
+    if (!MouseToCell(p, c, r)) return;
+    if (r < fixedRows_ || c < FixedCols) {
+        FixedCellClick(c, r);
+        return;
+    }
+    if (GetDataSource() && isFooterRow(r)) return;
+    if (hasRecords()) {
+        const int oldCol = col_, oldRow = row_;
+        const bool wasCurrent = (c == col_ && r == row_);
+        try {
+            GridDataSet* ds = DataSet();
+            TargetCol = c;
+            TargetRecNo = ds->recNo() + r - row_;
+            writeBack();
+            HideEditor();
+            bool aborted = false;
+            if (r != row_ && ds->state() != DataSetState::Browse) {
+                try {
+                    ds->post();
+                } catch (const SilentAbort&) {
+                    aborted = true;
+                }
+            }
+            if (!aborted && r >= fixedRows_ && r != row_ && !isFooterRow(r)) moveDataSet(r - row_);
+            if (!aborted && c >= FixedCols) MoveColRow(c, row_, !(shift & Qt::ShiftModifier), true);
+            if (button == Qt::LeftButton && (wasCurrent || (RequestedOptions & goAlwaysShowEditor))) ShowEditor();
+            if (!aborted) RefreshEditor();
+        } catch (const std::exception& e) {
+            MoveColRow(oldCol, oldRow, true, true);
+            RefreshEditor();
+            ShowEditor();
+            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        } catch (...) {
+            MoveColRow(oldCol, oldRow, true, true);
+            RefreshEditor();
+            ShowEditor();
+        }
+    } else {
+        const int oldRow = row_;
+        MoveColRow(c, r, false, false);
+        InvalidateRow(oldRow);
+        InvalidateRow(r);
+        if (!GetDataSource()) UpdateScrollBar();
+    }
+    if (Editor && Editor->isVisible()) {
+        const QPoint q = Editor->mapFrom(viewport(), p);
+        if (q.y() > 0 && q.y() < Editor->height() && q.x() > Editor->width() - Editor->height() && q.x() < Editor->width()) {
+            if (Editor->EditStyle == esPickList) Editor->DropDown();
+            else if (Editor->EditStyle == esEllipsis) Editor->DoEditButtonClick();
+            return;
+        }
+    }
+    if (OnMouseDown) OnMouseDown(this, button, shift, p.x(), p.y());
+}
+
+void TTavDBGrid::MouseUp(Qt::MouseButton, QPoint p) {
+    int c, r;
+    if (TryAcquireFocus() && MouseToCell(p, c, r) && r >= fixedRows_ && c >= FixedCols && OnClick) OnClick(this);
+}
+
+void TTavDBGrid::MouseMove(QPoint p) {
+    if (PaintLocked) return;
+    GridDataSet* ds = DataSet();
+    if (!ds || !ds->active()) return;
+    int c, r;
+    const bool inCell = MouseToCell(p, c, r);
+    if (inCell && r >= fixedRows_ && r < ds->recordCount() + fixedRows_ && !isFooterRow(r)) {
+        QString hint;
+        int offsetX = 0, offsetY = 0;
+        if (OnGetCellHint) OnGetCellHint(this, c, r, hint, offsetX, offsetY);
+        TTavDataColumn* column = Column(c);
+        if (hint.isEmpty() && column) {
+            const int kind = column->Field.GetKind();
+            if (kind < 6) {
+                if (!hasRecords()) return;
+                const int saved = Link.ActiveRecord();
+                Link.SetActiveRecord(r - fixedRows_);
+                hint = column->Field.GetDisplayText();
+                Link.SetActiveRecord(saved);
+            } else if (kind == TTavField::KindCells) {
+                hint = Cell(c, r);
+            }
+        }
+        const QRect rect = CellRect(c, r);
+        if (TextWidth(hint) > rect.width() - 4 || OnGetCellHint) {
+            if (!(Hint == hint && rect.top() + offsetY - 1 == HintY)) {
+                Hint = hint;
+                HintX = rect.left() + offsetX - 1;
+                HintY = rect.top() + offsetY - 1;
+                QToolTip::hideText();
+                if (!Hint.isEmpty()) QToolTip::showText(viewport()->mapToGlobal(QPoint(HintX, HintY)), Hint, viewport());
+            }
+        } else {
+            Hint.clear();
+            QToolTip::hideText();
+        }
+    } else if (!Hint.isEmpty()) {
+        Hint.clear();
+        QToolTip::hideText();
+    }
+}
+
+void TTavDBGrid::mousePressEvent(QMouseEvent* e) {
+    MouseDown(e->button(), e->modifiers(), e->position().toPoint());
+}
+
+void TTavDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    MouseDown(e->button(), e->modifiers(), e->position().toPoint(), true);
+}
+
+void TTavDBGrid::mouseReleaseEvent(QMouseEvent* e) {
+    if (sizingCol_ >= 0) {
+        sizingCol_ = -1;
+        return;
+    }
+    MouseUp(e->button(), e->position().toPoint());
+}
+
+void TTavDBGrid::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (sizingCol_ >= 0) {
+        SetColWidth(sizingCol_, std::max(1, p.x() - colLeft(sizingCol_)));
+        if (EditorMode()) Editor->placeOver(CellRect(col_, row_));
+        return;
+    }
+    viewport()->setCursor(sizingBorderAt(p) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+    MouseMove(p);
+}
+
+int TTavDBGrid::sizingBorderAt(QPoint p) const {
+    if (!(options_ & goColSizing)) return -1;
+    int headerHeight = 0;
+    for (int r = 0; r < fixedRows_; ++r) headerHeight += RowHeight(r) + GridLineWidth;
+    if (p.y() >= headerHeight) return -1;
+    for (int c = 0; c < colCount_; ++c) {
+        const int x = colLeft(c), w = ColWidth(c);
+        if (x >= 0 && w > 0 && std::abs(p.x() - (x + w)) <= 2) return c;
+    }
+    return -1;
+}
+
+bool TTavDBGrid::viewportEvent(QEvent* e) {
+    // The grid places its own hints; the default tool-tip request is not wanted.
+    if (e->type() == QEvent::ToolTip) return true;
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void TTavDBGrid::WMVScroll(int code, int pos) {
+    if (!TryAcquireFocus()) return;
+    GridDataSet* ds = DataSet();
+    if (ds) {
+        if (!Link.Active()) return;
+        switch (code) {
+        case SB_LINEUP: moveDataSet(-1); break;
+        case SB_LINEDOWN: moveDataSet(1); break;
+        case SB_PAGEUP: moveDataSet(-VisibleRowCount()); break;
+        case SB_PAGEDOWN: moveDataSet(VisibleRowCount()); break;
+        case SB_THUMBPOSITION:
+            if (ds->isSequenced()) {
+                if (pos <= 1) ds->first();
+                else if (pos >= ds->recordCount()) ds->last();
+                else ds->setRecNo(pos);
+            } else {
+                if (pos == 0) ds->first();
+                else if (pos == 1) moveDataSet(-VisibleRowCount());
+                else if (pos == 3) moveDataSet(VisibleRowCount());
+                else if (pos == 4) ds->last();
+            }
+            break;
+        case SB_TOP: ds->first(); break;
+        case SB_BOTTOM: ds->last(); break;
+        default: break;
+        }
+        return;
+    }
+    const int oldRow = row_;
+    int r = row_;
+    const int visible = VisibleRowCount();
+    switch (code) {
+    case SB_LINEUP: r = std::max(row_ - 1, fixedRows_); break;
+    case SB_LINEDOWN: r = std::min(row_ + 1, rowCount_ - 1); break;
+    case SB_PAGEUP: r = row_ - visible >= fixedRows_ ? row_ - visible : fixedRows_; break;
+    case SB_PAGEDOWN: r = row_ + visible <= rowCount_ - 1 ? row_ + visible : rowCount_ - 1; break;
+    case SB_THUMBPOSITION: r = pos <= 1 ? fixedRows_ : pos >= rowCount_ - 1 ? rowCount_ - 1 : pos; break;
+    case SB_TOP: r = fixedRows_; break;
+    case SB_BOTTOM: r = rowCount_ - 1; break;
+    default: break;
+    }
+    if (r != oldRow) {
+        MoveColRow(col_, r, true, true);
+        UpdateScrollBar();
+    }
+}
+
+void TTavDBGrid::WMMouseWheel(int delta) {
+    if (delta == 0) return;
+    if (GridDataSet* ds = DataSet()) {
+        if (!Link.Active()) return;
+        (void)ds;
+        moveDataSet(delta < 0 ? 1 : -1);
+        return;
+    }
+    const int lastRow = rowCount_ - 1 - footerRows();
+    const int r = delta < 0 ? std::min(row_ + 1, lastRow) : std::max(row_ - 1, fixedRows_);
+    if (r != row_) {
+        MoveColRow(col_, r, true, true);
+        UpdateScrollBar();
+    }
+}
+
+void TTavDBGrid::wheelEvent(QWheelEvent* e) {
+    WMMouseWheel(e->angleDelta().y());
+    e->accept();
+}
+
+void TTavDBGrid::CMExit() {
+    if (!Link.Active()) return;
+    GridDataSet* ds = DataSet();
+    try {
+        if (ds->state() == DataSetState::Insert && !ds->modified()) ds->cancel();
+        else Link.UpdateData();
+    } catch (...) {
+        setFocus();
+    }
+}
+
+void TTavDBGrid::focusOutEvent(QFocusEvent* e) {
+    QWidget* to = QApplication::focusWidget();
+    const bool toOwnEditor = to && Editor && (to == Editor || Editor->isAncestorOf(to));
+    if (!toOwnEditor && !(Editor && Editor->ListVisible())) CMExit();
+    QAbstractScrollArea::focusOutEvent(e);
+}
+
+void TTavDBGrid::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    LayoutRows();
+    UpdateScrollBar();
+    updateHorizontalBar();
+}
+
+}  // namespace velm::grid

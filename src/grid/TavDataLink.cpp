@@ -1,0 +1,113 @@
+#include "TavDataLink.h"
+#include "TavDBGrid.h"
+
+namespace velm::grid {
+
+TTavDataLink::~TTavDataLink() {
+    if (ds_) ds_->removeObserver(this);
+}
+
+void TTavDataLink::SetDataSet(GridDataSet* ds) {
+    if (ds_ == ds) return;
+    if (ds_) {
+        if (readRow_ >= 0) ds_->setReadRecord(0);
+        ds_->removeObserver(this);
+    }
+    ds_ = ds;
+    readRow_ = -1;
+    top_ = 1;
+    if (ds_) ds_->addObserver(this);
+    followCurrent();
+}
+
+void TTavDataLink::SetBufferCount(int n) {
+    bufferCount_ = std::max(n, 1);
+    followCurrent();
+}
+
+int TTavDataLink::RecordCount() const {
+    if (!Active()) return 0;
+    return std::clamp(ds_->recordCount() - top_ + 1, 0, bufferCount_);
+}
+
+int TTavDataLink::ActiveRecord() const {
+    if (!Active() || RecordCount() == 0) return -1;
+    if (readRow_ >= 0) return readRow_;
+    return std::max(ds_->recNo() - top_, 0);
+}
+
+int TTavDataLink::ReadRecNo() const {
+    const int a = ActiveRecord();
+    return a < 0 ? 0 : top_ + a;
+}
+
+void TTavDataLink::SetActiveRecord(int v) {
+    if (Active() && RecordCount() > 0) {
+        const int current = std::max(ds_->recNo() - top_, 0);
+        if (v == current) {
+            if (readRow_ >= 0) ds_->setReadRecord(0);
+            readRow_ = -1;
+        } else if (v != readRow_) {
+            readRow_ = v;
+            ds_->setReadRecord(top_ + v);
+        }
+    }
+    Grid->SyncRecordIndex();
+}
+
+int TTavDataLink::MoveBy(int n) { return Active() ? ds_->moveBy(n) : 0; }
+
+bool TTavDataLink::Edit() {
+    if (!Active()) return false;
+    if (ds_->state() == DataSetState::Browse) {
+        if (!ds_->canModify()) return false;
+        ds_->edit();
+    }
+    return ds_->state() != DataSetState::Browse;
+}
+
+void TTavDataLink::UpdateData() {
+    try {
+        Grid->UpdateData();
+    } catch (...) {
+        // A value the field refuses is simply not stored; the editor shows the stored one again.
+    }
+}
+
+// Keeps the current record inside the window and the window as full as the data allow.
+void TTavDataLink::followCurrent() {
+    if (readRow_ >= 0 && ds_) ds_->setReadRecord(0);
+    readRow_ = -1;
+    if (!Active()) {
+        top_ = 1;
+        return;
+    }
+    const int n = ds_->recordCount();
+    const int rec = ds_->recNo();
+    if (rec > 0 && rec < top_) top_ = rec;
+    if (rec >= top_ + bufferCount_) top_ = rec - bufferCount_ + 1;
+    top_ = std::clamp(top_, 1, std::max(1, n - bufferCount_ + 1));
+    if (rec > 0 && rec < top_) top_ = rec;
+}
+
+void TTavDataLink::activeChanged() {
+    followCurrent();
+    Grid->DataChanged();
+}
+
+void TTavDataLink::dataSetChanged() {
+    followCurrent();
+    Grid->DataChanged();
+}
+
+void TTavDataLink::dataSetScrolled(int) {
+    followCurrent();
+    if (!ds_ || ds_->controlsDisabled()) return;
+    Grid->Scrolled();
+}
+
+void TTavDataLink::editingChanged() { Grid->EditingChanged(); }
+
+void TTavDataLink::recordChanged(GridField* field) { Grid->RecordChanged(field); }
+
+}  // namespace velm::grid

@@ -1,0 +1,363 @@
+#include "TavInplaceEdit.h"
+#include "TavDBGrid.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace velm::grid {
+
+// ---------------------------------------------------------------- typing rule
+
+namespace {
+// "+######.##": the sign rule, then the digit counts of the integer and fraction parts.
+struct EditFormatRule {
+    QChar sign;            // '+', '-' or none
+    QString intPart, fracPart;
+    bool any = true;       // no format: no limits
+};
+
+EditFormatRule parseEditFormat(QString fmt) {
+    EditFormatRule rule;
+    if (fmt.isEmpty()) return rule;
+    rule.any = false;
+    if (fmt.startsWith(QLatin1Char('+')) || fmt.startsWith(QLatin1Char('-'))) rule.sign = fmt.at(0);
+    if (!fmt.startsWith(QLatin1Char('#'))) fmt.remove(0, 1);
+    const int dot = int(fmt.indexOf(QLatin1Char('.')));
+    rule.intPart = dot < 0 ? fmt : fmt.left(dot);
+    rule.fracPart = dot < 0 ? QString() : fmt.mid(dot + 1);
+    return rule;
+}
+}  // namespace
+
+bool AcceptsTypedText(const GridField& field, const QString& candidate) {
+    switch (field.dataType()) {
+    case FieldType::WideString: return field.size() <= 0 || candidate.size() <= field.size();
+    case FieldType::Integer: {
+        qint64 v = 0;
+        if (candidate != QLatin1String("-") && candidate != QLatin1String("+")) {
+            bool ok = false;
+            v = candidate.toLongLong(&ok);
+            if (!ok) return false;
+        }
+        const QString fmt = field.editFormat();
+        if (fmt.isEmpty()) return true;
+        if (fmt.startsWith(QLatin1Char('+')) && (v < 0 || candidate == QLatin1String("+"))) return false;
+        if (fmt.startsWith(QLatin1Char('-')) && (v > 0 || candidate == QLatin1String("-"))) return false;
+        const QString digits = fmt.startsWith(QLatin1Char('#')) ? fmt : fmt.mid(1);
+        return candidate.size() <= digits.size();
+    }
+    case FieldType::Float: {
+        const QChar separator = QLocale().decimalPoint().at(0);
+        QString normal = candidate;
+        normal.replace(separator, QLatin1Char('.'));
+        bool ok = false;
+        const double x = normal.toDouble(&ok);
+        if (!ok) return false;
+        const EditFormatRule rule = parseEditFormat(field.editFormat());
+        if (rule.any) return true;
+        if (rule.sign == QLatin1Char('+') && (x < 0 || candidate.startsWith(QLatin1Char('-')))) return false;
+        if (rule.sign == QLatin1Char('-') && x > 0) return false;
+        const int at = int(candidate.indexOf(separator));
+        const QString intPart = at < 0 ? candidate : candidate.left(at);
+        const QString fracPart = at < 0 ? QString() : candidate.mid(at + 1, 20);
+        return intPart.size() <= rule.intPart.size() && fracPart.size() <= rule.fracPart.size();
+    }
+    default: return true;
+    }
+}
+
+// ---------------------------------------------------------------- lookup list
+
+TTavDBLookupListBox::TTavDBLookupListBox(QWidget* parent) : QListWidget(parent) {
+    setWindowFlags(Qt::Popup);
+    setMouseTracking(true);
+    hide();
+}
+
+QVariant TTavDBLookupListBox::KeyValue() const {
+    const int i = currentRow();
+    return i >= 0 && i < int(Keys.size()) ? Keys[size_t(i)] : QVariant();
+}
+
+void TTavDBLookupListBox::SetKeyValue(const QVariant& key) {
+    for (size_t i = 0; i < Keys.size(); ++i)
+        if (Keys[i] == key) {
+            setCurrentRow(int(i));
+            return;
+        }
+    setCurrentRow(-1);
+}
+
+void TTavDBLookupListBox::Fill(GridDataSet* lookup, const QString& keyField, const QString& resultField) {
+    clear();
+    Keys.clear();
+    if (!lookup || !lookup->active()) return;
+    GridField* key = lookup->findField(keyField);
+    GridField* result = lookup->findField(resultField);
+    if (!key || !result) return;
+    const int previous = lookup->setReadRecord(0);
+    for (int rec = 1; rec <= lookup->recordCount(); ++rec) {
+        lookup->setReadRecord(rec);
+        Keys.push_back(key->value());
+        addItem(result->displayText());
+    }
+    lookup->setReadRecord(previous);
+}
+
+void TTavDBLookupListBox::mouseMoveEvent(QMouseEvent* e) {
+    const int h = fontMetrics().height();
+    const int row = h > 0 ? int(e->position().y()) / h : -1;
+    const QListWidgetItem* it = item(row + verticalScrollBar()->value());
+    const QString text = it ? it->text() : QString();
+    if (viewport()->width() >= fontMetrics().horizontalAdvance(text)) {
+        setToolTip(QString());
+        QToolTip::hideText();
+    } else if (toolTip() != text) {
+        setToolTip(text);
+        HintPosX = viewport()->geometry().left() - 1;
+        HintPosY = row * h - 3;
+        QToolTip::hideText();
+        QToolTip::showText(mapToGlobal(QPoint(HintPosX, HintPosY)), text, this, QRect(), 5000);
+    }
+    QListWidget::mouseMoveEvent(e);
+}
+
+// ---------------------------------------------------------------- editor
+
+TTavInplaceEdit::TTavInplaceEdit(TTavDBGrid* grid) : QLineEdit(grid->viewport()), Grid(grid) {
+    setFrame(false);
+    hide();
+    button_ = new QToolButton(this);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->hide();
+    connect(button_, &QToolButton::clicked, this, [this] {
+        if (EditStyle == esPickList) {
+            if (ListVisible()) CloseUp(false);
+            else DropDown();
+        } else if (EditStyle == esEllipsis) {
+            DoEditButtonClick();
+        }
+    });
+    pickList_ = new QListWidget(this);
+    pickList_->setWindowFlags(Qt::Popup);
+    pickList_->hide();
+    pickList_->installEventFilter(this);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Grid->SetEditText(Grid->Col(), Grid->Row(), text);
+    });
+}
+
+QListWidget* TTavInplaceEdit::ActiveList() const { return UseLookupList && LookupList ? LookupList : pickList_; }
+
+bool TTavInplaceEdit::ListVisible() const {
+    return pickList_->isVisible() || (LookupList && LookupList->isVisible());
+}
+
+QRect TTavInplaceEdit::ButtonRect() const { return QRect(width() - height(), 0, height(), height()); }
+
+void TTavInplaceEdit::placeOver(const QRect& cellRect) {
+    if (cellRect.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(cellRect);
+}
+
+void TTavInplaceEdit::resizeEvent(QResizeEvent* e) {
+    QLineEdit::resizeEvent(e);
+    button_->setGeometry(ButtonRect());
+    setTextMargins(0, 0, EditStyle == esSimple ? 0 : height(), 0);
+}
+
+void TTavInplaceEdit::UpdateContents() {
+    if (UseLookupList && !LookupList) {
+        LookupList = new TTavDBLookupListBox(this);
+        LookupList->installEventFilter(this);
+    }
+    TTavDataColumn* column = Grid->GetCurrentColumn();
+    setReadOnly(column && column->Field.ReadOnly);
+    if (column) {
+        const int a = column->Field.Alignment;
+        setAlignment(a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    }
+    setText(Grid->GetCurrentField().GetDisplayText());
+    button_->setText(EditStyle == esEllipsis ? QStringLiteral("…") : QStringLiteral("▾"));
+    button_->setVisible(EditStyle != esSimple);
+    setTextMargins(0, 0, EditStyle == esSimple ? 0 : height(), 0);
+}
+
+bool TTavInplaceEdit::EditCanModify() {
+    if (isReadOnly()) return false;
+    Modified = true;
+    if (!Grid->Link.Editing()) {
+        // Entering edit state refreshes the editor from the record: keep what is being typed.
+        const QString typed = text();
+        const int cursor = cursorPosition(), selStart = selectionStart(), selLength = int(selectedText().size());
+        Grid->Link.Edit();
+        if (text() != typed) setText(typed);
+        if (selStart >= 0) setSelection(selStart, selLength);
+        else setCursorPosition(cursor);
+        Modified = true;
+    }
+    return true;
+}
+
+void TTavInplaceEdit::PrepareList() {
+    TTavDataColumn* column = Grid->GetCurrentColumn();
+    if (!column) return;
+    if (UseLookupList && LookupList) {
+        TTavField& f = column->Field;
+        LookupList->setFont(font());
+        LookupList->Fill(f.GetLookupDataSet(), f.GetLookupKeyFields(), f.GetLookupResultField());
+        GridDataSet* ds = f.GetDataSet();
+        GridField* key = ds ? ds->findField(f.GetKeyFields()) : nullptr;
+        LookupList->SetKeyValue(key ? key->value() : QVariant());
+        DropDownRows = std::min(LookupList->count(), column->DropDownRows);
+        return;
+    }
+    Grid->LoadPickList();
+    pickList_->clear();
+    if (column->PickList)
+        for (int i = 0; i < column->PickList->count(); ++i) {
+            auto* item = new QListWidgetItem(column->PickList->at(i).text, pickList_);
+            item->setData(Qt::UserRole, column->PickList->at(i).id);
+        }
+    DropDownRows = column->DropDownRows;
+    if (pickList_->count() > 0 && pickList_->count() < DropDownRows) DropDownRows = pickList_->count();
+    const QList<QListWidgetItem*> same = pickList_->findItems(text(), Qt::MatchExactly);
+    pickList_->setCurrentItem(same.isEmpty() ? nullptr : same.first());
+}
+
+void TTavInplaceEdit::showList(QListWidget* list, int rows) {
+    const int rowHeight = list->fontMetrics().height() + 2;
+    const int w = std::max(Grid->ColWidth(Grid->Col()), width());
+    list->resize(w, std::max(rows, 1) * rowHeight + 4);
+    list->move(mapToGlobal(QPoint(0, height())));
+    list->show();
+    list->setFocus();
+}
+
+void TTavInplaceEdit::DropDown() {
+    if (ListVisible()) return;
+    PrepareList();
+    showList(ActiveList(), DropDownRows);
+}
+
+void TTavInplaceEdit::CloseUp(bool accept) {
+    if (!ListVisible()) return;
+    QListWidget* list = ActiveList();
+    const bool lookup = list == LookupList && LookupList;
+    QVariant keyValue;
+    QString pickedText;
+    int pickedId = 0;
+    bool hasValue = false;
+    if (lookup) {
+        keyValue = LookupList->KeyValue();
+    } else if (QListWidgetItem* item = pickList_->currentItem()) {
+        pickedText = item->text();
+        pickedId = item->data(Qt::UserRole).toInt();
+        hasValue = true;
+    }
+    list->hide();
+    update();
+    if (!accept) return;
+    TTavDataColumn* column = Grid->GetCurrentColumn();
+    if (!column) return;
+    if (lookup) {
+        GridDataSet* ds = Grid->DataSet();
+        GridField* key = ds ? ds->findField(column->Field.GetKeyFields()) : nullptr;
+        if (key && key->canModify() && Grid->Link.Edit()) {
+            key->setValue(keyValue);
+            Grid->RefreshEditor();
+        }
+        return;
+    }
+    if (!hasValue) return;
+    if (EditCanModify() && !column->Field.ReadOnly && Grid->Link.Edit()) {
+        Grid->SetEditText(Grid->Col(), Grid->Row(), pickedText);
+        column->Field.SetText(pickedText);
+        Grid->RefreshEditor();
+    }
+    Grid->writePickChoice(column, pickedId, false);
+    Modified = false;
+}
+
+void TTavInplaceEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    // The focus leaving the editor for anything but its grid or its own list leaves the grid.
+    QWidget* to = QApplication::focusWidget();
+    if (to != Grid && !ListVisible() && !(to && isAncestorOf(to))) Grid->CMExit();
+}
+
+void TTavInplaceEdit::DoEditButtonClick() { Grid->EditButtonClick(); }
+
+bool TTavInplaceEdit::eventFilter(QObject* o, QEvent* e) {
+    if (o == pickList_ || (LookupList && o == LookupList)) {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                CloseUp(true);
+                setFocus();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                CloseUp(false);
+                setFocus();
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            CloseUp(static_cast<QListWidget*>(o)->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()));
+            setFocus();
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(o, e);
+}
+
+void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if ((key == Qt::Key_Down && (mods & Qt::AltModifier)) && EditStyle == esPickList) {
+        DropDown();
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Grid->KeyPress(QChar(13));
+        return;
+    }
+    const bool atStart = cursorPosition() == 0 && !hasSelectedText();
+    const bool atEnd = cursorPosition() == text().size() && !hasSelectedText();
+    const bool toGrid = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                        key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape ||
+                        (key == Qt::Key_Left && atStart) || (key == Qt::Key_Right && atEnd) ||
+                        ((mods & Qt::ControlModifier) && (key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Delete));
+    if (toGrid) {
+        Grid->KeyDown(key, mods);
+        return;
+    }
+    TTavDataColumn* column = Grid->GetCurrentColumn();
+    // A bound column with a list or a button takes its value only from there.
+    if (column && column->Field.Field && (column->PickList || column->ButtonStyle == 1)) return;
+    const QString typed = e->text();
+    const bool edits = !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0).unicode() == 8);
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || edits) {
+        const QChar ch = key == Qt::Key_Backspace ? QChar(8) : (edits ? typed.at(0) : QChar(8));
+        if (key != Qt::Key_Delete && !Grid->EditorKeyPress(ch)) {
+            QApplication::beep();
+            return;
+        }
+        if (!EditCanModify()) return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TTavInplaceEdit::wheelEvent(QWheelEvent* e) {
+    Grid->WMMouseWheel(e->angleDelta().y());
+    e->accept();
+}
+
+}  // namespace velm::grid

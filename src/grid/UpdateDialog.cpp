@@ -1,0 +1,222 @@
+#include "UpdateDialog.h"
+#include "ColumnLabels.h"
+#include "TavDBGrid.h"
+#include "core/ChangeHistory.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace velm::grid {
+
+TfrmUpdate* frmUpdate = nullptr;
+
+namespace {
+bool isQualitativeFactor(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^VID\\d+$"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
+// The area of a plot is kept in step between the plot and its calculation-type row by the
+// data module: the all-parcels grid must not overwrite it in bulk.
+bool isParcelArea(const QString& name) {
+    return name.compare(QLatin1String("Area"), Qt::CaseInsensitive) == 0 ||
+           name.endsWith(QLatin1String(".Area"), Qt::CaseInsensitive);
+}
+}  // namespace
+
+bool OfferedForModification(const TTavDBGrid& grid, int col) {
+    const TTavDataColumn* column = grid.Column(col);
+    const GridField* f = column ? column->Field.Field : nullptr;
+    if (!f || f->readOnly() || column->Field.ReadOnly) return false;
+    if (f->fieldName() == QLatin1String("No") || grid.ColWidth(col) <= 0) return false;
+    if (grid.objectName() == QLatin1String("DBParcels") && (isParcelArea(f->fieldName()) || isParcelArea(f->fullName())))
+        return false;
+    return true;
+}
+
+TfrmUpdate::TfrmUpdate(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Изменение записей"));
+    Label1 = new QLabel(QStringLiteral("Полю"), this);
+    cbFields = new QComboBox(this);
+    Label2 = new QLabel(QStringLiteral("Задать значение"), this);
+    cbValue = new QComboBox(this);
+    cbValue->setEditable(true);
+    cbValue->setInsertPolicy(QComboBox::NoInsert);
+    cbLinkValue = new QComboBox(this);
+    cbLinkValue->hide();
+    pb = new QProgressBar(this);
+    pb->hide();
+    bbOk = new QPushButton(QStringLiteral("OK"), this);
+    bbOk->setDefault(true);
+    bbOk->setEnabled(false);
+    BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto* form = new QGridLayout;
+    form->addWidget(Label1, 0, 0);
+    form->addWidget(cbFields, 0, 1);
+    form->addWidget(Label2, 1, 0);
+    form->addWidget(cbValue, 1, 1);
+    form->addWidget(cbLinkValue, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbOk);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(pb);
+    layout->addLayout(buttons);
+    connect(cbFields, QOverload<int>::of(&QComboBox::activated), this, [this] { cbFieldsSelect(); });
+    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+}
+
+void TfrmUpdate::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    for (QWidget* w : {static_cast<QWidget*>(cbFields), static_cast<QWidget*>(cbLinkValue), static_cast<QWidget*>(cbValue)})
+        w->setEnabled(true);
+}
+
+int TfrmUpdate::chosenColumn() const { return cbFields->currentIndex() >= 0 ? cbFields->currentData().toInt() : -1; }
+
+void TfrmUpdate::SetGrid(TTavDBGrid* grid) {
+    const int position = cbFields->currentIndex();
+    const bool same = grid == Grid;
+    Grid = grid;
+    cbFields->clear();
+    cbValue->setEnabled(true);
+    cbValue->setEditText(QString());
+    if (grid)
+        for (int c = 0; c < grid->GetColCount(); ++c)
+            if (OfferedForModification(*grid, c))
+                cbFields->addItem(OneLineLabel(grid->Column(c)->Field.Field->displayLabel()), c);
+    cbFields->setCurrentIndex(same && position < cbFields->count() ? position : -1);
+    bbOk->setEnabled(cbFields->currentIndex() >= 0);
+}
+
+void TfrmUpdate::cbFieldsSelect() {
+    bbOk->setEnabled(cbFields->currentIndex() >= 0);
+    TTavDataColumn* column = Grid ? Grid->Column(chosenColumn()) : nullptr;
+    if (!column) return;
+    if (!column->PickList) {
+        cbValue->show();
+        cbLinkValue->hide();
+        if (Grid->objectName() == QLatin1String("DBParcels")) cbValue->setEnabled(true);
+        return;
+    }
+    cbValue->hide();
+    cbLinkValue->show();
+    // Let the page narrow the pick list to the current record.
+    const int previous = Grid->Col();
+    Grid->MoveColRow(chosenColumn(), Grid->Row(), true, true);
+    Grid->LoadPickList();
+    Grid->MoveColRow(previous, Grid->Row(), true, true);
+    cbLinkValue->clear();
+    QList<std::pair<QString, int>> items;
+    for (int i = 0; i < column->PickList->count(); ++i) items.append({column->PickList->at(i).text, column->PickList->at(i).id});
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first.localeAwareCompare(b.first) < 0; });
+    for (const auto& [text, id] : items) cbLinkValue->addItem(text, id);
+    cbLinkValue->setCurrentIndex(-1);
+}
+
+bool TfrmUpdate::ApplyGroupModification() {
+    TTavDataColumn* column = Grid ? Grid->Column(chosenColumn()) : nullptr;
+    GridDataSet* ds = Grid ? Grid->DataSet() : nullptr;
+    if (!column || !ds || !ds->active()) return false;
+    GroupModifyJob job;
+    job.dataSet = ds;
+    job.column = column;
+    const QString fieldName = column->Field.Field->fieldName();
+    const bool linkShown = !cbLinkValue->isHidden();
+    if (isQualitativeFactor(fieldName) && column->PickList) {
+        if (cbLinkValue->currentIndex() < 0) {
+            AppMessageBox(QStringLiteral("Выберите из списка значение качественного фактора!!!"), MB_INFO);
+            return false;
+        }
+        const int id = cbLinkValue->currentData().toInt();
+        job.value = QString::number(id);
+        db::Connection* c = ds->connection();
+        const QVariant code = c ? c->scalar(QStringLiteral("SELECT FCode FROM FQValues WHERE ID = ?1"), {id}) : QVariant();
+        if (!code.isValid()) {
+            AppMessageBox(QStringLiteral("Отсутствует код для качественного фактора!!!"), MB_INFO);
+            return false;
+        }
+        job.keyValue = code;
+    } else if (!cbValue->isHidden()) {
+        job.value = cbValue->currentText().trimmed();
+        if (!job.value.isEmpty() && cbValue->findText(job.value, Qt::MatchExactly) < 0) cbValue->addItem(job.value);
+    } else if (linkShown && cbLinkValue->currentIndex() >= 0) {
+        job.value = cbLinkValue->currentText();
+        job.keyValue = cbLinkValue->currentData().toInt();
+    }
+    if (!column->KeyFieldName.isEmpty() && linkShown) job.keyField = ds->findField(column->KeyFieldName);
+    job.stopRequested = [this] {
+        QCoreApplication::processEvents();
+        return Stopped;
+    };
+    job.progress = [this](int position) { pb->setValue(position); };
+
+    pb->setRange(0, ds->recordCount());
+    pb->setValue(0);
+    pb->show();
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const QDateTime start = CurrentOperation.Start;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int remembered = ds->recNo();
+    GroupModifyResult result;
+    {
+        ControlsDisabled suspended(ds);
+        result = RunGroupModification(job);
+        if (result.reopen) ds->requery();
+        if (remembered > 0 && remembered <= ds->recordCount()) ds->setRecNo(remembered);
+    }
+    QApplication::restoreOverrideCursor();
+    pb->hide();
+    lastCount_ = result.changed;
+    if (result.changed > 0 && !result.rolledBack)
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbModify"), result.changed, start, QDateTime::currentDateTime());
+    if (result.rolledBack) {
+        AppMessageBox(QStringLiteral("Произошла ошибка при модификации таблицы. Изменения отменены."), MB_ERROR);
+        return false;
+    }
+    if (result.stoppedByError) {
+        // Say how far it got instead of closing as if everything had been changed.
+        AppMessageBox(QStringLiteral("Изменено записей: %1. Модификация прервана: %2").arg(result.changed).arg(result.error),
+                      MB_ERROR);
+        return false;
+    }
+    return true;
+}
+
+void TfrmUpdate::bbOkClick() {
+    bbOk->setEnabled(false);
+    Stopped = false;
+    for (QWidget* w : {static_cast<QWidget*>(cbFields), static_cast<QWidget*>(cbLinkValue), static_cast<QWidget*>(cbValue)})
+        w->setEnabled(false);
+    const bool ok = ApplyGroupModification();
+    for (QWidget* w : {static_cast<QWidget*>(cbFields), static_cast<QWidget*>(cbLinkValue), static_cast<QWidget*>(cbValue)})
+        w->setEnabled(true);
+    bbOk->setEnabled(cbFields->currentIndex() >= 0);
+    Stopped = true;
+    if (ok) accept();
+}
+
+void TfrmUpdate::BitBtn2Click() {
+    if (Stopped) QDialog::reject();
+    else Stopped = true;
+}
+
+void TfrmUpdate::reject() {
+    // Escape during a run asks it to stop rather than closing under it.
+    if (Stopped) QDialog::reject();
+    else Stopped = true;
+}
+
+}  // namespace velm::grid

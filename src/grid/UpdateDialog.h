@@ -1,0 +1,56 @@
+#pragma once
+#include "GroupModification.h"
+#include <QDialog>
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace velm::grid {
+
+class TTavDBGrid;
+
+// Group modification: sets one column to one value in every record behind a page's grid,
+// committing every 100 records, and records "tbModify" in the change history.
+class TfrmUpdate : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmUpdate(QWidget* parent = nullptr);
+    QPointer<TTavDBGrid> Grid;
+    bool Stopped = true;
+
+    QLabel* Label1;
+    QComboBox* cbFields;
+    QLabel* Label2;
+    QComboBox* cbValue;
+    QComboBox* cbLinkValue;
+    QProgressBar* pb;
+    QPushButton* bbOk;
+    QPushButton* BitBtn2;
+
+    void SetGrid(TTavDBGrid* grid);
+    void cbFieldsSelect();
+    // The run; false when it refused to start or ended early after telling the user.
+    bool ApplyGroupModification();
+    void bbOkClick();
+    void BitBtn2Click();
+    // Records posted by the last run.
+    int LastCount() const { return lastCount_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void reject() override;
+
+private:
+    int chosenColumn() const;
+    int lastCount_ = 0;
+};
+
+extern TfrmUpdate* frmUpdate;
+
+// Whether a column is offered for group modification.
+bool OfferedForModification(const TTavDBGrid& grid, int col);
+
+}  // namespace velm::grid

@@ -1,0 +1,130 @@
+// The grid over the data layer's datasets on a real database: painting reads other records
+// without moving, sorting and editing go to the dataset, refusals arrive as silent aborts.
+#include "GridTestSupport.h"
+#include "grid/DbGridDataSet.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velm::grid;
+namespace db = velm::db;
+
+namespace {
+struct DbGridFixture : ::testing::Test {
+    db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+    std::unique_ptr<db::DataSet> ds;
+    std::unique_ptr<DbGridDataSet> view;
+    std::unique_ptr<TTavDBGrid> grid = makeGrid();
+    void SetUp() override {
+        conn.exec(QStringLiteral("CREATE TABLE Soils (ID INTEGER PRIMARY KEY, Name VARCHAR(20), PochvaID INTEGER, Area DOUBLE)"));
+        for (int i = 1; i <= 60; ++i)
+            conn.exec(QStringLiteral("INSERT INTO Soils VALUES (?1, ?2, NULL, ?3)"),
+                      {i, QStringLiteral("Участок %1").arg(i, 2, 10, QLatin1Char('0')), double((i * 17) % 61)});
+        ds = std::make_unique<db::DataSet>(&conn, QStringLiteral("adtSoils"));
+        ds->setTableName(QStringLiteral("Soils"));
+        ds->open();
+        view = std::make_unique<DbGridDataSet>(*ds);
+        const int n = int(view->fields().size());
+        grid->SetColCount(n + 1);
+        grid->SetFixedRows(1);
+        grid->Column(0)->Field.SetKind(6);
+        for (int i = 0; i < n; ++i) {
+            grid->Column(i + 1)->Field.SetField(view->fields()[size_t(i)]);
+            grid->SetColWidth(i + 1, 90);
+        }
+        grid->SetDataSource(view.get());
+    }
+};
+}  // namespace
+
+TEST_F(DbGridFixture, PaintsTheWindowWithoutMovingTheDataSet) {
+    std::vector<QString> painted;
+    grid->OnDrawDataCell = [&](TTavDBGrid*, QString& text, int c, int, const QRect&, unsigned) {
+        if (c == 2) painted.push_back(text);
+    };
+    grid->viewport()->grab();
+    ASSERT_EQ(int(painted.size()), grid->Link.BufferCount());
+    EXPECT_EQ(painted[0], QStringLiteral("Участок 01"));
+    EXPECT_EQ(painted.back(), QStringLiteral("Участок %1").arg(grid->Link.BufferCount(), 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(ds->recNo(), 1);
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->recNo(), 60);
+    EXPECT_EQ(grid->Row(), grid->GetFixedRows() + grid->Link.BufferCount() - 1);
+}
+
+TEST_F(DbGridFixture, HeaderClickSortsTheDataSet) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(4, 0).center());
+    EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("Area ASC"));
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_DOUBLE_EQ(ds->field(QStringLiteral("Area")).asFloat(), 1.0);   // the smallest area
+}
+
+TEST_F(DbGridFixture, PickListChoiceIsPostedAndRefusalsAreSilent) {
+    grid->SetOptions(grid->Options() | goEditing);
+    TTavDataColumn* name = grid->Column(2);
+    name->PickList = std::make_unique<TPickList>();
+    name->PickList->add(QStringLiteral("Суглинок"), 7);
+    name->KeyFieldName = QStringLiteral("PochvaID");
+    grid->MoveColRow(2, grid->Row(), true, true);
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    grid->Editor->DropDown();
+    grid->Editor->PickList()->setCurrentRow(0);
+    grid->Editor->CloseUp(true);
+    view->post();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT Name || '/' || PochvaID FROM Soils WHERE ID = 1")).toString(),
+              QStringLiteral("Суглинок/7"));
+
+    ds->beforePost.connect([](db::DataSet&) { db::abortSilently(); });
+    view->edit();
+    ds->field(QStringLiteral("Area")).setValue(5.0);
+    EXPECT_THROW(view->post(), SilentAbort);
+    // A click on another row leaves the user on the refused record.
+    const int row = grid->Row();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(3, row + 2).center());
+    EXPECT_EQ(grid->Row(), row);
+    EXPECT_EQ(view->state(), DataSetState::Edit);
+}
+
+TEST(DbGridLookup, LookupListWritesTheKeyField) {
+    db::Connection conn(QStringLiteral(":memory:"), db::Connection::Mode::Memory);
+    conn.exec(QStringLiteral("CREATE TABLE Pochvy (ID INTEGER PRIMARY KEY, Name VARCHAR(40));"
+                             "INSERT INTO Pochvy VALUES (3, 'Чернозём'), (7, 'Суглинок');"
+                             "CREATE TABLE Zors (ID INTEGER PRIMARY KEY, PochvaID INTEGER);"
+                             "INSERT INTO Zors VALUES (1, 3), (2, NULL);"));
+    db::DataSet pochvy(&conn, QStringLiteral("adtPochvy"));
+    pochvy.setTableName(QStringLiteral("Pochvy"));
+    pochvy.open();
+    db::DataSet zors(&conn, QStringLiteral("adtZors"));
+    zors.setTableName(QStringLiteral("Zors"));
+    zors.addField(QStringLiteral("ID"), db::FieldType::Integer);
+    zors.addField(QStringLiteral("PochvaID"), db::FieldType::Integer);
+    db::Field* name = zors.addField(QStringLiteral("PochvaName"), db::FieldType::Text, 40, db::FieldKind::Lookup);
+    name->setLookup(&pochvy, QStringLiteral("PochvaID"), QStringLiteral("ID"), QStringLiteral("Name"));
+    zors.open();
+    DbGridDataSet view(zors);
+    auto grid = makeGrid();
+    grid->SetColCount(4);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 3; ++i) grid->Column(i + 1)->Field.SetField(view.fields()[size_t(i)]);
+    grid->SetDataSource(&view);
+    grid->SetOptions(grid->Options() | goEditing);
+    EXPECT_EQ(grid->Column(3)->Field.GetDisplayText(), QStringLiteral("Чернозём"));
+
+    view.setRecNo(2);
+    grid->MoveColRow(3, grid->Row(), true, true);
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->Editor->EditStyle, esPickList);
+    EXPECT_TRUE(grid->Editor->UseLookupList);
+    grid->Editor->DropDown();
+    ASSERT_NE(grid->Editor->LookupList, nullptr);
+    ASSERT_EQ(grid->Editor->LookupList->count(), 2);
+    grid->Editor->LookupList->setCurrentRow(1);
+    grid->Editor->CloseUp(true);
+    view.post();
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PochvaID FROM Zors WHERE ID = 2")).toInt(), 7);
+    EXPECT_EQ(grid->Column(3)->Field.GetDisplayText(), QStringLiteral("Суглинок"));
+}

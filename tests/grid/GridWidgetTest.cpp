@@ -1,0 +1,378 @@
+// A real grid driven offscreen: painting of a merged header and a footer, pick-list editing,
+// sorting by header clicks, keys and the wheel.
+#include "GridTestSupport.h"
+#include "grid/TavInplaceEdit.h"
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace velm::grid;
+
+namespace {
+QPoint centreOf(const TTavDBGrid& g, int c, int r) { return g.CellRect(c, r).center(); }
+
+void clickCell(TTavDBGrid& g, int c, int r) {
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(g, c, r));
+}
+
+void wheel(TTavDBGrid& g, int delta) {
+    const QPointF at = g.CellRect(2, g.GetFixedRows()).center();
+    QWheelEvent e(at, g.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g.viewport(), &e);
+}
+
+// Plots with a two-row header: a group "Почва" over the soil columns, the other captions over
+// both rows, and a footer row with a total merged over two columns.
+struct PaintedGrid {
+    std::unique_ptr<MemoryDataSet> ds = makePlots(30);
+    std::unique_ptr<TTavDBGrid> grid = makeGrid(700, 300);
+    PaintedGrid() {
+        bindAll(*grid, *ds, 2);
+        TTavHeader& h = grid->Header;
+        for (int c = 0; c <= 3; ++c) h.MergeCells(c, 1, QPoint(0, 1));
+        h.MergeCells(4, 0, QPoint(2, 0));
+        grid->GetHeaderCell(4, 0)->Caption = QStringLiteral("Почва");
+        grid->GetHeaderCell(6, 1)->Vertical = true;
+        grid->GetHeaderCell(6, 1)->Caption = QStringLiteral("Кратко\r\nимя");
+        grid->SetRowHeight(1, 60);
+        grid->Footer.SetRowCount(1);
+        grid->Footer.MergeCells(1, 0, QPoint(1, 0));
+        grid->Footer.cell(1, 0)->Text = QStringLiteral("Итого: 30");
+        grid->Footer.cell(3, 0)->Text = QStringLiteral("31 500,00");
+        grid->Footer.cell(3, 0)->Alignment = 1;
+        grid->LayoutRows();
+    }
+};
+}  // namespace
+
+TEST(GridPainting, MergedHeaderAndFooterAreLaidOutAndPainted) {
+    PaintedGrid p;
+    TTavDBGrid& g = *p.grid;
+    // Layout model: the group caption covers columns 4..6 of row 0; column 1 fills both rows.
+    const QRect group = g.BoxRect(4, 0, 6, 0);
+    EXPECT_EQ(group.left(), g.CellRect(4, 0).left());
+    EXPECT_EQ(group.right(), g.CellRect(6, 0).right());
+    const QRect tall = g.BoxRect(1, 0, 1, 1);
+    EXPECT_EQ(tall.top(), 0);
+    EXPECT_EQ(tall.bottom(), g.CellRect(1, 1).bottom());
+    const int footerRow = g.RowCount() - 1;
+    EXPECT_EQ(g.RowCount(), 2 + g.Link.BufferCount() + 1);
+    EXPECT_FALSE(g.SelectCell(2, footerRow));   // footer cells can never become current
+
+    const QImage shot = g.viewport()->grab().toImage();
+    QDir().mkpath(QStringLiteral("/work/screens"));
+    shot.save(QStringLiteral("/work/screens/grid_merged_header_footer.png"));
+    // Inside a merged area no grid line is drawn: the pixel on the line between columns 4 and 5
+    // in row 0 has the header colour; between rows 0 and 1 of column 1 likewise.
+    const QRect c4 = g.CellRect(4, 0);
+    EXPECT_EQ(shot.pixelColor(c4.right() + 1, c4.top() + 3), g.FixedColor);
+    const QRect c1 = g.CellRect(1, 0);
+    EXPECT_EQ(shot.pixelColor(c1.left() + 3, c1.bottom() + 1), g.FixedColor);
+    // ... but between two separate header cells of row 1 there is one.
+    const QRect c5 = g.CellRect(5, 1);
+    EXPECT_NE(shot.pixelColor(c5.right() + 1, c5.top() + 30), g.FixedColor);
+    // The footer's merged cell is one box with bold text in the middle; its right cell has text at the right.
+    const QRect f3 = g.CellRect(3, footerRow);
+    bool inkRight = false, inkLeft = false;
+    for (int y = f3.top(); y <= f3.bottom(); ++y) {
+        for (int x = f3.right() - 12; x < f3.right(); ++x) inkRight |= shot.pixelColor(x, y).lightness() < 100;
+        for (int x = f3.left(); x < f3.left() + 6; ++x) inkLeft |= shot.pixelColor(x, y).lightness() < 100;
+    }
+    EXPECT_TRUE(inkRight);
+    EXPECT_FALSE(inkLeft);
+    // The current row is painted in the info colour.
+    const QRect row = g.CellRect(4, g.Row());
+    EXPECT_EQ(shot.pixelColor(row.left() + 1, row.top() + 1), QColor(0xFF, 0xFF, 0xE1));
+}
+
+TEST(GridPainting, PaintLockedAndFrozenKeepThePicture) {
+    PaintedGrid p;
+    TTavDBGrid& g = *p.grid;
+    const QImage before = g.viewport()->grab().toImage();
+    g.SetFrozen(true);
+    ASSERT_NE(g.Snapshot(), nullptr);
+    p.ds->setRecNo(5);
+    EXPECT_EQ(g.viewport()->grab().toImage(), before);
+    g.SetFrozen(false);
+    EXPECT_NE(g.viewport()->grab().toImage(), before);
+}
+
+TEST(GridPainting, CellsTextWinsOverTheField) {
+    PaintedGrid p;
+    TTavDBGrid& g = *p.grid;
+    g.SetCell(2, 2, QStringLiteral("своё"));
+    QString drawn;
+    g.OnDrawDataCell = [&](TTavDBGrid*, QString& text, int c, int r, const QRect&, unsigned) {
+        if (c == 2 && r == 2) drawn = text;
+    };
+    g.viewport()->grab();
+    EXPECT_EQ(drawn, QStringLiteral("своё"));
+}
+
+TEST(GridEditing, PickListWritesKeyFieldAndSiblings) {
+    auto ds = makePlots(5);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    TTavDataColumn* name = grid->Column(5);    // Pochva
+    TTavDataColumn* brief = grid->Column(6);   // Pochva2
+    name->PickList = std::make_unique<TPickList>();
+    name->PickList->add(QStringLiteral("Чернозём"), 3);
+    name->PickList->add(QStringLiteral("Суглинок"), 7);
+    name->KeyFieldName = QStringLiteral("PochvaID");
+    brief->PickList = std::make_unique<TPickList>();
+    brief->PickList->add(QStringLiteral("Сугл."), 7);
+    brief->KeyFieldName = QStringLiteral("PochvaID");
+
+    clickCell(*grid, 5, 3);   // moves to record 2
+    ASSERT_EQ(ds->recNo(), 2);
+    clickCell(*grid, 5, 3);   // a second click opens the editor
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->Editor->EditStyle, esPickList);
+    grid->Editor->DropDown();
+    ASSERT_TRUE(grid->Editor->ListVisible());
+    grid->Editor->PickList()->setCurrentRow(1);
+    grid->Editor->CloseUp(true);
+    ds->post();
+    EXPECT_EQ(ds->at(2, "Pochva").toString(), QStringLiteral("Суглинок"));
+    EXPECT_EQ(ds->at(2, "PochvaID").toInt(), 7);
+    EXPECT_EQ(ds->at(2, "Pochva2").toString(), QStringLiteral("Сугл."));
+
+    // A typed text that is in no list clears the value, the key and the siblings.
+    grid->ShowEditor();
+    grid->Editor->Modified = true;
+    grid->SetEditText(5, grid->Row(), QStringLiteral("нет такой"));
+    grid->UpdateData();
+    ds->post();
+    EXPECT_TRUE(ds->at(2, "Pochva").isNull());
+    EXPECT_TRUE(ds->at(2, "PochvaID").isNull());
+    EXPECT_TRUE(ds->at(2, "Pochva2").isNull());
+}
+
+TEST(GridEditing, TypingFilterFollowsSizeAndEditFormat) {
+    using T = FieldType;
+    struct Case { T type; int size; QString format; QString text; bool accepted; };
+    const Case cases[] = {
+        {T::Float, 0, "+######.##", "123456", true},
+        {T::Float, 0, "+######.##", "1234567", false},
+        {T::Float, 0, "+######.##", "12.34", true},
+        {T::Float, 0, "+######.##", "12.345", false},
+        {T::Float, 0, "+######.##", "-1", false},
+        {T::Integer, 0, "+###", "+", false},
+        {T::Integer, 0, "+###", "-5", false},
+        {T::Integer, 0, "+###", "999", true},
+        {T::Integer, 0, "+###", "1000", false},
+        {T::Integer, 0, "+###", "1x", false},
+        {T::WideString, 10, "", "0123456789", true},
+        {T::WideString, 10, "", "01234567890", false},
+    };
+    for (const Case& c : cases) {
+        MemoryDataSet ds({{"F", c.type, c.size, "", c.format}});
+        EXPECT_EQ(AcceptsTypedText(*ds.fields()[0], c.text), c.accepted) << c.format.toStdString() << " " << c.text.toStdString();
+    }
+}
+
+TEST(GridEditing, TypedKeysOutsideTheEditFormatAreRefused) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->MoveColRow(3, grid->Row(), true, true);   // Area, "+######.##"
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->EditorMode());
+    grid->Editor->clear();
+    QTest::keyClicks(grid->Editor, "-1234567");
+    EXPECT_EQ(grid->Editor->text(), QStringLiteral("123456"));
+    QTest::keyClick(grid->Editor, Qt::Key_Return);   // writes back
+    ds->post();
+    EXPECT_DOUBLE_EQ(ds->at(1, "Area").toDouble(), 123456.0);
+}
+
+TEST(GridEditing, EditingRuleWithdrawsEditingFromReadOnlyAndEmpty) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->Column(2)->Field.SetReadOnly(true);
+    grid->MoveColRow(2, grid->Row(), true, true);
+    EXPECT_FALSE(grid->Options() & goEditing);
+    grid->MoveColRow(3, grid->Row(), true, true);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    ds->close();
+    grid->ApplyEditingRule(3);
+    EXPECT_FALSE(grid->Options() & goEditing);
+    EXPECT_TRUE(grid->Options() & goFixedRowClick);   // always added
+}
+
+TEST(GridSorting, HeaderClickCyclesAndPagesCanVeto) {
+    auto ds = makePlots(20);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    int sorts = 0;
+    grid->OnSort = [&](TTavDBGrid*) { ++sorts; };
+    const int captionRow = grid->Header.CaptionRow;
+    clickCell(*grid, 3, captionRow);   // Area
+    EXPECT_EQ(grid->SortFieldName, QStringLiteral("Area"));
+    EXPECT_TRUE(grid->SortAscending);
+    EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("Area ASC"));
+    EXPECT_LE(ds->at(1, "Area").toDouble(), ds->at(2, "Area").toDouble());
+    clickCell(*grid, 3, captionRow);
+    EXPECT_FALSE(grid->SortAscending);
+    EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("Area DESC"));
+    EXPECT_GE(ds->at(1, "Area").toDouble(), ds->at(2, "Area").toDouble());
+    clickCell(*grid, 3, captionRow);
+    EXPECT_TRUE(grid->SortFieldName.isEmpty());
+    EXPECT_TRUE(ds->indexFieldNames().isEmpty());
+    clickCell(*grid, 3, captionRow);
+    clickCell(*grid, 2, captionRow);   // another column starts ascending
+    EXPECT_EQ(grid->SortFieldName, QStringLiteral("CadastralNo"));
+    EXPECT_TRUE(grid->SortAscending);
+    EXPECT_EQ(sorts, 4);
+
+    // A page that sorts by re-query vetoes and still hears OnSort.
+    grid->OnTitleClick = [](TTavDBGrid*, int, const QString&, bool&, bool& allow) { allow = false; };
+    clickCell(*grid, 3, captionRow);
+    EXPECT_EQ(grid->SortFieldName, QStringLiteral("Area"));
+    EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("CadastralNo ASC"));
+    EXPECT_EQ(sorts, 5);
+}
+
+TEST(GridNavigation, KeysAndWheelMoveTheCurrentRecord) {
+    auto ds = makePlots(50);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(grid->TargetRecNo, 2);
+    EXPECT_EQ(grid->Row(), grid->GetFixedRows() + 1);
+    QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    EXPECT_EQ(ds->recNo(), 2 + grid->VisibleRowCount());
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(ds->recNo(), 50);
+    EXPECT_EQ(grid->Row(), grid->GetFixedRows() + grid->Link.BufferCount() - 1);
+    QTest::keyClick(grid.get(), Qt::Key_Down);   // no record is appended
+    EXPECT_EQ(ds->recNo(), 50);
+    EXPECT_EQ(ds->recordCount(), 50);
+    QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(ds->recNo(), 1);
+
+    wheel(*grid, -240);   // one notch of any size moves one record
+    EXPECT_EQ(ds->recNo(), 2);
+    wheel(*grid, -120);
+    EXPECT_EQ(ds->recNo(), 3);
+    wheel(*grid, 120);
+    EXPECT_EQ(ds->recNo(), 2);
+
+    // Home and End move between the first and last visible columns; hidden columns are skipped.
+    grid->SetColWidth(6, -1);
+    QTest::keyClick(grid.get(), Qt::Key_End);
+    EXPECT_EQ(grid->Col(), 5);
+    EXPECT_EQ(grid->TargetRecNo, 50);
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->TargetRecNo, 1);
+    EXPECT_EQ(ds->recNo(), 2);
+    // Tab from the last visible column goes to the first column of the next record.
+    grid->MoveColRow(5, grid->Row(), true, true);
+    QTest::keyClick(grid.get(), Qt::Key_Tab);
+    EXPECT_EQ(ds->recNo(), 3);
+    EXPECT_EQ(grid->Col(), 1);
+    QTest::keyClick(grid.get(), Qt::Key_Backtab);
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(grid->Col(), 5);
+}
+
+TEST(GridNavigation, ScrollBarMovesTheDataSetAndFollowsIt) {
+    auto ds = makePlots(100);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(ds->recNo(), 2);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(ds->recNo(), 100);
+    EXPECT_EQ(bar->value(), 100);
+    grid->WMVScroll(SB_THUMBPOSITION, 40);
+    EXPECT_EQ(ds->recNo(), 40);
+    EXPECT_EQ(bar->value(), 40);
+}
+
+TEST(GridNavigation, UnboundGridMovesItsOwnRows) {
+    auto grid = makeGrid();
+    grid->SetColCount(3);
+    grid->SetFixedRows(1);
+    grid->SetRowCount(1 + 30);
+    const int first = grid->Row();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->Row(), first + 1);
+    wheel(*grid, -120);
+    EXPECT_EQ(grid->Row(), first + 2);
+    for (int i = 0; i < 40; ++i) wheel(*grid, 120);
+    EXPECT_EQ(grid->Row(), 1);   // never into the header
+    grid->WMVScroll(SB_BOTTOM, 0);
+    EXPECT_EQ(grid->Row(), 30);
+    EXPECT_GE(grid->TopRow(), 2);   // scrolled so that the current row shows
+}
+
+TEST(GridNavigation, UntouchedInsertIsDroppedByDown) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    ASSERT_EQ(ds->state(), DataSetState::Insert);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+    EXPECT_EQ(ds->recordCount(), 3);
+}
+
+TEST(GridNavigation, ClickOnARowThatCannotBePostedStays) {
+    auto ds = makePlots(10);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    ds->beforePost = [](MemoryDataSet&) { throw SilentAbort(); };
+    ds->edit();
+    ds->fields()[2]->setValue(5.0);
+    const int row = grid->Row(), col = grid->Col();
+    clickCell(*grid, 3, row + 3);
+    EXPECT_EQ(grid->Row(), row);
+    EXPECT_EQ(grid->Col(), col);
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+}
+
+TEST(GridNavigation, HeaderBorderDragSizesTheColumn) {
+    auto ds = makePlots(3);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goColSizing);
+    const QRect cell = grid->CellRect(2, 0);
+    const QPoint border(cell.right() + 1, cell.center().y());
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+    QTest::mouseMove(grid->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, border + QPoint(40, 0));
+    EXPECT_EQ(grid->ColWidth(2), cell.width() + 40);
+    EXPECT_TRUE(grid->SortFieldName.isEmpty());   // sizing is no header click
+}
+
+TEST(GridHints, TruncatedCellsAndHandlerHints) {
+    auto ds = makePlots(5);
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetColWidth(2, 20);   // the cadastral number does not fit
+    grid->MouseMove(centreOf(*grid, 2, 3));
+    EXPECT_EQ(grid->Hint, ds->at(2, "CadastralNo").toString());
+    grid->MouseMove(centreOf(*grid, 1, 3));   // "2" fits
+    EXPECT_TRUE(grid->Hint.isEmpty());
+    grid->OnGetCellHint = [](TTavDBGrid*, int c, int r, QString& hint, int&, int&) {
+        hint = QStringLiteral("ячейка %1,%2").arg(c).arg(r);
+    };
+    grid->MouseMove(centreOf(*grid, 1, 3));
+    EXPECT_EQ(grid->Hint, QStringLiteral("ячейка 1,3"));
+}

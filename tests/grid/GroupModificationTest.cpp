@@ -1,0 +1,141 @@
+// Group modification over a grid's dataset, with the batch commits counted on a real project
+// database and the change history written there.
+#include "GridTestSupport.h"
+#include "ProjectFixture.h"
+#include "core/ChangeHistory.h"
+#include "grid/UpdateDialog.h"
+#include <QComboBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace velm::grid;
+
+namespace {
+struct GroupFixture : ::testing::Test {
+    ProjectFixture project;
+    std::unique_ptr<MemoryDataSet> ds;
+    std::unique_ptr<TTavDBGrid> grid = makeGrid();
+    TfrmUpdate dialog;
+    int commits = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(project.open());
+        project.db().exec(QStringLiteral("CREATE TABLE Scratch (ID INTEGER PRIMARY KEY, Pochva TEXT)"));
+        for (int i = 1; i <= 250; ++i) project.db().exec(QStringLiteral("INSERT INTO Scratch (ID) VALUES (?1)"), {i});
+        ds = makePlots(250);
+        ds->conn = &project.db();
+        // Each post writes through to the database, as a dataset's post does.
+        ds->afterPost = [this](MemoryDataSet& d) {
+            project.db().exec(QStringLiteral("UPDATE Scratch SET Pochva = ?1 WHERE ID = ?2"),
+                              {d.fields()[4]->value(), d.fields()[0]->value()});
+        };
+        sqlite3_commit_hook(project.db().handle(), [](void* n) { ++*static_cast<int*>(n); return 0; }, &commits);
+        bindAll(*grid, *ds);
+        velm::CurrentOperation.ObjectProgName = QStringLiteral("aType4");
+        dialog.SetGrid(grid.get());
+    }
+    void TearDown() override { sqlite3_commit_hook(project.db().handle(), nullptr, nullptr); }
+
+    void choose(const QString& label, const QString& value) {
+        dialog.cbFields->setCurrentIndex(dialog.cbFields->findText(label));
+        dialog.cbFieldsSelect();
+        dialog.cbValue->setEditText(value);
+    }
+    int changedInDatabase(const QString& value) {
+        return project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Scratch WHERE Pochva = ?1"), {value}).toInt();
+    }
+    QList<int> logCounts() {
+        QList<int> out;
+        velm::db::Statement st = project.db().prepare(
+            QStringLiteral("SELECT l.\"Count\" FROM Logs l JOIN Operations o ON o.ID = l.OperationID WHERE o.ProgName = 'tbModify'"));
+        while (st.step()) out << int(st.int64(0));
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(GroupFixture, CommitsEveryHundredAndRecordsOnce) {
+    choose(QStringLiteral("Почва"), QStringLiteral("Суглинок"));
+    EXPECT_TRUE(dialog.bbOk->isEnabled());
+    ds->setRecNo(17);
+    dialog.bbOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(commits, 3 + 1);   // after 100 and 200, at the end, and the history record
+    EXPECT_EQ(changedInDatabase(QStringLiteral("Суглинок")), 250);
+    EXPECT_EQ(logCounts(), (QList<int>{250}));
+    EXPECT_EQ(ds->recNo(), 17);
+    EXPECT_EQ(project.shown.size(), 0u);
+}
+
+TEST_F(GroupFixture, ValidatorRefusalSkipsTheRecord) {
+    ds->beforePost = [](MemoryDataSet& d) {
+        if (d.recNo() == 5) throw SilentAbort();
+    };
+    choose(QStringLiteral("Почва"), QStringLiteral("Глина"));
+    dialog.bbOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(changedInDatabase(QStringLiteral("Глина")), 249);
+    EXPECT_TRUE(ds->at(5, "Pochva").isNull());
+    EXPECT_EQ(dialog.LastCount(), 249);            // only records actually posted
+    EXPECT_EQ(logCounts(), (QList<int>{249}));
+    EXPECT_EQ(ds->requeries, 1);
+}
+
+TEST_F(GroupFixture, OtherFailureStopsKeepsWorkAndSaysSo) {
+    ds->beforePost = [](MemoryDataSet& d) {
+        if (d.recNo() == 130) throw std::runtime_error("диск переполнен");
+    };
+    choose(QStringLiteral("Почва"), QStringLiteral("Песок"));
+    dialog.setResult(QDialog::Rejected);
+    dialog.bbOkClick();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);   // not closed as if it succeeded
+    EXPECT_EQ(changedInDatabase(QStringLiteral("Песок")), 129);
+    EXPECT_EQ(logCounts(), (QList<int>{129}));
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("129"))) << project.shown[0].toStdString();
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("диск переполнен")));
+}
+
+TEST_F(GroupFixture, StopEndsAfterTheCurrentRecord) {
+    ds->beforePost = [this](MemoryDataSet& d) {
+        if (d.recNo() == 30) dialog.BitBtn2Click();
+    };
+    choose(QStringLiteral("Почва"), QStringLiteral("Торф"));
+    dialog.bbOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(changedInDatabase(QStringLiteral("Торф")), 30);
+    EXPECT_EQ(logCounts(), (QList<int>{30}));
+}
+
+TEST_F(GroupFixture, EmptyValueClearsFieldAndKey) {
+    TTavDataColumn* column = grid->Column(5);
+    column->PickList = std::make_unique<TPickList>();
+    column->PickList->add(QStringLiteral("Чернозём"), 3);
+    column->KeyFieldName = QStringLiteral("PochvaID");
+    dialog.SetGrid(grid.get());
+    dialog.cbFields->setCurrentIndex(dialog.cbFields->findText(QStringLiteral("Почва")));
+    dialog.cbFieldsSelect();
+    ASSERT_FALSE(dialog.cbLinkValue->isHidden());
+    dialog.cbLinkValue->setCurrentIndex(0);
+    dialog.bbOkClick();
+    EXPECT_EQ(ds->at(100, "PochvaID").toInt(), 3);
+    EXPECT_EQ(ds->at(100, "Pochva").toString(), QStringLiteral("Чернозём"));
+    dialog.cbLinkValue->setCurrentIndex(-1);
+    dialog.bbOkClick();
+    EXPECT_TRUE(ds->at(100, "PochvaID").isNull());
+    EXPECT_TRUE(ds->at(100, "Pochva").isNull());
+}
+
+TEST_F(GroupFixture, AreaIsNotOfferedOnTheAllParcelsGridAndANewGridEmptiesTheChoice) {
+    EXPECT_GE(dialog.cbFields->findText(QStringLiteral("Площадь")), 0);
+    choose(QStringLiteral("Площадь"), QStringLiteral("1"));
+    grid->setObjectName(QStringLiteral("DBParcels"));
+    auto other = makeGrid();
+    other->setObjectName(QStringLiteral("DBParcels"));
+    bindAll(*other, *ds);
+    dialog.SetGrid(other.get());
+    EXPECT_EQ(dialog.cbFields->findText(QStringLiteral("Площадь")), -1);
+    EXPECT_EQ(dialog.cbFields->currentIndex(), -1);
+    EXPECT_FALSE(dialog.bbOk->isEnabled());
+}

@@ -313,6 +313,18 @@ void TWndMain::ApplyMoneyFormats() {
     velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
 }
 
+void TWndMain::ReopenDataSets(std::initializer_list<const char*> names) {
+    if (!dataSets_) return;
+    for (db::DataSet* ds : dataSets_()) {
+        if (!ds || !ds->isActive()) continue;
+        for (const char* n : names)
+            if (ds->name() == QLatin1String(n)) {
+                ds->close();
+                ds->open();
+            }
+    }
+}
+
 void TWndMain::SetPrepareStep(int index, std::function<void()> step) {
     if (index >= 0 && index < kPrepareSteps) prepareSteps_[size_t(index)] = std::move(step);
 }
@@ -322,7 +334,10 @@ void TWndMain::PrepareTables() {
     Pane0->clear();
     ApplyMoneyFormats();
     if (frmTreeKLADR) frmTreeKLADR->LoadTree();
-    if (dm && dm->Connected() && settingsLoader_) settingsLoader_();
+    if (dm && dm->Connected()) {
+        ReopenDataSets({"adtProjectData"});
+        if (settingsLoader_) settingsLoader_();
+    }
     QString status = QStringLiteral("Загрузка таблиц");
     auto send = [this](const QString& text) {
         StatusTextEvent ev(text);
@@ -495,6 +510,7 @@ void TWndMain::aDeleteAllParcelsExecute() {
         t.commit();
     }
     dm->RefreshPending.fill(true);
+    ReopenDataSets({"adsParcels", "adsType1", "adsType2", "adsType3", "adsType4", "adsType5", "adsType6", "adsType7"});
     // The plots' values are gone; the soil values stay, as the question promised.
     Type1CostsCalculated = false;
     Type3CostsCalculated = false;

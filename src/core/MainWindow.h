@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -117,6 +118,8 @@ private:
     bool LoginAfterOpen();
     void CompleteOpen();
     bool RequireAdmin() const;
+    // Closes and opens again those of the data module's datasets that are open.
+    void ReopenDataSets(std::initializer_list<const char*> names);
     ShellState CurrentState() const;
 
     std::map<QString, QAction*> actions_;

@@ -278,11 +278,17 @@ TEST_F(ShellWindowTest, DeleteAllPlotsIsTheAdministratorsAndKeepsSoilValues) {
     EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 70);
 
     IsAdmin = true;
+    db::DataSet parcels(&dm->ADOConnection, QStringLiteral("adsParcels"));
+    parcels.setSql(QStringLiteral("SELECT ID, CadastralNo FROM Parcels"));
+    parcels.open();
+    window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&parcels}; });
     for (const int answer : {ID_NO, ID_YES}) {
         answers = {answer};
         press("aDeleteAllParcels");
         EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), answer == ID_YES ? 0 : 70);
     }
+    EXPECT_EQ(parcels.recordCount(), 0) << "the plot list was read again";
+    window->SetDataSetsSource({});
     EXPECT_TRUE(SoilCostsCalculated) << "the soil values are kept";
     EXPECT_FALSE(Type1CostsCalculated);
     EXPECT_FALSE(Type3CostsCalculated);

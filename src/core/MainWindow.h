@@ -58,6 +58,13 @@ public:
     // The after-open preparation. Its 23 steps are the grid builders of the pages, run in their
     // fixed order; a subsystem puts its builder into its step (an empty step only adds a dot).
     static constexpr int kPrepareSteps = 23;
+    // The builders' places; the places without a name only add their dot.
+    enum PrepareStep {
+        BuildZorsGrid = 0, BuildRegPochvyGrid = 1, BuildZatratyGrid = 2, BuildYieldsGrid = 3,
+        BuildVegetableCostGrid = 4, BuildCadastrToKLADRGrid = 6, BuildZorPochvyGrid = 7, BuildBalansGGrid = 8,
+        BuildValDoxodGrid = 9, BuildZatrVUGrid = 10, BuildEcoIndGrid = 11, CreateParcels3StFactorGrid = 12,
+        CreateAnalogsGrid = 13, BuildAgroZoneGrid = 20, CreateFactorsGrid = 21, CreateSegmentsGrid = 22
+    };
     void SetPrepareStep(int index, std::function<void()> step);
     void PrepareTables();
     // Loads the project's settings into the settings dialog (its show handler, not shown).

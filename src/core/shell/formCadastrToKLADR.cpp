@@ -1,0 +1,151 @@
+#include "formCadastrToKLADR.h"
+#include "KladrAddress.h"
+#include "formLogin.h"
+#include "formTreeKLADR.h"
+#include "core/DataMode.h"
+#include "core/ProjectVars.h"
+#include "grid/DbGridDataSet.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TfrmCadastrToKLADR* frmCadastrToKLADR = nullptr;
+
+namespace {
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+TfrmCadastrToKLADR::TfrmCadastrToKLADR(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmCadastrToKLADR"));
+    setWindowTitle(QStringLiteral("Соответствие районов"));
+    bbFillCadastr = new QPushButton(QStringLiteral("Заполнить"), this);
+    bbFillCadastr->setObjectName(QStringLiteral("bbFillCadastr"));
+    bbProcess = new QPushButton(QStringLiteral("Обработать участки"), this);
+    bbProcess->setObjectName(QStringLiteral("bbProcess"));
+    BitBtn1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    connect(bbFillCadastr, &QPushButton::clicked, this, [this] { bbFillCadastrClick(); });
+    connect(bbProcess, &QPushButton::clicked, this, [this] { bbProcessClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bbFillCadastr);
+    buttons->addWidget(bbProcess);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    resize(560, 460);
+
+    adtCadastrToKLADR = std::make_unique<db::DataSet>(nullptr, QStringLiteral("adtCadastrToKLADR"));
+    adtCadastrToKLADR->setTableName(QStringLiteral("CadastrToKLADR"));
+    adtCadastrToKLADR->setIndexFieldNames(QStringLiteral("CADASTR"));
+    db::Field* cadastr = adtCadastrToKLADR->addField(QStringLiteral("CADASTR"), db::FieldType::Text, 3);
+    cadastr->setDisplayLabel(QStringLiteral("Номер||кадастрового||района"));
+    cadastr->setDisplayWidth(12);
+    adtCadastrToKLADR->addField(QStringLiteral("KLADR"), db::FieldType::Text, 13);
+    db::Field* address =
+        adtCadastrToKLADR->addField(QStringLiteral("KLADRAddress"), db::FieldType::Text, 255, db::FieldKind::Calculated);
+    address->setDisplayLabel(QStringLiteral("Административный||район"));
+    address->setDisplayWidth(40);
+    adtCadastrToKLADR->onCalcFields.connect([](db::DataSet& ds) {
+        const QString code = ds.findField(QStringLiteral("KLADR"))->asString();
+        ds.findField(QStringLiteral("KLADRAddress"))
+            ->setValue(frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString());
+    });
+}
+
+TfrmCadastrToKLADR::~TfrmCadastrToKLADR() {
+    if (DBCadastrToKLADR) DBCadastrToKLADR->SetDataSource(nullptr);
+}
+
+void TfrmCadastrToKLADR::BuildGrid() {
+    if (DBCadastrToKLADR || !dm || !dm->Connected()) return;
+    adtCadastrToKLADR->setConnection(&dm->ADOConnection);
+    adtCadastrToKLADR->open();
+    view_ = std::make_unique<grid::DbGridDataSet>(*adtCadastrToKLADR);
+    auto* g = new grid::TTavDBGrid(this);
+    g->setObjectName(QStringLiteral("DBCadastrToKLADR"));
+    g->DefaultRowHeight = 18;
+    g->SetColCount(3);
+    g->SetFixedRows(1);
+    g->SetRowHeight(0, 50);
+    g->Column(0)->Field.SetKind(grid::TTavField::KindRowNumber);
+    g->Column(1)->Field.SetField(view_->findField(QStringLiteral("CADASTR")));
+    g->Column(2)->Field.SetField(view_->findField(QStringLiteral("KLADRAddress")));
+    g->Column(2)->ButtonStyle = 1;
+    // Each column as wide as its display width in characters.
+    g->SetColWidth(0, g->ZeroWidth() * 4);
+    for (int c = 1; c <= 2; ++c) g->SetColWidth(c, g->ZeroWidth() * g->Column(c)->Field.DisplayWidth);
+    g->SetOptions(g->Options() | grid::goTabs | grid::goEditing | grid::goAlwaysShowEditor | grid::goDrawFocusSelected |
+                  grid::goColSizing);
+    g->SetDataSource(view_.get());
+    g->OnEditButtonClick = [this](grid::TTavDBGrid*) { DBCadastrToKLADREditButtonClick(); };
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, g, 1);
+    DBCadastrToKLADR = g;
+}
+
+void TfrmCadastrToKLADR::showEvent(QShowEvent* e) {
+    BuildGrid();
+    QDialog::showEvent(e);
+}
+
+void TfrmCadastrToKLADR::bbFillCadastrClick() {
+    if (!dm || !dm->Connected()) return;
+    WaitCursor cursor;
+    if (adtCadastrToKLADR->isEditing()) adtCadastrToKLADR->post();
+    FillCadastrDistricts(dm->ADOConnection);
+    if (adtCadastrToKLADR->isActive()) {
+        adtCadastrToKLADR->close();
+        adtCadastrToKLADR->open();
+    }
+}
+
+void TfrmCadastrToKLADR::bbProcessClick() {
+    if (!dm || !dm->Connected()) return;
+    if (!IsAdmin) {
+        AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO);
+        return;
+    }
+    if (adtCadastrToKLADR->isEditing() && !adtCadastrToKLADR->post()) return;
+    WaitCursor cursor;
+    ProcessCadastrMapping(dm->ADOConnection, GetProjectVar(QStringLiteral("KLADR")));
+    // The plot lists read the new codes when they are next shown.
+    dm->RefreshPending.fill(true);
+}
+
+void TfrmCadastrToKLADR::DBCadastrToKLADREditButtonClick() {
+    if (!frmTreeKLADR || !DBCadastrToKLADR) return;
+    const QRect cell = DBCadastrToKLADR->CellRect(DBCadastrToKLADR->Col(), DBCadastrToKLADR->Row());
+    QPoint at = DBCadastrToKLADR->viewport()->mapToGlobal(cell.bottomLeft());
+    const QRect screen = DBCadastrToKLADR->screen()->availableGeometry();
+    if (at.y() + 300 > screen.bottom()) at.setY(at.y() - cell.height() - 300);
+    frmTreeKLADR->setGeometry(at.x(), at.y(), std::max(cell.width(), 200), 300);
+    frmTreeKLADR->SelectCode(adtCadastrToKLADR->findField(QStringLiteral("KLADR"))->asString());
+    frmTreeKLADR->OnSelect = [this](const QString& code, const QString&) {
+        db::DataSet& ds = *adtCadastrToKLADR;
+        try {
+            if (!ds.isEditing()) ds.edit();
+            ds.findField(QStringLiteral("KLADR"))->setValue(code);
+            ds.post();
+        } catch (const std::exception& e) {
+            ds.cancel();
+            dm->ShowDbError(e);
+        }
+    };
+    frmTreeKLADR->DropButton = nullptr;
+    frmTreeKLADR->show();
+}
+
+}  // namespace velm

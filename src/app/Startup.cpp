@@ -2,6 +2,8 @@
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/formCadastrToKLADR.h"
+#include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
 #include <QGuiApplication>
@@ -29,8 +31,11 @@ bool StartApplication(QApplication& app) {
 
     dmk = new Tdmk(&app);
     dm = new Tdm(&app);
-    WndMain = new TWndMain();
+    WndMain = new TWndMain();  // creates the shell's own dialogs
     dm->SetMainForm(WndMain);
+    grid::CreateGridTools(WndMain);
+    frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
+    WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

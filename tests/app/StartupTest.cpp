@@ -3,6 +3,11 @@
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/formCadastrToKLADR.h"
+#include "core/shell/formLogin.h"
+#include "grid/FilterDialog.h"
+#include "grid/FindDialog.h"
+#include "grid/UpdateDialog.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include <QApplication>
@@ -36,6 +41,12 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     ASSERT_NE(dmk, nullptr);
     ASSERT_NE(dm, nullptr);
     ASSERT_NE(WndMain, nullptr);
+    // Every dialog exists from the start and is reused, never created on demand.
+    EXPECT_NE(frmLogin, nullptr);
+    EXPECT_NE(frmCadastrToKLADR, nullptr);
+    EXPECT_NE(grid::frmFilter, nullptr);
+    EXPECT_NE(grid::frmFind, nullptr);
+    EXPECT_NE(grid::frmUpdate, nullptr);
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);

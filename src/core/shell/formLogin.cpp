@@ -1,3 +1,4 @@
+#include "DialogButtons.h"
 #include "formLogin.h"
 #include "PasswordHash.h"
 #include "core/DataMode.h"
@@ -24,14 +25,10 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Пользователь"), edUser);
     form->addRow(QStringLiteral("Пароль"), edPassword);
-    auto* buttons = new QDialogButtonBox(this);
-    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmLogin::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmLogin::reject);
+    const DialogButtons dialogButtons = AddOkCancelButtons(this, QStringLiteral("bbOk"), QStringLiteral("BitBtn2"), true);
+    auto* buttons = dialogButtons.box;
+    bbOk = dialogButtons.ok;
+    BitBtn2 = dialogButtons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

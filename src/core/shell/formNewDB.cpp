@@ -1,3 +1,4 @@
+#include "DialogButtons.h"
 #include "formNewDB.h"
 #include "FileDialogs.h"
 #include "core/DataMode.h"
@@ -47,14 +48,10 @@ TfrmNewDB::TfrmNewDB(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Субъект Российской Федерации"), cbRegion);
     form->addRow(QStringLiteral("Расположение базы данных"), pathRow);
     form->addRow(QStringLiteral("Название файла базы данных"), edName);
-    auto* buttons = new QDialogButtonBox(this);
-    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmNewDB::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmNewDB::reject);
+    const DialogButtons dialogButtons = AddOkCancelButtons(this, QStringLiteral("bbOk"), QStringLiteral("BitBtn2"), true);
+    auto* buttons = dialogButtons.box;
+    bbOk = dialogButtons.ok;
+    BitBtn2 = dialogButtons.cancel;
     connect(btGetPath, &QPushButton::clicked, this, [this] { btGetPathClick(); });
     // Choosing a region proposes its name as the file name.
     connect(cbRegion, &QComboBox::activated, this, [this] { edName->setText(cbRegion->currentText()); });

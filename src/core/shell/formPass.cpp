@@ -1,3 +1,4 @@
+#include "DialogButtons.h"
 #include "formPass.h"
 #include "PasswordHash.h"
 #include "platform/AppMessageBox.h"
@@ -39,14 +40,10 @@ TfrmPass::TfrmPass(QWidget* parent) : QDialog(parent) {
     form->addRow(Label2, edCurPass);
     form->addRow(QStringLiteral("Новый пароль:"), edNewPass);
     form->addRow(QStringLiteral("Повтор пароля:"), edNewPass2);
-    auto* buttons = new QDialogButtonBox(this);
-    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    BitBtn2 = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmPass::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmPass::reject);
+    const DialogButtons dialogButtons = AddOkCancelButtons(this, QStringLiteral("bbOk"), QStringLiteral("BitBtn2"), true);
+    auto* buttons = dialogButtons.box;
+    bbOk = dialogButtons.ok;
+    BitBtn2 = dialogButtons.cancel;
     connect(cbUser, &QComboBox::currentIndexChanged, this, [this] { cbUserChange(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,3 +1,4 @@
+#include "DialogButtons.h"
 #include "formProperty.h"
 #include "Type6Costs.h"
 #include "core/ChangeHistory.h"
@@ -162,15 +163,12 @@ TfrmProperty::TfrmProperty(QWidget* parent) : QDialog(parent) {
     dateLayout->addWidget(lbXMLDate);
     dateLayout->addWidget(edXMLDateFmt);
 
-    auto* buttons = new QDialogButtonBox(this);
-    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    const DialogButtons dialogButtons = AddOkCancelButtons(this, QStringLiteral("bbOk"), QStringLiteral("bbCancel"), false);
+    auto* buttons = dialogButtons.box;
+    bbOk = dialogButtons.ok;
+    bbCancel = dialogButtons.cancel;
     btBeginProp = buttons->addButton(QStringLiteral("Начальные"), QDialogButtonBox::ResetRole);
     btBeginProp->setObjectName(QStringLiteral("btBeginProp"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmProperty::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrmProperty::reject);
     connect(btBeginProp, &QPushButton::clicked, this, [this] { btBeginPropClick(); });
 
     auto* lower = new QHBoxLayout;

@@ -1,3 +1,4 @@
+#include "DialogButtons.h"
 #include "formTableView.h"
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -13,11 +14,10 @@ TfrmTableView::TfrmTableView(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Выбор столбцов в таблице"));
     clbColumns = new QListWidget(this);
     clbColumns->setObjectName(QStringLiteral("clbColumns"));
-    auto* buttons = new QDialogButtonBox(this);
-    bbOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bbCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const DialogButtons dialogButtons = AddOkCancelButtons(this, QStringLiteral("bbOk"), QStringLiteral("bbCancel"), false);
+    auto* buttons = dialogButtons.box;
+    bbOk = dialogButtons.ok;
+    bbCancel = dialogButtons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(clbColumns);
     layout->addWidget(buttons);

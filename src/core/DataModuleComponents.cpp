@@ -582,7 +582,7 @@ std::vector<DataSetDecl> build() {
         DataSetDecl d = Query("adsNewFactors",
                               "SELECT DISTINCT GroupFactors.GroupID, GroupFactors.FactorID, GroupFactors.Break, Factors.Name\n"
                               "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID\n"
-                              "WHERE GroupID = :gID AND Derive = FALSE\n"
+                              "WHERE GroupID = :gID AND Derive = 0\n"
                               "ORDER BY Factors.Name",
                               true, "dsNewFactors",
                               {F("GroupID", FT::Integer, 0, ""), F("FactorID", FT::Integer, 0, ""),
@@ -593,7 +593,7 @@ std::vector<DataSetDecl> build() {
     }
     {
         DataSetDecl d = Query("adsNewRanges",
-                              "SELECT *\nFROM GroupFactors\nWHERE GroupID = :gID AND FactorID = :fID AND Derive = FALSE\n"
+                              "SELECT *\nFROM GroupFactors\nWHERE GroupID = :gID AND FactorID = :fID AND Derive = 0\n"
                               "ORDER BY MinValue",
                               false, "dsNewRanges",
                               {F("ID", FT::Auto, 0, ""), F("GroupID", FT::Integer, 0, ""),
@@ -609,7 +609,7 @@ std::vector<DataSetDecl> build() {
         DataSetDecl d = Query("adsGroupFactors",
                               "SELECT GroupFactors.*, Factors.Name, Factors.Numeric, Factors.Modeling AS ForModeling\n"
                               "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID\n"
-                              "WHERE GroupID = :gID AND Derive = TRUE\n"
+                              "WHERE GroupID = :gID AND Derive <> 0\n"
                               "ORDER BY Factors.Name",
                               true, "dsGroupFactors",
                               {F("ID", FT::Auto, 0, "", 0, FF_Hidden), F("GroupID", FT::Integer, 0, "", 0, FF_Hidden),

@@ -12,8 +12,6 @@ namespace velm {
 
 namespace {
 
-const char* const kParcelChecks[] = {"CadastralNo", "CalcNo", "Area", "KLADRAddress"};
-
 void markStale(int calcNo) {
     if (calcNo > 0 && calcNo < int(dm->RefreshPending.size())) dm->RefreshPending[size_t(calcNo)] = true;
 }
@@ -55,15 +53,15 @@ void adsParcelsBeforePost(db::DataSet& ds) {
     dm->DisarmCalcTypeMove();
     FieldErrorTarget* grid = dm->Pages.parcelsGrid;
     const auto parts = ParseCadastralNo(ds[QStringLiteral("CadastralNo2")].asString());
-    if (!parts) ShowFieldError(grid, QStringLiteral("Ошибка в кадастровом номере участка."), QLatin1String(kParcelChecks[0]));
+    if (!parts) ShowFieldError(grid, QStringLiteral("Ошибка в кадастровом номере участка."), QStringLiteral("CadastralNo"));
     const db::Field& calcNo = ds[QStringLiteral("CalcNo")];
     if (calcNo.isNull() || calcNo.asInteger() < 1 || calcNo.asInteger() > 7)
-        ShowFieldError(grid, QStringLiteral("Введите вид расчета - число от 1 до 7."), QLatin1String(kParcelChecks[1]));
+        ShowFieldError(grid, QStringLiteral("Введите вид расчета - число от 1 до 7."), QStringLiteral("CalcNo"));
     const db::Field& area = ds[QStringLiteral("Area")];
     if (area.isNull() || area.asFloat() < 0.0001)
-        ShowFieldError(grid, QStringLiteral("Введите площадь участка."), QLatin1String(kParcelChecks[2]));
+        ShowFieldError(grid, QStringLiteral("Введите площадь участка."), QStringLiteral("Area"));
     if (ds[QStringLiteral("KLADR")].isNull())
-        ShowFieldError(grid, QStringLiteral("Укажите КЛАДР."), QLatin1String(kParcelChecks[3]));
+        ShowFieldError(grid, QStringLiteral("Укажите КЛАДР."), QStringLiteral("KLADRAddress"));
 
     ds[QStringLiteral("CadastralNo")].setValue(FormatCadastralNo(*parts));
     dm->OldCalcNo = -1;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -110,6 +111,11 @@ db::DataSource* Tdm::DataSourceByName(const QString& name) const {
     return nullptr;
 }
 
+QMenu* Tdm::PopupMenu() {
+    if (!popupMenu_) popupMenu_ = CreatePlotRowMenu();
+    return popupMenu_.get();
+}
+
 void Tdm::CreateComponents() {
     const auto& decls = DataModuleDataSets();
     for (const DataSetDecl& d : decls) {
@@ -176,6 +182,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
 
 Tdm::~Tdm() {
     CloseDatabase();
+    popupMenu_.reset();
     // The data sources observe the datasets: let them go first.
     dataSources_.clear();
     for (const auto& ds : dataSets_)

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class QMenu;
+
 namespace velm {
 
 // Every dataset of the data module, in creation order.
@@ -85,6 +87,9 @@ public:
     // What the handlers reach of the pages.
     DataModulePages Pages;
 
+    // The popup menu of plot rows that the plot pages attach to their grids, made on first use.
+    QMenu* PopupMenu();
+
     std::array<bool, 10> RefreshPending{};
     bool DeleteOnCancel = false;
     int OldCalcNo = -1;
@@ -113,6 +118,7 @@ private:
     std::vector<std::unique_ptr<db::DataSet>> dataSets_;
     std::vector<std::unique_ptr<db::DataSource>> dataSources_;
     std::optional<qint64> armedMove_;
+    std::unique_ptr<QMenu> popupMenu_;
 };
 
 // Globals of the data module shared with the shell.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QUrl>
 #include <cstdio>
 
@@ -140,6 +141,18 @@ void pmCopyClick() {
         if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(currentCadastralNo());
     } catch (...) {
     }
+}
+
+std::unique_ptr<QMenu> CreatePlotRowMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* map = menu->addAction(QStringLiteral("Отобразить на карте"), [] { pmViewMapClick(); });
+    map->setObjectName(QStringLiteral("pmViewMap"));
+    map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* copy = menu->addAction(QStringLiteral("Копировать"), [] { pmCopyClick(); });
+    copy->setObjectName(QStringLiteral("pmCopy"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    return menu;
 }
 
 }  // namespace velm

@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <memory>
+
+class QMenu;
 
 namespace velm {
 
@@ -28,5 +31,7 @@ QString PublicMapAddress(const QString& cadastralText);
 // "Отобразить на карте" and "Копировать" on the row of the visible page; errors are ignored.
 void pmViewMapClick();
 void pmCopyClick();
+// The popup menu of plot rows with its items pmViewMap (Ctrl+M) and pmCopy (Ctrl+C).
+std::unique_ptr<QMenu> CreatePlotRowMenu();
 
 }  // namespace velm

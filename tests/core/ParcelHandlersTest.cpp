@@ -1,7 +1,9 @@
 #include "DataModuleSupport.h"
 #include "ProjectFixture.h"
 #include "core/ParcelHandlers.h"
+#include <QAction>
 #include <QClipboard>
+#include <QMenu>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -183,7 +185,10 @@ TEST(ParcelRows, MapAddressAndMenuGuards) {
     ParcelsFixture f;
     QGuiApplication::clipboard()->setText("прежний текст");
     CurrentDataSet = &f.parcels();
-    pmCopyClick();  // an empty list: nothing happens
+    QAction* copy = dm->PopupMenu()->findChild<QAction*>("pmCopy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), "Копировать");
+    copy->trigger();  // an empty list: nothing happens
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "прежний текст");
     ASSERT_TRUE(f.addPlot("61:44:50702:12", 4, 100.0, kDistrict));
     pmCopyClick();

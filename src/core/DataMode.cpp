@@ -202,11 +202,15 @@ void Tdm::DataModuleCreate() {
     };
 }
 
-void Tdm::CloseDatabase() {
+void Tdm::CloseDataSets() {
     for (auto& ds : dataSets_) ds->close();
     for (db::DataSet* q : {&ADOQuery, &ADOQuery2, &ADOQuery3}) q->close();
     DisarmCalcTypeMove();
     DeleteOnCancel = false;
+}
+
+void Tdm::CloseDatabase() {
+    CloseDataSets();
     ADOConnection.close();
     historyAvailable_ = false;
 }

@@ -49,8 +49,13 @@ public:
     // Opens CurrentDBDir + CurrentDBName. False when the file is missing (nothing shown) or when
     // the connection or a dataset fails (the error is shown, the result flags are cleared).
     bool OpenDatabase();
-    // Closes the connection (the shell's close, compaction and save-as commands).
+    // Closes every dataset, then the connection (the shell's close, compaction and save-as
+    // commands).
     void CloseDatabase();
+    // Closes every dataset and keeps the connection open. Open datasets hold prepared statements:
+    // code that closes the connection itself (compaction swaps the file) must call this first,
+    // or SQLite keeps the old file's connection alive and shares its journal with the new file.
+    void CloseDataSets();
     bool Connected() const { return ADOConnection.isOpen(); }
     // The change-history tables Logs, Objects and Operations are present in the open database.
     bool HistoryAvailable() const { return Connected() && historyAvailable_; }

@@ -33,6 +33,11 @@ bool StartApplication(QApplication& app) {
     dm = new Tdm(&app);
     WndMain = new TWndMain();  // creates the shell's own dialogs
     dm->SetMainForm(WndMain);
+    WndMain->SetDataSetsSource([] {
+        std::vector<db::DataSet*> all;
+        for (const auto& ds : dm->DataSets()) all.push_back(ds.get());
+        return all;
+    });
     grid::CreateGridTools(WndMain);
     frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
     WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });

@@ -1,11 +1,18 @@
 #include "DataMode.h"
+#include "ChangeHistory.h"
+#include "DataModuleComponents.h"
+#include "ModellingHandlers.h"
+#include "ParcelHandlers.h"
 #include "ProjectVars.h"
+#include "SoilHandlers.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace velm {
@@ -21,8 +28,146 @@ bool Type1CostsCalculated = false;
 bool Type3CostsCalculated = false;
 int nMinFields = 6;
 int nMaxFields = 10;
+db::DataSet* CurrentDataSet = nullptr;
 
 QString CurrentDBPath() { return CurrentDBDir + CurrentDBName; }
+
+void ShowFieldError(FieldErrorTarget* grid, const QString& message, const QString& fieldName) {
+    if (!message.isEmpty()) AppMessageBox(message, MB_ERROR);
+    if (grid) {
+        grid->selectFieldColumn(fieldName);
+        grid->focusGrid();
+    }
+    db::abortSilently();
+}
+
+namespace {
+
+db::FieldType fieldType(FieldType t) {
+    switch (t) {
+    case FieldType::Auto: return db::FieldType::AutoInc;
+    case FieldType::Integer:
+    case FieldType::Byte:
+    case FieldType::SmallInt: return db::FieldType::Integer;
+    case FieldType::Double: return db::FieldType::Float;
+    case FieldType::Currency: return db::FieldType::Currency;
+    case FieldType::Text: return db::FieldType::Text;
+    case FieldType::Memo: return db::FieldType::Memo;
+    case FieldType::DateTime: return db::FieldType::DateTime;
+    case FieldType::Boolean: return db::FieldType::Boolean;
+    }
+    return db::FieldType::Unknown;
+}
+
+void applyPresentation(db::Field& f, const FieldDecl& d) {
+    if (!d.caption.isEmpty()) f.setDisplayLabel(d.caption);
+    f.setTag(d.tag);
+    if (d.type == FieldType::Boolean) f.setDisplayValues(d.displayFormat);
+    else f.setDisplayFormat(d.displayFormat);
+    f.setEditFormat(d.editFormat);
+    if (d.flags & FF_Hidden) f.setVisible(false);
+    if (d.flags & FF_ReadOnly) f.setReadOnly(true);
+    if (d.flags & FF_Required) f.setRequired(true);
+    if (d.flags & FF_LeftAligned) f.setAlignment(db::FieldAlignment::Left);
+    if (d.flags & FF_RowNumber) {
+        // The record number of the row, nothing without one.
+        f.onGetText = [](db::Field& field, QString& text, bool) {
+            const int n = field.dataSet() ? field.dataSet()->recNo() : 0;
+            text = n > 0 ? QString::number(n) : QString();
+        };
+    }
+}
+
+db::FieldKind fieldKind(const FieldDecl& d) {
+    if (d.flags & FF_Lookup) return db::FieldKind::Lookup;
+    if (d.flags & FF_Calculated) return db::FieldKind::Calculated;
+    return db::FieldKind::Data;
+}
+
+// Factor columns of type-3 plots and analogs: FF<n>, FI<n>, VID<n>.
+bool isFactorFieldName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^(FF|FI|VID)[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
+}  // namespace
+
+void RemoveFactorFields(db::DataSet& ds) {
+    for (int i = ds.fieldCount() - 1; i >= 0; --i)
+        if (isFactorFieldName(ds.fieldAt(i)->fieldName())) ds.removeField(ds.fieldAt(i));
+}
+
+db::DataSet* Tdm::DataSetByName(const QString& name) const {
+    for (const auto& ds : dataSets_)
+        if (ds->name() == name) return ds.get();
+    for (const db::DataSet* q : {&ADOQuery, &ADOQuery2, &ADOQuery3})
+        if (q->name() == name) return const_cast<db::DataSet*>(q);
+    return nullptr;
+}
+
+db::DataSource* Tdm::DataSourceByName(const QString& name) const {
+    for (const auto& s : dataSources_)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
+QMenu* Tdm::PopupMenu() {
+    if (!popupMenu_) popupMenu_ = CreatePlotRowMenu();
+    return popupMenu_.get();
+}
+
+void Tdm::CreateComponents() {
+    const auto& decls = DataModuleDataSets();
+    for (const DataSetDecl& d : decls) {
+        auto ds = std::make_unique<db::DataSet>(&ADOConnection, d.name);
+        if (d.kind == DataSetDecl::Kind::Table) ds->setTableName(d.source);
+        else ds->setSql(d.source);
+        for (const QString& p : d.parameters) ds->setParam(p, QStringLiteral("0"));
+        ds->setIndexFieldNames(d.order);
+        std::vector<const FieldDecl*> presentation;
+        for (const FieldDecl& fd : d.fields) {
+            if (d.allColumns && fieldKind(fd) == db::FieldKind::Data) {
+                presentation.push_back(&fd);
+                continue;
+            }
+            db::Field* f = ds->addField(fd.name, fieldType(fd.type), fd.size, fieldKind(fd));
+            applyPresentation(*f, fd);
+        }
+        if (!presentation.empty()) {
+            // The columns' own fields exist once the dataset is open.
+            ds->afterOpen.connect([presentation](db::DataSet& set) {
+                for (const FieldDecl* fd : presentation)
+                    if (db::Field* f = set.findField(fd->name)) applyPresentation(*f, *fd);
+            });
+        }
+        if (!d.dataSource.isEmpty()) dataSources_.push_back(std::make_unique<db::DataSource>(ds.get(), d.dataSource));
+        dataSets_.push_back(std::move(ds));
+    }
+    // Lookup fields read the table component of their table.
+    for (const DataSetDecl& d : decls)
+        for (const FieldDecl& fd : d.fields) {
+            if (!(fd.flags & FF_Lookup)) continue;
+            db::DataSet* target = nullptr;
+            for (const DataSetDecl& t : decls)
+                if (t.kind == DataSetDecl::Kind::Table && t.source == fd.lookupTable) target = DataSetByName(t.name);
+            DataSetByName(d.name)->field(fd.name).setLookup(target, fd.keyField, fd.lookupKey, fd.lookupResult);
+        }
+#define VELM_DM_BIND(n) n = DataSetByName(QStringLiteral(#n));
+    VELM_DM_DATASETS(VELM_DM_BIND)
+#undef VELM_DM_BIND
+#define VELM_DM_BIND(n) n = DataSourceByName(QStringLiteral(#n));
+    VELM_DM_DATASOURCES(VELM_DM_BIND)
+#undef VELM_DM_BIND
+
+    ConnectParcelHandlers(*this);
+    ConnectSoilHandlers(*this);
+    ConnectModellingHandlers(*this);
+    // Every logged dataset counts its posts into the operation being recorded.
+    for (const DataSetDecl& d : decls)
+        if (d.logged) DataSetByName(d.name)->afterPost.connect([](db::DataSet&) { LogAterPost(); });
+    for (db::DataSet* q : {&ADOQuery, &ADOQuery2, &ADOQuery3})
+        q->afterPost.connect([](db::DataSet&) { LogAterPost(); });
+}
 
 Tdm::Tdm(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("dm"));
@@ -31,11 +176,17 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
     if (!dir.isNull()) CurrentDBDir = dir;
     const QString name = AppSettings::MachineValue(QStringLiteral("DBName"));
     if (!name.isNull()) CurrentDBName = name;
+    CreateComponents();
     DataModuleCreate();
 }
 
 Tdm::~Tdm() {
-    ADOConnection.close();
+    CloseDatabase();
+    popupMenu_.reset();
+    // The data sources observe the datasets: let them go first.
+    dataSources_.clear();
+    for (const auto& ds : dataSets_)
+        if (CurrentDataSet == ds.get()) CurrentDataSet = nullptr;
     if (dm == this) dm = nullptr;
 }
 
@@ -51,7 +202,15 @@ void Tdm::DataModuleCreate() {
     };
 }
 
+void Tdm::CloseDataSets() {
+    for (auto& ds : dataSets_) ds->close();
+    for (db::DataSet* q : {&ADOQuery, &ADOQuery2, &ADOQuery3}) q->close();
+    DisarmCalcTypeMove();
+    DeleteOnCancel = false;
+}
+
 void Tdm::CloseDatabase() {
+    CloseDataSets();
     ADOConnection.close();
     historyAvailable_ = false;
 }
@@ -77,6 +236,18 @@ bool Tdm::OpenDatabase() {
         historyAvailable_ = ADOConnection.tableExists(QStringLiteral("Logs")) &&
                             ADOConnection.tableExists(QStringLiteral("Objects")) &&
                             ADOConnection.tableExists(QStringLiteral("Operations"));
+        InstallCalcTypeMove(*this);
+        // The pages re-create the factor fields when they build their grids.
+        RemoveFactorFields(*adsType3);
+        RemoveFactorFields(*adsAnalogs);
+        for (const DataSetDecl& d : DataModuleDataSets()) {
+            if (!d.openedWithDatabase) continue;
+            try {
+                DataSetByName(d.name)->open();
+            } catch (const std::exception&) {
+                if (!d.failureIgnored) throw;
+            }
+        }
     } catch (const std::exception&) {
         CloseDatabase();
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
@@ -85,6 +256,7 @@ bool Tdm::OpenDatabase() {
     }
 
     if (mainForm_) mainForm_->setWindowTitle(QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
+    adtProjectData->first();
     ReadResultFlags();
     ReadRotationLengths();
     return true;

@@ -1,15 +1,42 @@
 #pragma once
+#include "DataModuleHooks.h"
+#include "platform/db/Command.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class QMenu;
+
 namespace velm {
+
+// Every dataset of the data module, in creation order.
+#define VELM_DM_DATASETS(X)                                                                              \
+    X(adsParcels) X(adtPochvy) X(adtLitology) X(adtPriznakiMeliorat) X(adtPriznakiPrigodn) X(adtPriznakiDop) \
+    X(adtKoefK1) X(adtKoefK2) X(adtKoefK3) X(adtVegetables) X(adtAgroZones) X(adtVegetableCosts)         \
+    X(adtUravnenia) X(adtMSostav) X(adtPriceCosts) X(adtCadastrToKLADR) X(adqZors) X(adsZorPochvy)       \
+    X(adsCalcPochvy) X(adtKoefK11) X(adtKoefK5) X(adtKoefK6) X(adtT5_1) X(adtT5_2) X(adtT5_3)            \
+    X(adtT5_4_5_6) X(adtT5_7) X(adtT5_8) X(adtT5_9) X(adtT5_10) X(adtT5_11) X(adtT5_12) X(adtT5_13)      \
+    X(adtT5_14) X(adtT5_15) X(adtT5_16) X(adtT5_17) X(adtT5_18) X(adtFactors) X(adtGroups3)              \
+    X(adsNewFactors) X(adsNewRanges) X(adsGroupFactors) X(adsType2) X(adsType5) X(adsType1) X(adtZatraty) \
+    X(adsRegPochvy) X(adsType4) X(adsType6) X(adtProjectData) X(adsType7) X(adtLogs) X(adtObjects)        \
+    X(adtOperations) X(adtFQValues) X(adtSegments) X(adtMejCosts) X(adtParcels3St) X(adsType3) X(adsAnalogs)
+
+// The data sources that grids bind to.
+#define VELM_DM_DATASOURCES(X)                                                                           \
+    X(dsParcels) X(dsVegetables) X(dsAgroZones) X(dsVegetableCosts) X(dsPriceCosts) X(dsCadastrToKLADR)  \
+    X(dsZors) X(dsZorPochvy) X(dsCalcPochvy) X(dsFactors) X(dsGroups3) X(dsNewFactors) X(dsNewRanges)    \
+    X(dsGroupFactors) X(dsType2) X(dsType5) X(dsType1) X(dsZatraty) X(dsRegPochvy) X(dsType4) X(dsType6) \
+    X(dsType7) X(dsLogs) X(dsFQValues) X(dsSegments) X(dsMejCosts) X(dsParcels3St) X(dsType3) X(dsAnalogs)
 
 // The valuation data module: owns the connection to the open project database and the state
 // that its validators and the shell share. One instance per run (`dm`).
@@ -22,8 +49,13 @@ public:
     // Opens CurrentDBDir + CurrentDBName. False when the file is missing (nothing shown) or when
     // the connection or a dataset fails (the error is shown, the result flags are cleared).
     bool OpenDatabase();
-    // Closes the connection (the shell's close, compaction and save-as commands).
+    // Closes every dataset, then the connection (the shell's close, compaction and save-as
+    // commands).
     void CloseDatabase();
+    // Closes every dataset and keeps the connection open. Open datasets hold prepared statements:
+    // code that closes the connection itself (compaction swaps the file) must call this first,
+    // or SQLite keeps the old file's connection alive and shares its journal with the new file.
+    void CloseDataSets();
     bool Connected() const { return ADOConnection.isOpen(); }
     // The change-history tables Logs, Objects and Operations are present in the open database.
     bool HistoryAvailable() const { return Connected() && historyAvailable_; }
@@ -38,20 +70,60 @@ public:
     void SetMainForm(QWidget* w) { mainForm_ = w; }
     QWidget* MainForm() const { return mainForm_; }
 
+    // The dataset or data source of that component name, null when there is none.
+    db::DataSet* DataSetByName(const QString& name) const;
+    db::DataSource* DataSourceByName(const QString& name) const;
+    // Every dataset of the data module in creation order (the scratch queries excluded).
+    const std::vector<std::unique_ptr<db::DataSet>>& DataSets() const { return dataSets_; }
+
     db::Connection ADOConnection;
+#define VELM_DM_MEMBER(n) db::DataSet* n = nullptr;
+    VELM_DM_DATASETS(VELM_DM_MEMBER)
+#undef VELM_DM_MEMBER
+#define VELM_DM_MEMBER(n) db::DataSource* n = nullptr;
+    VELM_DM_DATASOURCES(VELM_DM_MEMBER)
+#undef VELM_DM_MEMBER
+    // Scratch queries for SELECTs and the command for statements that return no rows.
+    db::DataSet ADOQuery{&ADOConnection, QStringLiteral("ADOQuery")};
+    db::DataSet ADOQuery2{&ADOConnection, QStringLiteral("ADOQuery2")};
+    db::DataSet ADOQuery3{&ADOConnection, QStringLiteral("ADOQuery3")};
+    db::Command ADOCommand{&ADOConnection, QStringLiteral("ADOCommand")};
+
+    // What the handlers reach of the pages.
+    DataModulePages Pages;
+
+    // The popup menu of plot rows that the plot pages attach to their grids, made on first use.
+    QMenu* PopupMenu();
+
     std::array<bool, 10> RefreshPending{};
     bool DeleteOnCancel = false;
     int OldCalcNo = -1;
     int NewCalcNo = -1;
     std::vector<std::pair<QString, QString>> TableCaptions;
 
+    // Arms the move of a plot's calculation-type row for the next write of that plot (its ID,
+    // or -1 for a new plot); the move then happens in the same transaction as the write.
+    void ArmCalcTypeMove(qint64 parcelId) { armedMove_ = parcelId; }
+    void DisarmCalcTypeMove() { armedMove_.reset(); }
+    // True (once) when the write of that plot is the armed one.
+    bool TakeCalcTypeMove(qint64 parcelId) {
+        if (!armedMove_ || *armedMove_ != parcelId) return false;
+        armedMove_.reset();
+        return true;
+    }
+
 private:
+    void CreateComponents();
     void DataModuleCreate();
     void ReadResultFlags();
     void ReadRotationLengths();
 
     QPointer<QWidget> mainForm_;
     bool historyAvailable_ = false;
+    std::vector<std::unique_ptr<db::DataSet>> dataSets_;
+    std::vector<std::unique_ptr<db::DataSource>> dataSources_;
+    std::optional<qint64> armedMove_;
+    std::unique_ptr<QMenu> popupMenu_;
 };
 
 // Globals of the data module shared with the shell.
@@ -66,6 +138,14 @@ extern bool Type1CostsCalculated;
 extern bool Type3CostsCalculated;
 extern int nMinFields;
 extern int nMaxFields;
+extern db::DataSet* CurrentDataSet;  // dataset of the visible page
+
+// Shows the message (error icon) unless it is empty, puts the grid (when there is one) on the
+// column of the field, focuses it and ends the current operation silently. Never returns.
+[[noreturn]] void ShowFieldError(FieldErrorTarget* grid, const QString& message, const QString& fieldName);
+
+// Removes the factor fields (FF<n>, FI<n>, VID<n>) of a dataset.
+void RemoveFactorFields(db::DataSet& ds);
 
 // Full path of the current database.
 QString CurrentDBPath();

@@ -38,6 +38,7 @@ DataSetDecl Table(const char* name, const char* table, const char* order = "", b
     d.order = QString::fromLatin1(order);
     d.logged = logged;
     d.dataSource = QString::fromLatin1(dataSource);
+    d.allColumns = true;
     return d;
 }
 
@@ -224,6 +225,7 @@ DataSetDecl type1List() {
 
 DataSetDecl marketList(int type, std::vector<FieldDecl> own) {
     auto fields = typeListFields(false, std::move(own));
+    findField(fields, "SCCost2")->type = FT::Currency;
     setTag(fields, {"Servitut", "ServitutPercent"}, 1);
     switch (type) {
     case 2:
@@ -381,6 +383,143 @@ DataSetDecl regPochvyList() {
         true, "dsRegPochvy", f);
 }
 
+
+// Crop captions of the sub-zone columns VK and VP, by crop number.
+const char* const kCropCaptions[14] = {"Пшеница||озимая", "Ячмень", "Пшеница||яровая", "Рожь", "Картофель",
+                                       "Многолетние||травы", "Однолетние||травы", "Кукуруза||на силос",
+                                       "Кукуруза||на зерно", "Лен-долгунец", "Сахарная||свекла", "Подсолнечник",
+                                       "Соя", "Чистый пар"};
+
+FieldDecl Numbered(const char* prefix, int n, FT type, const QString& caption, const QString& display = {},
+                   const QString& edit = {}) {
+    FieldDecl f = F("", type, 0, "", 0, FF_None, display, edit);
+    f.name = QString::fromLatin1(prefix) + QString::number(n);
+    f.caption = caption;
+    return f;
+}
+
+DataSetDecl vegetablesTable() {
+    DataSetDecl d = Table("adtVegetables", "Vegetables", "ID", true, "dsVegetables");
+    const QString g = QStringLiteral("0.00;-0.00;#");
+    d.fields = {F("Name", FT::Text, 50, "Оценочная культура"),
+                F("G8", FT::Double, 0, "в основной продукции (зерно||корнеплоды, сено и т.д.)", 0, FF_None, g),
+                F("G9", FT::Double, 0, "в побочной продукции||(солома, листья и т.д.)", 0, FF_None, g),
+                F("G10", FT::Double, 0, "в поверхностных остатках||(стерня, растительный опад)", 0, FF_None, g),
+                F("G11", FT::Double, 0, "в корнях", 0, FF_None, g),
+                F("G17", FT::Double, 0, "Коэффициент относительного||содержания азота в фитомассе без азота||минеральных удобрений", 0, FF_None, g),
+                F("G20", FT::Double, 0, "коэффициент использования||растениями азота из расти-||тельных остатков", 0, FF_None, g),
+                F("G22", FT::Double, 0, "%", 0, FF_None, g),
+                F("G25", FT::Double, 0, "коэффициент", 0, FF_None, g),
+                F("G31", FT::Double, 0, "коэффициент гумификации||растительных остатков", 0, FF_None, g)};
+    return d;
+}
+
+DataSetDecl agroZonesTable() {
+    DataSetDecl d = Table("adtAgroZones", "AgroZones", "No", true, "dsAgroZones");
+    const QString share = QStringLiteral("0.##;-0.##;#");
+    d.fields = {F("No", FT::SmallInt, 0, "№||агро-||подзоны"),
+                F("AP", FT::Double, 0, "Агро-||клима-||тический||потенциал", 0, FF_None, QStringLiteral("0.#;-0.#;#")),
+                F("G1T", FT::Double, 0, "Гумус из||1 тонны||навоза", 0, FF_None, share),
+                F("MGP", FT::Double, 0, "Минера-||лизация||гумуса", 0, FF_None, share),
+                F("Cena1T", FT::Currency, 0, "Цена||1 тонны||навоза", 0, FF_None, share)};
+    for (int n = 5; n <= 13; ++n)
+        d.fields.push_back(Numbered("VK", n, FT::Double, QString::fromUtf8(kCropCaptions[n - 1]), share));
+    for (int n = 1; n <= 14; ++n)
+        d.fields.push_back(Numbered("VP", n, FT::Double, QString::fromUtf8(kCropCaptions[n - 1]), share));
+    return d;
+}
+
+DataSetDecl vegetableCostsTable() {
+    DataSetDecl d = Table("adtVegetableCosts", "VegetableCosts", "AgroZoneNo;VegetableID", true, "dsVegetableCosts");
+    const QString price = QStringLiteral("0.##;-0.##;#");
+    FieldDecl name = F("VegetableName", FT::Text, 50, "Сельскохозяйственная||культура", 10, FF_Lookup);
+    name.keyField = QStringLiteral("VegetableID");
+    name.lookupTable = QStringLiteral("Vegetables");
+    name.lookupKey = QStringLiteral("ID");
+    name.lookupResult = QStringLiteral("Name");
+    d.fields = {RowNo(),
+                F("AgroZoneNo", FT::SmallInt, 0, "Агрозона", 10),
+                name,
+                F("CenaV", FT::Currency, 0, "Цена на продук-||цию сельско-||хозяйственной||культуры||(руб./ц)", 1, FF_None, price),
+                F("SourceV", FT::Text, 100, "Источник информации||(цена на культуру)", 1),
+                F("CenaS", FT::Currency, 0, "Цена на семена||сельскохозяй-||ственной||культуры||(руб./ц)", 1, FF_None, price),
+                F("SourceS", FT::Text, 100, "Источник информации||(цена на семена)", 1)};
+    return d;
+}
+
+DataSetDecl zatratyTable() {
+    DataSetDecl d = Table("adtZatraty", "Zatraty", "", true, "dsZatraty");
+    const QString cost = QStringLiteral("0.00;-0.00;#"), edit = QStringLiteral("+######.##");
+    d.fields = {RowNo(), F("Name", FT::Text, 100, "Название затрат")};
+    for (int n = 1; n <= 16; ++n) d.fields.push_back(Numbered("ZV", n, FT::Currency, QStringLiteral("Пост."), cost, edit));
+    for (int n = 1; n <= 16; ++n) d.fields.push_back(Numbered("ZU", n, FT::Currency, QStringLiteral("Перем."), cost, edit));
+    return d;
+}
+
+DataSetDecl factorsTable() {
+    DataSetDecl d = Table("adtFactors", "Factors", "Name;ID", true, "dsFactors");
+    d.fields = {RowNo(),
+                F("Name", FT::Text, 255, "Название фактора стоимости", 10),
+                F("Numeric", FT::Boolean, 0, "Количественный||фактор", 1),
+                F("DataSource", FT::Text, 40, "Источник||информации", 1),
+                F("EdIzm", FT::Text, 50, "Единица||измерения", 1),
+                F("Standart", FT::Integer, 0, "Задейст-||вовать", 0, FF_Hidden),
+                F("Modeling", FT::Boolean, 0, "Для||модели", 1)};
+    return d;
+}
+
+DataSetDecl parcels3StTable() {
+    DataSetDecl d = Table("adtParcels3St", "Parcels3St", "", true, "dsParcels3St");
+    d.openedWithDatabase = false;
+    d.fields = {F("Area", FT::Double, 0, "", 0, FF_None, kArea),
+                F("MarketCost", FT::Currency, 0, "Стоимость||(руб.)", 0, FF_None, kSC),
+                F("DocDate", FT::DateTime, 0, "Дата документа"),
+                F("DocNo", FT::Text, 50, "Номер документа"),
+                F("AppraisersFIO", FT::Text, 255, "Фамилия, имя, отчество"),
+                F("AppraisersAddr", FT::Text, 255, "Адрес"),
+                F("File", FT::Text, 255, "Путь к файлу"),
+                F("FileName", FT::Text, 255, "Имя файла")};
+    return d;
+}
+
+DataSetDecl analogsList() {
+    DataSetDecl d = Query("adsAnalogs", "SELECT Analogs.* FROM Analogs", true, "dsAnalogs",
+                          {F("ID", FT::Auto, 0, "", 0, FF_Hidden), RowNo(),
+                           F("Exclude", FT::Boolean, 0, "Исклю-||чение", 1),
+                           F("Name", FT::Text, 60, "Наименование", 10),
+                           F("CadastralNo", FT::Text, 40, "Кадастровый номер", 1),
+                           F("Area", FT::Double, 0, "Площадь||участка||(м2)", 1, FF_None, {}, kAreaEdit),
+                           F("Source", FT::Text, 255, "Источник информации", 1),
+                           F("PromoText", FT::Text, 255, "Текст объявления", 1),
+                           F("SCCost", FT::Double, 0, "Удельная||стоимость||(руб./м2)", 1),
+                           F("Cost", FT::Double, 0, "Стоимость||(руб.)", 1, FF_None, {}, kAreaEdit),
+                           F("Category", FT::SmallInt, 0, "Категория", 1),
+                           F("Elaboration", FT::Text, 255, "Местоположение||(свободное описание)", 1)});
+    d.fields[2].displayFormat = QStringLiteral("Да;Нет");
+    d.openedWithDatabase = false;
+    return d;
+}
+
+DataSetDecl logsTable() {
+    DataSetDecl d = Table("adtLogs", "Logs", "", false, "dsLogs");
+    d.failureIgnored = true;
+    FieldDecl obj = F("ObjectName", FT::Text, 100, "Объект", 0, FF_Lookup);
+    obj.keyField = QStringLiteral("ObjectID");
+    obj.lookupTable = QStringLiteral("Objects");
+    obj.lookupKey = QStringLiteral("ID");
+    obj.lookupResult = QStringLiteral("ObjName");
+    FieldDecl op = F("OperationName", FT::Text, 60, "Действие", 0, FF_Lookup);
+    op.keyField = QStringLiteral("OperationID");
+    op.lookupTable = QStringLiteral("Operations");
+    op.lookupKey = QStringLiteral("ID");
+    op.lookupResult = QStringLiteral("OpName");
+    d.fields = {F("Comp", FT::Text, 30, "Компьютер"), F("CompUser", FT::Text, 30, "Пользователь||компьютера"),
+                F("BaseUser", FT::Text, 30, "Пользователь"), F("StartTime", FT::DateTime, 0, "Начало"),
+                F("EndTime", FT::DateTime, 0, "Окончание"), F("Count", FT::Integer, 0, "Кол-во||записей||(строк)"),
+                obj, op};
+    return d;
+}
+
 std::vector<DataSetDecl> build() {
     std::vector<DataSetDecl> all;
     all.push_back(parcelsList());
@@ -392,32 +531,39 @@ std::vector<DataSetDecl> build() {
     all.push_back(Table("adtKoefK1", "KoefK1"));
     all.push_back(Table("adtKoefK2", "KoefK2", "HeightG"));
     all.push_back(Table("adtKoefK3", "KoefK3", "PercentGl"));
-    all.push_back(Table("adtVegetables", "Vegetables", "ID", true, "dsVegetables"));
-    all.push_back(Table("adtAgroZones", "AgroZones", "No", true, "dsAgroZones"));
-    all.push_back(Table("adtVegetableCosts", "VegetableCosts", "AgroZoneNo;VegetableID", true, "dsVegetableCosts"));
+    all.push_back(vegetablesTable());
+    all.push_back(agroZonesTable());
+    all.push_back(vegetableCostsTable());
     all.push_back(Table("adtUravnenia", "Uravnenia", "VegetableID;Ymin"));
     all.push_back(Table("adtMSostav", "MSostav", "ID"));
     all.push_back(Table("adtPriceCosts", "PriceCosts", "", true, "dsPriceCosts"));
     {
         DataSetDecl d = Table("adtCadastrToKLADR", "CadastrToKLADR", "CADASTR", false, "dsCadastrToKLADR");
-        d.fields = {F("KLADRAddress", FT::Text, 100, "Район по КЛАДР", 0, FF_Calculated)};
+        d.fields = {F("KLADR", FT::Text, 3, "Номер||административного||района"),
+                    F("CADASTR", FT::Text, 3, "Номер||кадастрового||района"),
+                    F("KLADRAddress", FT::Text, 100, "Район по КЛАДР", 0, FF_Calculated)};
         all.push_back(d);
     }
     {
         DataSetDecl d = Query("adqZors", "SELECT *\nFROM Zors WHERE ID = 0", true, "dsZors",
-                              {F("ID", FT::Auto, 0, ""), F("Name", FT::Text, 255, "Название"), F("KLADR", FT::Text, 20, ""),
+                              {RowNo(), F("ID", FT::Auto, 0, ""), F("Name", FT::Text, 255, "Название"), F("KLADR", FT::Text, 20, ""),
                                F("KLADRAddress", FT::Text, 100, "Район по КЛАДР", 0, FF_Calculated),
                                F("CalcCor", FT::Text, 40, "Коррекция для расчета")});
         all.push_back(d);
     }
     all.push_back(zorPochvyList());
-    all.push_back(Query("adsCalcPochvy",
-                        "SELECT ZorPochvy.*, Zatraty.*, RegPochvy.* \n"
-                        "FROM (ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID=RegPochvy.ID) \n"
-                        "LEFT JOIN Zatraty ON ZorPochvy.ZatratyID=Zatraty.ID \n"
-                        "WHERE ZorID = 0\n"
-                        "ORDER BY Code",
-                        true, "dsCalcPochvy"));
+    {
+        DataSetDecl d = Query("adsCalcPochvy",
+                              "SELECT ZorPochvy.*, Zatraty.*, RegPochvy.* \n"
+                              "FROM (ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID=RegPochvy.ID) \n"
+                              "LEFT JOIN Zatraty ON ZorPochvy.ZatratyID=Zatraty.ID \n"
+                              "WHERE ZorID = 0\n"
+                              "ORDER BY Code",
+                              true, "dsCalcPochvy",
+                              {RowNo(), F("Code", FT::Text, 14, "Код почвы"), F("Description", FT::Text, 255, "Описание почвы")});
+        d.allColumns = true;
+        all.push_back(d);
+    }
     all.push_back(Table("adtKoefK11", "KoefK11", "PercentG"));
     all.push_back(Table("adtKoefK5", "KoefK5", "VegetableID"));
     all.push_back(Table("adtKoefK6", "KoefK6", "PochvaID;PriznakDopID"));
@@ -430,23 +576,24 @@ std::vector<DataSetDecl> build() {
                            {"adtT5_16", "T5_16", "PriznakDopID"}, {"adtT5_17", "T5_17", "PochvaID;LitologyID"},
                            {"adtT5_18", "T5_18", "PochvaID"}};
     for (const auto& t : t5) all.push_back(Table(t[0], t[1], t[2]));
-    all.push_back(Table("adtFactors", "Factors", "Name;ID", true, "dsFactors"));
+    all.push_back(factorsTable());
     all.push_back(Table("adtGroups3", "Groups3", "", true, "dsGroups3"));
     {
         DataSetDecl d = Query("adsNewFactors",
                               "SELECT DISTINCT GroupFactors.GroupID, GroupFactors.FactorID, GroupFactors.Break, Factors.Name\n"
                               "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID\n"
-                              "WHERE GroupID = :gID AND Derive = FALSE\n"
+                              "WHERE GroupID = :gID AND Derive = 0\n"
                               "ORDER BY Factors.Name",
                               true, "dsNewFactors",
                               {F("GroupID", FT::Integer, 0, ""), F("FactorID", FT::Integer, 0, ""),
                                F("Break", FT::Boolean, 0, "", 0, FF_Hidden), F("Name", FT::Text, 100, "Название фактора")});
         d.parameters = {QStringLiteral("gID")};
+        d.order = QStringLiteral("Name");
         all.push_back(d);
     }
     {
         DataSetDecl d = Query("adsNewRanges",
-                              "SELECT *\nFROM GroupFactors\nWHERE GroupID = :gID AND FactorID = :fID AND Derive = FALSE\n"
+                              "SELECT *\nFROM GroupFactors\nWHERE GroupID = :gID AND FactorID = :fID AND Derive = 0\n"
                               "ORDER BY MinValue",
                               false, "dsNewRanges",
                               {F("ID", FT::Auto, 0, ""), F("GroupID", FT::Integer, 0, ""),
@@ -455,13 +602,14 @@ std::vector<DataSetDecl> build() {
                                F("MaxValue", FT::Double, 0, "Макс. значение", 0, FF_LeftAligned, QStringLiteral("0.##")),
                                F("GroupNo", FT::Integer, 0, "№ группы"), F("Derive", FT::Boolean, 0, "")});
         d.parameters = {QStringLiteral("gID"), QStringLiteral("fID")};
+        d.order = QStringLiteral("MinValue");
         all.push_back(d);
     }
     {
         DataSetDecl d = Query("adsGroupFactors",
                               "SELECT GroupFactors.*, Factors.Name, Factors.Numeric, Factors.Modeling AS ForModeling\n"
                               "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID\n"
-                              "WHERE GroupID = :gID AND Derive = TRUE\n"
+                              "WHERE GroupID = :gID AND Derive <> 0\n"
                               "ORDER BY Factors.Name",
                               true, "dsGroupFactors",
                               {F("ID", FT::Auto, 0, "", 0, FF_Hidden), F("GroupID", FT::Integer, 0, "", 0, FF_Hidden),
@@ -476,6 +624,7 @@ std::vector<DataSetDecl> build() {
                                F("KoefKorel", FT::Double, 0, "Коэффициент корреляции", 0, FF_Calculated, QStringLiteral("0.0000")),
                                F("KoefZnach", FT::Double, 0, "Коэффициент значимости", 0, FF_Calculated, QStringLiteral("0.0000"))});
         d.parameters = {QStringLiteral("gID")};
+        d.order = QStringLiteral("FactorID");
         all.push_back(d);
     }
     all.push_back(marketList(2, documentFields()));
@@ -484,7 +633,7 @@ std::vector<DataSetDecl> build() {
                                  F("BorderPerimetrs", FT::Memo, 0, "Периметр граничащих||земельных участков (%)", 1, FF_MemoText),
                                  F("BorderSCCosts", FT::Memo, 0, "УПКС граничащих||земельных участков (руб./м2)", 1, FF_MemoText)}));
     all.push_back(type1List());
-    all.push_back(Table("adtZatraty", "Zatraty", "", true, "dsZatraty"));
+    all.push_back(zatratyTable());
     all.push_back(regPochvyList());
     {
         auto own = documentFields();
@@ -495,42 +644,37 @@ std::vector<DataSetDecl> build() {
     all.push_back(Table("adtProjectData", "ProjectData2"));
     all.push_back(marketList(7, {F("Index", FT::Double, 0, "Индексация||(руб.)", 1),
                                  F("IndexPercent", FT::Double, 0, "Индексация||(%)", 1)}));
-    for (const char* t : {"adtLogs", "adtObjects", "adtOperations"}) {
-        DataSetDecl d = Table(t, t + 3, "", false, std::string_view(t) == "adtLogs" ? "dsLogs" : "");
+    all.push_back(logsTable());
+    for (const char* t : {"adtObjects", "adtOperations"}) {
+        DataSetDecl d = Table(t, t + 3);
         d.failureIgnored = true;
         all.push_back(d);
     }
     {
-        DataSetDecl& logs = all[all.size() - 3];
-        FieldDecl obj = F("ObjectName", FT::Text, 100, "Объект", 0, FF_Lookup);
-        obj.keyField = QStringLiteral("ObjectID");
-        obj.lookupTable = QStringLiteral("Objects");
-        obj.lookupKey = QStringLiteral("ID");
-        obj.lookupResult = QStringLiteral("ObjName");
-        FieldDecl op = F("OperationName", FT::Text, 60, "Действие", 0, FF_Lookup);
-        op.keyField = QStringLiteral("OperationID");
-        op.lookupTable = QStringLiteral("Operations");
-        op.lookupKey = QStringLiteral("ID");
-        op.lookupResult = QStringLiteral("OpName");
-        logs.fields = {obj, op};  // added to the table's own columns
-    }
-    all.push_back(Table("adtFQValues", "FQValues", "FValue;FCode", false, "dsFQValues"));
-    all.push_back(Table("adtSegments", "Segments", "", false, "dsSegments"));
-    all.push_back(Table("adtMejCosts", "MejCosts", "Ot", false, "dsMejCosts"));
-    {
-        DataSetDecl d = Table("adtParcels3St", "Parcels3St", "", true, "dsParcels3St");
-        d.openedWithDatabase = false;
+        DataSetDecl d = Table("adtFQValues", "FQValues", "FValue;FCode", false, "dsFQValues");
+        d.fields = {F("FactorID", FT::Integer, 0, "", 0, FF_Hidden), F("FValue", FT::Text, 255, "Значение"),
+                    F("FCode", FT::Integer, 0, "Код")};
         all.push_back(d);
     }
+    {
+        DataSetDecl d = Table("adtSegments", "Segments", "", false, "dsSegments");
+        d.fields = {F("NameVRI", FT::Text, 255, "Наименование вида использования"),
+                    F("CodeCalcVRI", FT::Text, 10, "Код||расчета||вида исп."), F("CodeVRI", FT::Text, 10, "Код вида||использ."),
+                    F("SegmentNo", FT::Integer, 0, "Номер||сегмента")};
+        all.push_back(d);
+    }
+    {
+        DataSetDecl d = Table("adtMejCosts", "MejCosts", "Ot", false, "dsMejCosts");
+        d.fields = {F("Ot", FT::Double, 0, "От||(га)"), F("Do", FT::Double, 0, "До||(га)"),
+                    F("Cost", FT::Double, 0, "Стоимость||(руб.)"), F("PerGa", FT::Boolean, 0, "За 1 га")};
+        d.fields.back().displayFormat = QStringLiteral("Да;Нет");
+        all.push_back(d);
+    }
+    all.push_back(parcels3StTable());
     all.push_back(type3List());
-    {
-        DataSetDecl d = Query("adsAnalogs", "SELECT Analogs.* FROM Analogs", true, "dsAnalogs");
-        d.openedWithDatabase = false;
-        all.push_back(d);
-    }
+    all.push_back(analogsList());
     return all;
 }
-
 }  // namespace
 
 const std::vector<DataSetDecl>& DataModuleDataSets() {

@@ -41,14 +41,16 @@ struct DataSetDecl {
     QString name;
     Kind kind = Kind::Table;
     QString source;            // table name, or SQL text in SQLite's dialect
-    QString order;             // index field names of a table component, ";"-separated
+    QString order;             // index field names, ";"-separated (the order the rows are presented in)
     QStringList parameters;    // named parameters (":gID" in the SQL), text, default "0"
     bool logged = false;       // posts are counted into the change history
     QString dataSource;        // the data source grids bind to ("dsParcels"), empty when none
     bool openedWithDatabase = true;
     bool failureIgnored = false;  // a failure to open it does not fail the database open
-    // A query declares every field it shows (empty: every column). A table shows all its own
-    // columns; its list holds only the calculated and lookup fields added to them.
+    // A query declares every field it shows, unless allColumns is set. A table shows all its
+    // own columns. With all columns shown, a declared data field only gives the presentation
+    // (caption, tag, formats, flags) of the column of that name, when the result has it.
+    bool allColumns = false;
     std::vector<FieldDecl> fields;
 };
 

@@ -482,11 +482,13 @@ void TWndMain::aSaveAsExecute() {
 bool TWndMain::CompactCurrentDatabase() {
     if (!dm->Connected()) return false;
     QString error;
+    // Open datasets hold prepared statements; they must let go of the file before it is swapped.
+    dm->CloseDataSets();
     if (CompactDatabase(dm->ADOConnection, &error)) return true;
     AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
                   MB_ERROR);
     // Nothing was swapped: the project stays (or is opened again) under its own name.
-    if (!dm->Connected() && dm->OpenDatabase()) PrepareTables();
+    if (dm->OpenDatabase()) PrepareTables();
     return false;
 }
 

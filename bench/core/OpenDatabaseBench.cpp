@@ -1,0 +1,109 @@
+// Opening a project with many plots through the data module: every dataset it opens with the
+// database, the result flags and the project variables, against the baseline of opening the
+// connection and running the three result-flag queries alone on the same file in the same run.
+//   bench_open_database [plots]   (default 1,000,000)
+#include "core/DataMode.h"
+#include "core/schema/TemplateFile.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace velm;
+
+namespace {
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Plots spread over the seven calculation types, each with its row in the table of its type,
+// and a change history of one record per hundred plots.
+void fillProject(const QString& path, int plots) {
+    db::Connection c(path);
+    db::Transaction tr(c);
+    db::Statement parcel = c.prepare(QStringLiteral(
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SCCost) VALUES (?1, ?2, ?2, ?3, 1000, "
+        "'6100000100000', ?4)"));
+    db::Statement rows[8];
+    for (int k = 1; k <= 7; ++k) rows[k] = c.prepare(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(k));
+    for (int i = 1; i <= plots; ++i) {
+        const int type = 1 + i % 7;
+        parcel.bind(1, i);
+        parcel.bind(2, QStringLiteral("61:44:%1:%2").arg(i / 10000, 7, 10, QLatin1Char('0')).arg(i % 10000, 4, 10, QLatin1Char('0')));
+        parcel.bind(3, type);
+        parcel.bind(4, i % 3 == 0 ? QVariant(12.5) : QVariant());
+        parcel.exec();
+        rows[type].bind(1, i);
+        rows[type].exec();
+    }
+    c.exec(QStringLiteral("INSERT INTO Logs (ObjectID, OperationID, StartTime, EndTime, \"Count\") "
+                          "SELECT 1, 1, '2026-01-01 10:00:00', '2026-01-01 10:01:00', 1 FROM Parcels WHERE ID % 100 = 0"));
+    tr.commit();
+}
+
+double baselineSeconds(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    db::Connection c(path);
+    for (const char* sql : {"SELECT COUNT(ZorID) FROM ZorPochvy WHERE SCCost IS NOT NULL",
+                            "SELECT COUNT(ID) FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL",
+                            "SELECT COUNT(ID) FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL"})
+        c.scalar(QLatin1String(sql));
+    return t.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int plots = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    SetMessageBoxHook([](const QString& text, int) {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return int(ID_OK);
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.velm"));
+    QElapsedTimer build;
+    build.start();
+    schema::WriteTemplate(path);
+    fillProject(path, plots);
+    std::printf("project: %d plots, %.1f MB, built in %.2f s\n", plots, QFileInfo(path).size() / 1048576.0,
+                build.elapsed() / 1000.0);
+
+    // Warm the file cache so both sides read from memory.
+    baselineSeconds(path);
+    const double baseline = baselineSeconds(path);
+
+    Tdm module;
+    dm = &module;
+    CurrentDBDir = dir.path() + QLatin1Char('/');
+    CurrentDBName = QStringLiteral("project.velm");
+    const long before = peakKb();
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        if (!module.OpenDatabase()) {
+            std::fprintf(stderr, "open failed\n");
+            return 1;
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    const int opened = int(std::count_if(module.DataSets().begin(), module.DataSets().end(),
+                                         [](const auto& ds) { return ds->isActive(); }));
+    std::printf("baseline (connection and result flags): %.3f s\n", baseline);
+    std::printf("OpenDatabase (%d datasets open):        %.3f s  (%.2fx)\n", opened, best, best / baseline);
+    std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", peakKb() / 1024.0, before / 1024.0);
+    module.CloseDatabase();
+    dm = nullptr;
+    return 0;
+}

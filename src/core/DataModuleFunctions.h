@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/db/DataSetHelpers.h"
+#include <QString>
+
+class QComboBox;
+
+namespace velm {
+
+namespace db { class DataSet; }
+
+using db::DeleteChecked;
+using db::ExecCommandChecked;
+using db::OpenChecked;
+using db::PostChecked;
+using db::ReopenKeepRecNo;
+
+// The value text of a qualitative factor's code, empty when the factor has no such code; and
+// the code of a value text (exact match), 0 when none. Both leave the data module's table of
+// qualitative values filtered on that factor.
+QString QualitativeValueText(qint64 factorId, qint64 code);
+qint64 QualitativeValueCode(qint64 factorId, const QString& text);
+
+// The WHERE clause that selects the type-3 plots of a subgroup by the ranges of its grouping's
+// break factors (" WHERE ((...) ) AND ((...) ) "), empty when there is no break factor.
+// 0 takes the grouping that adsGroupFactors shows. adsGroupFactors is left on its grouping,
+// filter and record. A factor whose source is neither "User" nor a column of Parcels is refused
+// (std::runtime_error): only the plots' own columns may stand in the clause.
+QString GroupWhereClause(qint64 groupingId);
+
+// Refills a combo box with one item per record of an open table (text field; the ID field's
+// integer as the item's data, 0 without one), keeping the table on its record and the box on
+// the previously selected text when it is still there. A closed table leaves the box empty.
+void FillComboFromTable(QComboBox* combo, db::DataSet* table, const QString& textField, const QString& idField = QString());
+
+// Refills a combo box with the land users of an address (KLADR code), ordered by name, each
+// with its ID as data; keeps the previously selected text. Nothing happens without a database.
+void FillLandUseCombo(QComboBox* combo, const QString& kladrCode);
+
+}  // namespace velm

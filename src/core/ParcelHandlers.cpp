@@ -1,0 +1,158 @@
+#include "ParcelHandlers.h"
+#include "CadastralNumber.h"
+#include "DataMode.h"
+#include "platform/AppSettings.h"
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QUrl>
+#include <cstdio>
+
+namespace velm {
+
+namespace {
+
+void markStale(int calcNo) {
+    if (calcNo > 0 && calcNo < int(dm->RefreshPending.size())) dm->RefreshPending[size_t(calcNo)] = true;
+}
+
+// The gate of the triggers: true once for the armed write.
+void calcTypeMoveFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* module = static_cast<Tdm*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, module->TakeCalcTypeMove(sqlite3_value_int64(argv[0])) ? 1 : 0);
+}
+
+QString calcTypeStatements(bool withDelete) {
+    QString body;
+    for (int k = 1; k <= 7; ++k)
+        if (withDelete) body += QStringLiteral("DELETE FROM Type%1 WHERE OLD.CalcNo = %1 AND ParcelID = OLD.ID;\n").arg(k);
+    for (int k = 1; k <= 7; ++k)
+        body += QStringLiteral("INSERT INTO Type%1 (ParcelID) SELECT NEW.ID WHERE NEW.CalcNo = %1;\n").arg(k);
+    return body;
+}
+
+}  // namespace
+
+void InstallCalcTypeMove(Tdm& module) {
+    db::Connection& c = module.ADOConnection;
+    if (sqlite3_create_function_v2(c.handle(), "velm_calc_type_move", 1, SQLITE_UTF8, &module, calcTypeMoveFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw db::DbError(sqlite3_errmsg(c.handle()));
+    c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.velm_plot_calc_update;\n"
+                          "DROP TRIGGER IF EXISTS temp.velm_plot_calc_insert;\n"
+                          "CREATE TEMP TRIGGER velm_plot_calc_update AFTER UPDATE OF CalcNo ON main.Parcels\n"
+                          "WHEN OLD.CalcNo IS NOT NEW.CalcNo AND velm_calc_type_move(OLD.ID)\nBEGIN\n") +
+           calcTypeStatements(true) +
+           QStringLiteral("END;\n"
+                          "CREATE TEMP TRIGGER velm_plot_calc_insert AFTER INSERT ON main.Parcels\n"
+                          "WHEN velm_calc_type_move(-1)\nBEGIN\n") +
+           calcTypeStatements(false) + QStringLiteral("END;"));
+}
+
+void adsParcelsBeforePost(db::DataSet& ds) {
+    dm->DisarmCalcTypeMove();
+    FieldErrorTarget* grid = dm->Pages.parcelsGrid;
+    const auto parts = ParseCadastralNo(ds[QStringLiteral("CadastralNo2")].asString());
+    if (!parts) ShowFieldError(grid, QStringLiteral("Ошибка в кадастровом номере участка."), QStringLiteral("CadastralNo"));
+    const db::Field& calcNo = ds[QStringLiteral("CalcNo")];
+    if (calcNo.isNull() || calcNo.asInteger() < 1 || calcNo.asInteger() > 7)
+        ShowFieldError(grid, QStringLiteral("Введите вид расчета - число от 1 до 7."), QStringLiteral("CalcNo"));
+    const db::Field& area = ds[QStringLiteral("Area")];
+    if (area.isNull() || area.asFloat() < 0.0001)
+        ShowFieldError(grid, QStringLiteral("Введите площадь участка."), QStringLiteral("Area"));
+    if (ds[QStringLiteral("KLADR")].isNull())
+        ShowFieldError(grid, QStringLiteral("Укажите КЛАДР."), QStringLiteral("KLADRAddress"));
+
+    ds[QStringLiteral("CadastralNo")].setValue(FormatCadastralNo(*parts));
+    dm->OldCalcNo = -1;
+    dm->NewCalcNo = -1;
+    const bool inserting = ds.state() == db::DataSetState::Insert;
+    const QVariant before = calcNo.oldValue();
+    const qint64 now = calcNo.asInteger();
+    if (inserting || before.isNull() || before.toLongLong() != now) {
+        if (!inserting && !before.isNull()) dm->OldCalcNo = before.toInt();
+        dm->NewCalcNo = int(now);
+    }
+    if (dm->OldCalcNo != dm->NewCalcNo) dm->ArmCalcTypeMove(inserting ? -1 : ds[QStringLiteral("ID")].asInteger());
+}
+
+void adsParcelsAfterPost(db::DataSet&) {
+    // The rows were moved with the write of the plot; both lists must be re-read.
+    dm->DisarmCalcTypeMove();
+    if (dm->OldCalcNo != dm->NewCalcNo) {
+        markStale(dm->OldCalcNo);
+        markStale(dm->NewCalcNo);
+    }
+}
+
+void KLADRAddressCalcFields(db::DataSet& ds) {
+    const auto& addressOf = dm->Pages.addressOf;
+    if (!addressOf) return;
+    db::Field* kladr = ds.findField(QStringLiteral("KLADR"));
+    db::Field* address = ds.findField(QStringLiteral("KLADRAddress"));
+    if (!kladr || !address) return;
+    const QString code = kladr->asString();
+    if (!code.isEmpty()) address->setValue(addressOf(code));
+}
+
+void ConnectParcelHandlers(Tdm& module) {
+    module.adsParcels->beforePost.connect(adsParcelsBeforePost);
+    module.adsParcels->afterPost.connect(adsParcelsAfterPost);
+    module.adsParcels->beforeCancel.connect([](db::DataSet&) { dm->DisarmCalcTypeMove(); });
+    for (db::DataSet* ds : {module.adsParcels, module.adqZors, module.adtCadastrToKLADR, module.adsType1, module.adsType3,
+                            module.adsZorPochvy})
+        ds->onCalcFields.connect(KLADRAddressCalcFields);
+}
+
+QString PublicMapAddress(const QString& cadastralText) {
+    int n[4];
+    if (std::sscanf(cadastralText.toUtf8().constData(), "%d:%d:%d:%d", &n[0], &n[1], &n[2], &n[3]) != 4) return QString();
+    QString base = AppSettings::MachineValue(QStringLiteral("MapBaseUrl"));
+    if (base.isEmpty()) base = QStringLiteral("https://pkk.rosreestr.ru/");
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    char fragment[256];
+    std::snprintf(fragment, sizeof fragment, "#/search/@470200?text=%d%%3A%d%%3A%d%%3A%d&type=1&opened=%d%%3A%d%%3A%d%%3A%d",
+                  n[0], n[1], n[2], n[3], n[0], n[1], n[2], n[3]);
+    return base + QString::fromLatin1(fragment);
+}
+
+namespace {
+// The cadastral number of the visible page's current row, null when there is none.
+QString currentCadastralNo() {
+    if (!CurrentDataSet || !dm || !dm->Connected() || !CurrentDataSet->isActive() || CurrentDataSet->isEmpty()) return QString();
+    const db::Field* f = CurrentDataSet->findField(QStringLiteral("CadastralNo2"));
+    return f ? f->asString() : QString();
+}
+}  // namespace
+
+void pmViewMapClick() {
+    try {
+        const QString address = PublicMapAddress(currentCadastralNo());
+        if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
+    } catch (...) {
+    }
+}
+
+void pmCopyClick() {
+    try {
+        if (!CurrentDataSet || !dm || !dm->Connected() || !CurrentDataSet->isActive() || CurrentDataSet->isEmpty()) return;
+        if (!CurrentDataSet->findField(QStringLiteral("CadastralNo2"))) return;
+        if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(currentCadastralNo());
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<QMenu> CreatePlotRowMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* map = menu->addAction(QStringLiteral("Отобразить на карте"), [] { pmViewMapClick(); });
+    map->setObjectName(QStringLiteral("pmViewMap"));
+    map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* copy = menu->addAction(QStringLiteral("Копировать"), [] { pmCopyClick(); });
+    copy->setObjectName(QStringLiteral("pmCopy"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    return menu;
+}
+
+}  // namespace velm

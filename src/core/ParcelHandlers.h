@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QMenu;
+
+namespace velm {
+
+namespace db { class DataSet; }
+class Tdm;
+
+// Handlers of the plot datasets: the checks of a posted plot and its cadastral number in normal
+// form, the plot's calculation-type row kept in step with CalcNo, the address column, and the
+// popup menu of plot rows.
+void ConnectParcelHandlers(Tdm& module);
+
+// Makes the move of a plot's calculation-type row part of the write of the plot itself, on the
+// module's open connection: the row of the old type is deleted and one of the new type inserted
+// in the same transaction, so a failure leaves the plot and its rows as they were. Only the
+// write armed by the plot check (Tdm::ArmCalcTypeMove) moves rows.
+void InstallCalcTypeMove(Tdm& module);
+
+void adsParcelsBeforePost(db::DataSet& ds);
+void adsParcelsAfterPost(db::DataSet& ds);
+// KLADRAddress: the address of the row's KLADR code, while the address tree exists.
+void KLADRAddressCalcFields(db::DataSet& ds);
+
+// The public cadastral map page of a cadastral number read as four integers; empty when the
+// text does not read so. The base address is the setting "MapBaseUrl".
+QString PublicMapAddress(const QString& cadastralText);
+// "Отобразить на карте" and "Копировать" on the row of the visible page; errors are ignored.
+void pmViewMapClick();
+void pmCopyClick();
+// The popup menu of plot rows with its items pmViewMap (Ctrl+M) and pmCopy (Ctrl+C).
+std::unique_ptr<QMenu> CreatePlotRowMenu();
+
+}  // namespace velm

@@ -1,0 +1,197 @@
+#include "DataModuleSupport.h"
+#include "ProjectFixture.h"
+#include "core/ParcelHandlers.h"
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+const char* kDistrict = "6100000100000";
+
+struct ParcelsFixture : ProjectFixture {
+    RecordingGrid grid;
+    ParcelsFixture() {
+        EXPECT_TRUE(open());
+        dm->Pages.parcelsGrid = &grid;
+        dm->adsParcels->open();
+        dm->RefreshPending.fill(false);
+    }
+    db::DataSet& parcels() { return *dm->adsParcels; }
+    // Appends a plot and posts it; the result of the post.
+    bool addPlot(const QVariant& number, const QVariant& calcNo, const QVariant& area, const QVariant& kladr) {
+        db::DataSet& p = parcels();
+        p.append();
+        p["CadastralNo2"].setValue(number);
+        p["CalcNo"].setValue(calcNo);
+        p["Area"].setValue(area);
+        p["KLADR"].setValue(kladr);
+        return p.post();
+    }
+    QVariant stored(const QString& sql) { return db().scalar(sql); }
+    int typeRows(int type, qint64 id) {
+        return stored(QStringLiteral("SELECT COUNT(*) FROM Type%1 WHERE ParcelID = %2").arg(type).arg(id)).toInt();
+    }
+    int allTypeRows(qint64 id) {
+        int n = 0;
+        for (int k = 1; k <= 7; ++k) n += typeRows(k, id);
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(ParcelPosting, NewPlotIsStoredWithItsNormalNumberAndItsTypeRow) {
+    ParcelsFixture f;
+    ASSERT_TRUE(f.addPlot("61:44:50702:12", 4, 100.0, kDistrict));
+    const qint64 id = f.parcels()["ID"].asInteger();
+    EXPECT_EQ(f.stored(QStringLiteral("SELECT CadastralNo FROM Parcels WHERE ID = %1").arg(id)).toString(), "61:44:0050702:0012");
+    EXPECT_EQ(f.stored(QStringLiteral("SELECT CadastralNo2 FROM Parcels WHERE ID = %1").arg(id)).toString(), "61:44:50702:12");
+    EXPECT_EQ(f.typeRows(4, id), 1);
+    EXPECT_EQ(f.allTypeRows(id), 1);
+    EXPECT_TRUE(f.db().scalar("SELECT COUNT(*) FROM Parcels").toInt() == 1);
+    EXPECT_EQ(dm->OldCalcNo, -1);
+    EXPECT_EQ(dm->NewCalcNo, 4);
+    const std::array<bool, 10> expected{false, false, false, false, true, false, false, false, false, false};
+    EXPECT_EQ(dm->RefreshPending, expected);
+    EXPECT_TRUE(f.shown.empty());
+}
+
+TEST(ParcelPosting, ChangingTheTypeMovesTheRowAndMarksBothLists) {
+    ParcelsFixture f;
+    ASSERT_TRUE(f.addPlot("61:44:0050702:12", 4, 100.0, kDistrict));
+    const qint64 id = f.parcels()["ID"].asInteger();
+    dm->RefreshPending.fill(false);
+    f.parcels().edit();
+    f.parcels()["CalcNo"].setValue(2);
+    ASSERT_TRUE(f.parcels().post());
+    EXPECT_EQ(f.typeRows(4, id), 0);
+    EXPECT_EQ(f.typeRows(2, id), 1);
+    EXPECT_EQ(f.allTypeRows(id), 1);
+    EXPECT_TRUE(dm->RefreshPending[2]);
+    EXPECT_TRUE(dm->RefreshPending[4]);
+    EXPECT_EQ(std::count(dm->RefreshPending.begin(), dm->RefreshPending.end(), true), 2);
+
+    // Any other column leaves the calculation-type tables alone.
+    dm->RefreshPending.fill(false);
+    f.parcels().edit();
+    f.parcels()["Name"].setValue("Участок у реки");
+    ASSERT_TRUE(f.parcels().post());
+    EXPECT_EQ(f.typeRows(2, id), 1);
+    EXPECT_EQ(f.allTypeRows(id), 1);
+    EXPECT_EQ(std::count(dm->RefreshPending.begin(), dm->RefreshPending.end(), true), 0);
+}
+
+TEST(ParcelPosting, EachRefusalShowsItsMessageAndSelectsItsColumn) {
+    struct Case {
+        QVariant number, calcNo, area, kladr;
+        const char* message;
+        const char* column;
+    } cases[] = {
+        {"61:44:0050702", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
+        {QVariant(), 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
+        {"61:-44:1:2", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
+        {"61:44:1:2", 0, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
+        {"61:44:1:2", 8, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
+        {"61:44:1:2", QVariant(), 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
+        {"61:44:1:2", 7, 0.00009, kDistrict, "Введите площадь участка.", "Area"},
+        {"61:44:1:2", 7, QVariant(), kDistrict, "Введите площадь участка.", "Area"},
+        {"61:44:1:2", 1, 10.0, QVariant(), "Укажите КЛАДР.", "KLADRAddress"},
+    };
+    for (const Case& c : cases) {
+        ParcelsFixture f;
+        EXPECT_FALSE(f.addPlot(c.number, c.calcNo, c.area, c.kladr)) << c.message;
+        ASSERT_EQ(f.shown.size(), 1u) << c.message;
+        EXPECT_EQ(f.shown[0], QString::fromUtf8(c.message));
+        EXPECT_EQ(f.kinds[0], MB_ERROR);
+        EXPECT_EQ(f.grid.columns, QStringList{QString::fromLatin1(c.column)});
+        EXPECT_EQ(f.parcels().state(), db::DataSetState::Insert);  // left in edit
+        EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 0);
+        EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type1").toInt() + f.db().scalar("SELECT COUNT(*) FROM Type7").toInt(), 0);
+    }
+}
+
+TEST(ParcelPosting, BoundaryValuesAreAccepted) {
+    struct Case { QVariant number, calcNo, area, kladr; const char* normal; } cases[] = {
+        {"61:44:0050702:12", 1, 0.0001, kDistrict, "61:44:0050702:0012"},
+        {"1:2:3:4 и ещё текст", 7, 5.0, "", "01:02:0000003:0004"},  // an empty KLADR text passes
+    };
+    for (const Case& c : cases) {
+        ParcelsFixture f;
+        ASSERT_TRUE(f.addPlot(c.number, c.calcNo, c.area, c.kladr)) << c.normal;
+        EXPECT_EQ(f.parcels()["CadastralNo"].asString(), c.normal);
+        EXPECT_EQ(f.typeRows(c.calcNo.toInt(), f.parcels()["ID"].asInteger()), 1);
+    }
+}
+
+TEST(ParcelPosting, FailedMoveLeavesThePlotAndItsRowsAsTheyWere) {
+    ParcelsFixture f;
+    ASSERT_TRUE(f.addPlot("61:44:0050702:12", 4, 100.0, kDistrict));
+    const qint64 id = f.parcels()["ID"].asInteger();
+    // A stray row of type 2 makes the insert of the new row fail.
+    f.sql(QStringLiteral("INSERT INTO Type2 (ParcelID) VALUES (%1)").arg(id));
+    dm->RefreshPending.fill(false);
+    f.parcels().edit();
+    f.parcels()["CalcNo"].setValue(2);
+    f.parcels()["Name"].setValue("Новое имя");
+    EXPECT_ANY_THROW(f.parcels().post());
+    EXPECT_TRUE(f.parcels().isEditing());
+    EXPECT_EQ(f.stored(QStringLiteral("SELECT CalcNo FROM Parcels WHERE ID = %1").arg(id)).toInt(), 4);
+    EXPECT_TRUE(f.stored(QStringLiteral("SELECT Name FROM Parcels WHERE ID = %1").arg(id)).toString().isEmpty());
+    EXPECT_EQ(f.typeRows(4, id), 1);
+    EXPECT_EQ(std::count(dm->RefreshPending.begin(), dm->RefreshPending.end(), true), 0);
+
+    // After the stray row is gone the same edit goes through.
+    f.sql(QStringLiteral("DELETE FROM Type2 WHERE ParcelID = %1").arg(id));
+    EXPECT_TRUE(f.parcels().post());
+    EXPECT_EQ(f.typeRows(4, id), 0);
+    EXPECT_EQ(f.typeRows(2, id), 1);
+}
+
+TEST(ParcelPosting, OtherWritesOfPlotsMoveNoRows) {
+    ParcelsFixture f;
+    ASSERT_TRUE(f.addPlot("61:44:0050702:12", 4, 100.0, kDistrict));
+    const qint64 id = f.parcels()["ID"].asInteger();
+    // A refused post arms nothing: statements of other code on the same connection stay plain.
+    f.parcels().edit();
+    f.parcels()["Area"].setValue(0.0);
+    f.parcels()["CalcNo"].setValue(3);
+    EXPECT_FALSE(f.parcels().post());
+    f.parcels().cancel();
+    f.db().exec(QStringLiteral("UPDATE Parcels SET CalcNo = 5 WHERE ID = %1").arg(id));
+    f.db().exec("INSERT INTO Parcels (CadastralNo2, CalcNo) VALUES ('1:1:1:1', 1)");
+    EXPECT_EQ(f.typeRows(4, id), 1);
+    EXPECT_EQ(f.typeRows(5, id), 0);
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type1").toInt(), 0);
+}
+
+TEST(ParcelRows, AddressColumnComesFromTheAddressTree) {
+    ParcelsFixture f;
+    ASSERT_TRUE(f.addPlot("61:44:0050702:12", 4, 100.0, kDistrict));
+    EXPECT_TRUE(f.parcels()["KLADRAddress"].asString().isEmpty());  // no address tree
+    dm->Pages.addressOf = [](const QString& code) { return code == kDistrict ? QStringLiteral("Азовский район") : QString(); };
+    f.parcels().refreshRecord();
+    EXPECT_EQ(f.parcels()["KLADRAddress"].asString(), "Азовский район");
+}
+
+TEST(ParcelRows, MapAddressAndMenuGuards) {
+    EXPECT_TRUE(PublicMapAddress("61:44:0050702:12").endsWith(
+        "/#/search/@470200?text=61%3A44%3A50702%3A12&type=1&opened=61%3A44%3A50702%3A12"));
+    EXPECT_TRUE(PublicMapAddress("61:44:0050702").isEmpty());
+    ParcelsFixture f;
+    QGuiApplication::clipboard()->setText("прежний текст");
+    CurrentDataSet = &f.parcels();
+    QAction* copy = dm->PopupMenu()->findChild<QAction*>("pmCopy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), "Копировать");
+    copy->trigger();  // an empty list: nothing happens
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "прежний текст");
+    ASSERT_TRUE(f.addPlot("61:44:50702:12", 4, 100.0, kDistrict));
+    pmCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "61:44:50702:12");
+    CurrentDataSet = nullptr;
+}

@@ -3,6 +3,7 @@
 #include "core/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/formCadastrToKLADR.h"
+#include "core/shell/formLogs.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -41,6 +42,7 @@ bool StartApplication(QApplication& app) {
     grid::CreateGridTools(WndMain);
     frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
     WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });
+    CreateHistoryViewer(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

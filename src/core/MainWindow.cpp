@@ -11,7 +11,6 @@
 #include "shell/ShellActions.h"
 #include "shell/formABOUT.h"
 #include "shell/formLogin.h"
-#include "shell/formLogs.h"
 #include "shell/formNewDB.h"
 #include "shell/formPass.h"
 #include "shell/formProgress.h"
@@ -103,7 +102,6 @@ void CreateShellDialogs(QWidget* owner) {
     createOnce(frmMsgLog, owner);
     createOnce(frmPass, owner);
     createOnce(frmLogin, owner);
-    createOnce(frmLogs, owner);
     createOnce(frmKLADRs, owner);
     createOnce(frmTableView, owner);
     if (!frmTreeKLADR) {
@@ -529,8 +527,9 @@ void TWndMain::aUserChangeExecute() {
 }
 
 void TWndMain::aHistoryExecute() {
-    if (!dm->HistoryAvailable()) return;
-    frmLogs->exec();
+    if (!dm->HistoryAvailable() || !HasActionHandler(QStringLiteral("aHistory"))) return;
+    // The viewer works on the data grid and is supplied at start-up (CreateHistoryViewer).
+    handlers_[QStringLiteral("aHistory")]();
 }
 
 void TWndMain::aPropertiesExecute() {

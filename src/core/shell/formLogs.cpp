@@ -1,33 +1,70 @@
 #include "formLogs.h"
+#include "GridFunctions.h"
 #include "core/DataMode.h"
-#include <QDateTime>
-#include <QHeaderView>
-#include <QTableWidget>
+#include "core/MainWindow.h"
+#include "grid/DbGridDataSet.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/db/DataSet.h"
 #include <QVBoxLayout>
 
 namespace velm {
 
 TfrmLogs* frmLogs = nullptr;
 
+namespace {
+// The grid's columns after the row number, each bound to the field of that name.
+const char* const kLogFields[] = {"Comp", "CompUser", "BaseUser", "ObjectName", "OperationName",
+                                  "Count", "StartTime", "EndTime"};
+constexpr int kNumberWidth = 8;   // characters of the row-number column
+}  // namespace
+
 TfrmLogs::TfrmLogs(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLogs"));
     setWindowTitle(QStringLiteral("История изменений базы данных"));
-    DBLogs = new QTableWidget(0, 9, this);
-    DBLogs->setObjectName(QStringLiteral("DBLogs"));
-    DBLogs->setHorizontalHeaderLabels({QStringLiteral("№ п/п"), QStringLiteral("Компьютер"),
-                                       QStringLiteral("Пользователь\nкомпьютера"), QStringLiteral("Пользователь"),
-                                       QStringLiteral("Объект"), QStringLiteral("Действие"),
-                                       QStringLiteral("Кол-во\nзаписей\n(строк)"), QStringLiteral("Начало"),
-                                       QStringLiteral("Окончание")});
-    DBLogs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBLogs->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBLogs->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBLogs->verticalHeader()->hide();
-    DBLogs->verticalHeader()->setDefaultSectionSize(18);
-    DBLogs->horizontalHeader()->setMinimumHeight(58);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(DBLogs);
+    layout->setContentsMargins(0, 0, 0, 0);
     resize(980, 480);
+}
+
+TfrmLogs::~TfrmLogs() {
+    if (DBLogs) DBLogs->SetDataSource(nullptr);
+}
+
+void TfrmLogs::BuildGrid() {
+    if (DBLogs || !dm || !dm->Connected() || !dm->adtLogs) return;
+    view_ = std::make_unique<grid::DbGridDataSet>(*dm->adtLogs);
+    auto* g = new grid::TTavDBGrid(this);
+    g->setObjectName(QStringLiteral("DBLogs"));
+    g->DefaultRowHeight = 18;
+    g->SetColCount(1 + int(std::size(kLogFields)));
+    g->SetFixedRows(2);
+    g->FixedCols = 1;
+    // Row 0 holds the captions, row 1 the column numbers.
+    g->Header.CaptionRow = 0;
+    g->SetRowHeight(0, 58);
+    g->SetOptions((g->Options() | grid::goTabs | grid::goDrawFocusSelected | grid::goColSizing) & ~grid::goRangeSelect);
+    // The history table has no row-number field: the fixed column numbers the rows itself.
+    grid::TTavField& number = g->Column(0)->Field;
+    number.SetKind(grid::TTavField::KindRowNumber);
+    number.SetProperties(QStringLiteral("№ п/п"), kNumberWidth, QString(), 2, true);
+    for (int i = 0; i < int(std::size(kLogFields)); ++i)
+        g->Column(i + 1)->Field.SetField(view_->findField(QLatin1String(kLogFields[i])));
+    for (int c = 0; c < g->GetColCount(); ++c) g->SetColWidth(c, g->ZeroWidth() * g->Column(c)->Field.GetDisplayWidth());
+    NumberVisibleColumns(g, 1);
+    g->SetDataSource(view_.get());
+    static_cast<QVBoxLayout*>(layout())->addWidget(g, 1);
+    DBLogs = g;
+}
+
+void TfrmLogs::LoadLogs() {
+    if (!dm || !dm->Connected()) return;
+    BuildGrid();
+    db::DataSet* logs = dm->adtLogs;
+    if (!logs || !logs->isActive()) return;
+    // Rows are written by statements of their own: read the table again before showing it.
+    logs->requery();
+    logs->last();
 }
 
 void TfrmLogs::showEvent(QShowEvent* e) {
@@ -35,29 +72,15 @@ void TfrmLogs::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-void TfrmLogs::LoadLogs() {
-    DBLogs->setRowCount(0);
-    if (!dm || !dm->HistoryAvailable()) return;
-    db::Statement st = dm->ADOConnection.prepare(QStringLiteral(
-        "SELECT Logs.Comp, Logs.CompUser, Logs.BaseUser, Objects.ObjName, Operations.OpName, Logs.\"Count\", "
-        "Logs.StartTime, Logs.EndTime FROM Logs LEFT JOIN Objects ON Objects.ID = Logs.ObjectID "
-        "LEFT JOIN Operations ON Operations.ID = Logs.OperationID ORDER BY Logs.ID"));
-    int row = 0;
-    while (st.step()) {
-        DBLogs->insertRow(row);
-        DBLogs->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
-        for (int c = 0; c < 8; ++c) {
-            QString text = st.text(c);
-            if (c >= 6) {
-                const QDateTime t = st.value(c).toDateTime();
-                if (t.isValid()) text = t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-            }
-            DBLogs->setItem(row, c + 1, new QTableWidgetItem(text));
-        }
-        ++row;
+void CreateHistoryViewer(TWndMain* window) {
+    if (!frmLogs) {
+        frmLogs = new TfrmLogs(window);
+        frmLogs->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(frmLogs, &QObject::destroyed, [] { frmLogs = nullptr; });
     }
-    DBLogs->resizeColumnsToContents();
-    if (row > 0) DBLogs->setCurrentCell(row - 1, 0);
+    if (window) window->SetActionHandler(QStringLiteral("aHistory"), [] {
+        if (frmLogs) frmLogs->exec();
+    });
 }
 
 }  // namespace velm

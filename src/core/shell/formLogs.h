@@ -1,24 +1,37 @@
 #pragma once
 #include <QDialog>
-
-class QTableWidget;
+#include <memory>
 
 namespace velm {
+namespace grid { class TTavDBGrid; class DbGridDataSet; }
+class TWndMain;
 
-// "История изменений базы данных": the change history of the open project, read only.
+// "История изменений базы данных": the change history of the open project in the program's
+// grid over the data module's Logs table, read only.
 class TfrmLogs : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLogs(QWidget* parent = nullptr);
+    ~TfrmLogs() override;
 
-    QTableWidget* DBLogs;
-    // Reads the history again (the newest row is made current).
+    grid::TTavDBGrid* DBLogs = nullptr;
+
+    // Builds the grid once, when a project is open.
+    void BuildGrid();
+    // Reads the history again and makes the newest row current.
     void LoadLogs();
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    std::unique_ptr<grid::DbGridDataSet> view_;
 };
 
 extern TfrmLogs* frmLogs;
+
+// Creates the viewer for the whole run, owned by the main window, and makes it the window's
+// "История изменений..." command.
+void CreateHistoryViewer(TWndMain* window);
 
 }  // namespace velm

@@ -23,6 +23,7 @@
 #include "core/shell/formLogs.h"
 #include "core/shell/formNewDB.h"
 #include "core/shell/formPass.h"
+#include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
@@ -88,6 +89,7 @@ protected:
         dm = module.get();
         window = std::make_unique<TWndMain>();
         WndMain = window.get();
+        CreateHistoryViewer(window.get());
         window->show();
         QTest::qWait(10);
     }

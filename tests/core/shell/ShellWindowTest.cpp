@@ -40,11 +40,13 @@ TEST_F(ShellWindowTest, NewProjectForARegionLogsInAndShowsItsName) {
     // The creation is in the change history, and the viewer shows it.
     DialogScript s;
     s.then([](QWidget* w) {
-        auto* grid = child<QTableWidget>(w, "DBLogs");
-        ASSERT_EQ(grid->rowCount(), 1);
-        EXPECT_EQ(grid->item(0, 2)->text(), WindowsUserName.left(29));
-        EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("Новая база данных"));
-        EXPECT_EQ(grid->item(0, 5)->text(), QStringLiteral("Создание базы данных"));
+        auto* grid = child<grid::TTavDBGrid>(w, "DBLogs");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->DataSet()->recordCount(), 1);
+        const auto text = [grid](int c) { return grid->Column(c)->Field.GetDisplayText(); };
+        EXPECT_EQ(text(2), WindowsUserName.left(29));
+        EXPECT_EQ(text(4), QStringLiteral("Новая база данных"));
+        EXPECT_EQ(text(5), QStringLiteral("Создание базы данных"));
         static_cast<QDialog*>(w)->accept();
     });
     press("aHistory");

@@ -1,0 +1,46 @@
+#include "GridFunctions.h"
+#include "core/ChangeHistory.h"
+#include "grid/TavDBGrid.h"
+#include <QDateTime>
+
+namespace velm {
+
+void NumberVisibleColumns(grid::TTavDBGrid* grid, int headerRow) {
+    if (!grid) return;
+    int number = 0;
+    for (int c = 0; c < grid->GetColCount(); ++c) {
+        if (grid->ColWidth(c) <= 0) continue;
+        if (grid::TTavHeaderColumn* cell = grid->GetHeaderCell(c, headerRow))
+            cell->Caption = QStringLiteral("%1").arg(++number, 2, 10, QLatin1Char('0'));
+    }
+    grid->viewport()->update();
+}
+
+bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
+    if (!grid) return true;
+    constexpr grid::GridOptions editing = grid::goEditing | grid::goAlwaysShowEditor;
+    if (enter) {
+        CurrentOperation.Begin(QDateTime::currentDateTime());
+        grid->SetOptions(grid->Options() | editing);
+        if (grid->isEnabled() && grid->isVisible() && grid->focusPolicy() != Qt::NoFocus) grid->setFocus();
+        return true;
+    }
+    try {
+        // Taking the options away writes a modified editor text back into the record first.
+        grid->SetOptions(grid->Options() & ~editing);
+        grid->HideEditor();
+        if (grid::GridDataSet* ds = grid->DataSet()) {
+            const grid::DataSetState state = ds->state();
+            if (state == grid::DataSetState::Edit || state == grid::DataSetState::Insert) ds->post();
+        }
+    } catch (...) {
+        // A refused or failed post keeps the record in edit (a refusing validator has told the
+        // user); the caller keeps its edit button down.
+        return false;
+    }
+    if (CurrentOperation.Count >= 1)
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
+    return true;
+}
+
+}  // namespace velm

@@ -124,6 +124,22 @@ TEST_F(GridShellTest, HistoryViewerListsLoggedRowsWithTheirObjectAndOperationNam
     EXPECT_EQ(logs->Column(5)->Field.GetDisplayText(), name("Operations", "OpName", "tbDelete"));
 }
 
+TEST(NumberVisibleColumns, NumbersOnlyTheColumnsThatHaveWidth) {
+    NumberVisibleColumns(nullptr, 1);
+    grid::TTavDBGrid g;
+    g.SetColCount(5);
+    g.SetFixedRows(3);
+    for (int c = 0; c < 5; ++c) g.SetColWidth(c, 40);
+    g.SetColWidth(2, -1);   // hidden
+    g.SetColWidth(3, 0);    // no width
+    NumberVisibleColumns(&g, 2);
+    const QStringList expected = {QStringLiteral("01"), QStringLiteral("02"), QString(), QString(), QStringLiteral("03")};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(g.GetHeaderCell(c, 2)->Caption, expected[c]) << c;
+        EXPECT_TRUE(g.GetHeaderCell(c, 1)->Caption.isEmpty()) << "other header rows are left alone";
+    }
+}
+
 TEST_F(GridShellTest, LeavingGridEditRecordsOneEditRowWithTheCountOfPosts) {
     EXPECT_TRUE(ToggleGridEdit(nullptr, true));
     EXPECT_TRUE(ToggleGridEdit(nullptr, false));

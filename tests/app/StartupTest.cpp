@@ -5,6 +5,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/formLogs.h"
 #include "grid/FilterDialog.h"
 #include "grid/FindDialog.h"
 #include "grid/UpdateDialog.h"
@@ -44,6 +45,7 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     // Every dialog exists from the start and is reused, never created on demand.
     EXPECT_NE(frmLogin, nullptr);
     EXPECT_NE(frmCadastrToKLADR, nullptr);
+    EXPECT_NE(frmLogs, nullptr);
     EXPECT_NE(grid::frmFilter, nullptr);
     EXPECT_NE(grid::frmFind, nullptr);
     EXPECT_NE(grid::frmUpdate, nullptr);

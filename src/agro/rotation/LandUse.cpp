@@ -19,11 +19,38 @@ namespace {
 constexpr double kNoArableValue = -100000.0;
 constexpr double kNothingTried = -10000000.0;
 
+// Values from the solver carry rounding noise; values this close count as equal, so that the
+// tie rules hold for rents that are equal in exact arithmetic.
+bool AtLeast(double a, double b) {
+    return a >= b - 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
 // Crop codes the row flags change in the reference structure.
 constexpr int kPotatoCode = 4;
 constexpr int kAnnualGrassCode = 6;
 constexpr int kSilageMaizeCode = 7;
 constexpr int kFallowCode = 13;
+
+QString CheckBatch(const std::vector<SubZoneData>& zones, const std::vector<SoilRowData>& rows,
+                   const BatchSettings& settings) {
+    if (!std::isfinite(settings.kk) || settings.kk <= 0.0)
+        return QStringLiteral("Коэффициент капитализации KK должен быть больше нуля!!!");
+    const auto& search = settings.search;
+    if (search.minFields < 1 || search.maxFields > kMaxFields)
+        return QStringLiteral("Число полей севооборота должно быть от 1 до %1!!!").arg(kMaxFields);
+    QStringList badRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int zone = rows[i].subZoneNo;
+        if (zone < 1 || std::size_t(zone) > zones.size())
+            badRows << QStringLiteral("%1 (подзона %2)").arg(i + 1).arg(zone);
+    }
+    if (!badRows.isEmpty())
+        return QStringLiteral("Почвенные разности с несуществующей агроклиматической подзоной: ") +
+               badRows.join(QStringLiteral(", "));
+    return {};
+}
+
+}  // namespace
 
 RotationCropData RowRotationData(const SoilRowData& row, const SubZoneData& zone, double pp) {
     RotationCropData data;
@@ -53,27 +80,6 @@ RotationCropData RowRotationData(const SoilRowData& row, const SubZoneData& zone
     return data;
 }
 
-QString CheckBatch(const std::vector<SubZoneData>& zones, const std::vector<SoilRowData>& rows,
-                   const BatchSettings& settings) {
-    if (!std::isfinite(settings.kk) || settings.kk <= 0.0)
-        return QStringLiteral("Коэффициент капитализации KK должен быть больше нуля!!!");
-    const auto& search = settings.search;
-    if (search.minFields < 1 || search.maxFields > kMaxFields)
-        return QStringLiteral("Число полей севооборота должно быть от 1 до %1!!!").arg(kMaxFields);
-    QStringList badRows;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int zone = rows[i].subZoneNo;
-        if (zone < 1 || std::size_t(zone) > zones.size())
-            badRows << QStringLiteral("%1 (подзона %2)").arg(i + 1).arg(zone);
-    }
-    if (!badRows.isEmpty())
-        return QStringLiteral("Почвенные разности с несуществующей агроклиматической подзоной: ") +
-               badRows.join(QStringLiteral(", "));
-    return {};
-}
-
-}  // namespace
-
 void SolveTally::add(const RotationProgramOutcome& outcome) {
     ++programs;
     if (outcome.status != 0) {
@@ -97,7 +103,7 @@ double OptimiseRotation(const SoilRowData& row, const SubZoneData& zone,
     for (int b = settings.minFields; b <= settings.maxFields; ++b) {
         const RotationResult result = BuildRotationMip(b, settings.rules, data, library);
         tally.add(result.outcome);
-        if (result.value > best) {  // equal values keep the shorter rotation
+        if (!AtLeast(best, result.value)) {  // equal values keep the shorter rotation
             crops = result.crops;
             best = result.value;
         }
@@ -126,16 +132,16 @@ LandUseResult ChooseLandUse(const SoilRowData& row, const SubZoneData& zone, dou
         rotation.fill(-1);
         rotation[0] = code;
     };
-    if (arable >= hayfield && arable >= pasture) {
+    if (AtLeast(arable, hayfield) && AtLeast(arable, pasture)) {
         result.landUse = kArable;
         result.value = arable / kk;
     }
-    if (hayfield >= arable && hayfield >= pasture) {
+    if (AtLeast(hayfield, arable) && AtLeast(hayfield, pasture)) {
         result.landUse = kHayfield;
         result.value = hayfield / kk;
         onlyCrop(kHayfieldCode);
     }
-    if (pasture >= arable && pasture >= hayfield) {
+    if (AtLeast(pasture, arable) && AtLeast(pasture, hayfield)) {
         result.landUse = kPasture;
         result.value = pasture / kk;
         onlyCrop(kPastureCode);

@@ -64,6 +64,11 @@ struct RotationSearchSettings {
     RotationRules rules = RotationRules::Standard();
 };
 
+// What the rotation programs of a row take: the sub-zone's structure changed by the row's flags
+// (A: potato, perennial and annual grasses 7, 73, 20; B: annual grasses take the shares of potato
+// and crops 8 to 14) and the row's costs with liming and drainage added.
+RotationCropData RowRotationData(const SoilRowData& row, const SubZoneData& zone, double pp);
+
 // Best rotation over the lengths minFields .. maxFields; equal values keep the shorter one.
 // Returns the value (minus ten million with an empty rotation when no length was tried).
 double OptimiseRotation(const SoilRowData& row, const SubZoneData& zone,

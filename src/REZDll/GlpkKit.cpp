@@ -189,6 +189,8 @@ int KitSolve(const Workspace& ws, const KitRun& run, double* objval, double* x, 
         // GLPK gave up inside a call; its environment is in an unknown state.
         glp_free_env();
         activeTrap = nullptr;
+        for (int j = 0; j < run.numcols; ++j) x[j] = 0.0;  // a failed solve brings no solution
+        *objval = 0.0;
         const bool memory = std::strstr(trap.text, "memory") != nullptr;
         for (char* c = trap.text; *c; ++c)
             if (*c == '\n') *c = ' ';

@@ -16,7 +16,6 @@ namespace {
 // The calling thread's work arrays and solver environment, released when the thread ends.
 struct ThreadState {
     Workspace* workspace = nullptr;
-    bool reserveFailed = false;
     ~ThreadState() {
         delete workspace;
         KitReleaseThread();
@@ -61,10 +60,7 @@ const char* RefusalReason(Workspace& ws, int numcols, int numrows, int objsen, i
 }  // namespace
 
 Workspace* ThreadWorkspace() {
-    if (!threadState.workspace && !threadState.reserveFailed) {
-        threadState.workspace = new (std::nothrow) Workspace;
-        threadState.reserveFailed = threadState.workspace == nullptr;
-    }
+    if (!threadState.workspace) threadState.workspace = new (std::nothrow) Workspace;
     return threadState.workspace;
 }
 

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dud3 {
+
+constexpr off_t kLogSizeLimit = 8 * 1024 * 1024;
 
 std::string Format(const char* fmt, ...) {
     char buffer[512];
@@ -30,8 +33,18 @@ void LogLine(const char* logname, const char* caption, const std::string& text) 
     std::string line = std::string(caption) + ": " + text;
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
     line += '\n';
-    const int fd = ::open(LogPathOf(logname).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string path = LogPathOf(logname);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
+    // The log is appended to by every call of every run; past its size limit it moves to
+    // "<name>.1" (replacing the previous one) and starts anew.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > kLogSizeLimit) {
+        ::close(fd);
+        ::rename(path.c_str(), (path + ".1").c_str());
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+    }
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);
 }

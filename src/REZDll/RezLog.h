@@ -11,7 +11,8 @@ struct Workspace;
 std::string LogPathOf(const char* logname);
 
 // Appends "caption: text" as one line to the log file (written with one call, so lines of
-// threads that share the file do not mix). Failures to write are ignored.
+// threads that share the file do not mix). Past 8 MB the file moves to "<log>.1" and starts
+// anew. Failures to write are ignored.
 void LogLine(const char* logname, const char* caption, const std::string& text);
 
 // printf into a std::string.

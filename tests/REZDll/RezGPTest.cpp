@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -367,4 +368,19 @@ TEST(RezGP, ConcurrentCallsMatchSequentialOnes) {
         EXPECT_EQ(parallel[k].objval, sequential[k].objval);
         EXPECT_EQ(parallel[k].x, sequential[k].x);
     }
+}
+
+TEST(RezGP, LogMovesAsideWhenItGrowsLarge) {
+    TestDir dir;
+    {
+        QFile log(dir.file("log.log"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(8 * 1024 * 1024 + 1, 'x'));
+    }
+    RezProgram p = Knapsack();
+    p.objsen = 5;
+    p.logname = dir.file("log.").toStdString();
+    EXPECT_EQ(p.solve(), REZ_LOAD_REFUSED);
+    EXPECT_EQ(QFileInfo(dir.file("log.log.1")).size(), 8 * 1024 * 1024 + 1);
+    EXPECT_TRUE(ReadText(dir.file("log.log")).startsWith("RezGet: problem refused"));
 }

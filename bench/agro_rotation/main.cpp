@@ -25,14 +25,19 @@ using namespace velm::agro::bench;
 
 namespace {
 
-std::vector<RecordedProgram>* recording = nullptr;
+// The baseline: every program the library would take (N + M within its limit) handed straight
+// to GLPK as the rotation search builds it. Only the GLPK calls are timed.
+struct Baseline {
+    int programs = 0;
+    int solved = 0;
+    std::chrono::steady_clock::duration time{};
+};
+Baseline baseline;
 
-// Stands in for RezGP while the programs are collected: keeps each program the library would
-// take (N + M within its limit) and solves nothing.
-int RecordProgram(double*, double*, const int* rowind, const int* colind, const double* val,
-                  const double* rhs, const double* lb, const double* ub, const double* obj,
-                  const int* rowtype, double*, int numcols, int numrows, int numbin, int, int, int,
-                  int, const char*, double) {
+int SolveWithBareGlpk(double*, double*, const int* rowind, const int* colind, const double* val,
+                      const double* rhs, const double* lb, const double* ub, const double* obj,
+                      const int* rowtype, double*, int numcols, int numrows, int numbin, int, int,
+                      int, int, const char*, double) {
     if (numcols + numrows > 2000) return numrows;
     RecordedProgram p;
     p.columns = numcols;
@@ -51,8 +56,13 @@ int RecordProgram(double*, double*, const int* rowind, const int* colind, const 
     p.lower.assign(lb, lb + numcols);
     p.upper.assign(ub, ub + numcols);
     p.objective.assign(obj, obj + numcols);
-    recording->push_back(std::move(p));
-    return 1;
+    double objective = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool solved = SolveWithGlpk(p, objective);
+    baseline.time += std::chrono::steady_clock::now() - start;
+    ++baseline.programs;
+    baseline.solved += solved;
+    return 1;  // the search's own result does not matter here
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -86,6 +96,7 @@ bool SameResults(const BatchResult& a, const BatchResult& b) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as each phase ends
     const int rowCount = Option(argc, argv, "--rows", 5000);
     const int zoneCount = Option(argc, argv, "--zones", 12);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -102,26 +113,16 @@ int main(int argc, char** argv) {
     std::printf("Crop rotations: %d soil rows, %d sub-zones, lengths %d..%d, %u cores\n", rowCount,
                 zoneCount, settings.search.minFields, settings.search.maxFields, cores);
 
-    // The programs, collected without solving.
-    std::vector<RecordedProgram> programs;
-    recording = &programs;
-    SolverLibrary recorder(&RecordProgram);
-    settings.library = &recorder;
+    // Baseline: GLPK alone on one core, on the programs the search builds.
+    SolverLibrary bare(&SolveWithBareGlpk);
+    settings.library = &bare;
     settings.threads = 1;
     const BatchResult collected = CalcCropRotationsBatch(region.zones, region.rows, settings);
-    std::printf("programs built: %d, within the solver's limit: %zu, above it: %d\n",
-                collected.tally.programs, programs.size(), collected.tally.tooLarge);
-
-    // Baseline: GLPK alone on one core.
-    auto start = std::chrono::steady_clock::now();
-    int bareSolved = 0;
-    for (const RecordedProgram& p : programs) {
-        double objective = 0;
-        bareSolved += SolveWithGlpk(p, objective);
-    }
-    const double bareSeconds = Seconds(start);
+    const double bareSeconds = std::chrono::duration<double>(baseline.time).count();
+    std::printf("programs built: %d, within the solver's limit: %d, above it: %d\n",
+                collected.tally.programs, baseline.programs, collected.tally.tooLarge);
     std::printf("%-34s %9.2f s %9.1f programs/s  (%d solved)\n", "GLPK alone, 1 core:", bareSeconds,
-                programs.size() / bareSeconds, bareSolved);
+                baseline.programs / bareSeconds, baseline.solved);
 
     // The whole search through the library, one thread and then every core.
     settings.library = &SolverLibrary::Shared();
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         std::printf("%-34s %9.2f s %9.1f programs/s  ratio to GLPK alone %.3f\n", label, seconds,
-                    programs.size() / seconds, seconds / bareSeconds);
+                    baseline.programs / seconds, seconds / bareSeconds);
         return result;
     };
     const BatchResult single = run(1, "VELM rotation search, 1 thread:");

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLibrary>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm::agro {

@@ -3,6 +3,8 @@
 // the calling thread. The library is loaded by file name on first use and stays loaded.
 #pragma once
 
+#include "REZDll/RezGP.h"  // the entry's signature only: the library is loaded, not linked
+
 #include <QString>
 
 #include <cstddef>
@@ -19,9 +21,7 @@ constexpr int kSolverUnavailable = -1;
 // unloaded. Safe to use from several threads.
 class SolverLibrary {
 public:
-    using Entry = int (*)(double*, double*, const int*, const int*, const double*, const double*,
-                          const double*, const double*, const double*, const int*, double*, int,
-                          int, int, int, int, int, int, const char*, double);
+    using Entry = RezGPFunction;
 
     explicit SolverLibrary(QString path);
     // Bound to an entry the caller already has (a library it loaded itself, or a stand-in).

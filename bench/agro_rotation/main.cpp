@@ -1,0 +1,151 @@
+// Crop-rotation benchmark: a generated region of soil rows valued through the whole rotation
+// search (every length, land-use choice), single-threaded and on every core, against the same
+// integer programs handed straight to GLPK on one core.
+//
+//   bench_agro_rotation [--rows 5000] [--zones 12] [--min 6] [--max 10] [--threads 0]
+#include "BareGlpk.h"
+#include "RegionGenerator.h"
+
+#include "agro/rotation/LandUse.h"
+#include "agro/rotation/SolverBridge.h"
+
+#include <QCoreApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace velm::agro;
+using namespace velm::agro::bench;
+
+namespace {
+
+// The baseline: every program the library would take (N + M within its limit) handed straight
+// to GLPK as the rotation search builds it. Only the GLPK calls are timed.
+struct Baseline {
+    int programs = 0;
+    int solved = 0;
+    std::chrono::steady_clock::duration time{};
+};
+Baseline baseline;
+
+int SolveWithBareGlpk(double*, double*, const int* rowind, const int* colind, const double* val,
+                      const double* rhs, const double* lb, const double* ub, const double* obj,
+                      const int* rowtype, double*, int numcols, int numrows, int numbin, int, int,
+                      int, int, const char*, double) {
+    if (numcols + numrows > 2000) return numrows;
+    RecordedProgram p;
+    p.columns = numcols;
+    p.rows = numrows;
+    p.integerColumns = numbin;
+    int nz = 0;
+    while (colind[nz] != numcols + 1) ++nz;
+    p.rowIndex.assign(1, 0);
+    p.columnIndex.assign(1, 0);
+    p.values.assign(1, 0.0);
+    p.rowIndex.insert(p.rowIndex.end(), rowind, rowind + nz);
+    p.columnIndex.insert(p.columnIndex.end(), colind, colind + nz);
+    p.values.insert(p.values.end(), val, val + nz);
+    p.rhs.assign(rhs, rhs + numrows);
+    p.rowKinds.assign(rowtype, rowtype + numrows);
+    p.lower.assign(lb, lb + numcols);
+    p.upper.assign(ub, ub + numcols);
+    p.objective.assign(obj, obj + numcols);
+    double objective = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool solved = SolveWithGlpk(p, objective);
+    baseline.time += std::chrono::steady_clock::now() - start;
+    ++baseline.programs;
+    baseline.solved += solved;
+    return 1;  // the search's own result does not matter here
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long PeakMemoryMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+int Option(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+bool SameResults(const BatchResult& a, const BatchResult& b) {
+    if (a.rows.size() != b.rows.size()) return false;
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        const auto &x = a.rows[i], &y = b.rows[i];
+        if (x.valued != y.valued || x.landUse != y.landUse || x.value != y.value ||
+            x.cropNumbers != y.cropNumbers || x.shares != y.shares)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as each phase ends
+    const int rowCount = Option(argc, argv, "--rows", 5000);
+    const int zoneCount = Option(argc, argv, "--zones", 12);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = Option(argc, argv, "--threads", 0) > 0 ? Option(argc, argv, "--threads", 0) : int(cores);
+
+    const Region region = GenerateRegion(rowCount, zoneCount, 2026);
+    BatchSettings settings;
+    settings.search.pp = 15.0;
+    settings.search.minFields = Option(argc, argv, "--min", 6);
+    settings.search.maxFields = Option(argc, argv, "--max", 10);
+    settings.kk = 0.03;
+    std::atomic<int> progress{0};
+    settings.progress = &progress;
+    std::printf("Crop rotations: %d soil rows, %d sub-zones, lengths %d..%d, %u cores\n", rowCount,
+                zoneCount, settings.search.minFields, settings.search.maxFields, cores);
+
+    // Baseline: GLPK alone on one core, on the programs the search builds.
+    SolverLibrary bare(&SolveWithBareGlpk);
+    settings.library = &bare;
+    settings.threads = 1;
+    const BatchResult collected = CalcCropRotationsBatch(region.zones, region.rows, settings);
+    const double bareSeconds = std::chrono::duration<double>(baseline.time).count();
+    std::printf("programs built: %d, within the solver's limit: %d, above it: %d\n",
+                collected.tally.programs, baseline.programs, collected.tally.tooLarge);
+    std::printf("%-34s %9.2f s %9.1f programs/s  (%d solved)\n", "GLPK alone, 1 core:", bareSeconds,
+                baseline.programs / bareSeconds, baseline.solved);
+
+    // The whole search through the library, one thread and then every core.
+    settings.library = &SolverLibrary::Shared();
+    auto run = [&](int threadCount, const char* label) {
+        settings.threads = threadCount;
+        const auto begin = std::chrono::steady_clock::now();
+        BatchResult result = CalcCropRotationsBatch(region.zones, region.rows, settings);
+        const double seconds = Seconds(begin);
+        if (!result.error.isEmpty()) {
+            std::printf("error: %s\n", qPrintable(result.error));
+            std::exit(1);
+        }
+        std::printf("%-34s %9.2f s %9.1f programs/s  ratio to GLPK alone %.3f\n", label, seconds,
+                    baseline.programs / seconds, seconds / bareSeconds);
+        return result;
+    };
+    const BatchResult single = run(1, "VELM rotation search, 1 thread:");
+    const std::string label = "VELM rotation search, " + std::to_string(threads) + " threads:";
+    const BatchResult parallel = run(threads, label.c_str());
+    std::printf("results on %d threads identical to 1 thread: %s\n", threads,
+                SameResults(single, parallel) ? "yes" : "NO");
+    std::printf("programs not solved (fallback): %d of %d; %s\n", single.tally.notSolved,
+                single.tally.programs, qPrintable(single.refusalReport()));
+    std::printf("peak memory: %ld MB\n", PeakMemoryMb());
+    return SameResults(single, parallel) ? 0 : 2;
+}

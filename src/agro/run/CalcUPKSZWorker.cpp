@@ -20,7 +20,7 @@ void TThreadCalcUPKSZ::run() {
     options.threads = threads_;
     options.cancel = &cancel_;
     options.rowProgress = &CalcUPKSZProgress;
-    options.landUserProgress = &landUserProgress;
+    options.rowsBefore = &rowsBefore;
     options.library = library_;
     run_.compute(options);  // catches its own errors into the run's error text
     done_.store(true);

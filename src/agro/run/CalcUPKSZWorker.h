@@ -26,8 +26,9 @@ public:
     QString errorText() const { return done() ? run_.error() : QString(); }
 
     SpecificValueRun& specificValueRun() { return run_; }
-    // 1-based land user being valued (a district run values several in turn).
-    std::atomic<int> landUserProgress{1};
+    // Rows of the batches done before the current one; the row being valued is this plus
+    // CalcUPKSZProgress.
+    std::atomic<int> rowsBefore{0};
 
 protected:
     void run() override;

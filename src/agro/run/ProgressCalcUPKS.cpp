@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velm::agro {
 
 namespace {
@@ -58,18 +60,10 @@ void TfrmProgressCalcUPKS::showEvent(QShowEvent* e) {
 
 void TfrmProgressCalcUPKS::Timer1Timer() {
     if (!dm || !dm->Connected() || !worker_) return;
-    const auto& users = worker_->specificValueRun().landUsers();
-    const int user = worker_->landUserProgress.load();
-    if (users.size() > 1 && user >= 1 && user <= int(users.size())) {
-        pbZor->setRange(0, int(users.size()));
-        pbZor->setValue(user);
-        lbZor->setText(Counter(user, int(users.size())));
-    }
-    const int rows = user >= 1 && user <= int(users.size()) ? int(users[std::size_t(user - 1)].rows.size())
-                                                            : worker_->specificValueRun().rowCount();
-    const int row = CalcUPKSZProgress.load();
+    const int rows = worker_->specificValueRun().rowCount();
+    const int row = std::min(worker_->rowsBefore.load() + CalcUPKSZProgress.load(), rows);
     pbPochva->setRange(0, rows);
-    pbPochva->setValue(std::min(row, rows));
+    pbPochva->setValue(row);
     lbPochva->setText(Counter(row, rows));
 }
 

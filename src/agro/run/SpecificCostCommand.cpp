@@ -26,10 +26,11 @@ SpecificValueOutcome CalcSpecificCostWithProgress(const SpecificValueRequest& re
         dialog.pbDistrict->setRange(0, 1);
         dialog.pbDistrict->setValue(0);
         const int users = int(run.landUsers().size());
-        dialog.lbZor->setText(users > 1 ? QStringLiteral("1 (Всего %1)").arg(users) : captions.landUser);
-        dialog.pbZor->setRange(0, std::max(users, 1));
-        dialog.pbZor->setValue(users > 1 ? 1 : 0);
-        const int rows = users > 0 ? int(run.landUsers().front().rows.size()) : 0;
+        // A district run values the rows of all its land users together.
+        dialog.lbZor->setText(users > 1 ? QStringLiteral("%1 (Всего %1)").arg(users) : captions.landUser);
+        dialog.pbZor->setRange(0, 1);
+        dialog.pbZor->setValue(0);
+        const int rows = run.rowCount();
         CalcUPKSZProgress.store(1);
         dialog.pbPochva->setRange(0, rows);
         dialog.pbPochva->setValue(1);

@@ -14,7 +14,9 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -135,6 +137,14 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         }
         run.landUsers_[it->second].rows.push_back(int(i));
     }
+    for (const LandUserRows& user : run.landUsers_) {
+        auto same = std::find_if(run.batches_.begin(), run.batches_.end(), [&](const RulesBatch& b) {
+            return std::memcmp(&b.rules, &user.rules, sizeof(RotationRules)) == 0;
+        });
+        if (same == run.batches_.end()) same = run.batches_.insert(run.batches_.end(), RulesBatch{user.rules, {}});
+        same->rows.insert(same->rows.end(), user.rows.begin(), user.rows.end());
+    }
+    for (RulesBatch& b : run.batches_) std::sort(b.rows.begin(), b.rows.end());
     return run;
 }
 
@@ -144,13 +154,14 @@ void SpecificValueRun::compute(const ComputeOptions& options) {
     tally_ = {};
     try {
         results_.assign(rows_.size(), LandUseResult{});
-        for (std::size_t u = 0; u < landUsers_.size(); ++u) {
+        int before = 0;
+        for (const RulesBatch& user : batches_) {
             if (options.cancel && options.cancel->load()) {
                 cancelled_ = true;
                 break;
             }
-            if (options.landUserProgress) options.landUserProgress->store(int(u) + 1);
-            const LandUserRows& user = landUsers_[u];
+            if (options.rowsBefore) options.rowsBefore->store(before);
+            before += int(user.rows.size());
             std::vector<SoilRowData> rows;
             rows.reserve(user.rows.size());
             for (int i : user.rows) rows.push_back(rows_[std::size_t(i)]);

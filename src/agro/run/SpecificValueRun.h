@@ -36,11 +36,20 @@ struct SoilRowKey {
     int agroZoneNo = 0;
 };
 
+// The rows of the land users whose correction letters give the same rules: they are valued in
+// one batch, so that every thread stays busy to the end of a district run.
+struct RulesBatch {
+    RotationRules rules = RotationRules::Standard();
+    std::vector<int> rows;  // indices into the run's rows, in record order
+};
+
 struct ComputeOptions {
     int threads = 1;                              // 0: every core
     const std::atomic<bool>* cancel = nullptr;    // polled before each row
-    std::atomic<int>* rowProgress = &CalcUPKSZProgress;  // 1-based row of the current land user
-    std::atomic<int>* landUserProgress = nullptr; // 1-based land user being valued
+    // The row being valued is *rowsBefore + *rowProgress (1-based over the run): the batch writes
+    // its own 1-based row, the run the rows of the batches before it.
+    std::atomic<int>* rowProgress = &CalcUPKSZProgress;
+    std::atomic<int>* rowsBefore = nullptr;
     SolverLibrary* library = nullptr;             // nullptr: the shared binding
 };
 
@@ -58,8 +67,8 @@ public:
     const std::vector<LandUserRows>& landUsers() const { return landUsers_; }
     double kk() const { return kk_; }
 
-    // Values the rows; land users in turn, the rows of each on options.threads threads.
-    // The results do not depend on the number of threads.
+    // Values the rows on options.threads threads, batch after batch. The results do not depend
+    // on the number of threads.
     void compute(const ComputeOptions& options);
 
     // Not empty when computing failed: nothing may be written.
@@ -87,6 +96,7 @@ private:
     std::vector<SoilRowData> rows_;
     std::vector<SoilRowKey> keys_;
     std::vector<LandUserRows> landUsers_;
+    std::vector<RulesBatch> batches_;
 
     std::vector<LandUseResult> results_;
     QString error_;

@@ -207,6 +207,9 @@ TEST_F(SpecificValueRunTest, SeveralThreadsGiveTheResultsOfOne) {
     SpecificValueRun one = SpecificValueRun::Prepare(project.db(), {0, QStringLiteral("7700000100000")});
     ASSERT_TRUE(one.refusal().isEmpty()) << one.refusal().toStdString();
     ASSERT_EQ(one.landUsers().size(), 2u);
+    const auto& lettered = one.landUsers()[0].zorId == other ? one.landUsers()[0] : one.landUsers()[1];
+    EXPECT_EQ(lettered.rules.iarrReturn[kPotatoSlot], 2);
+    EXPECT_EQ(lettered.rules.iarrReturn[kSugarBeetSlot], 3);
     ASSERT_EQ(one.rowCount(), 8);
     SpecificValueRun many = one;
     one.compute(options(1));
@@ -221,6 +224,35 @@ TEST_F(SpecificValueRunTest, SeveralThreadsGiveTheResultsOfOne) {
         EXPECT_EQ(one.result(i).cropNumbers, many.result(i).cropNumbers);
     }
     EXPECT_EQ(one.write(project.db()), 8);
+}
+
+TEST_F(SpecificValueRunTest, AWorkerErrorWritesNothingAndSetsNoResultFlag) {
+    const SoilRow row = project.addRow(zor, QStringLiteral("П-1"));
+    project.markRows();
+    SolverLibrary missing(QStringLiteral("/nonexistent/libDUD3.so"));
+    ComputeOptions o = options();
+    o.library = &missing;
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, o);
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Failed);
+    ASSERT_EQ(project.shown.size(), 1);
+    EXPECT_EQ(project.field(row, "SCCost").toDouble(), -7);
+    EXPECT_FALSE(velm::SoilCostsCalculated);
+    EXPECT_EQ(project.logCount(), 1);
+}
+
+TEST_F(SpecificValueRunTest, ProgramsTheSolverRefusesAreReportedOnceForTheRun) {
+    // Every crop in the reference rotation: programs of 9 and 10 fields exceed the solver's limit.
+    QStringList shares;
+    for (int k = 1; k <= 14; ++k) shares << QStringLiteral("VP%1 = 7").arg(k);
+    project.db().exec(QStringLiteral("UPDATE AgroZones SET ") + shares.join(", "));
+    velm::nMinFields = 9;
+    velm::nMaxFields = 10;
+    for (int i = 0; i < 3; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i);
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options(2));
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
+    EXPECT_EQ(outcome.rowsWritten, 3);
+    ASSERT_EQ(project.shown.size(), 1) << project.shown.join("\n").toStdString();
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("6 из 6"))) << project.shown[0].toStdString();
 }
 
 TEST(CorrectionLetters, SetTheReturnRulesOfFourCrops) {

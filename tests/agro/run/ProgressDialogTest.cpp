@@ -81,6 +81,24 @@ TEST(ProgressDialog, CancelStopsTheWorker) {
     for (int i = 1; i < 4; ++i) EXPECT_FALSE(run.result(i).valued) << i;
 }
 
+TEST(ProgressDialog, TheTimerShowsTheRowOnlyWhileTheProjectIsOpen) {
+    RunProject project;
+    const qint64 zor = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+    for (int i = 0; i < 4; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i);
+    SpecificValueRun run = SpecificValueRun::Prepare(project.db(), {zor, {}});
+    TThreadCalcUPKSZ worker(run);
+    TfrmProgressCalcUPKS dialog;
+    dialog.setWorker(&worker);
+    CalcUPKSZProgress.store(2);
+    dialog.Timer1Timer();
+    EXPECT_EQ(dialog.lbPochva->text(), QStringLiteral("2 (Всего 4)"));
+    EXPECT_EQ(dialog.pbPochva->value(), 2);
+    velm::dm->CloseDatabase();
+    CalcUPKSZProgress.store(3);
+    dialog.Timer1Timer();
+    EXPECT_EQ(dialog.lbPochva->text(), QStringLiteral("2 (Всего 4)"));
+}
+
 TEST(ProgressDialog, TheCommandRunsTheWorkerAndWritesWhenItEnds) {
     RunProject project;
     velm::CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");

@@ -101,6 +101,13 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     if (!run.refusal_.isEmpty()) return run;
     run.search_.minFields = nMinFields;
     run.search_.maxFields = nMaxFields;
+    if (nMinFields < 1 || nMaxFields > kMaxFields) {
+        run.refusal_ = QStringLiteral("Число полей севооборота должно быть от 1 до %1 (задано: %2 - %3)!!!")
+                           .arg(kMaxFields)
+                           .arg(nMinFields)
+                           .arg(nMaxFields);
+        return run;
+    }
 
     const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
     if (rows.empty()) return run;
@@ -236,7 +243,15 @@ SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcSpecificCost"), 1, start);
     };
 
-    SpecificValueRun run = SpecificValueRun::Prepare(c, request);
+    SpecificValueRun run;
+    try {
+        run = SpecificValueRun::Prepare(c, request);
+    } catch (const std::exception& e) {
+        outcome.status = SpecificValueOutcome::Failed;
+        dm->ShowDbError(e);
+        record();
+        return outcome;
+    }
     outcome.protocol = run.protocol();
     if (!run.refusal().isEmpty()) {
         outcome.status = SpecificValueOutcome::Refused;

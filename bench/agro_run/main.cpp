@@ -1,0 +1,187 @@
+// Agricultural run benchmark: a generated district of soil rows valued end to end (reading the
+// rows and the reference, normative yields, humus balance, the rotation search over every length,
+// the land-use choice and the write-back), on one thread and on every core, against the same
+// integer programs handed straight to GLPK on one core.
+//
+//   bench_agro_run [--rows 5000] [--users 50] [--zones 12] [--min 6] [--max 10] [--threads 0]
+#include "BareGlpk.h"
+#include "BenchProject.h"
+
+#include "agro/rotation/SolverBridge.h"
+#include "agro/run/SpecificValueRun.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Statement.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+using namespace velm;
+using namespace velm::agro;
+using namespace velm::agro::bench;
+
+namespace {
+
+// The baseline: every program the run hands to the solver library (N + M within its limit),
+// solved by GLPK alone. Only the GLPK calls are timed.
+struct Baseline {
+    int programs = 0;
+    int solved = 0;
+    std::chrono::steady_clock::duration time{};
+} baseline;
+
+int RecordAndSolveWithGlpk(double*, double*, const int* rowind, const int* colind, const double* val,
+                           const double* rhs, const double* lb, const double* ub, const double* obj,
+                           const int* rowtype, double*, int numcols, int numrows, int numbin, int, int, int, int,
+                           const char*, double) {
+    if (numcols + numrows > 2000) return numrows;
+    RecordedProgram p;
+    p.columns = numcols;
+    p.rows = numrows;
+    p.integerColumns = numbin;
+    int nz = 0;
+    while (colind[nz] != numcols + 1) ++nz;
+    p.rowIndex.assign(1, 0);
+    p.columnIndex.assign(1, 0);
+    p.values.assign(1, 0.0);
+    p.rowIndex.insert(p.rowIndex.end(), rowind, rowind + nz);
+    p.columnIndex.insert(p.columnIndex.end(), colind, colind + nz);
+    p.values.insert(p.values.end(), val, val + nz);
+    p.rhs.assign(rhs, rhs + numrows);
+    p.rowKinds.assign(rowtype, rowtype + numrows);
+    p.lower.assign(lb, lb + numcols);
+    p.upper.assign(ub, ub + numcols);
+    p.objective.assign(obj, obj + numcols);
+    double objective = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool solved = SolveWithGlpk(p, objective);
+    baseline.time += std::chrono::steady_clock::now() - start;
+    ++baseline.programs;
+    baseline.solved += solved;
+    return 1;  // the run's own result does not matter here
+}
+
+int Option(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+long PeakMemoryMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Every stored result of the soil rows, one line per row in key order.
+QStringList StoredResults() {
+    QStringList columns{QStringLiteral("CalcPrigodn"), QStringLiteral("quote(SCCost)")};
+    for (int k = 1; k <= 14; ++k) columns << QStringLiteral("quote(VP%1)").arg(k);
+    for (int f = 1; f <= 20; ++f) columns << QStringLiteral("VY%1").arg(f);
+    db::Statement s = dm->ADOConnection.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(" || ',' || ")) +
+                                                QStringLiteral(" FROM ZorPochvy ORDER BY ZorID, RegPochvaID, AgroZoneNo"));
+    QStringList lines;
+    while (s.step()) lines << s.text(0);
+    return lines;
+}
+
+void ClearResults() {
+    QStringList sets{QStringLiteral("CalcPrigodn = 0"), QStringLiteral("SCCost = NULL")};
+    for (int k = 1; k <= 14; ++k) sets << QStringLiteral("VP%1 = 0").arg(k);
+    for (int f = 1; f <= 20; ++f) sets << QStringLiteral("VY%1 = 0").arg(f);
+    dm->ADOConnection.exec(QStringLiteral("UPDATE ZorPochvy SET ") + sets.join(QStringLiteral(", ")));
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as each phase ends
+    BenchRegionSize size;
+    size.rows = Option(argc, argv, "--rows", 5000);
+    size.landUsers = Option(argc, argv, "--users", 50);
+    size.zones = Option(argc, argv, "--zones", 12);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = Option(argc, argv, "--threads", 0) > 0 ? Option(argc, argv, "--threads", 0) : int(cores);
+    SetMessageBoxHook([](const QString& text, int) {
+        std::printf("message: %s\n", qPrintable(text));
+        return int(ID_OK);
+    });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("region.velm"));
+    auto begin = std::chrono::steady_clock::now();
+    WriteBenchProject(path, size, 2026);
+    std::printf("Agricultural run: %d soil rows of %d land users, %d sub-zones, %u cores; project written in %.2f s\n",
+                size.rows, size.landUsers, size.zones, cores, Seconds(std::chrono::steady_clock::now() - begin));
+
+    Tdm module;
+    dm = &module;
+    CurrentDBDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    CurrentDBName = QFileInfo(path).fileName();
+    if (!dm->OpenDatabase()) {
+        std::printf("error: the project did not open\n");
+        return 1;
+    }
+    nMinFields = Option(argc, argv, "--min", 6);
+    nMaxFields = Option(argc, argv, "--max", 10);
+    CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
+    const SpecificValueRequest district{0, BenchDistrictCode()};
+    std::printf("rotation lengths %d..%d\n", nMinFields, nMaxFields);
+
+    // Baseline: GLPK alone on one core, on the programs the run builds.
+    {
+        SpecificValueRun run = SpecificValueRun::Prepare(dm->ADOConnection, district);
+        if (!run.refusal().isEmpty()) {
+            std::printf("refused: %s\n", qPrintable(run.refusal()));
+            return 1;
+        }
+        SolverLibrary bare(&RecordAndSolveWithGlpk);
+        ComputeOptions options;
+        options.threads = 1;
+        options.library = &bare;
+        run.compute(options);
+        std::printf("programs built: %d, within the solver's limit: %d, above it: %d\n", run.tally().programs,
+                    baseline.programs, run.tally().tooLarge);
+    }
+    const double bareSeconds = Seconds(baseline.time);
+    std::printf("%-40s %9.2f s %9.1f programs/s  (%d solved)\n", "GLPK alone, 1 core:", bareSeconds,
+                baseline.programs / bareSeconds, baseline.solved);
+
+    // The whole run through the solver library, one thread and then every core.
+    auto run = [&](int threadCount, const std::string& label) {
+        ClearResults();
+        ComputeOptions options;
+        options.threads = threadCount;
+        const auto start = std::chrono::steady_clock::now();
+        const SpecificValueOutcome outcome = CalcSpecificCost(district, options);
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        if (outcome.status != SpecificValueOutcome::Done) {
+            std::printf("error: the run did not complete\n");
+            std::exit(1);
+        }
+        std::printf("%-40s %9.2f s %9.1f programs/s  ratio to GLPK alone %.3f  (%d rows written)\n",
+                    label.c_str(), seconds, baseline.programs / seconds, seconds / bareSeconds, outcome.rowsWritten);
+        return StoredResults();
+    };
+    const QStringList single = run(1, "VELM run end to end, 1 thread:");
+    const QStringList parallel = run(threads, "VELM run end to end, " + std::to_string(threads) + " threads:");
+    const bool same = single == parallel;
+    std::printf("stored results on %d threads identical to 1 thread: %s\n", threads, same ? "yes" : "NO");
+    std::printf("peak memory: %ld MB\n", PeakMemoryMb());
+    dm = nullptr;
+    return same ? 0 : 2;
+}

@@ -1,0 +1,291 @@
+#include "SpecificValueRun.h"
+
+#include "CorrectionLetters.h"
+
+#include "agro/calc/AgroReader.h"
+#include "agro/calc/RotationInputs.h"
+#include "agro/calc/YieldCalculator.h"
+#include "agro/rotation/SolverBridge.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Statement.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace velm::agro {
+
+namespace {
+
+// A project variable as stored (numbers with "."); the empty text when it is missing.
+QString ProjectVariable(const db::Connection& c, const char* name) {
+    return c.scalar(QStringLiteral("SELECT VarValue FROM ProjectData2 WHERE VarName = ?1 COLLATE BINARY LIMIT 1"),
+                    {QString::fromLatin1(name)})
+        .toString()
+        .trimmed();
+}
+
+bool ParseNumber(QString text, double& value) {
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// The capitalisation coefficient divides every rent: it must be a positive number.
+QString ReadCoefficients(const db::Connection& c, double& kk, double& pp) {
+    const QString kkText = ProjectVariable(c, "KK");
+    if (kkText.isEmpty())
+        return QStringLiteral("Не задан коэффициент капитализации KK!!!\r\nВведите его в настройках проекта.");
+    if (!ParseNumber(kkText, kk) || kk <= 0.0)
+        return QStringLiteral("Коэффициент капитализации KK должен быть больше нуля (задано: %1)!!!").arg(kkText);
+    const QString ppText = ProjectVariable(c, "PP");
+    pp = 0.0;
+    if (!ppText.isEmpty() && !ParseNumber(ppText, pp))
+        return QStringLiteral("Неверное значение прибыли предпринимателя PP: %1!!!").arg(ppText);
+    return {};
+}
+
+// Rows whose sub-zone exists but lacks its thirteen prices, one line each.
+QStringList RowsWithoutPrices(const std::vector<SoilRow>& rows, const AgroReference& ref) {
+    QStringList lines;
+    for (const SoilRow& row : rows)
+        if (ref.subZone(row.agroZoneNo) && !ref.prices.isComplete(row.agroZoneNo))
+            lines << QStringLiteral("Почва с кодом %1: подзона № %2").arg(row.code).arg(row.agroZoneNo);
+    return lines;
+}
+
+SoilRowData ToRowData(const RowRotationInputs& in) {
+    SoilRowData row;
+    for (int k = 0; k < kCropCount; ++k) {
+        row.yields[k] = in.yields[k];
+        row.humus[k] = in.humus[k];
+        row.costs[k] = in.costs[k];
+    }
+    row.zi = in.zi;
+    row.zo = in.zo;
+    row.flagA = in.flagA;
+    row.flagB = in.flagB;
+    row.suitability = in.suitability;
+    row.subZoneNo = in.subZoneIndex + 1;
+    return row;
+}
+
+SubZoneData ToZoneData(const SubZoneRotationInputs& in) {
+    SubZoneData zone;
+    for (int k = 0; k < kCropCount; ++k) {
+        zone.structure[k] = in.structure[k];
+        zone.prices[k] = in.prices[k];
+    }
+    zone.manureCost = in.manureCost;
+    return zone;
+}
+
+// "%lf": six decimals.
+double SixDecimals(double v) { return QString::asprintf("%f", v).toDouble(); }
+
+}  // namespace
+
+double StoredSpecificValue(double value) { return QString::asprintf("%g", value).toDouble(); }
+
+SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const SpecificValueRequest& request) {
+    SpecificValueRun run;
+    run.refusal_ = ReadCoefficients(c, run.kk_, run.search_.pp);
+    if (!run.refusal_.isEmpty()) return run;
+    run.search_.minFields = nMinFields;
+    run.search_.maxFields = nMaxFields;
+    if (nMinFields < 1 || nMaxFields > kMaxFields) {
+        run.refusal_ = QStringLiteral("Число полей севооборота должно быть от 1 до %1 (задано: %2 - %3)!!!")
+                           .arg(kMaxFields)
+                           .arg(nMinFields)
+                           .arg(nMaxFields);
+        return run;
+    }
+
+    const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
+    if (rows.empty()) return run;
+    const AgroReference ref = ReadAgroReference(c);
+    YieldCalculator calculator(ref);
+    const YieldResults yields = calculator.calcYields(rows);
+    run.protocol_ = yields.errorText;
+    const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
+    QStringList problems;
+    if (!inputs.ok()) problems << inputs.error;
+    const QStringList unpriced = RowsWithoutPrices(rows, ref);
+    if (!unpriced.isEmpty())
+        problems << QStringLiteral("Почвенные разности подзон без цен на продукцию:\r\n") +
+                        unpriced.join(QStringLiteral("\r\n"));
+    if (!problems.isEmpty()) {
+        run.refusal_ = problems.join(QStringLiteral("\r\n"));
+        return run;
+    }
+
+    for (const SubZoneRotationInputs& z : inputs.subZones) run.zones_.push_back(ToZoneData(z));
+    std::map<qint64, std::size_t> landUserOf;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        run.rows_.push_back(ToRowData(inputs.rows[i]));
+        run.keys_.push_back({rows[i].zorId, rows[i].regPochvaId, rows[i].agroZoneNo});
+        auto [it, added] = landUserOf.try_emplace(rows[i].zorId, run.landUsers_.size());
+        if (added) {
+            LandUserRows user;
+            user.zorId = rows[i].zorId;
+            user.name = rows[i].zorName;
+            ApplyCorrectionLetters(
+                user.rules,
+                c.scalar(QStringLiteral("SELECT CalcCor FROM Zors WHERE ID = ?1"), {user.zorId}).toString());
+            run.landUsers_.push_back(std::move(user));
+        }
+        run.landUsers_[it->second].rows.push_back(int(i));
+    }
+    for (const LandUserRows& user : run.landUsers_) {
+        auto same = std::find_if(run.batches_.begin(), run.batches_.end(), [&](const RulesBatch& b) {
+            return std::memcmp(&b.rules, &user.rules, sizeof(RotationRules)) == 0;
+        });
+        if (same == run.batches_.end()) same = run.batches_.insert(run.batches_.end(), RulesBatch{user.rules, {}});
+        same->rows.insert(same->rows.end(), user.rows.begin(), user.rows.end());
+    }
+    for (RulesBatch& b : run.batches_) std::sort(b.rows.begin(), b.rows.end());
+    return run;
+}
+
+void SpecificValueRun::compute(const ComputeOptions& options) {
+    error_.clear();
+    cancelled_ = false;
+    tally_ = {};
+    try {
+        results_.assign(rows_.size(), LandUseResult{});
+        int before = 0;
+        for (const RulesBatch& user : batches_) {
+            if (options.cancel && options.cancel->load()) {
+                cancelled_ = true;
+                break;
+            }
+            if (options.rowsBefore) options.rowsBefore->store(before);
+            before += int(user.rows.size());
+            std::vector<SoilRowData> rows;
+            rows.reserve(user.rows.size());
+            for (int i : user.rows) rows.push_back(rows_[std::size_t(i)]);
+            BatchSettings settings;
+            settings.search = search_;
+            settings.search.rules = user.rules;
+            settings.kk = kk_;
+            settings.threads = options.threads;
+            settings.cancel = options.cancel;
+            settings.progress = options.rowProgress;
+            settings.library = options.library;
+            BatchResult batch = CalcCropRotationsBatch(zones_, rows, settings);
+            tally_.add(batch.tally);
+            if (!batch.error.isEmpty()) {
+                error_ = batch.error;
+                break;
+            }
+            for (std::size_t j = 0; j < user.rows.size(); ++j)
+                results_[std::size_t(user.rows[j])] = batch.rows[j];
+            if (batch.cancelled) {
+                cancelled_ = true;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        error_ = QStringLiteral("Для работы нет свободной памяти!!!");
+    } catch (const std::exception& e) {
+        error_ = QString::fromLocal8Bit(e.what());
+    }
+    if (!error_.isEmpty()) results_.assign(rows_.size(), LandUseResult{});
+}
+
+QString SpecificValueRun::refusalReport() const {
+    BatchResult b;
+    b.tally = tally_;
+    return b.refusalReport();
+}
+
+int SpecificValueRun::write(db::Connection& c) const {
+    if (!error_.isEmpty() || results_.size() != rows_.size()) return 0;
+    QStringList sets{QStringLiteral("CalcPrigodn = ?"), QStringLiteral("SCCost = ?")};
+    for (int k = 1; k <= 14; ++k) sets << QStringLiteral("VP%1 = ?").arg(k);
+    for (int f = 1; f <= kMaxFields; ++f) sets << QStringLiteral("VY%1 = ?").arg(f);
+    db::Transaction transaction(c);
+    db::Statement update = c.prepare(QStringLiteral("UPDATE ZorPochvy SET ") + sets.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" WHERE ZorID = ? AND RegPochvaID = ? AND AgroZoneNo = ?"));
+    int written = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const LandUseResult& r = results_[i];
+        const bool notValued = !valuedByType1(int(i));
+        if (!r.valued && !notValued) continue;  // not reached by a cancelled run
+        int p = 1;
+        update.bind(p++, notValued ? kNotComputed : r.landUse);
+        update.bind(p++, notValued ? QVariant() : QVariant(StoredSpecificValue(r.value)));
+        for (int k = 0; k < 14; ++k) update.bind(p++, notValued ? 0.0 : SixDecimals(r.shares[std::size_t(k)]));
+        for (int f = 0; f < kMaxFields; ++f) update.bind(p++, notValued ? 0 : r.cropNumbers[std::size_t(f)]);
+        update.bind(p++, keys_[i].zorId).bind(p++, keys_[i].regPochvaId).bind(p++, keys_[i].agroZoneNo);
+        update.exec();
+        if (!notValued) ++written;
+    }
+    transaction.commit();
+    return written;
+}
+
+SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeStep& compute) {
+    SpecificValueOutcome outcome;
+    if (!dm || !dm->Connected()) return outcome;
+    db::Connection& c = dm->ADOConnection;
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const QDateTime start = CurrentOperation.Start;
+    auto record = [&] {
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcSpecificCost"), 1, start);
+    };
+
+    SpecificValueRun run;
+    try {
+        run = SpecificValueRun::Prepare(c, request);
+    } catch (const std::exception& e) {
+        outcome.status = SpecificValueOutcome::Failed;
+        dm->ShowDbError(e);
+        record();
+        return outcome;
+    }
+    outcome.protocol = run.protocol();
+    if (!run.refusal().isEmpty()) {
+        outcome.status = SpecificValueOutcome::Refused;
+        AppMessageBox(run.refusal(), MB_ERROR);
+        record();
+        return outcome;
+    }
+    if (run.rowCount() == 0) return outcome;  // no soil rows: nothing happens, nothing recorded
+
+    compute(run);
+    outcome.solverReport = run.refusalReport();
+    if (!run.error().isEmpty()) {
+        outcome.status = SpecificValueOutcome::Failed;
+        AppMessageBox(run.error(), MB_ERROR);
+        record();
+        return outcome;
+    }
+    try {
+        outcome.rowsWritten = run.write(c);
+    } catch (const std::exception& e) {
+        outcome.status = SpecificValueOutcome::Failed;
+        dm->ShowDbError(e);
+        record();
+        return outcome;
+    }
+    outcome.status = run.cancelled() ? SpecificValueOutcome::Cancelled : SpecificValueOutcome::Done;
+    record();
+    if (outcome.rowsWritten > 0) SoilCostsCalculated = true;
+    if (!outcome.solverReport.isEmpty()) AppMessageBox(outcome.solverReport, MB_INFO);
+    return outcome;
+}
+
+SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeOptions& options) {
+    return CalcSpecificCost(request, [&options](SpecificValueRun& run) { run.compute(options); });
+}
+
+}  // namespace velm::agro

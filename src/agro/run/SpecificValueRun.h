@@ -1,0 +1,130 @@
+// The specific value (roubles per hectare) of the soil rows of a land user, or of every land user
+// of a district: read the rows and the reference data, compute the normative yields and the
+// inputs of the rotation search, value every row through its best land use and write the results
+// back to `ZorPochvy`. Preparing and writing use the database; computing touches nothing but the
+// run's own arrays, so it may run on a worker thread.
+#pragma once
+
+#include "agro/rotation/LandUse.h"
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace velm::agro {
+
+struct SpecificValueRequest {
+    qint64 zorId = 0;     // a land user; 0 with a 13-character address code: every land user there
+    QString addressCode;
+};
+
+// The rows of one land user within a run: they share its correction letters.
+struct LandUserRows {
+    qint64 zorId = 0;
+    QString name;
+    RotationRules rules = RotationRules::Standard();
+    std::vector<int> rows;  // indices into the run's rows, in record order
+};
+
+// Identity of a soil row in `ZorPochvy`.
+struct SoilRowKey {
+    qint64 zorId = 0;
+    qint64 regPochvaId = 0;
+    int agroZoneNo = 0;
+};
+
+// The rows of the land users whose correction letters give the same rules: they are valued in
+// one batch, so that every thread stays busy to the end of a district run.
+struct RulesBatch {
+    RotationRules rules = RotationRules::Standard();
+    std::vector<int> rows;  // indices into the run's rows, in record order
+};
+
+struct ComputeOptions {
+    int threads = 1;                              // 0: every core
+    const std::atomic<bool>* cancel = nullptr;    // polled before each row
+    // The row being valued is *rowsBefore + *rowProgress (1-based over the run): the batch writes
+    // its own 1-based row, the run the rows of the batches before it.
+    std::atomic<int>* rowProgress = &CalcUPKSZProgress;
+    std::atomic<int>* rowsBefore = nullptr;
+    SolverLibrary* library = nullptr;             // nullptr: the shared binding
+};
+
+class SpecificValueRun {
+public:
+    // Reads and checks every input. A refused run (refusal() not empty) must not be computed.
+    static SpecificValueRun Prepare(const db::Connection& c, const SpecificValueRequest& request);
+
+    // Not empty: the message that refuses the run (capitalisation coefficient, sub-zones,
+    // prices), listing what is missing.
+    const QString& refusal() const { return refusal_; }
+    // Error protocol of the yield calculation; rows not valued by calculation type 1 are there.
+    const QString& protocol() const { return protocol_; }
+    int rowCount() const { return int(keys_.size()); }
+    const std::vector<LandUserRows>& landUsers() const { return landUsers_; }
+    double kk() const { return kk_; }
+
+    // Values the rows on options.threads threads, batch after batch. The results do not depend
+    // on the number of threads.
+    void compute(const ComputeOptions& options);
+
+    // Not empty when computing failed: nothing may be written.
+    const QString& error() const { return error_; }
+    bool cancelled() const { return cancelled_; }
+    const SolveTally& tally() const { return tally_; }
+    // One message about the programs the solver did not solve; empty when there were none.
+    QString refusalReport() const;
+    // Result of row i; valued is false for a row the run did not reach or does not value.
+    const LandUseResult& result(int i) const { return results_[std::size_t(i)]; }
+    // False for a row not valued by calculation type 1: it gets no specific value.
+    bool valuedByType1(int i) const { return rows_[std::size_t(i)].suitability <= kSuitableGrassland; }
+
+    // Writes, in one transaction, every row the run valued and clears the value of the rows not
+    // valued by calculation type 1; rows a cancelled run did not reach stay as they were.
+    // Writes nothing after an error. Returns the number of rows written with a value.
+    int write(db::Connection& c) const;
+
+private:
+    QString refusal_;
+    QString protocol_;
+    double kk_ = 0.0;
+    RotationSearchSettings search_;
+    std::vector<SubZoneData> zones_;
+    std::vector<SoilRowData> rows_;
+    std::vector<SoilRowKey> keys_;
+    std::vector<LandUserRows> landUsers_;
+    std::vector<RulesBatch> batches_;
+
+    std::vector<LandUseResult> results_;
+    QString error_;
+    bool cancelled_ = false;
+    SolveTally tally_;
+};
+
+// How a whole calculation ended.
+struct SpecificValueOutcome {
+    enum Status { NothingToDo, Refused, Failed, Cancelled, Done };
+    Status status = NothingToDo;
+    int rowsWritten = 0;
+    QString protocol;       // error protocol of the yield calculation
+    QString solverReport;   // programs the solver did not solve, once for the run
+};
+
+// Runs the computation of a prepared run; the interface replaces it by a worker with its
+// progress dialog. The default computes on the calling thread with the given options.
+using ComputeStep = std::function<void(SpecificValueRun&)>;
+
+// The whole calculation on the open project (`dm`): prepare, compute, write; reports a refusal
+// or an error with an error box and the solver's refusals with one information box; records the
+// operation "tbCalcSpecificCost" once the inputs were read; sets `SoilCostsCalculated` when
+// values were written.
+SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeStep& compute);
+SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeOptions& options = {});
+
+// `SCCost` as it is stored: six significant digits.
+double StoredSpecificValue(double value);
+
+}  // namespace velm::agro

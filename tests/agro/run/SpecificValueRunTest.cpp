@@ -1,0 +1,283 @@
+// The specific-value run on small project databases: the whole run on a land user, the refusals
+// before the run, cancel, and the same results on one thread and on several.
+#include "BruteForceRotation.h"
+#include "RunProject.h"
+
+#include "agro/calc/AgroReader.h"
+#include "agro/calc/RotationInputs.h"
+#include "agro/calc/YieldCalculator.h"
+#include "agro/run/CorrectionLetters.h"
+#include "core/ChangeHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace velm::agro;
+
+namespace {
+
+class SpecificValueRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { velm::CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS"); }
+    RunProject project;
+    qint64 zor = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+
+    ComputeOptions options(int threads = 1) {
+        ComputeOptions o;
+        o.threads = threads;
+        o.library = &Solver();
+        return o;
+    }
+};
+
+// Hand-checked figures of the fixture's mineral row made grassland only (sub-zone 1, PP 15,
+// KK 0.05, ZI 40, ZO 20, price of perennial grasses 560, base yield 96.3328212):
+//   hayfield yield 96.3328212 x 1.2 x 0.8 = 92.479508352, cost 115 + 3.5 x yield = 438.678279232,
+//   rent 560 x 92.479508352 - 1.15 x (40 / 2 + 438.678279232 + 20) = 51238.0446560032;
+//   pasture yield 29.5934426726, cost 222.536393621, rent 16316.4110440144.
+constexpr double kHayfieldRent = 51238.0446560032;
+
+TEST_F(SpecificValueRunTest, WholeRunOnALandUserWritesTheValuesOfEveryRow) {
+    const SoilRow arable = project.addRow(zor, QStringLiteral("П-1"));
+    const SoilRow grass = project.addRow(zor, QStringLiteral("П-2"), 2);
+    const SoilRow notValued = project.addRow(zor, QStringLiteral("П-3"), 3);
+    project.markRows();
+
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+    ASSERT_EQ(outcome.status, SpecificValueOutcome::Done) << project.shown.join("\n").toStdString();
+    EXPECT_EQ(outcome.rowsWritten, 2);
+    EXPECT_TRUE(project.shown.isEmpty()) << project.shown.join("\n").toStdString();
+
+    // Grassland only: hayfield, whose rent beats the pasture's, no crops, no shares.
+    EXPECT_EQ(project.field(grass, "CalcPrigodn").toInt(), kHayfield);
+    EXPECT_DOUBLE_EQ(project.field(grass, "SCCost").toDouble(), 1024760.0) << "six significant digits of "
+                                                                           << kHayfieldRent / 0.05;
+    for (int f = 1; f <= 20; ++f) EXPECT_EQ(project.field(grass, QStringLiteral("VY%1").arg(f)).toInt(), 0) << f;
+    for (int k = 1; k <= 14; ++k) EXPECT_EQ(project.field(grass, QStringLiteral("VP%1").arg(k)).toDouble(), 0) << k;
+
+    // Arable row: the best of the true optimum over every rotation of 4 fields, the hayfield and
+    // the pasture, divided by KK.
+    const AgroReference ref = ReadAgroReference(project.db());
+    YieldCalculator calc(ref);
+    const std::vector<SoilRow> rows = {arable};
+    const RotationInputs in = BuildRotationInputs(rows, calc.calcYields(rows), ref);
+    ASSERT_TRUE(in.ok());
+    SoilRowData data;
+    for (int k = 0; k < kCropCount; ++k) {
+        data.yields[k] = in.rows[0].yields[k];
+        data.humus[k] = in.rows[0].humus[k];
+        data.costs[k] = in.rows[0].costs[k];
+    }
+    data.zi = 40;
+    data.zo = 20;
+    SubZoneData zone;
+    for (int k = 0; k < kCropCount; ++k) {
+        zone.structure[k] = in.subZones[0].structure[k];
+        zone.prices[k] = in.subZones[0].prices[k];
+    }
+    zone.manureCost = 300.0 / 0.5;
+    EXPECT_DOUBLE_EQ(in.subZones[0].manureCost, zone.manureCost);
+    const auto best = rotationtest::BestRotation(4, RotationRules::Standard(), RowRotationData(data, zone, 15));
+    ASSERT_TRUE(best.feasible);
+    const double hay = RentValue(560, data.yields[kHayfieldCode], 20 + data.costs[kHayfieldCode] + 20, 15);
+    ASSERT_GT(best.value, hay) << "the fixture's arable row is worth ploughing";
+    EXPECT_EQ(project.field(arable, "CalcPrigodn").toInt(), kArable);
+    EXPECT_NEAR(project.field(arable, "SCCost").toDouble(), StoredSpecificValue(best.value / 0.05),
+                1e-6 * std::fabs(best.value / 0.05));
+    double shares = 0;
+    for (int k = 1; k <= 14; ++k) shares += project.field(arable, QStringLiteral("VP%1").arg(k)).toDouble();
+    EXPECT_NEAR(shares, 100.0, 1e-4);
+    for (int f = 1; f <= 4; ++f) EXPECT_GT(project.field(arable, QStringLiteral("VY%1").arg(f)).toInt(), 0) << f;
+    for (int f = 5; f <= 20; ++f) EXPECT_EQ(project.field(arable, QStringLiteral("VY%1").arg(f)).toInt(), 0) << f;
+
+    // Not valued by calculation type 1: no value at all, and a line in the protocol.
+    EXPECT_TRUE(project.field(notValued, "SCCost").isNull());
+    EXPECT_EQ(project.field(notValued, "CalcPrigodn").toInt(), kNotComputed);
+    EXPECT_TRUE(outcome.protocol.contains(QStringLiteral("Почва с кодом П-3"))) << outcome.protocol.toStdString();
+
+    EXPECT_EQ(project.logCount(), 1);
+    EXPECT_TRUE(velm::SoilCostsCalculated);
+}
+
+TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(RunProject&)> spoil;
+        QString message;  // a part of the message shown
+    };
+    const std::vector<Case> cases = {
+        {"KK empty", [](RunProject& p) { p.setVar("KK", ""); }, "Не задан коэффициент капитализации KK"},
+        {"KK zero", [](RunProject& p) { p.setVar("KK", "0"); }, "должен быть больше нуля"},
+        {"KK negative", [](RunProject& p) { p.setVar("KK", "-0.1"); }, "должен быть больше нуля"},
+        {"KK not a number", [](RunProject& p) { p.setVar("KK", "abc"); }, "должен быть больше нуля"},
+        {"sub-zone missing",
+         [](RunProject& p) {
+             // Only a database copied without its integrity rules can hold such a row.
+             p.db().exec("DROP TRIGGER ZorPochvy_AgroZoneNo_reference_update");
+             p.db().exec("UPDATE ZorPochvy SET AgroZoneNo = 9 WHERE RegPochvaID = (SELECT ID FROM RegPochvy "
+                         "WHERE Code = 'П-2')");
+         },
+         "Почва с кодом П-2: подзона № 9"},
+        {"a price missing",
+         [](RunProject& p) { p.db().exec("DELETE FROM VegetableCosts WHERE AgroZoneNo = 1 AND VegetableID = 4"); },
+         "Почва с кодом П-1: подзона № 1"},
+        {"a fourteenth price row",
+         [](RunProject& p) { p.db().exec("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV) VALUES (2, 14, 1)"); },
+         "Не заданы цены на продукцию!!!"},
+        {"a price of another crop in place of one",
+         [](RunProject& p) { p.db().exec("UPDATE VegetableCosts SET VegetableID = 14 WHERE AgroZoneNo = 1 AND VegetableID = 2"); },
+         "Почва с кодом П-2: подзона № 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunProject fresh;
+        velm::CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
+        const qint64 id = agrotest::InsertZor(fresh.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+        fresh.addRow(id, QStringLiteral("П-1"));
+        fresh.addRow(id, QStringLiteral("П-2"));
+        fresh.markRows();
+        c.spoil(fresh);
+        ComputeOptions options;
+        options.library = &Solver();
+        const SpecificValueOutcome outcome = CalcSpecificCost({id, {}}, options);
+        EXPECT_EQ(outcome.status, SpecificValueOutcome::Refused);
+        ASSERT_EQ(fresh.shown.size(), 1);
+        EXPECT_TRUE(fresh.shown[0].contains(c.message)) << fresh.shown[0].toStdString();
+        EXPECT_EQ(fresh.db().scalar("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost = -7").toInt(), 2) << "nothing written";
+        EXPECT_FALSE(velm::SoilCostsCalculated);
+        EXPECT_EQ(fresh.logCount(), 1) << "the attempt is recorded";
+    }
+}
+
+TEST_F(SpecificValueRunTest, ALandUserWithoutSoilRowsDoesNothing) {
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::NothingToDo);
+    EXPECT_EQ(project.logCount(), 0);
+    EXPECT_TRUE(project.shown.isEmpty());
+}
+
+// The stand-in solver presses cancel when the given row is being solved.
+std::atomic<bool>* pressCancel = nullptr;
+int pressAtRow = 0;
+int Pressing(double* a, double* b, const int* c, const int* d, const double* e, const double* f, const double* g,
+             const double* h, const double* i, const int* j, double* k, int l, int m, int n, int o, int p, int q,
+             int r, const char* s, double t) {
+    if (CalcUPKSZProgress.load() == pressAtRow) pressCancel->store(true);
+    return Solver().entry()(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t);
+}
+
+TEST_F(SpecificValueRunTest, CancelWritesNothingForTheRowsItDidNotReach) {
+    std::vector<SoilRow> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i));
+    project.markRows();
+    std::atomic<bool> cancel{false};
+    pressCancel = &cancel;
+    pressAtRow = 3;
+    SolverLibrary pressing(&Pressing);
+    ComputeOptions o = options();
+    o.cancel = &cancel;
+    o.library = &pressing;
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, o);
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Cancelled);
+    EXPECT_EQ(outcome.rowsWritten, 3);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 3) {
+            EXPECT_EQ(project.field(rows[i], "CalcPrigodn").toInt(), kArable);
+            EXPECT_GT(project.field(rows[i], "SCCost").toDouble(), 0);
+        } else {
+            EXPECT_EQ(project.field(rows[i], "CalcPrigodn").toInt(), 9) << "left as it was";
+            EXPECT_EQ(project.field(rows[i], "SCCost").toDouble(), -7);
+            EXPECT_EQ(project.field(rows[i], "VY1").toInt(), 7);
+        }
+    }
+}
+
+TEST_F(SpecificValueRunTest, SeveralThreadsGiveTheResultsOfOne) {
+    // A district of two land users with different correction letters, rows in both sub-zones.
+    const qint64 other = agrotest::InsertZor(project.db(), QStringLiteral("ООО Нива"), QStringLiteral("7700000100200"),
+                                             QStringLiteral("к2с3"));
+    for (int i = 0; i < 8; ++i) {
+        project.addRow(i % 2 ? zor : other, QStringLiteral("Р-%1").arg(i), i == 5 ? 2 : 1, 1 + i % 3 / 2,
+                       15 + 4 * i);
+    }
+    velm::nMinFields = 3;
+    velm::nMaxFields = 5;
+    SpecificValueRun one = SpecificValueRun::Prepare(project.db(), {0, QStringLiteral("7700000100000")});
+    ASSERT_TRUE(one.refusal().isEmpty()) << one.refusal().toStdString();
+    ASSERT_EQ(one.landUsers().size(), 2u);
+    const auto& lettered = one.landUsers()[0].zorId == other ? one.landUsers()[0] : one.landUsers()[1];
+    EXPECT_EQ(lettered.rules.iarrReturn[kPotatoSlot], 2);
+    EXPECT_EQ(lettered.rules.iarrReturn[kSugarBeetSlot], 3);
+    ASSERT_EQ(one.rowCount(), 8);
+    SpecificValueRun many = one;
+    one.compute(options(1));
+    many.compute(options(4));
+    ASSERT_TRUE(one.error().isEmpty()) << one.error().toStdString();
+    for (int i = 0; i < one.rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(one.result(i).valued);
+        EXPECT_EQ(one.result(i).landUse, many.result(i).landUse);
+        EXPECT_EQ(one.result(i).value, many.result(i).value);
+        EXPECT_EQ(one.result(i).shares, many.result(i).shares);
+        EXPECT_EQ(one.result(i).cropNumbers, many.result(i).cropNumbers);
+    }
+    EXPECT_EQ(one.write(project.db()), 8);
+}
+
+TEST_F(SpecificValueRunTest, AWorkerErrorWritesNothingAndSetsNoResultFlag) {
+    const SoilRow row = project.addRow(zor, QStringLiteral("П-1"));
+    project.markRows();
+    SolverLibrary missing(QStringLiteral("/nonexistent/libDUD3.so"));
+    ComputeOptions o = options();
+    o.library = &missing;
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, o);
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Failed);
+    ASSERT_EQ(project.shown.size(), 1);
+    EXPECT_EQ(project.field(row, "SCCost").toDouble(), -7);
+    EXPECT_FALSE(velm::SoilCostsCalculated);
+    EXPECT_EQ(project.logCount(), 1);
+}
+
+TEST_F(SpecificValueRunTest, ProgramsTheSolverRefusesAreReportedOnceForTheRun) {
+    // Every crop in the reference rotation: programs of 9 and 10 fields exceed the solver's limit.
+    QStringList shares;
+    for (int k = 1; k <= 14; ++k) shares << QStringLiteral("VP%1 = 7").arg(k);
+    project.db().exec(QStringLiteral("UPDATE AgroZones SET ") + shares.join(", "));
+    velm::nMinFields = 9;
+    velm::nMaxFields = 10;
+    for (int i = 0; i < 3; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i);
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options(2));
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
+    EXPECT_EQ(outcome.rowsWritten, 3);
+    ASSERT_EQ(project.shown.size(), 1) << project.shown.join("\n").toStdString();
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("6 из 6"))) << project.shown[0].toStdString();
+}
+
+TEST(CorrectionLetters, SetTheReturnRulesOfFourCrops) {
+    struct Case {
+        QString text;
+        int potato, flax, beet, sunflower;
+    };
+    const Case cases[] = {
+        {"", 5, 5, 5, 5},
+        {"к4с6", 4, 5, 6, 5},
+        {"К4С6", 4, 5, 6, 5},              // upper case counts
+        {"л3п", 5, 3, 5, 5},               // a letter at the end changes nothing
+        {"пx", 5, 5, 5, 0},                // no digits: no rule
+        {"к2 к7", 2, 5, 5, 5},             // the first occurrence counts
+        {"к99999999999999999999", 9999, 5, 5, 5},
+    };
+    for (const Case& c : cases) {
+        RotationRules rules = RotationRules::Standard();
+        rules.iarrReturn[kPotatoSlot] = 1;  // reset by every land user
+        ApplyCorrectionLetters(rules, c.text);
+        EXPECT_EQ(rules.iarrReturn[kPotatoSlot], c.potato) << c.text.toStdString();
+        EXPECT_EQ(rules.iarrReturn[kFlaxSlot], c.flax) << c.text.toStdString();
+        EXPECT_EQ(rules.iarrReturn[kSugarBeetSlot], c.beet) << c.text.toStdString();
+        EXPECT_EQ(rules.iarrReturn[kSunflowerSlot], c.sunflower) << c.text.toStdString();
+    }
+}
+
+}  // namespace

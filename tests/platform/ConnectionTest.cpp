@@ -83,3 +83,12 @@ TEST(Connection, TwoConnectionsShareOneFile) {
     EXPECT_TRUE(b.tableExists("t"));
     EXPECT_EQ(b.columnNames("T"), QStringList{"V"});
 }
+
+TEST(SqlFunctions, NocaseOrdersRussianNamesAlphabetically) {
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE T (Name TEXT COLLATE NOCASE)");
+    for (const char* n : {"Яблоков", "Ёлкин", "жуков", "Елагин", "ёлкин"}) c.exec("INSERT INTO T VALUES (?1)", {QString::fromUtf8(n)});
+    EXPECT_EQ(c.scalar("SELECT lower(group_concat(Name, ',')) FROM (SELECT Name FROM T ORDER BY Name)").toString(),
+              QString::fromUtf8("елагин,ёлкин,ёлкин,жуков,яблоков"));
+    EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT Name) FROM T").toInt(), 4);  // case folds, Ё stays apart from Е
+}

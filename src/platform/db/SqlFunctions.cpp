@@ -86,7 +86,13 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 int nocaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
     const QString a = fold(QString::fromUtf8(static_cast<const char*>(s1), n1));
     const QString b = fold(QString::fromUtf8(static_cast<const char*>(s2), n2));
-    return a.compare(b);
+    // Russian alphabetical order files "ё" with "е" (code points would put it after "я");
+    // the two still differ, so that keys that differ only there stay distinct.
+    QString pa = a, pb = b;
+    pa.replace(QChar(0x0451), QChar(0x0435));
+    pb.replace(QChar(0x0451), QChar(0x0435));
+    const int primary = pa.compare(pb);
+    return primary != 0 ? primary : a.compare(b);
 }
 
 }  // namespace

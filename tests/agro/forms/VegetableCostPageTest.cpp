@@ -102,6 +102,10 @@ TEST_F(VegetableCostPageTest, ShowsThePriceRowsOfTheChosenSubZoneUnderTheCaption
         EXPECT_DOUBLE_EQ(prices().field(QStringLiteral("CenaV")).asFloat(), 300 + crop);
     }
     EXPECT_FALSE(prices().field(QStringLiteral("VegetableName")).asString().isEmpty()) << "the crop name is looked up";
+    prices().first();
+    EXPECT_EQ(g->Column(1)->Field.GetDisplayText(), QStringLiteral("3"));
+    EXPECT_EQ(g->Column(3)->Field.GetDisplayText(), QStringLiteral("301"));
+    EXPECT_EQ(g->Column(5)->Field.GetDisplayText(), QString()) << "an empty seed price shows nothing";
 
     chooseZone(QStringLiteral("Все"));
     EXPECT_EQ(prices().recordCount(), 39);

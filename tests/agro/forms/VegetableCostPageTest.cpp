@@ -1,0 +1,147 @@
+// The crop-prices page over a project made from the template: its grid, its sub-zone filter and
+// editing a price in place.
+#include "ProjectFixture.h"
+#include "agro/forms/formVegetableCost.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/db/DataSet.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+class VegetableCostPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Three sub-zones with thirteen price rows each; crop k of sub-zone z costs z * 100 + k.
+        QString sql;
+        for (int z = 1; z <= 3; ++z) {
+            sql += QStringLiteral("INSERT INTO AgroZones (No) VALUES (%1);").arg(z);
+            for (int k = 1; k <= 13; ++k)
+                sql += QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) "
+                                      "VALUES (%1, %2, %3, 'прайс');").arg(z).arg(k).arg(z * 100 + k);
+        }
+        project.sql(sql);
+        ASSERT_TRUE(project.open());
+        IsAdmin = true;
+        window = std::make_unique<TWndMain>();
+        WndMain = window.get();
+        window->DatabaseReady = true;
+        page = CreateVegetableCostPage(window.get());
+        window->PrepareTables();
+        window->show();
+        QAction* action = window->Action(QStringLiteral("aVegetableCost"));
+        ASSERT_NE(action, nullptr);
+        action->setEnabled(true);
+        action->trigger();
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_NE(page->DBVegetableCosts, nullptr);
+    }
+    void TearDown() override {
+        window.reset();
+        WndMain = nullptr;
+        IsAdmin = false;
+        CurrentDataSet = nullptr;
+    }
+    void chooseZone(const QString& text) {
+        const int i = page->cbAgroZones->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        page->cbAgroZones->setCurrentIndex(i);
+        emit page->cbAgroZones->activated(i);
+    }
+    db::DataSet& prices() { return *dm->adtVegetableCosts; }
+
+    ProjectFixture project;
+    std::unique_ptr<TWndMain> window;
+    TfrmVegetableCost* page = nullptr;
+};
+}  // namespace
+
+TEST_F(VegetableCostPageTest, ShowsThePriceRowsOfTheChosenSubZoneUnderTheCaptions) {
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("1 ВР - Цены на продукцию"));
+    EXPECT_EQ(CurrentDataSet, dm->adtVegetableCosts);
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    const QStringList captions = {
+        QStringLiteral("№ п/п"),
+        QStringLiteral("Агрозона"),
+        QStringLiteral("Сельскохозяйственная\r\nкультура"),
+        QStringLiteral("Цена на продук-\r\nцию сельско-\r\nхозяйственной\r\nкультуры\r\n(руб./ц)"),
+        QStringLiteral("Источник информации\r\n(цена на культуру)"),
+        QStringLiteral("Цена на семена\r\nсельскохозяй-\r\nственной\r\nкультуры\r\n(руб./ц)"),
+        QStringLiteral("Источник информации\r\n(цена на семена)")};
+    const int widths[] = {8, 10, 35, 16, 40, 16, 40};
+    ASSERT_EQ(g->GetColCount(), captions.size());
+    for (int c = 0; c < g->GetColCount(); ++c) {
+        EXPECT_EQ(g->Column(c)->Field.GetCaption(), captions[c]) << c;
+        EXPECT_EQ(g->GetHeaderCell(c, 1)->Caption, QStringLiteral("%1").arg(c + 1, 2, 10, QLatin1Char('0'))) << c;
+        EXPECT_EQ(g->ColWidth(c), g->ZeroWidth() * widths[c]) << c;
+    }
+    EXPECT_TRUE(g->Column(1)->Field.GetReadOnly());
+    EXPECT_TRUE(g->Column(2)->Field.GetReadOnly());
+    EXPECT_FALSE(g->Column(3)->Field.GetReadOnly());
+
+    QStringList items;
+    for (int i = 0; i < page->cbAgroZones->count(); ++i) items << page->cbAgroZones->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Все"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(prices().recordCount(), 39) << "every sub-zone is shown at first";
+
+    chooseZone(QStringLiteral("3"));
+    ASSERT_EQ(prices().recordCount(), 13);
+    int crop = 0;
+    for (prices().first(); !prices().eof(); prices().next()) {
+        ++crop;
+        EXPECT_EQ(prices().field(QStringLiteral("AgroZoneNo")).asInteger(), 3);
+        EXPECT_EQ(prices().field(QStringLiteral("VegetableID")).asInteger(), crop) << "crops in order";
+        EXPECT_DOUBLE_EQ(prices().field(QStringLiteral("CenaV")).asFloat(), 300 + crop);
+    }
+    EXPECT_FALSE(prices().field(QStringLiteral("VegetableName")).asString().isEmpty()) << "the crop name is looked up";
+    prices().first();
+    EXPECT_EQ(g->Column(1)->Field.GetDisplayText(), QStringLiteral("3"));
+    EXPECT_EQ(g->Column(3)->Field.GetDisplayText(), QStringLiteral("301"));
+    EXPECT_EQ(g->Column(5)->Field.GetDisplayText(), QString()) << "an empty seed price shows nothing";
+
+    chooseZone(QStringLiteral("Все"));
+    EXPECT_EQ(prices().recordCount(), 39);
+}
+
+TEST_F(VegetableCostPageTest, EditingAPriceInTheGridPostsItThroughTheDataSet) {
+    window->ApplicationEventsIdle();
+    EXPECT_TRUE(page->tbEdit->isEnabled()) << "the administrator may edit";
+    chooseZone(QStringLiteral("2"));
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    prices().first();
+    prices().next();   // crop 2 of sub-zone 2
+
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    g->MoveColRow(3, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    g->Editor->clear();
+    QTest::keyClicks(g->Editor, "455.5");
+    QTest::keyClick(g->Editor, Qt::Key_Return);
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    EXPECT_FALSE(prices().isEditing());
+
+    EXPECT_DOUBLE_EQ(project.db()
+                         .scalar(QStringLiteral("SELECT CenaV FROM VegetableCosts WHERE AgroZoneNo = 2 AND VegetableID = 2"))
+                         .toDouble(),
+                     455.5);
+    EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM VegetableCosts WHERE CenaV = 455.5")).toInt(), 1)
+        << "only that row changed";
+}
+
+TEST_F(VegetableCostPageTest, AUserMayNotEditThePrices) {
+    IsAdmin = false;
+    window->ApplicationEventsIdle();
+    EXPECT_FALSE(page->tbEdit->isEnabled());
+    EXPECT_FALSE(page->tbModify->isEnabled());
+}

@@ -4,6 +4,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogs.h"
+#include "agro/forms/formVegetableCost.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -40,6 +41,7 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
+    CreateVegetableCostPage(WndMain);
     frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
     WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });
     CreateHistoryViewer(WndMain);

@@ -6,6 +6,7 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formLogs.h"
+#include "agro/forms/formVegetableCost.h"
 #include "grid/FilterDialog.h"
 #include "grid/FindDialog.h"
 #include "grid/UpdateDialog.h"
@@ -46,6 +47,7 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_NE(frmLogin, nullptr);
     EXPECT_NE(frmCadastrToKLADR, nullptr);
     EXPECT_NE(frmLogs, nullptr);
+    EXPECT_NE(frmVegetableCost, nullptr);
     EXPECT_NE(grid::frmFilter, nullptr);
     EXPECT_NE(grid::frmFind, nullptr);
     EXPECT_NE(grid::frmUpdate, nullptr);

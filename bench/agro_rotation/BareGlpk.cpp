@@ -35,4 +35,47 @@ bool SolveWithGlpk(const RecordedProgram& p, double& objective) {
     return solved;
 }
 
+RecordedProgram RecordProgram(const int* rowind, const int* colind, const double* val, const double* rhs,
+                              const double* lb, const double* ub, const double* obj, const int* rowtype,
+                              int numcols, int numrows, int numbin) {
+    RecordedProgram p;
+    p.columns = numcols;
+    p.rows = numrows;
+    p.integerColumns = numbin;
+    int nz = 0;
+    while (colind[nz] != numcols + 1) ++nz;
+    p.rowIndex.assign(1, 0);
+    p.columnIndex.assign(1, 0);
+    p.values.assign(1, 0.0);
+    p.rowIndex.insert(p.rowIndex.end(), rowind, rowind + nz);
+    p.columnIndex.insert(p.columnIndex.end(), colind, colind + nz);
+    p.values.insert(p.values.end(), val, val + nz);
+    p.rhs.assign(rhs, rhs + numrows);
+    p.rowKinds.assign(rowtype, rowtype + numrows);
+    p.lower.assign(lb, lb + numcols);
+    p.upper.assign(ub, ub + numcols);
+    p.objective.assign(obj, obj + numcols);
+    return p;
+}
+
+BareGlpkTally& BareGlpkBaseline() {
+    static BareGlpkTally tally;
+    return tally;
+}
+
+int SolveWithBareGlpk(double*, double*, const int* rowind, const int* colind, const double* val, const double* rhs,
+                      const double* lb, const double* ub, const double* obj, const int* rowtype, double*, int numcols,
+                      int numrows, int numbin, int, int, int, int, const char*, double) {
+    if (numcols + numrows > 2000) return numrows;
+    const RecordedProgram p = RecordProgram(rowind, colind, val, rhs, lb, ub, obj, rowtype, numcols, numrows, numbin);
+    double objective = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool solved = SolveWithGlpk(p, objective);
+    BareGlpkTally& tally = BareGlpkBaseline();
+    tally.time += std::chrono::steady_clock::now() - start;
+    ++tally.programs;
+    tally.solved += solved;
+    return 1;
+}
+
 }  // namespace velm::agro::bench

@@ -25,45 +25,8 @@ using namespace velm::agro::bench;
 
 namespace {
 
-// The baseline: every program the library would take (N + M within its limit) handed straight
-// to GLPK as the rotation search builds it. Only the GLPK calls are timed.
-struct Baseline {
-    int programs = 0;
-    int solved = 0;
-    std::chrono::steady_clock::duration time{};
-};
-Baseline baseline;
-
-int SolveWithBareGlpk(double*, double*, const int* rowind, const int* colind, const double* val,
-                      const double* rhs, const double* lb, const double* ub, const double* obj,
-                      const int* rowtype, double*, int numcols, int numrows, int numbin, int, int,
-                      int, int, const char*, double) {
-    if (numcols + numrows > 2000) return numrows;
-    RecordedProgram p;
-    p.columns = numcols;
-    p.rows = numrows;
-    p.integerColumns = numbin;
-    int nz = 0;
-    while (colind[nz] != numcols + 1) ++nz;
-    p.rowIndex.assign(1, 0);
-    p.columnIndex.assign(1, 0);
-    p.values.assign(1, 0.0);
-    p.rowIndex.insert(p.rowIndex.end(), rowind, rowind + nz);
-    p.columnIndex.insert(p.columnIndex.end(), colind, colind + nz);
-    p.values.insert(p.values.end(), val, val + nz);
-    p.rhs.assign(rhs, rhs + numrows);
-    p.rowKinds.assign(rowtype, rowtype + numrows);
-    p.lower.assign(lb, lb + numcols);
-    p.upper.assign(ub, ub + numcols);
-    p.objective.assign(obj, obj + numcols);
-    double objective = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const bool solved = SolveWithGlpk(p, objective);
-    baseline.time += std::chrono::steady_clock::now() - start;
-    ++baseline.programs;
-    baseline.solved += solved;
-    return 1;  // the search's own result does not matter here
-}
+// The bare-GLPK side of the comparison, filled by SolveWithBareGlpk.
+BareGlpkTally& baseline = BareGlpkBaseline();
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

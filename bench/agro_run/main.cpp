@@ -33,44 +33,8 @@ using namespace velm::agro::bench;
 
 namespace {
 
-// The baseline: every program the run hands to the solver library (N + M within its limit),
-// solved by GLPK alone. Only the GLPK calls are timed.
-struct Baseline {
-    int programs = 0;
-    int solved = 0;
-    std::chrono::steady_clock::duration time{};
-} baseline;
-
-int RecordAndSolveWithGlpk(double*, double*, const int* rowind, const int* colind, const double* val,
-                           const double* rhs, const double* lb, const double* ub, const double* obj,
-                           const int* rowtype, double*, int numcols, int numrows, int numbin, int, int, int, int,
-                           const char*, double) {
-    if (numcols + numrows > 2000) return numrows;
-    RecordedProgram p;
-    p.columns = numcols;
-    p.rows = numrows;
-    p.integerColumns = numbin;
-    int nz = 0;
-    while (colind[nz] != numcols + 1) ++nz;
-    p.rowIndex.assign(1, 0);
-    p.columnIndex.assign(1, 0);
-    p.values.assign(1, 0.0);
-    p.rowIndex.insert(p.rowIndex.end(), rowind, rowind + nz);
-    p.columnIndex.insert(p.columnIndex.end(), colind, colind + nz);
-    p.values.insert(p.values.end(), val, val + nz);
-    p.rhs.assign(rhs, rhs + numrows);
-    p.rowKinds.assign(rowtype, rowtype + numrows);
-    p.lower.assign(lb, lb + numcols);
-    p.upper.assign(ub, ub + numcols);
-    p.objective.assign(obj, obj + numcols);
-    double objective = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const bool solved = SolveWithGlpk(p, objective);
-    baseline.time += std::chrono::steady_clock::now() - start;
-    ++baseline.programs;
-    baseline.solved += solved;
-    return 1;  // the run's own result does not matter here
-}
+// The bare-GLPK side of the comparison, filled by SolveWithBareGlpk.
+BareGlpkTally& baseline = BareGlpkBaseline();
 
 int Option(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -149,7 +113,7 @@ int main(int argc, char** argv) {
             std::printf("refused: %s\n", qPrintable(run.refusal()));
             return 1;
         }
-        SolverLibrary bare(&RecordAndSolveWithGlpk);
+        SolverLibrary bare(&SolveWithBareGlpk);
         ComputeOptions options;
         options.threads = 1;
         options.library = &bare;

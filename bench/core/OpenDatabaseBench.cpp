@@ -12,17 +12,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
+#include "PeakMemory.h"
 
 using namespace velm;
 
 namespace {
 
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // Plots spread over the seven calculation types, each with its row in the table of its type,
 // and a change history of one record per hundred plots.
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
     dm = &module;
     CurrentDBDir = dir.path() + QLatin1Char('/');
     CurrentDBName = QStringLiteral("project.velm");
-    const long before = peakKb();
+    const long before = PeakMemoryKb();
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
@@ -102,7 +97,7 @@ int main(int argc, char** argv) {
                                          [](const auto& ds) { return ds->isActive(); }));
     std::printf("baseline (connection and result flags): %.3f s\n", baseline);
     std::printf("OpenDatabase (%d datasets open):        %.3f s  (%.2fx)\n", opened, best, best / baseline);
-    std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", peakKb() / 1024.0, before / 1024.0);
+    std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     module.CloseDatabase();
     dm = nullptr;
     return 0;

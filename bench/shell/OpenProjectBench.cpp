@@ -21,16 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
+#include "PeakMemory.h"
 
 using namespace velm;
 
 namespace {
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +53,7 @@ int main(int argc, char** argv) {
     }
     std::printf("project: %d plots, %.1f MB, built in %.2f s\n", plots, QFileInfo(path).size() / 1048576.0,
                 build.elapsed() / 1000.0);
-    const long kbBefore = peakKb();
+    const long kbBefore = PeakMemoryKb();
 
     // The demo classifier beside the program, as at start-up.
     Tdmk classifier;
@@ -102,7 +97,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the project did not open\n");
         return 1;
     }
-    const long kbAfter = peakKb();
+    const long kbAfter = PeakMemoryKb();
     std::printf("baseline (data module open alone): %.1f ms\n", baselineMs);
     std::printf("open command to ready window:      %.1f ms (ratio %.2f; includes the password check)\n", openMs,
                 openMs / baselineMs);

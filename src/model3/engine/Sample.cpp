@@ -56,6 +56,11 @@ void judgeNumeric(FACTOR& f) {
 }
 
 void judgeQualitative(FACTOR& f) {
+    // A factor left without values has nothing to label: unfit, rather than fit with no labels.
+    if (f.Codes.empty()) {
+        f.Status = 0;
+        return;
+    }
     size_t k = 10000;
     for (const FactorCode& code : f.Codes) k = std::min(k, code.Costs.size());
     f.Status = (f.EmptyTrain || f.EmptyControl || f.EmptyGroup) ? 0 : static_cast<int>(k);

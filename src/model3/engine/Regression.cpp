@@ -62,6 +62,28 @@ void luSolve(const double* lu, int s, const int* pivot, double* b) {
     }
 }
 
+// Sum of a[t] * b[t] with four partial sums, so that the products overlap in the pipeline.
+double dot(const double* a, const double* b, int n) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        s0 += a[t] * b[t];
+        s1 += a[t + 1] * b[t + 1];
+        s2 += a[t + 2] * b[t + 2];
+        s3 += a[t + 3] * b[t + 3];
+    }
+    for (; t < n; ++t) s0 += a[t] * b[t];
+    return (s0 + s1) + (s2 + s3);
+}
+
+double sum(const double* a, int n) {
+    double s0 = 0.0, s1 = 0.0;
+    int t = 0;
+    for (; t + 2 <= n; t += 2) s0 += a[t], s1 += a[t + 1];
+    for (; t < n; ++t) s0 += a[t];
+    return s0 + s1;
+}
+
 }  // namespace
 
 double Determinant(const double* m, int s) {
@@ -103,21 +125,12 @@ bool CalcRegression(const double* data, int n, int N, double* diagonal, double* 
     std::vector<double> a(static_cast<size_t>(n) * n);
     std::vector<double> b(n);
     a[0] = N;
-    double sy = 0.0;
-    for (int t = 0; t < N; ++t) sy += y[t];
-    b[0] = sy;
+    b[0] = sum(y, N);
     for (int i = 1; i < n; ++i) {
         const double* xi = column(i);
-        double s = 0.0, sxy = 0.0;
-        for (int t = 0; t < N; ++t) s += xi[t], sxy += xi[t] * y[t];
-        a[i] = a[i * n] = s;
-        b[i] = sxy;
-        for (int j = i; j < n; ++j) {
-            const double* xj = column(j);
-            double d = 0.0;
-            for (int t = 0; t < N; ++t) d += xi[t] * xj[t];
-            a[i * n + j] = a[j * n + i] = d;
-        }
+        a[i] = a[i * n] = sum(xi, N);
+        b[i] = dot(xi, y, N);
+        for (int j = i; j < n; ++j) a[i * n + j] = a[j * n + i] = dot(xi, column(j), N);
     }
     std::vector<int> pivot(n);
     std::vector<double> lu = a;

@@ -178,7 +178,7 @@ void CalcStatistics(ModelState& state) {
             const double y = state.cost(r);
             const double v = state.Predicted[static_cast<size_t>(r) * 4 + column];
             if (y == 0.0)
-                throw ModelError(QStringLiteral("Ошибка при обработке параметров статистических моделей!!!"));
+                throw ModelError(kModellingRunError);
             R[s] += std::fabs(v - y) / y;
             SSE[s] += (y - v) * (y - v);
             const double dev = y - (s == 0 ? meanT : meanC);
@@ -220,7 +220,7 @@ void CalcStudent(ModelState& state) {
             if (e.Diag >= 0.0 && e.Diag < 3e50) {
                 const double scale = std::sqrt(e.Diag) * model.ScaleTrain;
                 if (scale == 0.0)
-                    throw ModelError(QStringLiteral("Ошибка при обработке параметров статистических моделей!!!"));
+                    throw ModelError(kModellingRunError);
                 e.Student = std::fabs(e.Koef / scale);
             }
             model.Student[k] = e.Student;

@@ -25,6 +25,10 @@ private:
     QString message_;
 };
 
+// The message of a modelling run that ended in an arithmetic fault (or an error without a
+// message of its own).
+inline const QString kModellingRunError = QStringLiteral("Ошибка при обработке параметров статистических моделей!!!");
+
 inline constexpr double kMinStart = 3e30;
 inline constexpr double kMaxStart = -3e30;
 

@@ -282,3 +282,33 @@ RunOutcome RunModelling(ModelState& state, const std::vector<AnalogRow>& analogs
 }
 
 }  // namespace velm::model3
+
+namespace velm::model3 {
+
+QStringList FactorInfoLines(const FACTOR& f) {
+    QStringList lines;
+    auto add = [&](const QString& text) { lines << QString::number(lines.size() + 1) + QStringLiteral(". ") + text; };
+    auto range = [](const char* label, double lo, double hi) { return QString::asprintf("%s: от %.2f до %.2f", label, lo, hi); };
+    const QString F = f.FNo;
+    if (f.EmptyTrain) add(QStringLiteral("Фактор %1 содержит пустые значения в обучающей выборке.").arg(F));
+    if (f.EmptyControl) add(QStringLiteral("Фактор %1 содержит пустые значения в контрольной выборке.").arg(F));
+    if (f.EmptyGroup) add(QStringLiteral("Фактор %1 содержит пустые значения в участках подгруппы.").arg(F));
+    if (f.Numeric && f.RangeControl) {
+        add(QStringLiteral("Диапазон значений фактора %1 значительно отличается в обучающей выборке и в контрольной выборке.").arg(F));
+        lines << range("Обучающая  ", f.MinTrain, f.MaxTrain) << range("Контрольная", f.MinControl, f.MaxControl);
+    }
+    if (f.Numeric && f.RangeGroup) {
+        add(QStringLiteral("Диапазон значений фактора %1 значительно отличается в обучающей выборке и в таблице участков подгруппы.").arg(F));
+        lines << range("Обучающая", f.MinTrain, f.MaxTrain) << range("Участки  ", f.MinGroup, f.MaxGroup);
+    }
+    if (!f.Numeric)
+        for (const FactorCode& code : f.Codes)
+            if (code.Costs.empty()) {
+                add(QStringLiteral("Не все значения фактора %1 представлены в обучающей выборке.").arg(F));
+                break;
+            }
+    if (std::fabs(f.Korel) < 0.01) add(QStringLiteral("Фактор %1 не коррелирует с УПКС.").arg(F));
+    return lines;
+}
+
+}  // namespace velm::model3

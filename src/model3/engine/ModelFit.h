@@ -53,3 +53,11 @@ enum class RunOutcome { NoSample, NoModels, Fitted };
 RunOutcome RunModelling(ModelState& state, const std::vector<AnalogRow>& analogs, const FisherLookup& fisher);
 
 }  // namespace velm::model3
+
+namespace velm::model3 {
+
+// The data problems of a factor as the factor's information log lists them; each problem's
+// first line is numbered by the count of lines before it plus one.
+QStringList FactorInfoLines(const FACTOR& f);
+
+}  // namespace velm::model3

@@ -350,3 +350,23 @@ TEST(ModelFit, FormulasOfTheThreeForms) {
     EXPECT_EQ(ModelFormula(s, ModelKind::Exponential), "УПКС = ОШИБКА");
     EXPECT_EQ(FormulaNumber(2.58e20), "2.58E+20");
 }
+
+TEST(FactorInfo, ProblemsAreListedInOrderAndNumberedByTheLinesBeforeThem) {
+    FACTOR f = numericFactor(12);
+    f.EmptyTrain = true;
+    f.RangeControl = true;
+    f.MinTrain = 10, f.MaxTrain = 20, f.MinControl = 8.5, f.MaxControl = 20;
+    f.Korel = 0.005;
+    const QStringList lines = FactorInfoLines(f);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "1. Фактор F12 содержит пустые значения в обучающей выборке.");
+    EXPECT_EQ(lines[1], "2. Диапазон значений фактора F12 значительно отличается в обучающей выборке и в контрольной выборке.");
+    EXPECT_EQ(lines[2], "Обучающая  : от 10.00 до 20.00");
+    EXPECT_EQ(lines[3], "Контрольная: от 8.50 до 20.00");
+    EXPECT_EQ(lines[4], "5. Фактор F12 не коррелирует с УПКС.");
+
+    FACTOR q = qualitativeFactor(7, {1, 2});
+    q.Codes[0].Costs = {100};
+    q.Korel = 0.5;
+    EXPECT_EQ(FactorInfoLines(q), QStringList({"1. Не все значения фактора F7 представлены в обучающей выборке."}));
+}

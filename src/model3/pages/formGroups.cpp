@@ -7,6 +7,7 @@
 #include "core/shell/formLogin.h"
 #include "model3/engine/Groupings.h"
 #include "model3/engine/ModelRecords.h"
+#include "platform/db/Connection.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include <QComboBox>
@@ -72,7 +73,10 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     tbDelFactor = tool("tbDelFactor", "Удалить фактор", QStyle::SP_TrashIcon, &TfrmGroups::tbDelFactorClick);
     tbBuildGroups = tool("tbBuildGroups", "Разбить на группы", QStyle::SP_ArrowRight, &TfrmGroups::tbBuildGroupsClick);
     tbDelBreak = tool("tbDelBreak", "Удалить разбиение", QStyle::SP_DialogResetButton, &TfrmGroups::tbDelBreakClick);
-    for (QToolButton* b : {tbAddFactor, tbEditFactor, tbDelFactor, tbBuildGroups, tbDelBreak}) bar->addWidget(b);
+    tbAddRange = tool("tbAddRange", "Добавить диапазон для разбиения", QStyle::SP_FileDialogNewFolder, &TfrmGroups::tbAddRangeClick);
+    tbDelRange = tool("tbDelRange", "Удалить диапазон для разбиения", QStyle::SP_TrashIcon, &TfrmGroups::tbDelRangeClick);
+    tbEnterRange = tool("tbEnterRange", "Записать изменения разбиения", QStyle::SP_DialogSaveButton, &TfrmGroups::tbEnterRangeClick);
+    for (QToolButton* b : {tbAddFactor, tbEditFactor, tbDelFactor, tbBuildGroups, tbDelBreak, tbAddRange, tbDelRange, tbEnterRange}) bar->addWidget(b);
     bar->addStretch();
     layout->addWidget(new QLabel(QStringLiteral("Разбиение на группы"), breaks));
     layout->addLayout(bar);
@@ -81,7 +85,10 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     connect(DBGNewFactors, &QListWidget::currentRowChanged, this, [this] { ShowRanges(); });
     DBGNewRanges = new QTableWidget(breaks);
     DBGNewRanges->setObjectName(QStringLiteral("DBGNewRanges"));
-    DBGNewRanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(DBGNewRanges, &QTableWidget::cellChanged, this, [this] {
+        if (!fillingRanges_) rangesEdited_ = true;
+        if (WndMain) WndMain->ApplicationEventsIdle();
+    });
     auto* lists = new QHBoxLayout;
     lists->addWidget(DBGNewFactors, 1);
     lists->addWidget(DBGNewRanges, 1);
@@ -138,22 +145,82 @@ void TfrmGroups::ShowBreakFactors() {
 }
 
 void TfrmGroups::ShowRanges() {
+    fillingRanges_ = true;
+    rangesEdited_ = false;
     DBGNewRanges->clear();
     DBGNewRanges->setColumnCount(3);
     DBGNewRanges->setHorizontalHeaderLabels({QStringLiteral("Мин. значение"), QStringLiteral("Макс. значение"), QStringLiteral("№ диапазона")});
     DBGNewRanges->setRowCount(0);
     const qint64 factor = SelectedBreakFactor();
-    if (factor == 0) return;
-    db::Statement st = connection().prepare(QStringLiteral(
-        "SELECT MinValue, MaxValue, GroupNo FROM GroupFactors WHERE GroupID = ?1 AND FactorID = ?2 AND Derive = 0 ORDER BY MinValue"));
-    st.bind(1, SelectedGroup()).bind(2, factor);
-    while (st.step()) {
-        const int row = DBGNewRanges->rowCount();
-        DBGNewRanges->insertRow(row);
-        DBGNewRanges->setItem(row, 0, new QTableWidgetItem(QLocale().toString(st.real(0), 'f', 4)));
-        DBGNewRanges->setItem(row, 1, new QTableWidgetItem(QLocale().toString(st.real(1), 'f', 4)));
-        DBGNewRanges->setItem(row, 2, new QTableWidgetItem(QString::number(st.int64(2))));
+    // Bounds are typed only on a group that has no subgroups yet.
+    const bool editable = tv->currentItem() && tv->currentItem()->childCount() == 0;
+    DBGNewRanges->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed : QAbstractItemView::NoEditTriggers);
+    if (factor != 0) {
+        db::Statement st = connection().prepare(QStringLiteral(
+            "SELECT MinValue, MaxValue, GroupNo, ID FROM GroupFactors WHERE GroupID = ?1 AND FactorID = ?2 AND Derive = 0 ORDER BY MinValue, ID"));
+        st.bind(1, SelectedGroup()).bind(2, factor);
+        while (st.step()) {
+            const int row = DBGNewRanges->rowCount();
+            DBGNewRanges->insertRow(row);
+            DBGNewRanges->setItem(row, 0, new QTableWidgetItem(st.isNull(0) ? QString() : QLocale().toString(st.real(0), 'f', 4)));
+            DBGNewRanges->setItem(row, 1, new QTableWidgetItem(st.isNull(1) ? QString() : QLocale().toString(st.real(1), 'f', 4)));
+            DBGNewRanges->setItem(row, 2, new QTableWidgetItem(QString::number(st.int64(2))));
+            DBGNewRanges->item(row, 0)->setData(Qt::UserRole, st.int64(3));
+        }
     }
+    fillingRanges_ = false;
+}
+
+void TfrmGroups::tbAddRangeClick() {
+    Guarded([this] {
+        const qint64 group = SelectedGroup(), factor = SelectedBreakFactor();
+        if (factor == 0) return;
+        const int breaks = connection().scalar(QStringLiteral("SELECT MAX(Break) FROM GroupFactors WHERE GroupID = ?1 AND FactorID = ?2"), {group, factor}).toInt();
+        connection().exec(QStringLiteral("INSERT INTO GroupFactors (GroupID, FactorID, GroupNo, Derive, Break, Modeling) VALUES (?1, ?2, ?3, 0, ?4, 0)"),
+                          {group, factor, DBGNewRanges->rowCount() + 1, breaks});
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbAddRange"), 1);
+        ShowRanges();
+    });
+}
+
+void TfrmGroups::tbDelRangeClick() {
+    Guarded([this] {
+        const int row = DBGNewRanges->currentRow();
+        if (row < 0) return;
+        connection().exec(QStringLiteral("DELETE FROM GroupFactors WHERE ID = ?1"), {DBGNewRanges->item(row, 0)->data(Qt::UserRole)});
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbDelRange"), 1);
+        ShowRanges();
+    });
+}
+
+void TfrmGroups::tbEnterRangeClick() {
+    Guarded([this] {
+        if (!rangesEdited_) return;
+        struct Row {
+            QVariant id;
+            double min, max;
+            int number;
+        };
+        std::vector<Row> rows;
+        for (int r = 0; r < DBGNewRanges->rowCount(); ++r) {
+            bool okMin = false, okMax = false, okNo = false;
+            const double min = QLocale().toDouble(DBGNewRanges->item(r, 0)->text(), &okMin);
+            const double max = QLocale().toDouble(DBGNewRanges->item(r, 1)->text(), &okMax);
+            const int number = DBGNewRanges->item(r, 2)->text().toInt(&okNo);
+            if (!okMin || !okMax || !okNo || number < 1 || min > max)
+                throw ModelError(QStringLiteral("Диапазон %1: границы должны быть числами (мин. не больше макс.), номер - целым числом от 1.").arg(r + 1));
+            rows.push_back({DBGNewRanges->item(r, 0)->data(Qt::UserRole), min, max, number});
+        }
+        // Changed bounds make the stored type-3 values stale.
+        if (!ConfirmDropType3Costs()) return;
+        db::Transaction transaction(connection());
+        for (const Row& row : rows)
+            connection().exec(QStringLiteral("UPDATE GroupFactors SET MinValue = ?1, MaxValue = ?2, GroupNo = ?3 WHERE ID = ?4"),
+                              {row.min, row.max, row.number, row.id});
+        transaction.commit();
+        LogOperation(CurrentOperation, QString(), QStringLiteral("tbEnterRange"), 1);
+        ShowRanges();
+    });
 }
 
 void TfrmGroups::Reselect(qint64 groupId) {
@@ -277,6 +344,9 @@ void TfrmGroups::AddFacts(PageFacts& facts) const {
     facts.nodeSelected = tv->currentItem() != nullptr;
     facts.nodeHasChildren = tv->currentItem() && tv->currentItem()->childCount() > 0;
     facts.newFactorsHaveRecords = DBGNewFactors->count() > 0;
+    facts.newRangesOpen = DBGNewRanges->rowCount() > 0;
+    facts.newRangesCount = DBGNewRanges->rowCount();
+    facts.newRangesEditing = rangesEdited_;
 }
 
 TfrmGroups* CreateGroupsPage(TWndMain* window) {

@@ -28,6 +28,9 @@ public:
     QToolButton* tbDelFactor;
     QToolButton* tbBuildGroups;
     QToolButton* tbDelBreak;
+    QToolButton* tbAddRange;
+    QToolButton* tbDelRange;
+    QToolButton* tbEnterRange;
     QTreeWidget* tv;
     QListWidget* DBGNewFactors;
     QTableWidget* DBGNewRanges;
@@ -44,6 +47,10 @@ public:
     void tbDelFactorClick();
     void tbBuildGroupsClick();
     void tbDelBreakClick();
+    void tbAddRangeClick();
+    void tbDelRangeClick();
+    // Writes the bounds and numbers typed into the ranges table.
+    void tbEnterRangeClick();
 
 protected:
     void AddFacts(PageFacts& facts) const override;
@@ -56,6 +63,8 @@ private:
     void Reselect(qint64 groupId);
     // Runs a change of the data; a refused role or an error is shown, and false returned.
     bool Guarded(const std::function<void()>& change);
+    bool rangesEdited_ = false;
+    bool fillingRanges_ = false;
 };
 
 extern TfrmGroups* frmGroups;

@@ -8,6 +8,7 @@
 #include "model3/pages/formAddGroupFactor.h"
 #include "model3/pages/formGroups.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -103,6 +104,14 @@ TEST_F(GroupsPageTest, NewGroupingBreakRangesAndSubgroups) {
     ASSERT_EQ(page->DBGNewFactors->count(), 1);
     ASSERT_EQ(page->DBGNewRanges->rowCount(), 3);
     EXPECT_EQ(page->DBGNewRanges->item(2, 2)->text(), QStringLiteral("3"));
+
+    // A bound typed into the ranges table is written by "Записать изменения разбиения".
+    page->DBGNewRanges->item(0, 1)->setText(QLocale().toString(5.5, 'f', 1));
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbEnterRange->isEnabled());
+    QTest::mouseClick(page->tbEnterRange, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(project.db().scalar("SELECT MaxValue FROM GroupFactors WHERE Derive = 0 AND GroupNo = 1 AND GroupID = "
+                                         "(SELECT MAX(ID) FROM Groups3)").toDouble(), 5.5);
 
     window->ApplicationEventsIdle();
     ASSERT_TRUE(page->tbBuildGroups->isEnabled());

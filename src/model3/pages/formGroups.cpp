@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QTableWidget>
+#include "ToolButtons.h"
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,10 +42,7 @@ db::Connection& connection() { return dm->ADOConnection; }
 
 TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     auto tool = [this](const char* name, const char* hint, QStyle::StandardPixmap icon, void (TfrmGroups::*handler)()) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setIcon(style()->standardIcon(icon));
+        QToolButton* b = MakeToolButton(this, name, hint, icon);
         connect(b, &QToolButton::clicked, this, handler);
         return b;
     };

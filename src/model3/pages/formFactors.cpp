@@ -1,6 +1,10 @@
 #include "formFactors.h"
 #include "core/ChangeHistory.h"
 #include "core/MainWindow.h"
+#include "core/ModellingHandlers.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/db/Field.h"
 #include "core/shell/formLogin.h"
 #include "model3/engine/ModelRecords.h"
 #include "platform/AppMessageBox.h"
@@ -32,13 +36,13 @@ const PageRow kFactorsRow{
              .headerRows = 2,
              .captionHeight = 40,
              .numberRow = 1,
-             .columns = {{.field = "No", .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "Name", .access = ReadOnly},
-                         {.field = "Numeric", .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "EdIzm", .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "Modeling", .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "Standart", .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "DataSource", .align = kAlignCentre, .access = ReadOnly}}},
+             .columns = {{.field = "No", .width = 6, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "Name", .width = 60, .access = ReadOnly},
+                         {.field = "Numeric", .width = 14, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "EdIzm", .width = 14, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "Modeling", .width = 10, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "Standart", .width = 10, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "DataSource", .width = 14, .align = kAlignCentre, .access = ReadOnly}}},
     .tools = {{PageTool::LoadExcel, "Загрузить факторы стоимости из Excel"}, {PageTool::ExportExcel, "Выгрузить факторы стоимости в Excel"}},
     .importKind = 19,
 };
@@ -91,9 +95,20 @@ void TfrmFactors::FormHide() {
     tbAddStClick();
 }
 
+void TfrmFactors::GridBuilt() {
+    // The kind shows as "Да" / "Нет" like the other flags of the list.
+    if (db::Field* f = PageDataSet()->findField(QStringLiteral("Numeric")))
+        f->onGetText = [](db::Field& field, QString& text, bool) { text = FactorModelingText(field.value()); };
+    tbAddStClick();
+}
+
 void TfrmFactors::tbAddStClick() {
     db::DataSet* ds = PageDataSet();
     if (!ds) return;
+    if (grid::TTavDBGrid* g = Grid())
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.FieldName == QLatin1String("Standart"))
+                g->Column(c)->Field.SetCaption(tbAddSt->isChecked() ? QStringLiteral("Задейст-\r\nвовать") : QStringLiteral("Типовой"));
     if (tbLoadExcel) tbLoadExcel->setVisible(tbAddSt->isChecked());
     ds->setFiltered(false);
     ds->setFilter(tbAddSt->isChecked() ? QStringLiteral("Standart < 2") : QStringLiteral("Standart > 0"));

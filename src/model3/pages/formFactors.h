@@ -36,6 +36,9 @@ public:
     // Switches between the factors in use and the typical factors.
     void tbAddStClick();
 
+protected:
+    void GridBuilt() override;
+
 private:
     // Runs a change of factors with Type3, Analogs and the value definitions closed (their
     // columns may change) and re-opened afterwards; an error is shown with `fallback` when it

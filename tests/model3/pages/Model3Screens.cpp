@@ -5,6 +5,8 @@
 #include "core/shell/formLogin.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/Model3Pages.h"
+#include "model3/pages/formAddGroupFactor.h"
+#include "model3/pages/formGroups.h"
 #include "model3/pages/formParcels3St.h"
 #include <QAction>
 #include <QApplication>
@@ -40,5 +42,21 @@ int main(int argc, char** argv) {
     window.ApplicationEventsIdle();
     QTest::qWait(300);
     window.grab().save(out + QStringLiteral("/modelling-page.png"));
+
+    for (const char* action : {"aGroups", "aFactors"}) window.Action(QLatin1String(action))->setEnabled(true);
+    window.Action(QStringLiteral("aGroups"))->trigger();
+    model3::SelectGroupNode(frmGroups->tv, data.grouping);
+    window.ApplicationEventsIdle();
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/groupings-page.png"));
+    window.Action(QStringLiteral("aFactors"))->trigger();
+    window.ApplicationEventsIdle();
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/factors-page.png"));
+    frmAddGroupFactor = new TfrmAddGroupFactor(&window);
+    frmAddGroupFactor->Fill(dm->ADOConnection, data.subgroups[0]);
+    frmAddGroupFactor->show();
+    QTest::qWait(200);
+    frmAddGroupFactor->grab().save(out + QStringLiteral("/break-ranges-dialog.png"));
     return 0;
 }

@@ -105,10 +105,13 @@ void TfrmFactors::GridBuilt() {
 void TfrmFactors::tbAddStClick() {
     db::DataSet* ds = PageDataSet();
     if (!ds) return;
+    // The column of Standart says "in use" among the typical factors and "typical" otherwise.
+    const QString label = tbAddSt->isChecked() ? QStringLiteral("Задейст-||вовать") : QStringLiteral("Типовой");
+    if (db::Field* f = ds->findField(QStringLiteral("Standart"))) f->setDisplayLabel(label);
     if (grid::TTavDBGrid* g = Grid())
         for (int c = 0; c < g->GetColCount(); ++c)
             if (g->Column(c)->Field.FieldName == QLatin1String("Standart"))
-                g->Column(c)->Field.SetCaption(tbAddSt->isChecked() ? QStringLiteral("Задейст-\r\nвовать") : QStringLiteral("Типовой"));
+                g->Column(c)->Field.SetCaption(QString(label).replace(QStringLiteral("||"), QStringLiteral("\r\n")));
     if (tbLoadExcel) tbLoadExcel->setVisible(tbAddSt->isChecked());
     ds->setFiltered(false);
     ds->setFilter(tbAddSt->isChecked() ? QStringLiteral("Standart < 2") : QStringLiteral("Standart > 0"));

@@ -10,6 +10,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "PageChanges.h"
 #include "ToolButtons.h"
 #include <QToolButton>
 
@@ -137,26 +138,13 @@ FactorInput TfrmFactors::CurrentFactor() const {
 
 bool TfrmFactors::ChangeFactors(const std::function<void()>& change, const QString& fallback) {
     if (!dm || !dm->Connected()) return false;
-    if (!IsAdmin) {
-        AppMessageBox(QStringLiteral("Изменять факторы стоимости может только администратор."), MB_ERROR);
-        return false;
-    }
     std::vector<db::DataSet*> reopen;
     for (db::DataSet* ds : factorColumnDataSets())
-        if (ds && ds->isActive()) {
+        if (ds && ds->isActive() && IsAdmin) {
             ds->close();
             reopen.push_back(ds);
         }
-    bool ok = false;
-    try {
-        change();
-        ok = true;
-    } catch (const ModelError& e) {
-        AppMessageBox(e.message(), MB_ERROR);
-    } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        AppMessageBox(text.isEmpty() ? fallback : text, MB_ERROR);
-    }
+    const bool ok = RunAdminChange(QStringLiteral("Изменять факторы стоимости может только администратор."), fallback, change);
     for (db::DataSet* ds : reopen) ds->open();
     return ok;
 }

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QTableWidget>
+#include "PageChanges.h"
 #include "ToolButtons.h"
 #include <QToolButton>
 #include <QTreeWidget>
@@ -229,20 +230,8 @@ void TfrmGroups::Reselect(qint64 groupId) {
 }
 
 bool TfrmGroups::Guarded(const std::function<void()>& change) {
-    if (!dm || !dm->Connected()) return false;
-    if (!IsAdmin) {
-        AppMessageBox(QStringLiteral("Изменять группировки может только администратор."), MB_ERROR);
-        return false;
-    }
-    try {
-        change();
-        return true;
-    } catch (const ModelError& e) {
-        AppMessageBox(e.message(), MB_ERROR);
-    } catch (const std::exception& e) {
-        AppMessageBox(QString::fromStdString(e.what()), MB_ERROR);
-    }
-    return false;
+    return RunAdminChange(QStringLiteral("Изменять группировки может только администратор."),
+                          QStringLiteral("Неизвестная ошибка при изменении группировки!!!"), change);
 }
 
 void TfrmGroups::tbAddGroupClick() {

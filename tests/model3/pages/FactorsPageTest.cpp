@@ -1,10 +1,11 @@
 // The factors page over a project file: adding, changing and deleting factors with their
 // columns, and a failing column statement rolled back and shown.
-#include "Model3Project.h"
+#include "PageFixture.h"
 #include "core/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/formFactors.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include <QAction>
 #include <QLabel>
 #include <QTest>
@@ -15,14 +16,10 @@ using namespace velm;
 using namespace velm::model3;
 
 namespace {
-class FactorsPageTest : public ::testing::Test {
+class FactorsPageTest : public Model3PageTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(project.open());
-        IsAdmin = true;
-        window = std::make_unique<TWndMain>();
-        WndMain = window.get();
-        window->DatabaseReady = true;
+        OpenWindow();
         page = CreateFactorsPage(window.get());
         // The editor answers with what the test puts in `next` (nullopt: Cancel).
         SetFactorEditor([this](const FactorInput& current, bool addMode, bool) {
@@ -30,21 +27,11 @@ protected:
             seenAdd = addMode;
             return next;
         });
-        window->PrepareTables();
-        window->show();
-        QAction* action = window->Action(QStringLiteral("aFactors"));
-        ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
-        action->trigger();
-        ASSERT_TRUE(page->isVisible());
-        window->ApplicationEventsIdle();
+        ShowPage("aFactors", page);
     }
     void TearDown() override {
         SetFactorEditor({});
-        window.reset();
-        WndMain = nullptr;
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
+        Model3PageTest::TearDown();
     }
     QStringList columns(const char* table) { return project.db().columnNames(QString::fromLatin1(table)); }
     int factorCount() { return project.db().scalar("SELECT COUNT(*) FROM Factors").toInt(); }
@@ -55,9 +42,6 @@ protected:
         FAIL() << name.toStdString();
     }
 
-    ProjectFixture project;
-    Model3Project data{project};
-    std::unique_ptr<TWndMain> window;
     TfrmFactors* page = nullptr;
     std::optional<FactorInput> next;
     FactorInput seen;
@@ -118,4 +102,21 @@ TEST_F(FactorsPageTest, AFailingColumnStatementIsShownAndLeavesNothingBehind) {
     page->tbDelFactorClick();
     EXPECT_EQ(factorCount(), 2);
     EXPECT_TRUE(columns("Type3").contains(QString("FI%1").arg(data.kind)));
+}
+
+TEST_F(FactorsPageTest, TheTypicalViewListsTypicalFactorsAndRenamesTheirColumn) {
+    FactorInput typical{"Типовой: наличие газа", true, kUserDataSource, "", 0, false};
+    velm::db::Connection& c = project.db();
+    AddFactor(c, typical);
+    dm->adtFactors->requery();
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2) << "factors in use only";
+    QTest::mouseClick(page->tbAddSt, Qt::LeftButton);
+    EXPECT_EQ(dm->adtFactors->recordCount(), 1) << "typical factors, in use or not";
+    EXPECT_EQ(dm->adtFactors->field("Standart").displayLabel(), QStringLiteral("Задейст-||вовать"));
+    ASSERT_NE(page->tbLoadExcel, nullptr);
+    EXPECT_FALSE(page->tbLoadExcel->isHidden());
+    QTest::mouseClick(page->tbAddSt, Qt::LeftButton);
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+    EXPECT_EQ(dm->adtFactors->field("Standart").displayLabel(), QStringLiteral("Типовой"));
+    EXPECT_TRUE(page->tbLoadExcel->isHidden());
 }

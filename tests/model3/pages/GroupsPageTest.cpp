@@ -1,7 +1,7 @@
 // The groupings page over a project file: a new grouping, a break factor chosen in the ranges
 // dialog, subgroups built from its ranges, and the break deleted again.
 #include "DialogScript.h"
-#include "Model3Project.h"
+#include "PageFixture.h"
 #include "core/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/GroupTree.h"
@@ -25,29 +25,12 @@ using namespace velm;
 using namespace velm::model3;
 
 namespace {
-class GroupsPageTest : public ::testing::Test {
+class GroupsPageTest : public Model3PageTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(project.open());
-        IsAdmin = true;
-        window = std::make_unique<TWndMain>();
-        WndMain = window.get();
-        window->DatabaseReady = true;
+        OpenWindow();
         page = CreateGroupsPage(window.get());
-        window->PrepareTables();
-        window->show();
-        QAction* action = window->Action(QStringLiteral("aGroups"));
-        ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
-        action->trigger();
-        ASSERT_TRUE(page->isVisible());
-        window->ApplicationEventsIdle();
-    }
-    void TearDown() override {
-        window.reset();
-        WndMain = nullptr;
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
+        ShowPage("aGroups", page);
     }
     // Chooses a factor in the ranges dialog, the way and the amount, and presses OK (when it
     // is enabled; `okEnabled` tells what the test expects of it).
@@ -66,9 +49,6 @@ protected:
         };
     }
 
-    ProjectFixture project;
-    Model3Project data{project};
-    std::unique_ptr<TWndMain> window;
     TfrmGroups* page = nullptr;
 };
 }  // namespace

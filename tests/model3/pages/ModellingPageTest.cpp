@@ -1,6 +1,6 @@
 // The modelling page over a project file: choosing a subgroup, reading its diagnostics and
 // formulas, choosing a model and applying it, marking factors, the reference plot.
-#include "Model3Project.h"
+#include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
 #include "core/shell/formLogin.h"
@@ -25,28 +25,12 @@ using namespace velm;
 using namespace velm::model3;
 
 namespace {
-class ModellingPageTest : public ::testing::Test {
+class ModellingPageTest : public Model3PageTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(project.open());
-        IsAdmin = true;
-        window = std::make_unique<TWndMain>();
-        WndMain = window.get();
-        window->DatabaseReady = true;
+        OpenWindow();
         page = CreateParcels3StPage(window.get());
-        window->PrepareTables();
-        window->show();
-        QAction* action = window->Action(QStringLiteral("aParcelsSt3"));
-        ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
-        action->trigger();
-        ASSERT_TRUE(page->isVisible());
-    }
-    void TearDown() override {
-        window.reset();
-        WndMain = nullptr;
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
+        ShowPage("aParcelsSt3", page);
     }
     void selectSubgroup(int i) {
         ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[i]));
@@ -60,9 +44,6 @@ protected:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    ProjectFixture project;
-    Model3Project data{project};
-    std::unique_ptr<TWndMain> window;
     TfrmParcels3St* page = nullptr;
 };
 }  // namespace

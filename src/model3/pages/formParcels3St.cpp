@@ -1,17 +1,21 @@
 #include "formParcels3St.h"
 #include "GroupTree.h"
 #include "ModelTables.h"
+#include "PageChanges.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
 #include "core/shell/formProgress.h"
 #include "model3/engine/FisherTable.h"
 #include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -76,6 +80,15 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     referenceLayout->addWidget(cbEtalon);
     referenceLayout->addWidget(new QLabel(QStringLiteral("Участки подгруппы"), reference));
     referenceLayout->addWidget(lbParcels, 1);
+    auto* market = new QFormLayout;
+    DBCost = named(new QLineEdit(reference), "DBCost");
+    DBArea = named(new QLineEdit(reference), "DBArea");
+    DBArea->setReadOnly(true);
+    market->addRow(QStringLiteral("Рыночная стоимость (руб.)"), DBCost);
+    market->addRow(QStringLiteral("Площадь (м2)"), DBArea);
+    referenceLayout->addLayout(market);
+    connect(lbParcels, &QListWidget::itemDoubleClicked, this, [this] { lbParcelsDblClick(); });
+    connect(DBCost, &QLineEdit::editingFinished, this, [this] { DBCostEntered(); });
     PageControl->addTab(reference, QStringLiteral("Эталонный участок"));
 
     auto* modelling = named(new QWidget, "TabStatModeling");
@@ -179,8 +192,50 @@ void TfrmParcels3St::tvChange() {
     if (leaf) RefreshGroupStateIcons(tv, dm->ADOConnection);
     ShowModelInfo();
     ShowChoice();
+    ShowReference();
     settingUp_ = false;
     if (!error.isEmpty()) ShowError(error);
+}
+
+void TfrmParcels3St::ShowReference() {
+    DBCost->clear();
+    DBArea->clear();
+    const std::optional<qint64> group = session_ ? session_->groupId() : std::nullopt;
+    if (!group) return;
+    db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT CadastralNo, Area, MarketCost FROM Parcels3St WHERE GroupID = ?1"));
+    st.bind(1, *group);
+    if (!st.step()) return;
+    if (!st.isNull(1)) DBArea->setText(QLocale().toString(st.real(1), 'f', 2));
+    if (!st.isNull(2)) DBCost->setText(QLocale().toString(st.real(2), 'f', 2));
+    const QList<QListWidgetItem*> items = lbParcels->findItems(st.text(0), Qt::MatchExactly);
+    if (!st.text(0).isEmpty() && !items.isEmpty()) lbParcels->setCurrentItem(items.front());
+}
+
+void TfrmParcels3St::lbParcelsDblClick() {
+    const QListWidgetItem* item = lbParcels->currentItem();
+    if (!item || !session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
+    RunAdminChange(QStringLiteral("Задавать эталонный участок может только администратор."), kModellingRunError, [&] {
+        db::Connection& c = dm->ADOConnection;
+        const QVariant area = c.scalar(QStringLiteral("SELECT Area FROM Parcels WHERE ID = ?1"), {item->data(Qt::UserRole)});
+        c.exec(QStringLiteral("UPDATE Parcels3St SET CadastralNo = ?1, Area = ?2 WHERE GroupID = ?3"),
+               {item->text(), area.isNull() ? QVariant(0.0) : area, *session_->groupId()});
+    });
+    ShowReference();
+}
+
+void TfrmParcels3St::DBCostEntered() {
+    if (!session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
+    bool isNumber = false;
+    const double cost = QLocale().toDouble(DBCost->text().trimmed(), &isNumber);
+    if (!isNumber || cost < 0) {
+        if (!DBCost->text().trimmed().isEmpty()) ShowError(QStringLiteral("Рыночная стоимость должна быть неотрицательным числом."));
+        ShowReference();
+        return;
+    }
+    RunAdminChange(QStringLiteral("Задавать эталонный участок может только администратор."), kModellingRunError, [&] {
+        dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels3St SET MarketCost = ?1 WHERE GroupID = ?2"), {cost, *session_->groupId()});
+    });
+    RefreshGroupStateIcons(tv, dm->ADOConnection);
 }
 
 void TfrmParcels3St::ShowModelInfo() {

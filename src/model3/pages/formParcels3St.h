@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QTabWidget;
@@ -33,6 +34,8 @@ public:
     QTabWidget* PageControl;
     QCheckBox* cbEtalon;
     QListWidget* lbParcels;
+    QLineEdit* DBCost;   // market value of the reference plot (roubles)
+    QLineEdit* DBArea;   // its area (read only)
     QCheckBox* cbStatModeling;
     QLabel* lbErr;
     QTimer* Timer;
@@ -55,6 +58,10 @@ public:
     // Shows what is wrong with the factor of a row.
     void CheckFactorData(int row);
     void cbEtalonClick();
+    // Makes the chosen plot the subgroup's reference plot (its number and area).
+    void lbParcelsDblClick();
+    // Stores the typed market value of the reference plot.
+    void DBCostEntered();
     void cbStatModelingClick();
 
     const model3::ModellingSession* Session() const { return session_.get(); }
@@ -65,6 +72,7 @@ protected:
 private:
     void ShowModelInfo();
     void ShowChoice();
+    void ShowReference();
     void StoreChoice(const QString& operation);
     void ShowError(const QString& message);
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QRadioButton>
@@ -139,4 +140,38 @@ TEST_F(ModellingPageTest, TheReferencePlotChoiceClearsTheModel) {
     EXPECT_FALSE(page->cbStatModeling->isEnabled());
     EXPECT_TRUE(page->cbEtalon->isEnabled());
     EXPECT_TRUE(page->pbLin->text().isEmpty());
+}
+
+TEST_F(ModellingPageTest, AReferencePlotWithItsMarketValueValuesTheSubgroup) {
+    selectSubgroup(0);
+    page->PageControl->setCurrentIndex(0);
+    ASSERT_GT(page->lbParcels->count(), 0);
+    QListWidgetItem* plot = page->lbParcels->item(0);
+    page->lbParcels->setCurrentItem(plot);
+    emit page->lbParcels->itemDoubleClicked(plot);
+    EXPECT_EQ(stored("CadastralNo").toString(), plot->text());
+    const double area = project.db().scalar("SELECT Area FROM Parcels WHERE CadastralNo = ?1", {plot->text()}).toDouble();
+    EXPECT_EQ(stored("Area").toDouble(), area);
+    EXPECT_EQ(page->DBArea->text(), QLocale().toString(area, 'f', 2));
+
+    page->DBCost->setFocus();
+    page->DBCost->clear();
+    QTest::keyClicks(page->DBCost, QLocale().toString(1500.0 * area, 'f', 0));
+    QTest::keyClick(page->DBCost, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(stored("MarketCost").toDouble(), 1500.0 * area);
+    page->cbEtalon->click();
+    EXPECT_EQ(stored("AspCode").toInt(), 0);
+    EXPECT_TRUE(NodeDefined(page->tv->currentItem()));
+
+    const ApplicationResult r = ApplyStoredModels(project.db(), SubtreeLeaves(project.db(), data.grouping),
+                                                  [](qint64 id) { return GroupWhereClause(id); });
+    EXPECT_TRUE(r.completed);
+    EXPECT_DOUBLE_EQ(project.db().scalar("SELECT SCCost FROM Parcels WHERE CadastralNo = ?1", {plot->text()}).toDouble(), 1500.0);
+
+    // Text that is no number is refused and shown.
+    page->DBCost->clear();
+    QTest::keyClicks(page->DBCost, "many");
+    QTest::keyClick(page->DBCost, Qt::Key_Return);
+    EXPECT_EQ(project.kinds.back(), MB_ERROR);
+    EXPECT_DOUBLE_EQ(stored("MarketCost").toDouble(), 1500.0 * area);
 }

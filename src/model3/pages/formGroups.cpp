@@ -16,6 +16,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include "PageChanges.h"
@@ -63,6 +64,7 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     tv->setObjectName(QStringLiteral("tv"));
     tv->setHeaderHidden(true);
     connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
+    connect(tv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { tvEdited(item); });
 
     auto* breaks = new QWidget(splitter);
     auto* layout = new QVBoxLayout(breaks);
@@ -232,6 +234,16 @@ void TfrmGroups::Reselect(qint64 groupId) {
 bool TfrmGroups::Guarded(const std::function<void()>& change) {
     return RunAdminChange(QStringLiteral("Изменять группировки может только администратор."),
                           QStringLiteral("Неизвестная ошибка при изменении группировки!!!"), change);
+}
+
+void TfrmGroups::tvEdited(QTreeWidgetItem* item) {
+    if (!item || !item->parent()) return;
+    const qint64 group = NodeGroupId(item);
+    const QString stored = connection().scalar(QStringLiteral("SELECT Name FROM Groups3 WHERE ID = ?1"), {group}).toString();
+    if (item->text(0) == stored) return;
+    const bool ok = Guarded([&] { RenameGroup(connection(), group, item->text(0).left(kGroupNameCapacity)); });
+    const QSignalBlocker block(tv);
+    item->setText(0, ok ? item->text(0).trimmed().left(kGroupNameCapacity) : stored);
 }
 
 void TfrmGroups::tbAddGroupClick() {

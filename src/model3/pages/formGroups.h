@@ -7,6 +7,7 @@ class QListWidget;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace velm {
 
@@ -39,6 +40,9 @@ public:
     void LoadGroupings();
     void cbGroupsSelect();
     void tvChange();
+    // Stores a subgroup's name edited in the tree (trimmed, as typed); the root is renamed
+    // through tbEditGroupName only.
+    void tvEdited(QTreeWidgetItem* item);
     void tbAddGroupClick();
     void tbEditGroupNameClick();
     void tbDelGroupClick();

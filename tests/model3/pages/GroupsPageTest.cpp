@@ -129,3 +129,14 @@ TEST_F(GroupsPageTest, AQualitativeFactorIsCutOneRangePerCodeAndDeletingAGroupin
     for (const char* table : {"Groups3", "GroupFactors", "Parcels3St"})
         EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0) << table;
 }
+
+TEST_F(GroupsPageTest, RenamingASubgroupInTheTreeStoresItAsTyped) {
+    QTreeWidgetItem* sub = page->tv->topLevelItem(0)->child(0);
+    sub->setText(0, QStringLiteral("  Центр 'старый город'  "));
+    EXPECT_EQ(project.db().scalar("SELECT Name FROM Groups3 WHERE ID = ?1", {data.subgroups[0]}).toString(),
+              QStringLiteral("Центр 'старый город'"));
+    EXPECT_EQ(sub->text(0), QStringLiteral("Центр 'старый город'"));
+    sub->setText(0, QStringLiteral("   "));
+    EXPECT_EQ(project.kinds.back(), MB_ERROR) << "an empty name is refused";
+    EXPECT_EQ(sub->text(0), QStringLiteral("Центр 'старый город'"));
+}

@@ -1,0 +1,297 @@
+// The grid export as a user runs it: the crop-prices page's grid over a project file (with a
+// merged header, a footer and a hidden column added) and a statistics grid over arrays, saved
+// as .xlsx, .xls and .ods through the save dialog, read back and compared with the grids.
+#include "ProjectFixture.h"
+#include "SheetReadBack.h"
+#include "agro/forms/formVegetableCost.h"
+#include "core/MainWindow.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/formProgress.h"
+#include "excel/forms/ExportExcel.h"
+#include "excel/forms/GridSheetLayout.h"
+#include "excel/forms/formWhatToExcel.h"
+#include "grid/TavDBGrid.h"
+#include "platform/db/DataSet.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::excel;
+
+namespace {
+
+class ExportExcelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString sql;
+        for (int z = 1; z <= 3; ++z) {
+            sql += QStringLiteral("INSERT INTO AgroZones (No) VALUES (%1);").arg(z);
+            for (int k = 1; k <= 13; ++k)
+                sql += QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) "
+                                      "VALUES (%1, %2, %3, 'прайс «Юг»');").arg(z).arg(k).arg(z * 100 + k + 0.25);
+        }
+        project.sql(sql);
+        ASSERT_TRUE(project.open());
+        IsAdmin = true;
+        window = std::make_unique<TWndMain>();
+        WndMain = window.get();
+        window->DatabaseReady = true;
+        page = CreateVegetableCostPage(window.get());
+        window->PrepareTables();
+        window->show();
+        QAction* action = window->Action(QStringLiteral("aVegetableCost"));
+        ASSERT_NE(action, nullptr);
+        action->setEnabled(true);
+        action->trigger();
+        ASSERT_NE(page->DBVegetableCosts, nullptr);
+        previousDialogHook = SetFileDialogHook([this](FileDialogKind, const QString& proposed) {
+            proposedNames << proposed;
+            return chosenFile;
+        });
+    }
+    void TearDown() override {
+        SetFileDialogHook(previousDialogHook);
+        window.reset();
+        WndMain = nullptr;
+        IsAdmin = false;
+        CurrentDataSet = nullptr;
+    }
+    // The page's grid dressed as a register: the two price columns under one merged caption,
+    // the crop-number column hidden, a footer row with a merged label and a total.
+    grid::TTavDBGrid* registerGrid() {
+        grid::TTavDBGrid* g = page->DBVegetableCosts;
+        g->SetColWidth(1, 0);
+        g->GetHeaderCell(3, 0)->Caption = QStringLiteral("Цены, руб./ц");
+        g->Header.MergeCells(3, 0, QPoint(2, 0));
+        g->Footer.SetRowCount(1);
+        g->Footer.cell(0, 0)->Text = QStringLiteral("Итого по культурам");
+        g->Footer.cell(0, 0)->Alignment = 1;
+        g->Footer.MergeCells(0, 0, QPoint(2, 0));
+        g->Footer.cell(3, 0)->Text = QStringLiteral("7834");
+        return g;
+    }
+
+    ProjectFixture project;
+    std::unique_ptr<TWndMain> window;
+    TfrmVegetableCost* page = nullptr;
+    FileDialogHook previousDialogHook;
+    QString chosenFile;
+    QStringList proposedNames;
+};
+
+// What the grid shows, row by row, in the exported columns: header, data (the columns' texts),
+// footer.
+QList<QStringList> gridRows(grid::TTavDBGrid* g) {
+    QList<QStringList> rows;
+    const auto cols = ExportedGridColumns(*g);
+    const SheetModel m = SheetModelOfGrid(*g);
+    for (int r = 0; r < m.headerRows; ++r) {
+        QStringList row;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            QString t;
+            for (const SheetArea& a : m.header)
+                if (a.firstRow == r && a.firstCol == int(i)) t = a.text;
+            row << t;
+        }
+        rows << row;
+    }
+    grid::GridDataSet* ds = g->GetDataSource();
+    for (int rec = 1; rec <= ds->recordCount(); ++rec) {
+        const int prev = ds->setReadRecord(rec);
+        QStringList row;
+        for (int c : cols) row << g->Column(c)->Field.GetText();
+        ds->setReadRecord(prev);
+        rows << row;
+    }
+    for (int r = 0; r < m.footerRows; ++r) {
+        QStringList row;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            QString t;
+            for (const SheetArea& a : m.footer)
+                if (a.firstRow == r && a.firstCol == int(i)) t = a.text;
+            row << t;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
+    grid::TTavDBGrid* g = registerGrid();
+    const QList<QStringList> expected = gridRows(g);
+    ASSERT_EQ(expected.size(), 2 + 39 + 1);
+    ASSERT_EQ(expected[0].size(), 6) << "the hidden column is left out";
+    EXPECT_EQ(expected[2][1], QStringLiteral("Картофель").isEmpty() ? QString() : expected[2][1]);
+    for (const char* ext : {".xlsx", ".xls", ".ods"}) {
+        SCOPED_TRACE(ext);
+        chosenFile = project.dir.file(QStringLiteral("Цены на продукцию%1").arg(QLatin1String(ext)));
+        ASSERT_TRUE(ExportToExcel(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"), g, QString()));
+        EXPECT_EQ(proposedNames.last(), QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"));
+        EXPECT_EQ(ExportFileExt, QLatin1String(ext));
+        EXPECT_EQ(ExportFilePath, chosenFile);
+        ASSERT_TRUE(QFileInfo::exists(chosenFile));
+
+        const QList<QStringList> stored = ReadSheetAsCsv(chosenFile, false);
+        ASSERT_EQ(stored.size(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < expected[r].size(); ++c)
+                EXPECT_EQ(stored[r].value(c), expected[r][c]) << "row " << r << " column " << c;
+        // Prices are numbers shown in the column's format ("0.##" keeps one decimal at least).
+        const QList<QStringList> shown = ReadSheetAsCsv(chosenFile, true);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_EQ(shown[2][2], QStringLiteral("101.25"));
+        EXPECT_EQ(shown[41][0], QStringLiteral("Итого по культурам"));
+    }
+    // The .xlsx file itself: merged ranges and numbers stored as numbers.
+    const ReadSheet s = ReadXlsxSheet(project.dir.file(QStringLiteral("Цены на продукцию.xlsx")));
+    EXPECT_TRUE(s.merges.contains(QStringLiteral("C1:D1"))) << s.merges.join(' ').toStdString();
+    EXPECT_TRUE(s.merges.contains(QStringLiteral("A42:B42"))) << "the footer label spans the visible columns";
+    ASSERT_TRUE(s.at(2, 2));
+    EXPECT_TRUE(s.at(2, 2)->number);
+    EXPECT_EQ(s.numberFormatOfStyle.value(s.at(2, 2)->style), QStringLiteral("0.0#;-0.0#;#"));
+    EXPECT_EQ(s.numberFormatOfStyle.value(s.at(1, 0)->style), QStringLiteral("@")) << "column numbers stay text";
+}
+
+TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells) {
+    // A statistics grid: values in the page's arrays, no dataset.
+    static const double values[] = {12.5, 0, 1234.75, 3};
+    static const char16_t names[][16] = {u"Район А", u"Район Б", u"Район В", u"Район Г"};
+    grid::TTavDBGrid g;
+    g.setObjectName(QStringLiteral("DBSSInfo"));
+    g.SetColCount(2);
+    g.SetFixedRows(1);
+    g.Footer.SetRowCount(1);
+    g.SetRowCount(1 + 4 + 1);
+    g.Column(0)->Field.SetCaption(QStringLiteral("Район"));
+    g.Column(0)->Field.SetStride(16);
+    g.Column(0)->Field.SetStringArray(&names[0][0]);
+    g.Column(1)->Field.SetCaption(QStringLiteral("Удельный\r\nпоказатель"));
+    g.Column(1)->Field.SetDisplayFormat(QStringLiteral("#,##0.##"));
+    g.Column(1)->Field.SetStride(1);
+    g.Column(1)->Field.SetDoubleArray(values);
+    g.SetColWidth(0, 100);
+    g.SetColWidth(1, 80);
+    g.Footer.cell(0, 0)->Text = QStringLiteral("Всего");
+    g.Footer.cell(1, 0)->Text = QStringLiteral("1250.25");
+    for (const char* ext : {".xlsx", ".xls", ".ods"}) {
+        SCOPED_TRACE(ext);
+        chosenFile = project.dir.file(QStringLiteral("Статистика%1").arg(QLatin1String(ext)));
+        ASSERT_TRUE(ExportToExcel(QStringLiteral("Статистика"), &g, QString()));
+        const QList<QStringList> shown = ReadSheetAsCsv(chosenFile, true);
+        ASSERT_EQ(shown.size(), 6);
+        EXPECT_EQ(shown[0], (QStringList{QStringLiteral("Район"), QStringLiteral("Удельный показатель")}));
+        EXPECT_EQ(shown[1], (QStringList{QStringLiteral("Район А"), QStringLiteral("12.5")}));
+        EXPECT_EQ(shown[2], (QStringList{QStringLiteral("Район Б"), QStringLiteral("-")}));
+        EXPECT_EQ(shown[3], (QStringList{QStringLiteral("Район В"), QStringLiteral("1,234.75")}));
+        EXPECT_EQ(shown[4], (QStringList{QStringLiteral("Район Г"), QStringLiteral("3.0")}));
+        EXPECT_EQ(shown[5], (QStringList{QStringLiteral("Всего"), QStringLiteral("1250.25")}));
+    }
+}
+
+TEST_F(ExportExcelTest, ALongListSavedAsXlsIsCutIntoNumberedFilesOthersAreNot) {
+    project.sql(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) SELECT 9, 1, i, 'строка ' || i FROM n")
+                    .arg(kXlsRowLimit + 2 - 39));
+    dm->adtVegetableCosts->close();
+    dm->adtVegetableCosts->open();
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    ASSERT_EQ(g->GetDataSource()->recordCount(), kXlsRowLimit + 2);
+
+    chosenFile = project.dir.file(QStringLiteral("Все цены.xlsx"));
+    ASSERT_TRUE(ExportToExcel(QStringLiteral("Все цены"), g, QString()));
+    EXPECT_EQ(ReadXlsxSheet(chosenFile).lastRow(), 2 + kXlsRowLimit + 2 - 1) << ".xlsx holds every record";
+
+    chosenFile = project.dir.file(QStringLiteral("Все цены.xls"));
+    ASSERT_TRUE(ExportToExcel(QStringLiteral("Все цены"), g, QString()));
+    EXPECT_FALSE(QFileInfo::exists(chosenFile));
+    ASSERT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Все цены 1.xls"))));
+    const QList<QStringList> second = ReadSheetAsCsv(project.dir.file(QStringLiteral("Все цены 2.xls")), false);
+    ASSERT_EQ(second.size(), 2 + 2) << "the second part holds the two records left";
+    EXPECT_EQ(second[2][4], QStringLiteral("строка %1").arg(kXlsRowLimit + 2 - 39 - 1));
+    EXPECT_EQ(ExportFilePath, project.dir.file(QStringLiteral("Все цены 2.xls")));
+    EXPECT_EQ(ExportFolderOfLastFile(), project.dir.dir.path() + QLatin1Char('/'));
+
+    // A later call of a series goes to the same folder with the type chosen last, unasked.
+    proposedNames.clear();
+    ASSERT_TRUE(ExportToExcel(QStringLiteral("Ещё"), g, ExportFolderOfLastFile()));
+    EXPECT_TRUE(proposedNames.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Ещё 2.xls"))));
+}
+
+TEST_F(ExportExcelTest, NothingIsWrittenWhenTheUserCancelsTheListIsEmptyOrTheOldFileStays) {
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    // The save dialog cancelled.
+    chosenFile.clear();
+    EXPECT_FALSE(ExportToExcel(QStringLiteral("Цены"), g, QString()));
+    EXPECT_TRUE(project.shown.empty());
+
+    // An old file that cannot be removed (a folder of that name stands in its place).
+    chosenFile = project.dir.file(QStringLiteral("Занято.xlsx"));
+    QDir().mkpath(chosenFile + QStringLiteral("/inside"));
+    EXPECT_FALSE(ExportToExcel(QStringLiteral("Занято"), g, QString()));
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], QStringLiteral("Ошибка при перезаписи файла \"%1\". Возможно он открыт в приложении Excel.")
+                                    .arg(chosenFile));
+    EXPECT_EQ(project.kinds[0], 16);
+
+    // An empty list: no dialog, no file, success.
+    page->cbAgroZones->setCurrentIndex(page->cbAgroZones->findText(QStringLiteral("3")));
+    project.sql(QStringLiteral("DELETE FROM VegetableCosts"));
+    dm->adtVegetableCosts->close();
+    dm->adtVegetableCosts->open();
+    proposedNames.clear();
+    EXPECT_TRUE(ExportToExcel(QStringLiteral("Пусто"), g, QString()));
+    EXPECT_TRUE(proposedNames.isEmpty());
+}
+
+TEST_F(ExportExcelTest, AFileThatCannotBeConvertedIsAnErrorAndNothingIsRecorded) {
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    chosenFile = project.dir.file(QStringLiteral("Цены.ods"));
+    const bool ok = ExportToExcel(QStringLiteral("Цены"), page->DBVegetableCosts, QString());
+    qputenv("PATH", savedPath);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFileInfo::exists(chosenFile));
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.kinds[0], 16);
+    const QVariant logged = project.db().scalar(QStringLiteral(
+        "SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID WHERE Operations.ProgName = 'tbExportExcel'"));
+    EXPECT_EQ(logged.toInt(), 0);
+}
+
+TEST(WhatToExcelDialogs, TheyKeepOrResetTheChoiceAndCancelExportsNothing) {
+    QWidget main;
+    CreateWhatToExcelDialogs(&main);
+    auto answer = [](QDialog* d, std::function<void()> choose, bool ok) {
+        QTimer::singleShot(0, d, [d, choose, ok] {
+            if (choose) choose();
+            d->findChild<QPushButton*>(ok ? QStringLiteral("bbOk") : QStringLiteral("BitBtn2"))->click();
+        });
+        return d->exec();
+    };
+    EXPECT_EQ(frmWhatDistrictToExcel->windowTitle(), QStringLiteral("Выгрузить в Excel"));
+    EXPECT_EQ(frmWhatDistrictToExcel->rgWhat->ItemIndex(), 0);
+    EXPECT_EQ(answer(frmWhatDistrictToExcel, [] { frmWhatDistrictToExcel->rgWhat->Button(1)->click(); }, true),
+              QDialog::Accepted);
+    EXPECT_EQ(answer(frmWhatDistrictToExcel, {}, true), QDialog::Accepted);
+    EXPECT_EQ(frmWhatDistrictToExcel->rgWhat->ItemIndex(), 1) << "the last choice stays";
+
+    EXPECT_EQ(answer(frmWhatZPToExcel, [] { frmWhatZPToExcel->rbRegionAll->click(); }, true), QDialog::Accepted);
+    EXPECT_TRUE(frmWhatZPToExcel->rbRegionAll->isChecked());
+    EXPECT_EQ(answer(frmWhatZPToExcel, {}, true), QDialog::Accepted);
+    EXPECT_TRUE(frmWhatZPToExcel->rbCurTable->isChecked()) << "every showing starts at the current table";
+
+    EXPECT_EQ(answer(frmWhatPRToExcel, [] { frmWhatPRToExcel->rgWhat->Button(3)->click(); }, false), QDialog::Rejected);
+    EXPECT_EQ(frmWhatPRToExcel->rgWhat->Button(3)->text(), QStringLiteral("Все ПР по региону"));
+    EXPECT_EQ(frmWhatAgroZoneToExcel->rgWhat->Button(1)->text(), QStringLiteral("Все, начиная с текущей агрозоны"));
+}

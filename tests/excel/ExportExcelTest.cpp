@@ -55,6 +55,8 @@ protected:
             proposedNames << proposed;
             return chosenFile;
         });
+        project.shown.clear();
+        project.kinds.clear();
     }
     void TearDown() override {
         SetFileDialogHook(previousDialogHook);
@@ -63,7 +65,7 @@ protected:
         IsAdmin = false;
         CurrentDataSet = nullptr;
     }
-    // The page's grid dressed as a register: the two price columns under one merged caption,
+    // The page's grid dressed as a register: three price columns under one merged caption,
     // the crop-number column hidden, a footer row with a merged label and a total.
     grid::TTavDBGrid* registerGrid() {
         grid::TTavDBGrid* g = page->DBVegetableCosts;
@@ -76,6 +78,11 @@ protected:
         g->Footer.MergeCells(0, 0, QPoint(2, 0));
         g->Footer.cell(3, 0)->Text = QStringLiteral("7834");
         return g;
+    }
+
+    int exportsLogged() {
+        return project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID "
+                                                  "WHERE Operations.ProgName = 'tbExportExcel'")).toInt();
     }
 
     ProjectFixture project;
@@ -130,7 +137,8 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
     const QList<QStringList> expected = gridRows(g);
     ASSERT_EQ(expected.size(), 2 + 39 + 1);
     ASSERT_EQ(expected[0].size(), 6) << "the hidden column is left out";
-    EXPECT_EQ(expected[2][1], QStringLiteral("Картофель").isEmpty() ? QString() : expected[2][1]);
+    EXPECT_EQ(expected[2][0], QStringLiteral("1")) << "the numbering column counts the records";
+    EXPECT_FALSE(expected[2][1].isEmpty()) << "the crop name is looked up";
     for (const char* ext : {".xlsx", ".xls", ".ods"}) {
         SCOPED_TRACE(ext);
         chosenFile = project.dir.file(QStringLiteral("Цены на продукцию%1").arg(QLatin1String(ext)));
@@ -151,9 +159,10 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
         EXPECT_EQ(shown[2][2], QStringLiteral("101.25"));
         EXPECT_EQ(shown[41][0], QStringLiteral("Итого по культурам"));
     }
+    EXPECT_EQ(exportsLogged(), 3) << "each written file is one record of the change history";
     // The .xlsx file itself: merged ranges and numbers stored as numbers.
     const ReadSheet s = ReadXlsxSheet(project.dir.file(QStringLiteral("Цены на продукцию.xlsx")));
-    EXPECT_TRUE(s.merges.contains(QStringLiteral("C1:D1"))) << s.merges.join(' ').toStdString();
+    EXPECT_TRUE(s.merges.contains(QStringLiteral("C1:E1"))) << s.merges.join(' ').toStdString();
     EXPECT_TRUE(s.merges.contains(QStringLiteral("A42:B42"))) << "the footer label spans the visible columns";
     ASSERT_TRUE(s.at(2, 2));
     EXPECT_TRUE(s.at(2, 2)->number);
@@ -171,6 +180,7 @@ TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells)
     g.SetFixedRows(1);
     g.Footer.SetRowCount(1);
     g.SetRowCount(1 + 4 + 1);
+    g.Footer.Build();
     g.Column(0)->Field.SetCaption(QStringLiteral("Район"));
     g.Column(0)->Field.SetStride(16);
     g.Column(0)->Field.SetStringArray(&names[0][0]);
@@ -200,7 +210,7 @@ TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells)
 TEST_F(ExportExcelTest, ALongListSavedAsXlsIsCutIntoNumberedFilesOthersAreNot) {
     project.sql(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) SELECT 9, 1, i, 'строка ' || i FROM n")
+        "INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) SELECT 9, 100 + i, i, 'строка ' || i FROM n")
                     .arg(kXlsRowLimit + 2 - 39));
     dm->adtVegetableCosts->close();
     dm->adtVegetableCosts->open();
@@ -264,9 +274,7 @@ TEST_F(ExportExcelTest, AFileThatCannotBeConvertedIsAnErrorAndNothingIsRecorded)
     EXPECT_FALSE(QFileInfo::exists(chosenFile));
     ASSERT_EQ(project.shown.size(), 1u);
     EXPECT_EQ(project.kinds[0], 16);
-    const QVariant logged = project.db().scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID WHERE Operations.ProgName = 'tbExportExcel'"));
-    EXPECT_EQ(logged.toInt(), 0);
+    EXPECT_EQ(exportsLogged(), 0);
 }
 
 TEST(WhatToExcelDialogs, TheyKeepOrResetTheChoiceAndCancelExportsNothing) {

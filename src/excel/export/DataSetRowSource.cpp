@@ -133,10 +133,11 @@ void DataSetRowSource::next() { sets_.front()->next(); }
 QVariant DataSetRowSource::value(int column) const {
     if (column < int(columns_.size()) && columns_[size_t(column)].rowNumber) return sets_.front()->recNo();
     const db::Field* f = column < int(fields_.size()) ? fields_[size_t(column)] : nullptr;
-    if (!f || f->isNull()) return {};
-    if (columns_[size_t(column)].numeric) return f->value();
+    if (!f) return {};
     // The text the grid's column gives: the handler's text where there is one, else the value.
-    return (f->kind() == db::FieldKind::Calculated || f->onGetText) ? f->text() : f->asString();
+    if (f->kind() == db::FieldKind::Calculated || f->onGetText) return f->text();
+    if (f->isNull()) return {};
+    return columns_[size_t(column)].numeric ? f->value() : QVariant(f->asString());
 }
 
 }  // namespace velm::excel

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,7 +143,19 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
     for (const char* ext : {".xlsx", ".xls", ".ods"}) {
         SCOPED_TRACE(ext);
         chosenFile = project.dir.file(QStringLiteral("Цены на продукцию%1").arg(QLatin1String(ext)));
-        ASSERT_TRUE(ExportToExcel(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"), g, QString()));
+        // The page's layout step: landscape, one page wide, header rows repeated, panes frozen.
+        int laidOut = 0;
+        const ExcelSheetCallback layout = [&](int columns, int rows, XlsxSheet& sheet) {
+            ++laidOut;
+            EXPECT_EQ(columns, 6);
+            EXPECT_EQ(rows, 2 + 39 + 1);
+            sheet.setLandscape();
+            sheet.fitToPages(1, 0);
+            sheet.repeatRows(0, 1);
+            sheet.freezePanes(2, 0);
+        };
+        ASSERT_TRUE(ExportToExcel(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"), g, QString(), 0, layout));
+        EXPECT_EQ(laidOut, 1);
         EXPECT_EQ(proposedNames.last(), QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"));
         EXPECT_EQ(ExportFileExt, QLatin1String(ext));
         EXPECT_EQ(ExportFilePath, chosenFile);
@@ -160,6 +173,12 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
         EXPECT_EQ(shown[41][0], QStringLiteral("Итого по культурам"));
     }
     EXPECT_EQ(exportsLogged(), 3) << "each written file is one record of the change history";
+    // For a look by eye: VELM_EXPORT_SHOTS=<folder> keeps the workbook and a picture of the grid.
+    if (const QString shots = qEnvironmentVariable("VELM_EXPORT_SHOTS"); !shots.isEmpty()) {
+        QFile::copy(project.dir.file(QStringLiteral("Цены на продукцию.xlsx")), shots + QStringLiteral("/register.xlsx"));
+        g->resize(1400, 500);
+        g->grab().save(shots + QStringLiteral("/register-grid.png"));
+    }
     // The .xlsx file itself: merged ranges and numbers stored as numbers.
     const ReadSheet s = ReadXlsxSheet(project.dir.file(QStringLiteral("Цены на продукцию.xlsx")));
     EXPECT_TRUE(s.merges.contains(QStringLiteral("C1:E1"))) << s.merges.join(' ').toStdString();

@@ -10,6 +10,7 @@
 #include "core/shell/formProgress.h"
 #include "excel/forms/ExportExcel.h"
 #include "excel/forms/GridSheetLayout.h"
+#include "excel/forms/RegisterExcelExport.h"
 #include "excel/forms/formWhatToExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/db/DataSet.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,30 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
     EXPECT_TRUE(s.at(2, 2)->number);
     EXPECT_EQ(s.numberFormatOfStyle.value(s.at(2, 2)->style), QStringLiteral("0.0#;-0.0#;#"));
     EXPECT_EQ(s.numberFormatOfStyle.value(s.at(1, 0)->style), QStringLiteral("@")) << "column numbers stay text";
+}
+
+TEST_F(ExportExcelTest, ThePagesExcelButtonWritesTheWorkbookWithThePagesLayout) {
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook({});
+    RegisterExcelExport(window.get());
+    window->ApplicationEventsIdle();
+    ASSERT_NE(page->tbExportExcel, nullptr);
+    ASSERT_TRUE(page->tbExportExcel->isEnabled());
+    page->cbAgroZones->setCurrentIndex(page->cbAgroZones->findText(QStringLiteral("2")));
+    emit page->cbAgroZones->activated(page->cbAgroZones->currentIndex());
+    chosenFile = project.dir.file(QStringLiteral("Цены агрозоны 2.xlsx"));
+    page->tbExportExcel->click();
+    SetExportGridToExcelHook(previous);
+
+    ASSERT_EQ(proposedNames.size(), 1);
+    EXPECT_EQ(proposedNames[0], QStringLiteral("1 ВР - Цены на продукцию (агрозона 2)"));
+    ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    const ReadSheet s = ReadXlsxSheet(chosenFile);
+    EXPECT_EQ(s.lastRow(), 2 + 13 - 1) << "the sub-zone's rows only";
+    EXPECT_EQ(s.text(2, 3), QStringLiteral("201.25"));
+    EXPECT_EQ(s.frozenAt, QStringLiteral("C3")) << "the page freezes the header rows and the first columns";
+    EXPECT_EQ(s.orientation, QStringLiteral("landscape"));
+    EXPECT_EQ(s.fitWidth, 1);
+    EXPECT_EQ(s.fitHeight, 1);
 }
 
 TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells) {

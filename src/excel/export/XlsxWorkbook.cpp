@@ -95,6 +95,10 @@ void XlsxSheet::freezePanes(int row, int col) { worksheet_freeze_panes(ws_, lxw_
 
 void XlsxSheet::repeatRows(int firstRow, int lastRow) { worksheet_repeat_rows(ws_, lxw_row_t(firstRow), lxw_row_t(lastRow)); }
 
+void XlsxSheet::repeatColumns(int firstCol, int lastCol) {
+    worksheet_repeat_columns(ws_, lxw_col_t(firstCol), lxw_col_t(lastCol));
+}
+
 void XlsxSheet::setLandscape() { worksheet_set_landscape(ws_); }
 
 void XlsxSheet::fitToPages(int wide, int tall) { worksheet_fit_to_pages(ws_, uint16_t(wide), uint16_t(tall)); }

@@ -56,6 +56,7 @@ public:
     // Page layout and view.
     void freezePanes(int row, int col);
     void repeatRows(int firstRow, int lastRow);   // print titles
+    void repeatColumns(int firstCol, int lastCol);
     void setLandscape();
     void fitToPages(int wide, int tall);          // 0 = as many as needed
     void setZoom(int percent);

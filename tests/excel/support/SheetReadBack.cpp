@@ -89,6 +89,17 @@ ReadSheet ReadXlsxSheet(const QString& path) {
             } else if (x.name() == u"mergeCell") sheet.merges << x.attributes().value(QLatin1String("ref")).toString();
             else if (x.name() == u"autoFilter") sheet.autoFilter = x.attributes().value(QLatin1String("ref")).toString();
             else if (x.name() == u"oddHeader") sheet.header = x.readElementText();
+            else if (x.name() == u"pane") sheet.frozenAt = x.attributes().value(QLatin1String("topLeftCell")).toString();
+            else if (x.name() == u"pageSetup") {
+                sheet.orientation = x.attributes().value(QLatin1String("orientation")).toString();
+                // Both default to 1 when left out.
+                const auto fit = [&](const char* name) {
+                    const QLatin1String n(name);
+                    return x.attributes().hasAttribute(n) ? x.attributes().value(n).toInt() : 1;
+                };
+                sheet.fitWidth = fit("fitToWidth");
+                sheet.fitHeight = fit("fitToHeight");
+            }
         }
     }
     return sheet;

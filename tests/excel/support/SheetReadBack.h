@@ -21,6 +21,9 @@ struct ReadSheet {
     QMap<int, int> rotationOfStyle;
     QString autoFilter;
     QString header;
+    QString frozenAt;        // top-left cell of the unfrozen pane, "D3"
+    QString orientation;
+    int fitWidth = -1, fitHeight = -1;
     int lastRow() const { return cells.empty() ? -1 : cells.rbegin()->first.first; }
     const ReadCell* at(int row, int col) const {
         auto it = cells.find({row, col});

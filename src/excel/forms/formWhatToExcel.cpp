@@ -95,6 +95,12 @@ TfrmWhatAgroZoneToExcel::TfrmWhatAgroZoneToExcel(QWidget* parent) : TWhatToExcel
     rgWhat->setObjectName(QStringLiteral("rgWhat"));
 }
 
+// A dialog destroyed with its owner leaves its global empty, so that it can be made again.
+TfrmWhatPRToExcel::~TfrmWhatPRToExcel() { if (frmWhatPRToExcel == this) frmWhatPRToExcel = nullptr; }
+TfrmWhatZPToExcel::~TfrmWhatZPToExcel() { if (frmWhatZPToExcel == this) frmWhatZPToExcel = nullptr; }
+TfrmWhatDistrictToExcel::~TfrmWhatDistrictToExcel() { if (frmWhatDistrictToExcel == this) frmWhatDistrictToExcel = nullptr; }
+TfrmWhatAgroZoneToExcel::~TfrmWhatAgroZoneToExcel() { if (frmWhatAgroZoneToExcel == this) frmWhatAgroZoneToExcel = nullptr; }
+
 void CreateWhatToExcelDialogs(QWidget* mainWindow) {
     if (!frmWhatPRToExcel) frmWhatPRToExcel = new TfrmWhatPRToExcel(mainWindow);
     if (!frmWhatZPToExcel) frmWhatZPToExcel = new TfrmWhatZPToExcel(mainWindow);

@@ -38,6 +38,7 @@ class TfrmWhatPRToExcel : public TWhatToExcelDialog {
     Q_OBJECT
 public:
     explicit TfrmWhatPRToExcel(QWidget* parent = nullptr);
+    ~TfrmWhatPRToExcel() override;
     TRadioGroup* rgWhat;
 };
 
@@ -47,6 +48,7 @@ class TfrmWhatZPToExcel : public TWhatToExcelDialog {
     Q_OBJECT
 public:
     explicit TfrmWhatZPToExcel(QWidget* parent = nullptr);
+    ~TfrmWhatZPToExcel() override;
     TRadioGroup* group;
     QRadioButton* rbCurTable;
     QRadioButton* rbDistrictAll;
@@ -62,6 +64,7 @@ class TfrmWhatDistrictToExcel : public TWhatToExcelDialog {
     Q_OBJECT
 public:
     explicit TfrmWhatDistrictToExcel(QWidget* parent = nullptr);
+    ~TfrmWhatDistrictToExcel() override;
     TRadioGroup* rgWhat;
 };
 
@@ -70,6 +73,7 @@ class TfrmWhatAgroZoneToExcel : public TWhatToExcelDialog {
     Q_OBJECT
 public:
     explicit TfrmWhatAgroZoneToExcel(QWidget* parent = nullptr);
+    ~TfrmWhatAgroZoneToExcel() override;
     TRadioGroup* rgWhat;
 };
 

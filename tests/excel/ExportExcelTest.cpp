@@ -1,7 +1,7 @@
 // The grid export as a user runs it: the crop-prices page's grid over a project file (with a
 // merged header, a footer and a hidden column added) and a statistics grid over arrays, saved
 // as .xlsx, .xls and .ods through the save dialog, read back and compared with the grids.
-#include "ProjectFixture.h"
+#include "CropPricesPageFixture.h"
 #include "SheetReadBack.h"
 #include "agro/forms/formVegetableCost.h"
 #include "core/MainWindow.h"
@@ -30,43 +30,23 @@ using namespace velm::excel;
 
 namespace {
 
-class ExportExcelTest : public ::testing::Test {
+class ExportExcelTest : public CropPricesPageFixture {
 protected:
+    double PriceFraction() const override { return 0.25; }
+    QString PriceSource() const override { return QStringLiteral("прайс «Юг»"); }
     void SetUp() override {
-        QString sql;
-        for (int z = 1; z <= 3; ++z) {
-            sql += QStringLiteral("INSERT INTO AgroZones (No) VALUES (%1);").arg(z);
-            for (int k = 1; k <= 13; ++k)
-                sql += QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) "
-                                      "VALUES (%1, %2, %3, 'прайс «Юг»');").arg(z).arg(k).arg(z * 100 + k + 0.25);
-        }
-        project.sql(sql);
-        ASSERT_TRUE(project.open());
-        IsAdmin = true;
-        window = std::make_unique<TWndMain>();
-        WndMain = window.get();
-        window->DatabaseReady = true;
-        page = CreateVegetableCostPage(window.get());
-        window->PrepareTables();
-        window->show();
-        QAction* action = window->Action(QStringLiteral("aVegetableCost"));
-        ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
-        action->trigger();
-        ASSERT_NE(page->DBVegetableCosts, nullptr);
+        CropPricesPageFixture::SetUp();
+        if (HasFatalFailure()) return;
         previousDialogHook = SetFileDialogHook([this](FileDialogKind, const QString& proposed) {
             proposedNames << proposed;
             return chosenFile;
         });
-        project.shown.clear();
+        project.shown.clear();   // what opening the project said is not the export's
         project.kinds.clear();
     }
     void TearDown() override {
         SetFileDialogHook(previousDialogHook);
-        window.reset();
-        WndMain = nullptr;
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
+        CropPricesPageFixture::TearDown();
     }
     // The page's grid dressed as a register: three price columns under one merged caption,
     // the crop-number column hidden, a footer row with a merged label and a total.
@@ -88,13 +68,23 @@ protected:
                                                   "WHERE Operations.ProgName = 'tbExportExcel'")).toInt();
     }
 
-    ProjectFixture project;
-    std::unique_ptr<TWndMain> window;
-    TfrmVegetableCost* page = nullptr;
     FileDialogHook previousDialogHook;
     QString chosenFile;
     QStringList proposedNames;
 };
+
+// The anchor texts of a header or footer, row by row (covered cells empty).
+QList<QStringList> blockRows(const std::vector<SheetArea>& areas, int rowCount, int columns) {
+    QList<QStringList> rows;
+    for (int r = 0; r < rowCount; ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) row << QString();
+        for (const SheetArea& a : areas)
+            if (a.firstRow == r) row[a.firstCol] = a.text;
+        rows << row;
+    }
+    return rows;
+}
 
 // What the grid shows, row by row, in the exported columns: header, data (the columns' texts),
 // footer.
@@ -102,16 +92,7 @@ QList<QStringList> gridRows(grid::TTavDBGrid* g) {
     QList<QStringList> rows;
     const auto cols = ExportedGridColumns(*g);
     const SheetModel m = SheetModelOfGrid(*g);
-    for (int r = 0; r < m.headerRows; ++r) {
-        QStringList row;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            QString t;
-            for (const SheetArea& a : m.header)
-                if (a.firstRow == r && a.firstCol == int(i)) t = a.text;
-            row << t;
-        }
-        rows << row;
-    }
+    rows << blockRows(m.header, m.headerRows, int(cols.size()));
     grid::GridDataSet* ds = g->GetDataSource();
     for (int rec = 1; rec <= ds->recordCount(); ++rec) {
         const int prev = ds->setReadRecord(rec);
@@ -120,16 +101,7 @@ QList<QStringList> gridRows(grid::TTavDBGrid* g) {
         ds->setReadRecord(prev);
         rows << row;
     }
-    for (int r = 0; r < m.footerRows; ++r) {
-        QStringList row;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            QString t;
-            for (const SheetArea& a : m.footer)
-                if (a.firstRow == r && a.firstCol == int(i)) t = a.text;
-            row << t;
-        }
-        rows << row;
-    }
+    rows << blockRows(m.footer, m.footerRows, int(cols.size()));
     return rows;
 }
 

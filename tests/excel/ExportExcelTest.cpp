@@ -319,4 +319,15 @@ TEST(WhatToExcelDialogs, TheyKeepOrResetTheChoiceAndCancelExportsNothing) {
     EXPECT_EQ(answer(frmWhatPRToExcel, [] { frmWhatPRToExcel->rgWhat->Button(3)->click(); }, false), QDialog::Rejected);
     EXPECT_EQ(frmWhatPRToExcel->rgWhat->Button(3)->text(), QStringLiteral("Все ПР по региону"));
     EXPECT_EQ(frmWhatAgroZoneToExcel->rgWhat->Button(1)->text(), QStringLiteral("Все, начиная с текущей агрозоны"));
+    // The buttons sit below the choices.
+    frmWhatDistrictToExcel->adjustSize();
+    frmWhatDistrictToExcel->layout()->activate();
+    const QWidget* ok = frmWhatDistrictToExcel->findChild<QPushButton*>(QStringLiteral("bbOk"));
+    EXPECT_GT(ok->mapTo(frmWhatDistrictToExcel, QPoint(0, 0)).y(), frmWhatDistrictToExcel->rgWhat->geometry().bottom());
+    if (const QString shots = qEnvironmentVariable("VELM_EXPORT_SHOTS"); !shots.isEmpty()) {
+        for (QDialog* d : std::initializer_list<QDialog*>{frmWhatPRToExcel, frmWhatZPToExcel, frmWhatDistrictToExcel}) {
+            d->adjustSize();
+            d->grab().save(shots + QLatin1Char('/') + d->objectName() + QStringLiteral(".png"));
+        }
+    }
 }

@@ -43,8 +43,7 @@ TRadioGroup* TWhatToExcelDialog::addChoices(const QStringList& items) {
     auto* group = new TRadioGroup(QStringLiteral("Что выгружать?"), items, this);
     group->SetItemIndex(0);
     layout()->addWidget(group);
-    const DialogButtons b = AddOkCancelButtons(this);
-    b.ok->setText(QStringLiteral("OK"));
+    layout()->addWidget(AddOkCancelButtons(this).box);
     return group;
 }
 

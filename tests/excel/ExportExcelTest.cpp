@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -109,12 +110,18 @@ QList<QStringList> gridRows(grid::TTavDBGrid* g) {
 }  // namespace
 
 TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
+    project.db().exec(QStringLiteral("UPDATE VegetableCosts SET CenaV = 150 WHERE AgroZoneNo = 1 AND VegetableID = 1"));
+    prices().close();
+    prices().open();
     grid::TTavDBGrid* g = registerGrid();
     const QList<QStringList> expected = gridRows(g);
+    ASSERT_EQ(expected[2][2], QStringLiteral("150"));
     ASSERT_EQ(expected.size(), 2 + 39 + 1);
     ASSERT_EQ(expected[0].size(), 6) << "the hidden column is left out";
     EXPECT_EQ(expected[2][0], QStringLiteral("1")) << "the numbering column counts the records";
     EXPECT_FALSE(expected[2][1].isEmpty()) << "the crop name is looked up";
+    // The page's dataset stays where the user left it: the worker reads the file on its own.
+    prices().setRecNo(5);
     for (const char* ext : {".xlsx", ".xls", ".ods"}) {
         SCOPED_TRACE(ext);
         chosenFile = project.dir.file(QStringLiteral("Цены на продукцию%1").arg(QLatin1String(ext)));
@@ -131,21 +138,22 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
         };
         ASSERT_TRUE(ExportToExcel(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"), g, QString(), 0, layout));
         EXPECT_EQ(laidOut, 1);
+        EXPECT_EQ(prices().recNo(), 5);
         EXPECT_EQ(proposedNames.last(), QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"));
         EXPECT_EQ(ExportFileExt, QLatin1String(ext));
         EXPECT_EQ(ExportFilePath, chosenFile);
         ASSERT_TRUE(QFileInfo::exists(chosenFile));
 
-        const QList<QStringList> stored = ReadSheetAsCsv(chosenFile, false);
-        ASSERT_EQ(stored.size(), expected.size());
+        // One price is whole: the grid shows "150", the sheet shows it in the column's format
+        // ("0.##" becomes "0.0#"), which only a number takes.
+        const QList<QStringList> read =
+            QLatin1String(ext) == QLatin1String(".xlsx") ? XlsxRows(ReadXlsxSheet(chosenFile)) : ReadSheetAsCsv(chosenFile, true);
+        ASSERT_EQ(read.size(), expected.size());
         for (int r = 0; r < expected.size(); ++r)
-            for (int c = 0; c < expected[r].size(); ++c)
-                EXPECT_EQ(stored[r].value(c), expected[r][c]) << "row " << r << " column " << c;
-        // Prices are numbers shown in the column's format ("0.##" keeps one decimal at least).
-        const QList<QStringList> shown = ReadSheetAsCsv(chosenFile, true);
-        ASSERT_EQ(shown.size(), expected.size());
-        EXPECT_EQ(shown[2][2], QStringLiteral("101.25"));
-        EXPECT_EQ(shown[41][0], QStringLiteral("Итого по культурам"));
+            for (int c = 0; c < expected[r].size(); ++c) {
+                const bool whole = r == 2 && c == 2 && QLatin1String(ext) != QLatin1String(".xlsx");
+                EXPECT_EQ(read[r].value(c), whole ? QStringLiteral("150.0") : expected[r][c]) << "row " << r << " column " << c;
+            }
     }
     EXPECT_EQ(exportsLogged(), 3) << "each written file is one record of the change history";
     // For a look by eye: VELM_EXPORT_SHOTS=<folder> keeps the workbook and a picture of the grid.
@@ -214,6 +222,18 @@ TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells)
         SCOPED_TRACE(ext);
         chosenFile = project.dir.file(QStringLiteral("Статистика%1").arg(QLatin1String(ext)));
         ASSERT_TRUE(ExportToExcel(QStringLiteral("Статистика"), &g, QString()));
+        if (QLatin1String(ext) == QLatin1String(".xlsx")) {
+            // Numbers as numbers in the column's format, the dash as text.
+            const ReadSheet s = ReadXlsxSheet(chosenFile);
+            EXPECT_EQ(XlsxRows(s), (QList<QStringList>{
+                {QStringLiteral("Район"), QStringLiteral("Удельный показатель")}, {QStringLiteral("Район А"), QStringLiteral("12.5")},
+                {QStringLiteral("Район Б"), QStringLiteral("-")}, {QStringLiteral("Район В"), QStringLiteral("1234.75")},
+                {QStringLiteral("Район Г"), QStringLiteral("3")}, {QStringLiteral("Всего"), QStringLiteral("1250.25")}}));
+            ASSERT_TRUE(s.at(3, 1));
+            EXPECT_TRUE(s.at(3, 1)->number);
+            EXPECT_EQ(s.numberFormatOfStyle.value(s.at(3, 1)->style), QStringLiteral("#,##0.0#"));
+            continue;
+        }
         const QList<QStringList> shown = ReadSheetAsCsv(chosenFile, true);
         ASSERT_EQ(shown.size(), 6);
         EXPECT_EQ(shown[0], (QStringList{QStringLiteral("Район"), QStringLiteral("Удельный показатель")}));
@@ -238,10 +258,18 @@ TEST_F(ExportExcelTest, ALongListSavedAsXlsIsCutIntoNumberedFilesOthersAreNot) {
     chosenFile = project.dir.file(QStringLiteral("Все цены.xlsx"));
     ASSERT_TRUE(ExportToExcel(QStringLiteral("Все цены"), g, QString()));
     EXPECT_EQ(ReadXlsxSheet(chosenFile).lastRow(), 2 + kXlsRowLimit + 2 - 1) << ".xlsx holds every record";
+    // A later call of a series goes to the same folder with the type chosen last, unasked.
+    proposedNames.clear();
+    ASSERT_TRUE(ExportToExcel(QStringLiteral("Ещё"), g, ExportFolderOfLastFile()));
+    EXPECT_TRUE(proposedNames.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Ещё.xlsx"))));
 
-    chosenFile = project.dir.file(QStringLiteral("Все цены.xls"));
+    // Typed in capitals: the type is still .xls, written in lower case.
+    chosenFile = project.dir.file(QStringLiteral("Все цены.XLS"));
     ASSERT_TRUE(ExportToExcel(QStringLiteral("Все цены"), g, QString()));
+    EXPECT_EQ(ExportFileExt, QStringLiteral(".xls"));
     EXPECT_FALSE(QFileInfo::exists(chosenFile));
+    EXPECT_FALSE(QFileInfo::exists(project.dir.file(QStringLiteral("Все цены.xls"))));
     ASSERT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Все цены 1.xls"))));
     const QList<QStringList> second = ReadSheetAsCsv(project.dir.file(QStringLiteral("Все цены 2.xls")), false);
     ASSERT_EQ(second.size(), 2 + 2) << "the second part holds the two records left";
@@ -249,11 +277,22 @@ TEST_F(ExportExcelTest, ALongListSavedAsXlsIsCutIntoNumberedFilesOthersAreNot) {
     EXPECT_EQ(ExportFilePath, project.dir.file(QStringLiteral("Все цены 2.xls")));
     EXPECT_EQ(ExportFolderOfLastFile(), project.dir.dir.path() + QLatin1Char('/'));
 
-    // A later call of a series goes to the same folder with the type chosen last, unasked.
-    proposedNames.clear();
-    ASSERT_TRUE(ExportToExcel(QStringLiteral("Ещё"), g, ExportFolderOfLastFile()));
-    EXPECT_TRUE(proposedNames.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Ещё 2.xls"))));
+    // "Отмена" pressed while the rows are being written: the file keeps the rows written so
+    // far, the call reports the cancel and no further part is started.
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (frmProgress && frmProgress->isVisible() && frmProgress->pb->value() > 1000) {
+            frmProgress->bt->click();
+            watcher.stop();
+        }
+    });
+    watcher.start();
+    chosenFile = project.dir.file(QStringLiteral("Прервано.xls"));
+    EXPECT_FALSE(ExportToExcel(QStringLiteral("Прервано"), g, QString()));
+    EXPECT_FALSE(watcher.isActive()) << "the cancel was pressed";
+    EXPECT_TRUE(QFileInfo::exists(project.dir.file(QStringLiteral("Прервано 1.xls")))) << "the part under way is saved";
+    EXPECT_FALSE(QFileInfo::exists(project.dir.file(QStringLiteral("Прервано 2.xls"))));
 }
 
 TEST_F(ExportExcelTest, NothingIsWrittenWhenTheUserCancelsTheListIsEmptyOrTheOldFileStays) {

@@ -105,6 +105,19 @@ ReadSheet ReadXlsxSheet(const QString& path) {
     return sheet;
 }
 
+QList<QStringList> XlsxRows(const ReadSheet& sheet) {
+    int columns = 0;
+    for (const auto& [at, cell] : sheet.cells)
+        if (!cell.text.isEmpty()) columns = std::max(columns, at.second + 1);
+    QList<QStringList> rows;
+    for (int r = 0; r <= sheet.lastRow(); ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) row << sheet.text(r, c);
+        rows << row;
+    }
+    return rows;
+}
+
 QList<QStringList> ParseCsv(const QString& text) {
     QList<QStringList> rows;
     QStringList row;

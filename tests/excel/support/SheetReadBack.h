@@ -33,6 +33,8 @@ struct ReadSheet {
 };
 
 ReadSheet ReadXlsxSheet(const QString& path);
+// The cells' texts row by row (numbers as stored), empty cells as empty texts.
+QList<QStringList> XlsxRows(const ReadSheet& sheet);
 
 // The first sheet as CSV rows through the office suite: as shown (formatted) or as stored.
 QList<QStringList> ReadSheetAsCsv(const QString& path, bool asShown);

@@ -1,7 +1,8 @@
 #include "Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "grid/GridTools.h"
@@ -40,6 +41,7 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
+    InstallGridHistory();
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);

@@ -1,7 +1,7 @@
 #include "formLogs.h"
 #include "GridFunctions.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "grid/DbGridDataSet.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"

@@ -1,7 +1,7 @@
 // The page base over a small page of its own: the tool row built from the row, the check of
 // the control names of the enabling rules, and the role check of the delete handler.
 #include "ProjectFixture.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageBase.h"
 #include "platform/db/DataSet.h"

@@ -7,6 +7,7 @@
 #include "agro/forms/AgroPages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -27,6 +28,7 @@ void installRussianTranslations(QApplication& app) {
 }  // namespace
 
 bool StartApplication(QApplication& app) {
+    InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);

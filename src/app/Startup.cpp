@@ -5,6 +5,7 @@
 #include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "excel/forms/RegisterExcelExport.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include "platform/widgets/MessageBoxWidget.h"
@@ -47,6 +48,7 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    excel::RegisterExcelExport(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

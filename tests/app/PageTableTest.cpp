@@ -3,7 +3,7 @@
 // with their captions, and every control its enabling rules name exists.
 #include "TempDir.h"
 #include "app/Startup.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formLogin.h"

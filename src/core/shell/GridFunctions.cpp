@@ -1,5 +1,6 @@
 #include "GridFunctions.h"
 #include "core/ChangeHistory.h"
+#include "grid/GridHistory.h"
 #include "grid/TavDBGrid.h"
 #include <QDateTime>
 
@@ -41,6 +42,15 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
     if (CurrentOperation.Count >= 1)
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
     return true;
+}
+
+void InstallGridHistory() {
+    grid::SetGridHistoryHook({
+        .begin = [](const QDateTime& start) { CurrentOperation.Begin(start); },
+        .record = [](const QString& operation, int count, const QDateTime& start, const QDateTime& end) {
+            LogOperation(CurrentOperation, QString(), operation, count, start, end);
+        },
+    });
 }
 
 }  // namespace velm

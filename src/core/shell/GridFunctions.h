@@ -14,4 +14,7 @@ void NumberVisibleColumns(grid::TTavDBGrid* grid, int headerRow);
 // post (the record stays in edit and nothing is recorded). A null grid gives true.
 bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter);
 
+// Lets the grid's tools record their operations in the change history (CurrentOperation).
+void InstallGridHistory();
+
 }  // namespace velm

@@ -35,78 +35,90 @@ CostFamily FamilyOfType(int calcType, int typeCost6) {
     }
 }
 
-std::vector<CostColumn> CostColumns(CostFamily family, const RegisterSettings& s, const MinCostBuilder& minCost,
-                                    bool rawCurrentSpecific) {
+CostLayers CostColumns(CostFamily family, const RegisterSettings& s, const QString& minCost, bool rawCurrentSpecific) {
     const int sd = s.lenSCCost, vd = s.lenCost;
-    const QString avSc = round(QStringLiteral("Parcels.AvSCCost"), sd);
     const QString cur = round(QStringLiteral("Parcels.CurCost"), vd);
-    const QString curSc = round((rawCurrentSpecific ? QStringLiteral("Parcels.CurCost") : cur) + "/" + kArea, sd);
-
-    QString sc2, cost2, servCost;
+    std::vector<CostColumn> first = {
+        {QStringLiteral("AvSCCost"), round(QStringLiteral("Parcels.AvSCCost"), sd)},
+        {QStringLiteral("CurCost"), cur},
+        {QStringLiteral("CurSCCost"), round((rawCurrentSpecific ? QStringLiteral("Parcels.CurCost") : cur) + "/" + kArea, sd)},
+    };
+    CostColumn second;
+    QString servCost;
     switch (family) {
     case CostFamily::AllParcels: {
+        // The family is chosen per row by Parcels.CalcNo, which only the first layer reads: the
+        // value stands there too, with the specific value written out.
         const bool type6ByValue = s.typeCost6 != 1;
-        sc2 = round(QStringLiteral("IIF(%1, %2/%3, %4)")
-                        .arg(valueTypes(type6ByValue), clampTiny(QStringLiteral("Parcels.Cost")), kArea,
-                             clampTiny(QStringLiteral("Parcels.SCCost"))),
-                    sd);
-        cost2 = type6ByValue ? round(QStringLiteral("IIF(%1, %2, %3 * %4)")
-                                         .arg(valueTypes(true), clampTiny(QStringLiteral("Parcels.Cost")), clampTiny(sc2), kArea),
-                                     vd)
-                             : round(QStringLiteral("IIF(%1, Parcels.Cost, %2 * %3)").arg(valueTypes(false), sc2, kArea), vd);
+        const QString sc2 = round(QStringLiteral("IIF(%1, %2/%3, %4)")
+                                      .arg(valueTypes(type6ByValue), clampTiny(QStringLiteral("Parcels.Cost")), kArea,
+                                           clampTiny(QStringLiteral("Parcels.SCCost"))),
+                                  sd);
+        first.push_back({QStringLiteral("SCCost2"), sc2});
+        first.push_back({QStringLiteral("Cost2"),
+                         type6ByValue ? round(QStringLiteral("IIF(%1, %2, %3 * %4)")
+                                                  .arg(valueTypes(true), clampTiny(QStringLiteral("Parcels.Cost")),
+                                                       clampTiny(sc2), kArea),
+                                              vd)
+                                      : round(QStringLiteral("IIF(%1, Parcels.Cost, %2 * %3)").arg(valueTypes(false), sc2, kArea),
+                                              vd)});
         // On the list of every type the percent adjustment applies to the value itself.
-        servCost = round(QStringLiteral("IIF(Parcels.Servitut <> 0, %1 + Parcels.Servitut, "
-                                        "IIF(Parcels.ServitutPercent <> 0, %1 + %1 * Parcels.ServitutPercent/100., %1))")
-                             .arg(cost2),
+        servCost = round(QStringLiteral("IIF(Servitut <> 0, Cost2 + Servitut, "
+                                        "IIF(ServitutPercent <> 0, Cost2 + Cost2 * ServitutPercent/100., Cost2))"),
                          vd);
         break;
     }
     case CostFamily::Type1:
     case CostFamily::SpecificValue:
-        sc2 = round(family == CostFamily::Type1 ? clampTiny(QStringLiteral("Parcels.SCCost")) : QStringLiteral("Parcels.SCCost"), sd);
-        cost2 = round(sc2 + " * " + kArea, vd);
+        first.push_back({QStringLiteral("SCCost2"),
+                         round(family == CostFamily::Type1 ? clampTiny(QStringLiteral("Parcels.SCCost"))
+                                                           : QStringLiteral("Parcels.SCCost"),
+                               sd)});
+        second = {QStringLiteral("Cost2"), round(QStringLiteral("SCCost2 * Area"), vd)};
         break;
     case CostFamily::Value:
-        cost2 = round(QStringLiteral("Parcels.Cost"), vd);
-        sc2 = round(cost2 + "/" + kArea, sd);
+        first.push_back({QStringLiteral("Cost2"), round(QStringLiteral("Parcels.Cost"), vd)});
+        second = {QStringLiteral("SCCost2"), round(QStringLiteral("Cost2/Area"), sd)};
         break;
     }
     if (servCost.isEmpty()) {
         // A percent adjustment rounds the adjusted specific value first, then multiplies.
-        servCost = round(QStringLiteral("IIF(Parcels.Servitut <> 0, %1 + Parcels.Servitut, "
-                                        "IIF(Parcels.ServitutPercent <> 0, %2*%3, %1))")
-                             .arg(cost2, kArea, round(QStringLiteral("%1 + %1*Parcels.ServitutPercent/100.").arg(sc2), sd)),
+        servCost = round(QStringLiteral("IIF(Servitut <> 0, Cost2 + Servitut, IIF(ServitutPercent <> 0, Area*%1, Cost2))")
+                             .arg(round(QStringLiteral("SCCost2 + SCCost2*ServitutPercent/100."), sd)),
                          vd);
     }
-    const QString servSc = round(servCost + "/" + kArea, sd);
-    const QString servSc2 = round(QStringLiteral("IIF(%1 IS NULL, %2, IIF(%1 < %2, %1, %2))").arg(avSc, servSc), sd);
-    const QString servCost2 =
-        round(QStringLiteral("IIF(%1 IS NULL, %2, IIF(%1 < %3, %1*%4, %2))").arg(avSc, servCost, servSc, kArea), vd);
-    const QString total = round(minCost(servCost2, kArea), vd);
-    const QString totalSc = round(total + "/" + kArea, sd);
-
-    std::vector<CostColumn> cols = {{QStringLiteral("AvSCCost"), avSc}, {QStringLiteral("CurCost"), cur},
-                                    {QStringLiteral("CurSCCost"), curSc}};
-    if (family == CostFamily::Value) {
-        cols.push_back({QStringLiteral("Cost2"), cost2});
-        cols.push_back({QStringLiteral("SCCost2"), sc2});
-    } else {
-        cols.push_back({QStringLiteral("SCCost2"), sc2});
-        cols.push_back({QStringLiteral("Cost2"), cost2});
-    }
-    cols.push_back({QStringLiteral("ServitutCost"), servCost});
-    cols.push_back({QStringLiteral("ServitutSCCost"), servSc});
-    cols.push_back({QStringLiteral("ServitutSCCost2"), servSc2});
-    cols.push_back({QStringLiteral("ServitutCost2"), servCost2});
-    cols.push_back({QStringLiteral("TotalCost"), total});
-    cols.push_back({QStringLiteral("TotalSCCost"), totalSc});
-    return cols;
+    CostLayers layers = {first};
+    if (!second.name.isEmpty()) layers.push_back({second});
+    const CostLayers rest = {
+        {{QStringLiteral("ServitutCost"), servCost}},
+        {{QStringLiteral("ServitutSCCost"), round(QStringLiteral("ServitutCost / Area"), sd)}},
+        {{QStringLiteral("ServitutSCCost2"),
+          round(QStringLiteral("IIF(AvSCCost IS NULL, ServitutSCCost, IIF(AvSCCost < ServitutSCCost, AvSCCost, ServitutSCCost))"), sd)},
+         {QStringLiteral("ServitutCost2"),
+          round(QStringLiteral("IIF(AvSCCost IS NULL, ServitutCost, IIF(AvSCCost < ServitutSCCost, AvSCCost*Area, ServitutCost))"), vd)}},
+        {{QStringLiteral("TotalCost"), round(minCost, vd)}},
+        {{QStringLiteral("TotalSCCost"), round(QStringLiteral("TotalCost / Area"), sd)}},
+    };
+    layers.insert(layers.end(), rest.begin(), rest.end());
+    return layers;
 }
 
-QString SelectList(const std::vector<CostColumn>& columns) {
+namespace {
+
+QString selectList(const std::vector<CostColumn>& columns) {
     QStringList parts;
     for (const CostColumn& c : columns) parts << c.sql + QStringLiteral(" AS ") + c.name;
     return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString LayeredSelect(const QString& baseSelect, const CostLayers& layers) {
+    if (layers.empty()) return baseSelect.arg(QString());
+    QString sql = baseSelect.arg(selectList(layers.front()));
+    for (size_t i = 1; i < layers.size(); ++i)
+        sql = QStringLiteral("SELECT *, %1 FROM (%2)").arg(selectList(layers[i]), sql);
+    return sql;
 }
 
 }  // namespace velm::registers

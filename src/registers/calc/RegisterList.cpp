@@ -88,21 +88,16 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
         throw std::invalid_argument("the sort field is not a column name");
 
     ListQuery q;
-    bool bandsMissing = false;
-    const MinCostBuilder minCost = [&](const QString& value, const QString& area) {
-        const MinCostExpression e = MinCost6Expr(c, s, value, area);
-        bandsMissing = e.bandsMissing;
-        return e.sql;
-    };
+    const MinCostExpression minCost = MinCost6Expr(c, s, MinCostColumn(false));
+    q.bandsMissing = minCost.bandsMissing;
     const CostFamily family = r.calcType == 0 ? CostFamily::AllParcels : FamilyOfType(r.calcType, s.typeCost6);
     const bool rawCurrent = r.calcType == 1 || r.calcType == 2;
-    const QString costs = SelectList(CostColumns(family, s, minCost, rawCurrent));
-    q.bandsMissing = bandsMissing;
+    const CostLayers layers = CostColumns(family, s, minCost.sql, rawCurrent);
 
     QString inner;
-    if (r.calcType == 0) inner = parcelsSelect().arg(costs);
-    else if (r.calcType == 1) inner = type1Select().arg(costs);
-    else inner = typeSelect(r.calcType).arg(costs);
+    if (r.calcType == 0) inner = LayeredSelect(parcelsSelect(), layers);
+    else if (r.calcType == 1) inner = LayeredSelect(type1Select(), layers);
+    else inner = LayeredSelect(typeSelect(r.calcType), layers);
     q.keyColumn = r.calcType == 0 ? QStringLiteral("ID") : QStringLiteral("ParcelID");
 
     QStringList where;

@@ -144,19 +144,19 @@ void deleteAll(const QString& path, const QString& dir, const Sizes& s) {
         QFile::copy(path, copy);
     };
     ListRequest r;
-    r.kladrCode = "3400100000000";  // one district of forty: 1/40 of the plots
+    r.filter = "ID <= 100000";  // the first 100,000 plots
     int deleted = 0;
     const double floor = best(s.runs, fresh, [&] {
         db::Connection c(copy);
         db::Transaction t(c);
-        c.exec("DELETE FROM Parcels WHERE KLADR >= '34001' AND KLADR < '34002'");
+        c.exec("DELETE FROM Parcels WHERE ID <= 100000");
         t.commit();
     });
     const double ours = best(s.runs, fresh, [&] {
         db::Connection c(copy);
         deleted = DeleteListedPlots(c, BuildRegisterList(c, ReadRegisterSettings(c), r)).deleted;
     });
-    std::printf("delete-all of one district's %d listed plots with their type rows\n", deleted);
+    std::printf("delete-all of %d listed plots with their type rows\n", deleted);
     std::printf("  one set-based DELETE (floor): %.0f ms\n", floor);
     std::printf("  delete-all: %.0f ms  ratio %.2fx\n", ours, ours / floor);
 }
@@ -180,9 +180,10 @@ int main(int argc, char** argv) {
     generate(path, s);
     std::printf("generated %d plots in %.1f s\n", s.plots, t.elapsed() / 1000.0);
     const long before = PeakMemoryKb();
-    registerOpen(path, s);
-    type1Region(path, s);
-    deleteAll(path, dir.path(), s);
+    const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
+    if (only.isEmpty() || only == "list") registerOpen(path, s);
+    if (only.isEmpty() || only == "type1") type1Region(path, s);
+    if (only.isEmpty() || only == "delete") deleteAll(path, dir.path(), s);
     std::printf("peak memory %.1f MB (after generation %.1f MB)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     return 0;
 }

@@ -10,7 +10,15 @@ QString MissingBandsMessage() {
 
 namespace {
 
+// The value, raised to the minimum when below it. A minimum that is never NULL allows SQLite's
+// two-argument max(), which reads the value once (the value can be a long expression); NULL
+// values stay NULL either way.
 QString raiseTo(const QString& value, const QString& minimum) {
+    return QStringLiteral("max(%1, %2)").arg(value, minimum);
+}
+
+// The same where the minimum can be NULL (it reads the area): a NULL minimum keeps the value.
+QString raiseToNullable(const QString& value, const QString& minimum) {
     return QStringLiteral("IIF(%1 < %2, %2, %1)").arg(value, minimum);
 }
 
@@ -38,7 +46,7 @@ MinCostExpression MinCost6Expr(const db::Connection& c, const RegisterSettings& 
     switch (s.typeCost6) {
     case 1: {
         const QString minimum = QStringLiteral("%1*%2").arg(area, SqlFloat(s.enterSCCost6));
-        return {raiseTo(value, minimum), false};
+        return {raiseToNullable(value, minimum), false};
     }
     case 0:
         return {raiseTo(value, SqlFloat(s.enterCost6)), false};

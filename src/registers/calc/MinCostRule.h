@@ -14,6 +14,8 @@ namespace velm::registers {
 //   3 - by area bands of the survey-cost table MejCosts (upper bound Do in hectares; PerGa:
 //       the cost is per hectare).
 // Only numbers read from the project go into the text, printed with "." and six decimals.
+// A NULL value stays NULL; a band's per-hectare minimum is only read for a plot whose area
+// falls in the band, so it is never NULL there.
 struct MinCostExpression {
     QString sql;
     // Rule 3 without any band: the expression is the value itself (no minimum), and the

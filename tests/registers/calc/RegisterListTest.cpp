@@ -91,9 +91,8 @@ TEST(RegisterList, AreaBandsRaiseToTheBandMinimum) {
     p.setVar("TypeCost6", "3");
     p.db.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0.5, 2, 3000, 1), (0, 0.5, 1000, 0)");
     EXPECT_EQ(MinCost6Expr(p.db, p.settings(), "ServitutCost2").sql,
-              "IIF(Area < 5000.000000, IIF(ServitutCost2 < 1000.000000, 1000.000000, ServitutCost2), "
-              "IIF(Area < 20000.000000, IIF(ServitutCost2 < Area/10000.*3000.000000, Area/10000.*3000.000000, "
-              "ServitutCost2), ServitutCost2))");
+              "IIF(Area < 5000.000000, max(ServitutCost2, 1000.000000), "
+              "IIF(Area < 20000.000000, max(ServitutCost2, Area/10000.*3000.000000), ServitutCost2))");
     struct Case { double area, cost, total; } cases[] = {
         {4000, 10, 1000},      // first band, per plot
         {10000, 10, 3000},     // second band, per hectare

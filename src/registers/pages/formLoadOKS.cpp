@@ -114,4 +114,8 @@ void TfrmLoadOKS::bbSaveProtocolClick() {
     if (!out.commit()) AppMessageBox(out.errorString(), 16);
 }
 
+TfrmLoadOKS::~TfrmLoadOKS() {
+    if (frmLoadOKS == this) frmLoadOKS = nullptr;
+}
+
 }  // namespace velm

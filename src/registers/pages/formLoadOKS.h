@@ -13,6 +13,7 @@ class TfrmLoadOKS : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLoadOKS(QWidget* parent = nullptr);
+    ~TfrmLoadOKS() override;
 
     QLineEdit* edPath;
     QPushButton* btGetPath;

@@ -102,4 +102,12 @@ void TfrmMejCosts::tbDeleteClick() {
     UpdateButtons();
 }
 
+TfrmSegments::~TfrmSegments() {
+    if (frmSegments == this) frmSegments = nullptr;
+}
+
+TfrmMejCosts::~TfrmMejCosts() {
+    if (frmMejCosts == this) frmMejCosts = nullptr;
+}
+
 }  // namespace velm

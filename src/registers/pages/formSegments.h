@@ -12,6 +12,7 @@ class TfrmSegments : public TTableDialog {
     Q_OBJECT
 public:
     explicit TfrmSegments(QWidget* parent = nullptr);
+    ~TfrmSegments() override;
 
     QToolButton* tbSelect;
 
@@ -34,6 +35,7 @@ class TfrmMejCosts : public TTableDialog {
     Q_OBJECT
 public:
     explicit TfrmMejCosts(QWidget* parent = nullptr);
+    ~TfrmMejCosts() override;
     void tbDeleteClick() override;
 
 protected:

@@ -139,4 +139,8 @@ void TfrmType1Graph::DrawChart() {
     });
 }
 
+TfrmType1Graph::~TfrmType1Graph() {
+    if (frmType1Graph == this) frmType1Graph = nullptr;
+}
+
 }  // namespace velm

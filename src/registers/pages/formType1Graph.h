@@ -27,6 +27,7 @@ class TfrmType1Graph : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmType1Graph(QWidget* parent = nullptr);
+    ~TfrmType1Graph() override;
 
     QComboBox* cbTypeGraph;
     QCheckBox* cbMarks;

@@ -115,6 +115,8 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     q.sql = QStringLiteral("SELECT * FROM (") + inner + QStringLiteral(")");
     if (!where.isEmpty()) q.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
 
+    // Unsorted, the plots stand in the order of their keys.
+    q.order = q.keyColumn;
     if (!r.sortField.isEmpty()) {
         q.order = r.sortField + (r.sortAscending ? QString() : QStringLiteral(" DESC"));
         q.orderClause = db::quoteIdentifier(r.sortField) + (r.sortAscending ? QString() : QStringLiteral(" DESC")) +

@@ -112,7 +112,13 @@ void TRegisterPage::GridBuilt() {
             list->field(QStringLiteral("KLADR")).setValue(code);
         });
     };
-    if (dm) g->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // A plot changed here is listed by the other registers too: they re-read at their next show.
+    if (db::DataSet* ds = PageDataSet())
+        ds->afterPost.connect([this](db::DataSet&) {
+            if (!dm) return;
+            for (size_t i = 0; i < dm->RefreshPending.size(); ++i)
+                if (int(i) != calcType_) dm->RefreshPending[i] = true;
+        });
 }
 
 void TRegisterPage::AddFacts(PageFacts& facts) const {

@@ -33,6 +33,7 @@ TRegisterPage::TRegisterPage(const PageRow& row, int calcType, std::vector<Regis
     : TPageBase(row, parent), calcType_(calcType), presets_(std::move(presets)) {
     frmKLADR = new TfrmKLADR(this);
     frmKLADR->setMinimumWidth(260);
+    frmKLADR->setMaximumWidth(360);
     frmKLADR->OnChange = [this](TfrmKLADR*, const QString&, const QString&) { AddressChanged(); };
     AddToolControl(frmKLADR);
 }

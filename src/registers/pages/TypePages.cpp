@@ -435,6 +435,9 @@ void TTypeRegister::tbCalcSCCostClick() {
 }
 
 void RegisterRegisterPages(TWndMain* window) {
+    // The registers' address column reads the address text of each plot's code from the tree.
+    if (dm && !dm->Pages.addressOf)
+        dm->Pages.addressOf = [](const QString& code) { return frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString(); };
     if (!frmParcels) frmParcels = new TfrmParcels(window);
     frmParcels->Register(window);
     if (!frmType1) frmType1 = new TfrmType1(window);

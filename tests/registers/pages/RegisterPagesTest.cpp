@@ -147,12 +147,16 @@ protected:
 }  // namespace
 
 TEST_F(RegisterPages, AllPlotsOfADistrictFilteredAndSortedByTheDatabase) {
-    trigger("aParcelsTotal");  // the view with the value columns
+    trigger("aParcels");
     TfrmParcels* page = frmParcels;
     ASSERT_TRUE(page && page->isVisible());
     EXPECT_EQ(listed(page, "ID").size(), 9);
     pick(page, kDistrictA);
     EXPECT_EQ(listed(page, "ID"), (QList<qint64>{1, 2, 4, 5, 7, 8, 9}));
+    EXPECT_EQ(listedValue(page, "ID", 1, "KLADRAddress").toString(), "Бондарский р-н");
+    page->Grid()->SetCol(1);
+    screenshot(WndMain, "all-plots-register");
+    trigger("aParcelsTotal");  // the view with the value columns
 
     // An OR in the filter stays inside the district.
     page->ListFilter = "CalcNo = 2 OR Area >= 100";
@@ -173,7 +177,6 @@ TEST_F(RegisterPages, AllPlotsOfADistrictFilteredAndSortedByTheDatabase) {
     EXPECT_EQ(listed(page, "ID"), (QList<qint64>{1, 2, 4, 5}));
     page->ListFilter.clear();
     page->OpenList();
-    screenshot(WndMain, "all-plots-register");
 }
 
 TEST_F(RegisterPages, AnEditedValueRunsThroughTheChainOnBothPages) {
@@ -243,6 +246,7 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
 
     QTest::mouseClick(page->tbGraph, Qt::LeftButton);
     ASSERT_TRUE(frmType1Graph && frmType1Graph->isVisible());
+    page->Grid()->SetCol(1);
     screenshot(WndMain, "type1-register");
 }
 

@@ -1,6 +1,7 @@
 // The register pages inside the started program, over a project file, driven as a user: the
 // ribbon actions, the address picker, the filter, a header click, edits, the valuation buttons,
 // delete-all with both answers and the two roles.
+#include "StartedProgram.h"
 #include "TempDir.h"
 #include "app/Startup.h"
 #include "core/MainWindow.h"
@@ -41,16 +42,14 @@ void screenshot(QWidget* w, const QString& name) {
 class RegisterPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("VELM_SYSTEM_CONFIG_DIR", settingsDir.dir.path().toUtf8());
-        previousHook = SetMessageBoxHook([this](const QString& text, int kind) {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
             shown.push_back(text);
             kinds.push_back(kind);
             if (answers.empty()) return int(ID_OK);
             const int a = answers.front();
             answers.erase(answers.begin());
             return a;
-        });
-        ASSERT_TRUE(StartApplication(*qApp));
+        }));
         const QString path = projectDir.file("p.velm");
         schema::WriteTemplate(path);
         {
@@ -81,22 +80,10 @@ protected:
                    "INSERT INTO Type5 (ParcelID, BorderPerimetrs, BorderSCCosts) VALUES (7, '40;60', '100,5;200'), (8, '', '');"
                    "INSERT INTO Type6 (ParcelID) VALUES (9);");
         }
-        CurrentDBDir = projectDir.dir.path() + "/";
-        CurrentDBName = "p.velm";
-        ASSERT_TRUE(dm->OpenDatabase());
-        IsAdmin = true;
-        WndMain->DatabaseReady = true;
-        WndMain->PrepareTables();
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
         WndMain->resize(1500, 900);
-        WndMain->show();
     }
-    void TearDown() override {
-        StopApplication();
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
-        SetMessageBoxHook(previousHook);
-        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
-    }
+    void TearDown() override { program.stop(); }
     void trigger(const char* action) {
         WndMain->ApplicationEventsIdle();
         QAction* a = WndMain->Action(QString::fromLatin1(action));
@@ -137,8 +124,8 @@ protected:
         FAIL() << field;
     }
 
-    TestDir settingsDir, projectDir;
-    MessageBoxHook previousHook;
+    StartedProgram program;
+    TestDir projectDir;
     std::vector<int> answers;
     std::vector<QString> shown;
     std::vector<int> kinds;

@@ -10,6 +10,7 @@
 #include "core/shell/formTreeKLADR.h"
 #include "formParcels.h"
 #include "formType1Graph.h"
+#include "grid/AddressPicker.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
@@ -436,6 +437,11 @@ void TTypeRegister::tbCalcSCCostClick() {
 
 void RegisterRegisterPages(TWndMain* window) {
     // The registers' address column reads the address text of each plot's code from the tree.
+    // The group modification offers the address picker for the address column.
+    grid::SetAddressPickerFactory([](QWidget* parent) {
+        auto* picker = new TfrmKLADR(parent);
+        return grid::AddressPicker{picker, [picker] { return picker->GetCode(); }};
+    });
     if (dm && !dm->Pages.addressOf)
         dm->Pages.addressOf = [](const QString& code) { return frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString(); };
     if (!frmParcels) frmParcels = new TfrmParcels(window);

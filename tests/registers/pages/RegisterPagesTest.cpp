@@ -20,7 +20,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
+#include <QPushButton>
 #include <QToolButton>
+#include "grid/UpdateDialog.h"
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -305,3 +308,33 @@ TEST_F(RegisterPages, Type6ValueIsEditableOnlyUnderThePerPlotRule) {
         EXPECT_EQ(frmType6->Grid()->Column(8)->Field.ReadOnly, !c.editable) << c.rule;
     }
 }
+
+TEST_F(RegisterPages, GroupModificationSetsTheAddressWithThePicker) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    pick(page, kDistrictB);
+    ASSERT_EQ(listed(page, "ID"), (QList<qint64>{3, 6}));
+    bool offered = false;
+    QTimer::singleShot(0, [&] {
+        grid::TfrmUpdate* dialog = grid::frmUpdate;
+        const int item = dialog->cbFields->findText("Район по КЛАДР");
+        offered = item >= 0;
+        if (offered) {
+            dialog->cbFields->setCurrentIndex(item);
+            emit dialog->cbFields->activated(item);
+            auto* picker = qobject_cast<TfrmKLADR*>(dialog->frmKLADR);
+            if (picker && picker->isVisible() && dialog->cbValue->isHidden()) {
+                picker->SetCode(kDistrictA);
+                QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+                return;
+            }
+        }
+        dialog->BitBtn2Click();
+    });
+    QTest::mouseClick(page->tbModify, Qt::LeftButton);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(plot(3, "KLADR").toString(), kDistrictA);
+    EXPECT_EQ(plot(6, "KLADR").toString(), kDistrictA);
+    EXPECT_EQ(plot(1, "KLADR").toString(), kDistrictA);
+}
+

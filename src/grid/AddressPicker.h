@@ -6,12 +6,13 @@ class QWidget;
 
 namespace velm::grid {
 
-// The address picker that the group-modification dialog shows for the address column
+// The address picker that the find and group-modification dialogs show for the address column
 // "KLADRAddress". The classifier lives above the grid, so the shell makes the picker through a
 // factory set at start-up; without one the column is edited as plain text.
 struct AddressPicker {
     QWidget* widget = nullptr;
     std::function<QString()> code;  // the picked classifier code (empty: none)
+    std::function<QString()> text;  // its full address text, as the address column shows it
 };
 using AddressPickerFactory = std::function<AddressPicker(QWidget* parent)>;
 

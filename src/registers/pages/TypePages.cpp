@@ -437,10 +437,10 @@ void TTypeRegister::tbCalcSCCostClick() {
 
 void RegisterRegisterPages(TWndMain* window) {
     // The registers' address column reads the address text of each plot's code from the tree.
-    // The group modification offers the address picker for the address column.
+    // Find and group modification offer the address picker for the address column.
     grid::SetAddressPickerFactory([](QWidget* parent) {
         auto* picker = new TfrmKLADR(parent);
-        return grid::AddressPicker{picker, [picker] { return picker->GetCode(); }};
+        return grid::AddressPicker{picker, [picker] { return picker->GetCode(); }, [picker] { return picker->GetAddress(); }};
     });
     if (dm && !dm->Pages.addressOf)
         dm->Pages.addressOf = [](const QString& code) { return frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString(); };

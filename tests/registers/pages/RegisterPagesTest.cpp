@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
+#include "grid/FindDialog.h"
 #include "grid/UpdateDialog.h"
 #include <gtest/gtest.h>
 
@@ -336,5 +337,26 @@ TEST_F(RegisterPages, GroupModificationSetsTheAddressWithThePicker) {
     EXPECT_EQ(plot(3, "KLADR").toString(), kDistrictA);
     EXPECT_EQ(plot(6, "KLADR").toString(), kDistrictA);
     EXPECT_EQ(plot(1, "KLADR").toString(), kDistrictA);
+}
+
+TEST_F(RegisterPages, FindSearchesTheAddressColumnByThePickedPlace) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_EQ(listed(page, "ID").size(), 9);
+    page->PageDataSet()->first();
+    QTest::mouseClick(page->tbFind, Qt::LeftButton);
+    grid::TfrmFind* dialog = grid::frmFind;
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const int item = dialog->cbWhere->findText("Район по КЛАДР");
+    ASSERT_GE(item, 0);
+    dialog->cbWhere->setCurrentIndex(item);
+    emit dialog->cbWhere->activated(item);
+    auto* picker = qobject_cast<TfrmKLADR*>(dialog->frmKLADRFind);
+    ASSERT_TRUE(picker && picker->isVisible());
+    EXPECT_TRUE(dialog->cbFind->isHidden());
+    picker->SetCode(kDistrictB);
+    EXPECT_TRUE(dialog->btFindClick());
+    EXPECT_EQ(page->PageDataSet()->field("ID").value().toLongLong(), 3);
+    dialog->close();
 }
 

@@ -79,6 +79,40 @@ void TRegisterPage::OpenListKeeping(bool keepRecord) {
         dm->ShowDbError(e);
     }
     dm->RefreshPending[size_t(calcType_)] = false;
+    ListOpened();
+}
+
+QString TRegisterPage::ExportTitle() const {
+    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QLatin1Char(')');
+}
+
+ExcelSheetLayout TRegisterPage::SheetLayout() const {
+    ExcelSheetLayout layout;
+    if (calcType_ == 0) {
+        // Three header rows and the number and block columns stay in view.
+        layout = {.freezeRow = 4, .freezeColumn = 3, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 10000,
+                  .repeatRows = QStringLiteral("$3:$3"), .repeatColumns = QStringLiteral("$A:$A")};
+    } else {
+        layout = {.freezeRow = 3, .freezeColumn = 2, .fitPagesWide = 1, .fitPagesTall = 10000,
+                  .repeatRows = QStringLiteral("$2:$2"), .repeatColumns = QStringLiteral("$A:$A")};
+    }
+    return layout;
+}
+
+ExcelImportRequest TRegisterPage::ImportRequest() const {
+    ExcelImportRequest r = TPageBase::ImportRequest();
+    r.addressText = frmKLADR->GetAddress();
+    r.kladrCode = frmKLADR->GetCode();
+    if (calcType_ == 0 && dm && dm->Connected()) {
+        // The region itself lets the workbook name each plot's district.
+        if (r.kladrCode.mid(2, 11) == QStringLiteral("00000000000")) r.kladrCode.clear();
+        const QVariant count = r.kladrCode.isEmpty()
+                                   ? dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(ID) FROM Parcels"))
+                                   : dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(ID) FROM Parcels WHERE KLADR = ?1"),
+                                                              {r.kladrCode});
+        r.hasOldData = count.toLongLong() != 0;
+    }
+    return r;
 }
 
 void TRegisterPage::AddressChanged() { OpenListKeeping(false); }

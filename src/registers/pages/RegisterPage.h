@@ -52,6 +52,12 @@ protected:
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
     void ShowPreset(const PageAction& action) override;
+    // Called after every composition of the list.
+    virtual void ListOpened() {}
+    // The Excel export names the place: the page title and the picker's address.
+    QString ExportTitle() const override;
+    ExcelSheetLayout SheetLayout() const override;
+    ExcelImportRequest ImportRequest() const override;
     // The ellipsis button of a column other than the address column.
     virtual void EditButtonClick(const QString& fieldName) {}
     // Runs `work` on a worker with progress, then re-reads the list once and sets the refresh

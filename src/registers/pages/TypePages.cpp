@@ -266,7 +266,6 @@ void TfrmType1::AddFacts(PageFacts& facts) const {
 void TfrmType1::AddressChanged() {
     FillLandUseCombo(cbZors, frmKLADR->GetCode());
     OpenList();
-    redrawChart();
 }
 
 void TfrmType1::FormShow() {
@@ -296,6 +295,14 @@ void TfrmType1::GridBuilt() {
     };
 }
 
+void TfrmType1::ListOpened() { redrawChart(); }
+
+QString TfrmType1::ExportTitle() const {
+    QString title = TRegisterPage::ExportTitle();
+    if (ChosenLandUser() >= 0) title.insert(title.size() - 1, QStringLiteral(" - ") + cbZors->currentText());
+    return title;
+}
+
 void TfrmType1::redrawChart() {
     if (frmType1Graph && frmType1Graph->isVisible()) frmType1Graph->DrawChart();
 }
@@ -310,7 +317,6 @@ void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operatio
                                  },
                                  {0, 1});
     if (ok || result.landUsersValued > 0) LogOperation(CurrentOperation, QString(), operation, std::max(result.landUsersValued, 1));
-    redrawChart();
 }
 
 void TfrmType1::tbCalcSpecificCostClick() {

@@ -33,6 +33,8 @@ public:
 
 protected:
     qint64 ChosenLandUser() const override;
+    void ListOpened() override;
+    QString ExportTitle() const override;
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
 

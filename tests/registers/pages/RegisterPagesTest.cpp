@@ -23,7 +23,9 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/FindDialog.h"
+#include "grid/TavField.h"
 #include "grid/UpdateDialog.h"
 #include <gtest/gtest.h>
 
@@ -358,5 +360,56 @@ TEST_F(RegisterPages, FindSearchesTheAddressColumnByThePickedPlace) {
     EXPECT_TRUE(dialog->btFindClick());
     EXPECT_EQ(page->PageDataSet()->field("ID").value().toLongLong(), 3);
     dialog->close();
+}
+
+TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
+    ExcelExportRequest exported;
+    ExcelImportRequest imported;
+    auto previousExport = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        exported = r;
+        return true;
+    });
+    auto previousImport = SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imported = r;
+        return false;
+    });
+    trigger("aParcels");
+    pick(frmParcels, kDistrictA);
+    ASSERT_TRUE(frmParcels->tbExportExcel->isEnabled());
+    QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+    EXPECT_EQ(exported.title, "Все ВР - Все земельные участки (Бондарский р-н)");
+    EXPECT_EQ(exported.grid, frmParcels->Grid());
+    EXPECT_EQ(exported.sheet.freezeRow, 4);
+    EXPECT_EQ(exported.sheet.repeatRows, "$3:$3");
+    QTest::mouseClick(frmParcels->tbLoadExcel, Qt::LeftButton);
+    EXPECT_EQ(imported.importKind, 1);
+    EXPECT_EQ(imported.kladrCode, kDistrictA);
+    EXPECT_TRUE(imported.hasOldData);
+    EXPECT_EQ(imported.dataSet, dm->adsParcels);
+
+    trigger("aType1");
+    pick(frmType1, kDistrictA);
+    frmType1->cbZors->setCurrentIndex(frmType1->cbZors->findText("Заря"));
+    emit frmType1->cbZors->activated(frmType1->cbZors->currentIndex());
+    WndMain->ApplicationEventsIdle();
+    QTest::mouseClick(frmType1->tbExportExcel, Qt::LeftButton);
+    EXPECT_EQ(exported.title, "1 ВР - Земельные участки (Бондарский р-н - Заря)");
+    EXPECT_EQ(exported.sheet.freezeRow, 3);
+    SetExportGridToExcelHook(previousExport);
+    SetOpenImportDialogHook(previousImport);
+}
+
+TEST_F(RegisterPages, LandUsePickListOffersTheLandUsersOfExactlyThePlotsCode) {
+    trigger("aType1");
+    TfrmType1* page = frmType1;
+    grid::TTavDBGrid* g = page->Grid();
+    struct Case { qint64 plot; QStringList names; } cases[] = {{1, {"Заря", "Рассвет"}}, {2, {}}, {3, {"Восход"}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", c.plot));
+        g->SetCol(4);  // ZorName
+        g->LoadPickList();
+        ASSERT_TRUE(g->Column(4)->PickList);
+        EXPECT_EQ(g->Column(4)->PickList->texts(), c.names) << c.plot;
+    }
 }
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 
+class QGridLayout;
 class QWidget;
 
 namespace velm::grid {
@@ -19,5 +20,8 @@ using AddressPickerFactory = std::function<AddressPicker(QWidget* parent)>;
 void SetAddressPickerFactory(AddressPickerFactory factory);
 // A new picker with `parent`, or an empty one without a factory.
 AddressPicker MakeAddressPicker(QWidget* parent);
+// Makes the picker of a dialog once: named `name`, hidden, in cell (row, col) of the dialog's
+// form. False when there is no factory (the dialog keeps its plain input).
+bool PlaceAddressPicker(AddressPicker& picker, QWidget* dialog, QGridLayout* form, int row, int col, const QString& name);
 
 }  // namespace velm::grid

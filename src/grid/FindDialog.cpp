@@ -154,20 +154,13 @@ void TfrmFind::cbFindChange() {
 }
 
 bool TfrmFind::showAddressPicker(bool show) {
-    if (show && !frmKLADRFind) {
-        const AddressPicker picker = MakeAddressPicker(this);
-        if (!picker.widget) return false;
-        frmKLADRFind = picker.widget;
-        frmKLADRFind->setObjectName(QStringLiteral("frmKLADRFind"));
-        addressText_ = picker.text;
-        form_->addWidget(frmKLADRFind, 1, 1);
-    }
+    if (show && PlaceAddressPicker(picker_, this, form_, 1, 1, QStringLiteral("frmKLADRFind"))) frmKLADRFind = picker_.widget;
     if (frmKLADRFind) frmKLADRFind->setVisible(show);
     return frmKLADRFind != nullptr;
 }
 
 QString TfrmFind::searchValue() {
-    if (frmKLADRFind && frmKLADRFind->isVisibleTo(this)) return addressText_ ? addressText_() : QString();
+    if (frmKLADRFind && frmKLADRFind->isVisibleTo(this)) return picker_.text ? picker_.text() : QString();
     if (cbLinkFind->isVisibleTo(this)) {
         const int at = cbLinkFind->findText(cbLinkFind->currentText(), Qt::MatchExactly);
         return at >= 0 ? cbLinkFind->itemText(at) : QString();

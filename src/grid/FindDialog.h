@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include "AddressPicker.h"
 #include <QDialog>
 #include <QPointer>
 
@@ -60,7 +60,7 @@ protected:
 
 private:
     bool showAddressPicker(bool show);
-    std::function<QString()> addressText_;
+    AddressPicker picker_;
     QGridLayout* form_ = nullptr;
     int searchedColumn() const;
     QString searchValue();

@@ -104,14 +104,8 @@ void TfrmUpdate::SetGrid(TTavDBGrid* grid) {
 }
 
 bool TfrmUpdate::ensureAddressPicker() {
-    if (frmKLADR) return true;
-    const AddressPicker picker = MakeAddressPicker(this);
-    if (!picker.widget) return false;
-    frmKLADR = picker.widget;
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    addressCode_ = picker.code;
-    form_->addWidget(frmKLADR, 1, 1);
-    frmKLADR->hide();
+    if (!PlaceAddressPicker(picker_, this, form_, 1, 1, QStringLiteral("frmKLADR"))) return false;
+    frmKLADR = picker_.widget;
     return true;
 }
 
@@ -174,7 +168,7 @@ bool TfrmUpdate::ApplyGroupModification() {
     } else if (frmKLADR && !frmKLADR->isHidden()) {
         // The address column takes the picked code into the plot's address code.
         job.targetField = ds->findField(QStringLiteral("KLADR"));
-        job.value = addressCode_ ? addressCode_() : QString();
+        job.value = picker_.code ? picker_.code() : QString();
         if (!job.targetField) return false;
     } else if (!cbValue->isHidden()) {
         job.value = cbValue->currentText().trimmed();

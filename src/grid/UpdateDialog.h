@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include "AddressPicker.h"
 #include "GroupModification.h"
 #include <QDialog>
 #include <QPointer>
@@ -51,7 +51,7 @@ private:
     int chosenColumn() const;
     bool ensureAddressPicker();
     QGridLayout* form_ = nullptr;
-    std::function<QString()> addressCode_;
+    AddressPicker picker_;
     int lastCount_ = 0;
 };
 

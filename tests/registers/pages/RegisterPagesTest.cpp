@@ -413,3 +413,17 @@ TEST_F(RegisterPages, LandUsePickListOffersTheLandUsersOfExactlyThePlotsCode) {
     }
 }
 
+TEST_F(RegisterPages, EmptySurveyCostTableIsToldOnceAndTheListsStillOpen) {
+    dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '3' WHERE VarName = 'TypeCost6'");
+    trigger("aParcels");
+    EXPECT_EQ(listed(frmParcels, "ID").size(), 9);
+    trigger("aType2");
+    EXPECT_EQ(listed(frmType2, "ParcelID").size(), 3);
+    pick(frmType2, kDistrictA);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Заполните таблицу \"Стоимость межевания\"!!!");
+    EXPECT_EQ(kinds[0], 16);
+    // Without a band the total is the corrected value itself.
+    EXPECT_DOUBLE_EQ(listedValue(frmType2, "ParcelID", 4, "TotalCost").toDouble(), 5000);
+}
+

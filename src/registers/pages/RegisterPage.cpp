@@ -99,6 +99,12 @@ ExcelSheetLayout TRegisterPage::SheetLayout() const {
     return layout;
 }
 
+void TRegisterPage::LoadDone() {
+    if (!dm) return;
+    if (calcType_ == 0 || calcType_ == 6 || calcType_ == 7) dm->RefreshPending.fill(true);
+    else dm->RefreshPending[0] = true;
+}
+
 ExcelImportRequest TRegisterPage::ImportRequest() const {
     ExcelImportRequest r = TPageBase::ImportRequest();
     r.addressText = frmKLADR->GetAddress();

@@ -58,6 +58,9 @@ protected:
     QString ExportTitle() const override;
     ExcelSheetLayout SheetLayout() const override;
     ExcelImportRequest ImportRequest() const override;
+    // A load of the all-plots page and of types 6 and 7 can change every list; the others the
+    // all-plots list.
+    void LoadDone() override;
     // The ellipsis button of a column other than the address column.
     virtual void EditButtonClick(const QString& fieldName) {}
     // Runs `work` on a worker with progress, then re-reads the list once and sets the refresh

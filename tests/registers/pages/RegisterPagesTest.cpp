@@ -381,7 +381,9 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     EXPECT_EQ(exported.grid, frmParcels->Grid());
     EXPECT_EQ(exported.sheet.freezeRow, 4);
     EXPECT_EQ(exported.sheet.repeatRows, "$3:$3");
+    dm->RefreshPending.fill(false);
     QTest::mouseClick(frmParcels->tbLoadExcel, Qt::LeftButton);
+    EXPECT_FALSE(dm->RefreshPending[2]);  // the dialog was cancelled: nothing to re-read
     EXPECT_EQ(imported.importKind, 1);
     EXPECT_EQ(imported.kladrCode, kDistrictA);
     EXPECT_TRUE(imported.hasOldData);
@@ -395,6 +397,17 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     QTest::mouseClick(frmType1->tbExportExcel, Qt::LeftButton);
     EXPECT_EQ(exported.title, "1 ВР - Земельные участки (Бондарский р-н - Заря)");
     EXPECT_EQ(exported.sheet.freezeRow, 3);
+    // A load that brought rows marks the pages that list them.
+    SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imported = r;
+        return true;
+    });
+    trigger("aType2");
+    dm->RefreshPending.fill(false);
+    QTest::mouseClick(frmType2->tbLoadExcel, Qt::LeftButton);
+    EXPECT_EQ(imported.importKind, 12);
+    EXPECT_TRUE(dm->RefreshPending[0]);
+    EXPECT_FALSE(dm->RefreshPending[1]);
     SetExportGridToExcelHook(previousExport);
     SetOpenImportDialogHook(previousImport);
 }

@@ -116,3 +116,19 @@ TEST_F(TableDialogs, OnlyTheAdministratorChangesTheTables) {
         dialog.hide();
     }
 }
+
+TEST_F(TableDialogs, AddedSegmentIsStoredWhenEditModeIsLeft) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    ASSERT_TRUE(dialog.tbEdit->isChecked());
+    db::DataSet& t = *dm->adtSegments;
+    ASSERT_TRUE(t.isEditing());
+    t.field("NameVRI").setValue(QString("Промышленность"));
+    t.field("SegmentNo").setValue(5);
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);  // leaves edit mode, posting the row
+    EXPECT_FALSE(t.isEditing());
+    EXPECT_EQ(scalar("SELECT SegmentNo FROM Segments WHERE NameVRI = 'Промышленность'"), 5);
+}
+

@@ -118,6 +118,12 @@ ExcelImportRequest TRegisterPage::ImportRequest() const {
                                                               {r.kladrCode});
         r.hasOldData = count.toLongLong() != 0;
     }
+    // Types 6 and 7 offer the value columns to the load only while values are entered per plot.
+    if ((calcType_ == 6 || calcType_ == 7) && r.dataSet && dm && dm->Connected()) {
+        const int mark = registers::ReadRegisterSettings(dm->ADOConnection).typeCost6 > 1 ? 1 : 0;
+        for (const char* name : {"Cost2", "SCCost2"})
+            if (db::Field* f = r.dataSet->findField(QLatin1String(name))) f->setTag(mark);
+    }
     return r;
 }
 

@@ -408,6 +408,16 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     EXPECT_EQ(imported.importKind, 12);
     EXPECT_TRUE(dm->RefreshPending[0]);
     EXPECT_FALSE(dm->RefreshPending[1]);
+    // Type 7 offers its value columns only while values are entered per plot (rule 2 or 3).
+    struct Rule { const char* rule; int mark; } rules[] = {{"0", 0}, {"2", 1}};
+    for (const Rule& rule : rules) {
+        dm->ADOConnection.exec(QString("UPDATE ProjectData2 SET VarValue = '%1' WHERE VarName = 'TypeCost6'").arg(rule.rule));
+        trigger("aType7");
+        QTest::mouseClick(frmType7->tbLoadExcel, Qt::LeftButton);
+        EXPECT_EQ(imported.importKind, 17);
+        EXPECT_EQ(dm->adsType7->field("Cost2").tag(), rule.mark) << rule.rule;
+        EXPECT_TRUE(dm->RefreshPending[3]);
+    }
     SetExportGridToExcelHook(previousExport);
     SetOpenImportDialogHook(previousImport);
 }

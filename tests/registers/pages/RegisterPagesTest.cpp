@@ -284,7 +284,7 @@ TEST_F(RegisterPages, EachRoleSeesItsControls) {
         for (QToolButton* b : {frmParcels->tbEdit, frmParcels->tbDelete, frmParcels->tbDeleteAll, frmParcels->tbAdd})
             EXPECT_EQ(b->isEnabled(), c.admin) << b->objectName().toStdString() << " admin " << c.admin;
         EXPECT_TRUE(frmParcels->tbFind->isEnabled());
-        EXPECT_FALSE(frmParcels->tbExportExcel->isEnabled());  // no Excel exchange in this build
+        EXPECT_TRUE(frmParcels->tbExportExcel->isEnabled());  // the export is everybody's
         trigger("aType5Calc");
         EXPECT_EQ(frmType5->tbCalcSCCost->isEnabled(), c.admin);
         trigger("aType1Calc");

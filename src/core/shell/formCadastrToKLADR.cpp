@@ -2,6 +2,7 @@
 #include "KladrAddress.h"
 #include "formLogin.h"
 #include "GridFunctions.h"
+#include "core/shell/AddressTreeDrop.h"
 #include "formTreeKLADR.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"

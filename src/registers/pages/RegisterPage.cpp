@@ -2,6 +2,7 @@
 #include "JobProgress.h"
 #include "core/DataMode.h"
 #include "core/shell/GridFunctions.h"
+#include "core/shell/AddressTreeDrop.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"

@@ -5,6 +5,7 @@
 #include "core/MainWindow.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/GridFunctions.h"
+#include "core/shell/pages/ComboFill.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"

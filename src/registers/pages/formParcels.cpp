@@ -3,6 +3,7 @@
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
 #include "core/shell/GridFunctions.h"
+#include "core/shell/pages/PlotRowMenu.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/ParcelHandlers.h"

@@ -50,7 +50,7 @@ struct ComputeOptions {
     // its own 1-based row, the run the rows of the batches before it.
     std::atomic<int>* rowProgress = &CalcUPKSZProgress;
     std::atomic<int>* rowsBefore = nullptr;
-    SolverLibrary* library = nullptr;             // nullptr: the shared binding
+    SolverLibrary* library = nullptr;             // nullptr: the exact rotation search
 };
 
 class SpecificValueRun {

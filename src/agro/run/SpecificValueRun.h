@@ -65,6 +65,10 @@ public:
     const QString& protocol() const { return protocol_; }
     int rowCount() const { return int(keys_.size()); }
     const std::vector<LandUserRows>& landUsers() const { return landUsers_; }
+    // What the rotation programs are made of, for comparisons of the ways to solve them.
+    const std::vector<SoilRowData>& soilRows() const { return rows_; }
+    const std::vector<SubZoneData>& subZones() const { return zones_; }
+    const RotationSearchSettings& searchSettings() const { return search_; }
     double kk() const { return kk_; }
 
     // Values the rows on options.threads threads, batch after batch. The results do not depend

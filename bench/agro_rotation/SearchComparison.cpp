@@ -115,21 +115,29 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
                 "value, largest relative difference of the values %.3g\n",
                 figures.programs, figures.withinLimit, figures.mismatches, figures.largestRelativeDifference);
 
-    // The search over every program on one thread.
+    // The search over every program on one thread, best of the rounds per program (a busy
+    // machine takes the thread away now and then).
     {
-        std::vector<double> each;
-        each.reserve(programs.size());
-        for (const RotationProgramInput& input : programs) {
-            const auto start = Clock::now();
-            const RotationResult result = SearchRotation(input.b, *input.rules, input.data);
-            each.push_back(Seconds(Clock::now() - start));
-            sink = sink + result.value;
+        std::vector<double> each(programs.size(), 1e300);
+        double bestTotal = 1e300;
+        for (int round = 0; round < std::max(1, options.rounds); ++round) {
+            double total = 0.0;
+            for (std::size_t i = 0; i < programs.size(); ++i) {
+                const RotationProgramInput& input = programs[i];
+                const auto start = Clock::now();
+                const RotationResult result = SearchRotation(input.b, *input.rules, input.data);
+                const double s = Seconds(Clock::now() - start);
+                sink = sink + result.value;
+                total += s;
+                each[i] = std::min(each[i], s);
+            }
+            bestTotal = std::min(bestTotal, total);
         }
-        for (double s : each) figures.searchAllSeconds += s;
-        std::printf("search over every program, 1 thread: %.3f s; per program median %.1f us, p99 %.1f us, "
-                    "max %.2f ms\n",
-                    figures.searchAllSeconds, 1e6 * Percentile(each, 0.5), 1e6 * Percentile(each, 0.99),
-                    1e3 * Percentile(each, 1.0));
+        figures.searchAllSeconds = bestTotal;
+        std::printf("search over every program, 1 thread, best of %d: %.3f s; per program median %.1f us, "
+                    "p99 %.1f us, max %.2f ms\n",
+                    std::max(1, options.rounds), figures.searchAllSeconds, 1e6 * Percentile(each, 0.5),
+                    1e6 * Percentile(each, 0.99), 1e3 * Percentile(each, 1.0));
     }
 
     // A fixed sample, GLPK and the search in turn on each program, best of the rounds.

@@ -32,7 +32,7 @@ struct ComparisonFigures {
     int withinLimit = 0;      // within the solver library's size limit
     int mismatches = 0;       // status or value different from GLPK's
     double largestRelativeDifference = 0.0;
-    double searchAllSeconds = 0.0;  // the search over every program, one thread
+    double searchAllSeconds = 0.0;  // the search over every program, one thread, best round
 };
 
 // Checks every program against GLPK (status and value), times the search over all programs on one

@@ -58,9 +58,9 @@ public:
         cost_.sort(w_);
         fertility_.sort(w_);
         both_.sort(w_);
-        // A row forbids candidate t in field i with candidate u in field i - m; on the cycle that
-        // is u m' = b - m fields after t and t m fields after u. Distances that are multiples of
-        // b name one field, where the one-crop-per-field rows already say as much.
+        // A row forbids candidate t in field i with candidate u in field i - m; on the cycle u
+        // then stands b - m fields after t, and t m fields after u. A distance that is a multiple
+        // of b names one field, where one crop per field already says as much.
         ForEachRuleRow(b, rules, candidates, [this](int t, int u, int m) {
             const int d = m % b_;
             if (d == 0) return;

@@ -93,7 +93,7 @@ private:
         for (int k = 0; k < w_; ++k) {
             const int u = cost_.order[k];
             if (!(allowed[i] & Bit(u))) continue;
-            if (i == 0) startCycle(u);
+            if (i == 0) chainsReady_ = false;  // the chains depend on field 0
             if (!narrow(i, u)) continue;
             field_[i] = u;
             ++count_[u];
@@ -153,10 +153,15 @@ private:
             any |= allowed[f];
         }
         if (a + leastFertility > -kFertilityLowerBound) return true;
+        const double limit = found_ ? best_ - Tolerance(best_) : kInfinity;
+        if (std::max(c + cheapestCost, c + a + cheapestBoth) >= limit) return true;
+        if (!chainsReady_) {
+            startCycle(field_[0]);
+            chainsReady_ = true;
+        }
         const double chainCost = chainCost_[remaining][u], chainBoth = chainBoth_[remaining][u];
         if (chainCost == kInfinity) return true;
         if (!found_) return byCapacity(cost_, any, remaining) == kInfinity;
-        const double limit = best_ - Tolerance(best_);
         double bound = std::max(c + std::max(cheapestCost, chainCost), c + a + std::max(cheapestBoth, chainBoth));
         if (bound >= limit) return true;
         bound = std::max(c + byCapacity(cost_, any, remaining), c + a + byCapacity(both_, any, remaining));
@@ -204,6 +209,7 @@ private:
     int capacity_[kSlotCount] = {};
     double chainCost_[kMaxFields][kSlotCount] = {};
     double chainBoth_[kMaxFields][kSlotCount] = {};
+    bool chainsReady_ = false;
 
     Mask allowed_[kMaxFields + 1][kMaxFields] = {};
     int field_[kMaxFields] = {};

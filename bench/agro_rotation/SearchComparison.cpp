@@ -42,6 +42,15 @@ bool BuildForGlpk(const RotationProgramInput& input, RecordedProgram& program) {
     return !built.outcome.tooLarge();
 }
 
+// Seconds of one search of the program.
+double TimeSearch(const RotationProgramInput& input) {
+    const auto start = Clock::now();
+    const RotationResult result = SearchRotation(input.b, *input.rules, input.data);
+    const double seconds = Seconds(Clock::now() - start);
+    sink = sink + result.value;
+    return seconds;
+}
+
 double RelativeDifference(double a, double b) {
     return std::fabs(a - b) / std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
 }
@@ -123,11 +132,7 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
         for (int round = 0; round < std::max(1, options.rounds); ++round) {
             double total = 0.0;
             for (std::size_t i = 0; i < programs.size(); ++i) {
-                const RotationProgramInput& input = programs[i];
-                const auto start = Clock::now();
-                const RotationResult result = SearchRotation(input.b, *input.rules, input.data);
-                const double s = Seconds(Clock::now() - start);
-                sink = sink + result.value;
+                const double s = TimeSearch(programs[i]);
                 total += s;
                 each[i] = std::min(each[i], s);
             }
@@ -155,7 +160,6 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
     for (int round = 0; round < rounds; ++round) {
         double glpkTotal = 0.0, searchTotal = 0.0;
         for (std::size_t k = 0; k < sampleSize; ++k) {
-            const RotationProgramInput& input = programs[sample[k]];
             auto timeGlpk = [&] {
                 double objective = 0.0;
                 const auto start = Clock::now();
@@ -165,10 +169,7 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
                 bestGlpk[k] = std::min(bestGlpk[k], s);
             };
             auto timeSearch = [&] {
-                const auto start = Clock::now();
-                const RotationResult result = SearchRotation(input.b, *input.rules, input.data);
-                const double s = Seconds(Clock::now() - start);
-                sink = sink + result.value;
+                const double s = TimeSearch(programs[sample[k]]);
                 searchTotal += s;
                 bestSearch[k] = std::min(bestSearch[k], s);
             };

@@ -75,6 +75,17 @@ void AddRowPrograms(std::vector<RotationProgramInput>& programs, const std::vect
     }
 }
 
+double TimeSearchPass(const std::vector<RotationProgramInput>& programs, std::vector<double>* each) {
+    double total = 0.0;
+    if (each) each->resize(programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const double s = TimeSearch(programs[i]);
+        total += s;
+        if (each) (*each)[i] = s;
+    }
+    return total;
+}
+
 ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>& programs,
                                         const ComparisonOptions& options) {
     ComparisonFigures figures;
@@ -82,7 +93,7 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
 
     // Every program: the search against GLPK, on several threads, not timed.
     std::vector<char> within(programs.size(), 0);
-    {
+    if (options.check) {
         std::atomic<std::size_t> next{0};
         std::mutex merge;
         auto work = [&] {
@@ -120,23 +131,22 @@ ComparisonFigures CompareSearchWithGlpk(const std::vector<RotationProgramInput>&
     for (std::size_t i = 0; i < programs.size(); ++i)
         if (within[i]) inLimit.push_back(i);
     figures.withinLimit = int(inLimit.size());
-    std::printf("programs: %d, within the solver's limit: %d; against GLPK alone: %d with another status or "
-                "value, largest relative difference of the values %.3g\n",
-                figures.programs, figures.withinLimit, figures.mismatches, figures.largestRelativeDifference);
+    if (options.check)
+        std::printf("programs: %d, within the solver's limit: %d; against GLPK alone: %d with another status or "
+                    "value, largest relative difference of the values %.3g\n",
+                    figures.programs, figures.withinLimit, figures.mismatches, figures.largestRelativeDifference);
+    else
+        std::printf("programs: %d; not compared with GLPK (--check 0)\n", figures.programs);
 
     // The search over every program on one thread, best of the rounds per program (a busy
     // machine takes the thread away now and then).
     {
         std::vector<double> each(programs.size(), 1e300);
         double bestTotal = 1e300;
+        std::vector<double> pass;
         for (int round = 0; round < std::max(1, options.rounds); ++round) {
-            double total = 0.0;
-            for (std::size_t i = 0; i < programs.size(); ++i) {
-                const double s = TimeSearch(programs[i]);
-                total += s;
-                each[i] = std::min(each[i], s);
-            }
-            bestTotal = std::min(bestTotal, total);
+            bestTotal = std::min(bestTotal, TimeSearchPass(programs, &pass));
+            for (std::size_t i = 0; i < programs.size(); ++i) each[i] = std::min(each[i], pass[i]);
         }
         figures.searchAllSeconds = bestTotal;
         std::printf("search over every program, 1 thread, best of %d: %.3f s; per program median %.1f us, "

@@ -25,6 +25,7 @@ struct ComparisonOptions {
     int sampleSize = 1000;  // programs timed against GLPK
     int rounds = 3;         // the best of these counts
     int threads = 4;        // for the check of every program (not timed)
+    bool check = true;      // false: no GLPK at all (no check, no sample), the search alone timed
 };
 
 struct ComparisonFigures {
@@ -34,6 +35,10 @@ struct ComparisonFigures {
     double largestRelativeDifference = 0.0;
     double searchAllSeconds = 0.0;  // the search over every program, one thread, best round
 };
+
+// One pass of the search over every program on this thread: the total seconds, and each
+// program's seconds in *each when given.
+double TimeSearchPass(const std::vector<RotationProgramInput>& programs, std::vector<double>* each = nullptr);
 
 // Checks every program against GLPK (status and value), times the search over all programs on one
 // thread, and times a fixed sample of programs interleaved, GLPK and the search in turn, best of

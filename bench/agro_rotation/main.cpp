@@ -3,7 +3,7 @@
 // search (every length, land-use choice) single-threaded and on every core.
 //
 //   bench_agro_rotation [--rows 5000] [--zones 12] [--min 6] [--max 10] [--threads 0]
-//                       [--sample 1000] [--rounds 3] [--check-threads 4]
+//                       [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
 #include "RegionGenerator.h"
 #include "SearchComparison.h"
 
@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     comparison.sampleSize = Option(argc, argv, "--sample", 1000);
     comparison.rounds = Option(argc, argv, "--rounds", 3);
     comparison.threads = Option(argc, argv, "--check-threads", 4);
+    comparison.check = Option(argc, argv, "--check", 1) != 0;
 
     const Region region = GenerateRegion(rowCount, zoneCount, 2026);
     BatchSettings settings;

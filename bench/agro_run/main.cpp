@@ -5,7 +5,7 @@
 // of them timed against it.
 //
 //   bench_agro_run [--rows 5000] [--users 50] [--zones 12] [--min 6] [--max 10] [--threads 0]
-//                  [--sample 1000] [--rounds 3] [--check-threads 4]
+//                  [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
 #include "BenchProject.h"
 #include "SearchComparison.h"
 
@@ -110,34 +110,38 @@ int main(int argc, char** argv) {
     comparison.sampleSize = Option(argc, argv, "--sample", 1000);
     comparison.rounds = Option(argc, argv, "--rounds", 3);
     comparison.threads = Option(argc, argv, "--check-threads", 4);
-    ComparisonFigures figures;
-    {
-        SpecificValueRun prepared = SpecificValueRun::Prepare(dm->ADOConnection, district);
-        if (!prepared.refusal().isEmpty()) {
-            std::printf("refused: %s\n", qPrintable(prepared.refusal()));
-            return 1;
-        }
-        std::vector<RotationProgramInput> programs;
-        for (const LandUserRows& user : prepared.landUsers())
-            AddRowPrograms(programs, prepared.subZones(), prepared.soilRows(), &user.rows,
-                           prepared.searchSettings(), user.rules);
-        figures = CompareSearchWithGlpk(programs, comparison);
+    comparison.check = Option(argc, argv, "--check", 1) != 0;
+    // The programs point to the rules of the prepared run, which lives to the end.
+    const SpecificValueRun prepared = SpecificValueRun::Prepare(dm->ADOConnection, district);
+    if (!prepared.refusal().isEmpty()) {
+        std::printf("refused: %s\n", qPrintable(prepared.refusal()));
+        return 1;
     }
+    std::vector<RotationProgramInput> programs;
+    for (const LandUserRows& user : prepared.landUsers())
+        AddRowPrograms(programs, prepared.subZones(), prepared.soilRows(), &user.rows, prepared.searchSettings(),
+                       user.rules);
+    const ComparisonFigures figures = CompareSearchWithGlpk(programs, comparison);
 
-    // The whole run, one thread and then every core.
+    // The whole run and the search alone over its programs in turn, best of the rounds each.
     auto run = [&](int threadCount, const std::string& label) {
-        ClearResults();
-        ComputeOptions options;
-        options.threads = threadCount;
-        const auto start = std::chrono::steady_clock::now();
-        const SpecificValueOutcome outcome = CalcSpecificCost(district, options);
-        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
-        if (outcome.status != SpecificValueOutcome::Done) {
-            std::printf("error: the run did not complete\n");
-            std::exit(1);
+        double seconds = 1e300, searchSeconds = 1e300;
+        SpecificValueOutcome outcome;
+        for (int round = 0; round < std::max(1, comparison.rounds); ++round) {
+            searchSeconds = std::min(searchSeconds, TimeSearchPass(programs));
+            ClearResults();
+            ComputeOptions options;
+            options.threads = threadCount;
+            const auto start = std::chrono::steady_clock::now();
+            outcome = CalcSpecificCost(district, options);
+            seconds = std::min(seconds, Seconds(std::chrono::steady_clock::now() - start));
+            if (outcome.status != SpecificValueOutcome::Done) {
+                std::printf("error: the run did not complete\n");
+                std::exit(1);
+            }
         }
-        std::printf("%-40s %9.3f s  ratio to the search alone %.3f  (%d rows written)\n", label.c_str(), seconds,
-                    seconds / figures.searchAllSeconds, outcome.rowsWritten);
+        std::printf("%-40s %9.3f s  search alone, 1 thread %.3f s, ratio %.3f  (%d rows written)\n", label.c_str(),
+                    seconds, searchSeconds, seconds / searchSeconds, outcome.rowsWritten);
         return StoredResults();
     };
     const QStringList single = run(1, "VELM run end to end, 1 thread:");

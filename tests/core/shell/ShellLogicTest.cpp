@@ -72,7 +72,9 @@ TEST(PasswordHash, OnlyIterationCountsTheProgramWritesAreAccepted) {
     for (const Case& c : cases) {
         const QString form = QStringLiteral("pbkdf2-sha256$%1$").arg(c.iterations) + tail;
         EXPECT_EQ(IsPasswordHash(form), c.accepted) << c.iterations;
-        if (!c.accepted) EXPECT_FALSE(VerifyPassword(QStringLiteral("x"), form)) << c.iterations;
+        if (!c.accepted) {
+            EXPECT_FALSE(VerifyPassword(QStringLiteral("x"), form)) << c.iterations;
+        }
     }
     EXPECT_TRUE(VerifyPassword(QStringLiteral("x"), stored));
     // The program itself never writes a count outside the range.

@@ -24,6 +24,11 @@ bool syncDescriptorOf(const QString& path, int flags) {
 
 const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
 
+// rename(2): replaces `to` in one step, or leaves both names as they were.
+bool renameOver(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 bool fail(QString* error, const QString& text) {
     if (error) *error = text;
     return false;
@@ -64,7 +69,7 @@ bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* 
     FileStepDone("scratch synced");
     RemoveSidecars(target);
     FileStepDone("target journals removed");
-    if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!renameOver(scratch, target)) {
         QFile::remove(scratch);
         return fail(error, QStringLiteral("не удалось переименовать файл ") + scratch);
     }
@@ -84,7 +89,7 @@ bool KeepBackup(const QString& path, const QString& backup, QString* error) {
         }
     }
     FileStepDone("backup written");
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(backup).constData()) != 0) {
+    if (!renameOver(fresh, backup)) {
         QFile::remove(fresh);
         return fail(error, QStringLiteral("не удалось сохранить резервную копию ") + backup);
     }

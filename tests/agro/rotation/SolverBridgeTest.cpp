@@ -130,15 +130,8 @@ TEST(SolverBridge, ColumnWithoutCoefficientsKeepsItsPlaceInTheRealLibrary) {
     const double less[] = {1.0, 0.0, 1.0};
     const double lessRhs[] = {1};
     const double objective[] = {-1, 1, -2}, lower[] = {0, 0, 0}, upper[] = {1, 1, 1};
-    MipProgram program;
-    program.columns = 3;
-    program.integerColumns = 3;
-    program.objective = objective;
-    program.lessRows = 1;
-    program.lessBlock = less;
-    program.lessRhs = lessRhs;
-    program.lower = lower;
-    program.upper = upper;
+    const MipProgram program{.columns = 3, .integerColumns = 3, .objective = objective, .lessRows = 1,
+                             .lessBlock = less, .lessRhs = lessRhs, .lower = lower, .upper = upper};
     SolverLibrary library(QStringLiteral(VELM_BIN_DIR "/libDUD3.so"));
     MipSolution solution;
     ASSERT_EQ(SolveMip(program, solution, library), 0);

@@ -21,7 +21,7 @@ namespace {
 
 // The child's one-line report through the pipe: a kind letter, then the message.
 constexpr char kCopied = 'C';
-constexpr char kMissingTable = 'T';
+constexpr char kRefused = 'R';        // readable, but not what was asked for
 constexpr char kDamaged = 'D';
 
 void writeAll(int fd, const std::string& text) {
@@ -42,10 +42,12 @@ std::string copyToImage(const QString& path, const QStringList& tables) {
     try {
         JetDatabase jet(path);
         for (const QString& t : tables)
-            if (!jet.hasTable(t)) return kMissingTable + ("no table \"" + t.toStdString() + "\" in " + path.toStdString());
+            if (!jet.hasTable(t)) return kRefused + ("no table \"" + t.toStdString() + "\" in " + path.toStdString());
         db::Connection out(QString(), db::Connection::Mode::Memory);
         db::Transaction tx(out);
-        for (const QString& t : tables) jet.copyTable(t, out, t);
+        for (const QString& t : tables)
+            if (jet.copyTable(t, out, t) == 0)
+                return kRefused + ("table \"" + t.toStdString() + "\" of " + path.toStdString() + " holds no rows");
         tx.commit();
         sqlite3_int64 size = 0;
         unsigned char* image = sqlite3_serialize(out.handle(), "main", &size, 0);
@@ -137,7 +139,7 @@ void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::C
 
     const bool finished = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty();
     if (!finished) throw JetFileDamaged(path.toStdString() + ": " + describeEnd(status, timedOut));
-    if (report[0] == kMissingTable) throw JetError(report.substr(1));
+    if (report[0] == kRefused) throw JetError(report.substr(1));
     if (report[0] != kCopied) throw JetFileDamaged(path.toStdString() + ": " + report.substr(1));
 
     // An empty in-memory database - the usual reader of these files - simply becomes the copy.

@@ -109,6 +109,26 @@ TEST(JetDamage, FewerRowsThanDeclaredAreRefused) {
     EXPECT_FALSE(memory.tableExists(QStringLiteral("KLADR")));
 }
 
+TEST(JetDamage, TableWithoutRowsIsReported) {
+    // The rows' page zeroed and the definition (page 24, row count at 16) agreeing: no damage
+    // to show, but a table that yields nothing is not loaded silently either.
+    QByteArray bytes = readFixture("KLADR.mdb");
+    bytes.replace(lastDataPage(bytes), kPage, QByteArray(kPage, '\0'));
+    ASSERT_EQ(bytes[24 * kPage], char(2));
+    bytes.replace(24 * kPage + 16, 4, QByteArray(4, '\0'));
+    TestDir dir;
+    writeFile(dir.file("KLADR.mdb"), bytes);
+    db::Connection memory(QString(), db::Connection::Mode::Memory);
+    try {
+        jet::CopyTables(dir.file("KLADR.mdb"), {QStringLiteral("KLADR")}, memory);
+        ADD_FAILURE() << "loaded";
+    } catch (const jet::JetFileDamaged& e) {
+        ADD_FAILURE() << "called damaged: " << e.what();
+    } catch (const jet::JetError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("holds no rows"))) << e.what();
+    }
+}
+
 // A few hundred mutants of each fixture, from a fixed seed: each is read or refused with a
 // message, and this process goes on.
 TEST(JetDamage, MutantsAreReadOrRefusedNeverFatal) {

@@ -4,6 +4,8 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "excel/forms/RegisterExcelExport.h"
+#include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -43,6 +45,8 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    excel::RegisterExcelExport(WndMain);
+    RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -14,6 +14,7 @@
 #include "platform/AppSettings.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -73,6 +74,24 @@ TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {
     EXPECT_FALSE(StartApplication(*qApp));
     ASSERT_FALSE(answers.shown.empty());
     EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
+    StopApplication();
+}
+
+TEST(Startup, DamagedClassifierStopsTheProgramNamingTheFile) {
+    MachineSettings settings;
+    TestDir folder;
+    QFile genuine(QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR.mdb"));
+    ASSERT_TRUE(genuine.open(QIODevice::ReadOnly));
+    QFile damaged(folder.file("KLADR.mdb"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(genuine.readAll().chopped(1000));  // cut short
+    damaged.close();
+    AppSettings::SetMachineValue("KLADRPath", folder.dir.path());
+    Answers answers;
+    EXPECT_FALSE(StartApplication(*qApp));
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_TRUE(answers.shown.front().startsWith("Файл классификатора адресов")) << answers.shown.front().toStdString();
+    EXPECT_TRUE(answers.shown.front().contains("повреждён")) << answers.shown.front().toStdString();
     StopApplication();
 }
 

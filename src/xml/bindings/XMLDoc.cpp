@@ -559,6 +559,15 @@ std::shared_ptr<TXMLDocument> TXMLDocument::LoadXMLDocument(const QString& fileN
     return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
 }
 
+std::shared_ptr<TXMLDocument> TXMLDocument::AdoptDOMDocument(xmlDocPtr doc)
+{
+    if (!doc)
+        throw EXMLDocError(QStringLiteral("No document to adopt"));
+    if (!doc->encoding)
+        doc->encoding = xmlStrdup(X("UTF-8"));
+    return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
+}
+
 TXMLDocument::~TXMLDocument()
 {
     for (TXMLNode* object = m_lastObject; object;) {

@@ -256,6 +256,9 @@ public:
     // loading, no external entities (a document declaring one is refused), entity expansion
     // within libxml2's default limits. Raises EXMLDocError on unreadable or malformed input.
     static std::shared_ptr<TXMLDocument> LoadXMLDocument(const QString& fileName);
+    // A document over a libxml2 tree made elsewhere (a subtree a streaming reader copied out of
+    // a large file); the new object owns the tree and frees it.
+    static std::shared_ptr<TXMLDocument> AdoptDOMDocument(xmlDocPtr doc);
 
     // Registers the root tag with the root class; appends the document element when there is
     // none; returns the document element's object.

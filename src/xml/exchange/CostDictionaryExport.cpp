@@ -9,7 +9,7 @@ namespace {
 constexpr int kSegments = 6;
 constexpr double kThreshold = 0.000001;
 
-QString GroupCode(int segment) { return QStringLiteral("23200100%1000").arg(segment); }
+QString GroupCode(int segment) { return QStringLiteral("23200100") + QString::number(segment) + QStringLiteral("000"); }
 
 bool HasFigures(const DISTRICT_STAT& row)
 {

@@ -33,7 +33,7 @@ QString ResultsQueryText(const db::Connection& connection, const ResultsSettings
     // specific value.
     const QString byValue = s.typeCost6 == 1 ? QStringLiteral("CalcNo IN (2, 4, 7)") : QStringLiteral("CalcNo IN (2, 4, 6, 7)");
     const QString plots =
-        QStringLiteral("SELECT ID, CadastralNo, CadastralNo2, Area, Cost, Servitut, ServitutPercent, "
+        QStringLiteral("SELECT ID, CadastralNo, CadastralNo2, Area, CalcNo, Cost, Servitut, ServitutPercent, "
                        "ROUND(AvSCCost, %1) AS AvSCCost, ROUND(IIF(%2, Cost / NULLIF(Area, 0), SCCost), %1) AS SCCost2 "
                        "FROM Parcels")
             .arg(sc, byValue);

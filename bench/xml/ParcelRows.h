@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 namespace velm::bench {
 
 struct ParcelRow {
@@ -13,6 +15,8 @@ struct ParcelRow {
     QString number;    // "23:05:0000012:0034", as received
     QString specificValue;
     QString costValue;
+    double specific;  // the same values as numbers, as a query gives them
+    double cost;
 };
 
 inline ParcelRow MakeParcelRow(int i, int total)
@@ -25,7 +29,8 @@ inline ParcelRow MakeParcelRow(int i, int total)
                            + QLatin1Char(':') + QString::number(1 + local % 100).rightJustified(4, QLatin1Char('0'));
     const double specific = 10.0 + (i % 9973) * 0.37;
     const double area = 500.0 + (i % 311) * 25.0;
-    return {region, district, number, QString::number(specific, 'f', 2), QString::number(specific * area, 'f', 2)};
+    const double cost = std::round(specific * area * 100) / 100;
+    return {region, district, number, QString::number(specific, 'f', 2), QString::number(cost, 'f', 2), specific, cost};
 }
 
 // Header values as the export's dialog fills them.

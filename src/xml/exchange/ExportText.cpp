@@ -5,7 +5,8 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 namespace velm::xml::exchange {
 
@@ -18,17 +19,25 @@ QString FormatValue(const QVariant& value, int decimals)
     const double rounded = db::roundHalfEven(v, decimals);
     if (rounded == 0.0)
         return QStringLiteral("0");
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
-    // printf follows the C library's locale; the decimal point must be "." whatever it says.
-    for (char* c = buffer; *c; ++c)
-        if (*c == ',')
-            *c = '.';
-    return QString::fromLatin1(buffer);
+    // to_chars follows no locale: the decimal point is always ".".
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
+
+namespace {
+// A character XML 1.0 can carry by itself (surrogate pairs are looked at separately).
+bool IsXmlChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x20 ? u < 0xD800 || (u >= 0xE000 && u < 0xFFFE) : u == 0x09 || u == 0x0A || u == 0x0D;
+}
+}  // namespace
 
 QString CleanXmlText(const QString& text)
 {
+    if (std::all_of(text.begin(), text.end(), IsXmlChar))
+        return text;  // the common case: nothing to remove, nothing copied
     QString clean;
     clean.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "xml/exchange/ExportText.h"
 
-#include <QRegularExpression>
 
 namespace velm::xml::exchange {
 
@@ -13,25 +12,39 @@ const QString kCostUnit = QStringLiteral("383");
 
 bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts)
 {
-    const QStringList segments = number.split(QLatin1Char(':'));
-    if (segments.size() < 4)
-        return false;
-    static const QRegularExpression leadingDigits(QStringLiteral("^[0-9]+"));
+    // Read by hand, and a part is copied only when it changes: this runs once per exported
+    // plot, and neighbouring plots share their region, district and block.
     static constexpr int widths[4] = {2, 2, 7, 4};
-    std::array<QString, 4> read;
+    std::array<QStringView, 4> read;
+    const QChar* c = number.constData();
+    const QChar* const end = c + number.size();
     for (int i = 0; i < 4; ++i) {
-        if (segments[i].isEmpty())
-            return false;
+        const QChar* segmentEnd = c;
+        while (segmentEnd != end && *segmentEnd != QLatin1Char(':'))
+            ++segmentEnd;
+        if (segmentEnd == c || (i < 3 && segmentEnd == end))
+            return false;  // an empty segment, or fewer than four
+        while (c != segmentEnd && c->isSpace())
+            ++c;
         // Unsigned digits only: a sign would wrap into a huge number.
-        const auto match = leadingDigits.match(segments[i].trimmed());
-        if (!match.hasMatch())
+        while (c + 1 < segmentEnd && *c == QLatin1Char('0') && c[1].isDigit() && segmentEnd - c > widths[i])
+            ++c;
+        const QChar* digits = c;
+        while (c != segmentEnd && c->unicode() >= '0' && c->unicode() <= '9')
+            ++c;
+        if (c == digits)
             return false;
-        QString digits = match.captured(0);
-        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-            digits.remove(0, 1);
-        read[i] = digits.rightJustified(widths[i], QLatin1Char('0'));
+        read[i] = QStringView(digits, c - digits);
+        c = segmentEnd == end ? end : segmentEnd + 1;
     }
-    parts = read;
+    for (int i = 0; i < 4; ++i) {
+        if (read[i].size() >= widths[i]) {
+            if (parts[i] != read[i])
+                parts[i] = read[i].toString();
+        } else {
+            parts[i] = read[i].toString().rightJustified(widths[i], QLatin1Char('0'));
+        }
+    }
     return true;
 }
 
@@ -145,26 +158,34 @@ void LandValuationWriter::Add(const ResultRow& row)
         }
         m_region = region;
     }
-    const QString districtKey = region + QLatin1Char(':') + m_parts[1];
-    if (districtKey != m_districtKey) {
-        m_districtKey = districtKey;
+    // The keys are compared part by part: building them for every plot would cost a text each.
+    const auto sameKey = [](const QString& key, std::initializer_list<QStringView> parts) {
+        qsizetype at = 0;
+        for (QStringView part : parts) {
+            if (at > 0 && (at >= key.size() || key[at] != QLatin1Char(':')))
+                return false;
+            at += at > 0 ? 1 : 0;
+            if (QStringView(key).mid(at, part.size()) != part)
+                return false;
+            at += part.size();
+        }
+        return at == key.size();
+    };
+    if (m_districtKey.isEmpty() || !sameKey(m_districtKey, {region, m_parts[1]})) {
+        m_districtKey = region + QLatin1Char(':') + m_parts[1];
         m_blockKey.clear();
         m_district = m_regionNode->Get_Cadastral_Districts()->Add();
-        m_district->Set_CadastralNumber(districtKey);
+        m_district->Set_CadastralNumber(m_districtKey);
+        if (m_settings.kind == ByDistricts)
+            m_parcels = m_district->Get_Parcels();
     }
-    std::shared_ptr<IXMLParcels> parcels;
-    if (m_settings.kind == ByBlocks) {
-        const QString blockKey = districtKey + QLatin1Char(':') + m_parts[2];
-        if (blockKey != m_blockKey) {
-            m_blockKey = blockKey;
-            m_block = m_district->Get_Cadastral_Blocks()->Add();
-            m_block->Set_CadastralNumber(blockKey);
-        }
-        parcels = m_block->Get_Parcels();
-    } else {
-        parcels = m_district->Get_Parcels();
+    if (m_settings.kind == ByBlocks && (m_blockKey.isEmpty() || !sameKey(m_blockKey, {region, m_parts[1], m_parts[2]}))) {
+        m_blockKey = m_districtKey + QLatin1Char(':') + m_parts[2];
+        m_block = m_district->Get_Cadastral_Blocks()->Add();
+        m_block->Set_CadastralNumber(m_blockKey);
+        m_parcels = m_block->Get_Parcels();
     }
-    auto parcel = parcels->Add();
+    auto parcel = m_parcels->Add();
     parcel->Set_CadastralNumber(CleanXmlText(row.cadastralNo2));
     auto payments = parcel->Get_Ground_Payments();
     auto specific = payments->Get_Specific_CadastralCost();

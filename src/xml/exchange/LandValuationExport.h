@@ -79,6 +79,7 @@ private:
     std::shared_ptr<IXMLtCadastral_Region> m_regionNode;
     std::shared_ptr<IXMLtCadastr_District> m_district;
     std::shared_ptr<IXMLtCadastral_Block> m_block;
+    std::shared_ptr<IXMLParcels> m_parcels;  // of the current district (or block)
     QStringList m_files;
 };
 

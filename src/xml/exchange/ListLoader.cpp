@@ -19,9 +19,8 @@ public:
 // One plot: its number, its columns, its row.
 class PlotLoad {
 public:
-    PlotLoad(ParcelTableWriter& table, db::Connection& connection, const ListLoadContext& context,
-             ListLoadObserver& observer)
-        : m_table(table), m_connection(connection), m_context(context), m_observer(observer)
+    PlotLoad(ParcelTableWriter& table, const ListLoadContext& context, ListLoadObserver& observer)
+        : m_table(table), m_context(context), m_observer(observer)
     {
     }
 
@@ -45,12 +44,10 @@ public:
             ParcelValues values;
             outcome = ReadParcelFields(parcel, label, m_context, values, lines);
             if (outcome == ParcelOutcome::Store) {
-                db::Transaction plot(m_connection);
                 if (id)
                     m_table.Update(*id, values);
                 else
                     m_table.Insert(number, raw, values);
-                plot.commit();
             }
         } catch (const db::DbError& e) {
             lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromStdString(e.what());
@@ -68,7 +65,6 @@ public:
 
 private:
     ParcelTableWriter& m_table;
-    db::Connection& m_connection;
     const ListLoadContext& m_context;
     ListLoadObserver& m_observer;
 };
@@ -95,6 +91,9 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
     }
     try {
         db::Connection connection(dbPath);
+        // One file is one transaction: a page cache that holds it keeps SQLite from spilling
+        // pages to the log while the transaction grows.
+        connection.exec(QStringLiteral("PRAGMA cache_size = -131072"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
         ListForRatingReader reader(fileName);
@@ -102,7 +101,7 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         if (frame->Get_ListInfo()->Get_Region() != context.projectRegion)
             throw LoadAborted(RegionMismatchMessage());
 
-        PlotLoad plot(table, connection, context, observer);
+        PlotLoad plot(table, context, observer);
         while (!(result.cancelled = observer.Cancelled())) {
             const auto parcel = reader.NextParcel();
             if (!parcel)

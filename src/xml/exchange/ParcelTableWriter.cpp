@@ -82,6 +82,10 @@ void ParcelTableWriter::Update(qint64 id, const ParcelValues& values)
 qint64 ParcelTableWriter::Insert(const QString& number, const QString& asReceived, const ParcelValues& values)
 {
     db::Statement& s = Prepared(MaskOf(values), true);
+    // The plot and its calculation-type row go in together or not at all.
+    std::optional<db::Transaction> both;
+    if (m_defaultCalcNo)
+        both.emplace(m_connection);
     s.reset();
     s.bind(1, number);
     s.bind(2, asReceived);
@@ -93,6 +97,8 @@ qint64 ParcelTableWriter::Insert(const QString& number, const QString& asReceive
     const qint64 id = m_connection.lastInsertRowId();
     if (m_defaultCalcNo)
         m_connection.exec(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(m_defaultCalcNo), {id});
+    if (both)
+        both->commit();
     return id;
 }
 

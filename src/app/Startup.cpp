@@ -5,6 +5,8 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogs.h"
 #include "agro/forms/formVegetableCost.h"
+#include "xml/exchange/AllocatorTuning.h"
+#include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -30,6 +32,7 @@ bool StartApplication(QApplication& app) {
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
+    xml::exchange::TuneAllocatorForDocuments();
 
     dmk = new Tdmk(&app);
     dm = new Tdm(&app);
@@ -45,6 +48,7 @@ bool StartApplication(QApplication& app) {
     frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
     WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });
     CreateHistoryViewer(WndMain);
+    RegisterXmlExchange(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -3,6 +3,7 @@
 #include "platform/db/SqlFunctions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <algorithm>
@@ -62,6 +63,25 @@ QString QtDateFormat(const QString& maskFormat)
     QString format = maskFormat;
     format.replace(QLatin1Char('m'), QLatin1Char('M'));
     return format;
+}
+
+QString RemoveInvalidFileChars(const QString& text)
+{
+    QString clean = text;
+    clean.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
+    return clean;
+}
+
+QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day)
+{
+    return RemoveInvalidFileChars(QStringLiteral("COST_") + senderName.trimmed() + QLatin1Char('_') + recipientKod.trimmed()
+                                  + QLatin1Char('_') + region + QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+QString CostDictionaryBaseName(const QString& senderName, const QDate& day)
+{
+    return RemoveInvalidFileChars(QStringLiteral("CCD_") + senderName.trimmed() + QLatin1Char('_')
+                                  + day.toString(QStringLiteral("ddMMyyyy")));
 }
 
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName)

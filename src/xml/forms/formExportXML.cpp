@@ -54,7 +54,7 @@ QDateEdit* DatePicker(QWidget* parent, const char* name)
     auto* d = new QDateEdit(parent);
     d->setObjectName(QLatin1String(name));
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return d;
 }
 
@@ -144,6 +144,7 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
     column->addWidget(rbDivideBlock);
     column->addWidget(rbNotDivideBlock);
     column->addWidget(cbDivXMLReg);
+    column->addStretch();
 
     bbExport = new QPushButton(QStringLiteral("Выгрузить в XML"), this);
     bbExport->setObjectName(QStringLiteral("bbExport"));

@@ -213,6 +213,13 @@ void TfrmExportXML::hideEvent(QHideEvent* e)
     QDialog::hideEvent(e);
 }
 
+std::vector<std::pair<QLineEdit*, const char*>> TfrmExportXML::TextFields() const
+{
+    return {{edSenderKod, "SenderKod"},       {edSenderName, "SenderName"}, {edSenderAppointment, "SenderAppointment"},
+            {edSenderFIO, "SenderFIO"},       {edSenderE_Mail, "SenderE_Mail"}, {edSenderTelephone, "SenderTelephone"},
+            {edRecipientKod, "RecipientKod"}, {edRecipientName, "RecipientName"}};
+}
+
 void TfrmExportXML::LoadFields()
 {
     Loading = true;
@@ -220,12 +227,7 @@ void TfrmExportXML::LoadFields()
     edDocumentN_doc->setText(GetProjectVar(QStringLiteral("DocumentN_doc")));
     edDocumentName_Doc->setText(GetProjectVar(QStringLiteral("DocumentName_Doc")));
     dtpDocumentDate_Doc->setDate(ReadDateVar(QStringLiteral("DocumentDate_Doc"), QDate::currentDate()));
-    const std::pair<QLineEdit*, const char*> edits[] = {
-        {edSenderKod, "SenderKod"},       {edSenderName, "SenderName"}, {edSenderAppointment, "SenderAppointment"},
-        {edSenderFIO, "SenderFIO"},       {edSenderE_Mail, "SenderE_Mail"}, {edSenderTelephone, "SenderTelephone"},
-        {edRecipientKod, "RecipientKod"}, {edRecipientName, "RecipientName"},
-    };
-    for (const auto& [edit, name] : edits)
+    for (const auto& [edit, name] : TextFields())
         edit->setText(GetProjectVar(QLatin1String(name)));
     UpdateDocumentDate();
     const int regions = dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(DISTINCT substr(CadastralNo, 1, 2)) FROM Parcels")).toInt();
@@ -243,12 +245,7 @@ void TfrmExportXML::SaveFields()
     SetProjectVar(QStringLiteral("DocumentN_doc"), edDocumentN_doc->text().trimmed());
     SetProjectVar(QStringLiteral("DocumentName_Doc"), edDocumentName_Doc->text().trimmed());
     SetProjectVar(QStringLiteral("DocumentDate_Doc"), dtpDocumentDate_Doc->date().toString(Qt::ISODate));
-    const std::pair<QLineEdit*, const char*> edits[] = {
-        {edSenderKod, "SenderKod"},       {edSenderName, "SenderName"}, {edSenderAppointment, "SenderAppointment"},
-        {edSenderFIO, "SenderFIO"},       {edSenderE_Mail, "SenderE_Mail"}, {edSenderTelephone, "SenderTelephone"},
-        {edRecipientKod, "RecipientKod"}, {edRecipientName, "RecipientName"},
-    };
-    for (const auto& [edit, name] : edits)
+    for (const auto& [edit, name] : TextFields())
         SetProjectVar(QLatin1String(name), edit->text().trimmed());
     SetProjectVar(QStringLiteral("DivideXMLBlock"), rbDivideBlock->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (cbDivXMLReg->isVisibleTo(this) && cbDivXMLReg->isEnabled())

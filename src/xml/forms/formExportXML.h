@@ -6,6 +6,8 @@
 #include <QDialog>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -63,6 +65,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The sender and recipient edits with the project variables that keep them.
+    std::vector<std::pair<QLineEdit*, const char*>> TextFields() const;
     void MoveDatesToFirstOfJanuary();
     void UpdateDocumentDate();
     bool Check();

@@ -568,16 +568,28 @@ std::shared_ptr<TXMLDocument> TXMLDocument::AdoptDOMDocument(xmlDocPtr doc)
     return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
 }
 
+std::shared_ptr<TXMLDocument> TXMLDocument::ViewDOMDocument(xmlDocPtr doc)
+{
+    if (!doc)
+        throw EXMLDocError(QStringLiteral("No document to view"));
+    auto view = std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
+    view->m_ownsTree = false;
+    return view;
+}
+
 TXMLDocument::~TXMLDocument()
 {
     for (TXMLNode* object = m_lastObject; object;) {
         TXMLNode* previous = object->m_previousObject;
+        if (!m_ownsTree && object->m_node)
+            object->m_node->_private = nullptr;
         object->~TXMLNode();  // its memory goes with the document
         object = previous;
     }
     for (xmlNodePtr node : m_detached)
         xmlFreeNode(node);
-    xmlFreeDoc(m_doc);
+    if (m_ownsTree)
+        xmlFreeDoc(m_doc);
 }
 
 void TXMLDocument::KeepDetached(xmlNodePtr node) { m_detached.push_back(node); }

@@ -259,6 +259,10 @@ public:
     // A document over a libxml2 tree made elsewhere (a subtree a streaming reader copied out of
     // a large file); the new object owns the tree and frees it.
     static std::shared_ptr<TXMLDocument> AdoptDOMDocument(xmlDocPtr doc);
+    // A view over a tree owned elsewhere (the nodes a streaming reader has expanded): the tree
+    // is not freed with the view, and the view's node objects leave no trace on the nodes when
+    // it goes. The view must go before the owner changes or frees the nodes it has reached.
+    static std::shared_ptr<TXMLDocument> ViewDOMDocument(xmlDocPtr doc);
 
     // Registers the root tag with the root class; appends the document element when there is
     // none; returns the document element's object.
@@ -290,6 +294,7 @@ private:
     qint64 CountLength(xmlNodePtr node, bool& keepable);
 
     xmlDocPtr m_doc;
+    bool m_ownsTree = true;
     const char* m_rootTag = nullptr;
     NodeFactory m_rootFactory = nullptr;
     std::vector<xmlNodePtr> m_detached;

@@ -178,20 +178,34 @@ bool ListForRatingReader::AtParcelsChild()
     }
 }
 
+void ListForRatingReader::LeavePlot()
+{
+    if (!m_onPlot)
+        return;
+    if (!m_plotView.expired())
+        throw std::logic_error("a plot of the list is still held while the reader moves on");
+    m_onPlot = false;
+    m_positioned = Next();
+}
+
 std::shared_ptr<IXMLtParcel> ListForRatingReader::NextParcel()
 {
+    LeavePlot();
     if (!AtParcelsChild())
         return {};
-    auto document = TXMLDocument::AdoptDOMDocument(CopyIntoDocument(Expand(), true));
-    xmlNodePtr root = xmlDocGetRootElement(document->DOMDocument());
-    auto* parcel = InterfaceOf<IXMLtParcel>(
-        document->GetDocBinding(reinterpret_cast<const char*>(root->name), &CreateNodeObject<TXMLtParcel>));
-    m_positioned = Next();
-    return std::shared_ptr<IXMLtParcel>(document, parcel);
+    // The plot is bound where the reader expanded it: no copy. The reader frees those nodes
+    // when it moves on, which LeavePlot does only after the view is gone.
+    xmlNodePtr node = Expand();
+    auto view = TXMLDocument::ViewDOMDocument(node->doc);
+    auto* parcel = InterfaceOf<IXMLtParcel>(view->ObjectFor(node, &CreateNodeObject<TXMLtParcel>));
+    m_plotView = view;
+    m_onPlot = true;
+    return std::shared_ptr<IXMLtParcel>(view, parcel);
 }
 
 int ListForRatingReader::SkipParcels()
 {
+    LeavePlot();
     int count = 0;
     while (AtParcelsChild()) {
         ++count;
@@ -202,6 +216,7 @@ int ListForRatingReader::SkipParcels()
 
 void ListForRatingReader::Finish()
 {
+    LeavePlot();
     while (Read()) {
     }
 }

@@ -27,7 +27,9 @@ public:
     // is refused. The frame holds the document's ListInfo when it comes before Objects (an
     // empty one otherwise). EXMLDocError on malformed or refused input.
     std::shared_ptr<IXMLListForRating> ReadFrame();
-    // The next child element of Objects/Parcels as a bound plot; empty after the last one.
+    // The next child element of Objects/Parcels as a bound plot; empty after the last one. The
+    // plot is a view of the reader's own nodes: it (and every handle reached from it) must be
+    // let go before the next call.
     std::shared_ptr<IXMLtParcel> NextParcel();
     // Counts the plots left without handing them over.
     int SkipParcels();
@@ -53,6 +55,8 @@ private:
     int Depth() const;
     int NodeType() const;
     bool AtParcelsChild();
+    // Moves past the plot handed over last, once its view is let go.
+    void LeavePlot();
 
     QString m_path;
     QFile m_file;
@@ -65,6 +69,8 @@ private:
     int m_parcelsDepth = -1;
     bool m_positioned = false;  // the reader stands on a node not yet dealt with
     bool m_ended = false;
+    bool m_onPlot = false;  // the reader stands on the plot handed over last
+    std::weak_ptr<TXMLDocument> m_plotView;
 };
 
 }  // namespace velm::xml::exchange

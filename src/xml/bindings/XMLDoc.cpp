@@ -572,7 +572,7 @@ std::shared_ptr<TXMLDocument> TXMLDocument::ViewDOMDocument(xmlDocPtr doc)
 {
     if (!doc)
         throw EXMLDocError(QStringLiteral("No document to view"));
-    auto view = std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
+    auto view = std::shared_ptr<TXMLDocument>(new TXMLDocument(doc, 4 * 1024));
     view->m_ownsTree = false;
     return view;
 }

@@ -289,7 +289,9 @@ public:
     void KeepDetached(xmlNodePtr node);
 
 private:
-    explicit TXMLDocument(xmlDocPtr doc) : m_doc(doc) {}
+    // Node objects come from blocks of `firstBlock` bytes and more: a whole document's objects
+    // by default, a few for a view of one small subtree.
+    explicit TXMLDocument(xmlDocPtr doc, size_t firstBlock = 64 * 1024) : m_doc(doc), m_memory(firstBlock) {}
     // The length of the node's text; keepable turns false when it cannot be kept above.
     qint64 CountLength(xmlNodePtr node, bool& keepable);
 
@@ -300,7 +302,7 @@ private:
     std::vector<xmlNodePtr> m_detached;
     TXMLNode* m_lastObject = nullptr;  // every node object, linked back to the first
     quint64 m_stamp = 0;
-    std::pmr::monotonic_buffer_resource m_memory{64 * 1024};
+    std::pmr::monotonic_buffer_resource m_memory;
 };
 
 // Writes the document element as an export file: the declaration line

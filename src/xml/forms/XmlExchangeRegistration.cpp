@@ -4,6 +4,9 @@
 #include "xml/forms/formLoadXML.h"
 
 #include "core/MainWindow.h"
+#include "core/ProjectVars.h"
+
+#include <QLocale>
 
 namespace velm {
 
@@ -36,6 +39,15 @@ void ShowResultsExport(bool byBlocks)
 void ShowCostDictionaryExport()
 {
     ShowExport(QStringLiteral("Экспорт показателей в XML"), TfrmExportXML::CostDictionary);
+}
+
+double EnteredType6SpecificCost()
+{
+    if (GetProjectVar(QStringLiteral("UseEnterSCCost6")) != QLatin1String("1"))
+        return 0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(GetProjectVar(QStringLiteral("EnterSCCost6")).trimmed(), &ok);
+    return ok ? value : 0;
 }
 
 bool ShowListLoad()

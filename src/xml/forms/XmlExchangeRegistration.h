@@ -12,6 +12,10 @@ void RegisterXmlExchange(TWndMain* window);
 void ShowResultsExport(bool byBlocks);
 // "Экспорт показателей в XML": the cost dictionary, from any of the statistics pages.
 void ShowCostDictionaryExport();
+// The specific value entered for calculation type 6 (EnterSCCost6) when the project says to use
+// it (UseEnterSCCost6 = "1"), otherwise 0.
+double EnteredType6SpecificCost();
+
 // The list load; true when the run went through all its files (the plots page re-reads).
 bool ShowListLoad();
 

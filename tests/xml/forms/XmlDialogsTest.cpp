@@ -9,6 +9,7 @@
 #include "xml/exchange/DistrictStats.h"
 #include "xml/forms/formExportXML.h"
 #include "xml/forms/formLoadXML.h"
+#include "xml/forms/XmlExchangeRegistration.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -339,4 +340,19 @@ TEST(LoadXMLDialog, AFolderRunLoadsEveryListGoesOnPastAnUnknownFileAndSums)
     EXPECT_TRUE(project.shown.empty());
     EXPECT_TRUE(dialog.Loaded);
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 2);
+}
+
+TEST(XmlExchangeServices, EnteredType6SpecificCostOnlyWhenTheProjectSaysSo)
+{
+    XmlDialogProject project;
+    const struct {
+        const char* use;
+        const char* value;
+        double expected;
+    } cases[] = {{"1", "12.5", 12.5}, {"0", "12.5", 0}, {"", "12.5", 0}, {"1", "", 0}, {"1", "abc", 0}};
+    for (const auto& c : cases) {
+        SetProjectVar("UseEnterSCCost6", c.use);
+        SetProjectVar("EnterSCCost6", c.value);
+        EXPECT_DOUBLE_EQ(EnteredType6SpecificCost(), c.expected) << c.use << " " << c.value;
+    }
 }

@@ -553,10 +553,7 @@ std::shared_ptr<TXMLDocument> TXMLDocument::NewXMLDocument(const QString& versio
 
 std::shared_ptr<TXMLDocument> TXMLDocument::LoadXMLDocument(const QString& fileName)
 {
-    xmlDocPtr doc = SafeParseFile(fileName);
-    if (!doc->encoding)
-        doc->encoding = xmlStrdup(X("UTF-8"));
-    return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
+    return AdoptDOMDocument(SafeParseFile(fileName));
 }
 
 std::shared_ptr<TXMLDocument> TXMLDocument::AdoptDOMDocument(xmlDocPtr doc)
@@ -572,7 +569,7 @@ std::shared_ptr<TXMLDocument> TXMLDocument::ViewDOMDocument(xmlDocPtr doc)
 {
     if (!doc)
         throw EXMLDocError(QStringLiteral("No document to view"));
-    auto view = std::shared_ptr<TXMLDocument>(new TXMLDocument(doc, 4 * 1024));
+    std::shared_ptr<TXMLDocument> view(new TXMLDocument(doc, 4 * 1024));
     view->m_ownsTree = false;
     return view;
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,27 @@ TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
     EXPECT_TRUE(project.shown[0].startsWith("Выгрузка не выполнена: ")) << project.shown[0].toStdString();
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the folder
     EXPECT_TRUE(QFileInfo(out.file(base + "_0001.xml")).isDir());
+    EXPECT_FALSE(frmProgress->isVisible());
+}
+
+TEST(ExportXMLDialog, CancelStopsTheExportWithoutAHalfFile)
+{
+    XmlDialogProject project;
+    // Enough plots that the export is still running when the progress dialog's loop starts.
+    project.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Cost, Area) "
+                "SELECT printf('23:01:%07d:%04d', i / 100, i % 100), 'x', 2, 1000, 10 FROM n");
+    SetProjectVar("TypeCost6", "0");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    project.files = {out.file("x.xml")};
+    QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], QString("Выгрузка прервана. Записано полных файлов: %1.").arg(dialog.WrittenFiles.size()));
+    EXPECT_EQ(XmlFilesIn(out.dir.path()).size(), dialog.WrittenFiles.size());  // complete files only, no .part
     EXPECT_FALSE(frmProgress->isVisible());
 }
 

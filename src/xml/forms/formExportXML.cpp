@@ -199,7 +199,9 @@ bool TfrmExportXML::event(QEvent* e)
 
 void TfrmExportXML::showEvent(QShowEvent* e)
 {
-    LoadFields();
+    // The ribbon offers the dialog only with a project open; without one it shows empty fields.
+    if (dm && dm->ADOConnection.isOpen())
+        LoadFields();
     QDialog::showEvent(e);
 }
 

@@ -44,7 +44,6 @@ public:
     int ReadInto(char* buffer, int length);
 
 private:
-    enum class Step { Element, End };
     // Moves to the next node; false at the end of the document. Raises on errors.
     bool Read();
     bool Next();  // skips the subtree of the current node
@@ -65,8 +64,6 @@ private:
     xmlTextReaderPtr m_reader = nullptr;
     struct ErrorState;
     std::unique_ptr<ErrorState> m_errors;
-    bool m_inParcels = false;
-    int m_parcelsDepth = -1;
     bool m_positioned = false;  // the reader stands on a node not yet dealt with
     bool m_ended = false;
     bool m_onPlot = false;  // the reader stands on the plot handed over last

@@ -74,7 +74,7 @@ std::optional<std::array<int, 3>> ReadDateParts(const QString& text)
     return p;
 }
 
-// Step P4: a readable, possible date is stored; an impossible one fails the plot.
+// The date of record: a readable, possible date is stored; an impossible one fails the plot.
 bool ReadDate(PlotReading& r)
 {
     const QString date = Attribute(r.parcel, "DateCreated");
@@ -96,7 +96,7 @@ void ReadName(PlotReading& r)
     r.SetText(colName, ParcelKindName(text));
 }
 
-// Step P7: characters 4 to 6 of the category code. A text that is not a number there gets
+// The land category: characters 4 to 6 of the category code. A text that is not a number there gets
 // NULL; a number outside 1..8 is stored with a line.
 void ReadCategory(PlotReading& r)
 {
@@ -111,7 +111,7 @@ void ReadCategory(PlotReading& r)
         r.Line(QStringLiteral(": неверный код категории земель"));
 }
 
-// Step P8; false when the plot is left out.
+// The area in square metres; false when the plot is left out.
 bool ReadArea(PlotReading& r)
 {
     const auto area = FindChildByName(r.parcel, QStringLiteral("Area"));
@@ -217,7 +217,7 @@ QString AddressText(IXMLNode& address)
     return text;
 }
 
-// Step P11; false when the plot fails.
+// The address code and texts; false when the plot fails.
 bool ReadLocation(PlotReading& r, const ListLoadContext& context)
 {
     const auto location = FindChildByName(r.parcel, QStringLiteral("Location"));

@@ -165,6 +165,7 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     XmlDialogProject project;
     for (const char* n : {"23:01:0000001:0001", "23:02:0000003:0001", "24:01:0000001:0001"})
         project.plot(n, 2, 0, 100);
+    project.plot("23:02:0000003:0002", 2, 0, 0);  // area 0: named in the protocol
     project.sql("UPDATE Parcels SET Cost = 1234.5");
     SetProjectVar("LenSCCost", "2");
     SetProjectVar("LenCost", "2");
@@ -194,6 +195,10 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
         EXPECT_TRUE(text.contains("Date=\"2026-01-01\" N_doc=\"12-п\" Name_Doc=\"Приказ\""));
     }
     EXPECT_FALSE(frmProgress->isVisible());
+    EXPECT_TRUE(frmMsgLog->isVisible());
+    EXPECT_EQ(frmMsgLog->mLog->toPlainText(),
+              "Участок 23:02:0000003:0002: площадь не указана или равна 0, удельный показатель записан как 0");
+    frmMsgLog->hide();
     EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
 }

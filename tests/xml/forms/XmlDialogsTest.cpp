@@ -383,3 +383,31 @@ TEST(XmlExchangeServices, EnteredType6SpecificCostOnlyWhenTheProjectSaysSo)
         EXPECT_DOUBLE_EQ(EnteredType6SpecificCost(), c.expected) << c.use << " " << c.value;
     }
 }
+
+TEST(LoadXMLDialog, CancelKeepsThePlotsStoredSoFar)
+{
+    XmlDialogProject project;
+    TestDir in;
+    // Enough plots that the load is still running when the progress dialog's loop starts.
+    QByteArray list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListForRating Version=\"04\"><ListInfo><Region>23</Region>"
+                      "</ListInfo><Objects><Parcels>";
+    const int plots = 40000;
+    for (int i = 1; i <= plots; ++i)
+        list += QStringLiteral("<Parcel CadastralNumber=\"23:1:%1:%2\"><Area><Area>600</Area><Unit>055</Unit></Area>"
+                               "<Category>003002000000</Category></Parcel>")
+                    .arg(i / 100)
+                    .arg(i % 100)
+                    .toUtf8();
+    list += "</Parcels></Objects></ListForRating>";
+    xml::test::WriteBytes(in.file("big.xml"), list);
+    TfrmLoadXML dialog;
+    dialog.show();
+    dialog.edPath->setText(in.file("big.xml"));
+    QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
+    QTest::mouseClick(dialog.btFormLoad, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int stored = project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt();
+    EXPECT_LT(stored, plots);
+    EXPECT_EQ(Protocol(dialog).last(), QString("Загружено %1 участков из %2").arg(stored).arg(plots));
+    EXPECT_TRUE(dialog.Loaded);
+}

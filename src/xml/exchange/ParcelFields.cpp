@@ -56,11 +56,14 @@ QString TextOf(const std::shared_ptr<IXMLNode>& node) { return node ? node->Text
 
 QString ChildText(IXMLNode& node, const char* name) { return TextOf(FindChildByName(node, QLatin1String(name))); }
 
-// The attribute's text; absent gives a null string.
+// The attribute's text; absent gives a null string, present but empty a non-null empty one.
 QString Attribute(IXMLNode& node, const char* name)
 {
     const QVariant v = node.Attributes(QLatin1String(name));
-    return v.isNull() ? QString() : v.toString();
+    if (v.isNull())
+        return {};
+    const QString text = v.toString();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 // Three integers separated by '-' (blanks and a sign allowed before each); text after the
@@ -189,10 +192,15 @@ void ReadInnerNumbers(PlotReading& r)
 QString AddressPart(IXMLNode& address, const char* element, const char* nameAttribute, bool blankOnly)
 {
     const auto node = FindChildByName(address, QLatin1String(element));
-    if (!node || !node->HasAttribute(QLatin1String(nameAttribute)) || !node->HasAttribute(QStringLiteral("Type")))
+    if (!node)
         return {};
-    const QString type = Attribute(*node, "Type");
-    const QString name = Attribute(*node, nameAttribute);
+    // Both attributes must be there; an empty one still counts.
+    const QVariant typeValue = node->Attributes(QStringLiteral("Type"));
+    const QVariant nameValue = node->Attributes(QLatin1String(nameAttribute));
+    if (typeValue.isNull() || nameValue.isNull())
+        return {};
+    const QString type = typeValue.toString();
+    const QString name = nameValue.toString();
     const QString separator = blankOnly || type.contains(QLatin1Char('-')) ? QStringLiteral(" ") : QStringLiteral(". ");
     return (type + separator + name).trimmed();
 }
@@ -298,8 +306,11 @@ std::shared_ptr<IXMLNode> FindChildByName(IXMLNode& node, const QString& name)
 
 std::optional<double> ReadListNumber(const QString& text)
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
     bool ok = false;
     const double value = c.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))

@@ -252,6 +252,8 @@ TEST(ListLoader, PlotRulesCaseByCase)
         {"land use outside the classifier keeps the document text", kRaw,
          {{"5Use", "<Utilization Utilization=\"\" ByDoc=\" под огород\" LandUse=\"214999999999\"/>"}},
          {}, {{"Utilization", QVariant()}, {"RazrIsp", QVariant()}, {"RazrIspDoc", " под огород"}}},
+        {"an empty document text is a text", kRaw, {{"5Use", "<Utilization Utilization=\"141001010000\" ByDoc=\"\"/>"}},
+         {}, {{"RazrIspDoc", ""}}},
         {"inner numbers of blanks only", kRaw,
          {{"6Inner", "<InnerCadastralNumbers><CadastralNumber> </CadastralNumber></InnerCadastralNumbers>"}},
          {}, {{"InnerCadastralNos", QVariant()}}},
@@ -273,8 +275,10 @@ TEST(ListLoader, PlotRulesCaseByCase)
                 EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
             else if (it.value().typeId() == QMetaType::Double)
                 EXPECT_DOUBLE_EQ(v.toDouble(), it.value().toDouble());
-            else
+            else {
+                EXPECT_FALSE(v.isNull());
                 EXPECT_EQ(v.toString(), it.value().toString());
+            }
         }
     }
 }

@@ -24,10 +24,11 @@ double NumberVar(const QString& name, double fallback = 0)
     return ok ? v : fallback;
 }
 
+// Decimals of the values written: the receiving schema takes at most four.
 int Decimals(const QString& name)
 {
     const int n = int(NumberVar(name, 2));
-    return n < 0 ? 0 : (n > 6 ? 6 : n);
+    return n < 0 ? 0 : (n > 4 ? 4 : n);
 }
 
 class WorkerProgress : public ExportObserver {

@@ -40,6 +40,8 @@ constexpr int kFioLength = 100;
 constexpr int kEMailLength = 60;
 constexpr int kTelephoneLength = 50;
 constexpr int kCodeLength = 12;
+constexpr int kDocumentNoLength = 45;
+constexpr int kDocumentNameLength = 100;
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength)
 {
@@ -101,8 +103,8 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
 
     auto* documentGroup = new QGroupBox(QStringLiteral("Документ, удостоверяющий кадастровую стоимость"), content);
     auto* document = new QFormLayout(documentGroup);
-    edDocumentN_doc = Edit(documentGroup, "edDocumentN_doc", 100);
-    edDocumentName_Doc = Edit(documentGroup, "edDocumentName_Doc", 255);
+    edDocumentN_doc = Edit(documentGroup, "edDocumentN_doc", kDocumentNoLength);
+    edDocumentName_Doc = Edit(documentGroup, "edDocumentName_Doc", kDocumentNameLength);
     dtpDocumentDate_Doc = DatePicker(documentGroup, "dtpDocumentDate_Doc");
     Label6 = new QLabel(QStringLiteral("Дата документа"), documentGroup);
     Label6->setObjectName(QStringLiteral("Label6"));

@@ -16,6 +16,7 @@ PACKAGES=(
   breeze-icon-theme
   xvfb xauth fonts-dejavu-core
   time
+  libreoffice-calc-nogui poppler-utils
 )
 
 missing=()

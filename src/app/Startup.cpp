@@ -4,6 +4,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "excel/forms/RegisterExcelExport.h"
 #include "xml/exchange/AllocatorTuning.h"
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
@@ -46,6 +47,7 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    excel::RegisterExcelExport(WndMain);
     RegisterXmlExchange(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

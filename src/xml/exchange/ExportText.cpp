@@ -1,9 +1,9 @@
 #include "xml/exchange/ExportText.h"
 
+#include "excel/export/ExportFileNames.h"
 #include "platform/db/SqlFunctions.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <algorithm>
@@ -65,22 +65,15 @@ QString QtDateFormat(const QString& maskFormat)
     return format;
 }
 
-QString RemoveInvalidFileChars(const QString& text)
-{
-    QString clean = text;
-    clean.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
-    return clean;
-}
-
 QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day)
 {
-    return RemoveInvalidFileChars(QStringLiteral("COST_") + senderName.trimmed() + QLatin1Char('_') + recipientKod.trimmed()
+    return excel::RemoveInvalidFileChars(QStringLiteral("COST_") + senderName.trimmed() + QLatin1Char('_') + recipientKod.trimmed()
                                   + QLatin1Char('_') + region + QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
 }
 
 QString CostDictionaryBaseName(const QString& senderName, const QDate& day)
 {
-    return RemoveInvalidFileChars(QStringLiteral("CCD_") + senderName.trimmed() + QLatin1Char('_')
+    return excel::RemoveInvalidFileChars(QStringLiteral("CCD_") + senderName.trimmed() + QLatin1Char('_')
                                   + day.toString(QStringLiteral("ddMMyyyy")));
 }
 

@@ -22,11 +22,9 @@ QString CleanXmlText(const QString& text);
 // is the month) as a Qt date format ("yyyy-MM-dd").
 QString QtDateFormat(const QString& maskFormat);
 
-// The text without the characters a file name cannot hold: \ / : * ? " < > |.
-QString RemoveInvalidFileChars(const QString& text);
-
 // Base file names of the exports (without folder), the day written as ddMMyyyy:
-// "COST_" sender "_" recipient code "_" region "_" day, and "CCD_" sender "_" day.
+// "COST_" sender "_" recipient code "_" region "_" day, and "CCD_" sender "_" day, without the
+// characters a file name cannot hold.
 QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day);
 QString CostDictionaryBaseName(const QString& senderName, const QDate& day);
 

@@ -5,6 +5,7 @@
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/RegisterExcelExport.h"
+#include "model3/pages/Model3Pages.h"
 #include "xml/exchange/AllocatorTuning.h"
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
@@ -48,6 +49,7 @@ bool StartApplication(QApplication& app) {
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
     excel::RegisterExcelExport(WndMain);
+    RegisterModel3Pages(WndMain);
     RegisterXmlExchange(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

@@ -1,15 +1,18 @@
 #include "Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
 #include "xml/exchange/AllocatorTuning.h"
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -30,6 +33,7 @@ void installRussianTranslations(QApplication& app) {
 }  // namespace
 
 bool StartApplication(QApplication& app) {
+    InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
@@ -45,9 +49,11 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
+    InstallGridHistory();
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     RegisterXmlExchange(WndMain);

@@ -5,7 +5,7 @@
 #include "xml/exchange/DistrictStats.h"
 #include "xml/exchange/ExportHeader.h"
 
-#include "xml/bindings/Cadastral_Cost_Dictionary.h"
+#include "xml/bindings/generated/Cadastral_Cost_Dictionary.h"
 
 namespace velm::xml::exchange {
 

@@ -5,7 +5,7 @@
 
 #include "xml/exchange/ExportHeader.h"
 
-#include "xml/bindings/STD_Cadastral_Cost2.h"
+#include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -4,7 +4,7 @@
 // their own and handed over through the typed bindings, so memory stays bounded by one plot
 // whatever the size of the file.
 
-#include "xml/bindings/ListForRating_v04.h"
+#include "xml/bindings/generated/ListForRating_v04.h"
 
 #include <QFile>
 #include <QString>

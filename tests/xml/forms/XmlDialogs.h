@@ -6,6 +6,7 @@
 
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 
 #include <deque>

@@ -8,6 +8,8 @@
 #include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
+#include "xml/exchange/AllocatorTuning.h"
+#include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include "platform/widgets/MessageBoxWidget.h"
@@ -35,6 +37,7 @@ bool StartApplication(QApplication& app) {
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
+    xml::exchange::TuneAllocatorForDocuments();
 
     dmk = new Tdmk(&app);
     dm = new Tdm(&app);
@@ -53,6 +56,7 @@ bool StartApplication(QApplication& app) {
     RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
+    RegisterXmlExchange(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -7,6 +7,8 @@
 #include "core/shell/formLogin.h"
 #include "core/shell/formLogs.h"
 #include "agro/forms/formVegetableCost.h"
+#include "xml/forms/formExportXML.h"
+#include "xml/forms/formLoadXML.h"
 #include "grid/FilterDialog.h"
 #include "grid/FindDialog.h"
 #include "grid/UpdateDialog.h"
@@ -52,6 +54,9 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_NE(grid::frmFilter, nullptr);
     EXPECT_NE(grid::frmFind, nullptr);
     EXPECT_NE(grid::frmUpdate, nullptr);
+    EXPECT_NE(frmExportXML, nullptr);
+    EXPECT_NE(frmLoadXML, nullptr);
+    EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);

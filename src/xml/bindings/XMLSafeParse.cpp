@@ -150,4 +150,12 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     return doc;
 }
 
+OutsideResourcesRefused::OutsideResourcesRefused(XMLErrorGuard& guard) : m_previous(t_safeParse)
+{
+    InstallLoader();
+    t_safeParse = &guard;
+}
+
+OutsideResourcesRefused::~OutsideResourcesRefused() { t_safeParse = m_previous; }
+
 }  // namespace velm::xml

@@ -8,6 +8,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <QDate>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace velm::excel {
@@ -104,21 +105,63 @@ private:
     FormulaResult formula_;
 };
 
+// Cell addresses as the sheet files write them ("B12", "$A$1", "A1:D40"); anything else is
+// refused with an exception, which the reader turns into its message.
+class References : public ss::iface::import_reference_resolver {
+public:
+    ss::src_address_t resolve_address(std::string_view a) override {
+        size_t i = 0;
+        if (i < a.size() && a[i] == '$') ++i;
+        long col = 0;
+        const size_t letters = i;
+        for (; i < a.size() && a[i] >= 'A' && a[i] <= 'Z'; ++i) {
+            col = col * 26 + (a[i] - 'A' + 1);
+            if (col > SheetData::kMaxColumns) throw std::runtime_error("bad cell address");
+        }
+        if (i == letters) throw std::runtime_error("bad cell address");
+        if (i < a.size() && a[i] == '$') ++i;
+        long row = 0;
+        const size_t digits = i;
+        for (; i < a.size() && a[i] >= '0' && a[i] <= '9'; ++i) {
+            row = row * 10 + (a[i] - '0');
+            if (row > SheetData::kMaxRows) throw std::runtime_error("bad cell address");
+        }
+        if (i == digits || i != a.size() || row == 0) throw std::runtime_error("bad cell address");
+        return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(col - 1)};
+    }
+    ss::src_range_t resolve_range(std::string_view r) override {
+        const size_t colon = r.find(':');
+        if (colon == std::string_view::npos) {
+            const auto a = resolve_address(r);
+            return {a, a};
+        }
+        return {resolve_address(r.substr(0, colon)), resolve_address(r.substr(colon + 1))};
+    }
+};
+
 class Factory : public ss::iface::import_factory {
 public:
     explicit Factory(SheetData& sheet) : strings_(sheet), first_(&sheet), other_(nullptr) {}
     ss::iface::import_shared_strings* get_shared_strings() override { return &strings_; }
-    ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view) override {
+    ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override {
+        return &references_;
+    }
+    ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view name) override {
+        if (index == 0) firstName_ = name;
         return index == 0 ? &first_ : &other_;
     }
-    ss::iface::import_sheet* get_sheet(std::string_view) override { return nullptr; }
+    ss::iface::import_sheet* get_sheet(std::string_view name) override {
+        return name == firstName_ ? &first_ : &other_;
+    }
     ss::iface::import_sheet* get_sheet(ss::sheet_t index) override { return index == 0 ? &first_ : &other_; }
     void finalize() override {}
 
 private:
     SharedStrings strings_;
+    References references_;
     Sheet first_;
     Sheet other_;
+    std::string firstName_;
 };
 
 }  // namespace

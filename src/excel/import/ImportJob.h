@@ -60,6 +60,7 @@ struct ImportOutcome {
     int storedRows = 0;  // rows actually stored by this run
     int lastRow = 0;     // the sheet row at which the row loop stopped
     bool cancelled = false;
+    bool sheetRead = false;  // the workbook was read (a delete before loading could run)
     QString failure;     // why the run ended early (empty when it did not)
 };
 

@@ -38,6 +38,7 @@ bool HasLoader(int kind) { return FindLoader(kind) != nullptr; }
 ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, ImportObserver& observer,
                                const std::atomic<bool>& cancel) {
     ImportOutcome out;
+    out.sheetRead = true;
     const LoaderEntry* loader = FindLoader(job.kind);
     if (!loader) return out;
     db::Connection connection;

@@ -45,6 +45,12 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
     std::optional<LoadContext> ctx;
     try {
         connection.open(job.databasePath);
+        // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
+        // disk at every batch.
+        connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Each row's savepoint keeps the pages it changes in memory, and a batch of rows fits
+        // the page cache.
+        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
         ctx.emplace(job, sheet, observer, cancel, connection);
         ctx->setUnit(QString::fromUtf8(loader->unit));
         loader->run(*ctx);

@@ -1,12 +1,31 @@
 #include "LoadContext.h"
 #include "CellValues.h"
+#include <algorithm>
 #include <optional>
 
 namespace velm::excel {
 
 namespace {
 // Rows stored in one batch before it is committed; each row is a savepoint inside it.
-constexpr int kRowsPerBatch = 500;
+constexpr int kRowsPerBatch = 5000;
+
+// The savepoint of one sheet row, its statements prepared once per run.
+class RowSavepoint {
+public:
+    explicit RowSavepoint(const db::Connection& c)
+        : begin_(c.prepare(QStringLiteral("SAVEPOINT import_row"))),
+          keep_(c.prepare(QStringLiteral("RELEASE import_row"))),
+          undo_(c.prepare(QStringLiteral("ROLLBACK TO import_row"))) {}
+    void begin() { begin_.exec(); }
+    void keep() { keep_.exec(); }
+    void undo() {
+        undo_.exec();
+        keep_.exec();
+    }
+
+private:
+    db::Statement begin_, keep_, undo_;
+};
 }
 
 LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver& o, const std::atomic<bool>& cancel,
@@ -45,22 +64,33 @@ void LoadContext::showProgress(int row) {
 
 void LoadContext::forEachRow(const std::function<bool(int row)>& body) {
     observer_.progressRange(rowLimit());
+    // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
+    const int step = std::max(1, (rowLimit() - job.firstRow) / 1000);
     int row = job.firstRow;
     std::optional<db::Transaction> batch;
+    RowSavepoint savepoint(db);
     int inBatch = 0;
     try {
         for (; row < rowLimit() && !cancelled(); ++row) {
             if (!batch) batch.emplace(db);
             bool stored = false;
-            {
-                db::Transaction one(db);
+            savepoint.begin();
+            try {
+                stored = body(row);
+            } catch (const RowSkipped&) {
+                stored = false;
+            } catch (...) {
                 try {
-                    stored = body(row);
-                } catch (const RowSkipped&) {
-                    stored = false;
+                    savepoint.undo();
+                } catch (...) {
+                    // The engine has ended the transaction itself; the first error tells why.
                 }
-                if (stored) one.commit();
+                throw;
             }
+            if (stored)
+                savepoint.keep();
+            else
+                savepoint.undo();
             if (stored) {
                 ++stored_;
                 if (++inBatch >= kRowsPerBatch) {
@@ -69,7 +99,7 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body) {
                     inBatch = 0;
                 }
             }
-            showProgress(row);
+            if ((row - job.firstRow) % step == 0) showProgress(row);
         }
     } catch (...) {
         lastRow_ = row;

@@ -153,9 +153,10 @@ void LoadParcels(LoadContext& ctx) {
                         throw RowSkipped{};
                     }
                 };
+                // A plot appended in this row has no type row yet.
                 bool present = false;
                 try {
-                    present = types.has[t]->first({id}).has_value();
+                    present = found && types.has[t]->first({id}).has_value();
                 } catch (const db::DbError&) {
                     ctx.rowSkip(row, QStringLiteral("ошибка при проверке наличия участка в виде расчета №%1").arg(t));
                     return false;

@@ -140,6 +140,14 @@ db::Statement& RowWriter::statement(const QString& sql) {
 }
 
 qint64 RowWriter::insert(const RowValues& values) {
+    if (lastInsert_ && values.names() == lastInsertNames_) {
+        db::Statement& st = *lastInsert_;
+        st.reset();
+        st.clearBindings();
+        for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
+        st.exec();
+        return c_.lastInsertRowId();
+    }
     QStringList cols, marks;
     for (const QString& n : values.names()) {
         cols << db::quoteIdentifier(n);
@@ -150,6 +158,8 @@ qint64 RowWriter::insert(const RowValues& values) {
                                              .arg(db::quoteIdentifier(table_), cols.join(QLatin1Char(',')),
                                                   marks.join(QLatin1Char(',')));
     db::Statement& st = statement(sql);
+    lastInsert_ = &st;
+    lastInsertNames_ = values.names();
     for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
     st.exec();
     return c_.lastInsertRowId();

@@ -80,6 +80,9 @@ public:
 private:
     db::Statement& statement(const QString& sql);
     db::Connection& c_;
+    // The insert of the last column set: a sheet pairs the same columns in every row.
+    QStringList lastInsertNames_;
+    db::Statement* lastInsert_ = nullptr;
     QString table_;
     std::map<QString, std::unique_ptr<db::Statement>> cache_;
 };

@@ -83,7 +83,30 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
 }
 
+// Both texts plain ASCII: case folding is lower-casing of the Latin letters, and code-unit order
+// is byte order. Cadastral numbers and address codes, the most compared keys, take this path.
+bool asciiCompare(int n1, const unsigned char* a, int n2, const unsigned char* b, int& result) {
+    for (int i = 0; i < n1; ++i)
+        if (a[i] >= 0x80) return false;
+    for (int i = 0; i < n2; ++i)
+        if (b[i] >= 0x80) return false;
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const int n = n1 < n2 ? n1 : n2;
+    for (int i = 0; i < n; ++i) {
+        const int d = lower(a[i]) - lower(b[i]);
+        if (d != 0) {
+            result = d;
+            return true;
+        }
+    }
+    result = n1 - n2;
+    return true;
+}
+
 int nocaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
+    int quick = 0;
+    if (asciiCompare(n1, static_cast<const unsigned char*>(s1), n2, static_cast<const unsigned char*>(s2), quick))
+        return quick;
     const QString a = fold(QString::fromUtf8(static_cast<const char*>(s1), n1));
     const QString b = fold(QString::fromUtf8(static_cast<const char*>(s2), n2));
     // Russian alphabetical order files "ё" with "е" (code points would put it after "я");

@@ -2,9 +2,8 @@
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
-#include "core/shell/formCadastrToKLADR.h"
-#include "core/shell/formLogs.h"
-#include "agro/forms/formVegetableCost.h"
+#include "core/shell/ShellGridDialogs.h"
+#include "agro/forms/AgroPages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -41,10 +40,9 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
-    CreateVegetableCostPage(WndMain);
-    frmCadastrToKLADR = new TfrmCadastrToKLADR(WndMain);
-    WndMain->SetPrepareStep(TWndMain::BuildCadastrToKLADRGrid, [] { frmCadastrToKLADR->BuildGrid(); });
-    CreateHistoryViewer(WndMain);
+    // One registration per subsystem.
+    RegisterShellGridDialogs(WndMain);
+    RegisterAgroPages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

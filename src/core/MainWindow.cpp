@@ -372,7 +372,7 @@ void TWndMain::ColourControls(QObject* owner, const QColor& colour) {
 
 bool TWndMain::RequireAdmin() const {
     if (dm && dm->Connected() && DatabaseReady && IsAdmin) return true;
-    AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO);
+    ShowAdminOnly();
     return false;
 }
 
@@ -523,6 +523,7 @@ void TWndMain::aUsersExecute() {
 
 void TWndMain::aUserChangeExecute() {
     if (!dm->Connected() || !DatabaseReady) return;
+    emit UserChanging();
     frmLogin->exec();
 }
 
@@ -580,6 +581,17 @@ void TWndMain::ApplyPageRules(QWidget* page, const std::map<QString, bool>& rule
             pa->setEnabled(on);
         }
     }
+}
+
+QStringList TWndMain::UnknownControlNames(QWidget* page, const std::map<QString, bool>& rules) const {
+    QStringList unknown;
+    for (const auto& [name, on] : rules) {
+        const bool known = name.endsWith(QLatin1String(".down"))
+                               ? page->findChild<QAbstractButton*>(name.chopped(5)) != nullptr
+                               : Action(name) || page->findChild<QWidget*>(name) || page->findChild<QAction*>(name);
+        if (!known) unknown << name;
+    }
+    return unknown;
 }
 
 void TWndMain::ApplicationEventsIdle() {

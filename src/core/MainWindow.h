@@ -77,6 +77,9 @@ public:
     // Applies page rules (see PageRules) to the page's controls and actions of that name, the
     // pressed state of "X.down" to its button X, and the file commands to the window's actions.
     void ApplyPageRules(QWidget* page, const std::map<QString, bool>& rules);
+    // The names of page rules that neither the page nor the window has a control of (a rule
+    // with a misspelt name would otherwise be ignored).
+    QStringList UnknownControlNames(QWidget* page, const std::map<QString, bool>& rules) const;
     // The rules of a page's own buttons, run by the enabling pass while that page is visible.
     void SetPageRules(QWidget* page, std::function<void()> rules) { pageRules_[page] = std::move(rules); }
     // The number of records of the visible page's dataset, when it has one that is open.
@@ -111,6 +114,10 @@ public:
     // The close query: true when the window may close.
     bool FormCloseQuery();
     QString StatusText() const;
+
+signals:
+    // "Смена пользователя" is about to ask for the next user: every page leaves edit mode.
+    void UserChanging();
 
 protected:
     bool event(QEvent* e) override;

@@ -1,19 +1,16 @@
 #pragma once
-#include <QWidget>
-#include <memory>
+#include "core/shell/pages/PageBase.h"
 
 class QComboBox;
 class QLabel;
-class QToolButton;
 
 namespace velm {
-class TWndMain;
-namespace grid { class TTavDBGrid; class DbGridDataSet; }
+namespace grid { class TTavDBGrid; }
 
 // The page of the crop prices of calculation type 1: the product and seed prices of the
 // evaluation crops 1 .. 13 in every agro-climatic sub-zone, filtered by sub-zone and edited in
-// place.
-class TfrmVegetableCost : public QWidget {
+// place. Everything but the sub-zone filter comes from its page row.
+class TfrmVegetableCost : public TPageBase {
     Q_OBJECT
 public:
     explicit TfrmVegetableCost(QWidget* parent = nullptr);
@@ -21,33 +18,23 @@ public:
 
     QLabel* Label2;
     QComboBox* cbAgroZones;
-    QToolButton* tbEdit;
-    QToolButton* tbModify;
     grid::TTavDBGrid* DBVegetableCosts = nullptr;
 
-    // Builds the grid once, when a project is open.
-    void BuildGrid();
     // Re-reads the prices and the sub-zone list and applies the chosen sub-zone.
-    void FormShow();
-    // Leaves edit mode when the page is hidden.
-    void FormHide();
+    void FormShow() override;
     // "Все" shows every row; a sub-zone number shows only that sub-zone's rows.
     void cbAgroZonesSelect();
-    void tbEditClick();
-    void tbModifyClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
-private:
-    std::unique_ptr<grid::DbGridDataSet> view_;
+    void GridBuilt() override;
+    bool ConfirmLoad() override;
+    QString ExportTitle() const override;
+    ExcelSheetLayout SheetLayout() const override;
 };
 
 extern TfrmVegetableCost* frmVegetableCost;
 
-// Creates the page once, adopts it into the window's page panel and hooks up its grid builder,
-// its ribbon action "aVegetableCost" and the enabling of its buttons.
+// Creates the page once and registers it with the window.
 TfrmVegetableCost* CreateVegetableCostPage(TWndMain* window);
 
 }  // namespace velm

@@ -4,7 +4,6 @@
 #include "formTreeKLADR.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
-#include "grid/DbGridDataSet.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
@@ -74,23 +73,15 @@ void TfrmCadastrToKLADR::BuildGrid() {
     if (DBCadastrToKLADR || !dm || !dm->Connected()) return;
     adtCadastrToKLADR->setConnection(&dm->ADOConnection);
     adtCadastrToKLADR->open();
-    view_ = std::make_unique<grid::DbGridDataSet>(*adtCadastrToKLADR);
-    auto* g = new grid::TTavDBGrid(this);
-    g->setObjectName(QStringLiteral("DBCadastrToKLADR"));
-    g->DefaultRowHeight = 18;
-    g->SetColCount(3);
-    g->SetFixedRows(1);
-    g->SetRowHeight(0, 50);
-    g->Column(0)->Field.SetKind(grid::TTavField::KindRowNumber);
-    g->Column(1)->Field.SetField(view_->findField(QStringLiteral("CADASTR")));
-    g->Column(2)->Field.SetField(view_->findField(QStringLiteral("KLADRAddress")));
-    g->Column(2)->ButtonStyle = 1;
-    // Each column as wide as its display width in characters.
-    g->SetColWidth(0, g->ZeroWidth() * 4);
-    for (int c = 1; c <= 2; ++c) g->SetColWidth(c, g->ZeroWidth() * g->Column(c)->Field.DisplayWidth);
-    g->SetOptions(g->Options() | grid::goTabs | grid::goEditing | grid::goAlwaysShowEditor | grid::goDrawFocusSelected |
-                  grid::goColSizing);
-    g->SetDataSource(view_.get());
+    // Always editable: the mapping is the whole purpose of the dialog.
+    static const GridSpec kMappingGrid{
+        .name = "DBCadastrToKLADR",
+        .captionHeight = 50,
+        .alwaysEditing = true,
+        .rangeSelect = true,
+        .columns = {{.width = 4}, {.field = "CADASTR"}, {.field = "KLADRAddress", .editButton = true}},
+    };
+    grid::TTavDBGrid* g = pageGrid_.Build(this, *adtCadastrToKLADR, kMappingGrid);
     g->OnEditButtonClick = [this](grid::TTavDBGrid*) { DBCadastrToKLADREditButtonClick(); };
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, g, 1);
     DBCadastrToKLADR = g;
@@ -114,10 +105,7 @@ void TfrmCadastrToKLADR::bbFillCadastrClick() {
 
 void TfrmCadastrToKLADR::bbProcessClick() {
     if (!dm || !dm->Connected()) return;
-    if (!IsAdmin) {
-        AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO);
-        return;
-    }
+    if (!RequireAdminRole()) return;
     if (adtCadastrToKLADR->isEditing() && !adtCadastrToKLADR->post()) return;
     WaitCursor cursor;
     ProcessCadastrMapping(dm->ADOConnection, GetProjectVar(QStringLiteral("KLADR")));

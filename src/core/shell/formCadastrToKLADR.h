@@ -1,4 +1,5 @@
 #pragma once
+#include "pages/PageGrid.h"
 #include <QDialog>
 #include <memory>
 
@@ -6,7 +7,7 @@ class QPushButton;
 
 namespace velm {
 namespace db { class DataSet; }
-namespace grid { class TTavDBGrid; class DbGridDataSet; }
+namespace grid { class TTavDBGrid; }
 
 // "Соответствие районов": which classifier district each cadastral district of the plots
 // belongs to, and the writing of those codes into the plots.
@@ -36,7 +37,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    std::unique_ptr<grid::DbGridDataSet> view_;
+    TPageGrid pageGrid_;
 };
 
 extern TfrmCadastrToKLADR* frmCadastrToKLADR;

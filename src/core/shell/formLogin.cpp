@@ -14,6 +14,14 @@ namespace velm {
 bool IsAdmin = false;
 TfrmLogin* frmLogin = nullptr;
 
+void ShowAdminOnly() { AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO); }
+
+bool RequireAdminRole() {
+    if (IsAdmin) return true;
+    ShowAdminOnly();
+    return false;
+}
+
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Вход в базу данных"));

@@ -1,15 +1,19 @@
 // The crop-prices page over a project made from the template: its grid, its sub-zone filter and
 // editing a price in place.
+#include "DialogScript.h"
 #include "ProjectFixture.h"
 #include "agro/forms/formVegetableCost.h"
 #include "core/MainWindow.h"
+#include "core/shell/PasswordHash.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -144,4 +148,132 @@ TEST_F(VegetableCostPageTest, AUserMayNotEditThePrices) {
     window->ApplicationEventsIdle();
     EXPECT_FALSE(page->tbEdit->isEnabled());
     EXPECT_FALSE(page->tbModify->isEnabled());
+}
+
+// ---- roles ------------------------------------------------------------------------------------
+
+namespace {
+const QString kAdminOnly = QStringLiteral("Действие доступно только администратору!!!");
+
+double storedPrice(ProjectFixture& project, int zone, int crop) {
+    return project.db()
+        .scalar(QStringLiteral("SELECT CenaV FROM VegetableCosts WHERE AgroZoneNo = ?1 AND VegetableID = ?2"), {zone, crop})
+        .toDouble();
+}
+}  // namespace
+
+TEST_F(VegetableCostPageTest, AUserIsRefusedByEveryChangingHandlerEvenWhenItsButtonIsEnabled) {
+    int imports = 0;
+    const OpenImportDialogHook previous = SetOpenImportDialogHook([&](const ExcelImportRequest&) { return ++imports > 0; });
+    IsAdmin = false;
+    window->ApplicationEventsIdle();
+    struct Case {
+        const char* name;
+        QToolButton* button;
+    };
+    const Case cases[] = {{"edit", page->tbEdit}, {"modify", page->tbModify}, {"load", page->tbLoadExcel}};
+    for (const Case& c : cases) {
+        project.shown.clear();
+        // As a stale enabling or a direct call would leave it.
+        c.button->setEnabled(true);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), 1u) << c.name;
+        EXPECT_EQ(project.shown[0], kAdminOnly) << c.name;
+    }
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    EXPECT_FALSE(page->DBVegetableCosts->Options() & grid::goEditing);
+    page->DBVegetableCosts->ShowEditor();
+    EXPECT_FALSE(page->DBVegetableCosts->EditorMode()) << "the grid takes no typing";
+    EXPECT_EQ(imports, 0);
+    SetOpenImportDialogHook(previous);
+}
+
+TEST_F(VegetableCostPageTest, AGridPutIntoEditModeBehindThePagesBackStoresNothingForAUser) {
+    IsAdmin = false;
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    chooseZone(QStringLiteral("1"));
+    prices().first();
+    // Not through tbEdit: the post itself checks the role.
+    g->SetOptions(g->Options() | grid::goEditing | grid::goAlwaysShowEditor);
+    g->MoveColRow(3, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    g->Editor->clear();
+    QTest::keyClicks(g->Editor, "999");
+    QTest::keyClick(g->Editor, Qt::Key_Down);  // moving on posts the row
+    EXPECT_DOUBLE_EQ(storedPrice(project, 1, 1), 101);
+    EXPECT_NE(std::find(project.shown.begin(), project.shown.end(), kAdminOnly), project.shown.end());
+}
+
+TEST_F(VegetableCostPageTest, ChangingTheUserEndsEditModeAndTheNextUserCannotEdit) {
+    WriteUserPassword(QStringLiteral("admin"), QStringLiteral("a-secret"));
+    WriteUserPassword(QStringLiteral("user"), QStringLiteral("u-secret"));
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    chooseZone(QStringLiteral("2"));
+    prices().first();
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    g->MoveColRow(3, g->Row(), true, true);
+    g->ShowEditor();
+    g->Editor->clear();
+    QTest::keyClicks(g->Editor, "250");  // typed, not yet posted
+
+    DialogScript script;
+    script.then([](QWidget* w) {
+        auto* login = qobject_cast<TfrmLogin*>(w);
+        ASSERT_NE(login, nullptr);
+        login->edUser->setText(QStringLiteral("user"));
+        login->edPassword->setText(QStringLiteral("u-secret"));
+        login->accept();
+    });
+    window->Action(QStringLiteral("aUserChange"))->trigger();
+    ASSERT_TRUE(script.finished());
+    ASSERT_FALSE(IsAdmin);
+
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    EXPECT_FALSE(g->Options() & grid::goEditing);
+    EXPECT_FALSE(prices().isEditing());
+    EXPECT_DOUBLE_EQ(storedPrice(project, 2, 1), 250) << "the administrator's edit was stored before the change";
+    window->ApplicationEventsIdle();
+    EXPECT_FALSE(page->tbEdit->isEnabled());
+    g->ShowEditor();
+    EXPECT_FALSE(g->EditorMode());
+}
+
+TEST_F(VegetableCostPageTest, TheExcelButtonsCallTheExchangeWithThePagesTitleAndSheet) {
+    window->ApplicationEventsIdle();
+    EXPECT_FALSE(page->tbExportExcel->isEnabled()) << "no exchange, no button";
+    EXPECT_FALSE(page->tbLoadExcel->isEnabled());
+
+    std::vector<ExcelExportRequest> exports;
+    std::vector<ExcelImportRequest> imports;
+    const auto previousExport = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        exports.push_back(r);
+        return true;
+    });
+    const auto previousImport = SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imports.push_back(r);
+        return true;
+    });
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbExportExcel->isEnabled());
+    ASSERT_TRUE(page->tbLoadExcel->isEnabled());
+
+    chooseZone(QStringLiteral("3"));
+    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].title, QStringLiteral("1 ВР - Цены на продукцию (агрозона 3)"));
+    EXPECT_EQ(exports[0].grid, page->DBVegetableCosts);
+    EXPECT_EQ(exports[0].sheet.freezeRow, 3);
+    EXPECT_EQ(exports[0].sheet.freezeColumn, 3);
+    EXPECT_EQ(exports[0].sheet.repeatRows, QStringLiteral("$2:$2"));
+    EXPECT_FALSE(prices().controlsDisabled()) << "display updates resume after the export";
+
+    QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].importKind, 18);
+    EXPECT_EQ(imports[0].dataSet, dm->adtVegetableCosts);
+    EXPECT_FALSE(imports[0].hasOldData);
+    SetExportGridToExcelHook(previousExport);
+    SetOpenImportDialogHook(previousImport);
 }

@@ -1,0 +1,344 @@
+#include "PageBase.h"
+#include "core/ChangeHistory.h"
+#include "core/DataModuleFunctions.h"
+#include "core/MainWindow.h"
+#include "core/shell/GridFunctions.h"
+#include "core/shell/formLogin.h"
+#include "grid/FilterDialog.h"
+#include "grid/FindDialog.h"
+#include "grid/TavDBGrid.h"
+#include "grid/UpdateDialog.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetErrors.h"
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+namespace {
+const char* toolIcon(PageTool tool) {
+    switch (tool) {
+    case PageTool::Edit: return "document-edit";
+    case PageTool::Modify: return "edit-select-all";
+    case PageTool::Find: return "edit-find";
+    case PageTool::Filter: return "view-filter";
+    case PageTool::Delete: return "edit-delete";
+    case PageTool::LoadExcel: return "document-import";
+    case PageTool::ExportExcel: return "document-export";
+    }
+    return "";
+}
+
+// Suspends the display updates of a dataset for the length of a scope.
+struct ControlsSuspended {
+    db::DataSet* ds;
+    explicit ControlsSuspended(db::DataSet* d) : ds(d) {
+        if (ds) ds->disableControls();
+    }
+    ~ControlsSuspended() {
+        if (ds) ds->enableControls();
+    }
+};
+}  // namespace
+
+TPageBase::TPageBase(const PageRow& row, QWidget* parent) : QWidget(parent), row_(row) {
+    if (row_.formName) setObjectName(QLatin1String(row_.formName));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    BuildToolRow();
+    body_ = new QHBoxLayout;
+    body_->setContentsMargins(0, 0, 0, 0);
+    layout_->addLayout(body_, 1);
+}
+
+TPageBase::~TPageBase() { RemoveRegisteredPage(this); }
+
+void TPageBase::BuildToolRow() {
+    auto* bar = new QHBoxLayout;
+    controls_ = new QHBoxLayout;
+    bar->addLayout(controls_);
+    bar->addSpacing(12);
+    const std::pair<PageTool, QToolButton* TPageBase::*> members[] = {
+        {PageTool::Edit, &TPageBase::tbEdit},         {PageTool::Modify, &TPageBase::tbModify},
+        {PageTool::Find, &TPageBase::tbFind},         {PageTool::Filter, &TPageBase::tbFilter},
+        {PageTool::Delete, &TPageBase::tbDelete},     {PageTool::LoadExcel, &TPageBase::tbLoadExcel},
+        {PageTool::ExportExcel, &TPageBase::tbExportExcel},
+    };
+    const std::pair<PageTool, void (TPageBase::*)()> handlers[] = {
+        {PageTool::Edit, &TPageBase::tbEditClick},         {PageTool::Modify, &TPageBase::tbModifyClick},
+        {PageTool::Find, &TPageBase::tbFindClick},         {PageTool::Filter, &TPageBase::tbFilterClick},
+        {PageTool::Delete, &TPageBase::tbDeleteClick},     {PageTool::LoadExcel, &TPageBase::tbLoadExcelClick},
+        {PageTool::ExportExcel, &TPageBase::tbExportExcelClick},
+    };
+    for (const PageToolSpec& spec : row_.tools) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(ToolObjectName(spec.tool));
+        b->setIcon(QIcon::fromTheme(QLatin1String(toolIcon(spec.tool))));
+        const QString hint = spec.hint ? QString::fromUtf8(spec.hint) : ToolStandardHint(spec.tool);
+        b->setToolTip(hint);
+        b->setStatusTip(hint);
+        b->setAutoRaise(true);
+        b->setCheckable(spec.tool == PageTool::Edit);
+        for (const auto& [tool, member] : members)
+            if (tool == spec.tool) this->*member = b;
+        for (const auto& [tool, handler] : handlers)
+            if (tool == spec.tool) connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    layout_->addLayout(bar);
+}
+
+void TPageBase::AddToolControl(QWidget* control) { controls_->addWidget(control); }
+
+grid::TTavDBGrid* TPageBase::Grid() const { return grid_.Grid(); }
+
+db::DataSet* TPageBase::PageDataSet() const { return dm && row_.dataSet ? dm->*row_.dataSet : nullptr; }
+
+bool TPageBase::Connected() const { return dm && dm->Connected(); }
+
+// ---- registration --------------------------------------------------------------------------
+
+void TPageBase::Register(TWndMain* window) {
+    if (!window || window_ == window) return;
+    window_ = window;
+    window->AdoptPage(this);
+    QPointer<TPageBase> self(this);
+    if (row_.prepareStep >= 0)
+        window->SetPrepareStep(row_.prepareStep, [self] {
+            if (self) self->BuildGrid();
+        });
+    for (const PageAction& action : row_.actions)
+        window->SetActionHandler(QLatin1String(action.name), [self, &action] {
+            if (self) self->ShowFor(action);
+        });
+    if (row_.rules) window->SetPageRules(this, [self] {
+        if (self) self->ApplyRules();
+    });
+    connect(window, &TWndMain::UserChanging, this, &TPageBase::EndEditMode);
+    AddRegisteredPage(this);
+}
+
+void TPageBase::ShowFor(const PageAction& action) {
+    if (!window_) return;
+    const QAction* a = window_->Action(QLatin1String(action.name));
+    window_->SetPageTitle(PageTitle(action, a ? a->text() : QString()));
+    ShowPreset(action);
+    window_->ShowPage(this, QString());
+    CurrentDataSet = action.setsCurrentDataSet ? PageDataSet() : nullptr;
+    if (action.refreshAfterShow && CurrentDataSet && CurrentDataSet->isActive()) CurrentDataSet->requery();
+}
+
+// ---- grid, show and hide -------------------------------------------------------------------
+
+void TPageBase::BuildGrid() {
+    if (Grid() || !row_.grid.name || !Connected()) return;
+    db::DataSet* ds = PageDataSet();
+    if (!ds) return;
+    body_->addWidget(grid_.Build(this, *ds, row_.grid), 1);
+    GuardPosts();
+    GridBuilt();
+}
+
+void TPageBase::GuardPosts() {
+    db::DataSet* ds = PageDataSet();
+    if (postsGuarded_ || !ds) return;
+    postsGuarded_ = true;
+    // Whatever enabled the grid's editing, only the administrator's edits are stored.
+    QPointer<TPageBase> self(this);
+    ds->beforePost.connect([self](db::DataSet&) {
+        if (!self || IsAdmin || !(self->InEditMode() || self->endingEdit_)) return;
+        RequireAdminRole();
+        db::abortSilently();
+    });
+}
+
+void TPageBase::FormShow() { BuildGrid(); }
+
+void TPageBase::FormHide() {
+    if (!Connected()) return;
+    if (tbEdit && tbEdit->isChecked()) {
+        tbEdit->setChecked(false);
+        LeaveEdit();
+    }
+}
+
+void TPageBase::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FormShow();
+}
+
+void TPageBase::hideEvent(QHideEvent* e) {
+    FormHide();
+    QWidget::hideEvent(e);
+}
+
+// ---- edit mode -----------------------------------------------------------------------------
+
+bool TPageBase::InEditMode() const {
+    const grid::TTavDBGrid* g = Grid();
+    return g && (g->Options() & grid::goEditing) && !row_.grid.alwaysEditing;
+}
+
+bool TPageBase::LeaveEdit() {
+    endingEdit_ = true;
+    const bool left = ToggleGridEdit(Grid(), false);
+    endingEdit_ = false;
+    if (left || IsAdmin) return left;
+    // Another user's edit is dropped, never kept for a later post.
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isEditing()) ds->cancel();
+    return true;
+}
+
+void TPageBase::EndEditMode() {
+    if (tbEdit) tbEdit->setChecked(false);
+    if (!InEditMode()) return;
+    if (LeaveEdit()) return;
+    // A refused post must not keep the page in edit mode for the next user.
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isEditing()) ds->cancel();
+}
+
+void TPageBase::tbEditClick() {
+    if (!tbEdit) return;
+    if (tbEdit->isChecked()) {
+        if (!RequireAdminRole()) {
+            tbEdit->setChecked(false);
+            return;
+        }
+        ToggleGridEdit(Grid(), true);
+        return;
+    }
+    // A refused post on leaving keeps the record in edit and the button down.
+    if (!LeaveEdit()) tbEdit->setChecked(true);
+}
+
+// ---- rules ---------------------------------------------------------------------------------
+
+PageFacts TPageBase::Facts() const {
+    PageFacts f;
+    const db::DataSet* ds = PageDataSet();
+    f.O = ds && ds->isActive();
+    f.R = f.O && ds->recordCount() > 0;
+    f.B = f.O && !ds->isEditing();
+    f.A = IsAdmin;
+    f.F = !ListFilter.isEmpty();
+    f.gridExists = Grid() != nullptr;
+    AddFacts(f);
+    return f;
+}
+
+QStringList TPageBase::ApplyRules() {
+    if (!window_ || !row_.rules) return {};
+    const EnabledMap rules = PageRules(*row_.rules, Facts());
+    window_->ApplyPageRules(this, rules);
+    // Until the exchange is there its buttons stay disabled.
+    if (tbLoadExcel && !OpenImportDialog()) tbLoadExcel->setEnabled(false);
+    if (tbExportExcel && !ExportGridToExcel()) tbExportExcel->setEnabled(false);
+    return window_->UnknownControlNames(this, rules);
+}
+
+QStringList UnknownRuleNames(TPageBase* page) {
+    if (!page || !page->Window() || !page->Row().rules) return {};
+    PageFacts all;
+    for (bool* b : {&all.O, &all.R, &all.B, &all.A, &all.F, &all.gridExists, &all.filterSwitchOn, &all.landUserChosen,
+                    &all.pickerHasCode, &all.addressTreeSelected, &all.groupingChosen, &all.treeHasNodes,
+                    &all.nodeSelected, &all.factorsHaveRecords, &all.newFactorsHaveRecords, &all.newRangesOpen,
+                    &all.newRangesEditing})
+        *b = true;
+    all.newRangesCount = 2;
+    all.typeCost6 = 2;
+    return page->Window()->UnknownControlNames(page, PageRules(*page->Row().rules, all));
+}
+
+// ---- the other standard handlers -----------------------------------------------------------
+
+void TPageBase::tbModifyClick() {
+    if (!RequireAdminRole() || !grid::frmUpdate || !Grid()) return;
+    grid::frmUpdate->SetGrid(Grid());
+    grid::frmUpdate->exec();
+}
+
+void TPageBase::tbFindClick() {
+    if (!grid::frmFind || !Grid()) return;
+    grid::frmFind->Grid = Grid();
+    grid::frmFind->show();
+}
+
+void TPageBase::tbFilterClick() {
+    db::DataSet* ds = PageDataSet();
+    if (!ListFilter.isEmpty()) {
+        ListFilter.clear();
+        ListFilterParams.clear();
+        OpenList();
+        return;
+    }
+    if (!grid::frmFilter || !Grid() || !ds || !ds->isActive()) return;
+    grid::frmFilter->SetGrid(Grid());
+    if (grid::frmFilter->exec() != QDialog::Accepted) return;
+    ListFilter = grid::frmFilter->FilterText;
+    ListFilterParams = grid::frmFilter->FilterParams;
+    OpenList();
+    // A condition the list could not be opened with is dropped.
+    if (!ds->isActive()) {
+        ListFilter.clear();
+        ListFilterParams.clear();
+        OpenList();
+    }
+}
+
+void TPageBase::OpenList() {
+    if (db::DataSet* ds = PageDataSet()) {
+        ds->close();
+        ds->open();
+    }
+}
+
+void TPageBase::tbDeleteClick() {
+    db::DataSet* ds = PageDataSet();
+    if (!RequireAdminRole() || !ds || !ds->isActive() || ds->isEmpty()) return;
+    if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить выделенную запись?"), MB_QUESTION) != ID_YES) return;
+    DeleteCurrent();
+    if (Grid() && Grid()->isVisible()) Grid()->setFocus();
+}
+
+void TPageBase::DeleteCurrent() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds) return;
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    DeleteChecked(*ds);
+    LogOperation(CurrentOperation, QString(), QStringLiteral("tbDelete"), 1);
+}
+
+ExcelImportRequest TPageBase::ImportRequest() const {
+    ExcelImportRequest r;
+    r.importKind = row_.importKind;
+    r.dataSet = PageDataSet();
+    return r;
+}
+
+void TPageBase::tbLoadExcelClick() {
+    if (!RequireAdminRole() || !OpenImportDialog()) return;
+    if (!ConfirmLoad()) return;
+    if (OpenImportDialog()(ImportRequest())) OpenList();
+}
+
+QString TPageBase::ExportTitle() const { return window_ && window_->HeaderPanel ? window_->HeaderPanel->text() : QString(); }
+
+void TPageBase::tbExportExcelClick() {
+    if (!ExportGridToExcel() || !Grid()) return;
+    ExcelExportRequest r;
+    r.title = ExportTitle();
+    r.grid = Grid();
+    r.sheet = SheetLayout();
+    ControlsSuspended suspended(PageDataSet());
+    ExportGridToExcel()(r);
+}
+
+}  // namespace velm

@@ -1,0 +1,139 @@
+#pragma once
+// The base of every page of the main window. A page is a row of the page table (PageTable.h,
+// which shows how to add one) plus what is special to it.
+//
+// From the row the base builds:
+// - the tool row: the page's own controls (AddToolControl), then the standard tool buttons
+//   of the row as members tbEdit, tbModify, tbFind, tbFilter, tbDelete, tbLoadExcel,
+//   tbExportExcel (null when the row does not list them);
+// - the grid (Grid(), named as the row says), once, when a project is open;
+// - the registration with the main window (Register): adoption into the page panel, the grid
+//   builder in its preparation step, the handler of every ribbon action of the row (title,
+//   preset, ShowPage, CurrentDataSet), the enabling rules of its controls, and the registry.
+//
+// The standard handlers check the role themselves, whatever the enabling says: entering edit
+// mode, group modification, delete and load are the administrator's. A post of the page's
+// dataset while the page is in edit mode is refused unless the administrator is logged in, and
+// "Смена пользователя" ends edit mode on every page before the login dialog is shown.
+//
+// What a page may override: ShowPreset (buttons and columns per action), AddFacts (facts of
+// its enabling rules), OpenList (re-reads the list, with ListFilter), ExportTitle and
+// SheetLayout (Excel export), ImportRequest and ConfirmLoad (Excel import), DeleteCurrent,
+// FormShow and FormHide (call the base's).
+#include "PageExchangeHooks.h"
+#include "PageGrid.h"
+#include "PageTable.h"
+#include <QMap>
+#include <QVariant>
+#include <QWidget>
+
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velm {
+
+class TWndMain;
+
+class TPageBase : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPageBase(const PageRow& row, QWidget* parent = nullptr);
+    ~TPageBase() override;
+
+    const PageRow& Row() const { return row_; }
+    // The page's dataset in the data module (null without one or without a data module).
+    virtual db::DataSet* PageDataSet() const;
+    grid::TTavDBGrid* Grid() const;
+    TWndMain* Window() const { return window_; }
+
+    // Standard tool buttons (null when the row does not list them).
+    QToolButton* tbEdit = nullptr;
+    QToolButton* tbModify = nullptr;
+    QToolButton* tbFind = nullptr;
+    QToolButton* tbFilter = nullptr;
+    QToolButton* tbDelete = nullptr;
+    QToolButton* tbLoadExcel = nullptr;
+    QToolButton* tbExportExcel = nullptr;
+
+    // The condition chosen in the filter dialog (empty: none) and its bound values.
+    QString ListFilter;
+    QMap<QString, QVariant> ListFilterParams;
+
+    // Adopts the page into the window and hooks up its actions, grid builder and rules.
+    void Register(TWndMain* window);
+
+    // Builds the grid once, when a project is open.
+    void BuildGrid();
+    // Runs the show of an action of the row, as its ribbon action does.
+    void ShowFor(const PageAction& action);
+    virtual void FormShow();
+    virtual void FormHide();
+
+    // True while the grid is in edit mode.
+    bool InEditMode() const;
+    // Leaves edit mode whoever asks: a pending edit is posted, and cancelled when the post is
+    // refused, so that no edit of this page is left for another user to post.
+    void EndEditMode();
+
+    // What the page's enabling rules read now.
+    PageFacts Facts() const;
+    // Applies the page's enabling rules; returns the control names that the rules mention but
+    // neither the page nor the window has.
+    QStringList ApplyRules();
+
+    // Standard handlers of the tool buttons.
+    void tbEditClick();
+    void tbModifyClick();
+    void tbFindClick();
+    void tbFilterClick();
+    void tbDeleteClick();
+    void tbLoadExcelClick();
+    void tbExportExcelClick();
+
+protected:
+    // Page-specific controls before the tool buttons.
+    void AddToolControl(QWidget* control);
+    // The page's layout (tool row on top, then the body with the grid); a footer may be added.
+    QVBoxLayout* PageLayout() const { return layout_; }
+    // The body row: the grid, and a tree or panel that a page inserts at its left.
+    QHBoxLayout* BodyLayout() const { return body_; }
+
+    virtual void ShowPreset(const PageAction& action) {}
+    virtual void AddFacts(PageFacts& facts) const {}
+    virtual void GridBuilt() {}
+    // Re-reads the list after the filter changed; the base re-opens the dataset. Pages whose
+    // query composes ListFilter override it.
+    virtual void OpenList();
+    virtual QString ExportTitle() const;
+    virtual ExcelSheetLayout SheetLayout() const { return {}; }
+    virtual ExcelImportRequest ImportRequest() const;
+    virtual bool ConfirmLoad() { return true; }
+    // Deletes the current record (asked and role-checked by tbDeleteClick).
+    virtual void DeleteCurrent();
+
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void BuildToolRow();
+    void GuardPosts();
+    bool Connected() const;
+    // Takes the grid out of edit mode, posting; another user's refused edit is cancelled.
+    bool LeaveEdit();
+
+    const PageRow& row_;
+    TWndMain* window_ = nullptr;
+    TPageGrid grid_;
+    QVBoxLayout* layout_ = nullptr;
+    QHBoxLayout* controls_ = nullptr;
+    QHBoxLayout* body_ = nullptr;
+    bool postsGuarded_ = false;
+    bool endingEdit_ = false;
+};
+
+// Whether the rules name controls that the page or the window lacks: the names missing, for
+// the rules evaluated with every fact set (so that every rule of the page is reached).
+QStringList UnknownRuleNames(TPageBase* page);
+
+}  // namespace velm

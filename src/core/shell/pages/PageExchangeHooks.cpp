@@ -1,0 +1,22 @@
+#include "PageExchangeHooks.h"
+#include <utility>
+
+namespace velm {
+
+namespace {
+ExportGridToExcelHook& exportHook() {
+    static ExportGridToExcelHook hook;
+    return hook;
+}
+OpenImportDialogHook& importHook() {
+    static OpenImportDialogHook hook;
+    return hook;
+}
+}  // namespace
+
+ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook) { return std::exchange(exportHook(), std::move(hook)); }
+OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook) { return std::exchange(importHook(), std::move(hook)); }
+const ExportGridToExcelHook& ExportGridToExcel() { return exportHook(); }
+const OpenImportDialogHook& OpenImportDialog() { return importHook(); }
+
+}  // namespace velm

@@ -1,0 +1,53 @@
+#pragma once
+// The Excel exchange as the pages call it. The exchange subsystem sets the two hooks at
+// start-up; until it has, the pages' Excel buttons stay disabled.
+#include <QString>
+#include <functional>
+
+namespace velm {
+namespace db { class DataSet; }
+namespace grid { class TTavDBGrid; }
+
+// How an exported sheet is laid out for viewing and printing (the page's sheet callback).
+// Rows and columns are 1-based; 0 leaves the setting alone.
+struct ExcelSheetLayout {
+    int freezeRow = 0;        // the panes are frozen at this cell (rows above and columns to
+    int freezeColumn = 0;     // the left stay in view)
+    bool landscape = false;
+    int fitPagesWide = 0;     // fit to so many pages (zoom off); 0: no fitting
+    int fitPagesTall = 0;
+    QString repeatRows;       // printed at the top of every page ("$2:$2")
+    QString repeatColumns;    // printed at the left of every page ("$A:$A")
+};
+
+// One export of a page's grid. The title names the workbook; the exchange replaces the
+// characters that a file name may not hold.
+struct ExcelExportRequest {
+    QString title;
+    grid::TTavDBGrid* grid = nullptr;
+    QString folder;           // empty: the user chooses the file
+    int rowFilter = 0;        // 0: all rows
+    ExcelSheetLayout sheet;
+};
+
+// One run of the import dialog.
+struct ExcelImportRequest {
+    int importKind = 0;
+    db::DataSet* dataSet = nullptr;  // the page's dataset the rows go into
+    bool hasOldData = false;
+    QString addressText;
+    QString kladrCode;
+};
+
+// Exports the grid; false when the export was cancelled or failed.
+using ExportGridToExcelHook = std::function<bool(const ExcelExportRequest&)>;
+// Shows the import dialog modally; true when rows were loaded.
+using OpenImportDialogHook = std::function<bool(const ExcelImportRequest&)>;
+
+// Each setter returns the previous hook (tests restore it).
+ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook);
+OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook);
+const ExportGridToExcelHook& ExportGridToExcel();
+const OpenImportDialogHook& OpenImportDialog();
+
+}  // namespace velm

@@ -1,0 +1,99 @@
+// Every page that start-up registers, checked against its row of the page table: its actions
+// show it under the right title with its dataset current, its grid has the declared columns
+// with their captions, and every control its enabling rules name exists.
+#include "TempDir.h"
+#include "app/Startup.h"
+#include "core/MainWindow.h"
+#include "core/schema/TemplateFile.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/pages/PageBase.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+class PageTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("VELM_SYSTEM_CONFIG_DIR", settingsDir.dir.path().toUtf8());
+        previousHook = SetMessageBoxHook([](const QString&, int) { return int(ID_OK); });
+        ASSERT_TRUE(StartApplication(*qApp));
+        schema::WriteTemplate(projectDir.file("p.velm"));
+        CurrentDBDir = projectDir.dir.path() + "/";
+        CurrentDBName = "p.velm";
+        ASSERT_TRUE(dm->OpenDatabase());
+        IsAdmin = true;
+        WndMain->DatabaseReady = true;
+        WndMain->PrepareTables();
+        WndMain->show();
+    }
+    void TearDown() override {
+        StopApplication();
+        IsAdmin = false;
+        CurrentDataSet = nullptr;
+        SetMessageBoxHook(previousHook);
+        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
+    }
+
+    TestDir settingsDir, projectDir;
+    MessageBoxHook previousHook;
+};
+
+QString caption(const QString& displayLabel) {
+    QString c = displayLabel;
+    return c.replace(QStringLiteral("||"), QStringLiteral("\r\n"));
+}
+}  // namespace
+
+TEST_F(PageTableTest, EveryRegisteredPageMatchesItsRow) {
+    const std::vector<TPageBase*> pages = RegisteredPages();
+    ASSERT_FALSE(pages.empty());
+    for (TPageBase* page : pages) {
+        const PageRow& row = page->Row();
+        const std::string form = row.formName;
+        SCOPED_TRACE(form);
+        EXPECT_EQ(page->objectName(), QString::fromUtf8(row.formName));
+        EXPECT_EQ(page->Window(), WndMain);
+        ASSERT_FALSE(row.actions.empty());
+        for (const PageAction& action : row.actions) {
+            SCOPED_TRACE(action.name);
+            QAction* a = WndMain->Action(QString::fromUtf8(action.name));
+            ASSERT_NE(a, nullptr) << "the ribbon has the action";
+            WndMain->ApplicationEventsIdle();
+            ASSERT_TRUE(a->isEnabled()) << "its handler is set";
+            CurrentDataSet = nullptr;
+            a->trigger();
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_EQ(WndMain->CurrentPage, page);
+            EXPECT_EQ(WndMain->HeaderPanel->text(), PageTitle(action, a->text()));
+            EXPECT_EQ(CurrentDataSet, action.setsCurrentDataSet ? page->PageDataSet() : nullptr);
+        }
+        if (row.grid.name) {
+            grid::TTavDBGrid* g = page->Grid();
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->objectName(), QString::fromUtf8(row.grid.name));
+            ASSERT_EQ(g->GetColCount(), int(row.grid.columns.size()));
+            for (int c = 0; c < g->GetColCount(); ++c) {
+                const PageColumn& declared = row.grid.columns[size_t(c)];
+                if (!declared.field) continue;
+                SCOPED_TRACE(declared.field);
+                const grid::GridField* bound = g->Column(c)->Field.Field;
+                ASSERT_NE(bound, nullptr) << "the dataset has the field";
+                EXPECT_EQ(bound->fieldName(), QString::fromUtf8(declared.field));
+                const db::Field* f = page->PageDataSet()->findField(QString::fromUtf8(declared.field));
+                ASSERT_NE(f, nullptr);
+                EXPECT_FALSE(g->Column(c)->Field.GetCaption().isEmpty());
+                EXPECT_EQ(g->Column(c)->Field.GetCaption(), caption(f->displayLabel()));
+            }
+        }
+        EXPECT_EQ(UnknownRuleNames(page), QStringList()) << "every control of its rules exists";
+    }
+}

@@ -2,6 +2,8 @@
 // columns in the mapping dialog, load on the worker, read and save the protocol.
 #include "ImportTestSupport.h"
 #include "core/DataMode.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "excel/forms/ExcelImportRegistration.h"
 #include "excel/forms/formImportExcel.h"
 #include "excel/forms/formRelationExcel.h"
 #include "grid/TavDBGrid.h"
@@ -217,4 +219,45 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
     // The first file deleted the old plots; the later ones added to them.
     EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
               (QStringList{"61:45:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
+}
+
+TEST(ImportDialog, PagesOpenItThroughTheImportHook) {
+    ImportDb d;
+    CurrentDBDir = QFileInfo(d.path()).absolutePath() + QLatin1Char('/');
+    CurrentDBName = QFileInfo(d.path()).fileName();
+    d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1); INSERT INTO Vegetables (ID, Name) VALUES (1, 'Ячмень')"));
+    db::DataSet prices(nullptr, QStringLiteral("adtVegetableCosts"));
+    for (const auto& [name, tag] : std::vector<std::pair<const char*, int>>{{"AgroZoneNo", 10}, {"VegetableName", 10}, {"CenaV", 1}}) {
+        db::Field* f = prices.addField(QLatin1String(name), tag == 10 ? db::FieldType::Text : db::FieldType::Currency);
+        f->setTag(tag);
+    }
+    const QString book = d.dir.file(QStringLiteral("цены.xlsx"));
+    WriteXlsx(book, {{s("Зона"), s("Культура"), s("Цена")}, {1, s("Ячмень"), s("950,5")}});
+
+    QWidget window;
+    RegisterExcelImport(&window);
+    ASSERT_TRUE(OpenImportDialog());
+    frmImportExcel->ChooseOpenFile = [&](const QString&, const QString&) { return book; };
+    int dropped = 0;
+    ExcelImportRequest request;
+    request.importKind = excel::ImportKind::VegetableCosts;
+    request.dataSet = &prices;
+    request.afterRowsStored = [&] { ++dropped; };
+    WhenShown<TfrmImportExcel>([&](TfrmImportExcel* dlg) {
+        EXPECT_EQ(dlg->ImportKind, 18);
+        QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
+        MapAndLoad({{s("Зона"), s("AgroZoneNo (текст)")}, {s("Культура"), s("VegetableName (текст)")},
+                    {s("Цена"), s("CenaV (деньги)")}});
+        QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
+        EXPECT_TRUE(dlg->bbClose->isEnabled());
+        QTest::mouseClick(dlg->bbClose, Qt::LeftButton);
+    });
+    EXPECT_TRUE(OpenImportDialog()(request));
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(d.rows("SELECT AgroZoneNo, VegetableID, CenaV FROM VegetableCosts"), QStringList{"1|1|950.5"});
+    SetOpenImportDialogHook({});
+    delete frmImportExcel;
+    frmImportExcel = nullptr;
+    frmRelationExcel = nullptr;
+    frmLoadQuestion = nullptr;
 }

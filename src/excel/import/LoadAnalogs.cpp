@@ -34,12 +34,7 @@ void LoadAnalogs(LoadContext& ctx) {
                 v.set(r.FieldName, yes == QStringLiteral("да") || yes == QStringLiteral("д") ? 1 : 0);
                 continue;
             }
-            const TypedCell t = ReadTypedCell(*columns.find(r.FieldName), text);
-            if (t.status == TypedCell::Bad) {
-                ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                return false;
-            }
-            if (t.status == TypedCell::Store) v.set(r.FieldName, t.value);
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
         }
         try {
             if (const auto found = findAnalog.first({name}))

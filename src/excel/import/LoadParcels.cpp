@@ -101,11 +101,7 @@ void LoadParcels(LoadContext& ctx) {
                 district = DistrictKladr(*code);
             } else {
                 const ColumnInfo& column = *columns.find(name);
-                const TypedCell t = ReadTypedCell(column, text);
-                if (t.status == TypedCell::Bad) {
-                    ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                    return false;
-                }
+                const TypedCell t = StoreTypedCell(ctx, row, r, column, v);
                 if (name == QLatin1String("Area") && t.value.toDouble() <= 0) {
                     if (column.required) {
                         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
@@ -113,7 +109,6 @@ void LoadParcels(LoadContext& ctx) {
                     }
                     ctx.columnNote(row, r, QStringLiteral("содержит неверные данные"));
                 }
-                if (t.status == TypedCell::Store) v.set(name, t.value);
             }
         }
         const bool kladrChanged = kladrSeen && storedKladr != district;

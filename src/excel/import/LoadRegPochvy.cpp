@@ -28,14 +28,8 @@ void LoadRegPochvy(LoadContext& ctx) {
                 ctx.columnSkip(row, r, QStringLiteral("нет данных"));
                 return false;
             }
-            const TypedCell t = ReadTypedCell(column, text);
-            if (t.status == TypedCell::Bad) {
-                ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                return false;
-            }
-            if (t.truncated)
+            if (StoreTypedCell(ctx, row, r, column, v).truncated)
                 ctx.columnNote(row, r, QStringLiteral("содержит текст размером более %1 знаков").arg(column.size));
-            if (t.status == TypedCell::Store) v.set(r.FieldName, t.value);
         }
         bool refused = false;
         const auto check = [&](CachedQuery& table, const QString& column, const QString& reason) {

@@ -22,12 +22,7 @@ void LoadType2ByMapping(LoadContext& ctx) {
             if (isNumber(r.FieldName)) continue;
             const QString text = ctx.cell(row, r);
             if (text.isEmpty()) continue;  // an empty cell leaves its field as it was
-            const TypedCell t = ReadTypedCell(*columns.find(r.FieldName), text);
-            if (t.status == TypedCell::Bad) {
-                ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                return false;
-            }
-            if (t.status == TypedCell::Store) v.set(r.FieldName, t.value);
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
         }
         try {
             type2.update(v, QStringLiteral("ParcelID"), (*plot)[0]);

@@ -68,12 +68,7 @@ void LoadTypeCosts(LoadContext& ctx) {
                 if (r.FieldName == QLatin1String("IndexPercent")) v.set(r.FieldName, f.indexPercent);
                 continue;
             }
-            const TypedCell t = ReadTypedCell(*columns.find(r.FieldName), ctx.cell(row, r));
-            if (t.status == TypedCell::Bad) {
-                ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                return false;
-            }
-            if (t.status == TypedCell::Store) v.set(r.FieldName, t.value);
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
         }
         const qint64 parcelId = (*plot)[0].toLongLong();
         if (indexation) applyIndexation(f, (*plot)[1].toDouble(), (*plot)[2].toDouble());

@@ -52,12 +52,7 @@ void LoadVegetableCosts(LoadContext& ctx) {
         RowValues v;
         for (const RELATION& r : ctx.relations()) {
             if (isKey(r.FieldName)) continue;
-            const TypedCell t = ReadTypedCell(*columns.find(r.FieldName), ctx.cell(row, r));
-            if (t.status == TypedCell::Bad) {
-                ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                return false;
-            }
-            if (t.status == TypedCell::Store) v.set(r.FieldName, t.value);
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
         }
         try {
             if (price.first({zoneNo, cropId})) {

@@ -56,6 +56,16 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
     }
 }
 
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out) {
+    const TypedCell t = ReadTypedCell(column, ctx.cell(row, r));
+    if (t.status == TypedCell::Bad) {
+        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+        throw RowSkipped{};
+    }
+    if (t.status == TypedCell::Store) out.set(r.FieldName, t.value);
+    return t;
+}
+
 double ReadFigure(LoadContext& ctx, int row, const RELATION& r) {
     const QString text = ctx.cell(row, r);
     if (text.isEmpty()) return 0;

@@ -55,6 +55,11 @@ private:
 void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
                         const std::function<bool(const QString&)>& special);
 
+// Reads the pair's cell for the column of its name and puts the value into `out` (unless the
+// column is to stay as it is); a cell that is no value of the column skips the row with the
+// column line "содержит неверные данные" (throws RowSkipped).
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out);
+
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
 // column line "содержит неверные данные" (throws RowSkipped).
 double ReadFigure(LoadContext& ctx, int row, const RELATION& r);

@@ -149,3 +149,30 @@ TEST(ImportRun, XlsAndOdsWorkbooksLoadLikeXlsx) {
             << ext;
     }
 }
+
+TEST(ImportRun, AnErrorOutsideTheRowChecksEndsTheLoadAndKeepsTheStoredRows) {
+    ImportDb d;
+    d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1);"
+                "INSERT INTO Pochvy (ID, Name) VALUES (1, 'Чернозём'); INSERT INTO Litology (ID, Stroenie) VALUES (1, 'С');"
+                "INSERT INTO PriznakiPrigodn (ID, Priznak) VALUES (1, 'П');"
+                "INSERT INTO Zors (Name, KLADR) VALUES ('Колос', '6100000100000');"
+                "INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES ('Ч', 1, 1, 1), ('Л', 1, 1, 1);"
+                // A cost-set list whose reading fails for one name, as a damaged database would.
+                "DROP TABLE Zatraty;"
+                "CREATE VIEW Zatraty AS SELECT CASE WHEN Name = 'сбой' THEN abs(-9223372036854775808) ELSE 1 END AS ID, "
+                "Name FROM (SELECT 'обычные' AS Name UNION ALL SELECT 'сбой');"));
+    const Rows rows = {{s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона"), s("Площадь"), s("Затраты")},
+                       {s("Колос"), s("6100000100000"), s("Ч"), 1, 10, {}},
+                       {s("Колос"), s("6100000100000"), s("Л"), 1, 20, s("сбой")},
+                       {s("Колос"), s("6100000100000"), s("Л"), 1, 30, {}}};
+    Recorder rec;
+    const auto out = d.load(ImportKind::ZorPochvy, rows,
+                            {{"Хозяйство", "ZorsName"}, {"КЛАДР", "KLADR"}, {"Почва", "Code"}, {"Зона", "AgroZoneNo"},
+                             {"Площадь", "Area"}, {"Затраты", "ZatratyName"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(out.lastRow, 3);
+    ASSERT_EQ(rec.lines.size(), 1);
+    EXPECT_TRUE(rec.lines[0].startsWith(s("Загрузка прервана: "))) << rec.lines[0].toStdString();
+    EXPECT_EQ(d.rows("SELECT RegPochvaID, Area FROM ZorPochvy"), QStringList{"1|10"});
+}

@@ -265,18 +265,19 @@ void TfrmImportExcel::btFormLoadClick() {
         StartLoad(edPath->text(), relations, true);
     } else {
         const QDir folder = QFileInfo(edPath->text()).absoluteDir();
+        QStringList skipped;
         bool first = true;
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
             if (!excel::IsWorkbookFileName(name)) {
-                if (!name.startsWith(QLatin1String("~$")) && !name.startsWith(QLatin1String(".~lock.")) &&
-                    name.contains(QLatin1String(".xls"), Qt::CaseInsensitive))
-                    lbProtocol->addItem(QStringLiteral("*** Файл пропущен, это не книга Excel: ") + name);
+                skipped << QStringLiteral("*** Файл пропущен, это не книга Excel: ") + name;
                 continue;
             }
             StartLoad(folder.filePath(name), relations, first);
             first = false;
             if (progress()->result() == QDialog::Rejected) break;
         }
+        skipped.sort();
+        lbProtocol->addItems(skipped);
     }
     if (lbProtocol->count() == 0) done(kCloseResult);
 }

@@ -209,11 +209,13 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
 
     EXPECT_EQ(questions, 1);
     const QStringList lines = f.protocol();
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], s("*** Загрузка файла: битая.xlsx"));
     EXPECT_TRUE(lines[1].startsWith(s("Загрузка прервана: Файл \""))) << lines[1].toStdString();
     EXPECT_EQ(lines.mid(2), (QStringList{s("*** Загрузка файла: часть1.xlsx"), s("*** Загрузка файла: часть2.xlsx"),
-                                         s("*** Загрузка файла: часть3.xlsx")}));
+                                         s("*** Загрузка файла: часть3.xlsx"),
+                                         s("*** Файл пропущен, это не книга Excel: ~$часть1.xlsx"),
+                                         s("*** Файл пропущен, это не книга Excel: заметки.txt")}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(f.dialog.StoredRows, 3);
     // The first file deleted the old plots; the later ones added to them.

@@ -56,7 +56,9 @@ void LoadContext::rowSkip(int row, const QString& reason) {
     line(QStringLiteral("Строка %1 пропущена: %2").arg(row).arg(reason));
 }
 
-void LoadContext::rowNote(int row, const QString& reason) { line(QStringLiteral("Строка %1: %2").arg(row).arg(reason)); }
+QString LoadContext::rowNoteText(int row, const QString& reason) {
+    return QStringLiteral("Строка %1: %2").arg(row).arg(reason);
+}
 
 void LoadContext::showProgress(int row) {
     observer_.progress(row, QStringLiteral("Всего загружено: %1%2").arg(stored_).arg(unit_));

@@ -48,7 +48,8 @@ public:
     void columnSkip(int row, const RELATION& r, const QString& reason);  // "Строка N пропущена, cтолбец "h": ..."
     void columnNote(int row, const RELATION& r, const QString& reason);  // "Строка N, cтолбец "h": ..."
     void rowSkip(int row, const QString& reason);                        // "Строка N пропущена: ..."
-    void rowNote(int row, const QString& reason);                        // "Строка N: ..."
+    void rowNote(int row, const QString& reason) { line(rowNoteText(row, reason)); }
+    static QString rowNoteText(int row, const QString& reason);          // "Строка N: ..."
 
     // The word shown after the count (" участков", ...).
     void setUnit(const QString& unit) { unit_ = unit; }

@@ -137,7 +137,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
-                notes << QStringLiteral("Строка %1: неверный номер вида расчета (%2)").arg(row).arg(newType);
+                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(newType));
             } else {
                 const int t = static_cast<int>(newType);
                 const auto step = [&](CachedQuery& q, const QString& reason, int type) {

@@ -1,5 +1,6 @@
 #include "CellValues.h"
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -119,7 +120,10 @@ double RoundHalfEven(double value, int decimals) {
 
 QString NumberText(double value) {
     if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', 15);
+    // As printf's "%.15g" writes it, without the locale and much faster than a generic formatter.
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
 }  // namespace velm::excel

@@ -12,11 +12,11 @@ PACKAGES=(
   libglpk-dev glpk-utils
   libxml2-dev libxml2-utils
   libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libfreexl-dev
-  libreoffice-calc-nogui
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   breeze-icon-theme
   xvfb xauth fonts-dejavu-core
   time
+  libreoffice-calc-nogui poppler-utils
 )
 
 missing=()

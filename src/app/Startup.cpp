@@ -5,6 +5,7 @@
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/ExcelImportRegistration.h"
+#include "excel/forms/RegisterExcelExport.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -45,6 +46,7 @@ bool StartApplication(QApplication& app) {
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
     RegisterExcelImport(WndMain);
+    excel::RegisterExcelExport(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "core/MainWindow.h"
 #include "core/schema/TemplateFile.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageBase.h"
 #include "grid/TavDBGrid.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Field.h"
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -96,4 +98,38 @@ TEST_F(PageTableTest, EveryRegisteredPageMatchesItsRow) {
         }
         EXPECT_EQ(UnknownRuleNames(page), QStringList()) << "every control of its rules exists";
     }
+}
+
+// Every page's "Excel" button is served by the export registered at start-up: the page's grid
+// becomes a workbook under the title the page gives, or nothing is asked for an empty list.
+TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO AgroZones (No) VALUES (1)"));
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV) VALUES (1, 1, 10)"));
+    int served = 0, written = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        if (!page->tbExportExcel) continue;
+        SCOPED_TRACE(page->objectName().toStdString());
+        ASSERT_TRUE(bool(ExportGridToExcel())) << "the export hook is set";
+        WndMain->Action(QString::fromUtf8(page->Row().actions.front().name))->trigger();
+        if (db::DataSet* ds = page->PageDataSet()) {
+            ds->close();   // with the rows added above
+            ds->open();
+        }
+        QStringList asked;
+        const QString file = projectDir.file(page->objectName() + QStringLiteral(".xlsx"));
+        const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind, const QString& proposed) {
+            asked << proposed;
+            return file;
+        });
+        page->tbExportExcelClick();
+        SetFileDialogHook(previous);
+        const int records = page->Grid()->GetDataSource() ? page->Grid()->GetDataSource()->recordCount() : 1;
+        EXPECT_EQ(QFileInfo::exists(file), records > 0);
+        EXPECT_EQ(asked.size(), records > 0 ? 1 : 0);
+        if (!asked.isEmpty()) EXPECT_TRUE(asked[0].startsWith(WndMain->HeaderPanel->text()));
+        ++served;
+        written += QFileInfo::exists(file);
+    }
+    EXPECT_GT(served, 0);
+    EXPECT_GT(written, 0);
 }

@@ -55,6 +55,8 @@ public:
     // Named parameters of the SQL text (":gID" in the text, "gID" here). Unset ones are null.
     void setParam(const QString& name, const QVariant& value) { params_[name] = value; }
     QVariant param(const QString& name) const { return params_.value(name); }
+    const QMap<QString, QVariant>& params() const { return params_; }
+    const std::function<bool(DataSet&)>& filterPredicate() const { return predicate_; }
 
     // Order: field names separated by ';' or ',', each optionally followed by ASC or DESC.
     // Names must be result columns. Applied at once when open, after posting a pending edit

@@ -1,7 +1,7 @@
 // The crop-prices page over a project made from the template: its grid, its sub-zone filter and
 // editing a price in place.
 #include "DialogScript.h"
-#include "ProjectFixture.h"
+#include "CropPricesPageFixture.h"
 #include "agro/forms/formVegetableCost.h"
 #include "core/MainWindow.h"
 #include "core/shell/PasswordHash.h"
@@ -21,51 +21,7 @@
 using namespace velm;
 
 namespace {
-class VegetableCostPageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Three sub-zones with thirteen price rows each; crop k of sub-zone z costs z * 100 + k.
-        QString sql;
-        for (int z = 1; z <= 3; ++z) {
-            sql += QStringLiteral("INSERT INTO AgroZones (No) VALUES (%1);").arg(z);
-            for (int k = 1; k <= 13; ++k)
-                sql += QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) "
-                                      "VALUES (%1, %2, %3, 'прайс');").arg(z).arg(k).arg(z * 100 + k);
-        }
-        project.sql(sql);
-        ASSERT_TRUE(project.open());
-        IsAdmin = true;
-        window = std::make_unique<TWndMain>();
-        WndMain = window.get();
-        window->DatabaseReady = true;
-        page = CreateVegetableCostPage(window.get());
-        window->PrepareTables();
-        window->show();
-        QAction* action = window->Action(QStringLiteral("aVegetableCost"));
-        ASSERT_NE(action, nullptr);
-        action->setEnabled(true);
-        action->trigger();
-        ASSERT_TRUE(page->isVisible());
-        ASSERT_NE(page->DBVegetableCosts, nullptr);
-    }
-    void TearDown() override {
-        window.reset();
-        WndMain = nullptr;
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
-    }
-    void chooseZone(const QString& text) {
-        const int i = page->cbAgroZones->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        page->cbAgroZones->setCurrentIndex(i);
-        emit page->cbAgroZones->activated(i);
-    }
-    db::DataSet& prices() { return *dm->adtVegetableCosts; }
-
-    ProjectFixture project;
-    std::unique_ptr<TWndMain> window;
-    TfrmVegetableCost* page = nullptr;
-};
+class VegetableCostPageTest : public CropPricesPageFixture {};
 }  // namespace
 
 TEST_F(VegetableCostPageTest, ShowsThePriceRowsOfTheChosenSubZoneUnderTheCaptions) {

@@ -1,0 +1,62 @@
+#include "ExportFile.h"
+#include "ExportFileNames.h"
+#include "OfficeConverter.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTemporaryDir>
+
+namespace velm::excel {
+
+ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress& progress) {
+    ExportFileResult result;
+    result.nextRow = task.firstRow;
+    const QFileInfo target(task.path);
+    const QString extension = QLatin1Char('.') + target.suffix().toLower();
+    // The work folder sits beside the target so that the finished file is renamed, not copied.
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.velm-export-XXXXXX"));
+    if (!work.isValid()) {
+        result.error = QObject::tr("Невозможно записать файл в папку \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(target.absolutePath()), work.errorString());
+        return result;
+    }
+    const QString book = work.filePath(QStringLiteral("book.xlsx"));
+    const int limit = RowLimitOf(extension);
+    const qint64 records = qMax(0, task.rows->rowCount() - task.firstRow);
+    const qint64 cells = (limit > 0 ? qMin<qint64>(records, limit) : records) * task.model->columnCount();
+    XlsxWorkbook workbook(book, {.constantMemory = cells > task.constantMemoryCells, .tempFolder = work.path()});
+    if (!workbook.isOpen()) {
+        result.error = workbook.error();
+        return result;
+    }
+    XlsxSheet& sheet = workbook.addSheet(QStringLiteral("Лист1"));
+    const GridSheetResult written =
+        WriteGridSheet(sheet, *task.model, *task.rows, task.firstRow, limit, task.cancel, progress, task.callback);
+    result.dataRows = written.dataRows;
+    result.sheetRows = written.sheetRows;
+    result.nextRow = task.firstRow + written.dataRows;
+    if (progress) progress(written.sheetRows, written.sheetRows, QStringLiteral("Завершение... Может потребоваться несколько минут."));
+    if (!workbook.close()) {
+        result.error = workbook.error();
+        return result;
+    }
+    QString finished = book;
+    if (extension != QLatin1String(".xlsx")) {
+        const ConversionResult converted = ConvertWorkbook(book, extension, work.path());
+        if (!converted.ok) {
+            result.error = converted.error;
+            return result;
+        }
+        finished = converted.outputPath;
+    }
+    if (QFileInfo::exists(task.path)) QFile::remove(task.path);
+    if (!QFile::rename(finished, task.path)) {
+        result.error = QObject::tr("Ошибка записи файла \"%1\"").arg(QDir::toNativeSeparators(task.path));
+        return result;
+    }
+    result.status = written.cancelled ? ExportFileResult::Status::Cancelled : ExportFileResult::Status::Written;
+    return result;
+}
+
+}  // namespace velm::excel

@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+#include <vector>
+
+namespace velm::excel {
+
+// What an exported sheet looks like, taken from a grid's layout on the interface thread and
+// handed to the export worker, which never touches the grid. Rows and columns are 0-based;
+// columns are sheet columns (the grid's hidden columns are already left out).
+
+enum class HorzAlign { General, Left, Right, Center };
+
+// One cell or merged range of the header or the footer, with the text of its anchor.
+struct SheetArea {
+    int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;  // rows within the header or footer
+    QString text;
+    bool vertical = false;             // text turned upward by 90 degrees
+    HorzAlign align = HorzAlign::Center;
+    bool merged() const { return firstRow != lastRow || firstCol != lastCol; }
+};
+
+struct SheetColumn {
+    double width = 10;       // in characters of the sheet's font
+    QString numberFormat;    // sheet number format of the data cells, empty = general
+};
+
+struct SheetModel {
+    std::vector<SheetColumn> columns;
+    // Header: rows 0..headerRows-1; the caption row holds the column titles; rows below it
+    // (column numbers) are kept as bold text.
+    int headerRows = 0;
+    int captionRow = 0;
+    std::vector<double> headerHeights;   // points, one per header row (0 = default)
+    std::vector<SheetArea> header;
+    // Footer: written directly after the file's last data row.
+    int footerRows = 0;
+    std::vector<double> footerHeights;
+    std::vector<SheetArea> footer;
+    // Text written for an empty data cell (the statistics tables show "-").
+    QString emptyText;
+
+    int columnCount() const { return int(columns.size()); }
+};
+
+// The sheet number format for a display format of the grid: every ".#" becomes ".0", so that
+// a whole number keeps one decimal rather than a bare decimal point. The workbook stores formats
+// with "." and ","; the spreadsheet program shows them with the reader's own separators.
+QString SheetNumberFormat(const QString& displayFormat);
+
+// One line of text: a grid caption's CR LF pairs (and lone line breaks) become blanks.
+QString OneLineCaption(const QString& caption);
+
+}  // namespace velm::excel

@@ -6,6 +6,7 @@
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/ExcelImportRegistration.h"
 #include "excel/forms/RegisterExcelExport.h"
+#include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -47,6 +48,7 @@ bool StartApplication(QApplication& app) {
     RegisterAgroPages(WndMain);
     RegisterExcelImport(WndMain);
     excel::RegisterExcelExport(WndMain);
+    RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

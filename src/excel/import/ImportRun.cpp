@@ -22,6 +22,7 @@ const LoaderEntry kLoaders[] = {
     {ImportKind::Type6Costs, " участков", LoadTypeCosts},
     {ImportKind::Type7Costs, " участков", LoadTypeCosts},
     {ImportKind::VegetableCosts, " цен", LoadVegetableCosts},
+    {ImportKind::Factors, " факторов", LoadFactors},
 };
 
 QString aborted(const QString& reason) { return QStringLiteral("Загрузка прервана: ") + reason; }

@@ -15,6 +15,7 @@ void LoadAnalogs(LoadContext& ctx);          // kind 7
 void LoadType1Links(LoadContext& ctx);       // kind 11
 void LoadTypeCosts(LoadContext& ctx);        // kinds 12, 14, 15, 16, 17
 void LoadVegetableCosts(LoadContext& ctx);   // kind 18
+void LoadFactors(LoadContext& ctx);          // kind 19
 
 struct LoaderEntry {
     int kind;

@@ -1,14 +1,17 @@
 #include "Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/ExcelImportRegistration.h"
+#include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -29,6 +32,7 @@ void installRussianTranslations(QApplication& app) {
 }  // namespace
 
 bool StartApplication(QApplication& app) {
+    InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
@@ -43,10 +47,12 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
+    InstallGridHistory();
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
     RegisterExcelImport(WndMain);
+    RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.

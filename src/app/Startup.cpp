@@ -5,6 +5,7 @@
 #include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "excel/forms/ExcelImportRegistration.h"
 #include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
@@ -53,6 +54,7 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    RegisterExcelImport(WndMain);
     RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);

@@ -22,6 +22,12 @@ TEST(SqlFunctions, CyrillicCaseFoldingInLikeUpperLower) {
         {"upper('ёлка-Ёж')", QString("ЁЛКА-ЁЖ")},
         {"lower('ВОЛГА')", QString("волга")},
         {"'Ёж' = 'ёж' COLLATE NOCASE", 1},
+        {"'61:44:0012345:0007' = '61:44:0012345:0007' COLLATE NOCASE", 1},
+        {"'Abc' = 'aBC' COLLATE NOCASE", 1},
+        {"'abc' < 'abcd' COLLATE NOCASE", 1},
+        {"'B' > 'a' COLLATE NOCASE", 1},
+        {"'_' > 'Z' COLLATE NOCASE", 0},
+        {"'Z' < 'Ж' COLLATE NOCASE", 1},
         {"NULL LIKE 'a'", QVariant()},
     };
     for (const auto& tc : cases) {

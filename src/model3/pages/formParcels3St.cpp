@@ -1,4 +1,5 @@
 #include "formParcels3St.h"
+#include "core/shell/formMsgLog.h"
 #include "GroupTree.h"
 #include "ModelTables.h"
 #include "PageChanges.h"

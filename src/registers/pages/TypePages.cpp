@@ -3,12 +3,14 @@
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
+#include "core/ResultInvalidation.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/pages/ComboFill.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/pages/ComboFill.h"
 #include "formParcels.h"
 #include "formType1Graph.h"
 #include "grid/AddressPicker.h"
@@ -232,6 +234,14 @@ std::vector<RegisterPreset> type1Presets() {
 }
 
 }  // namespace
+
+bool TfrmType1::ConfirmLoad() { return AskDropType1ParcelCosts(); }
+
+ExcelImportRequest TfrmType1::ImportRequest() const {
+    ExcelImportRequest r = TRegisterPage::ImportRequest();
+    r.afterRowsStored = DropType1ParcelCosts;
+    return r;
+}
 
 TfrmType1::TfrmType1(QWidget* parent) : TRegisterPage(kType1Row, 1, type1Presets(), parent) {
     cbZors = new QComboBox(this);

@@ -39,6 +39,10 @@ protected:
     QString ExportTitle() const override;
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
+    // New land-use links make the type-1 plot values stale: asked before the load, erased once
+    // the load stored a row.
+    bool ConfirmLoad() override;
+    ExcelImportRequest ImportRequest() const override;
 
 private:
     void valueLandUsers(const QList<qint64>& ids, const QString& operation);

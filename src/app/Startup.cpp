@@ -4,6 +4,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
@@ -45,6 +46,7 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.

@@ -1,6 +1,8 @@
 #include "GridFunctions.h"
 #include "core/ChangeHistory.h"
+#include "formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
+#include <QScreen>
 #include <QDateTime>
 
 namespace velm {
@@ -41,6 +43,20 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
     if (CurrentOperation.Count >= 1)
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
     return true;
+}
+
+void DropAddressTreeUnderCell(grid::TTavDBGrid* grid, const QString& code,
+                              std::function<void(const QString& code, const QString& fullName)> onSelect) {
+    if (!frmTreeKLADR || !grid) return;
+    const QRect cell = grid->CellRect(grid->Col(), grid->Row());
+    QPoint at = grid->viewport()->mapToGlobal(cell.bottomLeft());
+    const QRect screen = grid->screen()->availableGeometry();
+    if (at.y() + 300 > screen.bottom()) at.setY(at.y() - cell.height() - 300);
+    frmTreeKLADR->setGeometry(at.x(), at.y(), std::max(cell.width(), 200), 300);
+    frmTreeKLADR->SelectCode(code);
+    frmTreeKLADR->OnSelect = std::move(onSelect);
+    frmTreeKLADR->DropButton = nullptr;
+    frmTreeKLADR->show();
 }
 
 }  // namespace velm

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <functional>
 
 namespace velm::grid { class TTavDBGrid; }
 
@@ -13,5 +15,10 @@ void NumberVisibleColumns(grid::TTavDBGrid* grid, int headerRow);
 // since entering as one "tbEdit" row of the change history. False only when leaving failed to
 // post (the record stays in edit and nothing is recorded). A null grid gives true.
 bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter);
+
+// Drops the address tree under the grid's current cell (above it when the screen ends below),
+// as wide as the cell and 300 pixels high, with `code` selected; a pick calls `onSelect`.
+void DropAddressTreeUnderCell(grid::TTavDBGrid* grid, const QString& code,
+                              std::function<void(const QString& code, const QString& fullName)> onSelect);
 
 }  // namespace velm

@@ -5,6 +5,7 @@
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "registers/pages/TypePages.h"
+#include "registers/statpages/StatPages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
@@ -47,6 +48,7 @@ bool StartApplication(QApplication& app) {
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
     RegisterRegisterPages(WndMain);
+    RegisterStatisticsPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.

@@ -40,13 +40,13 @@ void bindDoubles(grid::TTavDBGrid* g, int c, const double* data, int stride) {
 
 TStatPage::TStatPage(const PageRow& row, QWidget* parent) : TPageBase(row, parent) {}
 
-QToolButton* TStatPage::AddButton(const char* name, const QString& hint, const char* icon, void (TStatPage::*handler)()) {
+QToolButton* TStatPage::AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> handler) {
     auto* b = new QToolButton(this);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
     b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
     b->setAutoRaise(true);
-    if (handler) connect(b, &QToolButton::clicked, this, handler);
+    if (handler) connect(b, &QToolButton::clicked, this, [handler] { handler(); });
     AddToolControl(b);
     return b;
 }
@@ -113,8 +113,8 @@ void TStatPage::FillGrid() {
         DBSSInfo->OnGetCellHint = [](grid::TTavDBGrid*, int, int, QString& hint, int&, int&) { hint.clear(); };
     }
     grid::TTavDBGrid* g = DBSSInfo;
-    const int slots = v.slots();
-    const int cols = 4 + 4 * slots;
+    const int slotTotal = v.slotCount();
+    const int cols = 4 + 4 * slotTotal;
     g->SetColCount(cols);
     g->SetFixedRows(3);
     g->FixedCols = 2;
@@ -132,7 +132,7 @@ void TStatPage::FillGrid() {
     const QStringList captions = {QStringLiteral("Мин."), QStringLiteral("Среднее"), QStringLiteral("Макс."),
                                   QStringLiteral("Кол-во")};
     const double* figures[] = {v.min, v.mean, v.max, v.count};
-    for (int k = 1; k <= slots; ++k) {
+    for (int k = 1; k <= slotTotal; ++k) {
         const int first = 2 + 4 * (k - 1);
         for (int i = 0; i < 4; ++i) {
             setColumn(g, first + i, captions[i], kFigureWidth, i == 3 ? kCountFormat : scFormat, 1);

@@ -31,13 +31,8 @@ public:
     void tbExportClick();
 
 protected:
-    QToolButton* AddButton(const char* name, const QString& hint, const char* icon, void (TStatPage::*handler)());
-    template <class F>
-    QToolButton* AddButton(const char* name, const QString& hint, const char* icon, F handler) {
-        QToolButton* b = AddButton(name, hint, icon, nullptr);
-        connect(b, &QToolButton::clicked, this, handler);
-        return b;
-    }
+    // A tool button of the page after the ones before it; `handler` may be empty.
+    QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> handler);
     void AddFacts(PageFacts& facts) const override;
     // Runs `work` on a worker over its own connection with the progress dialog. Returns the
     // engine's result (computed false when it failed or was cancelled: the user has been told).

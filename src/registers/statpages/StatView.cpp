@@ -9,7 +9,7 @@ QString StatView::name(int row) const {
 
 double StatView::figure(int row, int k, int which) const {
     const double* base[] = {min, mean, max, count};
-    if (which < 0 || which > 3 || !base[which] || row < 0 || row >= rows || k < 1 || k > slots()) return 0;
+    if (which < 0 || which > 3 || !base[which] || row < 0 || row >= rows || k < 1 || k > slotCount()) return 0;
     return base[which][qint64(row) * stride + (k - 1)];
 }
 

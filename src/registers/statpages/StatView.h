@@ -1,7 +1,7 @@
 #pragma once
 // Where a statistics table's figures are, for the grid and the chart: the first row's fields
 // and the row stride, so that both read the figures in place.
-#include "registers/statistics/StatTable.h"
+#include "registers/statistics/DistrictStatistics.h"
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +19,7 @@ struct StatView {
     int rows = 0;
     QStringList slotCaptions;  // one per slot: "Сегмент 1", ...
 
-    int slots() const { return int(slotCaptions.size()); }
+    int slotCount() const { return int(slotCaptions.size()); }
     QString name(int row) const;
     // Figure `which` (0 min, 1 mean, 2 max, 3 count) of slot k (1-based) in `row`.
     double figure(int row, int k, int which) const;

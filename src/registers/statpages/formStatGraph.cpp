@@ -107,7 +107,7 @@ void TfrmStatGraph::FillSeries() {
     shown_ = view_ ? view_() : StatView{};
     // The selector follows the table's slots (a new grouping changes them), keeping the position.
     const int kept = cbVi->currentIndex();
-    if (cbVi->count() != shown_.slots() || [&] {
+    if (cbVi->count() != shown_.slotCount() || [&] {
             for (int i = 0; i < cbVi->count(); ++i)
                 if (cbVi->itemText(i) != shown_.slotCaptions[i]) return true;
             return false;

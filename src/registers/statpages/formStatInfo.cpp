@@ -25,10 +25,10 @@ TfrmStatInfo::TfrmStatInfo(QWidget* parent) : TStatPage(kStatInfoRow, parent) {
                          "view-refresh", [this] { tbSSInfoClick(); });
     tbSSInfoCheck = AddButton("tbSSInfoCheck", QStringLiteral("Показатели в разрезе сегментов с учетом коррекции УПКС"),
                               "view-refresh", [this] { tbSSInfoCheckClick(); });
-    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", &TStatPage::tbGraphClick);
+    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
-                         &TStatPage::tbExportClick);
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", nullptr);
+                         [this] { tbExportClick(); });
+    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Номер сегмента:"));
 }

@@ -18,10 +18,10 @@ const PageRow kStatInfo2Row{
 TfrmStatInfo2::TfrmStatInfo2(QWidget* parent) : TStatPage(kStatInfo2Row, parent) {
     tbSSInfo = AddButton("tbSSInfo", QStringLiteral("Показатели в разрезе сегментов без учета коррекции УПКС"),
                          "view-refresh", [this] { tbSSInfoClick(); });
-    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", &TStatPage::tbGraphClick);
+    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
-                         &TStatPage::tbExportClick);
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", nullptr);
+                         [this] { tbExportClick(); });
+    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Вид расчета:"));
 }

@@ -30,10 +30,10 @@ TfrmStatInfo3::TfrmStatInfo3(QWidget* parent) : TStatPage(kStatInfo3Row, parent)
     AddToolControl(Label1);
     AddToolControl(cbGroups);
     tbSSInfo = AddButton("tbSSInfo", QStringLiteral("Обновить данные..."), "view-refresh", [this] { cbGroupsSelect(); });
-    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", &TStatPage::tbGraphClick);
+    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
-                         &TStatPage::tbExportClick);
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", nullptr);
+                         [this] { tbExportClick(); });
+    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Подгруппа:"));
 }

@@ -12,10 +12,13 @@ constexpr int kDigits = 2;
 
 // The value of a plot written plainly: value-based types keep their value, the others their
 // specific value times the area; no adjustments are set in the fixture, the minimum is 0.
+// v is the value before the cap, vc after it (a cap below the specific value replaces it).
 const QString kPlotValues = QStringLiteral(
+    "SELECT *, CASE WHEN AvSCCost IS NOT NULL AND AvSCCost < ROUND(v / Area, 2) THEN ROUND(AvSCCost * Area, 2) "
+    "ELSE v END AS vc FROM ("
     "SELECT p.ID, p.Area, p.KLADR, p.CalcNo, p.AvSCCost, sg.SegmentNo, sg.CodeCalcVRI, "
     "CASE WHEN p.CalcNo IN (2, 4, 6, 7) THEN ROUND(p.Cost, 2) ELSE ROUND(ROUND(p.SCCost, 2) * p.Area, 2) END AS v "
-    "FROM Parcels p LEFT JOIN Segments sg ON p.SegmentID = sg.ID");
+    "FROM Parcels p LEFT JOIN Segments sg ON p.SegmentID = sg.ID)");
 
 struct Expected {
     double count = 0, area = 0, value = 0, min = 0, max = 0;
@@ -65,7 +68,8 @@ protected:
 
 }  // namespace
 
-// Every cell of every row for the segments, with correction and without: segments 1..14 get
+// Every cell of every row for the segments, without correction (which writes the caps) and
+// then with it (which reads them): segments 1..14 get
 // cells; plots without a segment, in segment 0 or 15 count only in the totals; the plots of an
 // unknown district count nowhere and are reported; a group without values keeps 0 and does not
 // pull the region's minimum to 0.
@@ -78,12 +82,14 @@ TEST_F(DistrictStatisticsTest, SegmentFiguresMatchIndependentSql) {
         EXPECT_EQ(r.unknownCodes, QStringList{kUnknownDistrict.left(11)});
         EXPECT_EQ(StatText(table.Stats[1].Name), QStringLiteral("Район А"));
         EXPECT_EQ(StatText(table.Stats[1].KladrCode), QStringLiteral("34001000000"));
+        const QString value = withoutCorrection ? QStringLiteral("v") : QStringLiteral("vc");
         for (int row = 0; row < 3; ++row) {
             const QString keys = row == 0 ? kKnownKeys : rowKey(p.nodes()[row].code);
             for (int s = 1; s <= kStatSegments; ++s)
-                expectCell(table.Stats[size_t(row)], s, expected(p.db, keys + QStringLiteral(" AND SegmentNo = %1").arg(s)),
+                expectCell(table.Stats[size_t(row)], s,
+                           expected(p.db, keys + QStringLiteral(" AND SegmentNo = %1").arg(s), value),
                            QStringLiteral("row %1 segment %2").arg(row).arg(s));
-            expectTotals(table.Stats[size_t(row)], expected(p.db, keys), QStringLiteral("row %1 totals").arg(row));
+            expectTotals(table.Stats[size_t(row)], expected(p.db, keys, value), QStringLiteral("row %1 totals").arg(row));
         }
     }
 }
@@ -101,16 +107,18 @@ TEST_F(DistrictStatisticsTest, OutOfRangeSegmentsCountInTotalsOnly) {
     EXPECT_GT(table.Stats[0].Min[2], 0.0);
 }
 
+// By calculation type, with the caps of a run without correction in force.
 TEST_F(DistrictStatisticsTest, CalcTypeFiguresMatchIndependentSql) {
     StatTable<DISTRICT_STAT> table;
+    BuildSegmentStatistics(p.db, p.settings(), p.nodes(), true, table);
     ASSERT_TRUE(BuildCalcTypeStatistics(p.db, p.settings(), p.nodes(), table).computed);
     for (int row = 0; row < 3; ++row) {
         const QString keys = row == 0 ? kKnownKeys : rowKey(p.nodes()[row].code);
         for (int k = 1; k <= kStatCalcTypes; ++k)
-            expectCell(table.Stats[size_t(row)], k, expected(p.db, keys + QStringLiteral(" AND CalcNo = %1").arg(k)),
+            expectCell(table.Stats[size_t(row)], k, expected(p.db, keys + QStringLiteral(" AND CalcNo = %1").arg(k), "vc"),
                        QStringLiteral("row %1 type %2").arg(row).arg(k));
         for (int k = kStatCalcTypes + 1; k <= kStatSegments; ++k) EXPECT_EQ(table.Stats[size_t(row)].Count[k - 1], 0.0);
-        expectTotals(table.Stats[size_t(row)], expected(p.db, keys), QStringLiteral("row %1 totals").arg(row));
+        expectTotals(table.Stats[size_t(row)], expected(p.db, keys, "vc"), QStringLiteral("row %1 totals").arg(row));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "registers/statpages/StatPages.h"
 #include "registers/statpages/formStatGraph.h"
 #include <QAction>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>

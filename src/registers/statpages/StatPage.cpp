@@ -151,6 +151,8 @@ void TStatPage::FillGrid() {
     }
     for (int c = 0; c < cols; ++c) g->GetHeaderCell(c, 2)->Caption = QString::asprintf("%02d", c + 1);
     g->SetRowCount(v.rows + 3);
+    // The current cell moves to the first figure, which also scrolls past the fixed columns.
+    if (g->Col() < 2) g->SetCol(2);
     g->update();
 }
 

@@ -31,8 +31,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, c
 
 }  // namespace
 
-TfrmStatGraph::TfrmStatGraph(QWidget* parent, std::function<StatView()> view, const QString& selectorLabel)
-    : QDialog(parent), view_(std::move(view)) {
+TfrmStatGraph::TfrmStatGraph(QWidget* parent, std::function<StatView()> view, const QString& selectorLabel,
+                             bool numberedItems)
+    : QDialog(parent), view_(std::move(view)), numberedItems_(numberedItems) {
     setWindowTitle(QStringLiteral("Показатели по районам"));
     resize(802, 511);
     auto* label1 = new QLabel(QStringLiteral("Показатели:"), this);
@@ -77,6 +78,10 @@ void TfrmStatGraph::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
+QStringList TfrmStatGraph::selectorItems() const {
+    return numberedItems_ ? NumberedCaptions(QString(), shown_.slotCount()) : shown_.slotCaptions;
+}
+
 void TfrmStatGraph::UpdateTitle() {
     QString title;
     if (cbMin->isChecked()) title = QStringLiteral("Минимальное");
@@ -107,13 +112,14 @@ void TfrmStatGraph::FillSeries() {
     shown_ = view_ ? view_() : StatView{};
     // The selector follows the table's slots (a new grouping changes them), keeping the position.
     const int kept = cbVi->currentIndex();
-    if (cbVi->count() != shown_.slotCount() || [&] {
+    const QStringList items = selectorItems();
+    if (cbVi->count() != items.size() || [&] {
             for (int i = 0; i < cbVi->count(); ++i)
-                if (cbVi->itemText(i) != shown_.slotCaptions[i]) return true;
+                if (cbVi->itemText(i) != items[i]) return true;
             return false;
         }()) {
         cbVi->clear();
-        cbVi->addItems(shown_.slotCaptions);
+        cbVi->addItems(items);
         cbVi->setCurrentIndex(kept >= 0 && kept < cbVi->count() ? kept : -1);
     }
     if (cbVi->currentIndex() < 0 && cbVi->count() > 0) cbVi->setCurrentIndex(0);
@@ -139,6 +145,7 @@ void TfrmStatGraph::FillSeries() {
         if (!active[i]) continue;
         auto* set = new QBarSet(QString());
         set->setColor(kSeriesColours[i]);
+        set->setLabelColor(Qt::black);
         for (int row = i == 3 ? 1 : 0; row < shown_.rows; ++row) {
             const double v = shown_.figure(row, k, i);
             values_[i] << v;
@@ -157,6 +164,7 @@ void TfrmStatGraph::FillSeries() {
     series_->attachAxis(x);
     auto* y = new QValueAxis;
     y->setRange(0, top > 0 ? top * 1.15 : 1);
+    y->applyNiceNumbers();
     y->setTitleText(counts ? QString() : QStringLiteral("руб./м2"));
     Chart->addAxis(y, Qt::AlignLeft);
     series_->attachAxis(y);

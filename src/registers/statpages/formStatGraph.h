@@ -19,8 +19,8 @@ class TfrmStatGraph : public QDialog {
     Q_OBJECT
 public:
     // `view` gives the page's table at the moment of the call; `selectorLabel` the label of the
-    // slot selector.
-    TfrmStatGraph(QWidget* parent, std::function<StatView()> view, const QString& selectorLabel);
+    // slot selector, whose items are the slot numbers (`numberedItems`) or the slot captions.
+    TfrmStatGraph(QWidget* parent, std::function<StatView()> view, const QString& selectorLabel, bool numberedItems);
 
     QLabel* Label2;
     QComboBox* cbVi;
@@ -45,7 +45,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    QStringList selectorItems() const;
     std::function<StatView()> view_;
+    bool numberedItems_;
     bool inClick_ = false;
     QBarSeries* series_ = nullptr;
     QList<QList<double>> values_;

@@ -30,7 +30,7 @@ TfrmStatInfo::TfrmStatInfo(QWidget* parent) : TStatPage(kStatInfoRow, parent) {
                          [this] { tbExportClick(); });
     tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
-    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Номер сегмента:"));
+    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Номер сегмента:"), true);
 }
 
 StatView TfrmStatInfo::View() const {

@@ -23,7 +23,7 @@ TfrmStatInfo2::TfrmStatInfo2(QWidget* parent) : TStatPage(kStatInfo2Row, parent)
                          [this] { tbExportClick(); });
     tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
-    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Вид расчета:"));
+    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Вид расчета:"), true);
 }
 
 StatView TfrmStatInfo2::View() const {

@@ -35,7 +35,7 @@ TfrmStatInfo3::TfrmStatInfo3(QWidget* parent) : TStatPage(kStatInfo3Row, parent)
                          [this] { tbExportClick(); });
     tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
     tbSaveXML->setVisible(false);
-    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Подгруппа:"));
+    Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Подгруппа:"), false);
 }
 
 StatView TfrmStatInfo3::View() const {

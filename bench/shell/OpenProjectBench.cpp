@@ -4,7 +4,7 @@
 // module's open routine alone on the same file, measured in the same run.
 #include "ShellProject.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/PasswordHash.h"

@@ -4,7 +4,7 @@
 #include "ExportRuns.h"
 #include "ParcelRows.h"
 
-#include "xml/bindings/STD_Cadastral_Cost2.h"
+#include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
 #include <QFileInfo>
 

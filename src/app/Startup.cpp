@@ -1,7 +1,8 @@
 #include "Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
+#include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "registers/pages/TypePages.h"
@@ -10,6 +11,7 @@
 #include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -30,6 +32,7 @@ void installRussianTranslations(QApplication& app) {
 }  // namespace
 
 bool StartApplication(QApplication& app) {
+    InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
@@ -44,6 +47,7 @@ bool StartApplication(QApplication& app) {
         return all;
     });
     grid::CreateGridTools(WndMain);
+    InstallGridHistory();
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);

@@ -1,5 +1,5 @@
 #include "Startup.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
 #include <QMessageBox>

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -111,11 +110,6 @@ db::DataSource* Tdm::DataSourceByName(const QString& name) const {
     return nullptr;
 }
 
-QMenu* Tdm::PopupMenu() {
-    if (!popupMenu_) popupMenu_ = CreatePlotRowMenu();
-    return popupMenu_.get();
-}
-
 void Tdm::CreateComponents() {
     const auto& decls = DataModuleDataSets();
     for (const DataSetDecl& d : decls) {
@@ -182,7 +176,6 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
 
 Tdm::~Tdm() {
     CloseDatabase();
-    popupMenu_.reset();
     // The data sources observe the datasets: let them go first.
     dataSources_.clear();
     for (const auto& ds : dataSets_)
@@ -255,7 +248,8 @@ bool Tdm::OpenDatabase() {
         return false;
     }
 
-    if (mainForm_) mainForm_->setWindowTitle(QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
+    // The owner's window title, set through its property: the data module knows no window.
+    if (mainForm_) mainForm_->setProperty("windowTitle", QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
     adtProjectData->first();
     ReadResultFlags();
     ReadRotationLengths();

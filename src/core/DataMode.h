@@ -7,15 +7,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <optional>
 #include <exception>
 #include <memory>
 #include <utility>
 #include <vector>
-
-class QMenu;
 
 namespace velm {
 
@@ -66,9 +63,10 @@ public:
     // The translation itself, without showing anything.
     std::pair<QString, QString> TranslateDbMessage(const QString& message) const;
 
-    // The window that receives WM_STATUS_TEXT and whose caption names the open database.
-    void SetMainForm(QWidget* w) { mainForm_ = w; }
-    QWidget* MainForm() const { return mainForm_; }
+    // The owner that receives WM_STATUS_TEXT and whose window title names the open database
+    // (the main window; the data module knows it only as an object).
+    void SetMainForm(QObject* owner) { mainForm_ = owner; }
+    QObject* MainForm() const { return mainForm_; }
 
     // The dataset or data source of that component name, null when there is none.
     db::DataSet* DataSetByName(const QString& name) const;
@@ -91,9 +89,6 @@ public:
 
     // What the handlers reach of the pages.
     DataModulePages Pages;
-
-    // The popup menu of plot rows that the plot pages attach to their grids, made on first use.
-    QMenu* PopupMenu();
 
     std::array<bool, 10> RefreshPending{};
     bool DeleteOnCancel = false;
@@ -118,12 +113,11 @@ private:
     void ReadResultFlags();
     void ReadRotationLengths();
 
-    QPointer<QWidget> mainForm_;
+    QPointer<QObject> mainForm_;
     bool historyAvailable_ = false;
     std::vector<std::unique_ptr<db::DataSet>> dataSets_;
     std::vector<std::unique_ptr<db::DataSource>> dataSources_;
     std::optional<qint64> armedMove_;
-    std::unique_ptr<QMenu> popupMenu_;
 };
 
 // Globals of the data module shared with the shell.

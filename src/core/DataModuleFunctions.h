@@ -2,8 +2,6 @@
 #include "platform/db/DataSetHelpers.h"
 #include <QString>
 
-class QComboBox;
-
 namespace velm {
 
 namespace db { class DataSet; }
@@ -26,14 +24,5 @@ qint64 QualitativeValueCode(qint64 factorId, const QString& text);
 // filter and record. A factor whose source is neither "User" nor a column of Parcels is refused
 // (std::runtime_error): only the plots' own columns may stand in the clause.
 QString GroupWhereClause(qint64 groupingId);
-
-// Refills a combo box with one item per record of an open table (text field; the ID field's
-// integer as the item's data, 0 without one), keeping the table on its record and the box on
-// the previously selected text when it is still there. A closed table leaves the box empty.
-void FillComboFromTable(QComboBox* combo, db::DataSet* table, const QString& textField, const QString& idField = QString());
-
-// Refills a combo box with the land users of an address (KLADR code), ordered by name, each
-// with its ID as data; keeps the previously selected text. Nothing happens without a database.
-void FillLandUseCombo(QComboBox* combo, const QString& kladrCode);
 
 }  // namespace velm

@@ -2,11 +2,6 @@
 #include "CadastralNumber.h"
 #include "DataMode.h"
 #include "platform/AppSettings.h"
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QUrl>
 #include <cstdio>
 
 namespace velm {
@@ -115,44 +110,6 @@ QString PublicMapAddress(const QString& cadastralText) {
     std::snprintf(fragment, sizeof fragment, "#/search/@470200?text=%d%%3A%d%%3A%d%%3A%d&type=1&opened=%d%%3A%d%%3A%d%%3A%d",
                   n[0], n[1], n[2], n[3], n[0], n[1], n[2], n[3]);
     return base + QString::fromLatin1(fragment);
-}
-
-namespace {
-// The cadastral number of the visible page's current row, null when there is none.
-QString currentCadastralNo() {
-    if (!CurrentDataSet || !dm || !dm->Connected() || !CurrentDataSet->isActive() || CurrentDataSet->isEmpty()) return QString();
-    const db::Field* f = CurrentDataSet->findField(QStringLiteral("CadastralNo2"));
-    return f ? f->asString() : QString();
-}
-}  // namespace
-
-void pmViewMapClick() {
-    try {
-        const QString address = PublicMapAddress(currentCadastralNo());
-        if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
-    } catch (...) {
-    }
-}
-
-void pmCopyClick() {
-    try {
-        if (!CurrentDataSet || !dm || !dm->Connected() || !CurrentDataSet->isActive() || CurrentDataSet->isEmpty()) return;
-        if (!CurrentDataSet->findField(QStringLiteral("CadastralNo2"))) return;
-        if (QClipboard* cb = QGuiApplication::clipboard()) cb->setText(currentCadastralNo());
-    } catch (...) {
-    }
-}
-
-std::unique_ptr<QMenu> CreatePlotRowMenu() {
-    auto menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("PopupMenu"));
-    QAction* map = menu->addAction(QStringLiteral("Отобразить на карте"), [] { pmViewMapClick(); });
-    map->setObjectName(QStringLiteral("pmViewMap"));
-    map->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* copy = menu->addAction(QStringLiteral("Копировать"), [] { pmCopyClick(); });
-    copy->setObjectName(QStringLiteral("pmCopy"));
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    return menu;
 }
 
 }  // namespace velm

@@ -1,8 +1,5 @@
 #pragma once
 #include <QString>
-#include <memory>
-
-class QMenu;
 
 namespace velm {
 
@@ -10,8 +7,7 @@ namespace db { class DataSet; }
 class Tdm;
 
 // Handlers of the plot datasets: the checks of a posted plot and its cadastral number in normal
-// form, the plot's calculation-type row kept in step with CalcNo, the address column, and the
-// popup menu of plot rows.
+// form, the plot's calculation-type row kept in step with CalcNo, the address column.
 void ConnectParcelHandlers(Tdm& module);
 
 // Makes the move of a plot's calculation-type row part of the write of the plot itself, on the
@@ -28,10 +24,5 @@ void KLADRAddressCalcFields(db::DataSet& ds);
 // The public cadastral map page of a cadastral number read as four integers; empty when the
 // text does not read so. The base address is the setting "MapBaseUrl".
 QString PublicMapAddress(const QString& cadastralText);
-// "Отобразить на карте" and "Копировать" on the row of the visible page; errors are ignored.
-void pmViewMapClick();
-void pmCopyClick();
-// The popup menu of plot rows with its items pmViewMap (Ctrl+M) and pmCopy (Ctrl+C).
-std::unique_ptr<QMenu> CreatePlotRowMenu();
 
 }  // namespace velm

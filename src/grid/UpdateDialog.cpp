@@ -2,7 +2,7 @@
 #include "AddressPicker.h"
 #include "ColumnLabels.h"
 #include "TavDBGrid.h"
-#include "core/ChangeHistory.h"
+#include "GridHistory.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include <QApplication>
@@ -187,8 +187,8 @@ bool TfrmUpdate::ApplyGroupModification() {
     pb->setRange(0, ds->recordCount());
     pb->setValue(0);
     pb->show();
-    CurrentOperation.Begin(QDateTime::currentDateTime());
-    const QDateTime start = CurrentOperation.Start;
+    const QDateTime start = QDateTime::currentDateTime();
+    if (GridHistory().begin) GridHistory().begin(start);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int remembered = ds->recNo();
     GroupModifyResult result;
@@ -201,8 +201,8 @@ bool TfrmUpdate::ApplyGroupModification() {
     QApplication::restoreOverrideCursor();
     pb->hide();
     lastCount_ = result.changed;
-    if (result.changed > 0 && !result.rolledBack)
-        LogOperation(CurrentOperation, QString(), QStringLiteral("tbModify"), result.changed, start, QDateTime::currentDateTime());
+    if (result.changed > 0 && !result.rolledBack && GridHistory().record)
+        GridHistory().record(QStringLiteral("tbModify"), result.changed, start, QDateTime::currentDateTime());
     if (result.rolledBack) {
         AppMessageBox(QStringLiteral("Произошла ошибка при модификации таблицы. Изменения отменены."), MB_ERROR);
         return false;

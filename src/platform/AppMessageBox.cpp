@@ -1,6 +1,5 @@
 #include "AppMessageBox.h"
-#include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 
 namespace velm {
 
@@ -9,29 +8,26 @@ MessageBoxHook& hookRef() {
     static MessageBoxHook hook;
     return hook;
 }
+MessageBoxHook& presenterRef() {
+    static MessageBoxHook presenter;
+    return presenter;
+}
 }  // namespace
 
 QString AppTitle() { return QStringLiteral("ВЕЛМ-С"); }
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
-    MessageBoxHook old = std::move(hookRef());
-    hookRef() = std::move(hook);
-    return old;
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return std::exchange(hookRef(), std::move(hook)); }
+
+MessageBoxHook SetMessageBoxPresenter(MessageBoxHook presenter) {
+    return std::exchange(presenterRef(), std::move(presenter));
 }
 
 int AppMessageBox(const QString& text, int kind) {
     if (hookRef()) return hookRef()(text, kind);
-    const bool yesNo = kind == MB_QUESTION || kind == MB_ERROR_YESNO;
-    QMessageBox::Icon icon = QMessageBox::Information;
-    if (kind == MB_ERROR || kind == MB_ERROR_YESNO) icon = QMessageBox::Critical;
-    else if (kind == MB_QUESTION) icon = QMessageBox::Question;
-    QMessageBox box(icon, AppTitle(), text,
-                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    QApplication::activeWindow());
-    const int r = box.exec();
-    if (r == QMessageBox::Yes) return ID_YES;
-    if (r == QMessageBox::No) return ID_NO;
-    return ID_OK;
+    if (presenterRef()) return presenterRef()(text, kind);
+    // No window to ask in: the message goes to the log and a question gets the cautious answer.
+    qWarning().noquote() << AppTitle() << text;
+    return kind == MB_QUESTION || kind == MB_ERROR_YESNO ? ID_NO : ID_OK;
 }
 
 }  // namespace velm

@@ -19,11 +19,17 @@ enum MessageResult : int { ID_OK = 1, ID_YES = 6, ID_NO = 7 };
 QString AppTitle();
 
 // Shows a modal message box owned by the active window and returns the button pressed.
+// Without a presenter (a run without windows) the text goes to the log, and a question is
+// answered No.
 int AppMessageBox(const QString& text, int kind);
 
 // Tests answer message boxes through this hook: while it is set, no box is shown and the
 // hook's result is returned. Returns the previous hook.
 using MessageBoxHook = std::function<int(const QString& text, int kind)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+// The real boxes: start-up installs them (InstallMessageBoxWidget); a test hook takes
+// precedence. Returns the previous presenter.
+MessageBoxHook SetMessageBoxPresenter(MessageBoxHook presenter);
 
 }  // namespace velm

@@ -9,8 +9,9 @@ namespace velm {
 //  - user scope: the recent databases "DBPath1".."DBPath10", newest first;
 //  - system scope (one file for every user of the computer): "DBPath", "DBName" (default
 //    folder and file of the open dialog) and "KLADRPath" (folder of the address classifier).
-// Both are INI files ("VELM/VELM 3.1.conf" under the user's and the system's configuration
-// folders). Set VELM_SYSTEM_CONFIG_DIR to read the system file from another folder.
+// Both are INI files, "VELM/VELM 3.1.ini" under the user's and the system's configuration
+// folders. Set VELM_SYSTEM_CONFIG_DIR to read the system file "VELM/VELM 3.1.conf" from
+// another folder.
 namespace AppSettings {
 
 constexpr int kMaxRecent = 10;

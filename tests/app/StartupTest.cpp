@@ -1,7 +1,7 @@
 #include "TempDir.h"
 #include "app/Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogin.h"

@@ -1,10 +1,6 @@
 #include "DataModuleSupport.h"
 #include "ProjectFixture.h"
 #include "core/ParcelHandlers.h"
-#include <QAction>
-#include <QClipboard>
-#include <QMenu>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -178,20 +174,8 @@ TEST(ParcelRows, AddressColumnComesFromTheAddressTree) {
     EXPECT_EQ(f.parcels()["KLADRAddress"].asString(), "Азовский район");
 }
 
-TEST(ParcelRows, MapAddressAndMenuGuards) {
+TEST(ParcelRows, MapAddress) {
     EXPECT_TRUE(PublicMapAddress("61:44:0050702:12").endsWith(
         "/#/search/@470200?text=61%3A44%3A50702%3A12&type=1&opened=61%3A44%3A50702%3A12"));
     EXPECT_TRUE(PublicMapAddress("61:44:0050702").isEmpty());
-    ParcelsFixture f;
-    QGuiApplication::clipboard()->setText("прежний текст");
-    CurrentDataSet = &f.parcels();
-    QAction* copy = dm->PopupMenu()->findChild<QAction*>("pmCopy");
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->text(), "Копировать");
-    copy->trigger();  // an empty list: nothing happens
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "прежний текст");
-    ASSERT_TRUE(f.addPlot("61:44:50702:12", 4, 100.0, kDistrict));
-    pmCopyClick();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "61:44:50702:12");
-    CurrentDataSet = nullptr;
 }

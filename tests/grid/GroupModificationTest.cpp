@@ -3,6 +3,7 @@
 #include "GridTestSupport.h"
 #include "ProjectFixture.h"
 #include "core/ChangeHistory.h"
+#include "core/shell/GridFunctions.h"
 #include "grid/UpdateDialog.h"
 #include <QComboBox>
 #include <QPushButton>
@@ -32,6 +33,7 @@ struct GroupFixture : ::testing::Test {
         };
         sqlite3_commit_hook(project.db().handle(), [](void* n) { ++*static_cast<int*>(n); return 0; }, &commits);
         bindAll(*grid, *ds);
+        velm::InstallGridHistory();
         velm::CurrentOperation.ObjectProgName = QStringLiteral("aType4");
         dialog.SetGrid(grid.get());
     }

@@ -1,6 +1,6 @@
 #include "formVegetableCost.h"
-#include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/pages/ComboFill.h"
+#include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
 #include "platform/db/DataSet.h"
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "GridFunctions.h"
 #include "core/ChangeHistory.h"
+#include "grid/GridHistory.h"
 #include "formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
 #include <QScreen>
@@ -43,6 +44,15 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
     if (CurrentOperation.Count >= 1)
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
     return true;
+}
+
+void InstallGridHistory() {
+    grid::SetGridHistoryHook({
+        .begin = [](const QDateTime& start) { CurrentOperation.Begin(start); },
+        .record = [](const QString& operation, int count, const QDateTime& start, const QDateTime& end) {
+            LogOperation(CurrentOperation, QString(), operation, count, start, end);
+        },
+    });
 }
 
 void DropAddressTreeUnderCell(grid::TTavDBGrid* grid, const QString& code,

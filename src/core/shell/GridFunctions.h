@@ -16,6 +16,9 @@ void NumberVisibleColumns(grid::TTavDBGrid* grid, int headerRow);
 // post (the record stays in edit and nothing is recorded). A null grid gives true.
 bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter);
 
+// Lets the grid's tools record their operations in the change history (CurrentOperation).
+void InstallGridHistory();
+
 // Drops the address tree under the grid's current cell (above it when the screen ends below),
 // as wide as the cell and 300 pixels high, with `code` selected; a pick calls `onSelect`.
 void DropAddressTreeUnderCell(grid::TTavDBGrid* grid, const QString& code,

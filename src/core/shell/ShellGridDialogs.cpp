@@ -1,7 +1,7 @@
 #include "ShellGridDialogs.h"
 #include "formCadastrToKLADR.h"
 #include "formLogs.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 
 namespace velm {
 

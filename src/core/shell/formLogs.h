@@ -1,9 +1,9 @@
 #pragma once
+#include "pages/PageGrid.h"
 #include <QDialog>
-#include <memory>
 
 namespace velm {
-namespace grid { class TTavDBGrid; class DbGridDataSet; }
+namespace grid { class TTavDBGrid; }
 class TWndMain;
 
 // "История изменений базы данных": the change history of the open project in the program's
@@ -25,7 +25,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    std::unique_ptr<grid::DbGridDataSet> view_;
+    TPageGrid pageGrid_;
 };
 
 extern TfrmLogs* frmLogs;

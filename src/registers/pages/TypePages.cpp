@@ -297,6 +297,16 @@ void TfrmType1::GridBuilt() {
 
 void TfrmType1::ListOpened() { redrawChart(); }
 
+bool TfrmType1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cbZors && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        cbZors->setCurrentIndex(-1);
+        OpenList();
+        return true;
+    }
+    return TRegisterPage::eventFilter(watched, event);
+}
+
 QString TfrmType1::ExportTitle() const {
     QString title = TRegisterPage::ExportTitle();
     if (ChosenLandUser() >= 0) title.insert(title.size() - 1, QStringLiteral(" - ") + cbZors->currentText());

@@ -34,6 +34,8 @@ public:
 protected:
     qint64 ChosenLandUser() const override;
     void ListOpened() override;
+    // The Delete key on the land-use combo clears the choice and re-lists.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QString ExportTitle() const override;
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;

@@ -2,7 +2,7 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" agro_screens <output folder>
 #include "ProjectFixture.h"
 #include "agro/forms/AgroPages.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include <QAction>
 #include <QApplication>

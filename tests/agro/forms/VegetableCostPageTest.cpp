@@ -3,7 +3,7 @@
 #include "DialogScript.h"
 #include "CropPricesPageFixture.h"
 #include "agro/forms/formVegetableCost.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageExchangeHooks.h"

@@ -3,7 +3,9 @@
 #include "TempDir.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formABOUT.h"
+#include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
+#include "core/shell/formUpdateData.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "DialogScript.h"
 #include "ShellProject.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/Ribbon.h"

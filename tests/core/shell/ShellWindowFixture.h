@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/kladr/DataModeKLADR.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"

@@ -209,6 +209,11 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
     emit page->cbZors->activated(page->cbZors->currentIndex());
     WndMain->ApplicationEventsIdle();
     EXPECT_EQ(listed(page, "ParcelID"), QList<qint64>{1});
+    QTest::keyClick(page->cbZors, Qt::Key_Delete);  // clears the choice: the district again
+    EXPECT_EQ(listed(page, "ParcelID"), (QList<qint64>{1, 2}));
+    page->cbZors->setCurrentIndex(page->cbZors->findText("Заря"));
+    emit page->cbZors->activated(page->cbZors->currentIndex());
+    WndMain->ApplicationEventsIdle();
 
     ASSERT_TRUE(page->tbCalcSpecificCost->isEnabled() && page->tbCalcSpecificCost->isVisible());
     QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);

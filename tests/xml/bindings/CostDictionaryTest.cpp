@@ -1,6 +1,6 @@
 // The Cadastral_Cost_Dictionary document with its OKS section.
 
-#include "xml/bindings/Cadastral_Cost_Dictionary.h"
+#include "xml/bindings/generated/Cadastral_Cost_Dictionary.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"

@@ -1,7 +1,7 @@
 // The LandValuation document: built through its classes as the results export builds it,
 // written with the export framing, compared byte for byte and validated against the schema.
 
-#include "xml/bindings/STD_Cadastral_Cost2.h"
+#include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"

@@ -1,7 +1,7 @@
 // The ListForRating document: loading UTF-8 and windows-1251 lists, navigating them through
 // the frame and object classes, typed members, and building a list that the schema accepts.
 
-#include "xml/bindings/ListForRating_v04.h"
+#include "xml/bindings/generated/ListForRating_v04.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"

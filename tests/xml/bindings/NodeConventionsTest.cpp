@@ -1,9 +1,9 @@
 // The binding conventions shared by every document: creation on reach, attribute and text
 // members, element collections and lists, node classes by tag, errors.
 
-#include "xml/bindings/Cadastral_Cost_Dictionary.h"
-#include "xml/bindings/ListForRating_v04.h"
-#include "xml/bindings/STD_Cadastral_Cost2.h"
+#include "xml/bindings/generated/Cadastral_Cost_Dictionary.h"
+#include "xml/bindings/generated/ListForRating_v04.h"
+#include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 #include "xml/bindings/XMLSerialize.h"
 
 #include "TempDir.h"

@@ -1,7 +1,7 @@
 // Loading files from outside: external entities and entity bombs are refused without any
 // outside file being opened, malformed input gives a clear error.
 
-#include "xml/bindings/ListForRating_v04.h"
+#include "xml/bindings/generated/ListForRating_v04.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"

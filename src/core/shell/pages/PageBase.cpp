@@ -1,7 +1,7 @@
 #include "PageBase.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/formLogin.h"
 #include "grid/FilterDialog.h"
@@ -274,30 +274,33 @@ void TPageBase::tbFindClick() {
 void TPageBase::tbFilterClick() {
     db::DataSet* ds = PageDataSet();
     if (!ListFilter.isEmpty()) {
-        ListFilter.clear();
-        ListFilterParams.clear();
-        OpenList();
+        ApplyListFilter(QString(), {});
         return;
     }
     if (!grid::frmFilter || !Grid() || !ds || !ds->isActive()) return;
     grid::frmFilter->SetGrid(Grid());
     if (grid::frmFilter->exec() != QDialog::Accepted) return;
-    ListFilter = grid::frmFilter->FilterText;
-    ListFilterParams = grid::frmFilter->FilterParams;
-    OpenList();
+    ApplyListFilter(grid::frmFilter->FilterText, grid::frmFilter->FilterParams);
     // A condition the list could not be opened with is dropped.
-    if (!ds->isActive()) {
-        ListFilter.clear();
-        ListFilterParams.clear();
-        OpenList();
-    }
+    if (!ds->isActive()) ApplyListFilter(QString(), {});
+}
+
+void TPageBase::ApplyListFilter(const QString& condition, const QMap<QString, QVariant>& params) {
+    ListFilter = condition;
+    ListFilterParams = params;
+    OpenList();
 }
 
 void TPageBase::OpenList() {
-    if (db::DataSet* ds = PageDataSet()) {
-        ds->close();
-        ds->open();
-    }
+    db::DataSet* ds = PageDataSet();
+    if (!ds) return;
+    // The condition comes from the filter dialog: quoted field names, values bound by name.
+    ds->setFiltered(false);
+    ds->setFilter(ListFilter);
+    for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) ds->setParam(it.key(), it.value());
+    ds->setFiltered(!ListFilter.isEmpty());
+    ds->close();
+    ds->open();
 }
 
 void TPageBase::tbDeleteClick() {

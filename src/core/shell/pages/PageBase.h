@@ -38,6 +38,7 @@ class TWndMain;
 class TPageBase : public QWidget {
     Q_OBJECT
 public:
+    // The row is kept by reference: it is a table row that outlives the page.
     explicit TPageBase(const PageRow& row, QWidget* parent = nullptr);
     ~TPageBase() override;
 
@@ -59,6 +60,8 @@ public:
     // The condition chosen in the filter dialog (empty: none) and its bound values.
     QString ListFilter;
     QMap<QString, QVariant> ListFilterParams;
+    // Takes a condition as the filter dialog writes it (empty: none) and re-reads the list.
+    void ApplyListFilter(const QString& condition, const QMap<QString, QVariant>& params);
 
     // Adopts the page into the window and hooks up its actions, grid builder and rules.
     void Register(TWndMain* window);
@@ -102,8 +105,8 @@ protected:
     virtual void ShowPreset(const PageAction& action) {}
     virtual void AddFacts(PageFacts& facts) const {}
     virtual void GridBuilt() {}
-    // Re-reads the list after the filter changed; the base re-opens the dataset. Pages whose
-    // query composes ListFilter override it.
+    // Re-reads the list after the filter changed; the base filters its dataset by ListFilter
+    // and re-opens it. Pages that compose their query with ListFilter override it.
     virtual void OpenList();
     virtual QString ExportTitle() const;
     virtual ExcelSheetLayout SheetLayout() const { return {}; }

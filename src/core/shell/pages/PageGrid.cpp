@@ -40,6 +40,7 @@ grid::TTavDBGrid* TPageGrid::Build(QWidget* parent, db::DataSet& ds, const GridS
         if (pc.width > 0) f.SetDisplayWidth(pc.width);
         if (pc.align != kAlignField) f.SetAlignment(quint8(pc.align));
         if (pc.access != FieldAccess) f.SetReadOnly(pc.access == ReadOnly);
+        if (pc.caption) f.SetCaption(QString::fromUtf8(pc.caption));
         if (pc.editButton) column->ButtonStyle = 1;
         g->SetColWidth(c, g->ZeroWidth() * (pc.width > 0 ? pc.width : f.DisplayWidth));
     }

@@ -52,6 +52,7 @@ struct PageColumn {
     int align = kAlignField;
     ColumnAccess access = FieldAccess;
     bool editButton = false;       // an ellipsis button in the cell (the grid's OnEditButtonClick)
+    const char* caption = nullptr; // the caption of a column without a field
 };
 
 // The grid of a page or dialog.

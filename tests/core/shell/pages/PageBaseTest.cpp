@@ -1,7 +1,7 @@
 // The page base over a small page of its own: the tool row built from the row, the check of
 // the control names of the enabling rules, and the role check of the delete handler.
 #include "ProjectFixture.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageBase.h"
 #include "platform/db/DataSet.h"
@@ -126,4 +126,25 @@ TEST_F(PageBaseTest, DeletingIsTheAdministratorsAndAskedFirst) {
         EXPECT_EQ(project.shown[0], c.message) << c.what;
         EXPECT_EQ(zoneCount(), c.zonesLeft) << c.what;
     }
+}
+
+TEST_F(PageBaseTest, TheFilterNarrowsTheListWithBoundValuesAndTheButtonSwitchesItOff) {
+    const PageRow row = zonesRow({{PageTool::Edit}, {PageTool::Filter}});
+    TestZonesPage page(row, "tbAdd");
+    page.Register(window.get());
+    window->Action(QStringLiteral("aAgroZone"))->setEnabled(true);
+    window->Action(QStringLiteral("aAgroZone"))->trigger();
+    db::DataSet& zones = *dm->adtAgroZones;
+    ASSERT_EQ(zones.recordCount(), 2);
+    // As the filter dialog writes it: a quoted field and a bound value.
+    page.ApplyListFilter(QStringLiteral("\"No\" = :flt1"), {{QStringLiteral("flt1"), 2}});
+    ASSERT_TRUE(zones.isActive());
+    ASSERT_EQ(zones.recordCount(), 1);
+    EXPECT_EQ(zones.field(QStringLiteral("No")).asInteger(), 2);
+    EXPECT_TRUE(page.Facts().F);
+    page.tbFilter->setEnabled(true);
+    QTest::mouseClick(page.tbFilter, Qt::LeftButton);  // with a filter on, the button switches it off
+    EXPECT_TRUE(page.ListFilter.isEmpty());
+    EXPECT_EQ(zones.recordCount(), 2);
+    EXPECT_FALSE(page.Facts().F);
 }

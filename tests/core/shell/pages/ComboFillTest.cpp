@@ -1,5 +1,7 @@
 #include "ProjectFixture.h"
-#include "core/DataModuleFunctions.h"
+#include "core/shell/pages/ComboFill.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetHelpers.h"
 #include <QComboBox>
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ TEST(ComboHelpers, FillFromTableKeepsTheRecordAndTheSelectedText) {
 
     // The remembered item is gone: nothing is selected; no ID field gives 0.
     f.db().exec("DELETE FROM Factors WHERE ID = 4");
-    ReopenKeepRecNo(&factors);
+    db::ReopenKeepRecNo(&factors);
     FillComboFromTable(&combo, &factors, "Name");
     EXPECT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.currentIndex(), -1);

@@ -1,0 +1,165 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QColor;
+class QFrame;
+class QLabel;
+class QTimer;
+
+namespace velm {
+
+namespace db { class DataSet; }
+class TRibbon;
+struct ShellState;
+
+// The main window: the ribbon, the page panel with one page at a time under its title, the
+// status line; the database commands, the enabling of every action by role and state, and the
+// close query that saves pending edits and the pending change-history record.
+class TWndMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TWndMain(QWidget* parent = nullptr);
+    ~TWndMain() override;
+
+    bool DatabaseReady = false;
+    QStringList RecentList;
+    QWidget* CurrentPage = nullptr;
+
+    // Components.
+    TRibbon* Ribbon = nullptr;
+    QWidget* ParentPanel = nullptr;
+    QLabel* HeaderPanel = nullptr;
+    QLabel* Image1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Pane0 = nullptr;
+    QLabel* Pane1 = nullptr;
+    QLabel* Pane2 = nullptr;
+
+    // The action of that component name ("aOpen"); null when there is none.
+    QAction* Action(const QString& name) const;
+    // The page or dialog behind a ribbon action is supplied by its subsystem: until a handler is
+    // set the action stays disabled.
+    void SetActionHandler(const QString& name, std::function<void()> handler);
+    bool HasActionHandler(const QString& name) const;
+
+    // Page hosting.
+    void AdoptPage(QWidget* page);
+    void ShowPage(QWidget* page, const QString& text);
+    void SetPageTitle(const QString& title);
+
+    // The after-open preparation. Its 23 steps are the grid builders of the pages, run in their
+    // fixed order; a subsystem puts its builder into its step (an empty step only adds a dot).
+    static constexpr int kPrepareSteps = 23;
+    // The builders' places; the places without a name only add their dot.
+    enum PrepareStep {
+        BuildZorsGrid = 0, BuildRegPochvyGrid = 1, BuildZatratyGrid = 2, BuildYieldsGrid = 3,
+        BuildVegetableCostGrid = 4, BuildCadastrToKLADRGrid = 6, BuildZorPochvyGrid = 7, BuildBalansGGrid = 8,
+        BuildValDoxodGrid = 9, BuildZatrVUGrid = 10, BuildEcoIndGrid = 11, CreateParcels3StFactorGrid = 12,
+        CreateAnalogsGrid = 13, BuildAgroZoneGrid = 20, CreateFactorsGrid = 21, CreateSegmentsGrid = 22
+    };
+    void SetPrepareStep(int index, std::function<void()> step);
+    void PrepareTables();
+    // Loads the project's settings into the settings dialog (its show handler, not shown).
+    void SetSettingsLoader(std::function<void()> loader) { settingsLoader_ = std::move(loader); }
+    // The datasets of the data module: their money fields take the project's display formats,
+    // and the close query posts every one still in edit.
+    void SetDataSetsSource(std::function<std::vector<db::DataSet*>()> source) { dataSets_ = std::move(source); }
+    // Applies the display formats of money values from LenSCCost and LenCost.
+    void ApplyMoneyFormats();
+    // Applies page rules (see PageRules) to the page's controls and actions of that name, the
+    // pressed state of "X.down" to its button X, and the file commands to the window's actions.
+    void ApplyPageRules(QWidget* page, const std::map<QString, bool>& rules);
+    // The names of page rules that neither the page nor the window has a control of (a rule
+    // with a misspelt name would otherwise be ignored).
+    QStringList UnknownControlNames(QWidget* page, const std::map<QString, bool>& rules) const;
+    // The rules of a page's own buttons, run by the enabling pass while that page is visible.
+    void SetPageRules(QWidget* page, std::function<void()> rules) { pageRules_[page] = std::move(rules); }
+    // The number of records of the visible page's dataset, when it has one that is open.
+    void SetRecordCountSource(std::function<std::optional<qint64>()> source) { recordCount_ = std::move(source); }
+
+    // Database commands.
+    void aNewExecute();
+    void aOpenExecute();
+    void RibbonRecentItemClick(int index);
+    void aSaveAsExecute();
+    void aCompressExecute();
+    bool CompactCurrentDatabase();
+    void aDeleteAllParcelsExecute();
+    void aUsersExecute();
+    void aUserChangeExecute();
+    void aHistoryExecute();
+    void aPropertiesExecute();
+    void RibbonHelpButtonClick();
+    void SaveRecentList();
+    void FillRecentList();
+
+    // Gives the forms and the read-only edit boxes the program's background colour, recursively.
+    void ColourControls(QObject* owner, const QColor& colour);
+
+    // Records the action as the object of the operation about to be audited.
+    void ActionManagerExecute(QAction* action);
+
+    // One enabling pass (run on a timer and after each command).
+    void ApplicationEventsIdle();
+    static unsigned PassCounter;
+
+    // The close query: true when the window may close.
+    bool FormCloseQuery();
+    QString StatusText() const;
+
+signals:
+    // "Смена пользователя" is about to ask for the next user: every page leaves edit mode.
+    void UserChanging();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildRibbon();
+    void BuildPanels();
+    void RunAction(QAction* action);
+    // After an open: login, the region for a new project, the common completion.
+    bool LoginAfterOpen();
+    void CompleteOpen();
+    bool RequireAdmin() const;
+    // Closes and opens again those of the data module's datasets that are open.
+    void ReopenDataSets(std::initializer_list<const char*> names);
+    ShellState CurrentState() const;
+
+    std::map<QString, QAction*> actions_;
+    std::map<QString, std::function<void()>> handlers_;
+    std::array<std::function<void()>, kPrepareSteps> prepareSteps_{};
+    std::function<void()> settingsLoader_;
+    std::function<std::vector<db::DataSet*>()> dataSets_;
+    std::function<std::optional<qint64>()> recordCount_;
+    std::map<QWidget*, std::function<void()>> pageRules_;
+    QTimer* idleTimer_ = nullptr;
+    bool shownOnce_ = false;
+};
+
+extern TWndMain* WndMain;
+
+// The computer's name and the login name of the user, empty when unavailable or absurdly long.
+QString ReadComputerName();
+QString ReadUserName();
+
+// The template every new project is copied from: "Dediroz.mdb" beside the program.
+QString TemplateDatabasePath();
+// Tests and tools may point it elsewhere (an empty path restores the default).
+void SetTemplateDatabasePath(const QString& path);
+
+// Creates the shell's own dialogs (login, users, new database, history, about, progress, log)
+// once, owned by `owner`, unless they exist.
+void CreateShellDialogs(QWidget* owner);
+
+}  // namespace velm

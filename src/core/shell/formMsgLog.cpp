@@ -1,0 +1,55 @@
+#include "formMsgLog.h"
+#include "FileDialogs.h"
+#include "platform/AppMessageBox.h"
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TfrmMsgLog* frmMsgLog = nullptr;
+
+TfrmMsgLog::TfrmMsgLog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmMsgLog"));
+    setWindowTitle(QStringLiteral("Протоколирование ошибок"));
+    mLog = new QPlainTextEdit(this);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    BitBtn1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    bbSave = new QPushButton(QStringLiteral("Сохранить..."), this);
+    bbSave->setObjectName(QStringLiteral("bbSave"));
+    // Shown modally it ends the modal loop; shown alone it just hides.
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { isModal() ? reject() : hide(); });
+    connect(bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbSave);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mLog);
+    layout->addLayout(buttons);
+    resize(640, 420);
+}
+
+QString TfrmMsgLog::ProposedSaveName() const {
+    return (SaveName.isEmpty() ? QStringLiteral("Ошибки в параметрах почв") : SaveName) + QStringLiteral(".txt");
+}
+
+bool TfrmMsgLog::bbSaveClick() {
+    const QString file =
+        ChooseSaveFile(this, ProposedSaveName(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
+    if (file.isEmpty()) return false;
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        out.write(mLog->toPlainText().toUtf8());
+        if (!mLog->toPlainText().endsWith(QLatin1Char('\n'))) out.write("\n");
+        if (out.commit()) return true;
+    }
+    AppMessageBox(QStringLiteral("Ошибка при записи файла ") + file, MB_ERROR);
+    return false;
+}
+
+}  // namespace velm

@@ -1,0 +1,33 @@
+#include "ComboFill.h"
+#include "core/DataMode.h"
+#include "core/shell/KladrAddress.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include <QComboBox>
+
+namespace velm {
+
+void FillComboFromTable(QComboBox* combo, db::DataSet* table, const QString& textField, const QString& idField) {
+    const QString selected = combo->currentText();
+    combo->clear();
+    if (!table || !table->isActive()) return;
+    table->disableControls();
+    const int recNo = table->recNo();
+    for (table->first(); !table->eof(); table->next())
+        combo->addItem(table->field(textField).asString(), idField.isEmpty() ? qint64(0) : table->field(idField).asInteger());
+    if (recNo > 0) table->setRecNo(recNo);
+    table->enableControls();
+    combo->setCurrentIndex(combo->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void FillLandUseCombo(QComboBox* combo, const QString& kladrCode) {
+    if (!dm || !dm->Connected()) return;
+    const QString selected = combo->currentText();
+    combo->clear();
+    db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT ID, Name FROM Zors WHERE KLADR LIKE ?1 ORDER BY Name"));
+    st.bind(1, KladrLikePattern(kladrCode));
+    while (st.step()) combo->addItem(st.text(1), st.int64(0));
+    combo->setCurrentIndex(combo->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+}  // namespace velm

@@ -1,0 +1,21 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace velm::grid {
+
+// How the grid's tools report to the change history, which the grid itself does not know:
+// start-up sets the hook; without it nothing is recorded.
+struct GridHistoryHook {
+    // An operation starts at that time.
+    std::function<void(const QDateTime& start)> begin;
+    // It ended having changed `count` records ("tbModify" for a group modification).
+    std::function<void(const QString& operation, int count, const QDateTime& start, const QDateTime& end)> record;
+};
+
+// Returns the previous hook.
+GridHistoryHook SetGridHistoryHook(GridHistoryHook hook);
+const GridHistoryHook& GridHistory();
+
+}  // namespace velm::grid

@@ -180,15 +180,18 @@ StatRunResult noNodes() {
 void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps) {
     try {
         db::Transaction t(c);
-        c.exec(QStringLiteral("UPDATE Parcels SET AvSCCost = NULL"));
-        db::Statement st = c.prepare(CapUpdateSql());
+        c.exec(CapsTableSql());
+        c.exec(QStringLiteral("DELETE FROM temp.StatCaps"));
+        db::Statement insert = c.prepare(CapsInsertSql());
         for (const DistrictCap& cap : caps) {
-            st.reset();
-            st.bind(1, cap.mean);
-            st.bind(2, cap.code);
-            st.bind(3, KeyRangeEnd(cap.code));
-            st.exec();
+            insert.reset();
+            insert.bind(1, cap.code);
+            insert.bind(2, KeyRangeEnd(cap.code));
+            insert.bind(3, cap.mean);
+            insert.exec();
         }
+        c.exec(CapsRewriteSql());
+        c.exec(QStringLiteral("DELETE FROM temp.StatCaps"));
         t.commit();
     } catch (const std::exception& e) {
         throw CapsWriteError(e.what());
@@ -257,57 +260,56 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
     return result;
 }
 
-StatRunResult BuildCalcTypeStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
-                                      StatTable<DISTRICT_STAT>& table, const RunControl& control) {
-    if (nodes.isEmpty()) return noNodes();
+namespace {
+
+// A run that only reads: each query's groups are read in turn (its label shown), then the
+// rows are filled; the table is replaced only when every query has been read.
+template <class Row>
+StatRunResult readOnlyRun(db::Connection& c, const QList<StatNode>& nodes,
+                          const std::vector<std::pair<QString, StatQuery>>& queries, int slotCount, int digits,
+                          StatTable<Row>& table, const RunControl& control) {
     StatRunResult result;
     CancelWhileQuerying guard(c, control);
-    control.report(0, 1, QStringLiteral("Показатели по видам расчетов"));
-    const StatQuery q = CalcTypeQuery(c, s);
-    result.bandsMissing = q.bandsMissing;
     std::vector<Group> groups;
+    const int total = int(queries.size());
     try {
-        readGroups(c, q.sql, groups, control);
+        for (int i = 0; i < total; ++i) {
+            guard.at(i, total);
+            control.report(i, total, queries[size_t(i)].first);
+            result.bandsMissing = result.bandsMissing || queries[size_t(i)].second.bandsMissing;
+            readGroups(c, queries[size_t(i)].second.sql, groups, control);
+        }
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;
     }
-    std::vector<DISTRICT_STAT> rows;
+    std::vector<Row> rows;
     std::vector<Sums> blocks;
-    fillRows(nodes, groups, kStatCalcTypes, s.lenSCCost, rows, blocks, result.unknownCodes);
+    fillRows(nodes, groups, slotCount, digits, rows, blocks, result.unknownCodes);
     table.Stats = std::move(rows);
     result.computed = true;
-    control.report(1, 1);
+    control.report(total, total);
     return result;
+}
+
+}  // namespace
+
+StatRunResult BuildCalcTypeStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
+                                      StatTable<DISTRICT_STAT>& table, const RunControl& control) {
+    if (nodes.isEmpty()) return noNodes();
+    return readOnlyRun(c, nodes, {{QStringLiteral("Показатели по видам расчетов"), CalcTypeQuery(c, s)}},
+                       kStatCalcTypes, s.lenSCCost, table, control);
 }
 
 StatRunResult BuildSubgroupStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
                                       const QList<StatSubgroup>& subgroups, StatTable<SUBGROUP_STAT>& table,
                                       const RunControl& control) {
     if (nodes.isEmpty()) return noNodes();
-    StatRunResult result;
-    CancelWhileQuerying guard(c, control);
-    std::vector<Group> groups;
     const int count = std::min<int>(int(subgroups.size()), kStatMaxSubgroups);
-    try {
-        for (int k = 1; k <= count; ++k) {
-            guard.at(k - 1, count);
-            control.report(k - 1, count, subgroups[k - 1].name);
-            const StatQuery q = SubgroupQuery(c, s, k, subgroups[k - 1].where);
-            result.bandsMissing = result.bandsMissing || q.bandsMissing;
-            readGroups(c, q.sql, groups, control);
-        }
-    } catch (const Cancelled&) {
-        result.cancelled = true;
-        return result;
-    }
-    std::vector<SUBGROUP_STAT> rows;
-    std::vector<Sums> blocks;
-    fillRows(nodes, groups, count, s.lenSCCost, rows, blocks, result.unknownCodes);
-    table.Stats = std::move(rows);
-    result.computed = true;
-    control.report(count, count);
-    return result;
+    std::vector<std::pair<QString, StatQuery>> queries;
+    for (int k = 1; k <= count; ++k)
+        queries.emplace_back(subgroups[k - 1].name, SubgroupQuery(c, s, k, subgroups[k - 1].where));
+    return readOnlyRun(c, nodes, queries, count, s.lenSCCost, table, control);
 }
 
 }  // namespace velm::registers

@@ -72,8 +72,8 @@ struct DistrictCap {
 };
 
 // Clears every plot's AvSCCost and writes each district's cap into its plots of the capped
-// codes (selected by the key range of its code), in one transaction; a failure rolls all of it
-// back and throws CapsWriteError.
+// codes (selected by the key range of its code), in one transaction and one pass over the
+// plots; a failure rolls all of it back and throws CapsWriteError.
 void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps);
 
 // The text of a NUL-terminated UTF-16 field of a row.

@@ -98,11 +98,22 @@ QString ReferenceQuery(const db::Connection& c, const RegisterSettings& s) {
         .arg(values);
 }
 
-QString CapUpdateSql() {
+QString CapsTableSql() {
+    return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS StatCaps (KeyFrom TEXT PRIMARY KEY, KeyTo TEXT, Mean REAL)");
+}
+
+QString CapsInsertSql() { return QStringLiteral("INSERT INTO temp.StatCaps (KeyFrom, KeyTo, Mean) VALUES (?1, ?2, ?3)"); }
+
+QString CapsRewriteSql() {
+    // The ranges of equally long codes never overlap: the last range starting at or before a
+    // code is the only one that may hold it.
+    const QString capped = QStringLiteral("SegmentID IN (SELECT ID FROM Segments WHERE CodeCalcVRI IN (%1))")
+                               .arg(quotedList(CappedUseCodes()));
     return QStringLiteral(
-               "UPDATE Parcels SET AvSCCost = ?1 WHERE KLADR >= ?2 AND KLADR < ?3 AND SegmentID IN "
-               "(SELECT ID FROM Segments WHERE CodeCalcVRI IN (%1))")
-        .arg(quotedList(CappedUseCodes()));
+               "UPDATE Parcels SET AvSCCost = CASE WHEN %1 THEN (SELECT Mean FROM temp.StatCaps "
+               "WHERE KeyFrom <= Parcels.KLADR AND Parcels.KLADR < KeyTo ORDER BY KeyFrom DESC LIMIT 1) ELSE NULL END "
+               "WHERE AvSCCost IS NOT NULL OR %1")
+        .arg(capped);
 }
 
 QString KeyRangeEnd(const QString& prefix) {

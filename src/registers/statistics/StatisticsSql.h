@@ -26,9 +26,12 @@ StatQuery SubgroupQuery(const db::Connection& c, const RegisterSettings& s, int 
 // value, min, max.
 QString ReferenceQuery(const db::Connection& c, const RegisterSettings& s);
 
-// The write of one district's cap to its plots of the capped use codes: ?1 the mean, ?2 and
-// ?3 the key range of the district code over KLADR.
-QString CapUpdateSql();
+// The caps of the districts, a key range of KLADR each, in a temporary table of the connection.
+QString CapsTableSql();      // creates it (empty) when missing
+QString CapsInsertSql();     // ?1 the first code of the range, ?2 the first code after it, ?3 the mean
+// One pass over the plots: every plot of the capped use codes gets the cap of the district
+// whose key range holds its KLADR (NULL when none), every other plot loses its cap.
+QString CapsRewriteSql();
 // The first code after every code that starts with `prefix` (the end of its key range).
 QString KeyRangeEnd(const QString& prefix);
 

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "core/MainWindow.h"
 #include "core/schema/TemplateFile.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
@@ -52,13 +53,7 @@ QString cell(grid::TTavDBGrid* g, int col, int row) {
 class StatPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
-            shown.push_back(text);
-            if (answers.empty()) return int(ID_OK);
-            const int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        }));
+        ASSERT_TRUE(program.startAnswering(shown, answers));
         const QString path = projectDir.file("p.velm");
         schema::WriteTemplate(path);
         {
@@ -260,4 +255,20 @@ TEST_F(StatPages, SubgroupPageBuildsOneColumnGroupPerSubgroup) {
         ASSERT_EQ(chart->cbVi->count(), 2);
         EXPECT_EQ(chart->cbVi->itemText(1), QStringLiteral("Группа 2"));
     });
+}
+
+TEST_F(StatPages, ExcelButtonExportsTheGridUnderTheHeaderAndRegionTitle) {
+    ExcelExportRequest asked;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        asked = r;
+        return true;
+    });
+    trigger("aStatInfo2");
+    QTest::mouseClick(frmStatInfo2->tbSSInfo, Qt::LeftButton);
+    WndMain->ApplicationEventsIdle();
+    ASSERT_TRUE(frmStatInfo2->tbExport->isEnabled());
+    QTest::mouseClick(frmStatInfo2->tbExport, Qt::LeftButton);
+    SetExportGridToExcelHook(previous);
+    EXPECT_EQ(asked.grid, frmStatInfo2->DBSSInfo);
+    EXPECT_EQ(asked.title, QStringLiteral("Показатели в разрезе видов расчетов (Тамбовская обл)"));
 }

@@ -5,6 +5,7 @@
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
+#include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 #include "model3/engine/FisherTable.h"
 #include "platform/AppMessageBox.h"

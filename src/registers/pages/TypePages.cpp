@@ -8,6 +8,7 @@
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/pages/ComboFill.h"
 #include "formParcels.h"
 #include "formType1Graph.h"
 #include "grid/AddressPicker.h"

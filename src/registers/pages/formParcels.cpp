@@ -9,6 +9,7 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formKLADRs.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/pages/PlotRowMenu.h"
 #include "formLoadOKS.h"
 #include "formSegments.h"
 #include "grid/TavDBGrid.h"

@@ -61,8 +61,8 @@ void TfrmStatInfo3::FormShow() {
 }
 
 void TfrmStatInfo3::cbGroupsSelect() {
-    SetHeader(QStringLiteral("Показатели в разрезе подгрупп 3-го вида расчета"));
     if (cbGroups->currentIndex() < 0 || !dm || !dm->Connected()) return;
+    SetHeader(QStringLiteral("Показатели в разрезе подгрупп 3-го вида расчета"));
     const qint64 grouping = cbGroups->currentData().toLongLong();
     QList<registers::StatSubgroup> subgroups;
     try {

@@ -7,6 +7,7 @@
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/ExcelImportRegistration.h"
 #include "registers/pages/TypePages.h"
+#include "registers/statpages/StatPages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
 #include "xml/exchange/AllocatorTuning.h"
@@ -56,6 +57,7 @@ bool StartApplication(QApplication& app) {
     RegisterAgroPages(WndMain);
     RegisterExcelImport(WndMain);
     RegisterRegisterPages(WndMain);
+    RegisterStatisticsPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     RegisterXmlExchange(WndMain);

@@ -9,6 +9,7 @@
 #include "core/shell/formLogin.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
+#include <vector>
 
 class StartedProgram {
 public:
@@ -26,6 +27,17 @@ public:
         velm::WndMain->PrepareTables();
         velm::WndMain->show();
         return true;
+    }
+    // Starts with the message boxes answered from `answers` in turn (OK once none is left),
+    // every text shown kept in `shown`.
+    bool startAnswering(std::vector<QString>& shown, std::vector<int>& answers) {
+        return start([&shown, &answers](const QString& text, int) {
+            shown.push_back(text);
+            if (answers.empty()) return int(velm::ID_OK);
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
     }
     void stop() {
         velm::StopApplication();

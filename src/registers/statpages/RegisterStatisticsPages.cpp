@@ -1,0 +1,22 @@
+#include "StatPages.h"
+#include "core/MainWindow.h"
+
+namespace velm {
+
+namespace {
+template <class Page>
+void create(Page*& global, TWndMain* window) {
+    if (global) return;
+    global = new Page(window);
+    QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
+    global->Register(window);
+}
+}  // namespace
+
+void RegisterStatisticsPages(TWndMain* window) {
+    create(frmStatInfo, window);
+    create(frmStatInfo2, window);
+    create(frmStatInfo3, window);
+}
+
+}  // namespace velm

@@ -1,0 +1,274 @@
+// The three statistics pages and their chart windows inside the started program, driven as a
+// user: the run buttons with the question answered both ways, the grid bound to the table, the
+// caps and their rollback on a failure, the chart's series against the grid, a grouping chosen.
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "core/MainWindow.h"
+#include "core/schema/TemplateFile.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/AppMessageBox.h"
+#include "platform/DisplayFormat.h"
+#include "platform/db/Connection.h"
+#include "registers/statpages/StatPages.h"
+#include "registers/statpages/formStatGraph.h"
+#include <QAction>
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+void screenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QTest::qWait(100);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The row of a district code in a table.
+template <class Row>
+int rowOf(const registers::StatTable<Row>& t, const QString& code) {
+    for (int i = 0; i < t.StatCount(); ++i)
+        if (registers::StatText(t.Stats[size_t(i)].KladrCode) == code.left(11)) return i;
+    return -1;
+}
+
+// The text a grid shows in a data cell (row 0 is the first data row).
+QString cell(grid::TTavDBGrid* g, int col, int row) {
+    g->RecordIndex = row;
+    return g->Column(col)->Field.GetDisplayText();
+}
+
+class StatPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.startAnswering(shown, answers));
+        const QString path = projectDir.file("p.velm");
+        schema::WriteTemplate(path);
+        {
+            db::Connection c(path);
+            c.exec("UPDATE ProjectData2 SET VarValue = '6800000000000' WHERE VarName = 'KLADR';"
+                   "UPDATE ProjectData2 SET VarValue = '0' WHERE VarName = 'TypeCost6';"
+                   "UPDATE ProjectData2 SET VarValue = '0' WHERE VarName = 'EnterCost6';"
+                   "INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (1, 'Жилье', '01:087', 1),"
+                   " (2, 'Гаражи', '01:182', 2), (3, 'Прочее', '02:001', 15);"
+                   "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, SegmentID) VALUES"
+                   " (1, '68:01:1:1', '68:01:1:1', 2, 100, '6800100000000', 1000, 1),"
+                   " (2, '68:01:1:2', '68:01:1:2', 2, 300, '6800100000000', 6000, 1),"
+                   " (3, '68:01:1:3', '68:01:1:3', 2, 50, '6800100000000', 4000, 2),"
+                   " (4, '68:02:1:1', '68:02:1:1', 4, 200, '6800200000000', 3000, 1),"
+                   " (5, '68:02:1:2', '68:02:1:2', 2, 80, '6800200000000', 640, NULL),"
+                   " (6, '68:02:1:3', '68:02:1:3', 7, 40, '6800200000000', 400, 3),"
+                   " (7, '68:02:1:4', '68:02:1:4', 3, 70, '6800200000000', 700, 1);"
+                   "INSERT INTO Type2 (ParcelID) VALUES (1), (2), (3), (5);"
+                   "INSERT INTO Type4 (ParcelID) VALUES (4);"
+                   "INSERT INTO Type7 (ParcelID) VALUES (6);"
+                   "INSERT INTO Type3 (ParcelID) VALUES (7);"
+                   "INSERT INTO Groups3 (ID, ParentID, Name) VALUES (1, 0, 'Группировка'), (2, 1, 'Группа 1'), (3, 1, 'Группа 2');");
+        }
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
+        WndMain->resize(1500, 700);
+    }
+    void TearDown() override { program.stop(); }
+    void trigger(const char* action) {
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+    QVariant plot(qint64 id, const char* column) {
+        return dm->ADOConnection.scalar(QString("SELECT %1 FROM Parcels WHERE ID = ?1").arg(column), {id});
+    }
+    // Opens the page's chart and runs `check` on it while it is shown, then closes it.
+    void withChart(TStatPage* page, const std::function<void(TfrmStatGraph*)>& check) {
+        bool ran = false;
+        QTimer::singleShot(0, page->Graph, [&] {
+            check(page->Graph);
+            ran = true;
+            page->Graph->reject();
+        });
+        QTest::mouseClick(page->tbGraph, Qt::LeftButton);
+        EXPECT_TRUE(ran);
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<int> answers;
+    std::vector<QString> shown;
+};
+
+}  // namespace
+
+TEST_F(StatPages, SegmentRunsWriteCapsOnlyWhenConfirmedAndTheGridShowsTheTable) {
+    trigger("aStatInfo");
+    TfrmStatInfo* page = frmStatInfo;
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_FALSE(page->tbGraph->isEnabled());
+    EXPECT_EQ(page->DBSSInfo, nullptr);
+
+    // No: nothing is computed, written or flagged.
+    dm->RefreshPending.fill(false);
+    answers = {ID_NO};
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    EXPECT_EQ(page->DBSSInfo, nullptr);
+    EXPECT_FALSE(dm->RefreshPending[0]);
+    EXPECT_TRUE(plot(3, "AvSCCost").isNull());
+
+    answers = {ID_YES};
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    ASSERT_NE(page->DBSSInfo, nullptr);
+    EXPECT_TRUE(dm->RefreshPending[0]);
+    // District 1's capped plot gets the mean of its reference plots: 7000 / 400.
+    EXPECT_DOUBLE_EQ(plot(3, "AvSCCost").toDouble(), 17.5);
+    WndMain->ApplicationEventsIdle();
+    EXPECT_TRUE(page->tbGraph->isEnabled());
+
+    grid::TTavDBGrid* g = page->DBSSInfo;
+    const auto& t = registers::SegmentStatistics();
+    ASSERT_GT(t.StatCount(), 2);
+    EXPECT_EQ(g->GetColCount(), 60);
+    EXPECT_EQ(g->RowCount(), t.StatCount() + 3);
+    EXPECT_EQ(g->GetHeaderCell(2, 0)->Caption, QStringLiteral("Сегмент 1"));
+    EXPECT_EQ(g->GetHeaderCell(59, 2)->Caption, QStringLiteral("60"));
+    for (int row = 0; row < t.StatCount(); ++row) {
+        const registers::DISTRICT_STAT& r = t.Stats[size_t(row)];
+        EXPECT_EQ(cell(g, 1, row), registers::StatText(r.Name));
+        for (int s = 1; s <= 14; ++s) {
+            EXPECT_EQ(cell(g, 3 + 4 * (s - 1), row), FormatFloat(g->Column(3)->Field.GetDisplayFormat(), r.Mean[s - 1]));
+        }
+    }
+    // Region row: segment 1 over both districts, and every plot in the totals (segment 15 and
+    // no segment included).
+    EXPECT_DOUBLE_EQ(t.Stats[0].Count[0], 4);
+    EXPECT_DOUBLE_EQ(t.Stats[0].TotalCount, 7);
+    EXPECT_DOUBLE_EQ(t.Stats[0].Min[0], 3000.0 / 200 < 1000.0 / 100 ? 15.0 : 10.0);
+    page->DBSSInfo->SetCol(2);
+    screenshot(WndMain, "stat-by-segment");
+
+    // The chart's series hold the grid's figures; the counts leave out the region.
+    withChart(page, [&](TfrmStatGraph* chart) {
+        ASSERT_EQ(chart->cbVi->count(), 14);
+        const QList<double> mins = chart->SeriesValues(0);
+        ASSERT_EQ(mins.size(), t.StatCount());
+        for (int row = 0; row < t.StatCount(); ++row) EXPECT_DOUBLE_EQ(mins[row], t.Stats[size_t(row)].Min[0]);
+        chart->cbAv->click();
+        EXPECT_EQ(chart->Chart->title(), QStringLiteral("Минимальное, среднее значение УПКС"));
+        EXPECT_EQ(chart->SeriesValues(1).size(), t.StatCount());
+        screenshot(chart, "stat-chart");
+        chart->cbKol->click();
+        EXPECT_FALSE(chart->cbMin->isChecked());
+        EXPECT_FALSE(chart->cbAv->isChecked());
+        EXPECT_TRUE(chart->SeriesValues(0).isEmpty());
+        const QList<double> counts = chart->SeriesValues(3);
+        ASSERT_EQ(counts.size(), t.StatCount() - 1);
+        EXPECT_EQ(chart->Categories().first(), QStringLiteral("2"));
+        for (int row = 1; row < t.StatCount(); ++row) EXPECT_DOUBLE_EQ(counts[row - 1], t.Stats[size_t(row)].Count[0]);
+        EXPECT_EQ(chart->Chart->title(), QStringLiteral("Количество участков"));
+        chart->cbKol->click();  // back to the minimum alone
+        EXPECT_TRUE(chart->cbMin->isChecked());
+    });
+}
+
+TEST_F(StatPages, FailedCapRewriteIsRolledBackAndReported) {
+    dm->ADOConnection.exec("UPDATE Parcels SET AvSCCost = 5");
+    dm->ADOConnection.exec("CREATE TRIGGER forced BEFORE UPDATE OF AvSCCost ON Parcels WHEN NEW.AvSCCost IS NOT NULL "
+                           "BEGIN SELECT RAISE(ABORT, 'forced'); END");
+    trigger("aStatInfo");
+    dm->RefreshPending.fill(false);
+    answers = {ID_YES};
+    shown.clear();
+    QTest::mouseClick(frmStatInfo->tbSSInfo, Qt::LeftButton);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().contains(QStringLiteral("отменены"))) << shown.back().toStdString();
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels WHERE AvSCCost = 5").toInt(), 7);
+    EXPECT_FALSE(dm->RefreshPending[0]);
+}
+
+TEST_F(StatPages, OnlyTheAdministratorRewritesTheCaps) {
+    trigger("aStatInfo");
+    IsAdmin = false;
+    shown.clear();
+    frmStatInfo->tbSSInfoClick();  // the handler checks the role whatever the button says
+    EXPECT_EQ(frmStatInfo->DBSSInfo, nullptr);
+    EXPECT_EQ(shown.size(), 1u);
+    QTest::mouseClick(frmStatInfo->tbSSInfoCheck, Qt::LeftButton);
+    EXPECT_NE(frmStatInfo->DBSSInfo, nullptr);
+    EXPECT_TRUE(plot(3, "AvSCCost").isNull());
+    IsAdmin = true;
+}
+
+TEST_F(StatPages, CalcTypePageAndItsChartFollowChangedValues) {
+    trigger("aStatInfo2");
+    TfrmStatInfo2* page = frmStatInfo2;
+    ASSERT_TRUE(page && page->isVisible());
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    ASSERT_NE(page->DBSSInfo, nullptr);
+    EXPECT_EQ(page->DBSSInfo->GetColCount(), 32);
+    EXPECT_EQ(page->DBSSInfo->GetHeaderCell(2 + 4, 0)->Caption, QStringLiteral("Вид расчета 2"));
+    EXPECT_DOUBLE_EQ(page->Table.Stats[0].Count[1], 4);
+    page->DBSSInfo->SetCol(2);
+    screenshot(WndMain, "stat-by-type");
+
+    // A plot's value changes while another page is shown: the page recomputes when shown again.
+    trigger("aStatInfo");
+    dm->ADOConnection.exec("UPDATE Parcels SET Cost = 100000 WHERE ID = 5");
+    trigger("aStatInfo2");
+    const int district = rowOf(page->Table, "6800200000000");
+    ASSERT_GT(district, 0);
+    EXPECT_DOUBLE_EQ(page->Table.Stats[size_t(district)].Max[1], 1250);
+    withChart(page, [&](TfrmStatGraph* chart) {
+        chart->cbVi->setCurrentIndex(1);
+        chart->FillSeries();
+        chart->cbMax->click();
+        EXPECT_DOUBLE_EQ(chart->SeriesValues(2).value(district), 1250);
+    });
+}
+
+TEST_F(StatPages, SubgroupPageBuildsOneColumnGroupPerSubgroup) {
+    trigger("aStatInfo3");
+    TfrmStatInfo3* page = frmStatInfo3;
+    ASSERT_TRUE(page && page->isVisible());
+    ASSERT_EQ(page->cbGroups->count(), 1);
+    page->cbGroups->setCurrentIndex(0);
+    page->cbGroupsSelect();
+    ASSERT_NE(page->DBSSInfo, nullptr);
+    ASSERT_EQ(page->Subgroups.size(), 2);
+    EXPECT_EQ(page->DBSSInfo->GetColCount(), 4 * 2 + 4);
+    EXPECT_EQ(page->DBSSInfo->GetHeaderCell(2, 0)->Caption, QStringLiteral("Группа 1"));
+    // Without break factors each subgroup takes every type-3 plot.
+    EXPECT_DOUBLE_EQ(page->Table.Stats[0].Count[0], 1);
+    EXPECT_DOUBLE_EQ(page->Table.Stats[0].TotalCount, 2);
+    screenshot(WndMain, "stat-by-subgroup");
+    withChart(page, [&](TfrmStatGraph* chart) {
+        ASSERT_EQ(chart->cbVi->count(), 2);
+        EXPECT_EQ(chart->cbVi->itemText(1), QStringLiteral("Группа 2"));
+    });
+}
+
+TEST_F(StatPages, ExcelButtonExportsTheGridUnderTheHeaderAndRegionTitle) {
+    ExcelExportRequest asked;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        asked = r;
+        return true;
+    });
+    trigger("aStatInfo2");
+    QTest::mouseClick(frmStatInfo2->tbSSInfo, Qt::LeftButton);
+    WndMain->ApplicationEventsIdle();
+    ASSERT_TRUE(frmStatInfo2->tbExport->isEnabled());
+    QTest::mouseClick(frmStatInfo2->tbExport, Qt::LeftButton);
+    SetExportGridToExcelHook(previous);
+    EXPECT_EQ(asked.grid, frmStatInfo2->DBSSInfo);
+    EXPECT_EQ(asked.title, QStringLiteral("Показатели в разрезе видов расчетов (Тамбовская обл)"));
+}

@@ -3,6 +3,7 @@
 #include "CorrectionLetters.h"
 
 #include "agro/calc/AgroReader.h"
+#include "agro/calc/MethodTables.h"
 #include "agro/calc/RotationInputs.h"
 #include "agro/calc/YieldCalculator.h"
 #include "agro/rotation/SolverBridge.h"
@@ -112,9 +113,17 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
     if (rows.empty()) return run;
     const AgroReference ref = ReadAgroReference(c);
+    run.refusal_ = MissingMethodTable(ref);
+    if (!run.refusal_.isEmpty()) return run;
     YieldCalculator calculator(ref);
     const YieldResults yields = calculator.calcYields(rows);
     run.protocol_ = yields.errorText;
+    // A row valued without one of its coefficients would carry a made-up value: refuse instead.
+    if (!yields.missingCoefficient.isEmpty()) {
+        run.refusal_ = QStringLiteral("Не хватает коэффициентов методики для расчета урожайности!!!\r\n") +
+                       yields.missingCoefficient;
+        return run;
+    }
     const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
     QStringList problems;
     if (!inputs.ok()) problems << inputs.error;

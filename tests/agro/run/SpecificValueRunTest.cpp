@@ -4,6 +4,7 @@
 #include "RunProject.h"
 
 #include "agro/calc/AgroReader.h"
+#include "agro/calc/MethodTables.h"
 #include "agro/calc/RotationInputs.h"
 #include "agro/calc/YieldCalculator.h"
 #include "agro/run/CorrectionLetters.h"
@@ -128,6 +129,21 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
         {"a price of another crop in place of one",
          [](RunProject& p) { p.db().exec("UPDATE VegetableCosts SET VegetableID = 14 WHERE AgroZoneNo = 1 AND VegetableID = 2"); },
          "Почва с кодом П-2: подзона № 1"},
+        // The method's coefficient tables come empty with the template: no yield without them.
+        {"every method table empty",
+         [](RunProject& p) {
+             for (const QString& t : velm::agro::MethodTableNames())
+                 if (t != QLatin1String("Vegetables")) p.db().exec(QStringLiteral("DELETE FROM ") + t);
+         },
+         "Не заполнена таблица коэффициентов методики KoefK1"},
+        {"a K4 table empty", [](RunProject& p) { p.db().exec("DELETE FROM T5_12"); },
+         "Не заполнена таблица коэффициентов методики T5_12"},
+        {"no equations of a crop", [](RunProject& p) { p.db().exec("DELETE FROM Uravnenia WHERE VegetableID = 7"); },
+         "таблица коэффициентов методики Uravnenia (нет уравнений культуры № 7)"},
+        {"clay bands empty", [](RunProject& p) { p.db().exec("DELETE FROM MSostav"); },
+         "Не заполнена таблица коэффициентов методики MSostav"},
+        {"the record a row needs missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK2 WHERE HeightG > 20"); },
+         "П-1: В таблице KoefK2 нет записи № 25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

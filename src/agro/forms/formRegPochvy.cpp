@@ -1,6 +1,7 @@
 #include "formRegPochvy.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
+#include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QToolButton>
 
@@ -86,11 +87,32 @@ void TfrmRegPochvy::ShowCostRows(QToolButton* button, const QString& column) {
     ApplyRules();
 }
 
-// A new variety starts from placeholder values that the user replaces in the grid.
+namespace {
+// The placeholder code of a classifier: the usual one when the classifier holds it, else its
+// first row; null when the classifier is empty.
+QVariant Placeholder(const char* table, int usual) {
+    return dm->ADOConnection.scalar(
+        QStringLiteral("SELECT COALESCE((SELECT ID FROM %1 WHERE ID = ?1), (SELECT MIN(ID) FROM %1))")
+            .arg(QLatin1String(table)),
+        {usual});
+}
+}  // namespace
+
+// A new variety starts from placeholder values that the user replaces in the grid; they must
+// name rows of the classifiers, which a new project may not hold.
 void TfrmRegPochvy::tbAddClick() {
+    if (!dm || !dm->Connected()) return;
+    QVariantList values{QStringLiteral("a123454321f")};
+    for (auto [table, usual] : {std::pair{"Pochvy", 171}, {"Litology", 2}, {"PriznakiPrigodn", 1}}) {
+        const QVariant id = Placeholder(table, usual);
+        if (id.isNull()) {
+            AppMessageBox(QStringLiteral("Заполните справочник %1!!!").arg(QLatin1String(table)), MB_ERROR);
+            return;
+        }
+        values << id;
+    }
     AddRow(QStringLiteral("INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (?1, ?2, ?3, ?4)"),
-           {QStringLiteral("a123454321f"), 171, 2, 1}, QStringLiteral("ID"),
-           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
+           values, QStringLiteral("ID"), [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
 }
 
 void TfrmRegPochvy::DeleteCurrent() {

@@ -251,6 +251,10 @@ void TfrmZorPochvy::tbAddClick() {
     Reload();
     PageDataSet()->locate(QStringList{QStringLiteral("RegPochvaID"), QStringLiteral("AgroZoneNo")},
                           QVariantList{soil, zone});
+    // The soil and the sub-zone of the new row are the first free pair; the user goes on with
+    // its area.
+    for (int col = 0; DBZorPochvy && col < DBZorPochvy->GetColCount(); ++col)
+        if (ColumnComponentName(DBZorPochvy->Column(col)) == QLatin1String("adsZorPochvyArea")) DBZorPochvy->SetCol(col);
     if (tbEdit) {
         tbEdit->setChecked(true);
         tbEditClick();

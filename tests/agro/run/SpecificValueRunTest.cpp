@@ -166,6 +166,24 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
     }
 }
 
+// A grassland soil whose hayfield and pasture cost more than they could ever bring has no land use
+// at all: it is stored as not valued with a protocol line, not with the search's placeholder.
+TEST_F(SpecificValueRunTest, ARowWithoutAnyUsableLandUseIsStoredAsNotValued) {
+    const SoilRow hopeless = project.addRow(zor, QStringLiteral("П-2"), 2);
+    const SoilRow grass = project.addRow(zor, QStringLiteral("П-4"), 2);
+    project.db().exec(QStringLiteral("UPDATE Zatraty SET ZV15 = 1e9, ZV16 = 1e9 WHERE ID = ?1"), {hopeless.zatratyId});
+    project.markRows();
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
+    EXPECT_EQ(outcome.rowsWritten, 1);
+    EXPECT_TRUE(project.field(hopeless, "SCCost").isNull());
+    EXPECT_EQ(project.field(hopeless, "CalcPrigodn").toInt(), 0);
+    EXPECT_TRUE(outcome.protocol.contains(QStringLiteral("Почва с кодом П-2: нет допустимого использования")))
+        << outcome.protocol.toStdString();
+    EXPECT_FALSE(outcome.protocol.contains(QStringLiteral("П-4")));
+    EXPECT_GT(project.field(grass, "SCCost").toDouble(), 0) << "the other row keeps its value";
+}
+
 TEST_F(SpecificValueRunTest, ALandUserWithoutSoilRowsDoesNothing) {
     const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
     EXPECT_EQ(outcome.status, SpecificValueOutcome::NothingToDo);

@@ -75,7 +75,7 @@ const PageRow kZorPochvyRow{
 // page filter is appended in parentheses so that its own OR cannot widen the choice.
 QString SoilRowsSql(bool landUser, const QString& filter) {
     QString sql = QStringLiteral(
-        "SELECT ZorPochvy.*, Zors.Name AS ZorsName, Zors.KLADR, Zatraty.Name AS ZatratyName, RegPochvy.Code, "
+        "SELECT ZorPochvy.rowid AS RowKey, ZorPochvy.*, Zors.Name AS ZorsName, Zors.KLADR, Zatraty.Name AS ZatratyName, RegPochvy.Code, "
         "RegPochvy.Description, RegPochvy.PercentGl, RegPochvy.ZI, (ZorPochvy.SCCost * :kk) AS Cost "
         "FROM ((ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID = RegPochvy.ID) LEFT JOIN Zatraty ON "
         "ZorPochvy.ZatratyID = Zatraty.ID) LEFT JOIN Zors ON ZorPochvy.ZorID = Zors.ID WHERE ");
@@ -163,6 +163,9 @@ void TfrmZorPochvy::Reload() {
     const qint64 zor = ChosenZorId();
     ds->close();
     ds->setSql(SoilRowsSql(zor != 0, ListFilter));
+    // The row id of the soil row keys the list, so that a district's rows are read a window
+    // at a time instead of all at once.
+    ds->setKeyField(QStringLiteral("RowKey"));
     ds->setParam(QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble());
     ds->setParam(QStringLiteral("zor"), zor);
     ds->setParam(QStringLiteral("address"), KladrLikePattern(AddressCode()));

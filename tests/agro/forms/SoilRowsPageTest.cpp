@@ -93,6 +93,13 @@ TEST_F(SoilRowsPageTest, AddingNeedsALandUserAndDeletingAsksFirst) {
     ASSERT_TRUE(click(page->tbAdd));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 2);
     EXPECT_TRUE(page->InEditMode());
+    db::DataSet& ds = *dm->adsZorPochvy;
+    ds.edit();
+    ds.field(QStringLiteral("Area")).setValue(12.5);
+    ds.post();
+    EXPECT_EQ(p.db().scalar(QStringLiteral("SELECT Area FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND "
+                                           "AgroZoneNo = 2"), {zarya, rowA.regPochvaId}).toDouble(), 12.5)
+        << "the new row is the first free pair, edited in place";
 
     page->EndEditMode();
     answers = {ID_NO};

@@ -1,0 +1,54 @@
+// Screenshots of the soil-rows page in both modes (after a run) and of the sub-zones page over a
+// small project (not a test):
+//   xvfb-run -a -s "-screen 0 1600x1000x24" agro_pages_screens <output folder>
+#include "RunProject.h"
+#include "agro/forms/AgroPages.h"
+#include "agro/forms/formZorPochvy.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+using namespace velm;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/screens");
+    QDir().mkpath(out);
+    RunProject project;
+    const qint64 zarya = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+    const qint64 rassvet = agrotest::InsertZor(project.db(), QStringLiteral("СПК Рассвет"), QStringLiteral("7700000100000"));
+    project.addRow(zarya, QStringLiteral("П-1"));
+    project.addRow(zarya, QStringLiteral("П-2"), 2);
+    project.addRow(zarya, QStringLiteral("П-3"), 1, 2, 40);
+    project.addRow(rassvet, QStringLiteral("П-4"), 1, 1, 18);
+    project.addRow(rassvet, QStringLiteral("П-5"), 3);
+    SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
+    IsAdmin = true;
+    TWndMain window;
+    WndMain = &window;
+    window.DatabaseReady = true;
+    RegisterAgroPages(&window);
+    window.resize(1600, 900);
+    window.show();
+    window.PrepareTables();
+    auto shoot = [&](const char* action, const QString& file) {
+        window.Action(QLatin1String(action))->setEnabled(true);
+        window.Action(QLatin1String(action))->trigger();
+        if (QLatin1String(action).startsWith(QLatin1String("aZorPochvy"))) frmZorPochvy->OnAddressChange(QStringLiteral("7700000100000"));
+        window.ApplicationEventsIdle();
+        QTest::qWait(300);
+        window.grab().save(out + QLatin1Char('/') + file);
+    };
+    shoot("aZorPochvy", QStringLiteral("soil-rows-input.png"));
+    window.Action(QStringLiteral("aZorPochvyUPKS"))->setEnabled(true);
+    window.Action(QStringLiteral("aZorPochvyUPKS"))->trigger();
+    frmZorPochvy->OnAddressChange(QStringLiteral("7700000100000"));
+    frmZorPochvy->tbCalcSpecificCost2Click();
+    shoot("aZorPochvyUPKS", QStringLiteral("soil-rows-result.png"));
+    shoot("aAgroZone", QStringLiteral("sub-zones.png"));
+    shoot("aZors", QStringLiteral("land-users.png"));
+    return 0;
+}

@@ -13,6 +13,7 @@ PACKAGES=(
   libxml2-dev libxml2-utils
   libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libeigen3-dev
   breeze-icon-theme
   xvfb xauth fonts-dejavu-core
   time

@@ -5,6 +5,7 @@
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
 #include "excel/forms/RegisterExcelExport.h"
+#include "model3/pages/Model3Pages.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
@@ -45,6 +46,7 @@ bool StartApplication(QApplication& app) {
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
     excel::RegisterExcelExport(WndMain);
+    RegisterModel3Pages(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -1,4 +1,5 @@
 #include "TemplateData.h"
+#include "model3/engine/FisherTable.h"
 #include "platform/db/Connection.h"
 
 namespace velm::schema {
@@ -153,6 +154,7 @@ void FillTemplateData(db::Connection& connection) {
     for (int i = 0; i < EvaluationCrops().size(); ++i) {
         crop.bind(1, i + 1).bind(2, EvaluationCrops()[i]).exec();
     }
+    model3::FillFisherTable(connection);
     transaction.commit();
 }
 

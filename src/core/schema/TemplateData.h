@@ -28,7 +28,7 @@ const std::vector<NamedText>& AuditOperations();
 // Names of the 16 evaluation crops; crop n is item n - 1.
 const QStringList& EvaluationCrops();
 
-// Writes the rows above into a database made by CreateProjectSchema(), in one transaction.
+// Writes the rows above, and the critical values of the Fisher table, into a database made by CreateProjectSchema(), in one transaction.
 void FillTemplateData(db::Connection& connection);
 
 }  // namespace velm::schema

@@ -135,9 +135,15 @@ TEST_F(ProjectFromTemplate, HoldsTheProjectVariableDefaults) {
 
 TEST_F(ProjectFromTemplate, LeavesProjectAndCoefficientTablesEmpty) {
     for (const char* table : {"Parcels", "Type1", "Logs", "Zors", "ZorPochvy", "Factors", "KoefK1", "KoefK11",
-                              "T5_1", "T5_18", "Uravnenia", "MSostav", "Pochvy", "Fisher", "FdFields"})
+                              "T5_1", "T5_18", "Uravnenia", "MSostav", "Pochvy", "FdFields"})
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM ") + velm::db::quoteIdentifier(table)).toInt(), 0)
             << table;
+}
+
+TEST_F(ProjectFromTemplate, CarriesTheFisherCriticalValues) {
+    // The upper 5 % point of F(3, 16) as printed in the statistical tables.
+    EXPECT_NEAR(db.scalar(QStringLiteral("SELECT K3 FROM Fisher WHERE NM1 = 16")).toDouble(), 3.2389, 1e-4);
+    EXPECT_GT(db.scalar(QStringLiteral("SELECT count(*) FROM Fisher")).toInt(), 300);
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "FactorCatalogue.h"
+#include "FactorColumns.h"
+#include "FactorLookups.h"
+#include "ModelRecords.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+namespace velm::model3 {
+
+namespace {
+
+void addColumnsOrThrow(db::Connection& c, qint64 id, bool numeric) {
+    QString error;
+    if (!AddFactorColumns(c, id, numeric, &error)) throw db::DbError(error.toStdString());
+}
+
+void dropColumnsOrThrow(db::Connection& c, qint64 id, bool numeric) {
+    QString error;
+    if (!DropFactorColumns(c, id, numeric, &error)) throw db::DbError(error.toStdString());
+}
+
+void checkFactor(const FactorInput& f) {
+    if (f.name.trimmed().isEmpty()) throw ModelError(QStringLiteral("Не задано название фактора стоимости."));
+    if (f.standart < 0 || f.standart > 2) throw ModelError(QStringLiteral("Недопустимый признак типового фактора."));
+    // Only the plots' own sources are allowed; they are checked again where SQL is built.
+    static const QStringList sources{kUserDataSource, QStringLiteral("Area"), QStringLiteral("Cost")};
+    if (!sources.contains(f.dataSource)) throw ModelError(QStringLiteral("Недопустимый источник информации фактора: %1").arg(f.dataSource));
+}
+
+struct StoredFactor {
+    bool numeric;
+    int standart;
+    bool modeling;
+};
+
+StoredFactor readFactor(const db::Connection& c, qint64 id) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT Numeric, Standart, Modeling FROM Factors WHERE ID = ?1"));
+    st.bind(1, id);
+    if (!st.step()) throw ModelError(QStringLiteral("Фактор %1 не найден.").arg(id));
+    return {st.int64(0) != 0, static_cast<int>(st.int64(1)), st.int64(2) != 0};
+}
+
+}  // namespace
+
+qint64 AddFactor(db::Connection& c, const FactorInput& f) {
+    checkFactor(f);
+    db::Transaction transaction(c);
+    c.exec(QStringLiteral("INSERT INTO Factors (Name, Numeric, DataSource, EdIzm, Standart, Modeling) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+           {f.name, f.numeric ? 1 : 0, f.dataSource, f.numeric ? QVariant(f.unit) : QVariant(), f.standart, f.modeling ? 1 : 0});
+    const qint64 id = c.lastInsertRowId();
+    if (f.standart >= 1) addColumnsOrThrow(c, id, f.numeric);
+    transaction.commit();
+    return id;
+}
+
+void EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
+    checkFactor(f);
+    db::Transaction transaction(c);
+    const StoredFactor old = readFactor(c, id);
+    const int standart = old.standart == 2 ? 2 : std::min(f.standart, 1);
+    c.exec(QStringLiteral("UPDATE Factors SET Name = ?1, Numeric = ?2, DataSource = ?3, EdIzm = ?4, Standart = ?5, Modeling = ?6 WHERE ID = ?7"),
+           {f.name, f.numeric ? 1 : 0, f.dataSource, f.numeric ? QVariant(f.unit) : QVariant(), standart, f.modeling ? 1 : 0, id});
+    const bool wasInUse = old.standart >= 1, inUse = standart >= 1;
+    if (wasInUse && inUse && old.numeric != f.numeric) {
+        dropColumnsOrThrow(c, id, old.numeric);
+        addColumnsOrThrow(c, id, f.numeric);
+    } else if (!wasInUse && inUse) {
+        addColumnsOrThrow(c, id, f.numeric);
+    } else if (wasInUse && !inUse) {
+        dropColumnsOrThrow(c, id, old.numeric);
+    }
+    if (f.modeling && !old.modeling && inUse) AddFactorToGroupings(c, id);
+    transaction.commit();
+}
+
+void DeleteFactor(db::Connection& c, qint64 id) {
+    db::Transaction transaction(c);
+    const StoredFactor old = readFactor(c, id);
+    if (old.standart >= 1) dropColumnsOrThrow(c, id, old.numeric);
+    c.exec(QStringLiteral("DELETE FROM FQValues WHERE FactorID = ?1"), {id});
+    c.exec(QStringLiteral("DELETE FROM GroupFactors WHERE FactorID = ?1"), {id});
+    // A stored model naming the factor's column can no longer be applied.
+    for (const QString& column : {FactorValueColumn(id, true), FactorValueColumn(id, false)})
+        c.exec(QStringLiteral("UPDATE Parcels3St SET ModelFactors = NULL, FactorsData = NULL, LabelsData = NULL "
+                              "WHERE ';' || ModelFactors || ';' LIKE ?1"),
+               {QStringLiteral("%;") + column + QStringLiteral(";%")});
+    c.exec(QStringLiteral("DELETE FROM Factors WHERE ID = ?1"), {id});
+    transaction.commit();
+}
+
+GroupingJoin AddFactorToGroupings(db::Connection& c, qint64 id) {
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM GroupFactors WHERE FactorID = ?1"), {id}).toInt() > 0) return GroupingJoin::AlreadyThere;
+    double lo = 0.0, hi = 0.0;
+    if (IsFactorNumeric(c, id)) {
+        lo = Type3FactorMin(c, id).value_or(0.0);
+        hi = Type3FactorMax(c, id).value_or(0.0);
+    } else {
+        lo = FQValuesMinCode(c, id);
+        hi = FQValuesMaxCode(c, id);
+    }
+    if (hi - lo < 0.0001) return GroupingJoin::NoSpread;
+    db::Transaction transaction(c);
+    c.exec(QStringLiteral("INSERT INTO GroupFactors (GroupID, FactorID, MinValue, MaxValue, Derive, Break, Modeling) "
+                          "SELECT DISTINCT GroupID, ?1, ?2, ?3, 1, 0, 0 FROM GroupFactors"),
+           {id, lo, hi});
+    transaction.commit();
+    return GroupingJoin::Added;
+}
+
+namespace {
+
+void checkValue(const db::Connection& c, qint64 factorId, qint64 valueId, const QString& text, int code) {
+    if (code <= 0) throw ModelError(QStringLiteral("Код значения фактора должен быть больше нуля."));
+    if (text.trimmed().isEmpty()) throw ModelError(QStringLiteral("Не задано значение фактора."));
+    db::Statement st = c.prepare(QStringLiteral("SELECT ID, FValue FROM FQValues WHERE FactorID = ?1"));
+    st.bind(1, factorId);
+    while (st.step())
+        if (st.int64(0) != valueId && st.text(1).trimmed().compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+            throw ModelError(QStringLiteral("Значение \"%1\" уже есть у этого фактора.").arg(text.trimmed()));
+}
+
+// The FI and VID columns of a qualitative factor that the tables have.
+QStringList valueTablesWith(const db::Connection& c, const QString& column) {
+    QStringList tables;
+    for (const QString& table : FactorValueTables())
+        if (c.columnNames(table).contains(column, Qt::CaseInsensitive)) tables << table;
+    return tables;
+}
+
+}  // namespace
+
+qint64 AddFactorValue(db::Connection& c, qint64 factorId, const QString& text, int code) {
+    checkValue(c, factorId, 0, text, code);
+    c.exec(QStringLiteral("INSERT INTO FQValues (FactorID, FValue, FCode) VALUES (?1, ?2, ?3)"), {factorId, text, code});
+    return c.lastInsertRowId();
+}
+
+void EditFactorValue(db::Connection& c, qint64 valueId, const QString& text, int code) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT FactorID FROM FQValues WHERE ID = ?1"));
+    st.bind(1, valueId);
+    if (!st.step()) throw ModelError(QStringLiteral("Значение фактора не найдено."));
+    const qint64 factorId = st.int64(0);
+    checkValue(c, factorId, valueId, text, code);
+    db::Transaction transaction(c);
+    c.exec(QStringLiteral("UPDATE FQValues SET FValue = ?1, FCode = ?2 WHERE ID = ?3"), {text, code, valueId});
+    const QString fi = FactorValueColumn(factorId, false), vid = QStringLiteral("VID") + QString::number(factorId);
+    for (const QString& table : valueTablesWith(c, vid))
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2").arg(table, fi, vid), {code, valueId});
+    transaction.commit();
+}
+
+void DeleteFactorValue(db::Connection& c, qint64 valueId) {
+    const QVariant factor = c.scalar(QStringLiteral("SELECT FactorID FROM FQValues WHERE ID = ?1"), {valueId});
+    if (factor.isNull()) return;
+    const qint64 factorId = factor.toLongLong();
+    const QString fi = FactorValueColumn(factorId, false), vid = QStringLiteral("VID") + QString::number(factorId);
+    db::Transaction transaction(c);
+    for (const QString& table : valueTablesWith(c, vid))
+        c.exec(QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %3 = ?1").arg(table, fi, vid), {valueId});
+    c.exec(QStringLiteral("DELETE FROM FQValues WHERE ID = ?1"), {valueId});
+    transaction.commit();
+}
+
+}  // namespace velm::model3

@@ -1,0 +1,55 @@
+#pragma once
+// The valuation factors: adding, changing and deleting a factor together with its table columns
+// and its dependent rows, each as one transaction, and the values of qualitative factors.
+#include <QString>
+#include <optional>
+
+namespace velm::db { class Connection; }
+
+namespace velm::model3 {
+
+// Where a factor's values come from.
+inline const QString kUserDataSource = QStringLiteral("User");
+
+// Standart: 2 the project's own factor (always in use), 1 a typical factor in use, 0 a typical
+// factor not in use. A factor owns columns exactly while Standart >= 1.
+struct FactorInput {
+    QString name;            // stored as typed
+    bool numeric = true;
+    QString dataSource = kUserDataSource;  // "User", "Area" or "Cost"
+    QString unit;            // EdIzm; cleared for a qualitative factor
+    int standart = 2;
+    bool modeling = false;
+};
+
+// Adds the factor row and, when in use, its columns: all or nothing. Returns the new id.
+// Throws the database's error after rolling everything back.
+qint64 AddFactor(db::Connection& c, const FactorInput& factor);
+
+// Changes the factor and brings its columns in step (a change of kind drops the old columns and
+// adds the new ones; going into or out of use adds or drops them): all or nothing. A factor whose
+// Modeling is switched on joins the groupings it is not in yet (see AddFactorToGroupings).
+// Throws after rolling everything back.
+void EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
+
+// Deletes the factor, its columns, its values, its rows in the groupings and the stored models
+// that use it (their model columns become null): all or nothing.
+void DeleteFactor(db::Connection& c, qint64 factorId);
+
+// Outcome of adding a factor to the groupings.
+enum class GroupingJoin { Added, AlreadyThere, NoSpread };
+// Gives every grouping a factor row for the factor, over the range of its data (the codes of a
+// qualitative factor), unless the factor is in the groupings already. A factor whose data have
+// no spread joins none.
+GroupingJoin AddFactorToGroupings(db::Connection& c, qint64 factorId);
+
+// Values of qualitative factors. A value's text is unique within its factor (trimmed, without
+// regard to letter case) and its code is above 0; otherwise ModelError.
+qint64 AddFactorValue(db::Connection& c, qint64 factorId, const QString& text, int code);
+// Changes a value; a changed code is written into the FI column of every plot and analog
+// holding the value.
+void EditFactorValue(db::Connection& c, qint64 valueId, const QString& text, int code);
+// Deletes a value and clears it (FI and VID) from the plots and analogs that hold it.
+void DeleteFactorValue(db::Connection& c, qint64 valueId);
+
+}  // namespace velm::model3

@@ -1,0 +1,138 @@
+#include "ModelApplication.h"
+#include "Correlations.h"
+#include "platform/db/Connection.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace velm::model3 {
+
+double EvaluateStoredModel(AspCode kind, const StoredModel& model, const std::vector<std::optional<double>>& values,
+                           const std::vector<bool>& missingColumn) {
+    const std::vector<double>& a = model.coefficients;
+    const size_t m = model.factorColumns.size();
+    if (a.size() != m + 1) return kEvaluationError;
+    double linear = a[0], product = a[0], exponent = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+        if (i < missingColumn.size() && missingColumn[i]) return kEvaluationError;
+        double x = i < values.size() ? values[i].value_or(0.0) : 0.0;
+        if (i < model.labels.size() && !model.labels[i].empty()) {
+            try {
+                x = QualitativeFactorValue(model.labels[i], static_cast<int>(std::trunc(x)));
+            } catch (const ModelError&) {
+                return kEvaluationError;
+            }
+        }
+        linear += a[i + 1] * x;
+        exponent += a[i + 1] * x;
+        if (kind == AspCode::Multiplicative) {
+            product *= std::pow(x, a[i + 1]);
+            if (!std::isfinite(product)) return kEvaluationError;
+        }
+    }
+    switch (kind) {
+    case AspCode::Linear: return linear;
+    case AspCode::Multiplicative: return product;
+    case AspCode::Exponential: return a[0] * std::exp(exponent);
+    default: return kEvaluationError;
+    }
+}
+
+PlotOutcome ClassifyModelValue(double y) {
+    if (y < 0.0) return PlotOutcome::Cleared;
+    if (y < kModelValueLimit) return PlotOutcome::Written;
+    return PlotOutcome::Error;  // too large or not a number
+}
+
+namespace {
+
+const QString kPlotsOfType3 = QStringLiteral(" FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID=Parcels.ID ");
+
+bool isFactorColumnName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^(FF|FI)[0-9]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+void applyReferencePlot(db::Connection& c, double area, double marketCost, const QString& condition, ApplicationResult& result) {
+    if (!(area > 0.000001)) return;
+    const double v = marketCost / area;
+    result.plotsWritten += c.exec(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT Type3.ParcelID") +
+                                      kPlotsOfType3 + condition + QStringLiteral(")"),
+                                  {v});
+    ++result.subgroupsValued;
+}
+
+// Values the plots of one model subgroup; returns the stop message or an empty text.
+QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, const SubgroupRef& group, const QString& condition,
+                   ApplicationResult& result) {
+    const QStringList type3Columns = c.columnNames(QStringLiteral("Type3"));
+    QStringList select{QStringLiteral("Parcels.ID"), QStringLiteral("Parcels.Area")};
+    std::vector<int> columnOf;  // index into the select list, -1 when Type3 has no such column
+    for (const QString& name : model.factorColumns) {
+        const bool present = isFactorColumnName(name) && type3Columns.contains(name, Qt::CaseInsensitive);
+        columnOf.push_back(present ? static_cast<int>(select.size()) : -1);
+        if (present) select << QStringLiteral("Type3.") + db::quoteIdentifier(name);
+    }
+    db::Statement rows = c.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + kPlotsOfType3 + condition);
+    db::Statement write = c.prepare(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?2 WHERE ID = ?3"));
+    int errors = 0, negatives = 0;
+    std::vector<std::optional<double>> values(model.factorColumns.size());
+    std::vector<bool> missing(model.factorColumns.size());
+    while (rows.step()) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            missing[i] = columnOf[i] < 0;
+            values[i] = missing[i] || rows.isNull(columnOf[i]) ? std::nullopt : std::optional<double>(rows.real(columnOf[i]));
+        }
+        const double y = EvaluateStoredModel(kind, model, values, missing);
+        const QVariant id = rows.value(0);
+        switch (ClassifyModelValue(y)) {
+        case PlotOutcome::Cleared:
+            write.bind(1, QVariant()).bind(2, QVariant()).bind(3, id).exec();
+            ++negatives;
+            break;
+        case PlotOutcome::Written:
+            write.bind(1, y).bind(2, rows.isNull(1) ? QVariant() : QVariant(rows.real(1) * y)).bind(3, id).exec();
+            ++result.plotsWritten;
+            break;
+        case PlotOutcome::Error: ++errors; break;
+        }
+        write.reset();
+    }
+    ++result.subgroupsValued;
+    if (errors > 0) return group.name + QStringLiteral(" - количество ошибок при вычислении УПКС: ") + QString::number(errors) + QStringLiteral("!!!");
+    if (negatives > 0)
+        return group.name + QStringLiteral(" - количество отрицательных значений при вычислении УПКС: ") + QString::number(negatives) + QStringLiteral("!!!");
+    return QString();
+}
+
+}  // namespace
+
+ApplicationResult ApplyStoredModels(db::Connection& c, const std::vector<SubgroupRef>& subgroups, const ConditionProvider& condition) {
+    ApplicationResult result;
+    for (const SubgroupRef& group : subgroups) {
+        db::Statement row = c.prepare(QStringLiteral(
+            "SELECT AspCode, Area, MarketCost, ModelFactors, FactorsData, LabelsData FROM Parcels3St WHERE GroupID = ?1"));
+        row.bind(1, group.groupId);
+        if (!row.step() || row.isNull(0)) continue;
+        const int code = static_cast<int>(row.int64(0));
+        if (code == static_cast<int>(AspCode::ModellingWithoutModel)) continue;
+        const QString where = condition(group.groupId);
+        db::Transaction transaction(c);
+        QString stop;
+        if (code == static_cast<int>(AspCode::ReferencePlot)) {
+            applyReferencePlot(c, row.isNull(1) ? 0.0 : row.real(1), row.isNull(2) ? 0.0 : row.real(2), where, result);
+        } else if (code >= 1 && code <= 3) {
+            if (row.isNull(3) || row.isNull(4)) continue;
+            const StoredModel model = DecodeStoredModel(row.text(3), row.value(4).toByteArray(), row.value(5).toByteArray());
+            stop = applyModel(c, static_cast<AspCode>(code), model, group, where, result);
+        }
+        transaction.commit();
+        if (!stop.isEmpty()) {
+            result.stopMessage = stop;
+            return result;
+        }
+    }
+    result.completed = true;
+    return result;
+}
+
+}  // namespace velm::model3

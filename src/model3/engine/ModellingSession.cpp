@@ -1,0 +1,97 @@
+#include "ModellingSession.h"
+#include "platform/db/Connection.h"
+
+namespace velm::model3 {
+
+ModellingSession::ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher)
+    : c_(c), condition_(std::move(condition)), fisher_(std::move(fisher)) {}
+
+QString ModellingSession::SelectSubgroup(std::optional<qint64> groupId) {
+    groupId_ = groupId;
+    rows_ = {};
+    plots_ = {};
+    analogs_ = {};
+    where_.clear();
+    state_ = ModelState();
+    outcome_ = RunOutcome::NoSample;
+    storedAspCode_.reset();
+    hasRow_ = false;
+    if (!groupId) return QString();
+    QString error;
+    try {
+        where_ = condition_(*groupId);
+        rows_ = LoadGroupFactors(c_, *groupId);
+        state_.FactorArr = rows_.factors;
+        if (!state_.FactorArr.empty()) {
+            plots_ = ListSubgroupParcels(c_, state_.FactorArr, where_);
+            AccumulateGroupValues(state_.FactorArr, plots_.values);
+        }
+        hasRow_ = c_.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels3St WHERE GroupID = ?1"), {*groupId}).toInt() > 0;
+        storedAspCode_ = StoredAspCode(c_, *groupId);
+    } catch (const ModelError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    error = run();
+    // A stored model is replaced by the one just fitted from the current analogs.
+    if (hasRow_ && storedAspCode_ && *storedAspCode_ >= 1 && *storedAspCode_ <= 3) Choose(static_cast<AspCode>(*storedAspCode_));
+    return error;
+}
+
+QString ModellingSession::run() {
+    outcome_ = RunOutcome::NoSample;
+    if (!groupId_ || where_.isEmpty() || state_.FactorArr.empty()) return QString();
+    try {
+        analogs_ = ReadSubgroupAnalogs(c_, state_.FactorArr, where_);
+        outcome_ = RunModelling(state_, analogs_.rows, fisher_);
+    } catch (const ModelError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return kModellingRunError;
+    }
+    return QString();
+}
+
+QString ModellingSession::SetFactorModeling(int index, bool modeling) {
+    if (index < 0 || index >= static_cast<int>(rows_.rows.size())) return QString();
+    SetGroupFactorModeling(c_, rows_.rows[index].id, modeling);
+    rows_.rows[index].modeling = modeling;
+    state_.FactorArr[index].Modeling = modeling;
+    const QString error = run();
+    if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+    return error;
+}
+
+QString ModellingSession::SetAnalogExcluded(int index, bool excluded) {
+    if (index < 0 || index >= static_cast<int>(analogs_.ids.size())) return QString();
+    model3::SetAnalogExcluded(c_, analogs_.ids[index], excluded);
+    const QString error = run();
+    if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+    return error;
+}
+
+void ModellingSession::Choose(std::optional<AspCode> code) {
+    if (!groupId_ || !hasRow_) return;
+    SaveModel(c_, *groupId_, code, state_);
+    storedAspCode_ = StoredAspCode(c_, *groupId_);
+}
+
+bool ModellingSession::anyFactorFit() const {
+    for (const FACTOR& f : state_.FactorArr)
+        if (f.Status != 0) return true;
+    return false;
+}
+
+bool IsValueDefined(const db::Connection& c, qint64 groupId) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT AspCode, MarketCost, ModelFactors FROM Parcels3St WHERE GroupID = ?1"));
+    st.bind(1, groupId);
+    if (!st.step() || st.isNull(0)) return false;
+    const qint64 code = st.int64(0);
+    if (code == 0) return !st.isNull(1) && st.real(1) != 0.0;
+    return code >= 1 && code <= 3 && !st.isNull(2);
+}
+
+}  // namespace velm::model3

@@ -1,0 +1,66 @@
+#pragma once
+// The modelling of the subgroup a specialist works on: choosing a subgroup loads its factors,
+// plots and analogs and fits the models; changing a factor's use in the models refits them; the
+// chosen value definition is stored at once. The modelling page shows what this holds.
+#include "ModelApplication.h"
+#include "ModelFit.h"
+#include "ModellingData.h"
+#include <optional>
+
+namespace velm::db { class Connection; }
+
+namespace velm::model3 {
+
+class ModellingSession {
+public:
+    ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher);
+
+    // Loads the subgroup (nullopt: an inner node or nothing) and runs the modelling. A subgroup
+    // whose stored choice is a model gets the model just fitted stored again. Returns the error
+    // that ended the run, or an empty text.
+    QString SelectSubgroup(std::optional<qint64> groupId);
+    // Marks a factor (index into the factor list) for the models or not, refits and stores the
+    // current choice again.
+    QString SetFactorModeling(int index, bool modeling);
+    // Excludes an analog (index into the analog list) from the models or takes it back, refits
+    // and stores the current choice again.
+    QString SetAnalogExcluded(int index, bool excluded);
+    // Stores the value definition: a reference plot, modelling with the given model or without
+    // one (AspCode 4), or nothing (nullopt).
+    void Choose(std::optional<AspCode> code);
+
+    std::optional<qint64> groupId() const { return groupId_; }
+    const ModelState& state() const { return state_; }
+    const SubgroupPlots& plots() const { return plots_; }
+    const SubgroupAnalogs& analogs() const { return analogs_; }
+    RunOutcome outcome() const { return outcome_; }
+    // The stored definition of the subgroup; nullopt when none.
+    std::optional<int> storedAspCode() const { return storedAspCode_; }
+    // The subgroup has its Parcels3St row, so a value definition can be stored.
+    bool hasDefinitionRow() const { return hasRow_; }
+    // Some factor is fit for modelling.
+    bool anyFactorFit() const;
+    bool tooFewAnalogs() const { return outcome_ == RunOutcome::Fitted && TooFewAnalogs(state_); }
+
+private:
+    QString run();
+
+    db::Connection& c_;
+    ConditionProvider condition_;
+    FisherLookup fisher_;
+    std::optional<qint64> groupId_;
+    QString where_;
+    GroupFactors rows_;
+    ModelState state_;
+    SubgroupPlots plots_;
+    SubgroupAnalogs analogs_;
+    RunOutcome outcome_ = RunOutcome::NoSample;
+    std::optional<int> storedAspCode_;
+    bool hasRow_ = false;
+};
+
+// Whether a subgroup's value is defined: a reference plot with a market value, or a model with
+// its stored factor list.
+bool IsValueDefined(const db::Connection& c, qint64 groupId);
+
+}  // namespace velm::model3

@@ -1,0 +1,351 @@
+#include "formParcels3St.h"
+#include "GroupTree.h"
+#include "ModelTables.h"
+#include "PageChanges.h"
+#include "core/ChangeHistory.h"
+#include "core/DataModuleFunctions.h"
+#include "core/MainWindow.h"
+#include "core/shell/formProgress.h"
+#include "model3/engine/FisherTable.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace velm {
+
+using namespace model3;
+
+TfrmParcels3St* frmParcels3St = nullptr;
+
+namespace {
+const PageRow kParcels3StRow{
+    .formName = "frmParcels3St",
+    .actions = {{.name = "aParcelsSt3", .titlePrefix = "3 ВР - ", .setsCurrentDataSet = false}},
+    .rules = Page::Parcels3St,
+    .dataSet = &Tdm::adtParcels3St,
+};
+
+template <class T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QTableWidget* readOnlyTable(const char* name, QWidget* parent) {
+    auto* t = named(new QTableWidget(parent), name);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->setDefaultSectionSize(18);
+    return t;
+}
+}  // namespace
+
+TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, parent) {
+    Label1 = named(new QLabel(QStringLiteral("Группировка"), this), "Label1");
+    cbGroups = named(new QComboBox(this), "cbGroups");
+    cbGroups->setMinimumContentsLength(24);
+    AddToolControl(Label1);
+    AddToolControl(cbGroups);
+    connect(cbGroups, &QComboBox::activated, this, [this] { cbGroupsSelect(); });
+
+    auto* splitter = new QSplitter(this);
+    tv = named(new QTreeWidget(splitter), "tv");
+    tv->setHeaderHidden(true);
+    connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
+
+    PageControl = named(new QTabWidget(splitter), "PageControl");
+    auto* reference = named(new QWidget, "TabMarketValue");
+    auto* referenceLayout = new QVBoxLayout(reference);
+    cbEtalon = named(new QCheckBox(QStringLiteral("Эталонный участок"), reference), "cbEtalon");
+    lbParcels = named(new QListWidget(reference), "lbParcels");
+    lbParcels->setSortingEnabled(true);
+    referenceLayout->addWidget(cbEtalon);
+    referenceLayout->addWidget(new QLabel(QStringLiteral("Участки подгруппы"), reference));
+    referenceLayout->addWidget(lbParcels, 1);
+    auto* market = new QFormLayout;
+    DBCost = named(new QLineEdit(reference), "DBCost");
+    DBArea = named(new QLineEdit(reference), "DBArea");
+    DBArea->setReadOnly(true);
+    market->addRow(QStringLiteral("Рыночная стоимость (руб.)"), DBCost);
+    market->addRow(QStringLiteral("Площадь (м2)"), DBArea);
+    referenceLayout->addLayout(market);
+    connect(lbParcels, &QListWidget::itemDoubleClicked, this, [this] { lbParcelsDblClick(); });
+    connect(DBCost, &QLineEdit::editingFinished, this, [this] { DBCostEntered(); });
+    PageControl->addTab(reference, QStringLiteral("Эталонный участок"));
+
+    auto* modelling = named(new QWidget, "TabStatModeling");
+    auto* modellingLayout = new QVBoxLayout(modelling);
+    auto* toolBar2 = new QHBoxLayout;
+    cbStatModeling = named(new QCheckBox(QStringLiteral("Статистическое моделирование"), modelling), "cbStatModeling");
+    lbErr = named(new QLabel(QStringLiteral("Увеличьте количество аналогов"), modelling), "lbErr");
+    lbErr->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold"));
+    lbErr->hide();
+    Timer = new QTimer(this);
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, [this] { lbErr->setVisible(!lbErr->isVisible()); });
+    toolBar2->addWidget(cbStatModeling);
+    toolBar2->addWidget(lbErr);
+    toolBar2->addStretch();
+    modellingLayout->addLayout(toolBar2);
+
+    DBFKorel = readOnlyTable("DBFKorel", modelling);
+    connect(DBFKorel, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == kUseColumn) ToggleFactor(row);
+        if (column == kInfoColumn) CheckFactorData(row);
+    });
+    sg2Korel = readOnlyTable("sg2Korel", modelling);
+    auto* factors = new QHBoxLayout;
+    factors->addWidget(DBFKorel, 3);
+    factors->addWidget(sg2Korel, 2);
+    modellingLayout->addLayout(factors, 3);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Расчетные модели"), modelling), "GroupBox2");
+    auto* formulas = new QGridLayout(GroupBox2);
+    const std::pair<const char*, const char*> rows[] = {{"rbLinModel", "Линейная"}, {"rbMulModel", "Мультипликативная"}, {"rbExpModel", "Экспоненциальная"}};
+    QRadioButton** buttons[] = {&rbLinModel, &rbMulModel, &rbExpModel};
+    QLabel** panels[] = {&pbLin, &pbMul, &pbExp};
+    const char* panelNames[] = {"pbLin", "pbMul", "pbExp"};
+    for (int i = 0; i < 3; ++i) {
+        *buttons[i] = named(new QRadioButton(QString::fromUtf8(rows[i].second), GroupBox2), rows[i].first);
+        *panels[i] = named(new QLabel(GroupBox2), panelNames[i]);
+        (*panels[i])->setTextFormat(Qt::RichText);
+        (*panels[i])->setStyleSheet(QStringLiteral("background: white; padding: 3px"));
+        formulas->addWidget(*buttons[i], i, 0);
+        formulas->addWidget(*panels[i], i, 1);
+        connect(*buttons[i], &QRadioButton::clicked, this, [this] { cbStatModelingClick(); });
+    }
+    formulas->setColumnStretch(1, 1);
+    modellingLayout->addWidget(GroupBox2);
+    DBModelInfo = readOnlyTable("DBModelInfo", modelling);
+    DBModelInfo->setMaximumHeight(150);
+    modellingLayout->addWidget(DBModelInfo, 1);
+    PageControl->addTab(modelling, QStringLiteral("Статистическое моделирование"));
+    PageControl->setCurrentIndex(1);
+
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 1000});
+    BodyLayout()->addWidget(splitter, 1);
+
+    connect(cbEtalon, &QCheckBox::clicked, this, [this] { cbEtalonClick(); });
+    connect(cbStatModeling, &QCheckBox::clicked, this, [this] { cbStatModelingClick(); });
+    cbEtalon->setEnabled(false);
+    cbStatModeling->setEnabled(false);
+}
+
+TfrmParcels3St::~TfrmParcels3St() {
+    if (frmParcels3St == this) frmParcels3St = nullptr;
+}
+
+void TfrmParcels3St::FormShow() {
+    if (!dm || !dm->Connected()) return;
+    TPageBase::FormShow();
+    db::Connection& c = dm->ADOConnection;
+    session_ = std::make_unique<ModellingSession>(
+        c, [](qint64 groupId) { return GroupWhereClause(groupId); },
+        [&c](const QString& column, int df) { return LookupFisherValue(c, column, df); });
+    FillGroupingCombo(cbGroups, c);
+    cbGroupsSelect();
+}
+
+void TfrmParcels3St::cbGroupsSelect() {
+    if (!dm || !dm->Connected()) return;
+    const qint64 grouping = cbGroups->currentIndex() >= 0 ? cbGroups->currentData().toLongLong() : 0;
+    if (grouping == 0) tv->clear();
+    else LoadGroupTree(tv, dm->ADOConnection, grouping, true);
+    if (tv->topLevelItemCount() > 0) tv->setCurrentItem(tv->topLevelItem(0));
+    tvChange();
+}
+
+void TfrmParcels3St::tvChange() {
+    if (!session_) return;
+    settingUp_ = true;
+    Timer->stop();
+    lbErr->hide();
+    QTreeWidgetItem* node = tv->currentItem();
+    const bool leaf = node && node->childCount() == 0;
+    PageControl->setEnabled(leaf);
+    const QString error = session_->SelectSubgroup(leaf ? std::optional<qint64>(NodeGroupId(node)) : std::nullopt);
+    lbParcels->clear();
+    for (const SubgroupPlot& plot : session_->plots().plots) {
+        auto* item = new QListWidgetItem(plot.cadastralNo, lbParcels);
+        item->setData(Qt::UserRole, plot.parcelId);
+    }
+    lbParcels->setEnabled(lbParcels->count() > 0);
+    if (leaf) RefreshGroupStateIcons(tv, dm->ADOConnection);
+    ShowModelInfo();
+    ShowChoice();
+    ShowReference();
+    settingUp_ = false;
+    if (!error.isEmpty()) ShowError(error);
+}
+
+void TfrmParcels3St::ShowReference() {
+    DBCost->clear();
+    DBArea->clear();
+    const std::optional<qint64> group = session_ ? session_->groupId() : std::nullopt;
+    if (!group) return;
+    db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT CadastralNo, Area, MarketCost FROM Parcels3St WHERE GroupID = ?1"));
+    st.bind(1, *group);
+    if (!st.step()) return;
+    if (!st.isNull(1)) DBArea->setText(QLocale().toString(st.real(1), 'f', 2));
+    if (!st.isNull(2)) DBCost->setText(QLocale().toString(st.real(2), 'f', 2));
+    const QList<QListWidgetItem*> items = lbParcels->findItems(st.text(0), Qt::MatchExactly);
+    if (!st.text(0).isEmpty() && !items.isEmpty()) lbParcels->setCurrentItem(items.front());
+}
+
+void TfrmParcels3St::lbParcelsDblClick() {
+    const QListWidgetItem* item = lbParcels->currentItem();
+    if (!item || !session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
+    RunAdminChange(QStringLiteral("Задавать эталонный участок может только администратор."), kModellingRunError, [&] {
+        db::Connection& c = dm->ADOConnection;
+        const QVariant area = c.scalar(QStringLiteral("SELECT Area FROM Parcels WHERE ID = ?1"), {item->data(Qt::UserRole)});
+        c.exec(QStringLiteral("UPDATE Parcels3St SET CadastralNo = ?1, Area = ?2 WHERE GroupID = ?3"),
+               {item->text(), area.isNull() ? QVariant(0.0) : area, *session_->groupId()});
+    });
+    ShowReference();
+}
+
+void TfrmParcels3St::DBCostEntered() {
+    if (!session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
+    bool isNumber = false;
+    const double cost = QLocale().toDouble(DBCost->text().trimmed(), &isNumber);
+    if (!isNumber || cost < 0) {
+        if (!DBCost->text().trimmed().isEmpty()) ShowError(QStringLiteral("Рыночная стоимость должна быть неотрицательным числом."));
+        ShowReference();
+        return;
+    }
+    RunAdminChange(QStringLiteral("Задавать эталонный участок может только администратор."), kModellingRunError, [&] {
+        dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels3St SET MarketCost = ?1 WHERE GroupID = ?2"), {cost, *session_->groupId()});
+    });
+    RefreshGroupStateIcons(tv, dm->ADOConnection);
+}
+
+void TfrmParcels3St::ShowModelInfo() {
+    const ModelState& state = session_->state();
+    FillFactorTable(DBFKorel, state);
+    FillStatisticsTable(DBModelInfo, state);
+    FillPairTable(sg2Korel, state);
+    pbLin->setText(FormulaPanelText(state, ModelKind::Linear));
+    pbMul->setText(FormulaPanelText(state, ModelKind::Multiplicative));
+    pbExp->setText(FormulaPanelText(state, ModelKind::Exponential));
+    if (session_->tooFewAnalogs()) Timer->start();
+    else Timer->stop(), lbErr->hide();
+}
+
+void TfrmParcels3St::ShowChoice() {
+    const bool row = session_->hasDefinitionRow();
+    const std::optional<int> code = session_->storedAspCode();
+    cbEtalon->setEnabled(row);
+    cbStatModeling->setEnabled(row && session_->anyFactorFit());
+    cbEtalon->setChecked(code && *code == 0);
+    cbStatModeling->setChecked(code && *code != 0);
+    QRadioButton* buttons[] = {rbLinModel, rbMulModel, rbExpModel};
+    for (QRadioButton* b : buttons) b->setAutoExclusive(false), b->setChecked(false);
+    // A stored model without coefficients is no model: no button checked.
+    const bool modelStored = code && *code >= 1 && *code <= 3 && IsValueDefined(dm->ADOConnection, session_->groupId().value_or(0));
+    if (modelStored) buttons[*code - 1]->setChecked(true);
+    for (QRadioButton* b : buttons) b->setAutoExclusive(true);
+    GroupBox2->setEnabled(cbStatModeling->isChecked());
+}
+
+void TfrmParcels3St::ToggleFactor(int row) {
+    if (settingUp_ || !session_ || row < 0 || row >= session_->state().factorCount()) return;
+    const QString error = session_->SetFactorModeling(row, !session_->state().FactorArr[row].Modeling);
+    settingUp_ = true;
+    ShowModelInfo();
+    ShowChoice();
+    RefreshGroupStateIcons(tv, dm->ADOConnection);
+    settingUp_ = false;
+    if (!error.isEmpty()) ShowError(error);
+}
+
+void TfrmParcels3St::CheckFactorData(int row) {
+    if (!session_ || row < 0 || row >= session_->state().factorCount()) return;
+    const FACTOR& f = session_->state().FactorArr[row];
+    if (!FactorHasInfo(f) || !frmMsgLog) return;
+    const QString caption = frmMsgLog->windowTitle();
+    frmMsgLog->SaveName = QStringLiteral("Фактор ") + f.FNo + QStringLiteral(", подгр. ") + (tv->currentItem() ? tv->currentItem()->text(0) : QString());
+    frmMsgLog->setWindowTitle(QStringLiteral("Информация по фактору"));
+    QStringList lines = FactorInfoLines(f);
+    if (lines.isEmpty() && !f.Numeric)
+        for (const QLABEL& l : f.Labels) lines << QStringLiteral("%1: метка %2").arg(l.Text).arg(l.Label, 0, 'g', 6);
+    frmMsgLog->mLog->setPlainText(lines.join(QLatin1Char('\n')));
+    frmMsgLog->exec();
+    frmMsgLog->setWindowTitle(caption);
+    frmMsgLog->SaveName.clear();
+}
+
+void TfrmParcels3St::StoreChoice(const QString& operation) {
+    const QDateTime start = QDateTime::currentDateTime();
+    std::optional<AspCode> code;
+    if (cbEtalon->isChecked()) code = AspCode::ReferencePlot;
+    else if (cbStatModeling->isChecked()) {
+        code = AspCode::ModellingWithoutModel;
+        if (rbLinModel->isChecked()) code = AspCode::Linear;
+        if (rbMulModel->isChecked()) code = AspCode::Multiplicative;
+        if (rbExpModel->isChecked()) code = AspCode::Exponential;
+    }
+    try {
+        session_->Choose(code);
+        LogOperation(CurrentOperation, QString(), operation, 1, start, QDateTime::currentDateTime());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
+    settingUp_ = true;
+    ShowChoice();
+    RefreshGroupStateIcons(tv, dm->ADOConnection);
+    settingUp_ = false;
+}
+
+void TfrmParcels3St::cbEtalonClick() {
+    if (settingUp_ || !cbEtalon->isEnabled() || !session_) return;
+    cbStatModeling->setChecked(!cbEtalon->isChecked());
+    StoreChoice(cbEtalon->isChecked() ? QStringLiteral("cbEtalon") : QStringLiteral("cbStatModeling"));
+}
+
+void TfrmParcels3St::cbStatModelingClick() {
+    if (settingUp_ || !cbStatModeling->isEnabled() || !session_) return;
+    const bool radio = sender() != cbStatModeling && (rbLinModel->isChecked() || rbMulModel->isChecked() || rbExpModel->isChecked());
+    if (radio) cbStatModeling->setChecked(true);
+    cbEtalon->setChecked(!cbStatModeling->isChecked());
+    QString operation = QStringLiteral("cbStatModeling");
+    if (rbLinModel->isChecked()) operation = QStringLiteral("rbLinModel");
+    else if (rbMulModel->isChecked()) operation = QStringLiteral("rbMulModel");
+    else if (rbExpModel->isChecked()) operation = QStringLiteral("rbExpModel");
+    StoreChoice(operation);
+}
+
+void TfrmParcels3St::ShowError(const QString& message) { AppMessageBox(message, MB_ERROR); }
+
+void TfrmParcels3St::AddFacts(PageFacts& facts) const {
+    facts.groupingChosen = cbGroups->currentIndex() >= 0;
+    facts.treeHasNodes = tv->topLevelItemCount() > 0;
+    facts.nodeSelected = tv->currentItem() != nullptr;
+    facts.nodeHasChildren = tv->currentItem() && tv->currentItem()->childCount() > 0;
+}
+
+TfrmParcels3St* CreateParcels3StPage(TWndMain* window) {
+    if (!frmParcels3St) frmParcels3St = new TfrmParcels3St(window);
+    frmParcels3St->Register(window);
+    return frmParcels3St;
+}
+
+}  // namespace velm

@@ -1,0 +1,46 @@
+// The run-time fields of the factor columns over the project's type-3 plots and analogs.
+#include "Model3Project.h"
+#include "model3/pages/FactorFields.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+TEST(FactorFields, OneFieldPerFactorColumnWithItsLabelAndMappingTagAndDroppedAgain) {
+    ProjectFixture project;
+    Model3Project data(project);
+    ASSERT_TRUE(project.open());
+    for (db::DataSet* ds : {dm->adsType3, dm->adsAnalogs}) {
+        model3::CreateFactorFields(*ds);
+        struct Case {
+            QString field;
+            bool visible;
+            int tag;
+            QString label;
+        };
+        const Case cases[] = {{QString("FF%1").arg(data.distance), true, 1, "Удалённость от||центра||(км)"},
+                              {QString("FI%1").arg(data.kind), false, 0, QString("FI%1").arg(data.kind)},
+                              {QString("VID%1").arg(data.kind), true, 1, "Тип||застройки"}};
+        for (const Case& c : cases) {
+            db::Field* f = ds->findField(c.field);
+            ASSERT_NE(f, nullptr) << c.field.toStdString();
+            EXPECT_EQ(f->isVisible(), c.visible) << c.field.toStdString();
+            EXPECT_EQ(f->tag(), c.tag) << c.field.toStdString();
+            EXPECT_FALSE(f->displayLabel().isEmpty());
+        }
+        if (ds == dm->adsAnalogs) {  // the analog list reads every column of its table
+            ds->open();
+            ASSERT_GT(ds->recordCount(), 0);
+            ds->first();
+            EXPECT_FALSE(ds->field(QString("FF%1").arg(data.distance)).isNull()) << "the field reads its column";
+        }
+        model3::CreateFactorFields(*ds);  // again: no second field
+        int count = 0;
+        for (int i = 0; i < ds->fieldCount(); ++i) count += ds->fieldAt(i)->fieldName() == QString("FF%1").arg(data.distance);
+        EXPECT_EQ(count, 1);
+        model3::DropFactorFields(*ds);
+        for (const Case& c : cases) EXPECT_EQ(ds->findField(c.field), nullptr);
+        EXPECT_NE(ds->findField("Area"), nullptr) << "other fields stay";
+    }
+}

@@ -1,0 +1,122 @@
+// The factors page over a project file: adding, changing and deleting factors with their
+// columns, and a failing column statement rolled back and shown.
+#include "PageFixture.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "model3/pages/formFactors.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::model3;
+
+namespace {
+class FactorsPageTest : public Model3PageTest {
+protected:
+    void SetUp() override {
+        OpenWindow();
+        page = CreateFactorsPage(window.get());
+        // The editor answers with what the test puts in `next` (nullopt: Cancel).
+        SetFactorEditor([this](const FactorInput& current, bool addMode, bool) {
+            seen = current;
+            seenAdd = addMode;
+            return next;
+        });
+        ShowPage("aFactors", page);
+    }
+    void TearDown() override {
+        SetFactorEditor({});
+        Model3PageTest::TearDown();
+    }
+    QStringList columns(const char* table) { return project.db().columnNames(QString::fromLatin1(table)); }
+    int factorCount() { return project.db().scalar("SELECT COUNT(*) FROM Factors").toInt(); }
+    void selectFactor(const QString& name) {
+        db::DataSet& ds = *dm->adtFactors;
+        for (ds.first(); !ds.eof(); ds.next())
+            if (ds.field("Name").asString() == name) return;
+        FAIL() << name.toStdString();
+    }
+
+    TfrmFactors* page = nullptr;
+    std::optional<FactorInput> next;
+    FactorInput seen;
+    bool seenAdd = false;
+};
+}  // namespace
+
+TEST_F(FactorsPageTest, AddChangeAndDeleteAFactorWithItsColumns) {
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("3 ВР - Факторы стоимости"));
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+    ASSERT_TRUE(page->tbAddFactor->isVisible());
+    ASSERT_TRUE(page->tbAddFactor->isEnabled());
+    next = FactorInput{"Расстояние до остановки O'Neil", true, kUserDataSource, "м", 2, false};
+    QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+    EXPECT_TRUE(seenAdd);
+    EXPECT_EQ(seen.standart, 2);
+    const qint64 id = project.db().scalar("SELECT ID FROM Factors WHERE Name = ?1", {next->name}).toLongLong();
+    ASSERT_GT(id, 0) << "stored as typed";
+    EXPECT_TRUE(columns("Type3").contains(QString("FF%1").arg(id)));
+    EXPECT_EQ(dm->adtFactors->recordCount(), 3);
+    EXPECT_EQ(dm->adtFactors->field("ID").asInteger(), id) << "the list stands on the new factor";
+
+    // Numeric to qualitative: FF goes, FI and VID come.
+    next->numeric = false;
+    QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
+    EXPECT_FALSE(seenAdd);
+    EXPECT_EQ(seen.name, "Расстояние до остановки O'Neil");
+    EXPECT_FALSE(columns("Analogs").contains(QString("FF%1").arg(id)));
+    EXPECT_TRUE(columns("Analogs").contains(QString("VID%1").arg(id)));
+
+    project.answers = {ID_YES};
+    QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
+    EXPECT_EQ(project.shown.back(), QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
+    EXPECT_EQ(factorCount(), 2);
+    EXPECT_FALSE(columns("Type3").contains(QString("FI%1").arg(id)));
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+}
+
+TEST_F(FactorsPageTest, AFailingColumnStatementIsShownAndLeavesNothingBehind) {
+    // The next factor's value column already exists in Analogs: adding it must fail as a whole.
+    const qint64 nextId = project.db().scalar("SELECT COALESCE(MAX(ID), 0) + 1 FROM Factors").toLongLong();
+    project.db().exec(QString("ALTER TABLE Analogs ADD COLUMN FF%1 DOUBLE").arg(nextId));
+    next = FactorInput{"Площадь застройки", true, kUserDataSource, "м2", 2, true};
+    QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+    ASSERT_FALSE(project.shown.empty());
+    EXPECT_EQ(project.kinds.back(), MB_ERROR);
+    EXPECT_EQ(factorCount(), 2);
+    EXPECT_FALSE(columns("Type3").contains(QString("FF%1").arg(nextId)));
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+
+    // Cancelling the editor changes nothing; the other user may not change factors.
+    next.reset();
+    QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+    EXPECT_EQ(factorCount(), 2);
+    IsAdmin = false;
+    selectFactor("Тип застройки");
+    project.answers = {ID_YES};
+    page->tbDelFactorClick();
+    EXPECT_EQ(factorCount(), 2);
+    EXPECT_TRUE(columns("Type3").contains(QString("FI%1").arg(data.kind)));
+}
+
+TEST_F(FactorsPageTest, TheTypicalViewListsTypicalFactorsAndRenamesTheirColumn) {
+    FactorInput typical{"Типовой: наличие газа", true, kUserDataSource, "", 0, false};
+    velm::db::Connection& c = project.db();
+    AddFactor(c, typical);
+    dm->adtFactors->requery();
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2) << "factors in use only";
+    QTest::mouseClick(page->tbAddSt, Qt::LeftButton);
+    EXPECT_EQ(dm->adtFactors->recordCount(), 1) << "typical factors, in use or not";
+    EXPECT_EQ(dm->adtFactors->field("Standart").displayLabel(), QStringLiteral("Задейст-||вовать"));
+    ASSERT_NE(page->tbLoadExcel, nullptr);
+    EXPECT_FALSE(page->tbLoadExcel->isHidden());
+    QTest::mouseClick(page->tbAddSt, Qt::LeftButton);
+    EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+    EXPECT_EQ(dm->adtFactors->field("Standart").displayLabel(), QStringLiteral("Типовой"));
+    EXPECT_TRUE(page->tbLoadExcel->isHidden());
+}

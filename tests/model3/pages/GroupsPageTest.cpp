@@ -1,0 +1,142 @@
+// The groupings page over a project file: a new grouping, a break factor chosen in the ranges
+// dialog, subgroups built from its ranges, and the break deleted again.
+#include "DialogScript.h"
+#include "PageFixture.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "model3/pages/GroupTree.h"
+#include "model3/pages/formAddGroupFactor.h"
+#include "model3/pages/formGroups.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::model3;
+
+namespace {
+class GroupsPageTest : public Model3PageTest {
+protected:
+    void SetUp() override {
+        OpenWindow();
+        page = CreateGroupsPage(window.get());
+        ShowPage("aGroups", page);
+    }
+    // Chooses a factor in the ranges dialog, the way and the amount, and presses OK (when it
+    // is enabled; `okEnabled` tells what the test expects of it).
+    static DialogScript::Step chooseBreak(const QString& factor, int way, const QString& amount, bool okEnabled = true) {
+        return [=](QWidget* w) {
+            auto* d = qobject_cast<TfrmAddGroupFactor*>(w);
+            ASSERT_NE(d, nullptr);
+            const auto items = d->lbFactors->findItems(factor, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            d->lbFactors->setCurrentItem(items.front());
+            d->cbTypeBreak->setCurrentIndex(way);
+            emit d->cbTypeBreak->activated(way);
+            d->edData->setText(amount);
+            EXPECT_EQ(d->bbOk->isEnabled(), okEnabled) << amount.toStdString();
+            QTest::mouseClick(okEnabled ? d->bbOk : d->BitBtn2, Qt::LeftButton);
+        };
+    }
+
+    TfrmGroups* page = nullptr;
+};
+}  // namespace
+
+TEST_F(GroupsPageTest, NewGroupingBreakRangesAndSubgroups) {
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("3 ВР - Группировка участков"));
+    ASSERT_TRUE(page->tbAddGroup->isEnabled());
+    DialogScript script;
+    script.then([](QWidget* w) {
+        auto* input = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(QStringLiteral("Жилая застройка 'центр'"));
+        input->accept();
+    });
+    QTest::mouseClick(page->tbAddGroup, Qt::LeftButton);
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(page->cbGroups->currentText(), QStringLiteral("Жилая застройка 'центр'"));
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Groups3 WHERE Name = 'Жилая застройка ''центр'''").toInt(), 1)
+        << "stored as typed";
+    ASSERT_EQ(page->tv->topLevelItemCount(), 1);
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbAddFactor->isEnabled());
+
+    // The ranges dialog refuses fewer than two intervals or text, then cuts 1.5 .. 12 into 3.
+    script.then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("1"), false))
+        .then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("три"), false))
+        .then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("3")));
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+        QTest::qWait(20);  // the script sees the dialog closed before it opens again
+    }
+    ASSERT_TRUE(script.finished());
+    ASSERT_EQ(page->DBGNewFactors->count(), 1);
+    ASSERT_EQ(page->DBGNewRanges->rowCount(), 3);
+    EXPECT_EQ(page->DBGNewRanges->item(2, 2)->text(), QStringLiteral("3"));
+
+    // A bound typed into the ranges table is written by "Записать изменения разбиения".
+    page->DBGNewRanges->item(0, 1)->setText(QLocale().toString(5.5, 'f', 1));
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbEnterRange->isEnabled());
+    QTest::mouseClick(page->tbEnterRange, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(project.db().scalar("SELECT MaxValue FROM GroupFactors WHERE Derive = 0 AND GroupNo = 1 AND GroupID = "
+                                         "(SELECT MAX(ID) FROM Groups3)").toDouble(), 5.5);
+
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbBuildGroups->isEnabled());
+    QTest::mouseClick(page->tbBuildGroups, Qt::LeftButton);
+    QTreeWidgetItem* root = page->tv->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("Группа 1"));
+    EXPECT_EQ(root->child(2)->text(0), QStringLiteral("Группа 3"));
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels3St").toInt(), 3 + 1 + 3) << "a value row per group";
+
+    // Deleting the break asks; Yes removes the subgroups with their rows.
+    page->tv->setCurrentItem(page->tv->topLevelItem(0));
+    window->ApplicationEventsIdle();
+    project.answers = {ID_YES};
+    QTest::mouseClick(page->tbDelBreak, Qt::LeftButton);
+    EXPECT_EQ(page->tv->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(project.shown.back(), QStringLiteral("Вы действительно хотите удалить разбиение на группы?"));
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels3St").toInt(), 3 + 1);
+}
+
+TEST_F(GroupsPageTest, AQualitativeFactorIsCutOneRangePerCodeAndDeletingAGroupingTakesItsRows) {
+    page->tv->setCurrentItem(page->tv->topLevelItem(0)->child(0));
+    window->ApplicationEventsIdle();
+    DialogScript script;
+    script.then(chooseBreak(QStringLiteral("Тип застройки"), 1, QStringLiteral("2")));
+    QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+    ASSERT_TRUE(script.finished());
+    ASSERT_EQ(page->DBGNewRanges->rowCount(), 2);
+    EXPECT_EQ(page->DBGNewRanges->item(0, 0)->text(), QLocale().toString(0.9999, 'f', 4));
+
+    window->ApplicationEventsIdle();
+    project.answers = {ID_YES};
+    QTest::mouseClick(page->tbDelGroup, Qt::LeftButton);
+    EXPECT_EQ(page->cbGroups->count(), 0);
+    for (const char* table : {"Groups3", "GroupFactors", "Parcels3St"})
+        EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0) << table;
+}
+
+TEST_F(GroupsPageTest, RenamingASubgroupInTheTreeStoresItAsTyped) {
+    QTreeWidgetItem* sub = page->tv->topLevelItem(0)->child(0);
+    sub->setText(0, QStringLiteral("  Центр 'старый город'  "));
+    EXPECT_EQ(project.db().scalar("SELECT Name FROM Groups3 WHERE ID = ?1", {data.subgroups[0]}).toString(),
+              QStringLiteral("Центр 'старый город'"));
+    EXPECT_EQ(sub->text(0), QStringLiteral("Центр 'старый город'"));
+    sub->setText(0, QStringLiteral("   "));
+    EXPECT_EQ(project.kinds.back(), MB_ERROR) << "an empty name is refused";
+    EXPECT_EQ(sub->text(0), QStringLiteral("Центр 'старый город'"));
+}

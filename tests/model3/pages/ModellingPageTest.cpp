@@ -1,0 +1,177 @@
+// The modelling page over a project file: choosing a subgroup, reading its diagnostics and
+// formulas, choosing a model and applying it, marking factors, the reference plot.
+#include "PageFixture.h"
+#include "core/DataModuleFunctions.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "model3/engine/Groupings.h"
+#include "model3/engine/ModelApplication.h"
+#include "model3/pages/GroupTree.h"
+#include "model3/pages/ModelTables.h"
+#include "model3/pages/formParcels3St.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::model3;
+
+namespace {
+class ModellingPageTest : public Model3PageTest {
+protected:
+    void SetUp() override {
+        OpenWindow();
+        page = CreateParcels3StPage(window.get());
+        ShowPage("aParcelsSt3", page);
+    }
+    void selectSubgroup(int i) {
+        ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[i]));
+        ASSERT_EQ(NodeGroupId(page->tv->currentItem()), data.subgroups[i]);
+    }
+    QVariant stored(const char* column, int subgroup = 0) {
+        return project.db().scalar(QStringLiteral("SELECT %1 FROM Parcels3St WHERE GroupID = ?1").arg(column), {data.subgroups[subgroup]});
+    }
+    void clickCell(QTableWidget* table, int row, int column) {
+        const QRect r = table->visualItemRect(table->item(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    TfrmParcels3St* page = nullptr;
+};
+}  // namespace
+
+TEST_F(ModellingPageTest, ChoosingASubgroupShowsItsFactorsModelsAndFormulas) {
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("3 ВР - Определение стоимости"));
+    ASSERT_EQ(page->cbGroups->count(), 1);
+    EXPECT_EQ(page->cbGroups->currentText(), QStringLiteral("Поселения"));
+    EXPECT_EQ(page->tv->topLevelItem(0)->childCount(), 2);
+    selectSubgroup(0);
+    EXPECT_TRUE(page->PageControl->isEnabled());
+    // The break factor's interval row and the qualitative factor; both marked for the models.
+    ASSERT_GE(page->DBFKorel->rowCount(), 1);
+    int kindRow = -1;
+    for (int r = 0; r < page->DBFKorel->rowCount(); ++r)
+        if (page->DBFKorel->item(r, kCodeColumn)->text() == QStringLiteral("F%1").arg(data.kind)) kindRow = r;
+    ASSERT_GE(kindRow, 0);
+    EXPECT_EQ(page->DBFKorel->item(kindRow, kNameColumn)->text(), QStringLiteral("Тип застройки"));
+    EXPECT_EQ(page->DBFKorel->item(kindRow, kUseColumn)->checkState(), Qt::Checked);
+    EXPECT_FALSE(page->DBFKorel->item(kindRow, kKorelColumn)->text().isEmpty());
+    // The three models with their figures; the formulas name the model factors.
+    EXPECT_EQ(page->DBModelInfo->item(0, 0)->text(), QStringLiteral("Линейная"));
+    EXPECT_EQ(page->DBModelInfo->item(2, 0)->text(), QStringLiteral("Экспоненциальная"));
+    ASSERT_NE(page->DBModelInfo->item(0, 3), nullptr);
+    EXPECT_TRUE(page->pbLin->text().startsWith(QStringLiteral("УПКС = ")));
+    EXPECT_TRUE(page->pbLin->text().contains(QStringLiteral("<b>F%1</b>").arg(data.kind)));
+    EXPECT_TRUE(page->pbExp->text().contains(QStringLiteral("<b>e</b>")));
+    EXPECT_TRUE(page->cbStatModeling->isEnabled());
+    EXPECT_FALSE(page->cbStatModeling->isChecked());
+    EXPECT_EQ(size_t(page->lbParcels->count()), page->Session()->plots().plots.size());
+
+    // An inner node shows nothing.
+    page->tv->setCurrentItem(page->tv->topLevelItem(0));
+    EXPECT_FALSE(page->PageControl->isEnabled());
+    EXPECT_EQ(page->DBFKorel->rowCount(), 0);
+    EXPECT_TRUE(page->pbLin->text().isEmpty());
+}
+
+TEST_F(ModellingPageTest, ChoosingTheLinearModelStoresItAndTheApplicationValuesThePlots) {
+    selectSubgroup(0);
+    QTest::mouseClick(page->cbStatModeling, Qt::LeftButton);
+    EXPECT_EQ(stored("AspCode").toInt(), 4) << "modelling without a model yet";
+    QTest::mouseClick(page->rbLinModel, Qt::LeftButton);
+    EXPECT_EQ(stored("AspCode").toInt(), 1);
+    const QString columns = stored("ModelFactors").toString();
+    EXPECT_TRUE(columns.split(';').contains(QStringLiteral("FI%1").arg(data.kind))) << columns.toStdString();
+    EXPECT_EQ(stored("FactorsData").toByteArray().size(), 8 * (columns.split(';').size() + 1));
+    EXPECT_TRUE(page->rbLinModel->isChecked());
+    EXPECT_TRUE(NodeDefined(page->tv->currentItem()));
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true) << "the choice is in the change history";
+
+    const ApplicationResult r = ApplyStoredModels(project.db(), SubtreeLeaves(project.db(), data.grouping),
+                                                  [](qint64 id) { return GroupWhereClause(id); });
+    EXPECT_TRUE(r.completed) << r.stopMessage.toStdString();
+    EXPECT_GT(r.plotsWritten, 0);
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels WHERE SCCost > 0").toInt(), r.plotsWritten);
+}
+
+TEST_F(ModellingPageTest, UnmarkingEveryFactorLeavesNoModelAndTheStoredChoiceWithoutColumns) {
+    selectSubgroup(0);
+    QTest::mouseClick(page->cbStatModeling, Qt::LeftButton);
+    QTest::mouseClick(page->rbLinModel, Qt::LeftButton);
+    ASSERT_FALSE(stored("ModelFactors").isNull());
+    for (int r = page->DBFKorel->rowCount() - 1; r >= 0; --r)
+        if (page->DBFKorel->item(r, kUseColumn)->checkState() == Qt::Checked) clickCell(page->DBFKorel, r, kUseColumn);
+    for (int r = 0; r < page->DBFKorel->rowCount(); ++r) EXPECT_EQ(page->DBFKorel->item(r, kUseColumn)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(page->pbLin->text().isEmpty());
+    EXPECT_EQ(stored("AspCode").toInt(), 1);
+    EXPECT_TRUE(stored("ModelFactors").isNull());
+    EXPECT_FALSE(page->rbLinModel->isChecked());
+    EXPECT_FALSE(NodeDefined(page->tv->currentItem()));
+}
+
+TEST_F(ModellingPageTest, TheReferencePlotChoiceClearsTheModel) {
+    selectSubgroup(0);
+    QTest::mouseClick(page->cbStatModeling, Qt::LeftButton);
+    QTest::mouseClick(page->rbExpModel, Qt::LeftButton);
+    EXPECT_EQ(stored("AspCode").toInt(), 3);
+    EXPECT_FALSE(stored("ModelFactors").isNull());
+    page->PageControl->setCurrentIndex(0);  // the reference-plot tab
+    page->cbEtalon->click();
+    EXPECT_EQ(stored("AspCode").toInt(), 0);
+    EXPECT_TRUE(stored("ModelFactors").isNull());
+    EXPECT_FALSE(page->cbStatModeling->isChecked());
+    EXPECT_FALSE(page->rbExpModel->isChecked());
+    EXPECT_EQ(project.db()
+                  .scalar("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID WHERE Operations.ProgName = 'cbEtalon'")
+                  .toInt(),
+              1);
+
+    // The second subgroup has no analogs: no models, so modelling cannot be chosen.
+    selectSubgroup(1);
+    EXPECT_FALSE(page->cbStatModeling->isEnabled());
+    EXPECT_TRUE(page->cbEtalon->isEnabled());
+    EXPECT_TRUE(page->pbLin->text().isEmpty());
+}
+
+TEST_F(ModellingPageTest, AReferencePlotWithItsMarketValueValuesTheSubgroup) {
+    selectSubgroup(0);
+    page->PageControl->setCurrentIndex(0);
+    ASSERT_GT(page->lbParcels->count(), 0);
+    QListWidgetItem* plot = page->lbParcels->item(0);
+    page->lbParcels->setCurrentItem(plot);
+    emit page->lbParcels->itemDoubleClicked(plot);
+    EXPECT_EQ(stored("CadastralNo").toString(), plot->text());
+    const double area = project.db().scalar("SELECT Area FROM Parcels WHERE CadastralNo = ?1", {plot->text()}).toDouble();
+    EXPECT_EQ(stored("Area").toDouble(), area);
+    EXPECT_EQ(page->DBArea->text(), QLocale().toString(area, 'f', 2));
+
+    page->DBCost->setFocus();
+    page->DBCost->clear();
+    QTest::keyClicks(page->DBCost, QLocale().toString(1500.0 * area, 'f', 0));
+    QTest::keyClick(page->DBCost, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(stored("MarketCost").toDouble(), 1500.0 * area);
+    page->cbEtalon->click();
+    EXPECT_EQ(stored("AspCode").toInt(), 0);
+    EXPECT_TRUE(NodeDefined(page->tv->currentItem()));
+
+    const ApplicationResult r = ApplyStoredModels(project.db(), SubtreeLeaves(project.db(), data.grouping),
+                                                  [](qint64 id) { return GroupWhereClause(id); });
+    EXPECT_TRUE(r.completed);
+    EXPECT_DOUBLE_EQ(project.db().scalar("SELECT SCCost FROM Parcels WHERE CadastralNo = ?1", {plot->text()}).toDouble(), 1500.0);
+
+    // Text that is no number is refused and shown.
+    page->DBCost->clear();
+    QTest::keyClicks(page->DBCost, "many");
+    QTest::keyClick(page->DBCost, Qt::Key_Return);
+    EXPECT_EQ(project.kinds.back(), MB_ERROR);
+    EXPECT_DOUBLE_EQ(stored("MarketCost").toDouble(), 1500.0 * area);
+}

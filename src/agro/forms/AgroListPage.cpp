@@ -11,6 +11,28 @@
 
 namespace velm {
 
+void TAgroListPage::FormShow() {
+    if (!dm || !dm->Connected()) return;
+    TPageBase::FormShow();
+    OpenList();
+    ApplyRules();
+}
+
+void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& params) {
+    db::DataSet* ds = PageDataSet();
+    if (!ds) return;
+    ds->close();
+    ds->setSql(sql);
+    const QMap<QString, QVariant>& filterParams = ListFilterParams;
+    for (const QMap<QString, QVariant>* values : {&params, &filterParams})
+        for (auto it = values->begin(); it != values->end(); ++it) ds->setParam(it.key(), it.value());
+    try {
+        ds->open();
+    } catch (const std::exception& e) {
+        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+    }
+}
+
 QToolButton* TAgroListPage::AddButton(const char* name, const QString& hint, const char* icon,
                                       std::function<void()> click) {
     auto* b = new QToolButton(this);

@@ -15,7 +15,13 @@ class TAgroListPage : public TPageBase {
 public:
     using TPageBase::TPageBase;
 
+    // Re-reads the list whenever the page is shown.
+    void FormShow() override;
+
 protected:
+    // Re-opens the page's query with its values and those of the page filter; an error is shown
+    // and leaves the list closed.
+    void OpenWith(const QString& sql, const QMap<QString, QVariant>& params);
     // A tool button of the page, placed before the standard ones.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> click);
     // Gives a standard tool button the name the page's enabling rules know it by.

@@ -92,13 +92,6 @@ void TfrmAgroZone::GridBuilt() {
     }
 }
 
-void TfrmAgroZone::FormShow() {
-    if (!dm || !dm->Connected()) return;
-    TPageBase::FormShow();
-    OpenList();
-    ApplyRules();
-}
-
 // Sub-zones are numbered 1 .. n without gaps: the new one is n + 1, with a price row for
 // each of the thirteen priced crops, all in one transaction.
 void TfrmAgroZone::tbAddZoneClick() {

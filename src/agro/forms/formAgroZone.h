@@ -21,7 +21,6 @@ public:
     grid::TTavDBGrid* DBAgroZones = nullptr;
     grid::TTavDBGrid* DBCrops = nullptr;
 
-    void FormShow() override;
     void tbAddZoneClick();
     void tbDelZoneClick();
     void tbEditCropsClick();

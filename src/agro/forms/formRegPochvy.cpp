@@ -60,13 +60,6 @@ TfrmRegPochvy::~TfrmRegPochvy() {
     if (frmRegPochvy == this) frmRegPochvy = nullptr;
 }
 
-void TfrmRegPochvy::FormShow() {
-    if (!dm || !dm->Connected()) return;
-    TPageBase::FormShow();
-    OpenList();
-    ApplyRules();
-}
-
 void TfrmRegPochvy::AddFacts(PageFacts& facts) const {
     const db::DataSet* ds = PageDataSet();
     facts.filterSwitchOn = ds && ds->isFiltered();

@@ -15,7 +15,6 @@ public:
     QToolButton* tbZI;  // only the soils that need liming
     QToolButton* tbZO;  // only the drained soils
 
-    void FormShow() override;
     void tbAddClick();
     // Shows only the rows whose cost column is above zero, or all rows again.
     void ShowCostRows(QToolButton* button, const QString& column);

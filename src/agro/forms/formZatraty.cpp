@@ -45,13 +45,6 @@ TfrmZatraty::~TfrmZatraty() {
     if (frmZatraty == this) frmZatraty = nullptr;
 }
 
-void TfrmZatraty::FormShow() {
-    if (!dm || !dm->Connected()) return;
-    TPageBase::FormShow();
-    OpenList();
-    ApplyRules();
-}
-
 void TfrmZatraty::tbAddClick() {
     if (!dm || !dm->Connected()) return;
     const int sets = dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Zatraty")).toInt();

@@ -13,7 +13,6 @@ public:
 
     QToolButton* tbAdd;
 
-    void FormShow() override;
     // Appends "Затраты" + (number of sets + 1).
     void tbAddClick();
 

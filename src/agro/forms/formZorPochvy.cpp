@@ -88,18 +88,9 @@ QString SoilRowsSql(bool landUser, const QString& filter) {
     return sql + QStringLiteral(" ORDER BY RegPochvy.Code, ZorPochvy.ZorID, ZorPochvy.AgroZoneNo");
 }
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, const char* icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-    b->setAutoRaise(true);
-    return b;
-}
-
 }  // namespace
 
-TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TPageBase(kZorPochvyRow, parent) {
+TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, parent) {
     frmKLADR = new TfrmKLADR(this);
     frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
     frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { OnAddressChange(code); };
@@ -110,27 +101,22 @@ TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TPageBase(kZorPochvyRow, parent)
     cbZors->setMinimumContentsLength(30);
     cbZors->installEventFilter(this);
     connect(cbZors, &QComboBox::activated, this, [this] { Reload(); });
-    tbAdd = ToolButton(this, "tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add");
-    connect(tbAdd, &QToolButton::clicked, this, [this] { tbAddClick(); });
-    tbCalcSpecificCost = ToolButton(this, "tbCalcSpecificCost",
-                                    QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),
-                                    "accessories-calculator");
-    connect(tbCalcSpecificCost, &QToolButton::clicked, this, [this] { tbCalcSpecificCostClick(); });
-    tbCalcSpecificCost2 = ToolButton(this, "tbCalcSpecificCost2",
-                                     QStringLiteral("Рассчитать удельный показатель стоимости по району"),
-                                     "tools-wizard");
-    connect(tbCalcSpecificCost2, &QToolButton::clicked, this, [this] { tbCalcSpecificCost2Click(); });
+    AddToolControl(frmKLADR);
+    AddToolControl(cbZors);
+    tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
+    tbCalcSpecificCost = AddButton("tbCalcSpecificCost",
+                                   QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),
+                                   "accessories-calculator", [this] { tbCalcSpecificCostClick(); });
+    tbCalcSpecificCost2 = AddButton("tbCalcSpecificCost2",
+                                    QStringLiteral("Рассчитать удельный показатель стоимости по району"),
+                                    "tools-wizard", [this] { tbCalcSpecificCost2Click(); });
     // A run over the whole region is not offered: the run values a land user or a district.
-    tbCalcSpecificCost3 = ToolButton(this, "tbCalcSpecificCost3",
-                                     QStringLiteral("Рассчитать удельный показатель стоимости по региону"),
-                                     "applications-science");
+    tbCalcSpecificCost3 = AddButton("tbCalcSpecificCost3",
+                                    QStringLiteral("Рассчитать удельный показатель стоимости по региону"),
+                                    "applications-science", [] {});
     tbCalcSpecificCost3->hide();
-    for (QWidget* w : {static_cast<QWidget*>(frmKLADR), static_cast<QWidget*>(cbZors), static_cast<QWidget*>(tbAdd),
-                       static_cast<QWidget*>(tbCalcSpecificCost), static_cast<QWidget*>(tbCalcSpecificCost2),
-                       static_cast<QWidget*>(tbCalcSpecificCost3)})
-        AddToolControl(w);
     // The enabling rules know the export button of this page by its old name.
-    if (tbExportExcel) tbExportExcel->setObjectName(QStringLiteral("tbImportExcel"));
+    Rename(tbExportExcel, "tbImportExcel");
 }
 
 TfrmZorPochvy::~TfrmZorPochvy() {
@@ -161,20 +147,12 @@ void TfrmZorPochvy::Reload() {
     if (!ds || !dm || !dm->Connected()) return;
     EndEditMode();
     const qint64 zor = ChosenZorId();
-    ds->close();
-    ds->setSql(SoilRowsSql(zor != 0, ListFilter));
     // The row id of the soil row keys the list, so that a district's rows are read a window
     // at a time instead of all at once.
     ds->setKeyField(QStringLiteral("RowKey"));
-    ds->setParam(QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble());
-    ds->setParam(QStringLiteral("zor"), zor);
-    ds->setParam(QStringLiteral("address"), KladrLikePattern(AddressCode()));
-    for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) ds->setParam(it.key(), it.value());
-    try {
-        ds->open();
-    } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
-    }
+    OpenWith(SoilRowsSql(zor != 0, ListFilter), {{QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble()},
+                                                 {QStringLiteral("zor"), zor},
+                                                 {QStringLiteral("address"), KladrLikePattern(AddressCode())}});
     ApplyRules();
 }
 
@@ -266,17 +244,15 @@ void TfrmZorPochvy::tbAddClick() {
 }
 
 void TfrmZorPochvy::DeleteCurrent() {
-    db::DataSet* ds = PageDataSet();
-    if (ds->isEditing()) ds->cancel();
-    if (!ConfirmDropType1Costs()) return;
-    CurrentOperation.Begin(QDateTime::currentDateTime());
-    dm->ADOConnection.exec(
-        QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND AgroZoneNo = ?3"),
-        {ds->field(QStringLiteral("ZorID")).value(), ds->field(QStringLiteral("RegPochvaID")).value(),
-         ds->field(QStringLiteral("AgroZoneNo")).value()});
-    ReopenKeepRecNo(ds);
-    LogOperation(CurrentOperation, QString(), QStringLiteral("tbDelete"), 1);
-    ApplyRules();
+    const QVariantList key{Current("ZorID"), Current("RegPochvaID"), Current("AgroZoneNo")};
+    RemoveRows([&key](db::Connection& c, const agro::ConfirmDelete& confirm) {
+        agro::DeleteOutcome out;
+        out.cancelled = !confirm();
+        if (!out.cancelled)
+            out.removed = c.execList(
+                QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND AgroZoneNo = ?3"), key);
+        return out;
+    });
 }
 
 void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {

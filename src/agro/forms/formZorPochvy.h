@@ -1,5 +1,5 @@
 #pragma once
-#include "core/shell/pages/PageBase.h"
+#include "AgroListPage.h"
 
 class QComboBox;
 class QToolButton;
@@ -12,7 +12,7 @@ namespace grid { class TTavDBGrid; }
 // where rows are added, edited and deleted, and the result page "УПКСЗ по почвенным
 // разностям", from which the specific value is calculated for a land user or a district. Both
 // show the rows of the land user chosen in cbZors, or of every land user of the picked address.
-class TfrmZorPochvy : public TPageBase {
+class TfrmZorPochvy : public TAgroListPage {
     Q_OBJECT
 public:
     explicit TfrmZorPochvy(QWidget* parent = nullptr);

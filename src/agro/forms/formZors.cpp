@@ -61,26 +61,12 @@ void TfrmZors::Reload() {
     EndEditMode();
     const QVariant id = ds->isActive() && !ds->isEmpty() ? ds->field(QStringLiteral("ID")).value() : QVariant();
     const QString pattern = KladrLikePattern(frmKLADR->GetCode());
-    ds->close();
     QString sql = pattern.isEmpty() ? QStringLiteral("SELECT * FROM Zors WHERE ID > 0")
                                     : QStringLiteral("SELECT * FROM Zors WHERE KLADR LIKE :address");
     if (!ListFilter.isEmpty()) sql += QStringLiteral(" AND (") + ListFilter + QLatin1Char(')');
-    ds->setSql(sql + QStringLiteral(" ORDER BY ID"));
-    ds->setParam(QStringLiteral("address"), pattern);
-    for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) ds->setParam(it.key(), it.value());
-    try {
-        ds->open();
-    } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
-    }
+    OpenWith(sql + QStringLiteral(" ORDER BY ID"), {{QStringLiteral("address"), pattern}});
     if (id.isValid() && ds->isActive()) ds->locate(QStringLiteral("ID"), id);
     ApplyRules();
-}
-
-void TfrmZors::FormShow() {
-    if (!dm || !dm->Connected()) return;
-    TPageBase::FormShow();
-    Reload();
 }
 
 void TfrmZors::AddFacts(PageFacts& facts) const { facts.pickerHasCode = !frmKLADR->GetCode().isEmpty(); }

@@ -20,7 +20,6 @@ public:
     // Picks an address and re-reads the list.
     void SetAddress(const QString& code);
     void Reload();
-    void FormShow() override;
     void tbAddZorClick();
     void tbDeleteZorClick();
     void tbDelBreakLinksClick();

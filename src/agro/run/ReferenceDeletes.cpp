@@ -24,6 +24,16 @@ bool Confirmed(const ConfirmDelete& confirm, DeleteOutcome& out) {
     return !out.cancelled;
 }
 
+// A row of a reference table (keyed by ID) that soil rows point to through `column`.
+DeleteOutcome DeleteUnused(db::Connection& c, const char* table, const char* column, qint64 id, const QString& what,
+                           const ConfirmDelete& confirm) {
+    DeleteOutcome out;
+    out.refusal = InUse(c, column, id, what);
+    if (!out.refusal.isEmpty() || !Confirmed(confirm, out)) return out;
+    out.removed = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?1").arg(QLatin1String(table)), {id});
+    return out;
+}
+
 }  // namespace
 
 LandUserLinks CountLandUserLinks(const db::Connection& c, qint64 zorId) {
@@ -66,19 +76,11 @@ DeleteOutcome DeleteSubZone(db::Connection& c, int zoneNo, const ConfirmDelete& 
 }
 
 DeleteOutcome DeleteSoilVariety(db::Connection& c, qint64 regPochvaId, const ConfirmDelete& confirm) {
-    DeleteOutcome out;
-    out.refusal = InUse(c, "RegPochvaID", regPochvaId, QStringLiteral("почвенную разновидность"));
-    if (!out.refusal.isEmpty() || !Confirmed(confirm, out)) return out;
-    out.removed = c.exec(QStringLiteral("DELETE FROM RegPochvy WHERE ID = ?1"), {regPochvaId});
-    return out;
+    return DeleteUnused(c, "RegPochvy", "RegPochvaID", regPochvaId, QStringLiteral("почвенную разновидность"), confirm);
 }
 
 DeleteOutcome DeleteCostSet(db::Connection& c, qint64 zatratyId, const ConfirmDelete& confirm) {
-    DeleteOutcome out;
-    out.refusal = InUse(c, "ZatratyID", zatratyId, QStringLiteral("набор затрат"));
-    if (!out.refusal.isEmpty() || !Confirmed(confirm, out)) return out;
-    out.removed = c.exec(QStringLiteral("DELETE FROM Zatraty WHERE ID = ?1"), {zatratyId});
-    return out;
+    return DeleteUnused(c, "Zatraty", "ZatratyID", zatratyId, QStringLiteral("набор затрат"), confirm);
 }
 
 }  // namespace velm::agro

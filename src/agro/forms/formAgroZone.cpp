@@ -26,7 +26,7 @@ std::vector<PageColumn> Numbered(const char* prefix, int from, int to) {
     std::vector<PageColumn> c;
     for (int i = from; i <= to; ++i) {
         names.push_back(QByteArray(prefix) + QByteArray::number(i));
-        c.push_back({.field = names.back().constData(), .width = 8, .align = kAlignCentre});
+        c.push_back({.field = names.back().constData(), .width = 11, .align = kAlignCentre});
     }
     return c;
 }
@@ -53,12 +53,12 @@ const PageRow kAgroZoneRow{
     .rules = Page::AgroZone,
     .prepareStep = TWndMain::BuildAgroZoneGrid,
     .dataSet = &Tdm::adtAgroZones,
-    .grid = {.name = "DBAgroZones", .headerRows = 3, .captionRow = 1, .captionHeight = 40, .numberRow = 2,
-             .fixedCols = 0, .columns = ZoneColumns()},
+    .grid = {.name = "DBAgroZones", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
+             .columns = ZoneColumns()},
     .tools = {{PageTool::Edit, "Редактировать таблицу"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
 };
 
-const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .captionHeight = 40, .numberRow = 2,
+const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
                           .columns = StructureColumns()};
 
 }  // namespace

@@ -39,7 +39,10 @@ YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const
         WriteCalcLine(kNoPrefix, QStringLiteral("Тип почвы: ") + QString::number(row.pochvaId), &r.dataText);
         WriteCalcLine(kNoPrefix, QStringLiteral("Код литологического строения: ") + QString::number(row.litologyId),
                       &r.dataText);
+        lastCalcError_.clear();
         calcSoilYields(row, r.yields[j], r.income[j], r.expense[j], &r.dataText, &r.errorText);
+        if (r.missingCoefficient.isEmpty() && !lastCalcError_.isEmpty())
+            r.missingCoefficient = row.code + QStringLiteral(": ") + lastCalcError_;
     }
     return r;
 }
@@ -57,6 +60,7 @@ void YieldCalculator::calcSoilYields(const SoilRow& row, CropValues& yields, Cro
     } catch (const CalcError& e) {
         cacheValid_ = false;
         QString line = e.message();
+        lastCalcError_ = e.message();
         if (k4_.currentTable() != 0)
             line += QStringLiteral(". Ошибка при определении К4 по таблице №") + QString::number(k4_.currentTable());
         WriteCalcLine(row.code, line, errorText);

@@ -17,6 +17,9 @@ struct YieldResults {
     std::vector<CropValues> expense;
     QString dataText;
     QString errorText;
+    // The first row that needed a coefficient the project lacks (a table, record, key or column
+    // of the method): "code: message"; empty when every row found its coefficients.
+    QString missingCoefficient;
     bool cancelled = false;
     int rowCount() const { return static_cast<int>(yields.size()); }
 };
@@ -65,6 +68,7 @@ private:
     K4Calculator k4_;
     // Coefficients of the row computed last, keyed by soil variety and sub-zone.
     bool cacheValid_ = false;
+    QString lastCalcError_;  // message of the CalcError that stopped the current row
     qint64 cacheVariety_ = 0;
     int cacheZone_ = 0;
     Coefficients cache_;

@@ -1,8 +1,20 @@
 #include "AgroPages.h"
+#include "formAgroZone.h"
+#include "formRegPochvy.h"
 #include "formVegetableCost.h"
+#include "formZatraty.h"
+#include "formZorPochvy.h"
+#include "formZors.h"
 
 namespace velm {
 
-void RegisterAgroPages(TWndMain* window) { CreateVegetableCostPage(window); }
+void RegisterAgroPages(TWndMain* window) {
+    CreateAgroZonePage(window);
+    CreateRegPochvyPage(window);
+    CreateVegetableCostPage(window);
+    CreateZorsPage(window);
+    CreateZatratyPage(window);
+    CreateZorPochvyPage(window);
+}
 
 }  // namespace velm

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -70,9 +71,20 @@ std::size_t CountNonZeros(const double* values, std::size_t count) {
 }
 
 const char* SolverWorkFileBase() {
-    static const QByteArray base = [] {
-        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/log."));
-        if (std::size_t(name.size()) > kMaxBaseName) name = "/tmp/log.";  // the library refuses longer names
+    // Each thread gets a folder of its own, made on its first program and removed with the
+    // thread: two runs or two threads never write into the same work files.
+    thread_local const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velm-solver-XXXXXX"));
+    thread_local const QByteArray base = [] {
+        QByteArray name = QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("log.")));
+        if (!folder.isValid() || std::size_t(name.size()) > kMaxBaseName) {
+            // The library refuses longer names; a folder of our own under /tmp still keeps the
+            // files apart.
+            static QAtomicInt counter;
+            const QByteArray fallback = "/tmp/velm-solver-" + QByteArray::number(QCoreApplication::applicationPid()) + '-' +
+                                        QByteArray::number(counter.fetchAndAddRelaxed(1));
+            QDir().mkpath(QString::fromLatin1(fallback));
+            name = fallback + "/log.";
+        }
         return name;
     }();
     return base.constData();

@@ -77,7 +77,8 @@ std::size_t CountNonZeros(const double* values, std::size_t count);
 int SolveMip(const MipProgram& program, MipSolution& solution,
              SolverLibrary& library = SolverLibrary::Shared());
 
-// The base name of the solver's work files: the temporary folder followed by "log.".
+// The base name of the solver's work files: a folder of the calling thread's own under the
+// temporary folder, followed by "log.".
 const char* SolverWorkFileBase();
 
 }  // namespace velm::agro

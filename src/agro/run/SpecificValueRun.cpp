@@ -3,6 +3,7 @@
 #include "CorrectionLetters.h"
 
 #include "agro/calc/AgroReader.h"
+#include "agro/calc/MethodTables.h"
 #include "agro/calc/RotationInputs.h"
 #include "agro/calc/YieldCalculator.h"
 #include "agro/rotation/SolverBridge.h"
@@ -112,9 +113,17 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
     if (rows.empty()) return run;
     const AgroReference ref = ReadAgroReference(c);
+    run.refusal_ = MissingMethodTable(ref);
+    if (!run.refusal_.isEmpty()) return run;
     YieldCalculator calculator(ref);
     const YieldResults yields = calculator.calcYields(rows);
     run.protocol_ = yields.errorText;
+    // A row valued without one of its coefficients would carry a made-up value: refuse instead.
+    if (!yields.missingCoefficient.isEmpty()) {
+        run.refusal_ = QStringLiteral("Не хватает коэффициентов методики для расчета урожайности!!!\r\n") +
+                       yields.missingCoefficient;
+        return run;
+    }
     const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
     QStringList problems;
     if (!inputs.ok()) problems << inputs.error;
@@ -132,6 +141,7 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     for (std::size_t i = 0; i < rows.size(); ++i) {
         run.rows_.push_back(ToRowData(inputs.rows[i]));
         run.keys_.push_back({rows[i].zorId, rows[i].regPochvaId, rows[i].agroZoneNo});
+        run.codes_.push_back(rows[i].code);
         auto [it, added] = landUserOf.try_emplace(rows[i].zorId, run.landUsers_.size());
         if (added) {
             LandUserRows user;
@@ -207,6 +217,22 @@ QString SpecificValueRun::refusalReport() const {
     return b.refusalReport();
 }
 
+bool SpecificValueRun::noUsableValue(int i) const {
+    const LandUseResult& r = results_[std::size_t(i)];
+    if (!r.valued || !valuedByType1(i) || r.landUse != kArable) return false;
+    return std::all_of(r.cropNumbers.begin(), r.cropNumbers.end(), [](int crop) { return crop == 0; });
+}
+
+QString SpecificValueRun::noUsableValueReport() const {
+    QStringList lines;
+    for (int i = 0; i < int(results_.size()); ++i)
+        if (noUsableValue(i))
+            lines << QStringLiteral("Почва с кодом %1: нет допустимого использования (севооборот не найден, сенокос и "
+                                    "пастбище невозможны) - не оценена")
+                         .arg(codes_[std::size_t(i)]);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 int SpecificValueRun::write(db::Connection& c) const {
     if (!error_.isEmpty() || results_.size() != rows_.size()) return 0;
     QStringList sets{QStringLiteral("CalcPrigodn = ?"), QStringLiteral("SCCost = ?")};
@@ -218,7 +244,7 @@ int SpecificValueRun::write(db::Connection& c) const {
     int written = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const LandUseResult& r = results_[i];
-        const bool notValued = !valuedByType1(int(i));
+        const bool notValued = !valuedByType1(int(i)) || noUsableValue(int(i));
         if (!r.valued && !notValued) continue;  // not reached by a cancelled run
         int p = 1;
         update.bind(p++, notValued ? kNotComputed : r.landUse);
@@ -277,6 +303,8 @@ SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const
         record();
         return outcome;
     }
+    if (const QString unusable = run.noUsableValueReport(); !unusable.isEmpty())
+        outcome.protocol += (outcome.protocol.isEmpty() ? QString() : QStringLiteral("\r\n")) + unusable;
     outcome.status = run.cancelled() ? SpecificValueOutcome::Cancelled : SpecificValueOutcome::Done;
     record();
     if (outcome.rowsWritten > 0) SoilCostsCalculated = true;

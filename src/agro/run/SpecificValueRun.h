@@ -86,6 +86,13 @@ public:
     // False for a row not valued by calculation type 1: it gets no specific value.
     bool valuedByType1(int i) const { return rows_[std::size_t(i)].suitability <= kSuitableGrassland; }
 
+    // True for a valued row that has no usable land use: arable chosen without any rotation (no
+    // length solved, or a soil for grassland only) because hayfield and pasture were worse still.
+    // Such a row is stored as not valued, never with the placeholder value of the search.
+    bool noUsableValue(int i) const;
+    // One protocol line per row without a usable value; empty when there is none.
+    QString noUsableValueReport() const;
+
     // Writes, in one transaction, every row the run valued and clears the value of the rows not
     // valued by calculation type 1; rows a cancelled run did not reach stay as they were.
     // Writes nothing after an error. Returns the number of rows written with a value.
@@ -99,6 +106,7 @@ private:
     std::vector<SubZoneData> zones_;
     std::vector<SoilRowData> rows_;
     std::vector<SoilRowKey> keys_;
+    std::vector<QString> codes_;
     std::vector<LandUserRows> landUsers_;
     std::vector<RulesBatch> batches_;
 

@@ -1,13 +1,14 @@
-// Takes a screenshot of the crop-prices page over a small project (not a test):
+// Screenshots of the agricultural pages over a small project (not a test): crop prices, the
+// soil-rows page in both modes (after a run), sub-zones and land users.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" agro_screens <output folder>
-#include "ProjectFixture.h"
+#include "RunProject.h"
 #include "agro/forms/AgroPages.h"
+#include "agro/forms/formZorPochvy.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QTest>
 
 using namespace velm;
@@ -16,16 +17,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/screens");
     QDir().mkpath(out);
-    ProjectFixture project;
-    QString sql;
-    for (int z = 1; z <= 3; ++z) {
-        sql += QStringLiteral("INSERT INTO AgroZones (No) VALUES (%1);").arg(z);
-        for (int k = 1; k <= 13; ++k)
-            sql += QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) "
-                                  "VALUES (%1, %2, %3, 'прайс-лист 2026');").arg(z).arg(k).arg(z * 100 + k * 7.5);
-    }
-    project.sql(sql);
-    if (!project.open()) return 1;
+    RunProject project;
+    const qint64 zarya = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+    const qint64 rassvet = agrotest::InsertZor(project.db(), QStringLiteral("СПК Рассвет"), QStringLiteral("7700000100000"));
+    project.addRow(zarya, QStringLiteral("П-1"));
+    project.addRow(zarya, QStringLiteral("П-2"), 2);
+    project.addRow(zarya, QStringLiteral("П-3"), 1, 2, 40);
+    project.addRow(rassvet, QStringLiteral("П-4"), 1, 1, 18);
+    project.addRow(rassvet, QStringLiteral("П-5"), 3);
+    SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
     IsAdmin = true;
     TWndMain window;
     WndMain = &window;
@@ -34,10 +34,22 @@ int main(int argc, char** argv) {
     window.resize(1600, 900);
     window.show();
     window.PrepareTables();
-    window.Action(QStringLiteral("aVegetableCost"))->setEnabled(true);
-    window.Action(QStringLiteral("aVegetableCost"))->trigger();
-    window.ApplicationEventsIdle();
-    QTest::qWait(300);
-    window.grab().save(out + QStringLiteral("/crop-prices-page.png"));
+    auto shoot = [&](const char* action, const QString& file) {
+        window.Action(QLatin1String(action))->setEnabled(true);
+        window.Action(QLatin1String(action))->trigger();
+        if (QLatin1String(action).startsWith(QLatin1String("aZorPochvy"))) frmZorPochvy->OnAddressChange(QStringLiteral("7700000100000"));
+        window.ApplicationEventsIdle();
+        QTest::qWait(300);
+        window.grab().save(out + QLatin1Char('/') + file);
+    };
+    shoot("aVegetableCost", QStringLiteral("crop-prices-page.png"));
+    shoot("aZorPochvy", QStringLiteral("soil-rows-input.png"));
+    window.Action(QStringLiteral("aZorPochvyUPKS"))->setEnabled(true);
+    window.Action(QStringLiteral("aZorPochvyUPKS"))->trigger();
+    frmZorPochvy->OnAddressChange(QStringLiteral("7700000100000"));
+    frmZorPochvy->tbCalcSpecificCost2Click();
+    shoot("aZorPochvyUPKS", QStringLiteral("soil-rows-result.png"));
+    shoot("aAgroZone", QStringLiteral("sub-zones.png"));
+    shoot("aZors", QStringLiteral("land-users.png"));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <thread>
 
 #include <vector>
 
@@ -92,7 +94,8 @@ TEST(SolverBridge, PacksColumnsInequalitiesFirstWithTheEndEntry) {
     EXPECT_EQ(recorded.nMBytes, 10);
     EXPECT_EQ(recorded.itlim, 30000);
     EXPECT_EQ(recorded.repfreq, 200);
-    EXPECT_EQ(QString::fromStdString(recorded.logname), QDir::tempPath() + "/log.");
+    EXPECT_EQ(recorded.logname, std::string(SolverWorkFileBase())) << "the work files of the calling thread";
+    EXPECT_TRUE(QString::fromStdString(recorded.logname).startsWith(QDir::tempPath() + "/velm-solver-"));
 
     EXPECT_EQ(solution.objective, -7.5);
     EXPECT_EQ(solution.integerValues, (std::vector<int>{1, 0}));  // integer part of value + 0.01
@@ -169,4 +172,17 @@ TEST(SolverBridge, LibraryWithoutTheEntryIsReported) {
     SolverLibrary library(QStringLiteral("libm.so.6"));
     EXPECT_EQ(library.entry(), nullptr);
     EXPECT_TRUE(library.error().contains("не содержит функции RezGP(..)")) << library.error().toStdString();
+}
+
+TEST(SolverWorkFiles, EveryThreadWritesIntoAFolderOfItsOwn) {
+    std::string first, second;
+    std::thread a([&] { first = velm::agro::SolverWorkFileBase(); });
+    std::thread b([&] { second = velm::agro::SolverWorkFileBase(); });
+    a.join();
+    b.join();
+    EXPECT_NE(first, second);
+    const std::string here = velm::agro::SolverWorkFileBase();
+    EXPECT_NE(here, first);
+    EXPECT_TRUE(QFileInfo(QFileInfo(QString::fromStdString(here)).path()).isDir()) << here;
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QString::fromStdString(first)).path())) << "removed with its thread";
 }

@@ -4,6 +4,7 @@
 #include "RunProject.h"
 
 #include "agro/calc/AgroReader.h"
+#include "agro/calc/MethodTables.h"
 #include "agro/calc/RotationInputs.h"
 #include "agro/calc/YieldCalculator.h"
 #include "agro/run/CorrectionLetters.h"
@@ -127,6 +128,21 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
         {"a price of another crop in place of one",
          [](RunProject& p) { p.db().exec("UPDATE VegetableCosts SET VegetableID = 14 WHERE AgroZoneNo = 1 AND VegetableID = 2"); },
          "Почва с кодом П-2: подзона № 1"},
+        // The method's coefficient tables come empty with the template: no yield without them.
+        {"every method table empty",
+         [](RunProject& p) {
+             for (const QString& t : velm::agro::MethodTableNames())
+                 if (t != QLatin1String("Vegetables")) p.db().exec(QStringLiteral("DELETE FROM ") + t);
+         },
+         "Не заполнена таблица коэффициентов методики KoefK1"},
+        {"a K4 table empty", [](RunProject& p) { p.db().exec("DELETE FROM T5_12"); },
+         "Не заполнена таблица коэффициентов методики T5_12"},
+        {"no equations of a crop", [](RunProject& p) { p.db().exec("DELETE FROM Uravnenia WHERE VegetableID = 7"); },
+         "таблица коэффициентов методики Uravnenia (нет уравнений культуры № 7)"},
+        {"clay bands empty", [](RunProject& p) { p.db().exec("DELETE FROM MSostav"); },
+         "Не заполнена таблица коэффициентов методики MSostav"},
+        {"the record a row needs missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK2 WHERE HeightG > 20"); },
+         "П-1: В таблице KoefK2 нет записи № 25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,6 +162,24 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
         EXPECT_FALSE(velm::SoilCostsCalculated);
         EXPECT_EQ(fresh.logCount(), 1) << "the attempt is recorded";
     }
+}
+
+// A grassland soil whose hayfield and pasture cost more than they could ever bring has no land use
+// at all: it is stored as not valued with a protocol line, not with the search's placeholder.
+TEST_F(SpecificValueRunTest, ARowWithoutAnyUsableLandUseIsStoredAsNotValued) {
+    const SoilRow hopeless = project.addRow(zor, QStringLiteral("П-2"), 2);
+    const SoilRow grass = project.addRow(zor, QStringLiteral("П-4"), 2);
+    project.db().exec(QStringLiteral("UPDATE Zatraty SET ZV15 = 1e9, ZV16 = 1e9 WHERE ID = ?1"), {hopeless.zatratyId});
+    project.markRows();
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
+    EXPECT_EQ(outcome.rowsWritten, 1);
+    EXPECT_TRUE(project.field(hopeless, "SCCost").isNull());
+    EXPECT_EQ(project.field(hopeless, "CalcPrigodn").toInt(), 0);
+    EXPECT_TRUE(outcome.protocol.contains(QStringLiteral("Почва с кодом П-2: нет допустимого использования")))
+        << outcome.protocol.toStdString();
+    EXPECT_FALSE(outcome.protocol.contains(QStringLiteral("П-4")));
+    EXPECT_GT(project.field(grass, "SCCost").toDouble(), 0) << "the other row keeps its value";
 }
 
 TEST_F(SpecificValueRunTest, ALandUserWithoutSoilRowsDoesNothing) {

@@ -1,0 +1,95 @@
+#include "AgroListPage.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/DataModuleFunctions.h"
+#include "core/ResultInvalidation.h"
+#include "core/shell/formLogin.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include <QDateTime>
+#include <QToolButton>
+
+namespace velm {
+
+void TAgroListPage::FormShow() {
+    if (!dm || !dm->Connected()) return;
+    TPageBase::FormShow();
+    OpenList();
+    ApplyRules();
+}
+
+void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& params) {
+    db::DataSet* ds = PageDataSet();
+    if (!ds) return;
+    ds->close();
+    ds->setSql(sql);
+    const QMap<QString, QVariant>& filterParams = ListFilterParams;
+    for (const QMap<QString, QVariant>* values : {&params, &filterParams})
+        for (auto it = values->begin(); it != values->end(); ++it) ds->setParam(it.key(), it.value());
+    try {
+        ds->open();
+    } catch (const std::exception& e) {
+        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+    }
+}
+
+QToolButton* TAgroListPage::AddButton(const char* name, const QString& hint, const char* icon,
+                                      std::function<void()> click) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, [click = std::move(click)] { click(); });
+    AddToolControl(b);
+    return b;
+}
+
+void TAgroListPage::Rename(QToolButton* button, const char* name) {
+    if (button) button->setObjectName(QLatin1String(name));
+}
+
+void TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
+                           const std::function<QVariant()>& newKey) {
+    if (!RequireAdminRole() || !dm || !dm->Connected()) return;
+    EndEditMode();
+    // A new row of the reference data makes the stored soil values stale.
+    if (!ConfirmDropType1Costs()) return;
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    dm->ADOConnection.execList(insertSql, values);
+    const QVariant key = newKey();
+    OpenList();
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ds->locate(keyField, key);
+    LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
+    if (tbEdit) {
+        tbEdit->setChecked(true);
+        tbEditClick();
+    }
+    ApplyRules();
+}
+
+agro::DeleteOutcome TAgroListPage::RemoveRows(const Remove& remove, const QString& operation) {
+    agro::DeleteOutcome out;
+    if (!RequireAdminRole() || !dm || !dm->Connected()) return out;
+    EndEditMode();
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    try {
+        out = remove(dm->ADOConnection, [] { return ConfirmDropType1Costs(); });
+    } catch (const std::exception& e) {
+        dm->ShowDbError(e);
+        return out;
+    }
+    if (!out.refusal.isEmpty()) AppMessageBox(out.refusal, MB_ERROR);
+    if (out.removed > 0) LogOperation(CurrentOperation, QString(), operation, out.removed);
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
+    ApplyRules();
+    return out;
+}
+
+QVariant TAgroListPage::Current(const char* field) const {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return {};
+    return ds->field(QLatin1String(field)).value();
+}
+
+}  // namespace velm

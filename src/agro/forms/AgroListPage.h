@@ -1,0 +1,42 @@
+#pragma once
+// What the agricultural reference pages share: their own tool buttons, adding a row after the
+// question that drops the stored soil values, and deleting through a function that may refuse.
+#include "agro/run/ReferenceDeletes.h"
+#include "core/shell/pages/PageBase.h"
+#include <QVariantList>
+#include <functional>
+
+class QToolButton;
+
+namespace velm {
+
+class TAgroListPage : public TPageBase {
+    Q_OBJECT
+public:
+    using TPageBase::TPageBase;
+
+    // Re-reads the list whenever the page is shown.
+    void FormShow() override;
+
+protected:
+    // Re-opens the page's query with its values and those of the page filter; an error is shown
+    // and leaves the list closed.
+    void OpenWith(const QString& sql, const QMap<QString, QVariant>& params);
+    // A tool button of the page, placed before the standard ones.
+    QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> click);
+    // Gives a standard tool button the name the page's enabling rules know it by.
+    static void Rename(QToolButton* button, const char* name);
+
+    // Inserts one row (bound values) after the drop question, re-reads the list, moves to the
+    // row whose `keyField` is the new key and enters edit mode; records "tbAdd".
+    void AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
+                const std::function<QVariant()>& newKey);
+    // Deletes through `remove`, whose confirmation is the drop question; shows its refusal;
+    // records `operation` when rows went; re-reads the list.
+    using Remove = std::function<agro::DeleteOutcome(db::Connection&, const agro::ConfirmDelete&)>;
+    agro::DeleteOutcome RemoveRows(const Remove& remove, const QString& operation = QStringLiteral("tbDelete"));
+    // The current row's value of a field (null without a row).
+    QVariant Current(const char* field) const;
+};
+
+}  // namespace velm

@@ -1,0 +1,151 @@
+#include "formAgroZone.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/ResultInvalidation.h"
+#include "core/shell/GridFunctions.h"
+#include "core/shell/formLogin.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include <QDateTime>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <deque>
+
+namespace velm {
+
+TfrmAgroZone* frmAgroZone = nullptr;
+
+namespace {
+
+std::vector<PageColumn> Numbered(const char* prefix, int from, int to) {
+    static std::deque<QByteArray> names;  // the column specs keep pointers to these names
+    std::vector<PageColumn> c;
+    for (int i = from; i <= to; ++i) {
+        names.push_back(QByteArray(prefix) + QByteArray::number(i));
+        c.push_back({.field = names.back().constData(), .width = 11, .align = kAlignCentre});
+    }
+    return c;
+}
+
+std::vector<PageColumn> ZoneColumns() {
+    std::vector<PageColumn> c = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
+                                 {.field = "AP", .align = kAlignCentre},
+                                 {.field = "G1T", .align = kAlignCentre},
+                                 {.field = "MGP", .align = kAlignCentre},
+                                 {.field = "Cena1T", .align = kAlignCentre}};
+    for (const PageColumn& v : Numbered("VK", 5, 13)) c.push_back(v);
+    return c;
+}
+
+std::vector<PageColumn> StructureColumns() {
+    std::vector<PageColumn> c = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly}};
+    for (const PageColumn& v : Numbered("VP", 1, 14)) c.push_back(v);
+    return c;
+}
+
+const PageRow kAgroZoneRow{
+    .formName = "frmAgroZone",
+    .actions = {{.name = "aAgroZone", .titlePrefix = "1 ВР - "}},
+    .rules = Page::AgroZone,
+    .prepareStep = TWndMain::BuildAgroZoneGrid,
+    .dataSet = &Tdm::adtAgroZones,
+    .grid = {.name = "DBAgroZones", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
+             .columns = ZoneColumns()},
+    .tools = {{PageTool::Edit, "Редактировать таблицу"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
+};
+
+const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
+                          .columns = StructureColumns()};
+
+}  // namespace
+
+TfrmAgroZone::TfrmAgroZone(QWidget* parent) : TAgroListPage(kAgroZoneRow, parent) {
+    tbAddZone = AddButton("tbAddZone", QStringLiteral("Добавить агроподзону"), "list-add", [this] { tbAddZoneClick(); });
+    tbDelZone = AddButton("tbDelZone", QStringLiteral("Удалить агроподзону"), "list-remove", [this] { tbDelZoneClick(); });
+    tbEditCrops = AddButton("tbEditCrops", QStringLiteral("Редактировать структуру посевов"), "document-edit",
+                            [this] { tbEditCropsClick(); });
+    tbEditCrops->setCheckable(true);
+    tbExportExcel2 = AddButton("tbExportExcel2", QStringLiteral("Выгрузить структуру посевов в Excel"), "document-export",
+                               [this] { tbExportExcel2Click(); });
+    Rename(tbEdit, "tbEditAgroZone");
+}
+
+TfrmAgroZone::~TfrmAgroZone() {
+    if (frmAgroZone == this) frmAgroZone = nullptr;
+}
+
+void TfrmAgroZone::GridBuilt() {
+    DBAgroZones = Grid();
+    if (db::DataSet* ds = PageDataSet(); ds && !DBCrops) {
+        DBCrops = crops_.Build(this, *ds, kCropsGrid);
+        auto* heading = new QLabel(QStringLiteral("Базовая структура посевов"), this);
+        heading->setObjectName(QStringLiteral("Label1"));
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        PageLayout()->addWidget(heading);
+        PageLayout()->addWidget(DBCrops, 1);
+    }
+}
+
+// Sub-zones are numbered 1 .. n without gaps: the new one is n + 1, with a price row for
+// each of the thirteen priced crops, all in one transaction.
+void TfrmAgroZone::tbAddZoneClick() {
+    if (!RequireAdminRole() || !dm || !dm->Connected()) return;
+    EndEditMode();
+    if (!ConfirmDropType1Costs()) return;
+    db::Connection& c = dm->ADOConnection;
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const int no = c.scalar(QStringLiteral("SELECT COALESCE(MAX(No), 0) + 1 FROM AgroZones")).toInt();
+    {
+        db::Transaction t(c);
+        c.exec(QStringLiteral("INSERT INTO AgroZones (No) VALUES (?1)"), {no});
+        for (int crop = 1; crop <= 13; ++crop)
+            c.exec(QStringLiteral("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID) VALUES (?1, ?2)"), {no, crop});
+        t.commit();
+    }
+    OpenList();
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ds->locate(QStringLiteral("No"), no);
+    if (dm->adtVegetableCosts && dm->adtVegetableCosts->isActive()) dm->adtVegetableCosts->requery();
+    LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
+    ApplyRules();
+}
+
+void TfrmAgroZone::tbDelZoneClick() {
+    const QVariant no = Current("No");
+    if (no.isNull() || !RequireAdminRole()) return;
+    if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить выделенную запись?"), MB_QUESTION) != ID_YES) return;
+    const int zone = no.toInt();
+    RemoveRows([zone](db::Connection& c, const agro::ConfirmDelete& confirm) {
+        return agro::DeleteSubZone(c, zone, confirm);
+    });
+    if (dm->adtVegetableCosts && dm->adtVegetableCosts->isActive()) dm->adtVegetableCosts->requery();
+}
+
+void TfrmAgroZone::tbEditCropsClick() {
+    if (tbEditCrops->isChecked() && !RequireAdminRole()) {
+        tbEditCrops->setChecked(false);
+        return;
+    }
+    if (!ToggleGridEdit(DBCrops, tbEditCrops->isChecked())) tbEditCrops->setChecked(true);
+}
+
+void TfrmAgroZone::tbExportExcel2Click() {
+    if (!ExportGridToExcel() || !DBCrops) return;
+    ExcelExportRequest r;
+    r.title = ExportTitle() + QStringLiteral(" - Базовая структура посевов");
+    r.grid = DBCrops;
+    ExportGridToExcel()(r);
+}
+
+TfrmAgroZone* CreateAgroZonePage(TWndMain* window) {
+    if (!frmAgroZone) frmAgroZone = new TfrmAgroZone(window);
+    frmAgroZone->Register(window);
+    return frmAgroZone;
+}
+
+}  // namespace velm

@@ -1,0 +1,306 @@
+#include "formZorPochvy.h"
+#include "agro/run/SpecificCostCommand.h"
+#include "core/ChangeHistory.h"
+#include "core/DataModuleFunctions.h"
+#include "core/MainWindow.h"
+#include "core/ProjectVars.h"
+#include "core/ResultInvalidation.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/GridFunctions.h"
+#include "core/shell/KladrAddress.h"
+#include "core/shell/PageColumns.h"
+#include "core/shell/formTreeKLADR.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QToolButton>
+
+namespace velm {
+
+TfrmZorPochvy* frmZorPochvy = nullptr;
+
+namespace {
+
+std::vector<PageColumn> SoilRowColumns() {
+    std::vector<PageColumn> c = {{.field = "No", .align = kAlignCentre, .access = ReadOnly},
+                                 {.field = "Code", .width = 10, .access = ReadOnly},
+                                 {.field = "Description", .width = 40, .access = ReadOnly},
+                                 {.field = "KLADR", .width = 14, .access = ReadOnly},
+                                 {.field = "PercentGl", .access = ReadOnly},
+                                 {.field = "Area"},
+                                 {.field = "ZorsName", .width = 25, .access = ReadOnly},
+                                 {.field = "AgroZoneNo"},
+                                 {.field = "ZatratyName", .width = 16, .access = ReadOnly},
+                                 {.field = "ZOR"},
+                                 {.field = "CalcPrigodn", .access = ReadOnly},
+                                 {.field = "Cost", .access = ReadOnly},
+                                 {.field = "SCCost", .access = ReadOnly}};
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> n;
+        for (int i = 1; i <= 14; ++i) n.push_back("VP" + QByteArray::number(i));
+        for (int i = 1; i <= 20; ++i) n.push_back("VY" + QByteArray::number(i));
+        return n;
+    }();
+    for (const QByteArray& n : names) c.push_back({.field = n.constData(), .access = ReadOnly});
+    return c;
+}
+
+const PageRow kZorPochvyRow{
+    .formName = "frmZorPochvy",
+    .actions = {{.name = "aZorPochvy", .titlePrefix = "1 ВР - "}, {.name = "aZorPochvyUPKS", .titlePrefix = "1 ВР - "}},
+    .rules = Page::ZorPochvy,
+    .prepareStep = TWndMain::BuildZorPochvyGrid,
+    .dataSet = &Tdm::adsZorPochvy,
+    .grid = {.name = "DBZorPochvy",
+             .headerRows = 3,
+             .captionRow = 1,
+             .captionHeight = 110,
+             .numberRow = 2,
+             .columns = SoilRowColumns()},
+    .tools = {{PageTool::Edit, "Редактирование таблицы"},
+              {PageTool::Delete, "Удалить почвенную разновидность"},
+              {PageTool::Find, "Поиск и замена"},
+              {PageTool::Filter},
+              {PageTool::Modify, "Групповая модификация записей"},
+              {PageTool::LoadExcel, "Загрузить почвенные разновидности из Excel"},
+              {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
+    .importKind = 3,
+};
+
+// The list of the page: the land user's rows, or those of every land user of an address; the
+// page filter is appended in parentheses so that its own OR cannot widen the choice.
+QString SoilRowsSql(bool landUser, const QString& filter) {
+    QString sql = QStringLiteral(
+        "SELECT ZorPochvy.rowid AS RowKey, ZorPochvy.*, Zors.Name AS ZorsName, Zors.KLADR, Zatraty.Name AS ZatratyName, RegPochvy.Code, "
+        "RegPochvy.Description, RegPochvy.PercentGl, RegPochvy.ZI, (ZorPochvy.SCCost * :kk) AS Cost "
+        "FROM ((ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID = RegPochvy.ID) LEFT JOIN Zatraty ON "
+        "ZorPochvy.ZatratyID = Zatraty.ID) LEFT JOIN Zors ON ZorPochvy.ZorID = Zors.ID WHERE ");
+    sql += landUser ? QStringLiteral("ZorPochvy.ZorID = :zor") : QStringLiteral("Zors.KLADR LIKE :address");
+    if (!filter.isEmpty()) {
+        QString condition = filter;
+        condition.replace(QStringLiteral("ZorsName"), QStringLiteral("Zors.[Name]"));
+        sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    }
+    return sql + QStringLiteral(" ORDER BY RegPochvy.Code, ZorPochvy.ZorID, ZorPochvy.AgroZoneNo");
+}
+
+}  // namespace
+
+TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, parent) {
+    frmKLADR = new TfrmKLADR(this);
+    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
+    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { OnAddressChange(code); };
+    RegisterKladrPicker(frmKLADR);
+    cbZors = new QComboBox(this);
+    cbZors->setObjectName(QStringLiteral("cbZors"));
+    cbZors->setToolTip(QStringLiteral("Землепользование (Del - очистить выбор)"));
+    cbZors->setMinimumContentsLength(30);
+    cbZors->installEventFilter(this);
+    connect(cbZors, &QComboBox::activated, this, [this] { Reload(); });
+    AddToolControl(frmKLADR);
+    AddToolControl(cbZors);
+    tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
+    tbCalcSpecificCost = AddButton("tbCalcSpecificCost",
+                                   QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),
+                                   "accessories-calculator", [this] { tbCalcSpecificCostClick(); });
+    tbCalcSpecificCost2 = AddButton("tbCalcSpecificCost2",
+                                    QStringLiteral("Рассчитать удельный показатель стоимости по району"),
+                                    "tools-wizard", [this] { tbCalcSpecificCost2Click(); });
+    // A run over the whole region is not offered: the run values a land user or a district.
+    tbCalcSpecificCost3 = AddButton("tbCalcSpecificCost3",
+                                    QStringLiteral("Рассчитать удельный показатель стоимости по региону"),
+                                    "applications-science", [] {});
+    tbCalcSpecificCost3->hide();
+    // The enabling rules know the export button of this page by its old name.
+    Rename(tbExportExcel, "tbImportExcel");
+}
+
+TfrmZorPochvy::~TfrmZorPochvy() {
+    if (frmZorPochvy == this) frmZorPochvy = nullptr;
+}
+
+void TfrmZorPochvy::GridBuilt() { DBZorPochvy = Grid(); }
+
+qint64 TfrmZorPochvy::ChosenZorId() const {
+    return cbZors->currentIndex() < 0 ? 0 : cbZors->currentData().toLongLong();
+}
+
+QString TfrmZorPochvy::AddressCode() const { return frmKLADR->GetCode(); }
+
+void TfrmZorPochvy::OnAddressChange(const QString& code) {
+    if (frmKLADR->GetCode() != code) frmKLADR->SetCode(code);
+    FillLandUseCombo(cbZors, code);
+    Reload();
+}
+
+void TfrmZorPochvy::ChooseLandUser(const QString& name) {
+    cbZors->setCurrentIndex(name.isEmpty() ? -1 : cbZors->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    Reload();
+}
+
+void TfrmZorPochvy::Reload() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !dm || !dm->Connected()) return;
+    EndEditMode();
+    const qint64 zor = ChosenZorId();
+    // The row id of the soil row keys the list, so that a district's rows are read a window
+    // at a time instead of all at once.
+    ds->setKeyField(QStringLiteral("RowKey"));
+    OpenWith(SoilRowsSql(zor != 0, ListFilter), {{QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble()},
+                                                 {QStringLiteral("zor"), zor},
+                                                 {QStringLiteral("address"), KladrLikePattern(AddressCode())}});
+    ApplyRules();
+}
+
+void TfrmZorPochvy::FormShow() {
+    if (!dm || !dm->Connected()) return;
+    TPageBase::FormShow();
+    FillLandUseCombo(cbZors, AddressCode());
+    Reload();
+}
+
+bool TfrmZorPochvy::eventFilter(QObject* watched, QEvent* event) {
+    // Del in the land-user box returns to the rows of the whole address.
+    if (watched == cbZors && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        ChooseLandUser(QString());
+        return true;
+    }
+    return TPageBase::eventFilter(watched, event);
+}
+
+void TfrmZorPochvy::ShowPreset(const PageAction& action) {
+    resultMode_ = qstrcmp(action.name, "aZorPochvyUPKS") == 0;
+    for (QWidget* w : {static_cast<QWidget*>(tbAdd), static_cast<QWidget*>(tbEdit), static_cast<QWidget*>(tbModify),
+                       static_cast<QWidget*>(tbDelete), static_cast<QWidget*>(tbLoadExcel)})
+        if (w) w->setVisible(!resultMode_);
+    tbCalcSpecificCost->setVisible(resultMode_);
+    tbCalcSpecificCost2->setVisible(resultMode_);
+    const QString p = QStringLiteral("adsZorPochvy");
+    QStringList hidden;
+    const QStringList input = {QStringLiteral("PercentGl"), QStringLiteral("ZOR")};
+    const QStringList result = {QStringLiteral("CalcPrigodn"), QStringLiteral("Cost"), QStringLiteral("SCCost")};
+    for (const QString& f : resultMode_ ? input : result) hidden << p + f;
+    hidden << p + QStringLiteral("KLADR");
+    for (int i = 1; i <= 14; ++i) hidden << p + QStringLiteral("VP%1").arg(i);
+    for (int i = 1; i <= 20; ++i) hidden << p + QStringLiteral("VY%1").arg(i);
+    HideListedColumns(Grid(), hidden);
+}
+
+void TfrmZorPochvy::AddFacts(PageFacts& facts) const {
+    facts.landUserChosen = ChosenZorId() != 0;
+    facts.pickerHasCode = !AddressCode().isEmpty();
+}
+
+void TfrmZorPochvy::tbAddClick() {
+    if (!RequireAdminRole() || !dm || !dm->Connected()) return;
+    const db::Connection& c = dm->ADOConnection;
+    const qint64 zor = ChosenZorId();
+    if (zor == 0) {
+        AppMessageBox(QStringLiteral("Выберите землепользование!!!"), MB_ERROR);
+        return;
+    }
+    if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM AgroZones")).toInt() == 0) {
+        AppMessageBox(QStringLiteral("Заполните таблицу агроклиматических подзон!!!"), MB_ERROR);
+        return;
+    }
+    if (c.scalar(QStringLiteral("SELECT COUNT(ID) FROM RegPochvy")).toInt() == 0) {
+        AppMessageBox(QStringLiteral("Заполните таблицу почв региона!!!"), MB_ERROR);
+        return;
+    }
+    db::Statement free = c.prepare(QStringLiteral(
+        "SELECT RegPochvy.ID, AgroZones.[No] FROM RegPochvy, AgroZones WHERE NOT EXISTS (SELECT 1 FROM ZorPochvy "
+        "WHERE RegPochvaID = RegPochvy.ID AND AgroZoneNo = AgroZones.[No]) ORDER BY RegPochvy.Code, AgroZones.[No] "
+        "LIMIT 1"));
+    if (!free.step()) {
+        AppMessageBox(QStringLiteral("Все возможные комбинации почв и агроподзон уже имеются в таблице!!!"), MB_ERROR);
+        return;
+    }
+    const qint64 soil = free.int64(0);
+    const int zone = free.int64(1);
+    free = {};
+    // A new row makes the stored values of the land users stale.
+    if (!ConfirmDropType1Costs()) return;
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area) "
+                                          "VALUES (?1, ?2, ?3, 0)"),
+                           {zor, soil, zone});
+    Reload();
+    PageDataSet()->locate(QStringList{QStringLiteral("RegPochvaID"), QStringLiteral("AgroZoneNo")},
+                          QVariantList{soil, zone});
+    // The soil and the sub-zone of the new row are the first free pair; the user goes on with
+    // its area.
+    for (int col = 0; DBZorPochvy && col < DBZorPochvy->GetColCount(); ++col)
+        if (ColumnComponentName(DBZorPochvy->Column(col)) == QLatin1String("adsZorPochvyArea")) DBZorPochvy->SetCol(col);
+    if (tbEdit) {
+        tbEdit->setChecked(true);
+        tbEditClick();
+    }
+    LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
+}
+
+void TfrmZorPochvy::DeleteCurrent() {
+    const QVariantList key{Current("ZorID"), Current("RegPochvaID"), Current("AgroZoneNo")};
+    RemoveRows([&key](db::Connection& c, const agro::ConfirmDelete& confirm) {
+        agro::DeleteOutcome out;
+        out.cancelled = !confirm();
+        if (!out.cancelled)
+            out.removed = c.execList(
+                QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND AgroZoneNo = ?3"), key);
+        return out;
+    });
+}
+
+void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {
+    if (!RequireAdminRole()) return;
+    EndEditMode();
+    agro::SpecificCostCaptions captions;
+    captions.district = frmKLADR->GetAddress();
+    captions.landUser = zorId ? cbZors->currentText() : QString();
+    agro::CalcSpecificCostWithProgress({zorId, addressCode}, captions, this);
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
+    ApplyRules();
+}
+
+void TfrmZorPochvy::tbCalcSpecificCostClick() {
+    if (ChosenZorId() != 0) RunAndReload(ChosenZorId(), QString());
+}
+
+void TfrmZorPochvy::tbCalcSpecificCost2Click() {
+    const QString code = AddressCode();
+    if (code.size() != 13) {
+        AppMessageBox(QStringLiteral("Выберите район или город!!!"), MB_ERROR);
+        return;
+    }
+    RunAndReload(0, code);
+}
+
+QString TfrmZorPochvy::ExportTitle() const {
+    const QString user = ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все");
+    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") + user +
+           QLatin1Char(')');
+}
+
+ExcelSheetLayout TfrmZorPochvy::SheetLayout() const {
+    ExcelSheetLayout sheet;
+    sheet.freezeRow = 4;
+    sheet.freezeColumn = 3;
+    sheet.landscape = true;
+    sheet.fitPagesWide = 1;
+    sheet.fitPagesTall = 10000;
+    sheet.repeatRows = QStringLiteral("$3:$3");
+    sheet.repeatColumns = QStringLiteral("$A:$A");
+    return sheet;
+}
+
+TfrmZorPochvy* CreateZorPochvyPage(TWndMain* window) {
+    if (!frmZorPochvy) frmZorPochvy = new TfrmZorPochvy(window);
+    frmZorPochvy->Register(window);
+    return frmZorPochvy;
+}
+
+}  // namespace velm

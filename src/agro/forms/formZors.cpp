@@ -1,0 +1,114 @@
+#include "formZors.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/shell/KladrAddress.h"
+#include "core/shell/formTreeKLADR.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include <QToolButton>
+
+namespace velm {
+
+TfrmZors* frmZors = nullptr;
+
+namespace {
+const PageRow kZorsRow{
+    .formName = "frmZors",
+    .actions = {{.name = "aZors", .titlePrefix = "1 ВР - "}},
+    .rules = Page::Zors,
+    .prepareStep = TWndMain::BuildZorsGrid,
+    .dataSet = &Tdm::adqZors,
+    .grid = {.name = "DBZors",
+             .headerRows = 2,
+             .captionHeight = 24,
+             .numberRow = 1,
+             .columns = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
+                         {.field = "Name", .width = 50},
+                         {.field = "KLADRAddress", .width = 50, .access = ReadOnly},
+                         {.field = "CalcCor", .width = 30}}},
+    .tools = {{PageTool::Edit, "Редактировать таблицу"},
+              {PageTool::Modify, "Групповая модификация записей"},
+              {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
+};
+}  // namespace
+
+TfrmZors::TfrmZors(QWidget* parent) : TAgroListPage(kZorsRow, parent) {
+    frmKLADR = new TfrmKLADR(this);
+    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
+    frmKLADR->OnChange = [this](TfrmKLADR*, const QString&, const QString&) { Reload(); };
+    RegisterKladrPicker(frmKLADR);
+    AddToolControl(frmKLADR);
+    tbAddZor = AddButton("tbAddZor", QStringLiteral("Добавить землепользование"), "list-add", [this] { tbAddZorClick(); });
+    tbDeleteZor = AddButton("tbDeleteZor", QStringLiteral("Удалить землепользование"), "list-remove",
+                            [this] { tbDeleteZorClick(); });
+    tbDelBreakLinks = AddButton("tbDelBreakLinks", QStringLiteral("Удалить землепользования несвязанные с участками"),
+                                "edit-clear-all", [this] { tbDelBreakLinksClick(); });
+    Rename(tbEdit, "tbEditZor");
+}
+
+TfrmZors::~TfrmZors() {
+    if (frmZors == this) frmZors = nullptr;
+}
+
+void TfrmZors::SetAddress(const QString& code) {
+    frmKLADR->SetCode(code);
+    Reload();
+}
+
+void TfrmZors::Reload() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !dm || !dm->Connected()) return;
+    EndEditMode();
+    const QVariant id = ds->isActive() && !ds->isEmpty() ? ds->field(QStringLiteral("ID")).value() : QVariant();
+    const QString pattern = KladrLikePattern(frmKLADR->GetCode());
+    QString sql = pattern.isEmpty() ? QStringLiteral("SELECT * FROM Zors WHERE ID > 0")
+                                    : QStringLiteral("SELECT * FROM Zors WHERE KLADR LIKE :address");
+    if (!ListFilter.isEmpty()) sql += QStringLiteral(" AND (") + ListFilter + QLatin1Char(')');
+    OpenWith(sql + QStringLiteral(" ORDER BY ID"), {{QStringLiteral("address"), pattern}});
+    if (id.isValid() && ds->isActive()) ds->locate(QStringLiteral("ID"), id);
+    ApplyRules();
+}
+
+void TfrmZors::AddFacts(PageFacts& facts) const { facts.pickerHasCode = !frmKLADR->GetCode().isEmpty(); }
+
+void TfrmZors::tbAddZorClick() {
+    const QString code = frmKLADR->GetCode();
+    if (code.isEmpty()) return;
+    AddRow(QStringLiteral("INSERT INTO Zors (Name, KLADR) VALUES ('', ?1)"), {code}, QStringLiteral("ID"),
+           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
+}
+
+void TfrmZors::tbDeleteZorClick() {
+    const QVariant id = Current("ID");
+    if (id.isNull()) return;
+    const qint64 zor = id.toLongLong();
+    const agro::LandUserLinks links = agro::CountLandUserLinks(dm->ADOConnection, zor);
+    const QString question =
+        links.type1Plots || links.soilRows
+            ? QStringLiteral("При удалении указанного землепользования будут удалены\r\n%1 участков по 1 ВР и %2 "
+                             "почвенных разностей.\r\n\r\nПродолжить удаление выделенной записи?")
+                  .arg(links.type1Plots)
+                  .arg(links.soilRows)
+            : QStringLiteral("Вы действительно хотите удалить выделенную запись?");
+    if (AppMessageBox(question, MB_QUESTION) != ID_YES) return;
+    RemoveRows([zor](db::Connection& c, const agro::ConfirmDelete& confirm) {
+        return agro::DeleteLandUser(c, zor, confirm);
+    });
+}
+
+void TfrmZors::tbDelBreakLinksClick() {
+    if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить несвязанные с участками землепользования?"),
+                      MB_QUESTION) != ID_YES)
+        return;
+    const agro::DeleteOutcome out = RemoveRows(&agro::DeleteLandUsersWithoutPlots);
+    if (out.refusal.isEmpty() && !out.cancelled)
+        AppMessageBox(QStringLiteral("Удалено %1 записей.").arg(out.removed), MB_INFO);
+}
+
+TfrmZors* CreateZorsPage(TWndMain* window) {
+    if (!frmZors) frmZors = new TfrmZors(window);
+    frmZors->Register(window);
+    return frmZors;
+}
+
+}  // namespace velm

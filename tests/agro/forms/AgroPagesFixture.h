@@ -1,0 +1,76 @@
+#pragma once
+// The agricultural pages in a main window over a project with the hand-made reference data of
+// the calculation tests: two land users of one district with a soil row each, message boxes
+// answered from a list and recorded.
+#include "RunProject.h"
+#include "agro/forms/AgroPages.h"
+#include "agro/forms/formAgroZone.h"
+#include "agro/forms/formRegPochvy.h"
+#include "agro/forms/formZatraty.h"
+#include "agro/forms/formZorPochvy.h"
+#include "agro/forms/formZors.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "platform/db/DataSet.h"
+#include <QAction>
+#include <QToolButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+class AgroPagesFixture : public ::testing::Test {
+protected:
+    static constexpr const char* kDistrict = "7700000100000";
+
+    void SetUp() override {
+        zarya = agrotest::InsertZor(p.db(), QStringLiteral("СПК Заря"), QLatin1String(kDistrict));
+        rassvet = agrotest::InsertZor(p.db(), QStringLiteral("СПК Рассвет"), QLatin1String(kDistrict));
+        rowA = p.addRow(zarya, QStringLiteral("П-1"));
+        rowB = p.addRow(rassvet, QStringLiteral("П-2"));
+        p.markRows();
+        velm::SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            if (answers.empty()) return int(velm::ID_OK);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        velm::IsAdmin = true;
+        window = std::make_unique<velm::TWndMain>();
+        velm::WndMain = window.get();
+        window->DatabaseReady = true;
+        velm::RegisterAgroPages(window.get());
+        window->PrepareTables();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        velm::WndMain = nullptr;
+        velm::IsAdmin = false;
+        velm::CurrentDataSet = nullptr;
+    }
+    // Shows a page through its ribbon action, as a click on the ribbon does.
+    void showAction(const char* name) {
+        QAction* action = window->Action(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->setEnabled(true);
+        action->trigger();
+    }
+    // Clicks a tool button as the user does; false when it is hidden or disabled.
+    static bool click(QToolButton* b) {
+        if (!b || !b->isVisible() || !b->isEnabled()) return false;
+        b->click();
+        return true;
+    }
+    int count(const QString& sql) { return p.db().scalar(sql).toInt(); }
+    // Rows of a land user that a run wrote (the marks of markRows() gone).
+    int valued(qint64 zor) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1 AND SCCost IS NOT -7").arg(zor));
+    }
+
+    RunProject p;
+    qint64 zarya = 0, rassvet = 0;
+    velm::agro::SoilRow rowA, rowB;
+    std::deque<int> answers;
+    QStringList shown;
+    std::unique_ptr<velm::TWndMain> window;
+};

@@ -1,0 +1,144 @@
+// The reference pages of the agricultural valuation driven as a user: adding a land user, a
+// soil variety, a cost set and a sub-zone with its structure; every delete path with both
+// answers; the user role.
+#include "AgroPagesFixture.h"
+#include "core/ResultInvalidation.h"
+
+using namespace velm;
+
+namespace {
+
+class ReferencePagesTest : public AgroPagesFixture {};
+
+TEST_F(ReferencePagesTest, ALandUserIsAddedForThePickedDistrictAndDeletedWithItsSoilRows) {
+    showAction("aZors");
+    frmZors->SetAddress(QLatin1String(kDistrict));
+    EXPECT_EQ(dm->adqZors->recordCount(), 2);
+    ASSERT_TRUE(click(frmZors->tbAddZor));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Zors WHERE KLADR = '%1'").arg(kDistrict)), 3);
+    EXPECT_TRUE(frmZors->InEditMode());
+    frmZors->EndEditMode();
+
+    ASSERT_TRUE(dm->adqZors->locate(QStringLiteral("ID"), zarya));
+    answers = {ID_NO};
+    ASSERT_TRUE(click(frmZors->tbDeleteZor));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("0 участков по 1 ВР и 1 почвенных разностей"))) << shown.last().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 3);
+
+    ASSERT_TRUE(dm->adqZors->locate(QStringLiteral("ID"), zarya));
+    answers = {ID_YES};
+    SoilCostsCalculated = false;
+    ASSERT_TRUE(click(frmZors->tbDeleteZor));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Zors WHERE ID = %1").arg(zarya)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID "
+                    "WHERE Operations.ProgName = 'tbDelete'"), 1) << "recorded in the history";
+
+    answers = {ID_NO};
+    ASSERT_TRUE(click(frmZors->tbDelBreakLinks));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 2);
+    answers = {ID_YES};
+    ASSERT_TRUE(click(frmZors->tbDelBreakLinks));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 0);
+    EXPECT_EQ(shown.last(), QStringLiteral("Удалено 2 записей."));
+}
+
+TEST_F(ReferencePagesTest, ASubZoneComesWithItsPricesAndGoesOnlyWhenUnused) {
+    showAction("aAgroZone");
+    ASSERT_NE(frmAgroZone->DBCrops, nullptr) << "the structure grid";
+    const int zones = count("SELECT COUNT(*) FROM AgroZones");
+    ASSERT_TRUE(click(frmAgroZone->tbAddZone));
+    const int added = zones + 1;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VegetableCosts WHERE AgroZoneNo = %1").arg(added)), 13);
+
+    // The structure is typed into the lower grid's dataset, the same rows.
+    ASSERT_TRUE(click(frmAgroZone->tbEditCrops));
+    db::DataSet& ds = *dm->adtAgroZones;
+    ASSERT_TRUE(ds.locate(QStringLiteral("No"), added));
+    ds.edit();
+    ds.field(QStringLiteral("VP1")).setValue(40);
+    ds.field(QStringLiteral("VP2")).setValue(60);
+    ds.post();
+    EXPECT_EQ(count(QStringLiteral("SELECT VP1 FROM AgroZones WHERE No = %1").arg(added)), 40);
+    frmAgroZone->tbEditCrops->click();
+
+    ASSERT_TRUE(ds.locate(QStringLiteral("No"), 1));
+    answers = {ID_YES};
+    shown.clear();
+    ASSERT_TRUE(click(frmAgroZone->tbDelZone));
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Нельзя удалить агроклиматическую подзону № 1")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AgroZones WHERE No = 1"), 1);
+
+    for (int answer : {int(ID_NO), int(ID_YES)}) {
+        ASSERT_TRUE(ds.locate(QStringLiteral("No"), added));
+        answers = {answer};
+        ASSERT_TRUE(click(frmAgroZone->tbDelZone));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AgroZones WHERE No = %1").arg(added)), answer == ID_NO);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM VegetableCosts WHERE AgroZoneNo = %1").arg(added)),
+                  answer == ID_NO ? 13 : 0);
+    }
+}
+
+TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
+    struct Case {
+        const char* action;
+        TAgroListPage* page;
+        std::function<QToolButton*()> add;
+        std::function<QToolButton*()> del;
+        db::DataSet* ds;
+        qint64 usedId;
+        const char* table;
+    };
+    const std::vector<Case> cases = {
+        {"aRegPochvy", frmRegPochvy, [] { return frmRegPochvy->tbAdd; }, [] { return frmRegPochvy->tbDelete; },
+         dm->adsRegPochvy, rowA.regPochvaId, "RegPochvy"},
+        {"aZatraty", frmZatraty, [] { return frmZatraty->tbAdd; }, [] { return frmZatraty->tbDelete; },
+         dm->adtZatraty, rowA.zatratyId, "Zatraty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        showAction(c.action);
+        const QString total = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        const int before = count(total);
+        ASSERT_TRUE(click(c.add()));
+        EXPECT_EQ(count(total), before + 1);
+        const qint64 added = c.ds->field(QStringLiteral("ID")).value().toLongLong();
+        c.page->EndEditMode();
+
+        ASSERT_TRUE(c.ds->locate(QStringLiteral("ID"), c.usedId));
+        answers = {ID_YES};
+        shown.clear();
+        ASSERT_TRUE(click(c.del()));
+        EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Нельзя удалить"))) << shown.last().toStdString();
+        EXPECT_EQ(count(total), before + 1);
+
+        for (int answer : {int(ID_NO), int(ID_YES)}) {
+            ASSERT_TRUE(c.ds->locate(QStringLiteral("ID"), added));
+            answers = {answer};
+            ASSERT_TRUE(click(c.del()));
+            EXPECT_EQ(count(total), answer == ID_NO ? before + 1 : before);
+        }
+    }
+}
+
+TEST_F(ReferencePagesTest, TheUserRoleChangesNothing) {
+    IsAdmin = false;
+    showAction("aZors");
+    frmZors->SetAddress(QLatin1String(kDistrict));
+    EXPECT_FALSE(frmZors->tbAddZor->isEnabled());
+    shown.clear();
+    frmZors->tbAddZorClick();
+    frmZors->tbDeleteZorClick();
+    showAction("aAgroZone");
+    frmAgroZone->tbAddZoneClick();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM AgroZones"), 2);
+    for (const QString& s : shown)
+        if (!s.startsWith(QStringLiteral("Вы действительно")) && !s.startsWith(QStringLiteral("При удалении")))
+            EXPECT_EQ(s, QStringLiteral("Действие доступно только администратору!!!"));
+    EXPECT_FALSE(shown.isEmpty());
+}
+
+}  // namespace

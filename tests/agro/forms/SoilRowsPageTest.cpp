@@ -1,0 +1,129 @@
+// The soil-rows page driven as a user: the two modes, the run for a land user and for a district,
+// the refusal while a method table is empty, adding and deleting rows, and the user role.
+#include "AgroPagesFixture.h"
+#include "core/shell/PageColumns.h"
+#include "grid/TavDBGrid.h"
+#include <QComboBox>
+#include <QLabel>
+
+using namespace velm;
+
+namespace {
+
+class SoilRowsPageTest : public AgroPagesFixture {
+protected:
+    void SetUp() override {
+        AgroPagesFixture::SetUp();
+        page = frmZorPochvy;
+        ASSERT_NE(page, nullptr);
+    }
+    void open(const char* action, const QString& landUser) {
+        showAction(action);
+        ASSERT_TRUE(page->isVisible());
+        page->OnAddressChange(QLatin1String(kDistrict));
+        page->ChooseLandUser(landUser);
+    }
+    int rows() const { return dm->adsZorPochvy->recordCount(); }
+    bool columnShown(const QString& field) const {
+        for (int c = 0; c < page->DBZorPochvy->GetColCount(); ++c)
+            if (ColumnComponentName(page->DBZorPochvy->Column(c)) == QStringLiteral("adsZorPochvy") + field)
+                return page->DBZorPochvy->Column(c)->Field.Visible;
+        ADD_FAILURE() << "no column " << field.toStdString();
+        return false;
+    }
+
+    TfrmZorPochvy* page = nullptr;
+};
+
+TEST_F(SoilRowsPageTest, ModesShowTheirButtonsAndColumns) {
+    open("aZorPochvy", {});
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("1 ВР - Почвенные разности по землепользованиям"));
+    EXPECT_EQ(rows(), 2) << "no land user chosen: every land user of the district";
+    EXPECT_TRUE(page->tbAdd->isVisible());
+    EXPECT_FALSE(page->tbCalcSpecificCost->isVisible());
+    EXPECT_TRUE(columnShown(QStringLiteral("ZOR")));
+    EXPECT_FALSE(columnShown(QStringLiteral("SCCost")));
+
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("1 ВР - УПКСЗ по почвенным разностям"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(page->tbAdd->isVisible());
+    EXPECT_TRUE(page->tbCalcSpecificCost->isVisible());
+    EXPECT_TRUE(columnShown(QStringLiteral("SCCost")));
+    EXPECT_FALSE(columnShown(QStringLiteral("ZOR")));
+}
+
+TEST_F(SoilRowsPageTest, TheRunForALandUserAndForTheDistrictWriteTheirRows) {
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    ASSERT_TRUE(click(page->tbCalcSpecificCost));
+    EXPECT_EQ(valued(zarya), 1);
+    EXPECT_EQ(valued(rassvet), 0) << "only the chosen land user";
+    EXPECT_NE(dm->adsZorPochvy->field(QStringLiteral("SCCost")).value().toDouble(), -7) << "the page shows the result";
+
+    page->ChooseLandUser({});
+    ASSERT_TRUE(click(page->tbCalcSpecificCost2));
+    EXPECT_EQ(valued(rassvet), 1);
+}
+
+TEST_F(SoilRowsPageTest, AnEmptyMethodTableRefusesTheRunByNameAndWritesNothing) {
+    for (const char* table : {"KoefK1", "T5_7", "Uravnenia", "MSostav"}) {
+        SCOPED_TRACE(table);
+        p.db().exec(QStringLiteral("DROP TABLE IF EXISTS saved; CREATE TABLE saved AS SELECT * FROM %1; DELETE FROM %1")
+                        .arg(QLatin1String(table)));
+        open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+        shown.clear();
+        ASSERT_TRUE(click(page->tbCalcSpecificCost));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("Не заполнена таблица коэффициентов методики %1").arg(table)))
+            << shown.last().toStdString();
+        EXPECT_EQ(valued(zarya) + valued(rassvet), 0);
+        p.db().exec(QStringLiteral("INSERT INTO %1 SELECT * FROM saved").arg(QLatin1String(table)));
+    }
+}
+
+TEST_F(SoilRowsPageTest, AddingNeedsALandUserAndDeletingAsksFirst) {
+    open("aZorPochvy", {});
+    EXPECT_FALSE(page->tbAdd->isEnabled()) << "no land user chosen";
+    shown.clear();
+    page->tbAddClick();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Выберите землепользование!!!")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 2);
+
+    page->ChooseLandUser(QStringLiteral("СПК Заря"));
+    ASSERT_TRUE(click(page->tbAdd));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 2);
+    EXPECT_TRUE(page->InEditMode());
+    db::DataSet& ds = *dm->adsZorPochvy;
+    ds.edit();
+    ds.field(QStringLiteral("Area")).setValue(12.5);
+    ds.post();
+    EXPECT_EQ(p.db().scalar(QStringLiteral("SELECT Area FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND "
+                                           "AgroZoneNo = 2"), {zarya, rowA.regPochvaId}).toDouble(), 12.5)
+        << "the new row is the first free pair, edited in place";
+
+    page->EndEditMode();
+    answers = {ID_NO};
+    ASSERT_TRUE(click(page->tbDelete));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 2);
+    answers = {ID_YES};
+    ASSERT_TRUE(click(page->tbDelete));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 1);
+}
+
+TEST_F(SoilRowsPageTest, TheUserRoleReadsButNeitherRunsNorChanges) {
+    IsAdmin = false;
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(page->tbCalcSpecificCost->isEnabled());
+    EXPECT_FALSE(page->tbCalcSpecificCost2->isEnabled());
+    shown.clear();
+    page->tbCalcSpecificCostClick();
+    page->tbCalcSpecificCost2Click();
+    page->tbAddClick();
+    EXPECT_EQ(shown.size(), 3);
+    for (const QString& s : shown) EXPECT_EQ(s, QStringLiteral("Действие доступно только администратору!!!"));
+    EXPECT_EQ(valued(zarya) + valued(rassvet), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 2);
+}
+
+}  // namespace

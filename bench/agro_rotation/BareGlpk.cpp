@@ -58,24 +58,4 @@ RecordedProgram RecordProgram(const int* rowind, const int* colind, const double
     return p;
 }
 
-BareGlpkTally& BareGlpkBaseline() {
-    static BareGlpkTally tally;
-    return tally;
-}
-
-int SolveWithBareGlpk(double*, double*, const int* rowind, const int* colind, const double* val, const double* rhs,
-                      const double* lb, const double* ub, const double* obj, const int* rowtype, double*, int numcols,
-                      int numrows, int numbin, int, int, int, int, const char*, double) {
-    if (numcols + numrows > 2000) return numrows;
-    const RecordedProgram p = RecordProgram(rowind, colind, val, rhs, lb, ub, obj, rowtype, numcols, numrows, numbin);
-    double objective = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const bool solved = SolveWithGlpk(p, objective);
-    BareGlpkTally& tally = BareGlpkBaseline();
-    tally.time += std::chrono::steady_clock::now() - start;
-    ++tally.programs;
-    tally.solved += solved;
-    return 1;
-}
-
 }  // namespace velm::agro::bench

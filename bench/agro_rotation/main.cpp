@@ -1,10 +1,11 @@
-// Crop-rotation benchmark: a generated region of soil rows valued through the whole rotation
-// search (every length, land-use choice), single-threaded and on every core, against the same
-// integer programs handed straight to GLPK on one core.
+// Crop-rotation benchmark: the rotation programs of a generated region solved by the exact
+// rotation search against the same programs handed straight to GLPK, and the whole rotation
+// search (every length, land-use choice) single-threaded and on every core.
 //
 //   bench_agro_rotation [--rows 5000] [--zones 12] [--min 6] [--max 10] [--threads 0]
-#include "BareGlpk.h"
+//                       [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
 #include "RegionGenerator.h"
+#include "SearchComparison.h"
 
 #include "agro/rotation/LandUse.h"
 #include "agro/rotation/SolverBridge.h"
@@ -24,9 +25,6 @@ using namespace velm::agro;
 using namespace velm::agro::bench;
 
 namespace {
-
-// The bare-GLPK side of the comparison, filled by SolveWithBareGlpk.
-BareGlpkTally& baseline = BareGlpkBaseline();
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -64,6 +62,11 @@ int main(int argc, char** argv) {
     const int zoneCount = Option(argc, argv, "--zones", 12);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int threads = Option(argc, argv, "--threads", 0) > 0 ? Option(argc, argv, "--threads", 0) : int(cores);
+    ComparisonOptions comparison;
+    comparison.sampleSize = Option(argc, argv, "--sample", 1000);
+    comparison.rounds = Option(argc, argv, "--rounds", 3);
+    comparison.threads = Option(argc, argv, "--check-threads", 4);
+    comparison.check = Option(argc, argv, "--check", 1) != 0;
 
     const Region region = GenerateRegion(rowCount, zoneCount, 2026);
     BatchSettings settings;
@@ -76,19 +79,12 @@ int main(int argc, char** argv) {
     std::printf("Crop rotations: %d soil rows, %d sub-zones, lengths %d..%d, %u cores\n", rowCount,
                 zoneCount, settings.search.minFields, settings.search.maxFields, cores);
 
-    // Baseline: GLPK alone on one core, on the programs the search builds.
-    SolverLibrary bare(&SolveWithBareGlpk);
-    settings.library = &bare;
-    settings.threads = 1;
-    const BatchResult collected = CalcCropRotationsBatch(region.zones, region.rows, settings);
-    const double bareSeconds = std::chrono::duration<double>(baseline.time).count();
-    std::printf("programs built: %d, within the solver's limit: %d, above it: %d\n",
-                collected.tally.programs, baseline.programs, collected.tally.tooLarge);
-    std::printf("%-34s %9.2f s %9.1f programs/s  (%d solved)\n", "GLPK alone, 1 core:", bareSeconds,
-                baseline.programs / bareSeconds, baseline.solved);
+    // The programs one by one: the search against GLPK alone.
+    std::vector<RotationProgramInput> programs;
+    AddRowPrograms(programs, region.zones, region.rows, nullptr, settings.search, settings.search.rules);
+    const ComparisonFigures figures = CompareSearchWithGlpk(programs, comparison);
 
-    // The whole search through the library, one thread and then every core.
-    settings.library = &SolverLibrary::Shared();
+    // The whole rotation search with the land-use choice, one thread and then every core.
     auto run = [&](int threadCount, const char* label) {
         settings.threads = threadCount;
         const auto begin = std::chrono::steady_clock::now();
@@ -98,17 +94,17 @@ int main(int argc, char** argv) {
             std::printf("error: %s\n", qPrintable(result.error));
             std::exit(1);
         }
-        std::printf("%-34s %9.2f s %9.1f programs/s  ratio to GLPK alone %.3f\n", label, seconds,
-                    baseline.programs / seconds, seconds / bareSeconds);
+        std::printf("%-34s %9.3f s %9.1f programs/s  ratio to the search alone %.3f\n", label, seconds,
+                    result.tally.programs / seconds, seconds / figures.searchAllSeconds);
         return result;
     };
     const BatchResult single = run(1, "VELM rotation search, 1 thread:");
     const std::string label = "VELM rotation search, " + std::to_string(threads) + " threads:";
     const BatchResult parallel = run(threads, label.c_str());
-    std::printf("results on %d threads identical to 1 thread: %s\n", threads,
-                SameResults(single, parallel) ? "yes" : "NO");
+    const bool same = SameResults(single, parallel);
+    std::printf("results on %d threads identical to 1 thread: %s\n", threads, same ? "yes" : "NO");
     std::printf("programs not solved (fallback): %d of %d; %s\n", single.tally.notSolved,
                 single.tally.programs, qPrintable(single.refusalReport()));
     std::printf("peak memory: %ld MB\n", PeakMemoryMb());
-    return SameResults(single, parallel) ? 0 : 2;
+    return same && figures.mismatches == 0 ? 0 : 2;
 }

@@ -1,11 +1,13 @@
 // Agricultural run benchmark: a generated district of soil rows valued end to end (reading the
 // rows and the reference, normative yields, humus balance, the rotation search over every length,
-// the land-use choice and the write-back), on one thread and on every core, against the same
-// integer programs handed straight to GLPK on one core.
+// the land-use choice and the write-back), on one thread and on every core, against the search
+// alone over the same programs; the programs are also checked against GLPK alone and a sample
+// of them timed against it.
 //
 //   bench_agro_run [--rows 5000] [--users 50] [--zones 12] [--min 6] [--max 10] [--threads 0]
-#include "BareGlpk.h"
+//                  [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
 #include "BenchProject.h"
+#include "SearchComparison.h"
 
 #include "agro/rotation/SolverBridge.h"
 #include "agro/run/SpecificValueRun.h"
@@ -32,9 +34,6 @@ using namespace velm::agro;
 using namespace velm::agro::bench;
 
 namespace {
-
-// The bare-GLPK side of the comparison, filled by SolveWithBareGlpk.
-BareGlpkTally& baseline = BareGlpkBaseline();
 
 int Option(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -106,39 +105,43 @@ int main(int argc, char** argv) {
     const SpecificValueRequest district{0, BenchDistrictCode()};
     std::printf("rotation lengths %d..%d\n", nMinFields, nMaxFields);
 
-    // Baseline: GLPK alone on one core, on the programs the run builds.
-    {
-        SpecificValueRun run = SpecificValueRun::Prepare(dm->ADOConnection, district);
-        if (!run.refusal().isEmpty()) {
-            std::printf("refused: %s\n", qPrintable(run.refusal()));
-            return 1;
-        }
-        SolverLibrary bare(&SolveWithBareGlpk);
-        ComputeOptions options;
-        options.threads = 1;
-        options.library = &bare;
-        run.compute(options);
-        std::printf("programs built: %d, within the solver's limit: %d, above it: %d\n", run.tally().programs,
-                    baseline.programs, run.tally().tooLarge);
+    // The programs of the run one by one: the search against GLPK alone.
+    ComparisonOptions comparison;
+    comparison.sampleSize = Option(argc, argv, "--sample", 1000);
+    comparison.rounds = Option(argc, argv, "--rounds", 3);
+    comparison.threads = Option(argc, argv, "--check-threads", 4);
+    comparison.check = Option(argc, argv, "--check", 1) != 0;
+    // The programs point to the rules of the prepared run, which lives to the end.
+    const SpecificValueRun prepared = SpecificValueRun::Prepare(dm->ADOConnection, district);
+    if (!prepared.refusal().isEmpty()) {
+        std::printf("refused: %s\n", qPrintable(prepared.refusal()));
+        return 1;
     }
-    const double bareSeconds = Seconds(baseline.time);
-    std::printf("%-40s %9.2f s %9.1f programs/s  (%d solved)\n", "GLPK alone, 1 core:", bareSeconds,
-                baseline.programs / bareSeconds, baseline.solved);
+    std::vector<RotationProgramInput> programs;
+    for (const LandUserRows& user : prepared.landUsers())
+        AddRowPrograms(programs, prepared.subZones(), prepared.soilRows(), &user.rows, prepared.searchSettings(),
+                       user.rules);
+    const ComparisonFigures figures = CompareSearchWithGlpk(programs, comparison);
 
-    // The whole run through the solver library, one thread and then every core.
+    // The whole run and the search alone over its programs in turn, best of the rounds each.
     auto run = [&](int threadCount, const std::string& label) {
-        ClearResults();
-        ComputeOptions options;
-        options.threads = threadCount;
-        const auto start = std::chrono::steady_clock::now();
-        const SpecificValueOutcome outcome = CalcSpecificCost(district, options);
-        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
-        if (outcome.status != SpecificValueOutcome::Done) {
-            std::printf("error: the run did not complete\n");
-            std::exit(1);
+        double seconds = 1e300, searchSeconds = 1e300;
+        SpecificValueOutcome outcome;
+        for (int round = 0; round < std::max(1, comparison.rounds); ++round) {
+            searchSeconds = std::min(searchSeconds, TimeSearchPass(programs));
+            ClearResults();
+            ComputeOptions options;
+            options.threads = threadCount;
+            const auto start = std::chrono::steady_clock::now();
+            outcome = CalcSpecificCost(district, options);
+            seconds = std::min(seconds, Seconds(std::chrono::steady_clock::now() - start));
+            if (outcome.status != SpecificValueOutcome::Done) {
+                std::printf("error: the run did not complete\n");
+                std::exit(1);
+            }
         }
-        std::printf("%-40s %9.2f s %9.1f programs/s  ratio to GLPK alone %.3f  (%d rows written)\n",
-                    label.c_str(), seconds, baseline.programs / seconds, seconds / bareSeconds, outcome.rowsWritten);
+        std::printf("%-40s %9.3f s  search alone, 1 thread %.3f s, ratio %.3f  (%d rows written)\n", label.c_str(),
+                    seconds, searchSeconds, seconds / searchSeconds, outcome.rowsWritten);
         return StoredResults();
     };
     const QStringList single = run(1, "VELM run end to end, 1 thread:");
@@ -147,5 +150,5 @@ int main(int argc, char** argv) {
     std::printf("stored results on %d threads identical to 1 thread: %s\n", threads, same ? "yes" : "NO");
     std::printf("peak memory: %ld MB\n", PeakMemoryMb());
     dm = nullptr;
-    return same ? 0 : 2;
+    return same && figures.mismatches == 0 ? 0 : 2;
 }

@@ -100,5 +100,16 @@ int main(int argc, char** argv) {
     std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     module.CloseDatabase();
     dm = nullptr;
+
+    // SQLite's structural check of the whole file, the one a damaged project would fail.
+    double quickCheck = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        db::Connection c(path, db::Connection::Mode::ReadOnly);
+        c.scalar(QStringLiteral("PRAGMA quick_check"));
+        quickCheck = std::min(quickCheck, t.nsecsElapsed() / 1e9);
+    }
+    std::printf("PRAGMA quick_check of the file:          %.3f s  (%.2fx the open)\n", quickCheck, quickCheck / best);
     return 0;
 }

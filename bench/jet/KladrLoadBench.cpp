@@ -3,6 +3,7 @@
 //   bench_kladr_load [path/to/KLADR_large.mdb]
 #include "core/kladr/DataModeKLADR.h"
 #include "platform/db/Connection.h"
+#include "platform/jet/DatabaseCopy.h"
 #include "platform/jet/JetDatabase.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
         rows = velm::jet::JetDatabase(file).copyTable(QStringLiteral("KLADR"), mem);
     });
 
+    // The same table read the way the program reads outside files: in a child process whose
+    // copy comes back as a database image.
+    const double isolatedMs = bestMs([&] {
+        velm::db::Connection mem(QString(), velm::db::Connection::Mode::Memory);
+        velm::jet::CopyTables(file, {QStringLiteral("KLADR")}, mem);
+    });
+
     // The module as the start-up creates it (the copy plus the regions list), with the file
     // under the name the module looks for.
     QTemporaryDir folder;
@@ -89,6 +97,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rows), kRuns);
     std::printf("  mdb-export (baseline)          %8.1f ms\n", exportMs);
     std::printf("  Jet table copied into SQLite   %8.1f ms   %.2fx baseline\n", copyMs, copyMs / exportMs);
+    std::printf("  the same through the child reader %5.1f ms   %.2fx baseline, %.2fx in-process\n", isolatedMs,
+                isolatedMs / exportMs, isolatedMs / copyMs);
     std::printf("  dmk created (+ %d regions list) %7.1f ms   %.2fx baseline\n", regions, moduleMs, moduleMs / exportMs);
     std::printf("  address tree queries (%d rows) %7.1f ms\n", places, treeMs);
     std::printf("  peak memory: this process %.1f MB, mdb-export %.1f MB\n", peakMb(RUSAGE_SELF),

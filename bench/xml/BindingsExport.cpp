@@ -1,105 +1,49 @@
-// The results export by districts, built through the bindings: one document in memory per
-// file, its length measured by serialising every 2500 parcels.
+// The results export by districts as the program runs it: the export's own writer builds each
+// document through the typed bindings, measures it every 2500 parcels and writes each file
+// under a temporary name before renaming it.
 
 #include "ExportRuns.h"
 #include "ParcelRows.h"
 
-#include "xml/bindings/generated/STD_Cadastral_Cost2.h"
+#include "xml/exchange/LandValuationExport.h"
 
 #include <QFileInfo>
 
 namespace velm::bench {
 
-using namespace velm::xml;
+using namespace velm::xml::exchange;
 
 QString OutputFileName(const QString& folder, int number)
 {
     return folder + QStringLiteral("/COST_bench_%1.xml").arg(number, 4, 10, QLatin1Char('0'));
 }
 
-namespace {
-
-std::shared_ptr<IXMLLandValuation> NewDocument(const HeaderValues& h)
-{
-    auto root = NewLandValuation();
-    auto doc = root->Get_eDocument();
-    doc->Set_CodeType("004");
-    doc->Set_Date(h.date);
-    doc->Set_Version("02");
-    auto sender = doc->Get_Sender();
-    sender->Set_Kod(h.senderKod);
-    sender->Set_Name(h.senderName);
-    sender->Set_Date_Upload(h.dateUpload);
-    auto recipient = doc->Get_Recipient();
-    recipient->Set_Kod(h.recipientKod);
-    recipient->Set_Name(h.recipientName);
-    root->Get_Package()->Get_Federal()->Set_CadastralNumber("00");
-    return root;
-}
-
-std::shared_ptr<IXMLtCadastral_Region> AddRegion(const std::shared_ptr<IXMLLandValuation>& root, const QString& number)
-{
-    auto region = root->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add();
-    region->Set_CadastralNumber(number);
-    return region;
-}
-
-}  // namespace
-
 ExportResult ExportThroughBindings(int parcels, const QString& folder)
 {
-    const HeaderValues header;
-    ExportResult result;
-    int fileNumber = 1;
-    auto write = [&](const std::shared_ptr<IXMLLandValuation>& root) {
-        const QString name = OutputFileName(folder, fileNumber++);
-        WriteXMLFile(*root, name);
-        ++result.files;
-        result.bytes += QFileInfo(name).size();
-    };
+    const HeaderValues values;
+    LandValuationSettings settings;
+    settings.kind = ByDistricts;
+    settings.baseName = folder + QStringLiteral("/COST_bench");
+    settings.projectRegion = MakeParcelRow(0, parcels).region;
+    settings.header.documentDate = QDate::fromString(values.date, Qt::ISODate);
+    settings.header.senderKod = values.senderKod;
+    settings.header.senderName = values.senderName;
+    settings.header.today = QDate::fromString(values.dateUpload, Qt::ISODate);
+    settings.header.recipientKod = values.recipientKod;
+    settings.header.recipientName = values.recipientName;
 
-    QString currentRegion = MakeParcelRow(0, parcels).region;
-    auto root = NewDocument(header);
-    auto region = AddRegion(root, currentRegion);
-    std::shared_ptr<IXMLtCadastr_District> district;
-    QString districtKey;
+    LandValuationWriter writer(settings);
+    writer.Begin(MakeParcelRow(0, parcels).number);
     for (int i = 0; i < parcels; ++i) {
         const ParcelRow row = MakeParcelRow(i, parcels);
-        const qint64 length = i % kMeasureEvery == 0 ? root->XMLLength() : 0;
-        bool newFile = false;
-        if (row.region != currentRegion) {
-            if (length >= kNoNewRegionFrom)
-                newFile = true;
-            else {
-                region = AddRegion(root, row.region);
-                districtKey.clear();
-            }
-        }
-        if (length > kNewFileAbove)
-            newFile = true;
-        if (newFile) {
-            write(root);
-            root = NewDocument(header);
-            region = AddRegion(root, row.region);
-            districtKey.clear();
-        }
-        currentRegion = row.region;
-        if (row.district != districtKey) {
-            districtKey = row.district;
-            district = region->Get_Cadastral_Districts()->Add();
-            district->Set_CadastralNumber(districtKey);
-        }
-        auto parcel = district->Get_Parcels()->Add();
-        parcel->Set_CadastralNumber(row.number);
-        auto payments = parcel->Get_Ground_Payments();
-        auto specific = payments->Get_Specific_CadastralCost();
-        specific->Set_Value(row.specificValue);
-        specific->Set_Unit(QStringLiteral("1002"));
-        auto cost = payments->Get_CadastralCost();
-        cost->Set_Value(row.costValue);
-        cost->Set_Unit(QStringLiteral("383"));
+        writer.Add({row.number, row.number, row.cost, row.specific});
     }
-    write(root);
+    writer.Finish();
+    ExportResult result;
+    for (const QString& file : writer.Files()) {
+        ++result.files;
+        result.bytes += QFileInfo(file).size();
+    }
     return result;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Synthetic parcels for the LandValuation benchmark, made on the fly like rows read from a
 // query: ordered by cadastral number, two regions, districts of 12,500 and blocks of 100
-// parcels, values already printed with the project's decimals.
+// parcels, values as numbers (both contenders print them with the export's own formatting).
 
 #include <QString>
+
+#include <cmath>
 
 namespace velm::bench {
 
@@ -11,8 +13,8 @@ struct ParcelRow {
     QString region;    // "23"
     QString district;  // "23:05"
     QString number;    // "23:05:0000012:0034", as received
-    QString specificValue;
-    QString costValue;
+    double specific;
+    double cost;
 };
 
 inline ParcelRow MakeParcelRow(int i, int total)
@@ -25,7 +27,8 @@ inline ParcelRow MakeParcelRow(int i, int total)
                            + QLatin1Char(':') + QString::number(1 + local % 100).rightJustified(4, QLatin1Char('0'));
     const double specific = 10.0 + (i % 9973) * 0.37;
     const double area = 500.0 + (i % 311) * 25.0;
-    return {region, district, number, QString::number(specific, 'f', 2), QString::number(specific * area, 'f', 2)};
+    const double cost = std::round(specific * area * 100) / 100;
+    return {region, district, number, specific, cost};
 }
 
 // Header values as the export's dialog fills them.

@@ -4,6 +4,8 @@
 #include "ExportRuns.h"
 #include "ParcelRows.h"
 
+#include "xml/exchange/ExportText.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -93,11 +95,11 @@ public:
         Attr("CadastralNumber", row.number);
         Start("Ground_Payments");
         Start("Specific_CadastralCost");
-        Attr("Value", row.specificValue);
+        Attr("Value", velm::xml::exchange::FormatValue(row.specific, 2));
         Attr("Unit", "1002");
         End();
         Start("CadastralCost");
-        Attr("Value", row.costValue);
+        Attr("Value", velm::xml::exchange::FormatValue(row.cost, 2));
         Attr("Unit", "383");
         End();
         End();

@@ -8,73 +8,25 @@
 // reported (the machine may be shared). With a variant named, only that one runs, once, in
 // this process (for profilers).
 
+#include "ChildRun.h"
 #include "ExportRuns.h"
 #include "ParcelRows.h"
 
+#include "xml/exchange/AllocatorTuning.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace velm::bench;
 
 namespace {
 
-struct Measured {
-    double seconds = 0;     // wall clock
-    double cpuSeconds = 0;  // user + system time of the child
-    long peakKb = 0;
-    long pageFaults = 0;  // minor faults: memory first touched
-    ExportResult result;
-    bool ok = false;
-};
-
-// Runs the work in a child process; its time comes back through a pipe, its peak memory
-// from the kernel's accounting of the child.
-Measured RunInChild(const std::function<ExportResult()>& work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QElapsedTimer timer;
-        timer.start();
-        Measured m;
-        try {
-            m.result = work();
-            m.ok = true;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "error: %s\n", e.what());
-        }
-        m.seconds = double(timer.nsecsElapsed()) / 1e9;
-        [[maybe_unused]] auto n = write(fds[1], &m, sizeof m);
-        close(fds[1]);
-        _exit(m.ok ? 0 : 1);
-    }
-    close(fds[1]);
-    Measured m;
-    if (read(fds[0], &m, sizeof m) != sizeof m)
-        m.ok = false;
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.peakKb = usage.ru_maxrss;
-    m.pageFaults = usage.ru_minflt;
-    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return m;
-}
+using Measured = ChildRun<ExportResult>;
 
 bool SameFiles(const QString& a, const QString& b, int files)
 {
@@ -103,6 +55,7 @@ void Print(const char* name, const Measured& m)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velm::xml::exchange::TuneAllocatorForDocuments();  // as the program runs
     const int parcels = argc > 1 ? std::atoi(argv[1]) : 500000;
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_xml_XXXXXX" : QString());
     const QString bindingsDir = temp.filePath("bindings"), writerDir = temp.filePath("writer");
@@ -124,14 +77,14 @@ int main(int argc, char** argv)
     };
     Measured rows, writer, bindings;
     for (int repeat = 0; repeat < 3; ++repeat) {
-        fastest(rows, RunInChild([&] {
+        fastest(rows, RunInChild<ExportResult>([&] {
             qint64 sum = 0;
             for (int i = 0; i < parcels; ++i)
                 sum += MakeParcelRow(i, parcels).number.size();
             return ExportResult{0, sum};
         }));
-        fastest(writer, RunInChild([&] { return ExportWithTextWriter(parcels, writerDir); }));
-        fastest(bindings, RunInChild([&] { return ExportThroughBindings(parcels, bindingsDir); }));
+        fastest(writer, RunInChild<ExportResult>([&] { return ExportWithTextWriter(parcels, writerDir); }));
+        fastest(bindings, RunInChild<ExportResult>([&] { return ExportThroughBindings(parcels, bindingsDir); }));
     }
 
     Print("rows only (input generation)", rows);

@@ -76,6 +76,12 @@ extern "C" __attribute__((visibility("default"))) int RezGP(
     const char* name = logname ? logname : "test";
     const bool nameFits = std::strlen(name) <= kMaxLognameLength;
 
+    // Checked before the size limit, whose answer is numrows: a problem without rows would
+    // otherwise be answered 0, "solved".
+    if (numcols < 1 || numrows < 1) {
+        if (nameFits) LogLine(name, "RezGP", Format("no columns or no rows: %d %d", numcols, numrows));
+        return REZ_LOAD_REFUSED;
+    }
     if (static_cast<long long>(numcols) + numrows > REZ_MAX_SIZE) {
         if (nameFits) LogLine(name, "in LP Solve", Format(" N + M > 2000 !!! %d %d", numcols, numrows));
         return numrows;
@@ -91,25 +97,27 @@ extern "C" __attribute__((visibility("default"))) int RezGP(
         return REZ_CANNOT_START;
     }
 
-    // With both counts positive each is below 2000. A problem without columns or rows is staged
-    // empty and refused by the load check.
-    const bool hasShape = numcols > 0 && numrows > 0;
-    const int columns = hasShape ? numcols : 0;
-    const int rows = hasShape ? numrows : 0;
+    // Both counts are positive and each is below 2000.
+    const int columns = numcols;
+    const int rows = numrows;
     for (int j = 0; j < columns; ++j) x[j] = 0.0;
     *objval = 0.0;
     std::memcpy(ws->lb, lb, sizeof(double) * columns);
     std::memcpy(ws->ub, ub, sizeof(double) * columns);
     std::memcpy(ws->obj, obj, sizeof(double) * columns);
 
-    // Column pass: the k-th run of equal column numbers is column k. A run never takes in a
-    // triplet numbered numcols + 1, which is the end marker's number, so the pass stops there
-    // even when the caller numbers columns oddly.
+    // Column pass: the k-th run of equal column numbers is column k. The end marker, numbered
+    // numcols + 1, is never taken into a run: meeting it before numcols runs were read means
+    // the list has too few columns, and nothing past the marker is read.
     int p = 0;
     for (int j = 0; j < columns; ++j) {
         ws->ctype[j] = j < numbin ? 'B' : 'C';
         ws->matbeg[j] = p;
         const int column = colind[p];
+        if (column == numcols + 1) {
+            LogLine(name, "RezGet", Format("%d columns in the list, numcols %d", j, numcols));
+            return REZ_LOAD_REFUSED;
+        }
         for (;;) {
             if (p >= kPositionCapacity - 1) {
                 LogLine(name, "RezGet", Format("more than %d nonzeros", kPositionCapacity - 1));
@@ -123,20 +131,17 @@ extern "C" __attribute__((visibility("default"))) int RezGP(
                 LogLine(name, "i1>m-1", Format("j = %d i %d m %d l %d", j, row, numrows, p));
                 return REZ_ROW_OUT_OF_RANGE;
             }
-            if (column > 0 && column != numcols + 1 && colind[p] == column) continue;
+            if (column > 0 && colind[p] == column) continue;
             break;
         }
         ws->matcnt[j] = p - ws->matbeg[j];
     }
-    int endColumn = 0;
     ws->ctype[columns] = 'C';
     ws->matbeg[columns] = p;
     ws->matcnt[columns] = 0;
-    if (columns > 0) {  // without columns nothing at all is read
-        endColumn = colind[p];
-        ws->rowOf[p + 1] = 1;
-        ws->matval[p + 1] = val[p];
-    }
+    const int endColumn = colind[p];
+    ws->rowOf[p + 1] = 1;
+    ws->matval[p + 1] = val[p];
 
     for (int i = 0; i < rows; ++i) {
         ws->rhs[i] = rhs[i];

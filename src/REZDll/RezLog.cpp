@@ -68,7 +68,7 @@ std::string WriteRefusalDump(const char* logname, const Workspace& ws, int numco
         std::fprintf(f, " j %d matbeg  %d matcnt %d c %14.5f\n", j, ws.matbeg[j], ws.matcnt[j],
                      ws.obj[j]);
         for (int k = ws.matbeg[j]; k < ws.matbeg[j + 1]; ++k)
-            std::fprintf(f, " matval %14.5f matind %d j1 %d \n", ws.matval[k + 1], ws.matind(k), k);
+            std::fprintf(f, " matval %14.5f matind %lld j1 %d \n", ws.matval[k + 1], ws.matind(k), k);
     }
     for (int i = 0; i < numrows; ++i) std::fprintf(f, "rhs sense %14.5f %c \n", ws.rhs[i], ws.sense[i]);
     const bool ok = std::fclose(f) == 0;

@@ -24,7 +24,8 @@ struct Workspace {
     char sense[kRowCapacity];             // 'L', 'G' or 'E'
     int rowSeen[kRowCapacity + 1];        // duplicate check: last column that used each row
 
-    int matind(int p) const { return rowOf[p + 1] - 1; }  // 0-based row of position p
+    // 0-based row of position p, in a wider type: a refused problem may carry any row number.
+    long long matind(int p) const { return static_cast<long long>(rowOf[p + 1]) - 1; }
 };
 
 // The calling thread's work arrays; nullptr when they cannot be had.

@@ -5,8 +5,12 @@
 #include "core/shell/GridFunctions.h"
 #include "core/shell/ShellGridDialogs.h"
 #include "agro/forms/AgroPages.h"
+#include "excel/forms/ExcelImportRegistration.h"
+#include "registers/pages/TypePages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
+#include "xml/exchange/AllocatorTuning.h"
+#include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
 #include "platform/widgets/MessageBoxWidget.h"
@@ -34,6 +38,7 @@ bool StartApplication(QApplication& app) {
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
+    xml::exchange::TuneAllocatorForDocuments();
 
     dmk = new Tdmk(&app);
     dm = new Tdm(&app);
@@ -49,8 +54,11 @@ bool StartApplication(QApplication& app) {
     // One registration per subsystem.
     RegisterShellGridDialogs(WndMain);
     RegisterAgroPages(WndMain);
+    RegisterExcelImport(WndMain);
+    RegisterRegisterPages(WndMain);
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
+    RegisterXmlExchange(WndMain);
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

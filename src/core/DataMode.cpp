@@ -1,5 +1,6 @@
 #include "DataMode.h"
 #include "ChangeHistory.h"
+#include "CompactionFiles.h"
 #include "DataModuleComponents.h"
 #include "ModellingHandlers.h"
 #include "ParcelHandlers.h"
@@ -8,6 +9,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/db/DatabaseCheck.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -216,7 +218,20 @@ bool Tdm::OpenDatabase() {
     }
     CloseDatabase();
     const QString path = CurrentDBPath();
+    if (RecoverInterruptedCompaction(path) == CompactionRecovery::ProjectRestored)
+        AppMessageBox(QStringLiteral("Сжатие базы данных %1 было прервано. База данных восстановлена в том виде, "
+                                     "какой она имела до сжатия.")
+                          .arg(QDir::toNativeSeparators(path)),
+                      MB_INFO);
     if (!QFileInfo(path).isFile()) return false;
+    // A damaged project is refused before the read-write connection, which already writes to
+    // the file, is opened.
+    if (db::QuickCheckFile(path) == db::FileCheck::Damaged) {
+        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
+        AppMessageBox(QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)),
+                      MB_ERROR);
+        return false;
+    }
 
     try {
         ADOConnection.open(path, db::Connection::Mode::ReadWrite);

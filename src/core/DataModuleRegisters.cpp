@@ -250,14 +250,14 @@ std::vector<DataSetDecl> RegisterDataSetDecls() {
     }
     {
         DataSetDecl d = Table("adtSegments", "Segments", "", false, "dsSegments");
-        d.fields = {F("NameVRI", FT::Text, 255, "Наименование вида использования"),
+        d.fields = {RowNo(), F("NameVRI", FT::Text, 255, "Наименование вида использования"),
                     F("CodeCalcVRI", FT::Text, 10, "Код||расчета||вида исп."), F("CodeVRI", FT::Text, 10, "Код вида||использ."),
                     F("SegmentNo", FT::Integer, 0, "Номер||сегмента")};
         all.push_back(d);
     }
     {
         DataSetDecl d = Table("adtMejCosts", "MejCosts", "Ot", false, "dsMejCosts");
-        d.fields = {F("Ot", FT::Double, 0, "От||(га)"), F("Do", FT::Double, 0, "До||(га)"),
+        d.fields = {RowNo(), F("Ot", FT::Double, 0, "От||(га)"), F("Do", FT::Double, 0, "До||(га)"),
                     F("Cost", FT::Double, 0, "Стоимость||(руб.)"), F("PerGa", FT::Boolean, 0, "За 1 га")};
         d.fields.back().displayFormat = QStringLiteral("Да;Нет");
         all.push_back(d);

@@ -1,4 +1,5 @@
 #include "FindDialog.h"
+#include "AddressPicker.h"
 #include "ColumnLabels.h"
 #include "TavDBGrid.h"
 #include "platform/AppMessageBox.h"
@@ -56,6 +57,7 @@ TfrmFind::TfrmFind(QWidget* parent) : QDialog(parent) {
     pb->setTextVisible(false);
 
     auto* form = new QGridLayout;
+    form_ = form;
     form->addWidget(Label3, 0, 0);
     form->addWidget(cbWhere, 0, 1);
     form->addWidget(Label1, 1, 0);
@@ -128,7 +130,11 @@ void TfrmFind::TabControlChange() {
     }
     const TTavDataColumn* column = Grid ? Grid->Column(searchedColumn()) : nullptr;
     const bool pick = column && column->PickList;
-    cbFind->setVisible(!pick);
+    // The address column is searched by the address text of a code picked in the tree.
+    const bool address = !pick && column && column->Field.Field &&
+                         column->Field.Field->fieldName() == QLatin1String("KLADRAddress") && showAddressPicker(true);
+    if (!address) showAddressPicker(false);
+    cbFind->setVisible(!pick && !address);
     Label1->setVisible(true);
     cbLinkFind->setVisible(pick);
     Label4->setVisible(!pick);
@@ -147,7 +153,14 @@ void TfrmFind::cbFindChange() {
     btFind->setEnabled(enabled);
 }
 
+bool TfrmFind::showAddressPicker(bool show) {
+    if (show && PlaceAddressPicker(picker_, this, form_, 1, 1, QStringLiteral("frmKLADRFind"))) frmKLADRFind = picker_.widget;
+    if (frmKLADRFind) frmKLADRFind->setVisible(show);
+    return frmKLADRFind != nullptr;
+}
+
 QString TfrmFind::searchValue() {
+    if (frmKLADRFind && frmKLADRFind->isVisibleTo(this)) return picker_.text ? picker_.text() : QString();
     if (cbLinkFind->isVisibleTo(this)) {
         const int at = cbLinkFind->findText(cbLinkFind->currentText(), Qt::MatchExactly);
         return at >= 0 ? cbLinkFind->itemText(at) : QString();

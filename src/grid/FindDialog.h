@@ -1,8 +1,10 @@
 #pragma once
+#include "AddressPicker.h"
 #include <QDialog>
 #include <QPointer>
 
 class QComboBox;
+class QGridLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -50,10 +52,16 @@ public:
     void btCancelClick();
     bool Searching() const { return searching_; }
 
+    // The address picker for the column "KLADRAddress" (made on first need; null without one).
+    QWidget* frmKLADRFind = nullptr;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    bool showAddressPicker(bool show);
+    AddressPicker picker_;
+    QGridLayout* form_ = nullptr;
     int searchedColumn() const;
     QString searchValue();
     bool searching_ = false;

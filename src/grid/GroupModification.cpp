@@ -29,6 +29,14 @@ private:
 };
 
 void setValue(const GroupModifyJob& job) {
+    if (GridField* target = job.targetField) {
+        if (job.value.isEmpty()) {
+            if (!target->isNull()) target->clear();
+        } else if (target->text() != job.value) {
+            target->setText(job.value);
+        }
+        return;
+    }
     TTavField& f = job.column->Field;
     if (job.keyField) {
         f.SetText(job.value);

@@ -15,6 +15,9 @@ struct GroupModifyJob {
     GridDataSet* dataSet = nullptr;
     TTavDataColumn* column = nullptr;
     GridField* keyField = nullptr;
+    // When set, the value goes into this field as its text instead of the column (the address
+    // column takes the picked code into the dataset's field "KLADR").
+    GridField* targetField = nullptr;
     QString value;
     QVariant keyValue;
     int batchSize = 100;

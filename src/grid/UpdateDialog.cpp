@@ -1,4 +1,5 @@
 #include "UpdateDialog.h"
+#include "AddressPicker.h"
 #include "ColumnLabels.h"
 #include "TavDBGrid.h"
 #include "GridHistory.h"
@@ -60,6 +61,7 @@ TfrmUpdate::TfrmUpdate(QWidget* parent) : QDialog(parent) {
     bbOk->setEnabled(false);
     BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
     auto* form = new QGridLayout;
+    form_ = form;
     form->addWidget(Label1, 0, 0);
     form->addWidget(cbFields, 0, 1);
     form->addWidget(Label2, 1, 0);
@@ -80,8 +82,8 @@ TfrmUpdate::TfrmUpdate(QWidget* parent) : QDialog(parent) {
 
 void TfrmUpdate::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    for (QWidget* w : {static_cast<QWidget*>(cbFields), static_cast<QWidget*>(cbLinkValue), static_cast<QWidget*>(cbValue)})
-        w->setEnabled(true);
+    for (QWidget* w : {static_cast<QWidget*>(cbFields), static_cast<QWidget*>(cbLinkValue), static_cast<QWidget*>(cbValue), frmKLADR})
+        if (w) w->setEnabled(true);
 }
 
 int TfrmUpdate::chosenColumn() const { return cbFields->currentIndex() >= 0 ? cbFields->currentData().toInt() : -1; }
@@ -101,10 +103,24 @@ void TfrmUpdate::SetGrid(TTavDBGrid* grid) {
     bbOk->setEnabled(cbFields->currentIndex() >= 0);
 }
 
+bool TfrmUpdate::ensureAddressPicker() {
+    if (!PlaceAddressPicker(picker_, this, form_, 1, 1, QStringLiteral("frmKLADR"))) return false;
+    frmKLADR = picker_.widget;
+    return true;
+}
+
 void TfrmUpdate::cbFieldsSelect() {
     bbOk->setEnabled(cbFields->currentIndex() >= 0);
     TTavDataColumn* column = Grid ? Grid->Column(chosenColumn()) : nullptr;
     if (!column) return;
+    if (frmKLADR) frmKLADR->hide();
+    const bool address = column->Field.Field && column->Field.Field->fieldName() == QLatin1String("KLADRAddress");
+    if (!column->PickList && address && ensureAddressPicker()) {
+        cbValue->hide();
+        cbLinkValue->hide();
+        frmKLADR->show();
+        return;
+    }
     if (!column->PickList) {
         cbValue->show();
         cbLinkValue->hide();
@@ -149,6 +165,11 @@ bool TfrmUpdate::ApplyGroupModification() {
             return false;
         }
         job.keyValue = code;
+    } else if (frmKLADR && !frmKLADR->isHidden()) {
+        // The address column takes the picked code into the plot's address code.
+        job.targetField = ds->findField(QStringLiteral("KLADR"));
+        job.value = picker_.code ? picker_.code() : QString();
+        if (!job.targetField) return false;
     } else if (!cbValue->isHidden()) {
         job.value = cbValue->currentText().trimmed();
         if (!job.value.isEmpty() && cbValue->findText(job.value, Qt::MatchExactly) < 0) cbValue->addItem(job.value);

@@ -1,9 +1,11 @@
 #pragma once
+#include "AddressPicker.h"
 #include "GroupModification.h"
 #include <QDialog>
 #include <QPointer>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -26,6 +28,8 @@ public:
     QLabel* Label2;
     QComboBox* cbValue;
     QComboBox* cbLinkValue;
+    // The address picker for the column "KLADRAddress" (made on first need; null without one).
+    QWidget* frmKLADR = nullptr;
     QProgressBar* pb;
     QPushButton* bbOk;
     QPushButton* BitBtn2;
@@ -45,6 +49,9 @@ protected:
 
 private:
     int chosenColumn() const;
+    bool ensureAddressPicker();
+    QGridLayout* form_ = nullptr;
+    AddressPicker picker_;
     int lastCount_ = 0;
 };
 

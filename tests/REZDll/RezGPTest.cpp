@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -256,6 +257,7 @@ TEST(RezGP, MalformedProblemsAreRefusedWithTheDump) {
         {"right-hand side infinite", [](RezProgram& p, auto&, auto&, auto&) { p.rhs[0] = INFINITY; }},
         {"lower above upper", [](RezProgram& p, auto&, auto&, auto&) { p.lb[2] = 2.0; p.ub[2] = 1.0; }},
         {"end marker missing", [](RezProgram&, auto&, std::vector<int>& c, auto&) { c.back() = 7; }},
+        {"row number INT_MIN", [](RezProgram&, std::vector<int>& r, auto&, auto&) { r[1] = INT_MIN; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +274,49 @@ TEST(RezGP, MalformedProblemsAreRefusedWithTheDump) {
         EXPECT_EQ(p.objval, 0.0);
         EXPECT_EQ(p.pi, std::vector<double>(p.rhs.size(), 42.0));
     }
+}
+
+TEST(RezGP, RefusalDumpShowsAnyRowNumberWithoutOverflow) {
+    TestDir dir;
+    RezProgram p = Knapsack();
+    p.logname = dir.file("log.").toStdString();
+    std::vector<int> rowind, colind;
+    std::vector<double> val;
+    p.triplets(rowind, colind, val);
+    rowind[0] = INT_MIN;
+    EXPECT_EQ(p.solveTriplets(rowind, colind, val), REZ_LOAD_REFUSED);
+    EXPECT_TRUE(ReadText(dir.file("ERR_in_RezGet")).contains(" matind -2147483649 j1 0 \n"));
+}
+
+TEST(RezGP, ProblemsWithoutColumnsOrRowsAreRefusedFirst) {
+    struct Case { int numcols, numrows; } cases[] = {{2001, 0}, {0, 1}, {3, 0}, {-1, 5}, {0, 2001}, {3, -7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.numcols << " x " << c.numrows);
+        TestDir dir;
+        const std::string log = dir.file("log.").toStdString();
+        // Arrays large enough for any count the call might wrongly trust.
+        std::vector<double> x(2100, 42.0), pi(2100, 42.0), lb(2100, 0.0), ub(2100, 1.0), obj(2100, 1.0),
+            rhs(2100, 1.0), val(2100, 1.0);
+        std::vector<int> rowind(2100, 1), colind(2100, 1), rowtype(2100, 1);
+        double objval = 42.0;
+        const int status = dud3test::LoadedRezGP()(&objval, x.data(), rowind.data(), colind.data(), val.data(),
+                                                   rhs.data(), lb.data(), ub.data(), obj.data(), rowtype.data(),
+                                                   pi.data(), c.numcols, c.numrows, 0, 1, 10, 0, 0, log.c_str(), 0.01);
+        EXPECT_EQ(status, REZ_LOAD_REFUSED);
+        EXPECT_EQ(objval, 42.0);
+        EXPECT_TRUE(ReadText(dir.file("log.log")).startsWith("RezGP: no columns or no rows"));
+    }
+}
+
+TEST(RezGP, ListWithFewerColumnRunsThanNumcolsIsRefused) {
+    // Three columns, but the list holds runs for two: 1 1 2 | end marker 4. What lies past the
+    // marker (here another 4) must not be read as the marker of a third column.
+    RezProgram p = Knapsack();
+    const std::vector<int> rowind = {1, 1, 1, 1};
+    const std::vector<int> colindWithTail = {1, 2, 4, 4};
+    const std::vector<double> val = {2, 3, 1, 1};
+    EXPECT_EQ(p.solveTriplets(rowind, colindWithTail, val), REZ_LOAD_REFUSED);
+    EXPECT_EQ(p.x, std::vector<double>(3, 0.0));
 }
 
 TEST(RezGP, RefusalDumpListsColumnsAndRows) {

@@ -1,6 +1,7 @@
 // Every page that start-up registers, checked against its row of the page table: its actions
 // show it under the right title with its dataset current, its grid has the declared columns
 // with their captions, and every control its enabling rules name exists.
+#include "StartedProgram.h"
 #include "TempDir.h"
 #include "app/Startup.h"
 #include "core/shell/MainWindow.h"
@@ -25,28 +26,14 @@ namespace {
 class PageTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("VELM_SYSTEM_CONFIG_DIR", settingsDir.dir.path().toUtf8());
-        previousHook = SetMessageBoxHook([](const QString&, int) { return int(ID_OK); });
-        ASSERT_TRUE(StartApplication(*qApp));
+        ASSERT_TRUE(program.start([](const QString&, int) { return int(ID_OK); }));
         schema::WriteTemplate(projectDir.file("p.velm"));
-        CurrentDBDir = projectDir.dir.path() + "/";
-        CurrentDBName = "p.velm";
-        ASSERT_TRUE(dm->OpenDatabase());
-        IsAdmin = true;
-        WndMain->DatabaseReady = true;
-        WndMain->PrepareTables();
-        WndMain->show();
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
     }
-    void TearDown() override {
-        StopApplication();
-        IsAdmin = false;
-        CurrentDataSet = nullptr;
-        SetMessageBoxHook(previousHook);
-        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
-    }
+    void TearDown() override { program.stop(); }
 
-    TestDir settingsDir, projectDir;
-    MessageBoxHook previousHook;
+    StartedProgram program;
+    TestDir projectDir;
 };
 
 QString caption(const QString& displayLabel) {

@@ -7,6 +7,8 @@
 #include "core/shell/formLogin.h"
 #include "core/shell/formLogs.h"
 #include "agro/forms/formVegetableCost.h"
+#include "xml/forms/formExportXML.h"
+#include "xml/forms/formLoadXML.h"
 #include "grid/FilterDialog.h"
 #include "grid/FindDialog.h"
 #include "grid/UpdateDialog.h"
@@ -14,6 +16,7 @@
 #include "platform/AppSettings.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -51,6 +54,9 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_NE(grid::frmFilter, nullptr);
     EXPECT_NE(grid::frmFind, nullptr);
     EXPECT_NE(grid::frmUpdate, nullptr);
+    EXPECT_NE(frmExportXML, nullptr);
+    EXPECT_NE(frmLoadXML, nullptr);
+    EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);
@@ -73,6 +79,24 @@ TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {
     EXPECT_FALSE(StartApplication(*qApp));
     ASSERT_FALSE(answers.shown.empty());
     EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
+    StopApplication();
+}
+
+TEST(Startup, DamagedClassifierStopsTheProgramNamingTheFile) {
+    MachineSettings settings;
+    TestDir folder;
+    QFile genuine(QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR.mdb"));
+    ASSERT_TRUE(genuine.open(QIODevice::ReadOnly));
+    QFile damaged(folder.file("KLADR.mdb"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(genuine.readAll().chopped(1000));  // cut short
+    damaged.close();
+    AppSettings::SetMachineValue("KLADRPath", folder.dir.path());
+    Answers answers;
+    EXPECT_FALSE(StartApplication(*qApp));
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_TRUE(answers.shown.front().startsWith("Файл классификатора адресов")) << answers.shown.front().toStdString();
+    EXPECT_TRUE(answers.shown.front().contains("повреждён")) << answers.shown.front().toStdString();
     StopApplication();
 }
 

@@ -1,5 +1,8 @@
 #include "ProjectFixture.h"
+#include "core/CompactionFiles.h"
 #include "core/ProjectVars.h"
+#include "platform/db/DatabaseCheck.h"
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -29,6 +32,85 @@ TEST(DataModule, FileThatIsNoProjectIsReportedAndClearsFlags) {
     EXPECT_EQ(f.kinds[0], MB_ERROR);
     EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
     EXPECT_FALSE(dm->Connected());
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+// Damage where the open itself reads nothing (an index, the tail of a table) used to go
+// unnoticed until the data was written over it.
+TEST(DataModule, DamagedProjectIsRefusedAndNotWrittenTo) {
+    ProjectFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
+    f.sql("PRAGMA journal_mode=DELETE");
+    const QByteArray genuine = fileBytes(f.path());
+    const int pageSize = db::Connection(f.path()).scalar("PRAGMA page_size").toInt();
+    auto rootPage = [&](const char* type, const char* table) {
+        db::Connection c(f.path(), db::Connection::Mode::ReadOnly);
+        return c.scalar(QStringLiteral("SELECT max(rootpage) FROM sqlite_master WHERE type = ?1 AND tbl_name = ?2"),
+                        {QString::fromLatin1(type), QString::fromLatin1(table)})
+            .toInt();
+    };
+    const int indexRoot = rootPage("index", "Parcels");
+    ASSERT_GT(indexRoot, 1);
+    struct Case {
+        const char* what;
+        qsizetype at;
+        QByteArray bytes;
+    } cases[] = {
+        {"an index page overwritten", qsizetype(indexRoot - 1) * pageSize, QByteArray(pageSize, char(0x5a))},
+        {"the last page zeroed", genuine.size() - pageSize, QByteArray(pageSize, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray damaged = genuine;
+        damaged.replace(c.at, c.bytes.size(), c.bytes);
+        writeBytes(f.path(), damaged);
+        ASSERT_EQ(db::QuickCheckFile(f.path()), db::FileCheck::Damaged);
+        f.shown.clear();
+        f.kinds.clear();
+        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = true;
+        EXPECT_FALSE(f.open());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], QStringLiteral("База данных %1 повреждена и не может быть открыта.")
+                                  .arg(QDir::toNativeSeparators(f.path())));
+        EXPECT_EQ(f.kinds[0], MB_ERROR);
+        EXPECT_FALSE(dm->Connected());
+        EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
+        EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
+    }
+    writeBytes(f.path(), genuine);
+    EXPECT_TRUE(f.open());
+}
+
+// A compaction stopped after it had renamed the project away: the open puts the project back
+// under its own name, says so, and opens it.
+TEST(DataModule, InterruptedCompactionIsRestoredOnOpen) {
+    ProjectFixture f;
+    f.sql("PRAGMA journal_mode=DELETE");
+    ASSERT_TRUE(QFile::rename(f.path(), CompactBackupName(f.path())));
+    ASSERT_TRUE(QFile::copy(CompactBackupName(f.path()), CompactScratchName(f.path())));
+    EXPECT_TRUE(f.open());
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.shown[0], QStringLiteral("Сжатие базы данных %1 было прервано. База данных восстановлена в том виде, "
+                                         "какой она имела до сжатия.")
+                              .arg(QDir::toNativeSeparators(f.path())));
+    EXPECT_EQ(f.kinds[0], MB_INFO);
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_FALSE(QFileInfo::exists(CompactScratchName(f.path())));
 }
 
 TEST(DataModule, OpeningReadsResultFlagsFromTheData) {

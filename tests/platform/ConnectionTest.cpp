@@ -22,6 +22,12 @@ TEST(SqlFunctions, CyrillicCaseFoldingInLikeUpperLower) {
         {"upper('ёлка-Ёж')", QString("ЁЛКА-ЁЖ")},
         {"lower('ВОЛГА')", QString("волга")},
         {"'Ёж' = 'ёж' COLLATE NOCASE", 1},
+        {"'61:44:0012345:0007' = '61:44:0012345:0007' COLLATE NOCASE", 1},
+        {"'Abc' = 'aBC' COLLATE NOCASE", 1},
+        {"'abc' < 'abcd' COLLATE NOCASE", 1},
+        {"'B' > 'a' COLLATE NOCASE", 1},
+        {"'_' > 'Z' COLLATE NOCASE", 0},
+        {"'Z' < 'Ж' COLLATE NOCASE", 1},
         {"NULL LIKE 'a'", QVariant()},
     };
     for (const auto& tc : cases) {
@@ -91,4 +97,16 @@ TEST(SqlFunctions, NocaseOrdersRussianNamesAlphabetically) {
     EXPECT_EQ(c.scalar("SELECT lower(group_concat(Name, ',')) FROM (SELECT Name FROM T ORDER BY Name)").toString(),
               QString::fromUtf8("елагин,ёлкин,ёлкин,жуков,яблоков"));
     EXPECT_EQ(c.scalar("SELECT COUNT(DISTINCT Name) FROM T").toInt(), 4);  // case folds, Ё stays apart from Е
+}
+
+TEST(SqlFunctions, NocaseOrdersLatinAndMixedTextsAsTheGeneralRuleDoes) {
+    // Texts of ASCII only take a byte-by-byte path; mixed with other texts the order must not
+    // change: case folded, shorter first on a common start, Latin before Cyrillic.
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE T (Name TEXT COLLATE NOCASE)");
+    for (const char* n : {"b", "23:01", "Abc", "abd", "ab", "Ёж", "ab:", "23:01:0000001", "AB"})
+        c.exec("INSERT INTO T VALUES (?1)", {QString::fromUtf8(n)});
+    EXPECT_EQ(c.scalar("SELECT group_concat(lower(Name), ',') FROM (SELECT Name FROM T ORDER BY Name, rowid)").toString(),
+              QString::fromUtf8("23:01,23:01:0000001,ab,ab,ab:,abc,abd,b,ёж"));
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T WHERE Name = 'aB'").toInt(), 2);
 }

@@ -83,8 +83,14 @@ void TfrmVegetableCost::cbAgroZonesSelect() {
     ds->setFiltered(true);
 }
 
-// New prices make the type-1 plot values stale.
-bool TfrmVegetableCost::ConfirmLoad() { return ConfirmDropType1ParcelCosts(); }
+// New prices make the type-1 plot values stale: asked before the load, erased once it stored a row.
+bool TfrmVegetableCost::ConfirmLoad() { return AskDropType1ParcelCosts(); }
+
+ExcelImportRequest TfrmVegetableCost::ImportRequest() const {
+    ExcelImportRequest r = TPageBase::ImportRequest();
+    r.afterRowsStored = DropType1ParcelCosts;
+    return r;
+}
 
 QString TfrmVegetableCost::ExportTitle() const {
     const QString zone = cbAgroZones->currentIndex() > 0 ? cbAgroZones->currentText() : QStringLiteral("Все");

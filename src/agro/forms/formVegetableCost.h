@@ -28,6 +28,7 @@ public:
 protected:
     void GridBuilt() override;
     bool ConfirmLoad() override;
+    ExcelImportRequest ImportRequest() const override;
     QString ExportTitle() const override;
     ExcelSheetLayout SheetLayout() const override;
 };

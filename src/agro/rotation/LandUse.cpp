@@ -1,5 +1,6 @@
 #include "LandUse.h"
 
+#include "RotationSearch.h"
 #include "SolverBridge.h"
 
 #include <QStringList>
@@ -94,14 +95,19 @@ void SolveTally::add(const SolveTally& other) {
     tooLarge += other.tooLarge;
 }
 
+RotationResult SolveRotation(int b, const RotationRules& rules, const RotationCropData& data,
+                             SolverLibrary* library) {
+    return library ? BuildRotationMip(b, rules, data, *library) : SearchRotation(b, rules, data);
+}
+
 double OptimiseRotation(const SoilRowData& row, const SubZoneData& zone,
                         const RotationSearchSettings& settings, FieldCodes& crops, SolveTally& tally,
-                        SolverLibrary& library) {
+                        SolverLibrary* library) {
     const RotationCropData data = RowRotationData(row, zone, settings.pp);
     crops.fill(-1);
     double best = kNothingTried;
     for (int b = settings.minFields; b <= settings.maxFields; ++b) {
-        const RotationResult result = BuildRotationMip(b, settings.rules, data, library);
+        const RotationResult result = SolveRotation(b, settings.rules, data, library);
         tally.add(result.outcome);
         if (!AtLeast(best, result.value)) {  // equal values keep the shorter rotation
             crops = result.crops;
@@ -113,7 +119,7 @@ double OptimiseRotation(const SoilRowData& row, const SubZoneData& zone,
 
 LandUseResult ChooseLandUse(const SoilRowData& row, const SubZoneData& zone, double kk,
                             const RotationSearchSettings& settings, SolveTally& tally,
-                            SolverLibrary& library) {
+                            SolverLibrary* library) {
     FieldCodes rotation;
     rotation.fill(-1);
     const double arable = row.suitability == kSuitableArable
@@ -166,11 +172,11 @@ BatchResult CalcCropRotationsBatch(const std::vector<SubZoneData>& zones,
     BatchResult batch;
     batch.error = CheckBatch(zones, rows, settings);
     if (!batch.error.isEmpty()) return batch;
-    SolverLibrary& library = settings.library ? *settings.library : SolverLibrary::Shared();
+    SolverLibrary* library = settings.library;
     const bool anyArable = std::any_of(rows.begin(), rows.end(),
                                        [](const SoilRowData& r) { return r.suitability == kSuitableArable; });
-    if (anyArable && settings.search.minFields <= settings.search.maxFields && !library.entry()) {
-        batch.error = library.error();
+    if (library && anyArable && settings.search.minFields <= settings.search.maxFields && !library->entry()) {
+        batch.error = library->error();
         return batch;
     }
     batch.rows.resize(rows.size());

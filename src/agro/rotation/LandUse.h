@@ -69,17 +69,22 @@ struct RotationSearchSettings {
 // and crops 8 to 14) and the row's costs with liming and drainage added.
 RotationCropData RowRotationData(const SoilRowData& row, const SubZoneData& zone, double pp);
 
+// The optimum of one program: the exact rotation search, or, with a library, the program built
+// and solved through it (the reference the search is compared with).
+RotationResult SolveRotation(int b, const RotationRules& rules, const RotationCropData& data,
+                             SolverLibrary* library);
+
 // Best rotation over the lengths minFields .. maxFields; equal values keep the shorter one.
 // Returns the value (minus ten million with an empty rotation when no length was tried).
 double OptimiseRotation(const SoilRowData& row, const SubZoneData& zone,
                         const RotationSearchSettings& settings, FieldCodes& crops, SolveTally& tally,
-                        SolverLibrary& library);
+                        SolverLibrary* library = nullptr);
 
 // Value of one row with its land use, shares and crop numbers. Ties go to the later use:
 // pasture before hayfield before arable land.
 LandUseResult ChooseLandUse(const SoilRowData& row, const SubZoneData& zone, double kk,
                             const RotationSearchSettings& settings, SolveTally& tally,
-                            SolverLibrary& library);
+                            SolverLibrary* library = nullptr);
 
 // The progress counter of the running calculation: 1-based index of the row last started.
 extern std::atomic<int> CalcUPKSZProgress;
@@ -90,7 +95,9 @@ struct BatchSettings {
     int threads = 1;                              // 0: every core
     const std::atomic<bool>* cancel = nullptr;    // polled before each row
     std::atomic<int>* progress = &CalcUPKSZProgress;
-    SolverLibrary* library = nullptr;             // nullptr: the shared binding
+    // nullptr: the exact rotation search (the run). Otherwise every program is built and solved
+    // through this library, for comparisons with the search.
+    SolverLibrary* library = nullptr;
 };
 
 struct BatchResult {
@@ -104,7 +111,8 @@ struct BatchResult {
 
 // Values every row; rows run in parallel on settings.threads threads, each row on one thread,
 // so the results do not depend on the number of threads. Rows with suitability above 2 are not
-// valued. Checks KK, the sub-zone numbers, the lengths and the solver before the first row.
+// valued. Checks KK, the sub-zone numbers, the lengths and a given solver library before the
+// first row.
 BatchResult CalcCropRotationsBatch(const std::vector<SubZoneData>& zones,
                                    const std::vector<SoilRowData>& rows, const BatchSettings& settings);
 

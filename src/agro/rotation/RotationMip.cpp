@@ -3,6 +3,7 @@
 #include "SolverBridge.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace velm::agro {
@@ -11,10 +12,10 @@ namespace {
 
 constexpr double kShareThreshold = 0.001;
 constexpr int kSecondWheatSlot = 1;
+constexpr int kSecondWheatCandidate = 1;
 constexpr int kFirstWheatSlot = 0;
 constexpr int kFallowSlot = 18;
 constexpr int kNoRuleGap = 100;
-constexpr double kFertilityLowerBound = -100000.0;
 constexpr int kSolverSizeLimit = 2000;
 
 // Crop code of each slot.
@@ -115,12 +116,7 @@ double RentValue(double price, double yield, double cost, double pp) {
     return static_cast<double>(rent);
 }
 
-RotationResult BuildRotationMip(int b, const RotationRules& rules, const RotationCropData& data,
-                                SolverLibrary& library) {
-    RotationResult result;
-    result.fieldSlots.fill(-1);
-    result.crops.fill(-1);
-
+RotationCandidates SelectRotationCandidates(int b, const RotationCropData& data) {
     SlotVector price, yield, humus, share;
     SpreadCropVector(price, data.prices);
     SpreadCropVector(yield, data.yields);
@@ -131,48 +127,83 @@ RotationResult BuildRotationMip(int b, const RotationRules& rules, const Rotatio
     // A second winter wheat needs bare fallow before it, so it is offered only with both.
     if (!(std::fabs(share[kFallowSlot]) > kShareThreshold) || !(std::fabs(share[kFirstWheatSlot]) > kShareThreshold))
         share[kSecondWheatSlot] = 0.0;
-    int candidateSlots[kSlotCount];
-    int w = 0;
-    for (int s = 0; s < kSlotCount; ++s)
-        if (std::fabs(share[s]) > kShareThreshold) candidateSlots[w++] = s;
-    const bool secondWheat = w > 1 && candidateSlots[1] == kSecondWheatSlot;
+    RotationCandidates candidates;
+    const double markup = 1.0 + 0.01 * data.pp;
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (!(std::fabs(share[s]) > kShareThreshold)) continue;
+        const int t = candidates.count++;
+        candidates.slotOf[t] = s;
+        candidates.objective[t] = -(price[s] * yield[s] - markup * cost[s]) / b;
+        candidates.fertility[t] = -data.manureCost * markup * humus[s] / b;
+    }
+    candidates.secondWheat = candidates.count > 1 && candidates.slotOf[1] == kSecondWheatSlot;
+    return candidates;
+}
+
+void ForEachRuleRow(int b, const RotationRules& rules, const RotationCandidates& candidates,
+                    const std::function<void(int t, int u, int m)>& row) {
+    const int w = candidates.count;
+    for (int t = 0; t < w; ++t) {
+        const int s = candidates.slotOf[t];
+        for (int u = 0; u < w; ++u)
+            if (rules.iarrPredecessor[s][candidates.slotOf[u]] == 0) row(t, u, 1);
+        const int r = rules.iarrReturn[s];
+        if (r > 1 && r < b + 1)
+            for (int m = 2; m <= r; ++m) row(t, t, m);
+        const int g = rules.iarrGap[s];
+        if (g > 1 && g < b + 1) row(t, t, g);
+    }
+    // A second winter wheat needs the last candidate, bare fallow, two fields before it.
+    if (candidates.secondWheat)
+        for (int l = 0; l <= w - 2; ++l) row(kSecondWheatCandidate, l, 2);
+}
+
+RotationProgramOutcome RotationProgramSize(int b, const RotationRules& rules, const RotationCandidates& candidates) {
+    RotationProgramOutcome size;
+    size.columns = candidates.count * b + 1;
+    size.rows = CountRotationRows(rules, candidates.slotOf, candidates.count) * b + 1 + b;
+    return size;
+}
+
+RotationResult PerennialGrassFallback(int b, const RotationCropData& data, const RotationProgramOutcome& outcome) {
+    RotationResult result;
+    result.fieldSlots.fill(-1);
+    result.crops.fill(-1);
+    for (int i = 0; i < b; ++i) result.crops[i] = kPerennialGrassCode;
+    result.z = 0.0;
+    result.value = RentValue(data.prices[kPerennialGrassCode], data.yields[kPerennialGrassCode],
+                             data.costs[kPerennialGrassCode], data.pp);
+    result.outcome = outcome;
+    return result;
+}
+
+RotationResult BuildRotationMip(int b, const RotationRules& rules, const RotationCropData& data,
+                                SolverLibrary& library) {
+    const RotationCandidates candidates = SelectRotationCandidates(b, data);
+    const int w = candidates.count;
+    const int* candidateSlots = candidates.slotOf;
 
     const int n = w * b + 1;
     const int zColumn = w * b;
     auto column = [b](int t, int i) { return t * b + i; };
-    const double markup = 1.0 + 0.01 * data.pp;
 
     std::vector<double> objective(n, 0.0);
-    for (int t = 0; t < w; ++t) {
-        const int s = candidateSlots[t];
-        for (int i = 0; i < b; ++i) objective[column(t, i)] = -(price[s] * yield[s] - markup * cost[s]) / b;
-    }
+    for (int t = 0; t < w; ++t)
+        for (int i = 0; i < b; ++i) objective[column(t, i)] = candidates.objective[t];
     objective[zColumn] = -1.0;
 
     const int q = CountRotationRows(rules, candidateSlots, w);
     const int lessRows = q * b + 1;
     RuleRows rows(lessRows, n);
-    for (int i = 0; i < b; ++i) {
-        const int before = FieldBefore(i, 1, b);
-        for (int t = 0; t < w; ++t) {
-            const int s = candidateSlots[t];
-            for (int u = 0; u < w; ++u)
-                if (rules.iarrPredecessor[s][candidateSlots[u]] == 0) rows.notBoth(column(t, i), column(u, before));
-            const int r = rules.iarrReturn[s];
-            if (r > 1 && r < b + 1)
-                for (int m = 2; m <= r; ++m) rows.notBoth(column(t, i), column(t, FieldBefore(i, m, b)));
-            const int g = rules.iarrGap[s];
-            if (g > 1 && g < b + 1) rows.notBoth(column(t, i), column(t, FieldBefore(i, g, b)));
-        }
-        if (secondWheat)
-            for (int l = 0; l <= w - 2; ++l) rows.notBoth(column(1, i), column(l, FieldBefore(i, 2, b)));
-    }
+    for (int i = 0; i < b; ++i)
+        ForEachRuleRow(b, rules, candidates, [&](int t, int u, int m) {
+            rows.notBoth(column(t, i), column(u, FieldBefore(i, m, b)));
+        });
     // Fertility: z <= (1 + PP/100) x M x mean humus balance, and z <= 0 by its bound, so a
     // deficit of humus is charged and a surplus earns nothing.
     double* fertility = rows.row(lessRows - 1);
     for (int t = 0; t < w; ++t)
-        for (int i = 0; i < b; ++i)
-            fertility[column(t, i)] = -data.manureCost * markup * humus[candidateSlots[t]] / b;
+        for (int i = 0; i < b; ++i) fertility[column(t, i)] = candidates.fertility[t];
     fertility[zColumn] = 1.0;
     std::vector<double> lessRhs(lessRows, 1.0);
     lessRhs[lessRows - 1] = 0.0;
@@ -199,23 +230,23 @@ RotationResult BuildRotationMip(int b, const RotationRules& rules, const Rotatio
     program.lower = lower.data();
     program.upper = upper.data();
     MipSolution solution;
-    result.outcome.status = SolveMip(program, solution, library);
-    result.outcome.columns = n;
-    result.outcome.rows = lessRows + b;
+    const int status = SolveMip(program, solution, library);
 
-    if (result.outcome.status == 0) {
-        FieldCodes candidates;
-        DecodeRotation(solution.integerValues, b, w, candidates);
-        CandidateToSlot(candidates, b, candidateSlots, result.fieldSlots);
-        CropCodeOf(result.crops, result.fieldSlots);
-        result.value = -solution.objective;
-        result.z = solution.continuousValues.empty() ? 0.0 : solution.continuousValues[0];
-    } else {
-        for (int i = 0; i < b; ++i) result.crops[i] = kPerennialGrassCode;
-        result.z = 0.0;
-        result.value = RentValue(data.prices[kPerennialGrassCode], data.yields[kPerennialGrassCode],
-                                 data.costs[kPerennialGrassCode], data.pp);
-    }
+    RotationProgramOutcome outcome;
+    outcome.status = status;
+    outcome.columns = n;
+    outcome.rows = lessRows + b;
+    if (status != 0) return PerennialGrassFallback(b, data, outcome);
+
+    RotationResult result;
+    result.outcome = outcome;
+    result.fieldSlots.fill(-1);
+    FieldCodes fieldCandidates;
+    DecodeRotation(solution.integerValues, b, w, fieldCandidates);
+    CandidateToSlot(fieldCandidates, b, candidateSlots, result.fieldSlots);
+    CropCodeOf(result.crops, result.fieldSlots);
+    result.value = -solution.objective;
+    result.z = solution.continuousValues.empty() ? 0.0 : solution.continuousValues[0];
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "RotationRules.h"
 
 #include <array>
+#include <functional>
 
 namespace velm::agro {
 
@@ -41,6 +42,32 @@ struct RotationResult {
     double z = 0.0;          // fertility cost term (0 or negative)
     RotationProgramOutcome outcome;
 };
+
+// The candidates of a program of length b and their coefficients, shared by the program and the
+// exact search so that both solve the same problem.
+struct RotationCandidates {
+    int count = 0;                  // w
+    int slotOf[kSlotCount] = {};    // slot of each candidate, ascending
+    bool secondWheat = false;       // slot 1 is candidate 1 (and fallow the last candidate)
+    double objective[kSlotCount] = {};  // coefficient of x(t, i), minimised: -(P Y - (1 + PP/100) C) / b
+    double fertility[kSlotCount] = {};  // coefficient of x(t, i) in the fertility row: -M (1 + PP/100) H / b
+};
+RotationCandidates SelectRotationCandidates(int b, const RotationCropData& data);
+
+// The "not both" rows of one field i, in the program's order: each names candidate t in field i
+// and candidate u in the field m places before it, (i - m) mod b. Every field has the same rows.
+void ForEachRuleRow(int b, const RotationRules& rules, const RotationCandidates& candidates,
+                    const std::function<void(int t, int u, int m)>& row);
+
+// Columns and rows of the program of length b over these candidates, counted without building it.
+RotationProgramOutcome RotationProgramSize(int b, const RotationRules& rules, const RotationCandidates& candidates);
+
+// Bounds of the fertility column z: a humus deficit is charged up to this amount, a surplus earns nothing.
+constexpr double kFertilityLowerBound = -100000.0;
+
+// The value of an unsolved program: perennial grasses in every field, their rent without the
+// stand factors.
+RotationResult PerennialGrassFallback(int b, const RotationCropData& data, const RotationProgramOutcome& outcome);
 
 // Builds and solves the program of length b (1 .. 20). When it is not solved every field gets
 // perennial grasses and the value is their rent (cost without the stand factors).

@@ -101,9 +101,9 @@ int SolveMip(const MipProgram& program, MipSolution& solution, SolverLibrary& li
                            CountNonZeros(program.equalBlock, std::size_t(program.equalRows) * n);
     std::vector<double> values;
     std::vector<int> rowIndex, columnIndex;
-    values.reserve(nz + 1);
-    rowIndex.reserve(nz + 1);
-    columnIndex.reserve(nz + 1);
+    values.reserve(nz + std::size_t(n) + 1);
+    rowIndex.reserve(nz + std::size_t(n) + 1);
+    columnIndex.reserve(nz + std::size_t(n) + 1);
     auto take = [&](double v, int row, int column) {
         if (std::fabs(v) <= kNonZero) return;
         values.push_back(v);
@@ -111,10 +111,18 @@ int SolveMip(const MipProgram& program, MipSolution& solution, SolverLibrary& li
         columnIndex.push_back(column);
     };
     for (int c = 0; c < n; ++c) {
+        const std::size_t before = values.size();
         for (int r = 0; r < program.lessRows; ++r)
             take(program.lessBlock[std::size_t(r) * n + c], r + 1, c + 1);
         for (int r = 0; r < program.equalRows; ++r)
             take(program.equalBlock[std::size_t(r) * n + c], program.lessRows + r + 1, c + 1);
+        // The library counts columns by their runs in the list: a column without coefficients
+        // still needs one, or every later column would shift onto its neighbour.
+        if (values.size() == before && rows > 0) {
+            values.push_back(0.0);
+            rowIndex.push_back(1);
+            columnIndex.push_back(c + 1);
+        }
     }
     values.push_back(1.0);  // end marker
     rowIndex.push_back(program.lessRows + 1);

@@ -27,7 +27,7 @@ public:
     // Bound to an entry the caller already has (a library it loaded itself, or a stand-in).
     explicit SolverLibrary(Entry entry);
 
-    // The process-wide binding the calculation uses: the library beside the program.
+    // The process-wide binding of the library beside the program.
     static SolverLibrary& Shared();
     // "libDUD3.so" in the program's folder.
     static QString DefaultPath();

@@ -50,7 +50,7 @@ struct ComputeOptions {
     // its own 1-based row, the run the rows of the batches before it.
     std::atomic<int>* rowProgress = &CalcUPKSZProgress;
     std::atomic<int>* rowsBefore = nullptr;
-    SolverLibrary* library = nullptr;             // nullptr: the shared binding
+    SolverLibrary* library = nullptr;             // nullptr: the exact rotation search
 };
 
 class SpecificValueRun {
@@ -65,6 +65,10 @@ public:
     const QString& protocol() const { return protocol_; }
     int rowCount() const { return int(keys_.size()); }
     const std::vector<LandUserRows>& landUsers() const { return landUsers_; }
+    // What the rotation programs are made of, for comparisons of the ways to solve them.
+    const std::vector<SoilRowData>& soilRows() const { return rows_; }
+    const std::vector<SubZoneData>& subZones() const { return zones_; }
+    const RotationSearchSettings& searchSettings() const { return search_; }
     double kk() const { return kk_; }
 
     // Values the rows on options.threads threads, batch after batch. The results do not depend

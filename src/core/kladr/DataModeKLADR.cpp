@@ -5,8 +5,10 @@
 #include "platform/AppSettings.h"
 #include "platform/SqlText.h"
 #include "platform/jet/DatabaseCopy.h"
+#include "platform/jet/JetError.h"
 #include <QCollator>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
@@ -79,6 +81,14 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
         ADOKLADRConnection.open(QString(), db::Connection::Mode::Memory);
         registerNameOrder(ADOKLADRConnection.handle());
         jet::CopyTables(fileName_, {kKladrTable}, ADOKLADRConnection);
+    } catch (const jet::JetFileDamaged&) {
+        // A classifier that cannot be read through would leave every address empty: stop.
+        ADOKLADRConnection.close();
+        AppMessageBox(QStringLiteral("Файл классификатора адресов %1 повреждён и не может быть прочитан.")
+                          .arg(QDir::toNativeSeparators(fileName_)),
+                      MB_ERROR);
+        terminate_ = true;
+        return;
     } catch (const std::exception&) {
         ADOKLADRConnection.close();
         AppMessageBox(failure, MB_ERROR);

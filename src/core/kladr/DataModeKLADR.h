@@ -12,9 +12,10 @@ namespace velm {
 //
 // It is the first object the start-up creates. When KLADR.mdb is not found it shows
 // "Отсутствует файл KLADR.mdb" and TerminateRequested() turns true: the start-up then ends
-// the program without running the event loop. When the file is there but cannot be read it
-// shows "Ошибка при соединении с базой КЛАДР." and the program goes on without the
-// classifier. The module sets the wait cursor while it loads; the main window's first
+// the program without running the event loop. A Jet file that turns out to be damaged is
+// named in a message and stops the program the same way. When the file is there but cannot
+// be read otherwise it shows "Ошибка при соединении с базой КЛАДР." and the program goes on
+// without the classifier. The module sets the wait cursor while it loads; the main window's first
 // show restores the cursor.
 class Tdmk : public QObject {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     KladrQuery adqLevel1{1};
     KladrQuery adqLevel2{1};
 
-    // KLADR.mdb was not found: the message has been shown and the program must stop.
+    // KLADR.mdb was not found or is damaged: the message has been shown and the program must stop.
     bool TerminateRequested() const { return terminate_; }
     // The classifier file that was looked for (and read when it exists).
     QString FileName() const { return fileName_; }

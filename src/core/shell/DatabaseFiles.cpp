@@ -1,5 +1,6 @@
 #include "DatabaseFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseFileSwap.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,28 +9,6 @@ namespace velm {
 
 namespace {
 QString scratchFor(const QString& target) { return target + QStringLiteral(".part"); }
-
-void removeSidecars(const QString& path) {
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-// Replaces `target` with `scratch`; the scratch file is removed when that fails.
-bool replaceWith(const QString& scratch, const QString& target, QString* error) {
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
-        QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось заменить файл");
-        return false;
-    }
-    removeSidecars(target);
-    if (!QFile::rename(scratch, target)) {
-        QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось переименовать файл");
-        return false;
-    }
-    return true;
-}
 
 // VACUUM INTO writes a compact, consistent snapshot of everything committed.
 bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
@@ -74,8 +53,9 @@ bool CopyDatabaseFile(const QString& from, const QString& to, QString* error) {
         if (error) *error = QStringLiteral("не удалось записать файл");
         return false;
     }
+    db::FileStepDone("copy written");
     QFile(scratch).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return replaceWith(scratch, to, error);
+    return db::ReplaceWithScratch(scratch, to, error);
 }
 
 bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error) {
@@ -89,16 +69,9 @@ bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error
     }
     const QString scratch = scratchFor(to);
     if (!vacuumInto(c, scratch, error)) return false;
-    return replaceWith(scratch, to, error);
+    db::FileStepDone("copy written");
+    return db::ReplaceWithScratch(scratch, to, error);
 }
-
-QString CompactBackupName(const QString& path) {
-    const QFileInfo fi(path);
-    const QString base = fi.suffix().isEmpty() ? fi.fileName() : fi.completeBaseName();
-    return QDir(fi.path()).filePath(base + QStringLiteral(".~mdb"));
-}
-
-QString CompactScratchName(const QString& path) { return path + QStringLiteral(".compact"); }
 
 bool CompactDatabase(db::Connection& c, QString* error) {
     if (!c.isOpen()) {
@@ -109,26 +82,22 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     const QString scratch = CompactScratchName(path);
     const QString backup = CompactBackupName(path);
     if (!vacuumInto(c, scratch, error)) return false;
+    db::FileStepDone("compacted copy written");
 
     c.close();
-    if (QFileInfo::exists(backup) && !QFile::remove(backup)) {
+    db::FileStepDone("database closed");
+    // A journal that outlived the close (another connection still open) belongs to the old file
+    // and would be replayed into the compacted one.
+    if (db::HasLiveJournal(path)) {
         QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось удалить файл ") + backup;
+        if (error) *error = QStringLiteral("база данных используется: ") + path;
         return false;
     }
-    if (!QFile::rename(path, backup)) {
+    if (!db::KeepBackup(path, backup, error)) {
         QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось переименовать файл ") + path;
         return false;
     }
-    if (!QFile::rename(scratch, path)) {
-        // Put the original back under its own name.
-        QFile::rename(backup, path);
-        QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось переименовать файл ") + scratch;
-        return false;
-    }
-    return true;
+    return db::ReplaceWithScratch(scratch, path, error);
 }
 
 }  // namespace velm

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <functional>
 
 namespace velm::grid { class TTavDBGrid; }
 

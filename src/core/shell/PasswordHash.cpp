@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 namespace velm {
@@ -60,7 +61,7 @@ bool parse(const QString& stored, Parsed& p) {
     if (parts.size() != 4 || parts[0] != kScheme) return false;
     bool ok = false;
     p.iterations = parts[1].toInt(&ok);
-    if (!ok || p.iterations < 1 || p.iterations > 10'000'000) return false;
+    if (!ok || p.iterations < kMinPasswordIterations || p.iterations > kMaxPasswordIterations) return false;
     const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto digest = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !digest || salt.decoded.size() < 8 || digest.decoded.size() != kDigest) return false;
@@ -89,6 +90,7 @@ QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, 
 }
 
 QString HashPassword(const QString& clear, int iterations) {
+    iterations = std::clamp(iterations, kMinPasswordIterations, kMaxPasswordIterations);
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
     const QByteArray digest = Pbkdf2HmacSha256(clear.toUtf8(), salt, iterations, kDigest);

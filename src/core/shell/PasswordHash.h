@@ -10,10 +10,14 @@ namespace velm {
 // cannot be used until one is set.
 
 constexpr int kPasswordIterations = 120000;
+// The iteration counts a stored form may carry: those the program writes. A project file is
+// outside input, and a larger count read from it would make every login wait.
+constexpr int kMinPasswordIterations = 1000;
+constexpr int kMaxPasswordIterations = kPasswordIterations;
 
 QByteArray Pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 
-// A new stored form with a fresh random salt.
+// A new stored form with a fresh random salt; the count is kept within the accepted range.
 QString HashPassword(const QString& clear, int iterations = kPasswordIterations);
 // Whether `stored` is a well-formed stored form.
 bool IsPasswordHash(const QString& stored);

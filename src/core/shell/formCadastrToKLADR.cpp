@@ -1,6 +1,8 @@
 #include "formCadastrToKLADR.h"
 #include "KladrAddress.h"
 #include "formLogin.h"
+#include "GridFunctions.h"
+#include "core/shell/AddressTreeDrop.h"
 #include "formTreeKLADR.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
@@ -115,13 +117,8 @@ void TfrmCadastrToKLADR::bbProcessClick() {
 
 void TfrmCadastrToKLADR::DBCadastrToKLADREditButtonClick() {
     if (!frmTreeKLADR || !DBCadastrToKLADR) return;
-    const QRect cell = DBCadastrToKLADR->CellRect(DBCadastrToKLADR->Col(), DBCadastrToKLADR->Row());
-    QPoint at = DBCadastrToKLADR->viewport()->mapToGlobal(cell.bottomLeft());
-    const QRect screen = DBCadastrToKLADR->screen()->availableGeometry();
-    if (at.y() + 300 > screen.bottom()) at.setY(at.y() - cell.height() - 300);
-    frmTreeKLADR->setGeometry(at.x(), at.y(), std::max(cell.width(), 200), 300);
-    frmTreeKLADR->SelectCode(adtCadastrToKLADR->findField(QStringLiteral("KLADR"))->asString());
-    frmTreeKLADR->OnSelect = [this](const QString& code, const QString&) {
+    DropAddressTreeUnderCell(DBCadastrToKLADR, adtCadastrToKLADR->findField(QStringLiteral("KLADR"))->asString(),
+                             [this](const QString& code, const QString&) {
         db::DataSet& ds = *adtCadastrToKLADR;
         try {
             if (!ds.isEditing()) ds.edit();
@@ -131,9 +128,7 @@ void TfrmCadastrToKLADR::DBCadastrToKLADREditButtonClick() {
             ds.cancel();
             dm->ShowDbError(e);
         }
-    };
-    frmTreeKLADR->DropButton = nullptr;
-    frmTreeKLADR->show();
+    });
 }
 
 }  // namespace velm

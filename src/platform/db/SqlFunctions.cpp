@@ -83,7 +83,31 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
 }
 
+// Texts of ASCII only (cadastral numbers, address codes: most keys of the indexes) fold and
+// compare byte by byte, with the same order the general path gives them.
+bool asciiCompare(int n1, const unsigned char* a, int n2, const unsigned char* b, int& result) {
+    const int n = n1 < n2 ? n1 : n2;
+    for (int i = 0; i < n; ++i) {
+        if ((a[i] | b[i]) & 0x80) return false;
+        const int ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
+        const int cb = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
+        if (ca != cb) {
+            result = ca - cb;
+            return true;
+        }
+    }
+    for (int i = n; i < n1; ++i)
+        if (a[i] & 0x80) return false;
+    for (int i = n; i < n2; ++i)
+        if (b[i] & 0x80) return false;
+    result = n1 - n2;
+    return true;
+}
+
 int nocaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
+    int ascii = 0;
+    if (asciiCompare(n1, static_cast<const unsigned char*>(s1), n2, static_cast<const unsigned char*>(s2), ascii))
+        return ascii;
     const QString a = fold(QString::fromUtf8(static_cast<const char*>(s1), n1));
     const QString b = fold(QString::fromUtf8(static_cast<const char*>(s2), n2));
     // Russian alphabetical order files "ё" with "е" (code points would put it after "я");
@@ -106,10 +130,14 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape) {
 
 double roundHalfEven(double value, int digits) {
     if (!std::isfinite(value)) return value;
-    const double scale = std::pow(10.0, digits);
+    // The register lists round every value column of every row: the usual scales come from a
+    // table, and the rounding mode is only switched when it is not already to-nearest.
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    const double scale = digits >= 0 && digits <= 8 ? kScales[digits] : std::pow(10.0, digits);
     const double scaled = value * scale;
     if (!std::isfinite(scaled)) return value;
     const int old = std::fegetround();
+    if (old == FE_TONEAREST) return std::nearbyint(scaled) / scale;
     std::fesetround(FE_TONEAREST);
     const double r = std::nearbyint(scaled);
     std::fesetround(old);

@@ -23,6 +23,7 @@ constexpr int kOffsetMask = 0x1fff;     // row offsets carry flags in their top 
 constexpr int kDeletedRow = 0x4000;
 constexpr guint32 kInlineValue = 0x80000000u;
 constexpr guint32 kSinglePageValue = 0x40000000u;
+constexpr qint64 kMinimumPages = 3;  // the header, the first usage map, the catalog's definition
 
 template <typename T>
 T readAt(const unsigned char* page, int offset) {
@@ -56,8 +57,11 @@ public:
         MdbCatalogEntry* entry = findTable(mdb, name);
         if (!entry) throw JetError("no table \"" + name.toStdString() + "\" in the Jet file");
         def_ = mdb_read_table(entry);
-        if (!def_) throw JetError("cannot read the definition of table \"" + name.toStdString() + "\"");
-        mdb_read_columns(def_);
+        if (!def_) throw JetFileDamaged("cannot read the definition of table \"" + name.toStdString() + "\"");
+        if (!mdb_read_columns(def_) || !def_->columns || def_->columns->len < def_->num_cols) {
+            mdb_free_tabledef(def_);
+            throw JetFileDamaged("cannot read the columns of table \"" + name.toStdString() + "\"");
+        }
     }
     ~TableDef() { mdb_free_tabledef(def_); }
     TableDef(const TableDef&) = delete;
@@ -81,28 +85,67 @@ JetColumn describe(const MdbHandle* mdb, const MdbColumn* c) {
     return col;
 }
 
+[[noreturn]] void damaged(const std::string& what) { throw JetFileDamaged(what); }
+
+// Bytes a value of a fixed-size type occupies in its row; 0 for the types whose size is the
+// field's own.
+int fixedSize(int type) {
+    switch (type) {
+    case MDB_BYTE: return 1;
+    case MDB_INT: return 2;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+    case MDB_FLOAT: return 4;
+    case MDB_MONEY:
+    case MDB_DOUBLE:
+    case MDB_DATETIME: return 8;
+    case MDB_REPID: return 16;
+    case MDB_NUMERIC: return 17;
+    default: return 0;
+    }
+}
+
+// Whether a cracked field's bytes lie inside its row [rowStart, rowEnd), which lies inside the page.
+bool fieldInside(const MdbColumn* col, const MdbField& f, int rowStart, int rowEnd) {
+    if (col->col_type == MDB_BOOL || f.is_null) return true;
+    if (f.siz < 0 || f.start < rowStart) return false;
+    const int need = fixedSize(col->col_type);
+    const qint64 end = qint64(f.start) + (need ? need : f.siz);
+    if (end > rowEnd) return false;
+    if ((col->col_type == MDB_MEMO || col->col_type == MDB_OLE) && f.siz < MDB_MEMO_OVERHEAD) return false;
+    return true;
+}
+
+// One row of another page, found by its page-and-row number, checked to lie inside that page.
+const unsigned char* otherPageRow(MdbHandle* mdb, int pgRow, size_t& len) {
+    void* buf = nullptr;
+    int off = 0;
+    if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0) damaged("a long value points to a missing page");
+    off &= kOffsetMask;
+    if (!buf || qint64(off) + qint64(len) > qint64(mdb->fmt->pg_size)) damaged("a long value reaches past its page");
+    return static_cast<const unsigned char*>(buf) + off;
+}
+
 // Memo and OLE values: a 12-byte header in the row, the data inline, on one other page or
 // in a chain of pages.
 QByteArray readLongValue(MdbHandle* mdb, int start, int size) {
-    if (size < MDB_MEMO_OVERHEAD) return {};
     const guint32 header = readAt<guint32>(mdb->pg_buf, start);
     const guint32 length = header & 0x00ffffffu;
     if (header & kInlineValue)
         return QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD, size - MDB_MEMO_OVERHEAD);
     int pgRow = readAt<gint32>(mdb->pg_buf, start + 4);
-    void* buf = nullptr;
-    int off = 0;
     size_t len = 0;
     if (header & kSinglePageValue) {
-        if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0) return {};
-        return QByteArray(static_cast<const char*>(buf) + off, qsizetype(len));
+        const unsigned char* p = otherPageRow(mdb, pgRow, len);
+        return QByteArray(reinterpret_cast<const char*>(p), qsizetype(len));
     }
     if (header & 0xff000000u) return {};  // flags this reader does not know
     QByteArray out;
     out.reserve(length);
     while (pgRow != 0 && out.size() < qsizetype(length)) {
-        if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0 || len < 4) break;
-        const auto* p = static_cast<const unsigned char*>(buf) + off;
+        const unsigned char* p = otherPageRow(mdb, pgRow, len);
+        // Every link carries data: a link without any would let a chain go round for ever.
+        if (len <= 4) damaged("a long value's chain of pages is broken");
         out.append(reinterpret_cast<const char*>(p) + 4, qsizetype(len) - 4);
         pgRow = readAt<gint32>(p, 0);
     }
@@ -238,9 +281,16 @@ JetDatabase::JetDatabase(const QString& path) : d_(std::make_unique<Impl>()) {
     if (!d_->mdb)
         d_->mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
     if (!d_->mdb) throw JetError("not a Jet database: " + path.toStdString());
-    if (!mdb_read_catalog(d_->mdb, MDB_TABLE)) {
+    // Jet writes whole pages, and every file has at least its system tables in the catalog:
+    // anything less is a file cut short.
+    const qint64 pageSize = d_->mdb->fmt->pg_size;
+    if (d_->file.size() % pageSize != 0 || d_->file.size() < kMinimumPages * pageSize) {
         mdb_close(d_->mdb);
-        throw JetError("cannot read the catalog of " + path.toStdString());
+        throw JetFileDamaged("the file ends inside its pages: " + path.toStdString());
+    }
+    if (!mdb_read_catalog(d_->mdb, MDB_TABLE) || d_->mdb->num_catalog == 0) {
+        mdb_close(d_->mdb);
+        throw JetFileDamaged("cannot read the catalog of " + path.toStdString());
     }
 }
 
@@ -290,24 +340,37 @@ qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const Q
     std::vector<MdbField> fields(ncols);
     std::vector<std::string> texts(ncols);
     qint64 copied = 0;
-    mdb_rewind_table(def.get());
+    const int pageSize = int(mdb->fmt->pg_size);
+    const int rowCountAt = mdb->fmt->row_count_offset;
+    if (mdb_rewind_table(def.get()) != 0) damaged("cannot start reading table \"" + table.toStdString() + "\"");
     // Walk the table's data pages and crack every live row in place; the values go straight
-    // from the page buffer into the insert's parameters.
+    // from the page buffer into the insert's parameters. Nothing on a page is trusted: the row
+    // table, every row and every value are checked to lie inside the page before they are read.
     while (mdb_read_next_dpg(def.get())) {
-        const int rows = readAt<quint16>(mdb->pg_buf, mdb->fmt->row_count_offset);
+        const int rows = readAt<quint16>(mdb->pg_buf, rowCountAt);
+        if (rowCountAt + 2 + 2 * rows > pageSize) damaged("a data page declares more rows than it can hold");
         for (int r = 0; r < rows; ++r) {
             int start = 0;
             size_t size = 0;
             if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0) continue;
             if (start & kDeletedRow) continue;
             start &= kOffsetMask;
-            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0) continue;
+            if (qint64(start) + qint64(size) > pageSize) damaged("a row reaches past its page");
+            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0) damaged("a row cannot be decoded");
+            for (unsigned i = 0; i < ncols; ++i) {
+                if (fields[i].colnum < 0 || unsigned(fields[i].colnum) >= ncols) damaged("a row names an unknown column");
+                if (!fieldInside(def.column(fields[i].colnum), fields[i], start, start + int(size)))
+                    damaged("a value reaches past its row");
+            }
             for (unsigned i = 0; i < ncols; ++i)
                 bindField(mdb, def.column(fields[i].colnum), fields[i], st, int(i) + 1, texts[i]);
             insert.exec();
             ++copied;
         }
     }
+    // A truncated file or a damaged page map loses rows without any other sign.
+    if (copied != qint64(def->num_rows))
+        damaged(QStringLiteral("table \"%1\" yields %2 of the %3 rows it declares").arg(table).arg(copied).arg(def->num_rows).toStdString());
     tx.commit();
     return copied;
 }

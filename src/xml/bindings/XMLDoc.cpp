@@ -553,22 +553,40 @@ std::shared_ptr<TXMLDocument> TXMLDocument::NewXMLDocument(const QString& versio
 
 std::shared_ptr<TXMLDocument> TXMLDocument::LoadXMLDocument(const QString& fileName)
 {
-    xmlDocPtr doc = SafeParseFile(fileName);
+    return AdoptDOMDocument(SafeParseFile(fileName));
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::AdoptDOMDocument(xmlDocPtr doc)
+{
+    if (!doc)
+        throw EXMLDocError(QStringLiteral("No document to adopt"));
     if (!doc->encoding)
         doc->encoding = xmlStrdup(X("UTF-8"));
     return std::shared_ptr<TXMLDocument>(new TXMLDocument(doc));
+}
+
+std::shared_ptr<TXMLDocument> TXMLDocument::ViewDOMDocument(xmlDocPtr doc)
+{
+    if (!doc)
+        throw EXMLDocError(QStringLiteral("No document to view"));
+    std::shared_ptr<TXMLDocument> view(new TXMLDocument(doc, 4 * 1024));
+    view->m_ownsTree = false;
+    return view;
 }
 
 TXMLDocument::~TXMLDocument()
 {
     for (TXMLNode* object = m_lastObject; object;) {
         TXMLNode* previous = object->m_previousObject;
+        if (!m_ownsTree && object->m_node)
+            object->m_node->_private = nullptr;
         object->~TXMLNode();  // its memory goes with the document
         object = previous;
     }
     for (xmlNodePtr node : m_detached)
         xmlFreeNode(node);
-    xmlFreeDoc(m_doc);
+    if (m_ownsTree)
+        xmlFreeDoc(m_doc);
 }
 
 void TXMLDocument::KeepDetached(xmlNodePtr node) { m_detached.push_back(node); }

@@ -256,6 +256,13 @@ public:
     // loading, no external entities (a document declaring one is refused), entity expansion
     // within libxml2's default limits. Raises EXMLDocError on unreadable or malformed input.
     static std::shared_ptr<TXMLDocument> LoadXMLDocument(const QString& fileName);
+    // A document over a libxml2 tree made elsewhere (a subtree a streaming reader copied out of
+    // a large file); the new object owns the tree and frees it.
+    static std::shared_ptr<TXMLDocument> AdoptDOMDocument(xmlDocPtr doc);
+    // A view over a tree owned elsewhere (the nodes a streaming reader has expanded): the tree
+    // is not freed with the view, and the view's node objects leave no trace on the nodes when
+    // it goes. The view must go before the owner changes or frees the nodes it has reached.
+    static std::shared_ptr<TXMLDocument> ViewDOMDocument(xmlDocPtr doc);
 
     // Registers the root tag with the root class; appends the document element when there is
     // none; returns the document element's object.
@@ -282,17 +289,20 @@ public:
     void KeepDetached(xmlNodePtr node);
 
 private:
-    explicit TXMLDocument(xmlDocPtr doc) : m_doc(doc) {}
+    // Node objects come from blocks of `firstBlock` bytes and more: a whole document's objects
+    // by default, a few for a view of one small subtree.
+    explicit TXMLDocument(xmlDocPtr doc, size_t firstBlock = 64 * 1024) : m_doc(doc), m_memory(firstBlock) {}
     // The length of the node's text; keepable turns false when it cannot be kept above.
     qint64 CountLength(xmlNodePtr node, bool& keepable);
 
     xmlDocPtr m_doc;
+    bool m_ownsTree = true;
     const char* m_rootTag = nullptr;
     NodeFactory m_rootFactory = nullptr;
     std::vector<xmlNodePtr> m_detached;
     TXMLNode* m_lastObject = nullptr;  // every node object, linked back to the first
     quint64 m_stamp = 0;
-    std::pmr::monotonic_buffer_resource m_memory{64 * 1024};
+    std::pmr::monotonic_buffer_resource m_memory;
 };
 
 // Writes the document element as an export file: the declaration line

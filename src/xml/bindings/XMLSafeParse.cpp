@@ -2,6 +2,7 @@
 
 #include "xml/bindings/XMLDoc.h"
 #include "xml/bindings/XMLErrorGuard.h"
+#include "xml/bindings/XMLInputLimits.h"
 
 #include <QFile>
 
@@ -71,10 +72,26 @@ void ParserError(void* ctx, xmlErrorPtr error)
     XMLErrorGuard::OnError(t_safeParse, error);
 }
 
+// The file as the parser reads it, with the attributes of every start tag counted on the way:
+// libxml2 spends time quadratic in their number on one element before any callback could object.
+struct CountedInput {
+    QIODevice* device;
+    AttributeCounter counter;
+};
+
 int ReadDevice(void* context, char* buffer, int len)
 {
-    const qint64 n = static_cast<QIODevice*>(context)->read(buffer, len);
-    return n < 0 ? -1 : int(n);
+    auto* input = static_cast<CountedInput*>(context);
+    const qint64 n = input->device->read(buffer, len);
+    if (n < 0)
+        return -1;
+    if (!input->counter.Feed(buffer, std::size_t(n))) {
+        if (t_safeParse)
+            t_safeParse->Record(QStringLiteral("an element has more than %1 attributes, which is not allowed")
+                                    .arg(kMaxAttributesPerElement));
+        return -1;
+    }
+    return int(n);
 }
 
 int CloseNothing(void*) { return 0; }
@@ -116,7 +133,14 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     const QByteArray url = QFile::encodeName(fileName);
     // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_HUGE for outside files.
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
-    xmlDocPtr doc = xmlCtxtReadIO(ctxt.ptr, ReadDevice, CloseNothing, &file, url.constData(), nullptr, options);
+    CountedInput input{&file, {}};
+    xmlDocPtr doc = xmlCtxtReadIO(ctxt.ptr, ReadDevice, CloseNothing, &input, url.constData(), nullptr, options);
+    // Attribute values are expanded whenever they are read: a few large internal entities
+    // referenced many times would cost seconds and gigabytes there, so the document is measured
+    // before anything reads it.
+    if (doc && !guard.HasError() && EntityExpansionSize(doc) > kMaxEntityExpansion)
+        guard.Record(QStringLiteral("entity references stand for more than %1 bytes, which is not allowed")
+                         .arg(kMaxEntityExpansion));
     if (!doc || guard.HasError()) {
         if (doc)
             xmlFreeDoc(doc);
@@ -125,5 +149,13 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     }
     return doc;
 }
+
+OutsideResourcesRefused::OutsideResourcesRefused(XMLErrorGuard& guard) : m_previous(t_safeParse)
+{
+    InstallLoader();
+    t_safeParse = &guard;
+}
+
+OutsideResourcesRefused::~OutsideResourcesRefused() { t_safeParse = m_previous; }
 
 }  // namespace velm::xml

@@ -18,4 +18,18 @@ void EnsureLibxmlReady();
 // and the parser's first error.
 xmlDocPtr SafeParseFile(const QString& fileName);
 
+class XMLErrorGuard;
+// While alive, every parser of this thread (a streaming reader too) is refused any outside
+// resource: a request is recorded in the guard and stops the parser.
+class OutsideResourcesRefused {
+public:
+    explicit OutsideResourcesRefused(XMLErrorGuard& guard);
+    ~OutsideResourcesRefused();
+    OutsideResourcesRefused(const OutsideResourcesRefused&) = delete;
+    OutsideResourcesRefused& operator=(const OutsideResourcesRefused&) = delete;
+
+private:
+    XMLErrorGuard* m_previous;
+};
+
 }  // namespace velm::xml

@@ -233,3 +233,30 @@ TEST_F(VegetableCostPageTest, TheExcelButtonsCallTheExchangeWithThePagesTitleAnd
     SetExportGridToExcelHook(previousExport);
     SetOpenImportDialogHook(previousImport);
 }
+
+TEST_F(VegetableCostPageTest, StoredPlotValuesAreDroppedOnlyAfterTheLoadStoredRows) {
+    project.sql(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Cost, SCCost) "
+                               "VALUES ('61:44:0000001:0001', '61:44:1:1', 1, 100, 2)"));
+    Type1CostsCalculated = true;
+    std::vector<ExcelImportRequest> imports;
+    const auto previousImport = SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imports.push_back(r);
+        return true;
+    });
+    window->ApplicationEventsIdle();
+    project.answers = {ID_YES};
+    const size_t before = project.shown.size();
+    QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
+    ASSERT_EQ(imports.size(), 1u);
+    ASSERT_EQ(project.shown.size(), before + 1);
+    EXPECT_TRUE(project.shown.back().contains(QStringLiteral("УПКС участков по 1 ВР")));
+    const auto cost = [&] {
+        return dm->ADOConnection.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE CalcNo = 1"));
+    };
+    EXPECT_EQ(cost().toInt(), 100) << "nothing is erased before a row is stored";
+    ASSERT_TRUE(imports[0].afterRowsStored);
+    imports[0].afterRowsStored();
+    EXPECT_TRUE(cost().isNull());
+    EXPECT_FALSE(Type1CostsCalculated);
+    SetOpenImportDialogHook(previousImport);
+}

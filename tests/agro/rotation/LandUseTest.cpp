@@ -56,7 +56,7 @@ TEST(LandUse, BestUseWithTiesGoingToTheLaterUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SolveTally tally;
-        const LandUseResult result = ChooseLandUse(c.row, MaizeZone(), 2.0, Lengths(3, 3), tally, Solver());
+        const LandUseResult result = ChooseLandUse(c.row, MaizeZone(), 2.0, Lengths(3, 3), tally);
         EXPECT_TRUE(result.valued);
         EXPECT_EQ(result.landUse, c.landUse);
         EXPECT_NEAR(result.value, c.value, 1e-9);
@@ -72,13 +72,13 @@ TEST(LandUse, EqualValuesKeepTheShorterRotation) {
     // A maize monoculture is worth the same at every length.
     FieldCodes crops;
     SolveTally tally;
-    const double value = OptimiseRotation(Row(50, 0, 0), MaizeZone(), Lengths(4, 7), crops, tally, Solver());
+    const double value = OptimiseRotation(Row(50, 0, 0), MaizeZone(), Lengths(4, 7), crops, tally);
     EXPECT_NEAR(value, 500.0, 1e-9);
     EXPECT_EQ(std::count(crops.begin(), crops.end(), 7), 4);
     EXPECT_EQ(tally.programs, 4);
 
     // No length tried: minus ten million and no rotation.
-    EXPECT_EQ(OptimiseRotation(Row(50, 0, 0), MaizeZone(), Lengths(5, 4), crops, tally, Solver()), -10000000.0);
+    EXPECT_EQ(OptimiseRotation(Row(50, 0, 0), MaizeZone(), Lengths(5, 4), crops, tally), -10000000.0);
     EXPECT_EQ(std::count(crops.begin(), crops.end(), -1), kMaxFields);
 }
 
@@ -162,7 +162,6 @@ TEST(LandUseBatch, ParallelRunsEqualTheSingleThreadedRun) {
     BatchSettings settings;
     settings.search = Lengths(3, 5);
     settings.kk = 0.05;
-    settings.library = &Solver();
     settings.threads = 1;
     const BatchResult single = CalcCropRotationsBatch(zones, rows, settings);
     settings.threads = 4;
@@ -225,7 +224,6 @@ TEST(LandUseBatch, ProgramsTheSolverRefusesAreCountedAndReportedOnce) {
     BatchSettings settings;
     settings.search = Lengths(8, 9);
     settings.kk = 0.05;
-    settings.library = &Solver();
     const BatchResult result = CalcCropRotationsBatch({zone}, rows, settings);
     ASSERT_TRUE(result.error.isEmpty());
     EXPECT_EQ(result.tally.programs, 4);

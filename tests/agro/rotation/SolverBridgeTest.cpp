@@ -118,9 +118,25 @@ TEST(SolverBridge, CoefficientsBelowTheThresholdAreDropped) {
     SolverLibrary library(&RecordingRezGP);
     MipSolution solution;
     SolveMip(program, solution, library);
-    EXPECT_EQ(recorded.colind, std::vector<int>{3});
-    EXPECT_EQ(recorded.rowind, std::vector<int>{3});
-    EXPECT_EQ(recorded.val, std::vector<double>{1.0});
+    // Each column without coefficients keeps its place in the list with one explicit zero.
+    EXPECT_EQ(recorded.colind, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(recorded.rowind, (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(recorded.val, (std::vector<double>{0.0, 0.0, 1.0}));
+}
+
+TEST(SolverBridge, ColumnWithoutCoefficientsKeepsItsPlaceInTheRealLibrary) {
+    // min -x1 - 2 x3 (x2 appears in no row, objective 1) with x1 + x3 <= 1, 0/1:
+    // x3 = 1, x1 = x2 = 0, value -2. Without a run for x2, x3's row would be read as x2's.
+    const double less[] = {1.0, 0.0, 1.0};
+    const double lessRhs[] = {1};
+    const double objective[] = {-1, 1, -2}, lower[] = {0, 0, 0}, upper[] = {1, 1, 1};
+    const MipProgram program{.columns = 3, .integerColumns = 3, .objective = objective, .lessRows = 1,
+                             .lessBlock = less, .lessRhs = lessRhs, .lower = lower, .upper = upper};
+    SolverLibrary library(QStringLiteral(VELM_BIN_DIR "/libDUD3.so"));
+    MipSolution solution;
+    ASSERT_EQ(SolveMip(program, solution, library), 0);
+    EXPECT_EQ(solution.integerValues, (std::vector<int>{0, 0, 1}));
+    EXPECT_DOUBLE_EQ(solution.objective, -2.0);
 }
 
 TEST(SolverBridge, MissingLibraryIsReportedAndNotTriedAgain) {

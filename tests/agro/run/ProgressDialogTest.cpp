@@ -106,7 +106,7 @@ TEST(ProgressDialog, TheCommandRunsTheWorkerAndWritesWhenItEnds) {
     for (int i = 0; i < 3; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i);
     int result = 0;
     const SpecificValueOutcome outcome = CalcSpecificCostWithProgress(
-        {zor, {}}, {QStringLiteral("г. Москва"), QStringLiteral("СПК Заря")}, nullptr, &result, &Solver());
+        {zor, {}}, {QStringLiteral("г. Москва"), QStringLiteral("СПК Заря")}, nullptr, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
     EXPECT_EQ(outcome.rowsWritten, 3);

@@ -26,7 +26,6 @@ protected:
     ComputeOptions options(int threads = 1) {
         ComputeOptions o;
         o.threads = threads;
-        o.library = &Solver();
         return o;
     }
 };
@@ -139,7 +138,6 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
         fresh.markRows();
         c.spoil(fresh);
         ComputeOptions options;
-        options.library = &Solver();
         const SpecificValueOutcome outcome = CalcSpecificCost({id, {}}, options);
         EXPECT_EQ(outcome.status, SpecificValueOutcome::Refused);
         ASSERT_EQ(fresh.shown.size(), 1);

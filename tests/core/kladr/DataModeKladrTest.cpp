@@ -162,17 +162,10 @@ TEST(Tdmk, UnreadableClassifierIsReportedAndTheProgramGoesOn) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    QByteArray truncatedJet;
-    {
-        QFile f(kJetKladr);
-        f.open(QIODevice::ReadOnly);
-        truncatedJet = f.read(4096);
-    }
     struct Case { const char* what; QByteArray bytes; bool connectionOpen; } cases[] = {
         {"text", "not a database", false},
         {"empty", "", false},
         {"SQLite without KLADR", noKladrTable, false},
-        {"truncated Jet file", truncatedJet, false},
         {"KLADR without CODE", noCodeColumn, true},  // read, but the regions query fails
     };
     for (const auto& tc : cases) {
@@ -183,6 +176,38 @@ TEST(Tdmk, UnreadableClassifierIsReportedAndTheProgramGoesOn) {
         EXPECT_FALSE(dmk.TerminateRequested()) << tc.what;
         EXPECT_FALSE(dmk.adqRegions.active()) << tc.what;
         EXPECT_EQ(dmk.ADOKLADRConnection.isOpen(), tc.connectionOpen) << tc.what;
+    }
+}
+
+// A Jet classifier that cannot be read through stops the program with a message naming it,
+// whether the file ends early or its pages lie.
+TEST(Tdmk, DamagedClassifierIsNamedAndStopsTheProgram) {
+    QFile f(kJetKladr);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray genuine = f.readAll();
+    // The table's rows are on the file's last data page (type 1), whose row count is at 12.
+    QByteArray rowCountLie = genuine;
+    qsizetype dataPage = 0;
+    for (qsizetype page = 0; page < rowCountLie.size(); page += 4096)
+        if (rowCountLie[page] == 1 && rowCountLie[page + 1] == 1) dataPage = page;
+    ASSERT_GT(dataPage, 0);
+    rowCountLie[dataPage + 12] = char(0x20);
+    rowCountLie[dataPage + 13] = char(0x03);
+    struct Case { const char* what; QByteArray bytes; } cases[] = {
+        {"first page only", genuine.left(4096)},
+        {"cut after the catalog", genuine.left(genuine.size() / 2)},
+        {"a data page declaring 800 rows", rowCountLie},
+    };
+    for (const auto& tc : cases) {
+        BrokenKladr file(tc.bytes);
+        MessageLog log;
+        Tdmk dmk(file.folder(), QString());
+        const QString expected = QStringLiteral("16:Файл классификатора адресов %1 повреждён и не может быть прочитан.")
+                                     .arg(QDir::toNativeSeparators(file.dir.file("KLADR.mdb")));
+        EXPECT_EQ(log.shown, QStringList{expected}) << tc.what;
+        EXPECT_TRUE(dmk.TerminateRequested()) << tc.what;
+        EXPECT_FALSE(dmk.ADOKLADRConnection.isOpen()) << tc.what;
+        EXPECT_FALSE(dmk.adqRegions.active()) << tc.what;
     }
 }
 

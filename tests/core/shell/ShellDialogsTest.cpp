@@ -61,7 +61,8 @@ TEST(UpdateDataPanel, TakesItsBarPositionFromTheMessage) {
     panel.Area = &area;
     panel.pb->setMaximum(100);
     panel.show();
-    QCoreApplication::sendEvent(&panel, new WorkerDoneEvent(37));
+    WorkerDoneEvent done(37);  // sent, not posted: the event stays the sender's
+    QCoreApplication::sendEvent(&panel, &done);
     EXPECT_EQ(panel.pb->value(), 37);
     const QPoint centre = area.mapToGlobal(QPoint((800 - panel.width()) / 2, (600 - panel.height()) / 2));
     EXPECT_EQ(panel.pos(), centre);

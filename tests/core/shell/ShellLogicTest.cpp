@@ -60,6 +60,28 @@ TEST(PasswordHash, AnythingElseIsNoPassword) {
     }
 }
 
+TEST(PasswordHash, OnlyIterationCountsTheProgramWritesAreAccepted) {
+    // A project file is outside input: a stored form asking for millions of iterations would
+    // make one login take many seconds, so it is no password at all.
+    const QString stored = HashPassword(QStringLiteral("x"), kMinPasswordIterations);
+    const QString tail = stored.section(QLatin1Char('$'), 2);
+    struct Case { int iterations; bool accepted; } cases[] = {
+        {kMinPasswordIterations, true}, {kMaxPasswordIterations, true}, {kMinPasswordIterations - 1, false},
+        {kMaxPasswordIterations + 1, false}, {10'000'000, false}, {2'000'000'000, false},
+    };
+    for (const Case& c : cases) {
+        const QString form = QStringLiteral("pbkdf2-sha256$%1$").arg(c.iterations) + tail;
+        EXPECT_EQ(IsPasswordHash(form), c.accepted) << c.iterations;
+        if (!c.accepted) {
+            EXPECT_FALSE(VerifyPassword(QStringLiteral("x"), form)) << c.iterations;
+        }
+    }
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("x"), stored));
+    // The program itself never writes a count outside the range.
+    EXPECT_TRUE(HashPassword(QStringLiteral("x"), 50'000'000).startsWith(
+        QStringLiteral("pbkdf2-sha256$%1$").arg(kMaxPasswordIterations)));
+}
+
 TEST(RecentList, PromoteKeepsOrderAndLetterCase) {
     struct Case {
         const char* what;

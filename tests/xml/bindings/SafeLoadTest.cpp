@@ -2,6 +2,7 @@
 // outside file being opened, malformed input gives a clear error.
 
 #include "xml/bindings/generated/ListForRating_v04.h"
+#include "xml/bindings/XMLInputLimits.h"
 
 #include "TempDir.h"
 #include "XmlTestSupport.h"
@@ -127,6 +128,102 @@ TEST(SafeLoad, InternalEntitiesWithinTheDefaultsAreKeptAsReferences)
     auto root = LoadListForRating(path);
     // Not substituted: the Region element holds an entity reference, not a text node.
     EXPECT_THROW(root->Get_ListInfo()->Get_Region(), EXMLDocError);
+}
+
+namespace {
+
+QByteArray Attributes(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"1\"";
+    return out;
+}
+
+bool CountedWithinLimit(const QByteArray& document, std::size_t chunk)
+{
+    AttributeCounter counter;
+    for (qsizetype at = 0; at < document.size(); at += qsizetype(chunk))
+        counter.Feed(document.constData() + at, std::min<std::size_t>(chunk, std::size_t(document.size() - at)));
+    return !counter.Exceeded();
+}
+
+}  // namespace
+
+TEST(SafeLoad, AttributesAreCountedPerStartTagOnly)
+{
+    const int limit = kMaxAttributesPerElement;
+    const QByteArray manyEquals = QByteArray("x=\"y\" ").repeated(limit + 50);
+    struct Case {
+        const char* name;
+        QByteArray document;
+        bool withinLimit;
+    } cases[] = {
+        {"at the limit", "<r" + Attributes(limit) + "/>", true},
+        {"one above", "<r" + Attributes(limit + 1) + "/>", false},
+        {"above, on a child", "<r><c" + Attributes(limit + 1) + "></c></r>", false},
+        {"the limit on each of two elements", "<r" + Attributes(limit) + "><c" + Attributes(limit) + "/></r>", true},
+        {"single quotes", "<r" + Attributes(limit + 1).replace('"', '\'') + "/>", false},
+        {"signs inside a quoted value", "<r a=\"" + QByteArray("=").repeated(limit + 5) + "> \"/>", true},
+        {"signs in a comment", "<r><!-- " + manyEquals + " > --></r>", true},
+        {"signs in CDATA", "<r><![CDATA[<x " + manyEquals + "]]></r>", true},
+        {"signs in a processing instruction", "<?pi " + manyEquals + " > ?><r/>", true},
+        {"signs in a declaration", "<!DOCTYPE r [<!ATTLIST r " + manyEquals + ">]><r/>", true},
+        {"signs in text", "<r>" + manyEquals + "</r>", true},
+        {"after a comment", "<!-- c --><r" + Attributes(limit + 1) + "/>", false},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(4096)})
+            EXPECT_EQ(CountedWithinLimit(c.document, chunk), c.withinLimit) << c.name << ", chunks of " << chunk;
+}
+
+TEST(SafeLoad, ElementWithTooManyAttributesIsRefused)
+{
+    TestDir dir;
+    const QString path = dir.file("wide.xml");
+    WriteBytes(path, "<ListForRating" + Attributes(100000) + "><ListInfo><Region>23</Region></ListInfo></ListForRating>");
+    try {
+        LoadListForRating(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const EXMLDocError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("attributes, which is not allowed")) << e.what();
+    }
+    WriteBytes(path, "<ListForRating" + Attributes(kMaxAttributesPerElement) +
+                         "><ListInfo><Region>23</Region></ListInfo></ListForRating>");
+    EXPECT_EQ(LoadListForRating(path)->Get_ListInfo()->Get_Region(), "23");
+}
+
+TEST(SafeLoad, LargeEntityExpansionIsRefusedBeforeAnythingReadsIt)
+{
+    TestDir dir;
+    const QString path = dir.file("wide.xml");
+    struct Case {
+        const char* name;
+        QByteArray declarations;
+        QByteArray reference;
+        int references;
+        bool loads;
+    } cases[] = {
+        {"50 KB entity 3,000 times in an attribute", "<!ENTITY big \"" + QByteArray(50000, 'x') + "\">", "&big;", 3000,
+         false},
+        {"two entities, together above the cap",
+         "<!ENTITY a \"" + QByteArray(30000, 'x') + "\"><!ENTITY b \"" + QByteArray(30000, 'y') + "\">", "&a;&b;", 20,
+         false},
+        {"small entity a few times", "<!ENTITY r \"23\">", "&r;", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "<!DOCTYPE ListForRating [" + c.declarations + "]><ListForRating Version=\"" +
+                             c.reference.repeated(c.references) + "\"><ListInfo><Region>23</Region></ListInfo></ListForRating>");
+        try {
+            auto root = LoadListForRating(path);
+            EXPECT_TRUE(c.loads);
+            EXPECT_EQ(root->Get_ListInfo()->Get_Region(), "23");
+        } catch (const EXMLDocError& e) {
+            EXPECT_FALSE(c.loads) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("entity references stand for more than")) << e.what();
+        }
+    }
 }
 
 TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)

@@ -329,7 +329,9 @@ ExcelImportRequest TPageBase::ImportRequest() const {
 void TPageBase::tbLoadExcelClick() {
     if (!RequireAdminRole() || !OpenImportDialog()) return;
     if (!ConfirmLoad()) return;
-    if (OpenImportDialog()(ImportRequest())) OpenList();
+    if (!OpenImportDialog()(ImportRequest())) return;
+    LoadDone();
+    OpenList();
 }
 
 QString TPageBase::ExportTitle() const { return window_ && window_->HeaderPanel ? window_->HeaderPanel->text() : QString(); }

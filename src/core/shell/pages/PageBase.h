@@ -112,6 +112,9 @@ protected:
     virtual ExcelSheetLayout SheetLayout() const { return {}; }
     virtual ExcelImportRequest ImportRequest() const;
     virtual bool ConfirmLoad() { return true; }
+    // After a load that brought rows, before the list is re-read (pages mark the other pages
+    // that list the loaded rows).
+    virtual void LoadDone() {}
     // Deletes the current record (asked and role-checked by tbDeleteClick).
     virtual void DeleteCurrent();
 

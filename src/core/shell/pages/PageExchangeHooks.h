@@ -37,6 +37,9 @@ struct ExcelImportRequest {
     bool hasOldData = false;
     QString addressText;
     QString kladrCode;
+    // Run once, after the first file that stored at least one row (stale results are dropped
+    // only when the load changed something).
+    std::function<void()> afterRowsStored;
 };
 
 // Exports the grid; false when the export was cancelled or failed.

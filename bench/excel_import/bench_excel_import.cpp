@@ -1,0 +1,166 @@
+// Loading plots from an .xlsx workbook through the import (reading the sheet and storing every
+// plot with its calculation-type row), against a bare read of the same sheet by the spreadsheet
+// parser into its own document model. Each contender runs in a child process of its own, so
+// that its peak memory is its own; the contenders alternate and the best time counts.
+//
+//   bench_excel_import [--rows N] [--runs R]
+#include "core/schema/ProjectSchema.h"
+#include "excel/import/ImportRun.h"
+#include "excel/import/WorkbookReader.h"
+#include "platform/db/Connection.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/document.hpp>
+#include <orcus/spreadsheet/factory.hpp>
+#include <xlsxwriter.h>
+
+namespace {
+
+using namespace velm;
+
+// Peak resident memory of this process in KiB. The high-water mark of the process image, which
+// starts afresh at exec (the rusage figure would carry over the parent's peak).
+long PeakMemoryKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+const char* const kHeaders[] = {"Кадастровый номер", "Площадь", "Вид расчета", "Наименование",
+                                "Адрес",             "КЛАДР",   "Внутренняя площадь", "Использование"};
+const char* const kFields[] = {"CadastralNo2", "Area", "CalcNo", "Name", "Address", "KLADR", "InnerArea", "Utilization"};
+
+void writeWorkbook(const QString& path, int rows) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    for (int c = 0; c < 8; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kHeaders[c], nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const auto row = static_cast<lxw_row_t>(r);
+        const QByteArray number = QStringLiteral("61:%1:%2:%3").arg(r % 60 + 1).arg(r / 100).arg(r % 100 + 1).toUtf8();
+        worksheet_write_string(ws, row, 0, number.constData(), nullptr);
+        worksheet_write_number(ws, row, 1, 500 + (r % 997) * 1.25, nullptr);
+        worksheet_write_number(ws, row, 2, 1 + r % 7, nullptr);
+        const QByteArray name = QStringLiteral("Участок №%1").arg(r).toUtf8();
+        worksheet_write_string(ws, row, 3, name.constData(), nullptr);
+        const QByteArray address = QStringLiteral("Ростовская обл., р-н %1, ул. Садовая, %2").arg(r % 60).arg(r % 300).toUtf8();
+        worksheet_write_string(ws, row, 4, address.constData(), nullptr);
+        const QByteArray kladr = QStringLiteral("61%1000100000").arg(r % 60 + 1, 3, 10, QLatin1Char('0')).toUtf8();
+        worksheet_write_string(ws, row, 5, kladr.constData(), nullptr);
+        worksheet_write_number(ws, row, 6, (r % 13) * 2.5, nullptr);
+        worksheet_write_string(ws, row, 7, r % 2 ? "Пашня" : "ИЖС", nullptr);
+    }
+    workbook_close(wb);
+}
+
+int runOrcus(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    orcus::spreadsheet::document doc({1048576, 16384});
+    orcus::spreadsheet::import_factory factory(doc);
+    orcus::orcus_xlsx reader(&factory);
+    reader.read_file(std::string(QFile::encodeName(path).constData()));
+    std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb());
+    return 0;
+}
+
+int runRead(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    const excel::SheetData sheet = excel::ReadWorkbook(path);
+    std::printf("%lld %ld %d\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), sheet.rowCount());
+    return 0;
+}
+
+struct Quiet : excel::ImportObserver {
+    int lines = 0;
+    void protocolLine(const QString&) override { ++lines; }
+    void progressRange(int) override {}
+    void progress(int, const QString&) override {}
+};
+
+int runImport(const QString& path, const QString& database) {
+    {
+        db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
+        schema::CreateProjectSchema(c);
+    }
+    excel::ImportJob job;
+    job.kind = excel::ImportKind::Parcels;
+    job.fileName = path;
+    job.databasePath = database;
+    for (int c = 0; c < 8; ++c) job.relations.push_back({c + 1, QString::fromLatin1(kFields[c])});
+    Quiet quiet;
+    std::atomic<bool> cancel{false};
+    QElapsedTimer t;
+    t.start();
+    const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
+    const qint64 ms = t.elapsed();
+    std::printf("%lld %ld %d %d\n", static_cast<long long>(ms), PeakMemoryKb(), out.storedRows, quiet.lines);
+    return out.failure.isEmpty() ? 0 : 1;
+}
+
+QStringList child(const QStringList& args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(-1);
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--orcus-child")) return runOrcus(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--read-child")) return runRead(args[2]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--write-workbook")) {
+        writeWorkbook(args[2], args[3].toInt());
+        return 0;
+    }
+    if (args.size() >= 4 && args[1] == QLatin1String("--import-child")) return runImport(args[2], args[3]);
+    int rows = 100000, runs = 3;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--runs")) runs = args[i + 1].toInt();
+    }
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
+    writeWorkbook(book, rows);
+    long long bestOrcus = -1, bestImport = -1, bestRead = -1;
+    long peakOrcus = 0, peakImport = 0, peakRead = 0;
+    QString stored;
+    for (int run = 0; run < runs; ++run) {
+        const QStringList o = child({QStringLiteral("--orcus-child"), book});
+        const QString database = dir.filePath(QStringLiteral("run%1.velm").arg(run));
+        const QStringList i = child({QStringLiteral("--import-child"), book, database});
+        const QStringList r = child({QStringLiteral("--read-child"), book});
+        if (r.size() >= 2) {
+            if (bestRead < 0 || r[0].toLongLong() < bestRead) bestRead = r[0].toLongLong();
+            peakRead = std::max(peakRead, r[1].toLong());
+        }
+        if (o.size() < 2 || i.size() < 4) {
+            std::fprintf(stderr, "a child failed\n");
+            return 1;
+        }
+        const long long to = o[0].toLongLong(), ti = i[0].toLongLong();
+        if (bestOrcus < 0 || to < bestOrcus) bestOrcus = to;
+        if (bestImport < 0 || ti < bestImport) bestImport = ti;
+        peakOrcus = std::max(peakOrcus, o[1].toLong());
+        peakImport = std::max(peakImport, i[1].toLong());
+        stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
+        QFile::remove(database);
+    }
+    std::printf("rows: %d (%s)\n", rows, qPrintable(stored));
+    std::printf("bare spreadsheet read (baseline): %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
+    std::printf("the import's own sheet read:      %lld ms, peak %.1f MB\n", bestRead, peakRead / 1024.0);
+    std::printf("import of the plots:              %lld ms, peak %.1f MB\n", bestImport, peakImport / 1024.0);
+    std::printf("ratio: %.2fx (goal: within 2x, peak under 300 MB)\n",
+                bestOrcus > 0 ? double(bestImport) / double(bestOrcus) : 0.0);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// Register benchmarks, each against the floor named beside it, measured in one run:
+//  1. the all-plots register over N plots sorted by a computed column (TotalCost): opening the
+//     lazy dataset (ordered key list + first window) against stepping the same ordered key query
+//     through the SQLite C API;
+//  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
+//     set-based SQL in one transaction;
+//  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
+// Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R]
+#include "PeakMemory.h"
+#include "core/schema/TemplateFile.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "registers/calc/RegisterEdits.h"
+#include "registers/calc/RegisterList.h"
+#include "registers/calc/Type1Valuation.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace velm;
+using namespace velm::registers;
+
+namespace {
+
+struct Sizes {
+    int plots = 1000000;
+    int type1 = 100000;
+    int landUsers = 2000;
+    int runs = 3;
+};
+
+// Plots spread over 40 districts of region 34; the first `type1` plots are of type 1 and
+// belong to the land users in turn; the others take types 2, 4, 5, 6 and 7.
+void generate(const QString& path, const Sizes& s) {
+    schema::WriteTemplate(path);
+    db::Connection c(path);
+    db::Transaction t(c);
+    c.exec("INSERT OR IGNORE INTO AgroZones (No) VALUES (1)");
+    c.exec("INSERT INTO Segments (NameVRI, CodeCalcVRI, SegmentNo) VALUES ('Сельхоз', '1', 1), ('Жилье', '2', 2)");
+    c.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.5, 1000, 0), (0.5, 2, 3000, 1)");
+    c.exec("INSERT OR REPLACE INTO ProjectData2 (VarName, VarValue) VALUES ('TypeCost6', '3')");
+    c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                   "INSERT INTO Zors (ID, Name, KLADR) SELECT i, 'Землепользователь ' || i, "
+                   "'34' || printf('%03d', 1 + i % 40) || '00000000' FROM n").arg(s.landUsers));
+    c.exec("INSERT INTO RegPochvy (ID, Code) VALUES (1, '1'), (2, '2'), (3, '3'), (4, '4'), (5, '5')");
+    c.exec("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area, SCCost) "
+           "SELECT Zors.ID, RegPochvy.ID, 1, 1 + (Zors.ID * 7 + RegPochvy.ID * 13) % 50, "
+           "20000 + (Zors.ID * 31 + RegPochvy.ID * 17) % 90000 FROM Zors, RegPochvy");
+    c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                   "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
+                   "CurCost, Servitut, ServitutPercent, AvSCCost) "
+                   "SELECT i, printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
+                   "printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
+                   "CASE WHEN i <= %2 THEN 1 ELSE (2, 4, 5, 6, 7) END, 0, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM n")
+               .arg(s.plots)
+               .arg(s.type1)
+               .replace("(2, 4, 5, 6, 7)", "CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END")
+               .replace("0, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+                        "100 + (i * 37) % 40000, '34' || printf('%03d', 1 + i % 40) || '00000000', 1 + i % 2, "
+                        "(i * 13) % 500 / 3.0, (i * 29) % 900000 / 7.0, (i * 11) % 800000 / 3.0, "
+                        "CASE WHEN i % 17 = 0 THEN 100 END, CASE WHEN i % 19 = 0 THEN 10 END, "
+                        "CASE WHEN i % 23 = 0 THEN 40 END"));
+    for (int type : {1, 2, 4, 5, 6, 7})
+        c.exec(QString("INSERT INTO Type%1 (ParcelID) SELECT ID FROM Parcels WHERE CalcNo = %1").arg(type));
+    c.exec(QString("UPDATE Type1 SET ZorID = 1 + ParcelID % %1").arg(s.landUsers));
+    t.commit();
+}
+
+double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+    double bestMs = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        if (prepare) prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        bestMs = std::min(bestMs, timer.nsecsElapsed() / 1e6);
+    }
+    return bestMs;
+}
+
+void registerOpen(const QString& path, const Sizes& s) {
+    db::Connection c(path);
+    ListRequest r;
+    r.sortField = "TotalCost";
+    r.sortAscending = false;
+    const RegisterSettings settings = ReadRegisterSettings(c);
+    qint64 rawKeys = 0;
+    int listed = 0;
+    const double raw = best(s.runs, {}, [&] {
+        const ListQuery q = BuildRegisterList(c, settings, r);
+        db::Statement st = c.prepare(q.orderedKeySql());
+        BindParams(st, q.params);
+        rawKeys = 0;
+        while (st.step()) rawKeys += st.int64(0);
+    });
+    const double open = best(s.runs, {}, [&] {
+        db::DataSet ds(&c);
+        BuildRegisterList(c, settings, r).applyTo(ds);
+        ds.open();
+        // The first paint reads the rows of the first screen.
+        for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) ds.field("TotalCost").value();
+        listed = ds.recordCount();
+    });
+    std::printf("all-plots register, %d plots sorted by TotalCost (descending)\n", listed);
+    std::printf("  raw C API ordered key query: %.0f ms\n", raw);
+    std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", open, open / raw);
+}
+
+void type1Region(const QString& path, const Sizes& s) {
+    db::Connection c(path);
+    const double floor = best(s.runs, {}, [&] {
+        db::Transaction t(c);
+        c.exec("CREATE TEMP TABLE IF NOT EXISTS ZorMean (ZorID INTEGER PRIMARY KEY, Value REAL)");
+        c.exec("DELETE FROM temp.ZorMean");
+        c.exec("INSERT INTO temp.ZorMean SELECT ZorPochvy.ZorID, ROUND(SUM(ZorPochvy.Area / t.Total * ZorPochvy.SCCost) "
+               "* 0.0001, 6) FROM ZorPochvy JOIN (SELECT ZorID, ROUND(SUM(Area), 6) AS Total FROM ZorPochvy GROUP BY ZorID) t "
+               "ON t.ZorID = ZorPochvy.ZorID GROUP BY ZorPochvy.ZorID");
+        c.exec("UPDATE Parcels SET SCCost = m.Value, Cost = m.Value * Parcels.Area FROM Type1 JOIN temp.ZorMean m "
+               "ON m.ZorID = Type1.ZorID WHERE Parcels.ID = Type1.ParcelID");
+        t.commit();
+    });
+    Type1Valuation::Result result;
+    const double ours = best(s.runs, {}, [&] {
+        Type1MeanCache cache;
+        Type1Valuation v(c, cache);
+        const QList<qint64> landUsers = Type1Valuation::LandUsersUnder(c, {QStringLiteral("3400000000000")});
+        result = v.Value(landUsers);
+    });
+    std::printf("type-1 region valuation, %d plots in %d land users\n", result.plotsWritten, result.landUsersValued);
+    std::printf("  set-based SQL in one transaction (floor): %.0f ms\n", floor);
+    std::printf("  valuation run: %.0f ms  ratio %.2fx\n", ours, ours / floor);
+}
+
+void deleteAll(const QString& path, const QString& dir, const Sizes& s) {
+    const QString copy = dir + "/delete.velm";
+    auto fresh = [&] {
+        QFile::remove(copy);
+        QFile::remove(copy + "-wal");
+        QFile::remove(copy + "-shm");
+        QFile::copy(path, copy);
+    };
+    ListRequest r;
+    r.filter = "ID <= 100000";  // the first 100,000 plots
+    int deleted = 0;
+    const double floor = best(s.runs, fresh, [&] {
+        db::Connection c(copy);
+        db::Transaction t(c);
+        c.exec("DELETE FROM Parcels WHERE ID <= 100000");
+        t.commit();
+    });
+    const double ours = best(s.runs, fresh, [&] {
+        db::Connection c(copy);
+        deleted = DeleteListedPlots(c, BuildRegisterList(c, ReadRegisterSettings(c), r)).deleted;
+    });
+    std::printf("delete-all of %d listed plots with their type rows\n", deleted);
+    std::printf("  one set-based DELETE (floor): %.0f ms\n", floor);
+    std::printf("  delete-all: %.0f ms  ratio %.2fx\n", ours, ours / floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Sizes s;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--plots") s.plots = args[i + 1].toInt();
+        else if (args[i] == "--type1") s.type1 = args[i + 1].toInt();
+        else if (args[i] == "--landusers") s.landUsers = args[i + 1].toInt();
+        else if (args[i] == "--runs") s.runs = args[i + 1].toInt();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.velm");
+    QElapsedTimer t;
+    t.start();
+    generate(path, s);
+    std::printf("generated %d plots in %.1f s\n", s.plots, t.elapsed() / 1000.0);
+    const long before = PeakMemoryKb();
+    const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
+    if (only.isEmpty() || only == "list") registerOpen(path, s);
+    if (only.isEmpty() || only == "type1") type1Region(path, s);
+    if (only.isEmpty() || only == "delete") deleteAll(path, dir.path(), s);
+    std::printf("peak memory %.1f MB (after generation %.1f MB)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "formImportExcel.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/shell/formProgress.h"
+#include "excel/import/ImportThread.h"
+#include "excel/import/WorkbookReader.h"
+#include "formRelationExcel.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppEvents.h"
+#include "platform/AppMessageBox.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TfrmImportExcel* frmImportExcel = nullptr;
+TfrmLoadQuestion* frmLoadQuestion = nullptr;
+
+namespace {
+constexpr int kPreviewRows = 100;
+constexpr int kCloseResult = 11;
+}  // namespace
+
+TfrmLoadQuestion::TfrmLoadQuestion(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLoadQuestion"));
+    setWindowTitle(QStringLiteral("Загрузка данных"));
+    rbDel = new QRadioButton(QStringLiteral("Удалить данные перед загрузкой"), this);
+    rbDel->setObjectName(QStringLiteral("rbDel"));
+    rbAdd = new QRadioButton(QStringLiteral("Добавить к имеющимся данным"), this);
+    rbAdd->setObjectName(QStringLiteral("rbAdd"));
+    rbAdd->setChecked(true);
+    bbOk = new QPushButton(QStringLiteral("OK"), this);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(rbDel);
+    l->addWidget(rbAdd);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
+    l->addLayout(buttons);
+    connect(bbOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmImportExcel"));
+    baseCaption_ = QStringLiteral("Импорт данных по участкам из Excel");
+    setWindowTitle(baseCaption_);
+    resize(900, 600);
+    const auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    auto* gbImport = new QGroupBox(QStringLiteral("Импортировать"), this);
+    gbImport->setObjectName(QStringLiteral("gbImport"));
+    edPath = new QLineEdit(gbImport);
+    edPath->setReadOnly(true);
+    named(edPath, "edPath");
+    btGetPath = new QPushButton(QStringLiteral("..."), gbImport);
+    named(btGetPath, "btGetPath");
+    rbFile = new QRadioButton(QStringLiteral("Один файл"), gbImport);
+    named(rbFile, "rbFile");
+    rbFile->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("Все файлы из папки"), gbImport);
+    named(RadioButton2, "RadioButton2");
+    udRowHeader = new QSpinBox(gbImport);
+    named(udRowHeader, "udRowHeader");
+    udRowHeader->setRange(1, 1);
+    udRowHeader->setEnabled(false);
+    udRowLoad = new QSpinBox(gbImport);
+    named(udRowLoad, "udRowLoad");
+    udRowLoad->setRange(2, 2);
+    udRowLoad->setEnabled(false);
+    btFormLoad = new QPushButton(QStringLiteral("Загрузить данные..."), gbImport);
+    named(btFormLoad, "btFormLoad");
+    btFormLoad->setEnabled(false);
+    cbAllDoc = new QCheckBox(QStringLiteral("Отобразить всю таблицу"), gbImport);
+    named(cbAllDoc, "cbAllDoc");
+
+    auto* g = new QGridLayout(gbImport);
+    g->addWidget(new QLabel(QStringLiteral("Расположение данных"), gbImport), 0, 0);
+    g->addWidget(edPath, 0, 1, 1, 4);
+    g->addWidget(btGetPath, 0, 5);
+    g->addWidget(rbFile, 1, 1);
+    g->addWidget(RadioButton2, 1, 2);
+    g->addWidget(cbAllDoc, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Названия столбцов в строке №"), gbImport), 2, 0);
+    g->addWidget(udRowHeader, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("Загружать со строки №"), gbImport), 2, 2);
+    g->addWidget(udRowLoad, 2, 3);
+    g->addWidget(btFormLoad, 2, 5);
+
+    PageControl = new QTabWidget(this);
+    named(PageControl, "PageControl");
+    TabSheet1 = named(new QWidget(PageControl), "TabSheet1");
+    TabSheet2 = named(new QWidget(PageControl), "TabSheet2");
+    PageControl->addTab(TabSheet1, QStringLiteral("Данные в таблице Excel"));
+    PageControl->addTab(TabSheet2, QStringLiteral("Протокол загрузки"));
+
+    PreviewGrid = new grid::TTavDBGrid(TabSheet1);
+    named(PreviewGrid, "ExcelData");
+    PreviewGrid->DefaultRowHeight = 18;
+    bbClose2 = new QPushButton(QStringLiteral("Закрыть"), TabSheet1);
+    named(bbClose2, "bbClose2");
+    auto* t1 = new QVBoxLayout(TabSheet1);
+    t1->addWidget(PreviewGrid, 1);
+    t1->addWidget(bbClose2, 0, Qt::AlignRight);
+
+    lbProtocol = new QListWidget(TabSheet2);
+    named(lbProtocol, "lbProtocol");
+    bbSaveProtocol = new QPushButton(QStringLiteral("Сохранить протокол..."), TabSheet2);
+    named(bbSaveProtocol, "bbSaveProtocol");
+    bbClose = new QPushButton(QStringLiteral("Закрыть"), TabSheet2);
+    named(bbClose, "bbClose");
+    auto* t2 = new QVBoxLayout(TabSheet2);
+    t2->addWidget(lbProtocol, 1);
+    auto* t2b = new QHBoxLayout;
+    t2b->addStretch();
+    t2b->addWidget(bbSaveProtocol);
+    t2b->addWidget(bbClose);
+    t2->addLayout(t2b);
+
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(gbImport);
+    l->addWidget(PageControl, 1);
+
+    connect(btGetPath, &QPushButton::clicked, this, &TfrmImportExcel::btGetPathClick);
+    connect(btFormLoad, &QPushButton::clicked, this, &TfrmImportExcel::btFormLoadClick);
+    connect(bbSaveProtocol, &QPushButton::clicked, this, &TfrmImportExcel::bbSaveProtocolClick);
+    connect(bbClose, &QPushButton::clicked, this, [this] { done(kCloseResult); });
+    connect(bbClose2, &QPushButton::clicked, this, [this] { done(kCloseResult); });
+    connect(cbAllDoc, &QCheckBox::toggled, this, [this] { fillPreview(); });
+    connect(udRowHeader, &QSpinBox::valueChanged, this, &TfrmImportExcel::headerRowChanged);
+    connect(udRowLoad, &QSpinBox::valueChanged, this, [this](int row) { PreviewGrid->SetRow(row); });
+    fillPreview();
+}
+
+TfrmImportExcel::~TfrmImportExcel() = default;
+
+void TfrmImportExcel::UpdateCaption() {
+    setWindowTitle(AddressText.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" [") + AddressText + QLatin1Char(']'));
+}
+
+void TfrmImportExcel::showEvent(QShowEvent* e) {
+    UpdateCaption();
+    PageControl->setCurrentWidget(TabSheet1);
+    bbClose->setEnabled(false);
+    bbSaveProtocol->setEnabled(false);
+    QDialog::showEvent(e);
+}
+
+void TfrmImportExcel::closeEvent(QCloseEvent* e) { QDialog::closeEvent(e); }
+
+void TfrmImportExcel::done(int r) {
+    AddressText.clear();
+    QDialog::done(r);
+}
+
+void TfrmImportExcel::btGetPathClick() {
+    const QString filter = QStringLiteral("Файлы Excel (*.xls *.xlsx *.ods)");
+    const QString path = ChooseOpenFile ? ChooseOpenFile(filter, edPath->text())
+                                        : QFileDialog::getOpenFileName(this, QString(), edPath->text(), filter);
+    if (path.isEmpty()) return;
+    edPath->setText(path);
+    FilePath = path;
+    OpenPreview(path);
+    PageControl->setCurrentWidget(TabSheet1);
+}
+
+bool TfrmImportExcel::OpenPreview(const QString& path) {
+    if (path.isEmpty()) return false;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto sheet = std::make_unique<excel::SheetData>(excel::ReadWorkbook(path));
+        QApplication::restoreOverrideCursor();
+        preview_ = std::move(sheet);
+    } catch (const excel::WorkbookError& e) {
+        QApplication::restoreOverrideCursor();
+        AppMessageBox(e.text, MB_ERROR);
+        return false;
+    }
+    fillPreview();
+    btFormLoad->setEnabled(true);
+    udRowHeader->setEnabled(true);
+    udRowLoad->setEnabled(true);
+    return true;
+}
+
+void TfrmImportExcel::fillPreview() {
+    const int columns = preview_ ? preview_->columnCount() : 15;
+    const int rows = preview_ ? (cbAllDoc->isChecked() ? preview_->rowCount() : std::min(kPreviewRows, preview_->rowCount())) : 0;
+    grid::TTavDBGrid* g = PreviewGrid;
+    g->SetColCount(columns + 1);
+    g->SetFixedRows(1);
+    g->SetRowCount(rows + 1);
+    g->Column(0)->Field.SetKind(grid::TTavField::KindRowNumber);
+    g->Column(0)->Field.SetAlignment(2);
+    g->SetColWidth(0, 30);
+    for (int c = 1; c <= columns; ++c) {
+        g->Column(c)->Field.SetCaption(QString::number(c));
+        g->Column(c)->Field.SetAlignment(0);
+        g->SetColWidth(c, 80);
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= columns; ++c) g->SetCell(c, r, preview_->text(r, c));
+    g->SetOptions(g->Options() | grid::goColSizing | grid::goTabs | grid::goDrawFocusSelected);
+    // The header row lies inside the preview and above the first data row.
+    const int lastHeader = std::max(1, std::min(kPreviewRows, rows - 1));
+    udRowHeader->setRange(1, lastHeader);
+    headerRowChanged(udRowHeader->value());
+    g->viewport()->update();
+}
+
+void TfrmImportExcel::headerRowChanged(int row) {
+    const int rows = PreviewGrid->RowCount() - 1;
+    udRowLoad->setRange(row + 1, std::max(row + 1, std::min(kPreviewRows, rows)));
+    if (row < PreviewGrid->RowCount()) PreviewGrid->SetRow(row);
+}
+
+QStringList TfrmImportExcel::previewHeaders() const {
+    QStringList out;
+    if (!preview_) return out;
+    for (int c = 1; c <= preview_->columnCount(); ++c) out << preview_->text(udRowHeader->value(), c);
+    return out;
+}
+
+TfrmProgress* TfrmImportExcel::progress() {
+    if (frmProgress) return frmProgress;
+    if (!ownProgress_) ownProgress_ = new TfrmProgress(this);
+    return ownProgress_;
+}
+
+void TfrmImportExcel::btFormLoadClick() {
+    if (!frmRelationExcel) frmRelationExcel = new TfrmRelationExcel(this);
+    if (ImportDataSet != mappedDataSet_) frmRelationExcel->ClearPairs();
+    frmRelationExcel->SetSource(previewHeaders(), ImportDataSet);
+    if (frmRelationExcel->exec() != QDialog::Accepted) return;
+    mappedDataSet_ = ImportDataSet;
+    StoredRows = 0;
+    const excel::RelationList relations = frmRelationExcel->Relations;
+    if (rbFile->isChecked()) {
+        StartLoad(edPath->text(), relations, true);
+    } else {
+        const QDir folder = QFileInfo(edPath->text()).absoluteDir();
+        QStringList skipped;
+        bool first = true;
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (!excel::IsWorkbookFileName(name)) {
+                skipped << QStringLiteral("*** Файл пропущен, это не книга Excel: ") + name;
+                continue;
+            }
+            StartLoad(folder.filePath(name), relations, first);
+            first = false;
+            if (progress()->result() == QDialog::Rejected) break;
+        }
+        skipped.sort();
+        lbProtocol->addItems(skipped);
+    }
+    if (lbProtocol->count() == 0) done(kCloseResult);
+}
+
+void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
+    if (path.isEmpty()) return;
+    if (first) deletePending_ = false;
+    if (first && HasOldData) {
+        if (!frmLoadQuestion) frmLoadQuestion = new TfrmLoadQuestion(this);
+        frmLoadQuestion->rbAdd->setChecked(true);
+        if (frmLoadQuestion->exec() != QDialog::Accepted) return;
+        deletePending_ = frmLoadQuestion->rbDel->isChecked();
+    }
+    if (first) lbProtocol->clear();
+    const QString name = QFileInfo(path).fileName();
+    lbProtocol->addItem(QStringLiteral("*** Загрузка файла: ") + name);
+    PageControl->setCurrentWidget(TabSheet2);
+
+    excel::ImportJob job;
+    job.kind = ImportKind;
+    job.fileName = path;
+    job.databasePath = CurrentDBPath();
+    job.relations = relations;
+    job.kladrCode = KladrCode;
+    job.kladrPattern = KladrPattern;
+    job.deleteOld = deletePending_;
+    job.headerRow = udRowHeader->value();
+    job.firstRow = udRowLoad->value();
+
+    TfrmProgress* p = progress();
+    p->Cancelled = false;
+    excel::ImportThread worker(job, p->Cancelled);
+    connect(&worker, &excel::ImportThread::lineAdded, this, [this](const QString& line) {
+        lbProtocol->addItem(line);
+        lbProtocol->setCurrentRow(lbProtocol->count() - 1);
+    });
+    connect(&worker, &excel::ImportThread::rangeSet, p, [p](int maximum) { p->pb->setRange(0, maximum); });
+    connect(&worker, &excel::ImportThread::progressed, p, [p](int position, const QString& label) {
+        p->pb->setValue(std::min(position, p->pb->maximum()));
+        p->Label->setText(label);
+    });
+    connect(&worker, &QThread::finished, this, [this, p] {
+        QCoreApplication::postEvent(p, new WorkerDoneEvent());
+        bbClose->setEnabled(true);
+        bbSaveProtocol->setEnabled(true);
+    });
+    p->setWindowTitle(QStringLiteral("Загрузка файла: ") + name);
+    p->pb->setRange(0, 3);
+    p->pb->setValue(0);
+    p->Label->setText(QStringLiteral("Инициализация... Может потребоваться несколько минут."));
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    worker.start();
+    p->exec();
+    worker.wait();
+    QCoreApplication::sendPostedEvents(this);
+    const excel::ImportOutcome& out = worker.outcome();
+    StoredRows += out.storedRows;
+    if (out.sheetRead) deletePending_ = false;
+    if (dm && dm->Connected()) {
+        try {
+            LogOperation(CurrentOperation, QString(), QStringLiteral("tbLoadExcel"), out.storedRows);
+        } catch (const std::exception&) {
+            // The audit trail must not turn a finished load into a failure.
+        }
+    }
+    if (!out.failure.isEmpty()) AppMessageBox(QStringLiteral("Загрузка прервана: ") + out.failure, MB_ERROR);
+    if (out.storedRows > 0 && AfterFirstStoredRow) {
+        const auto once = std::move(AfterFirstStoredRow);
+        AfterFirstStoredRow = nullptr;
+        once();
+    }
+}
+
+bool TfrmImportExcel::SaveProtocol(const QString& path) const {
+    QStringList lines;
+    for (int i = 0; i < lbProtocol->count(); ++i) lines << lbProtocol->item(i)->text();
+    QStringEncoder encode("windows-1251");
+    const QByteArray bytes = encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+bool TfrmImportExcel::bbSaveProtocolClick() {
+    const QString filter = QStringLiteral("Текстовые файлы (*.txt)");
+    QString path = ChooseSaveFile ? ChooseSaveFile(filter) : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+    if (!SaveProtocol(path)) {
+        AppMessageBox(QStringLiteral("Не удалось записать файл \"%1\".").arg(path), MB_ERROR);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velm

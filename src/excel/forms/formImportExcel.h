@@ -1,0 +1,112 @@
+#pragma once
+// "Импорт данных по участкам из Excel": the dialog through which every page loads workbooks
+// into its table: choose a file or a folder, preview the first sheet, name the header row and
+// the first data row, pair the columns, load each workbook on a worker with a progress dialog,
+// and read or save the protocol of the rows that were not loaded.
+#include "excel/import/ImportJob.h"
+#include "excel/import/SheetData.h"
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+namespace velm {
+namespace db { class DataSet; }
+namespace grid { class TTavDBGrid; }
+class TfrmProgress;
+
+// "Загрузка данных": delete the old data first, or add to them.
+class TfrmLoadQuestion : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmLoadQuestion(QWidget* parent = nullptr);
+    QRadioButton* rbDel;
+    QRadioButton* rbAdd;
+    QPushButton* bbOk;
+    QPushButton* bbCancel;
+};
+
+class TfrmImportExcel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmImportExcel(QWidget* parent = nullptr);
+    ~TfrmImportExcel() override;
+
+    // Set by the calling page before it shows the dialog.
+    int ImportKind = 0;
+    db::DataSet* ImportDataSet = nullptr;
+    bool HasOldData = false;
+    QString AddressText;  // shown in the caption; emptied on close
+    QString KladrCode;    // the chosen address (empty: the whole region)
+    QString KladrPattern; // its LIKE pattern
+    // Run once, after the first file of a load that stored at least one row (stale results of
+    // the calculation are dropped only when the load changed something).
+    std::function<void()> AfterFirstStoredRow;
+
+    // Components.
+    QLineEdit* edPath;
+    QPushButton* btGetPath;
+    QRadioButton* rbFile;
+    QRadioButton* RadioButton2;
+    QSpinBox* udRowHeader;
+    QSpinBox* udRowLoad;
+    QPushButton* btFormLoad;
+    QCheckBox* cbAllDoc;
+    QTabWidget* PageControl;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    grid::TTavDBGrid* PreviewGrid;
+    QPushButton* bbClose2;
+    QListWidget* lbProtocol;
+    QPushButton* bbSaveProtocol;
+    QPushButton* bbClose;
+
+    QString FilePath;
+    // Rows stored by the last load (all its files).
+    int StoredRows = 0;
+    // Tests choose files here instead of the file dialogs.
+    std::function<QString(const QString& filter, const QString& current)> ChooseOpenFile;
+    std::function<QString(const QString& filter)> ChooseSaveFile;
+
+    void UpdateCaption();
+    void btGetPathClick();
+    // Shows the workbook's first sheet in the preview (100 rows unless the whole table is asked).
+    bool OpenPreview(const QString& path);
+    void btFormLoadClick();
+    void StartLoad(const QString& path, const excel::RelationList& relations, bool first);
+    bool bbSaveProtocolClick();
+    // Writes the protocol to a file: CR LF line ends, the Windows Cyrillic code page.
+    bool SaveProtocol(const QString& path) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void done(int r) override;
+
+private:
+    void fillPreview();
+    void headerRowChanged(int row);
+    TfrmProgress* progress();
+
+    QStringList previewHeaders() const;
+
+    QString baseCaption_;
+    db::DataSet* mappedDataSet_ = nullptr;
+    TfrmProgress* ownProgress_ = nullptr;
+    // The user chose to delete the old data; it happens with the first workbook that is read.
+    bool deletePending_ = false;
+    std::unique_ptr<excel::SheetData> preview_;
+};
+
+extern TfrmImportExcel* frmImportExcel;
+extern TfrmLoadQuestion* frmLoadQuestion;
+
+}  // namespace velm

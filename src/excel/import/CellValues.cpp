@@ -1,0 +1,129 @@
+#include "CellValues.h"
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace velm::excel {
+
+namespace {
+bool isTrimmed(QChar c) { return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f; }
+
+bool isGroupSeparator(QChar c) {
+    return c == QLatin1Char(' ') || c.unicode() == 0x00a0 || c.unicode() == 0x202f || c.unicode() == 0x2009;
+}
+
+// Digits only, at most `maxDigits` of them, at least one.
+std::optional<int> digitGroup(QStringView s, int maxDigits) {
+    if (s.isEmpty() || s.size() > maxDigits) return std::nullopt;
+    int v = 0;
+    for (QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+}  // namespace
+
+QString TrimCellText(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && isTrimmed(text[b])) ++b;
+    while (e > b && isTrimmed(text[e - 1])) --e;
+    return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
+}
+
+std::optional<double> ParseCellNumber(const QString& text) {
+    const QString t = TrimCellText(text);
+    if (t.isEmpty()) return std::nullopt;
+    std::string s;
+    s.reserve(static_cast<size_t>(t.size()));
+    bool point = false, digits = false, exponent = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (isGroupSeparator(c)) {
+            // A separator stands between digits of the whole part only.
+            if (point || exponent || !digits || i + 1 >= t.size() || !t[i + 1].isDigit()) return std::nullopt;
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            digits = true;
+            s.push_back(static_cast<char>(u));
+        } else if (u == '.' || u == ',') {
+            if (point || exponent) return std::nullopt;
+            point = true;
+            s.push_back('.');
+        } else if (u == '+' || u == '-') {
+            const bool atStart = s.empty();
+            const bool afterExponent = !s.empty() && (s.back() == 'e');
+            if (!atStart && !afterExponent) return std::nullopt;
+            s.push_back(static_cast<char>(u));
+        } else if ((u == 'e' || u == 'E') && digits && !exponent) {
+            exponent = true;
+            s.push_back('e');
+            if (i + 1 >= t.size()) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) return std::nullopt;
+    if (exponent && (s.back() == 'e' || s.back() == '+' || s.back() == '-')) return std::nullopt;
+    // The C locale reads "." whatever the user's locale is.
+    bool ok = false;
+    const double v = QLocale::c().toDouble(QLatin1String(s.data(), static_cast<qsizetype>(s.size())), &ok);
+    if (!ok) return std::nullopt;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 max) {
+    const auto v = ParseCellNumber(text);
+    if (!v || std::floor(*v) != *v) return std::nullopt;
+    if (*v < static_cast<double>(min) || *v > static_cast<double>(max)) return std::nullopt;
+    return static_cast<qint64>(*v);
+}
+
+QString CadastralNumber::normal() const {
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(region, 2, 10, QLatin1Char('0'))
+        .arg(district, 2, 10, QLatin1Char('0'))
+        .arg(block, 7, 10, QLatin1Char('0'))
+        .arg(plot, 4, 10, QLatin1Char('0'));
+}
+
+std::optional<CadastralNumber> ParseCadastralNumber(const QString& text) {
+    const QString t = TrimCellText(text);
+    const auto parts = QStringView(t).split(QLatin1Char(':'));
+    if (parts.size() != 4) return std::nullopt;
+    const auto region = digitGroup(parts[0], 2);
+    const auto district = digitGroup(parts[1], 2);
+    const auto block = digitGroup(parts[2], 7);
+    const auto plot = digitGroup(parts[3], 9);
+    if (!region || !district || !block || !plot) return std::nullopt;
+    return CadastralNumber{*region, *district, *block, *plot};
+}
+
+std::optional<QString> NormaliseKladr(const QString& text) {
+    QString k = TrimCellText(text);
+    if (k.size() == 12 || k.size() == 10) k.prepend(QLatin1Char('0'));
+    if (k.size() == 11) k.append(QStringLiteral("00"));
+    if (k.size() != 13) return std::nullopt;
+    return k;
+}
+
+QString DistrictKladr(const QString& code13) { return code13.left(8) + QStringLiteral("00000"); }
+
+double RoundHalfEven(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;  // the default rounding mode is to nearest-even
+}
+
+QString NumberText(double value) {
+    if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
+    // As printf's "%.15g" writes it, without the locale and much faster than a generic formatter.
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+}  // namespace velm::excel

@@ -1,0 +1,50 @@
+#pragma once
+// How the import reads the text of a worksheet cell: numbers, whole numbers, cadastral numbers
+// and address codes. Every reading is strict: a cell is a value only when its whole text is one.
+#include <QString>
+#include <optional>
+
+namespace velm::excel {
+
+// The cell text as the loaders compare it: blanks and control characters removed at both ends.
+QString TrimCellText(const QString& text);
+
+// A number when the whole text is one: blanks and no-break spaces (group separators) are
+// dropped, a decimal comma is read as a point, an exponent is allowed. Empty text, any other
+// character, and values that are not finite give no number.
+std::optional<double> ParseCellNumber(const QString& text);
+
+// A whole number in [min, max] when ParseCellNumber reads an integral value in that range.
+std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 max);
+
+// The four parts of a cadastral number "region:district:block:plot".
+struct CadastralNumber {
+    int region = 0;
+    int district = 0;
+    int block = 0;
+    int plot = 0;
+    // The normal form: 2, 2, 7 and 4 digits, zero-padded ("61:44:0012345:0007").
+    QString normal() const;
+};
+
+// Reads a cadastral number: four groups of decimal digits separated by ":", nothing else (no
+// sign, no blanks inside, no trailing text), each group within the width of its normal form
+// (region and district up to 2 digits, block up to 7, plot up to 9).
+std::optional<CadastralNumber> ParseCadastralNumber(const QString& text);
+
+// Completes an address code as the sheets carry it: 12 or 10 characters get a "0" in front
+// (the leading zero lost when the code was typed as a number), then 11 characters get "00"
+// appended. The result is the code when it has 13 characters, else nothing.
+std::optional<QString> NormaliseKladr(const QString& text);
+
+// The 13-character code of the district or city of a code: its first 8 characters and "00000".
+QString DistrictKladr(const QString& code13);
+
+// Rounds to `decimals` places, halves to the even digit (money and cost comparison).
+double RoundHalfEven(double value, int decimals);
+
+// The text of a number as the import shows it: "." as decimal point, up to 15 significant
+// digits, whole numbers without a fraction.
+QString NumberText(double value);
+
+}  // namespace velm::excel

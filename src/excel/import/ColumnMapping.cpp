@@ -1,0 +1,98 @@
+#include "ColumnMapping.h"
+#include <algorithm>
+
+namespace velm::excel {
+
+namespace {
+const QString kArrow = QStringLiteral(" -> ");
+}
+
+QString FieldCaption(const MappingField& f) {
+    QString caption = f.label.isEmpty() ? f.name : f.label;
+    caption.replace(QStringLiteral("||"), QStringLiteral(" "));
+    if (f.tag % 10 == 2) return caption + QStringLiteral(" (текст)");
+    switch (f.type) {
+    case db::FieldType::Integer: return caption + QStringLiteral(" (целое число)");
+    case db::FieldType::Float: return caption + QStringLiteral(" (дробное число)");
+    case db::FieldType::Currency: return caption + QStringLiteral(" (деньги)");
+    case db::FieldType::Boolean: return caption + QStringLiteral(" (логика (да/нет))");
+    case db::FieldType::DateTime: return caption + QStringLiteral(" (дата время)");
+    case db::FieldType::Text: return caption + QStringLiteral(" (текст)");
+    case db::FieldType::Memo: return caption + QStringLiteral(" (текст (> 255 символов))");
+    default: return caption;
+    }
+}
+
+void ColumnMapping::insertSorted(std::vector<Item>& list, Item item) {
+    const auto at = std::upper_bound(list.begin(), list.end(), item, [](const Item& a, const Item& b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+    });
+    list.insert(at, std::move(item));
+}
+
+void ColumnMapping::clear() {
+    columns_.clear();
+    fields_.clear();
+    pairs_.clear();
+    unpairedRequired_ = 0;
+}
+
+void ColumnMapping::fill(const QStringList& headerCells, const std::vector<MappingField>& fields) {
+    clear();
+    for (int i = 0; i < headerCells.size(); ++i)
+        if (!headerCells[i].trimmed().isEmpty()) insertSorted(columns_, {headerCells[i], i + 1});
+    for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(kRequiredFlag); ++i) {
+        const MappingField& f = fields[i];
+        if (f.tag == 0) continue;
+        int object = static_cast<int>(i);
+        if (f.tag >= 10) {
+            ++unpairedRequired_;
+            object += kRequiredFlag;
+        }
+        insertSorted(fields_, {FieldCaption(f), object});
+    }
+}
+
+bool ColumnMapping::canPair(int column, int field) const {
+    return column >= 0 && field >= 0 && static_cast<size_t>(column) < columns_.size() &&
+           static_cast<size_t>(field) < fields_.size();
+}
+
+void ColumnMapping::pair(int column, int field) {
+    if (!canPair(column, field)) return;
+    const Item c = columns_[static_cast<size_t>(column)];
+    const Item f = fields_[static_cast<size_t>(field)];
+    pairs_.push_back({c.text + kArrow + f.text, c.object * 65536 + f.object});
+    if (isRequired(f.object)) --unpairedRequired_;
+    if (keepColumn)
+        keepColumn = false;
+    else
+        columns_.erase(columns_.begin() + column);
+    fields_.erase(fields_.begin() + field);
+}
+
+int ColumnMapping::unpair(int pairIndex) {
+    if (pairIndex < 0 || static_cast<size_t>(pairIndex) >= pairs_.size()) return -1;
+    const Item p = pairs_[static_cast<size_t>(pairIndex)];
+    const qsizetype arrow = p.text.indexOf(kArrow);
+    const QString columnText = p.text.left(arrow).trimmed();
+    const QString fieldText = p.text.mid(arrow + kArrow.size()).trimmed();
+    const int fieldObject = p.object % 65536;
+    if (isRequired(fieldObject)) ++unpairedRequired_;
+    insertSorted(columns_, {columnText, p.object / 65536});
+    insertSorted(fields_, {fieldText, fieldObject});
+    pairs_.erase(pairs_.begin() + pairIndex);
+    if (pairs_.empty()) return -1;
+    return std::min(pairIndex, static_cast<int>(pairs_.size()) - 1);
+}
+
+RelationList ColumnMapping::relations(const std::vector<MappingField>& fields) const {
+    RelationList out;
+    for (const Item& p : pairs_) {
+        const size_t index = static_cast<size_t>((p.object % 65536) % kRequiredFlag);
+        if (index < fields.size()) out.push_back({p.object / 65536, fields[index].name});
+    }
+    return out;
+}
+
+}  // namespace velm::excel

@@ -1,0 +1,67 @@
+#pragma once
+// What one import run is given: the workbook, the column pairs, the target kind and where the
+// rows start; and what it reports back while it runs.
+#include <QString>
+#include <vector>
+
+namespace velm::excel {
+
+// One pairing of a worksheet column with a field of the target dataset.
+struct RELATION {
+    int ExcelColumn = 0;  // 1-based (A = 1)
+    QString FieldName;    // the field's name, which is also the target column's name
+};
+using RelationList = std::vector<RELATION>;
+
+// The import kinds: each selects one loader. Kinds 0, 8, 9, 10, 13 and above 19 select none.
+namespace ImportKind {
+enum : int {
+    Parcels = 1,
+    RegPochvy = 2,
+    ZorPochvy = 3,
+    RegZatraty = 4,
+    Type3Factors = 5,
+    Type2ByMapping = 6,
+    Analogs = 7,
+    Type1Links = 11,
+    Type2Costs = 12,
+    Type4Costs = 14,
+    Type5Costs = 15,
+    Type6Costs = 16,
+    Type7Costs = 17,
+    VegetableCosts = 18,
+    Factors = 19,
+};
+}
+
+struct ImportJob {
+    int kind = 0;
+    QString fileName;      // the workbook
+    QString databasePath;  // the open valuation database; the run opens its own connection
+    RelationList relations;
+    QString kladrCode;     // address chosen on the page (empty: the whole region)
+    QString kladrPattern;  // its LIKE pattern, bound as a parameter by the deletes before loading
+    bool deleteOld = false;
+    int headerRow = 1;     // row of the column titles
+    int firstRow = 2;      // first data row
+};
+
+// Receives what a run reports. Called on the thread that runs the import.
+class ImportObserver {
+public:
+    virtual ~ImportObserver() = default;
+    virtual void protocolLine(const QString& line) = 0;
+    // The bar's range for the row loop: 0 .. maximum.
+    virtual void progressRange(int maximum) = 0;
+    virtual void progress(int position, const QString& label) = 0;
+};
+
+struct ImportOutcome {
+    int storedRows = 0;  // rows actually stored by this run
+    int lastRow = 0;     // the sheet row at which the row loop stopped
+    bool cancelled = false;
+    bool sheetRead = false;  // the workbook was read (a delete before loading could run)
+    QString failure;     // why the run ended early (empty when it did not)
+};
+
+}  // namespace velm::excel

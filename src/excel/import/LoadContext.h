@@ -1,0 +1,81 @@
+#pragma once
+// What every loader works with: the sheet, the pairs, its own database connection, the
+// protocol and the progress, and the row loop with its transactions.
+#include "ImportJob.h"
+#include "SheetData.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+namespace velm::excel {
+
+// Ends a load early with a message for the protocol ("Загрузка прервана: " + message).
+class LoadAborted : public std::runtime_error {
+public:
+    explicit LoadAborted(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+// A row left out: the loader has written its protocol line(s); nothing of the row is stored.
+struct RowSkipped {};
+
+class LoadContext {
+public:
+    LoadContext(const ImportJob& job, const SheetData& sheet, ImportObserver& observer,
+                const std::atomic<bool>& cancel, db::Connection& db);
+
+    const ImportJob& job;
+    const SheetData& sheet;
+    db::Connection& db;
+
+    const RelationList& relations() const { return job.relations; }
+    // Last used row + 1: the row loop runs while the row is below it.
+    int rowLimit() const { return sheet.rowCount() + 1; }
+    bool cancelled() const { return cancel_.load(); }
+
+    // A pair's cell: trimmed, and untrimmed; and the column's title as the header row holds it.
+    QString cell(int row, const RELATION& r) const;
+    QString rawCell(int row, const RELATION& r) const;
+    QString header(const RELATION& r) const;
+    // The first pair of that field, or null.
+    const RELATION* pair(const QString& fieldName) const;
+
+    // Protocol lines. "cтолбец" begins with the Latin "c", as the protocol always wrote it.
+    void line(const QString& text);
+    void columnSkip(int row, const RELATION& r, const QString& reason);  // "Строка N пропущена, cтолбец "h": ..."
+    void columnNote(int row, const RELATION& r, const QString& reason);  // "Строка N, cтолбец "h": ..."
+    void rowSkip(int row, const QString& reason);                        // "Строка N пропущена: ..."
+    void rowNote(int row, const QString& reason) { line(rowNoteText(row, reason)); }
+    static QString rowNoteText(int row, const QString& reason);          // "Строка N: ..."
+
+    // The word shown after the count (" участков", ...).
+    void setUnit(const QString& unit) { unit_ = unit; }
+
+    // Runs `body` for each data row, from the first data row while below rowLimit(), until a
+    // cancel is seen before a row. Each row runs in a transaction of its own: it is kept when
+    // `body` returns true (the row was stored) and undone when the body returns false or throws
+    // RowSkipped. Any other exception ends the loop: the rows stored before it are kept and the
+    // exception goes on to the caller. Progress shows after every row.
+    void forEachRow(const std::function<bool(int row)>& body);
+
+    int storedRows() const { return stored_; }
+    int lastRow() const { return lastRow_; }
+
+private:
+    void showProgress(int row);
+
+    ImportObserver& observer_;
+    const std::atomic<bool>& cancel_;
+    QString unit_;
+    int stored_ = 0;
+    int lastRow_ = 0;
+};
+
+// The leading "F" and the id of a factor column name "FF12" / "VID12" / "FI12"; 0 when the name
+// is not one.
+int FactorIdOf(const QString& fieldName, const QString& prefix);
+
+}  // namespace velm::excel

@@ -1,0 +1,37 @@
+// Kind 6: any paired field of the type-2 plot rows, the plot found by its cadastral number.
+#include "LoaderSupport.h"
+#include "Loaders.h"
+
+namespace velm::excel {
+
+void LoadType2ByMapping(LoadContext& ctx) {
+    db::Connection& db = ctx.db;
+    const TableColumns columns(db, QStringLiteral("Type2"));
+    const auto isNumber = [](const QString& n) { return n == QLatin1String("CadastralNo"); };
+    RequireKnownFields(ctx, columns, isNumber);
+    const RELATION* numberPair = ctx.pair(QStringLiteral("CadastralNo"));
+    if (!numberPair) throw LoadAborted(QStringLiteral("не указан столбец кадастрового номера"));
+    TypePlotFinder plots(db, QStringLiteral("Type2"));
+    RowWriter type2(db, QStringLiteral("Type2"));
+
+    ctx.forEachRow([&](int row) {
+        const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::NotInDatabase);
+        if (!plot) return false;
+        RowValues v;
+        for (const RELATION& r : ctx.relations()) {
+            if (isNumber(r.FieldName)) continue;
+            const QString text = ctx.cell(row, r);
+            if (text.isEmpty()) continue;  // an empty cell leaves its field as it was
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
+        }
+        try {
+            type2.update(v, QStringLiteral("ParcelID"), (*plot)[0]);
+        } catch (const db::DbError&) {
+            ctx.rowSkip(row, QStringLiteral("неопознанная ошибка при изменении записи в базе данных"));
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace velm::excel

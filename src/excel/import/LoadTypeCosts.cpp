@@ -1,0 +1,86 @@
+// Kinds 12, 14, 15, 16, 17: cost figures of the plots of calculation types 2, 4, 5, 6 and 7.
+// The plot is found by its cadastral number among the rows of its type's table; paired columns
+// of that table are written into its row, the correction and cost figures into Parcels (a figure
+// of 0 is not written). Type 7 derives the cost from the cost in force and an indexation.
+#include "LoaderSupport.h"
+#include "Loaders.h"
+
+namespace velm::excel {
+
+namespace {
+struct Figures : PlotFigures {
+    double index = 0, indexPercent = 0;
+};
+
+// Reads a figure pair into `f`; false for any other field.
+bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, Figures& f) {
+    const QString& n = r.FieldName;
+    double* target = nullptr;
+    if (n == QLatin1String("Servitut")) target = &f.servitut;
+    else if (n == QLatin1String("ServitutPercent")) target = &f.servitutPercent;
+    else if (n == QLatin1String("Cost2") || n == QLatin1String("Cost")) target = &f.cost;
+    else if (n == QLatin1String("SCCost2") || n == QLatin1String("SCCost")) target = &f.scCost;
+    else if (indexation && n == QLatin1String("Index")) target = &f.index;
+    else if (indexation && n == QLatin1String("IndexPercent")) target = &f.indexPercent;
+    if (!target) return false;
+    *target = ReadFigure(ctx, row, r);
+    return true;
+}
+
+// The cost from the cost in force: by the indexation in roubles, then (replacing it) in percent.
+void applyIndexation(Figures& f, double curCost, double area) {
+    const auto derive = [&](double cost) {
+        f.cost = cost;
+        if (area > 0.001) f.scCost = cost / area;
+    };
+    if (f.index != 0) derive(curCost + f.index);
+    if (f.indexPercent != 0) derive(curCost * f.indexPercent * 0.01 + curCost);
+}
+}  // namespace
+
+void LoadTypeCosts(LoadContext& ctx) {
+    const int type = ctx.job.kind - 10;  // 12 -> 2, 14 -> 4, ... 17 -> 7
+    if (type != 2 && (type < 4 || type > 7)) throw LoadAborted(QStringLiteral("неизвестный вид загрузки"));
+    const bool indexation = type == 7;
+    db::Connection& db = ctx.db;
+    const QString table = QStringLiteral("Type%1").arg(type);
+    const TableColumns columns(db, table);
+    RequireKnownFields(ctx, columns, [](const QString& n) {
+        for (const char* s : {"CadastralNo", "Servitut", "ServitutPercent", "Cost", "SCCost", "Cost2", "SCCost2"})
+            if (n == QLatin1String(s)) return true;
+        return false;
+    });
+    const RELATION* numberPair = ctx.pair(QStringLiteral("CadastralNo"));
+    if (!numberPair) throw LoadAborted(QStringLiteral("не указан столбец кадастрового номера"));
+    TypePlotFinder plots(db, table, QStringLiteral("p.CurCost, p.Area"));
+    RowWriter typeRows(db, table);
+    RowWriter parcels(db, QStringLiteral("Parcels"));
+
+    ctx.forEachRow([&](int row) {
+        const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::AbsentNumber);
+        if (!plot) return false;
+        Figures f;
+        RowValues v;
+        for (const RELATION& r : ctx.relations()) {
+            if (r.FieldName == QLatin1String("CadastralNo")) continue;
+            if (readFigure(ctx, row, r, indexation, f)) {
+                if (r.FieldName == QLatin1String("Index")) v.set(r.FieldName, f.index);
+                if (r.FieldName == QLatin1String("IndexPercent")) v.set(r.FieldName, f.indexPercent);
+                continue;
+            }
+            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
+        }
+        const qint64 parcelId = (*plot)[0].toLongLong();
+        if (indexation) applyIndexation(f, (*plot)[1].toDouble(), (*plot)[2].toDouble());
+        try {
+            typeRows.update(v, QStringLiteral("ParcelID"), parcelId);
+            WritePlotFigures(parcels, f, parcelId);
+        } catch (const db::DbError&) {
+            ctx.rowSkip(row, QStringLiteral("неизвестная ошибка"));
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace velm::excel

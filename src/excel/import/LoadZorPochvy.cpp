@@ -1,0 +1,93 @@
+// Kind 3: the soil rows of land users. Land users, soil varieties and cost sets must exist; a
+// soil row is found by (land user, soil variety, sub-zone) and updated, or added.
+#include "CellValues.h"
+#include "LoaderSupport.h"
+#include "Loaders.h"
+
+namespace velm::excel {
+
+void LoadZorPochvy(LoadContext& ctx) {
+    db::Connection& db = ctx.db;
+    if (ctx.job.deleteOld)
+        db.exec(QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID IN (SELECT ID FROM Zors WHERE KLADR LIKE ?)"),
+                {ctx.job.kladrPattern});
+    CachedQuery landUser(db, QStringLiteral("SELECT ID FROM Zors WHERE Name = ? COLLATE BINARY AND KLADR = ? COLLATE BINARY "
+                                            "ORDER BY ID LIMIT 1"));
+    CachedQuery variety(db, QStringLiteral("SELECT ID FROM RegPochvy WHERE Code = ? COLLATE BINARY ORDER BY ID LIMIT 1"));
+    CachedQuery costSet(db, QStringLiteral("SELECT ID FROM Zatraty WHERE Name = ? COLLATE BINARY ORDER BY ID LIMIT 1"));
+    CachedQuery soilRow(db, QStringLiteral("SELECT 1 FROM ZorPochvy WHERE ZorID = ? AND RegPochvaID = ? AND AgroZoneNo = ?"));
+    CachedQuery update(db, QStringLiteral("UPDATE ZorPochvy SET ZatratyID = ?, Area = ? "
+                                          "WHERE ZorID = ? AND RegPochvaID = ? AND AgroZoneNo = ?"));
+    CachedQuery insert(db, QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area) "
+                                          "VALUES (?, ?, ?, ?, ?)"));
+
+    ctx.forEachRow([&](int row) {
+        QString name, kladr, code, costName;
+        qint64 zone = 0;
+        double area = 0;
+        const auto required = [&](const RELATION& r, const QString& text, const char* what) {
+            if (!text.isEmpty()) return;
+            ctx.columnSkip(row, r, QString::fromUtf8(what));
+            throw RowSkipped{};
+        };
+        const auto bad = [&](const RELATION& r) {
+            ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+            throw RowSkipped{};
+        };
+        for (const RELATION& r : ctx.relations()) {
+            const QString text = ctx.cell(row, r);
+            const QString& f = r.FieldName;
+            if (f == QLatin1String("ZorsName")) {
+                required(r, text, "не содержит наименование землепользования");
+                name = text;
+            } else if (f == QLatin1String("KLADR")) {
+                required(r, text, "не содержит КЛАДР землепользования");
+                kladr = DistrictKladr(text);
+            } else if (f == QLatin1String("Code")) {
+                required(r, text, "не содержит код почвы");
+                code = text;
+            } else if (f == QLatin1String("AgroZoneNo")) {
+                required(r, text, "не содержит номер агроподзоны");
+                const auto n = ParseCellInteger(text, 0, 255);
+                if (!n) bad(r);
+                zone = *n;
+            } else if (f == QLatin1String("ZatratyName")) {
+                costName = text;
+            } else if (f == QLatin1String("Area")) {
+                required(r, text, "не содержит значение площади");
+                const auto a = ParseCellNumber(text);
+                if (!a) bad(r);
+                area = *a;
+            }
+        }
+        const auto user = landUser.first({name, kladr});
+        if (!user) {
+            ctx.rowSkip(row, QStringLiteral("проверьте наименование землепользования или его КЛАДР"));
+            return false;
+        }
+        const auto soil = variety.first({code});
+        if (!soil) {
+            ctx.rowSkip(row, QStringLiteral("ошибка в коде почвы"));
+            return false;
+        }
+        const auto cost = costName.isEmpty() ? std::nullopt : costSet.first({costName});
+        const QVariant costId = cost ? (*cost)[0] : QVariant();
+        const QVariant zorId = (*user)[0], soilId = (*soil)[0];
+        const bool exists = soilRow.first({zorId, soilId, zone}).has_value();
+        try {
+            if (exists)
+                update.exec({costId, area, zorId, soilId, zone});
+            else
+                insert.exec({zorId, soilId, zone, costId, area});
+        } catch (const db::DbError&) {
+            ctx.rowSkip(row, exists ? QStringLiteral("неопознанная ошибка при изменении почвы. Возможно дублирование кода "
+                                                     "почвы или номера агроподзоны.")
+                                    : QStringLiteral("неопознанная ошибка при добавлении почвы. Возможно дублирование кода "
+                                                     "почвы или номера агроподзоны."));
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace velm::excel

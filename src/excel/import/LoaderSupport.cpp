@@ -1,0 +1,121 @@
+#include "LoaderSupport.h"
+#include "CellValues.h"
+
+namespace velm::excel {
+
+FactorValueList::FactorValueList(const db::Connection& c) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT ID, FactorID, FValue, FCode FROM FQValues ORDER BY ID"));
+    while (st.step()) rows_.push_back({st.int64(0), st.int64(1), st.int64(3), st.text(2).toLower()});
+}
+
+std::optional<FactorValueList::Value> FactorValueList::find(int factorId, const QString& text) const {
+    const QString wanted = TrimCellText(text).toLower();
+    for (const Row& r : rows_)
+        if (r.factorId == factorId && r.value == wanted) return Value{r.id, r.code};
+    return std::nullopt;
+}
+
+std::optional<FactorValueList::Value> FactorValueList::byId(qint64 id) const {
+    for (const Row& r : rows_)
+        if (r.id == id) return Value{r.id, r.code};
+    return std::nullopt;
+}
+
+TypePlotFinder::TypePlotFinder(const db::Connection& c, const QString& typeTable, const QString& extraColumns)
+    : query_(c, QStringLiteral("SELECT t.ParcelID%1 FROM %2 t JOIN Parcels p ON p.ID = t.ParcelID "
+                               "WHERE p.CadastralNo = ? ORDER BY t.ParcelID LIMIT 1")
+                    .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns,
+                         db::quoteIdentifier(typeTable))) {}
+
+std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing) {
+    const auto number = ParseCadastralNumber(ctx.cell(row, r));
+    if (!number) {
+        ctx.columnSkip(row, r, QStringLiteral("содержит неверный кадастровый номер"));
+        if (missing == MissingPlot::AbsentAlsoAfterBad)
+            ctx.columnSkip(row, r, QStringLiteral("содержит отсутствующий кадастровый номер"));
+        return std::nullopt;
+    }
+    auto found = query_.first({number->normal()});
+    if (found) return found;
+    if (missing != MissingPlot::NotInDatabase)
+        ctx.columnSkip(row, r, QStringLiteral("содержит отсутствующий кадастровый номер"));
+    else
+        ctx.line(QStringLiteral("Строка %1 пропущена, участок с кадастровым номером %2 отсутствует в базе данных")
+                     .arg(row)
+                     .arg(number->normal()));
+    return std::nullopt;
+}
+
+void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
+                        const std::function<bool(const QString&)>& special) {
+    for (const RELATION& r : ctx.relations()) {
+        if (special && special(r.FieldName)) continue;
+        if (!columns.find(r.FieldName))
+            throw LoadAborted(
+                QStringLiteral("в таблице %1 нет поля \"%2\"").arg(columns.table(), r.FieldName));
+    }
+}
+
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out) {
+    const TypedCell t = ReadTypedCell(column, ctx.cell(row, r));
+    if (t.status == TypedCell::Bad) {
+        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+        throw RowSkipped{};
+    }
+    if (t.status == TypedCell::Store) out.set(r.FieldName, t.value);
+    return t;
+}
+
+double ReadFigure(LoadContext& ctx, int row, const RELATION& r) {
+    const QString text = ctx.cell(row, r);
+    if (text.isEmpty()) return 0;
+    const auto v = ParseCellNumber(text);
+    if (!v) {
+        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+        throw RowSkipped{};
+    }
+    return *v;
+}
+
+void WritePlotFigures(RowWriter& parcels, const PlotFigures& f, qint64 parcelId) {
+    RowValues v;
+    if (f.servitut != 0) v.set(QStringLiteral("Servitut"), f.servitut);
+    if (f.servitutPercent != 0) v.set(QStringLiteral("ServitutPercent"), f.servitutPercent);
+    if (f.cost != 0) v.set(QStringLiteral("Cost"), f.cost);
+    if (f.scCost != 0) v.set(QStringLiteral("SCCost"), f.scCost);
+    parcels.update(v, QStringLiteral("ID"), parcelId);
+}
+
+}  // namespace velm::excel
+
+namespace velm::excel {
+
+bool IsFactorField(const QString& name) {
+    return FactorIdOf(name, QStringLiteral("FF")) > 0 || FactorIdOf(name, QStringLiteral("VID")) > 0;
+}
+
+bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, const RELATION& r, RowValues& out) {
+    const QString text = ctx.cell(row, r);
+    if (FactorIdOf(r.FieldName, QStringLiteral("FF")) > 0) {
+        if (text.isEmpty()) return true;
+        const auto v = ParseCellNumber(text);
+        if (!v) {
+            ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+            throw RowSkipped{};
+        }
+        out.set(r.FieldName, *v);
+        return true;
+    }
+    const int id = FactorIdOf(r.FieldName, QStringLiteral("VID"));
+    if (id <= 0) return false;
+    const auto value = values.find(id, text);
+    if (!value) {
+        ctx.line(QStringLiteral("Строка %1 пропущена. Фактор F%2 содержит недопустимое значение").arg(row).arg(id));
+        throw RowSkipped{};
+    }
+    out.set(r.FieldName, value->id);
+    out.set(QStringLiteral("FI%1").arg(id), value->code);
+    return true;
+}
+
+}  // namespace velm::excel

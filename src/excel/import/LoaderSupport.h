@@ -1,0 +1,83 @@
+#pragma once
+// Pieces several loaders share: the qualitative factor values, finding a plot of a calculation
+// type by the cadastral number of a cell, checking the pairs against the target table, and the
+// UPDATE of a plot's cost figures.
+#include "LoadContext.h"
+#include "TableColumns.h"
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velm::excel {
+
+// The rows of FQValues, read once per run; values compared lower-cased.
+class FactorValueList {
+public:
+    explicit FactorValueList(const db::Connection& c);
+    struct Value {
+        qint64 id = 0;
+        qint64 code = 0;
+    };
+    // The first value of factor `factorId` whose text equals `text` (trimmed, case ignored).
+    std::optional<Value> find(int factorId, const QString& text) const;
+    std::optional<Value> byId(qint64 id) const;
+
+private:
+    struct Row {
+        qint64 id, factorId, code;
+        QString value;
+    };
+    std::vector<Row> rows_;
+};
+
+// How a loader reports a cadastral number that no plot of the table carries.
+enum class MissingPlot {
+    NotInDatabase,   // "Строка N пропущена, участок с кадастровым номером X отсутствует в базе данных"
+    AbsentNumber,    // column skip "содержит отсутствующий кадастровый номер"
+    AbsentAlsoAfterBad,  // the same, and also after the line of an unreadable number
+};
+
+// Finds the plot of a calculation-type table by the normal form of the cell's cadastral number.
+class TypePlotFinder {
+public:
+    // `extraColumns`: further columns of Parcels (p.) or of the type table (t.) to read back.
+    TypePlotFinder(const db::Connection& c, const QString& typeTable, const QString& extraColumns = {});
+    // The row (ParcelID first, then the extra columns), or nothing after writing the lines.
+    std::optional<QVariantList> find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing);
+
+private:
+    CachedQuery query_;
+};
+
+// Ends the load before the first row when a pair names a field that is neither accepted by
+// `special` nor a column of `columns`.
+void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
+                        const std::function<bool(const QString&)>& special);
+
+// Reads the pair's cell for the column of its name and puts the value into `out` (unless the
+// column is to stay as it is); a cell that is no value of the column skips the row with the
+// column line "содержит неверные данные" (throws RowSkipped).
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out);
+
+// Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
+// column line "содержит неверные данные" (throws RowSkipped).
+double ReadFigure(LoadContext& ctx, int row, const RELATION& r);
+
+// The cost figures of a plot written into Parcels; a figure of 0 is left as stored.
+struct PlotFigures {
+    double servitut = 0, servitutPercent = 0, cost = 0, scCost = 0;
+    bool any() const { return servitut != 0 || servitutPercent != 0 || cost != 0 || scCost != 0; }
+};
+void WritePlotFigures(RowWriter& parcels, const PlotFigures& f, qint64 parcelId);
+
+}  // namespace velm::excel
+
+namespace velm::excel {
+// A factor pair: "FF<id>" (a number; an empty cell leaves the column) or "VID<id>" (a value of
+// the factor's list, stored as VID<id> and its code as FI<id>). Returns false when the field
+// is not a factor column; skips the row (RowSkipped) after its line when the cell is refused.
+bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, const RELATION& r, RowValues& out);
+// True for "FF<id>" and "VID<id>".
+bool IsFactorField(const QString& name);
+}  // namespace velm::excel

@@ -1,0 +1,74 @@
+#include "SheetData.h"
+#include "CellValues.h"
+
+namespace velm::excel {
+
+SheetData::Cell* SheetData::cellFor(int row, int column) {
+    if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns) return nullptr;
+    if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
+    auto& r = rows_[static_cast<size_t>(row)];
+    if (static_cast<size_t>(column) >= r.size()) r.resize(static_cast<size_t>(column) + 1);
+    if (column + 1 > columns_) columns_ = column + 1;
+    return &r[static_cast<size_t>(column)];
+}
+
+const SheetData::Cell* SheetData::cellAt(int row, int column) const {
+    if (row < 1 || column < 1 || static_cast<size_t>(row) > rows_.size()) return nullptr;
+    const auto& r = rows_[static_cast<size_t>(row) - 1];
+    if (static_cast<size_t>(column) > r.size()) return nullptr;
+    return &r[static_cast<size_t>(column) - 1];
+}
+
+QString SheetData::text(int row, int column) const {
+    const Cell* c = cellAt(row, column);
+    if (!c) return {};
+    switch (c->kind) {
+    case Cell::Number: return NumberText(c->number);
+    case Cell::String: return strings_[c->index];
+    case Cell::Shared: return c->index < shared_.size() ? shared_[c->index] : QString();
+    case Cell::Bool: return c->index ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+    case Cell::Empty: break;
+    }
+    return {};
+}
+
+bool SheetData::isEmpty(int row, int column) const {
+    const Cell* c = cellAt(row, column);
+    return !c || c->kind == Cell::Empty || text(row, column).isEmpty();
+}
+
+int SheetData::addString(const QString& s) {
+    strings_.push_back(s);
+    return static_cast<int>(strings_.size() - 1);
+}
+
+void SheetData::setString(int row, int column, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= strings_.size()) return;
+    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::String, static_cast<std::uint32_t>(index), 0};
+}
+
+int SheetData::addSharedString(const QString& s) {
+    shared_.push_back(s);
+    return static_cast<int>(shared_.size() - 1);
+}
+
+void SheetData::setSharedString(int row, int column, std::uint32_t sharedIndex) {
+    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Shared, sharedIndex, 0};
+}
+
+void SheetData::setNumber(int row, int column, double value) {
+    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Number, 0, value};
+}
+
+void SheetData::setBool(int row, int column, bool value) {
+    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Bool, value ? 1u : 0u, 0};
+}
+
+void SheetData::clear() {
+    rows_.clear();
+    strings_.clear();
+    shared_.clear();
+    columns_ = 0;
+}
+
+}  // namespace velm::excel

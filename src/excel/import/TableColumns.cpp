@@ -1,0 +1,211 @@
+#include "TableColumns.h"
+#include "CellValues.h"
+#include "platform/db/DbError.h"
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace velm::excel {
+
+namespace {
+ColumnInfo describe(const QString& name, const QString& declared, bool notNull) {
+    ColumnInfo c;
+    c.name = name;
+    c.required = notNull;
+    const QString t = declared.toUpper();
+    if (t == QLatin1String("INTEGER")) {
+        c.kind = ColumnInfo::Integer;
+        c.min = -2147483648LL;
+        c.max = 2147483647LL;
+    } else if (t == QLatin1String("SMALLINT")) {
+        c.kind = ColumnInfo::Integer;
+        c.min = -32768;
+        c.max = 32767;
+    } else if (t == QLatin1String("TINYINT")) {
+        c.kind = ColumnInfo::Integer;
+        c.min = 0;
+        c.max = 255;
+    } else if (t == QLatin1String("DOUBLE") || t == QLatin1String("REAL") || t == QLatin1String("FLOAT")) {
+        c.kind = ColumnInfo::Number;
+    } else if (t.startsWith(QLatin1String("DECIMAL")) || t.startsWith(QLatin1String("NUMERIC"))) {
+        c.kind = ColumnInfo::Money;
+    } else if (t == QLatin1String("BOOLEAN")) {
+        c.kind = ColumnInfo::YesNo;
+    } else if (t == QLatin1String("DATETIME")) {
+        c.kind = ColumnInfo::DateTime;
+    } else if (t.startsWith(QLatin1String("VARCHAR"))) {
+        c.kind = ColumnInfo::Text;
+        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
+        const auto m = size.match(t);
+        c.size = m.hasMatch() ? m.captured(1).toInt() : 255;
+    } else if (t == QLatin1String("TEXT")) {
+        c.kind = ColumnInfo::Memo;
+    }
+    return c;
+}
+
+std::optional<QString> readDate(const QString& text) {
+    static const char* const formats[] = {"dd.MM.yyyy",          "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss",
+                                          "dd.MM.yyyy HH:mm",    "dd.MM.yyyy H:mm",     "yyyy-MM-dd",
+                                          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "d.M.yyyy"};
+    QDateTime d;
+    for (const char* f : formats) {
+        d = QDateTime::fromString(text, QLatin1String(f));
+        if (d.isValid()) break;
+    }
+    if (!d.isValid()) {
+        // A date the sheet kept as its day number (days since 30.12.1899).
+        const auto serial = ParseCellNumber(text);
+        if (!serial || *serial < 1 || *serial > 2958465) return std::nullopt;
+        const qint64 secs = qRound64((*serial) * 86400.0);
+        d = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(secs);
+    }
+    return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+}  // namespace
+
+TableColumns::TableColumns(const db::Connection& c, const QString& table) : table_(table) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)"));
+    st.bind(1, table);
+    while (st.step()) columns_.push_back(describe(st.text(0), st.text(1), st.int64(2) != 0));
+    if (columns_.empty()) throw db::DbError("no such table: " + table.toStdString());
+}
+
+const ColumnInfo* TableColumns::find(const QString& name) const {
+    for (const ColumnInfo& c : columns_)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text) {
+    TypedCell r;
+    switch (column.kind) {
+    case ColumnInfo::Integer: {
+        if (text.isEmpty()) return {TypedCell::Store, QVariant(0)};
+        const auto v = ParseCellInteger(text, column.min, column.max);
+        if (!v) return {TypedCell::Bad, {}};
+        return {TypedCell::Store, QVariant(*v)};
+    }
+    case ColumnInfo::Number:
+    case ColumnInfo::Money: {
+        if (text.isEmpty()) return {TypedCell::Store, QVariant(0.0)};
+        const auto v = ParseCellNumber(text);
+        if (!v) return {TypedCell::Bad, {}};
+        return {TypedCell::Store, QVariant(column.kind == ColumnInfo::Money ? RoundHalfEven(*v, 4) : *v)};
+    }
+    case ColumnInfo::YesNo: return {TypedCell::Store, QVariant(text.toLower() == QStringLiteral("да") ? 1 : 0)};
+    case ColumnInfo::DateTime: {
+        if (text.isEmpty()) return {TypedCell::Keep, {}};
+        const auto d = readDate(text);
+        if (!d) return {TypedCell::Bad, {}};
+        return {TypedCell::Store, QVariant(*d)};
+    }
+    case ColumnInfo::Text: {
+        if (text.isEmpty()) return {TypedCell::Store, QVariant()};
+        if (column.size > 0 && text.size() > column.size) return {TypedCell::Store, QVariant(text.left(column.size)), true};
+        return {TypedCell::Store, QVariant(text)};
+    }
+    case ColumnInfo::Memo:
+        if (text.isEmpty()) return {TypedCell::Keep, {}};
+        return {TypedCell::Store, QVariant(text)};
+    case ColumnInfo::Other: break;
+    }
+    r.status = TypedCell::Keep;
+    return r;
+}
+
+void RowValues::set(const QString& column, const QVariant& value) {
+    const qsizetype i = names_.indexOf(column);
+    if (i >= 0) {
+        values_[i] = value;
+        return;
+    }
+    names_ << column;
+    values_ << value;
+}
+
+bool RowValues::has(const QString& column) const { return names_.contains(column); }
+
+QVariant RowValues::get(const QString& column) const {
+    const qsizetype i = names_.indexOf(column);
+    return i >= 0 ? values_[i] : QVariant();
+}
+
+db::Statement& RowWriter::statement(const QString& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<db::Statement>(c_.prepare(sql))).first;
+    it->second->reset();
+    it->second->clearBindings();
+    return *it->second;
+}
+
+qint64 RowWriter::insert(const RowValues& values) {
+    if (lastInsert_ && values.names() == lastInsertNames_) {
+        db::Statement& st = *lastInsert_;
+        st.reset();
+        st.clearBindings();
+        for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
+        st.exec();
+        return c_.lastInsertRowId();
+    }
+    QStringList cols, marks;
+    for (const QString& n : values.names()) {
+        cols << db::quoteIdentifier(n);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(db::quoteIdentifier(table_))
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(db::quoteIdentifier(table_), cols.join(QLatin1Char(',')),
+                                                  marks.join(QLatin1Char(',')));
+    db::Statement& st = statement(sql);
+    lastInsert_ = &st;
+    lastInsertNames_ = values.names();
+    for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
+    st.exec();
+    return c_.lastInsertRowId();
+}
+
+void RowWriter::update(const RowValues& values, const QString& keyColumn, const QVariant& key) {
+    RowValues k;
+    k.set(keyColumn, key);
+    update(values, k);
+}
+
+void RowWriter::update(const RowValues& values, const RowValues& key) {
+    if (values.empty()) return;
+    QStringList sets, where;
+    for (const QString& n : values.names()) sets << db::quoteIdentifier(n) + QStringLiteral("=?");
+    for (const QString& n : key.names()) where << db::quoteIdentifier(n) + QStringLiteral("=?");
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(db::quoteIdentifier(table_), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+    db::Statement& st = statement(sql);
+    int i = 1;
+    for (const QVariant& v : values.values()) st.bind(i++, v);
+    for (const QVariant& v : key.values()) st.bind(i++, v);
+    st.exec();
+}
+
+std::optional<QVariantList> CachedQuery::first(std::initializer_list<QVariant> params) {
+    st_.reset();
+    st_.clearBindings();
+    int i = 1;
+    for (const QVariant& p : params) st_.bind(i++, p);
+    if (!st_.step()) {
+        st_.reset();
+        return std::nullopt;
+    }
+    QVariantList row;
+    for (int c = 0; c < st_.columnCount(); ++c) row << st_.value(c);
+    st_.reset();
+    return row;
+}
+
+int CachedQuery::exec(std::initializer_list<QVariant> params) {
+    st_.reset();
+    st_.clearBindings();
+    int i = 1;
+    for (const QVariant& p : params) st_.bind(i++, p);
+    return st_.exec();
+}
+
+}  // namespace velm::excel

@@ -1,0 +1,103 @@
+#pragma once
+// The columns of a target table as the database declares them, and writing a row of values
+// into it. Column names come from the database itself, so only names the table really has ever
+// reach SQL text, quoted; every value is a bound parameter.
+#include "platform/db/Connection.h"
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velm::excel {
+
+struct ColumnInfo {
+    enum Kind { Integer, Number, Money, YesNo, DateTime, Text, Memo, Other };
+    QString name;
+    Kind kind = Other;
+    qint64 min = 0, max = 0;  // range of an integer column
+    int size = 0;             // characters of a text column
+    bool required = false;    // NOT NULL
+};
+
+class TableColumns {
+public:
+    TableColumns(const db::Connection& c, const QString& table);
+    const QString& table() const { return table_; }
+    // The column of exactly that name, or null.
+    const ColumnInfo* find(const QString& name) const;
+
+private:
+    QString table_;
+    std::vector<ColumnInfo> columns_;
+};
+
+// A cell read for its column.
+struct TypedCell {
+    enum Status { Store, Keep, Bad } status = Store;  // Keep: leave the column as it is
+    QVariant value;                                    // null clears the column
+    bool truncated = false;                            // a text cut to the column's size
+};
+
+// The typed reading of a cell: whole numbers and numbers strictly (an empty cell gives 0; any
+// other text that is not wholly a number in the column's range is Bad); dates as dd.MM.yyyy
+// [hh:mm[:ss]], yyyy-MM-dd or a sheet date number (an empty cell keeps the column); texts cut
+// to the column's size (empty clears it); long texts kept when empty; Yes/No true for "да".
+TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text);
+
+// The values of one row, by column, in the order first set; a later value of the same column
+// replaces the earlier one.
+class RowValues {
+public:
+    void set(const QString& column, const QVariant& value);
+    bool has(const QString& column) const;
+    QVariant get(const QString& column) const;
+    bool empty() const { return names_.isEmpty(); }
+    void clear() {
+        names_.clear();
+        values_.clear();
+    }
+    const QStringList& names() const { return names_; }
+    const QVariantList& values() const { return values_; }
+
+private:
+    QStringList names_;
+    QVariantList values_;
+};
+
+// Inserts and updates rows of one table, keeping a prepared statement per column set.
+class RowWriter {
+public:
+    RowWriter(db::Connection& c, QString table) : c_(c), table_(std::move(table)) {}
+    // Inserts the values and returns the new row's id.
+    qint64 insert(const RowValues& values);
+    // Updates the row whose `keyColumn` equals `key`; nothing when `values` is empty.
+    void update(const RowValues& values, const QString& keyColumn, const QVariant& key);
+    // Updates the rows whose key columns equal the key's values.
+    void update(const RowValues& values, const RowValues& key);
+
+private:
+    db::Statement& statement(const QString& sql);
+    db::Connection& c_;
+    // The insert of the last column set: a sheet pairs the same columns in every row.
+    QStringList lastInsertNames_;
+    db::Statement* lastInsert_ = nullptr;
+    QString table_;
+    std::map<QString, std::unique_ptr<db::Statement>> cache_;
+};
+
+// A prepared statement reused for every row of a run.
+class CachedQuery {
+public:
+    CachedQuery(const db::Connection& c, const QString& sql) : st_(c.prepare(sql)) {}
+    // Binds the parameters and returns the first row's values, or nothing when there is no
+    // row. The statement is reset at once, so the table may be written right after.
+    std::optional<QVariantList> first(std::initializer_list<QVariant> params);
+    int exec(std::initializer_list<QVariant> params);
+
+private:
+    db::Statement st_;
+};
+
+}  // namespace velm::excel

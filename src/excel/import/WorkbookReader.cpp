@@ -1,0 +1,76 @@
+#include "WorkbookReader.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace velm::excel {
+
+WorkbookFormat FormatOfFile(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm")) return WorkbookFormat::Xlsx;
+    if (ext == QLatin1String("xls")) return WorkbookFormat::Xls;
+    if (ext == QLatin1String("ods")) return WorkbookFormat::Ods;
+    return WorkbookFormat::Unknown;
+}
+
+bool IsWorkbookFileName(const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    if (name.startsWith(QLatin1String("~$")) || name.startsWith(QLatin1String(".~lock."))) return false;
+    return FormatOfFile(name) != WorkbookFormat::Unknown;
+}
+
+QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
+                          const std::atomic<bool>* cancel) {
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        throw WorkbookError(QStringLiteral("Для чтения файла \"%1\" нужен офисный пакет (soffice), он не найден.")
+                                .arg(path));
+    QTemporaryDir profile;
+    if (!profile.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
+    QProcess p;
+    p.setProgram(office);
+    p.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                    targetExtension, QStringLiteral("--outdir"), outDir, path});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    if (!p.waitForStarted(30000))
+        throw WorkbookError(QStringLiteral("Не удалось запустить офисный пакет для файла \"%1\".").arg(path));
+    // Up to five minutes, a cancel is seen within a quarter of a second.
+    for (int waited = 0; !p.waitForFinished(250); waited += 250) {
+        if ((cancel && cancel->load()) || waited > 300000) {
+            p.kill();
+            p.waitForFinished(5000);
+            throw WorkbookError(QStringLiteral("Преобразование файла \"%1\" прервано.").arg(path));
+        }
+    }
+    const QString out = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + targetExtension);
+    if (p.exitStatus() != QProcess::NormalExit || !QFileInfo::exists(out))
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось преобразовать: %2")
+                                .arg(path, QString::fromLocal8Bit(p.readAll()).trimmed()));
+    return out;
+}
+
+SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel) {
+    if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+    switch (FormatOfFile(path)) {
+    case WorkbookFormat::Xlsx: return ReadXlsxFile(path);
+    case WorkbookFormat::Xls: return ReadXlsFile(path);
+    case WorkbookFormat::Ods: {
+        // The .xlsx reader misplaces cells after merged ranges of .ods files; the office
+        // suite's .xlsx output does not have that problem.
+        QTemporaryDir dir;
+        if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
+        return ReadXlsxFile(ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel));
+    }
+    case WorkbookFormat::Unknown: break;
+    }
+    throw WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel (.xlsx, .xls) или OpenDocument (.ods).")
+                            .arg(path));
+}
+
+}  // namespace velm::excel

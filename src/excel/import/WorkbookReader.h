@@ -1,0 +1,39 @@
+#pragma once
+// Reading the first worksheet of a workbook into memory: .xlsx directly, .xls through its
+// own reader, .ods after converting it to .xlsx with the office suite in headless mode.
+#include "SheetData.h"
+#include <QString>
+#include <atomic>
+#include <stdexcept>
+
+namespace velm::excel {
+
+// A workbook that cannot be read; the message is meant for the user.
+class WorkbookError : public std::runtime_error {
+public:
+    explicit WorkbookError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+enum class WorkbookFormat { Xlsx, Xls, Ods, Unknown };
+
+// The format by the file name's extension (case-insensitive).
+WorkbookFormat FormatOfFile(const QString& path);
+
+// True for a file a folder load takes: a workbook by its extension, not an office lock file
+// ("~$name.xlsx", ".~lock.name.ods#").
+bool IsWorkbookFileName(const QString& fileName);
+
+// Reads the first sheet. Throws WorkbookError for a missing, unreadable, malformed or
+// truncated file, naming the file. `cancel`, when given, is polled during an .ods conversion.
+SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+// The single readers, for tests and benchmarks.
+SheetData ReadXlsxFile(const QString& path);
+SheetData ReadXlsFile(const QString& path);
+// Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that
+// conversions may run side by side); returns the path of the .xlsx written.
+QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
+                          const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace velm::excel

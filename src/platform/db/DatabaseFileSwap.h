@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace velm::db {
+
+// Replacing database files so that a crash or a kill at any moment leaves every file under
+// its own name whole: either its old content or the new one, never a missing or half-written
+// file. New content is always written beside the target first, synced, and then renamed over
+// it in one step; the folder is synced after the rename.
+
+// Syncs a file's content, or a folder's entries, to the disk.
+bool SyncFile(const QString& path);
+bool SyncFolderOf(const QString& path);
+
+// The journal files SQLite keeps beside a database.
+void RemoveSidecars(const QString& databasePath);
+// Whether a journal beside the database still holds data that belongs to it.
+bool HasLiveJournal(const QString& databasePath);
+
+// Puts the complete file `scratch` in the place of `target` (which may be missing). The
+// target's own journals go first: left beside the new file they would be replayed into it.
+// On failure the scratch file is removed and `target` is untouched.
+bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error);
+
+// Keeps the present content of `path` under `backup` (a hard link where the file system has
+// them, a synced copy otherwise), replacing an older backup in one step.
+bool KeepBackup(const QString& path, const QString& backup, QString* error);
+
+// For tests: called after every step of the operations above and of the callers' own
+// sequences, with the step's name, so that a test can stop the process right there.
+using FileStepHook = std::function<void(const char* step)>;
+FileStepHook SetFileStepHook(FileStepHook hook);
+void FileStepDone(const char* step);
+
+}  // namespace velm::db

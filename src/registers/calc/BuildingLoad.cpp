@@ -1,0 +1,113 @@
+#include "BuildingLoad.h"
+#include "platform/db/Connection.h"
+#include "platform/jet/DatabaseCopy.h"
+#include <QRegularExpression>
+#include <exception>
+
+namespace velm::registers {
+
+QHash<QString, Building> ReadBuildingFile(const QString& path) {
+    db::Connection copy(QString(), db::Connection::Mode::Memory);
+    jet::CopyTables(path, {QStringLiteral("Buildings")}, copy);
+    QHash<QString, Building> buildings;
+    db::Statement st = copy.prepare(
+        QStringLiteral("SELECT CadastralNo, BuildingName, Assignation, Area FROM Buildings ORDER BY CadastralNo, ID"));
+    while (st.step()) {
+        const QString no = st.text(0);
+        // The first row of a number in the file's order is the one a lookup finds.
+        if (!buildings.contains(no)) buildings.insert(no, {st.text(1), st.text(2), st.isNull(3) ? 0.0 : st.real(3)});
+    }
+    return buildings;
+}
+
+QString NormalBuildingNumber(const QString& item) {
+    static const QRegularExpression four(
+        QStringLiteral("^\\s*([+-]?\\d+):\\s*([+-]?\\d+):\\s*([+-]?\\d+):\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch m = four.match(item);
+    if (!m.hasMatch()) return {};
+    return QString::asprintf("%02d:%02d:%07d:%04d", m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                             m.captured(4).toInt());
+}
+
+namespace {
+
+// A text of only ";" and blanks means nothing was found; otherwise the trailing "; " goes.
+QString finishJoined(const QString& joined) {
+    static const QRegularExpression nothing(QStringLiteral("^[;\\s]*$"));
+    if (nothing.match(joined).hasMatch()) return {};
+    return joined.chopped(2);
+}
+
+}  // namespace
+
+QString PlotBuildings::protocolLine() const {
+    QString line = lastItem + QLatin1Char(':');
+    if (!names.isEmpty()) line += QStringLiteral(" + названия");
+    if (!purposes.isEmpty()) line += QStringLiteral(" + назначения");
+    if (area > 0.0001) line += QStringLiteral(" + площадь");
+    return line;
+}
+
+PlotBuildings CombineBuildings(const QString& numbers, const QHash<QString, Building>& buildings) {
+    PlotBuildings out;
+    QString names, purposes;
+    for (const QString& raw : QString(numbers).replace(QLatin1Char(';'), QLatin1Char('\n')).split(QLatin1Char('\n'))) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty()) continue;
+        out.lastItem = item;
+        const QString key = NormalBuildingNumber(item);
+        const auto it = key.isEmpty() ? buildings.constEnd() : buildings.constFind(key);
+        if (it == buildings.constEnd()) {
+            names += QStringLiteral("; ");
+            purposes += QStringLiteral("; ");
+            continue;
+        }
+        names += it->name + QStringLiteral("; ");
+        purposes += it->purpose + QStringLiteral("; ");
+        out.area += it->area;
+    }
+    out.names = finishJoined(names);
+    out.purposes = finishJoined(purposes);
+    return out;
+}
+
+BuildingLoadResult LoadBuildingData(db::Connection& c, const QHash<QString, Building>& buildings,
+                                    const RunControl& control) {
+    std::vector<std::pair<qint64, QString>> plots;
+    {
+        db::Statement st = c.prepare(QStringLiteral(
+            "SELECT ID, InnerCadastralNos FROM Parcels WHERE InnerCadastralNos IS NOT NULL AND InnerCadastralNos <> '' ORDER BY ID"));
+        while (st.step()) plots.emplace_back(st.int64(0), st.text(1));
+    }
+    BuildingLoadResult result;
+    db::Transaction t(c);
+    db::Statement write =
+        c.prepare(QStringLiteral("UPDATE Parcels SET InnerNames = ?1, InnerDests = ?2, InnerArea = ?3 WHERE ID = ?4"));
+    const int total = int(plots.size());
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (control.cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            if (i % 256 == 0) control.report(i, total);
+            const PlotBuildings b = CombineBuildings(plots[size_t(i)].second, buildings);
+            if (!b.changesPlot()) continue;
+            write.reset();
+            write.bind(1, b.names.isEmpty() ? QVariant() : QVariant(b.names));
+            write.bind(2, b.purposes.isEmpty() ? QVariant() : QVariant(b.purposes));
+            write.bind(3, b.area > 0.0001 ? QVariant(b.area) : QVariant());
+            write.bind(4, plots[size_t(i)].first);
+            write.exec();
+            ++result.plotsChanged;
+            result.protocol << b.protocolLine();
+        }
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    control.report(total, total);
+    t.commit();
+    return result;
+}
+
+}  // namespace velm::registers

@@ -1,0 +1,51 @@
+#include "RegisterJob.h"
+#include "platform/AppEvents.h"
+#include "platform/db/Connection.h"
+#include <QCoreApplication>
+#include <exception>
+
+namespace velm::registers {
+
+RegisterJob::RegisterJob(const QString& projectPath, Work work, QObject* receiver)
+    : path_(projectPath), work_(std::move(work)), receiver_(receiver) {}
+
+RegisterJob::~RegisterJob() {
+    cancel();
+    wait();
+}
+
+QString RegisterJob::label() const {
+    QMutexLocker lock(&mutex_);
+    return label_;
+}
+
+QString RegisterJob::errorText() const {
+    QMutexLocker lock(&mutex_);
+    return error_;
+}
+
+void RegisterJob::run() {
+    RunControl control;
+    control.cancel = &cancel_;
+    control.progress = [this](int done, int total, const QString& label) {
+        done_.store(done);
+        total_.store(total);
+        if (!label.isEmpty()) {
+            QMutexLocker lock(&mutex_);
+            label_ = label;
+        }
+    };
+    try {
+        db::Connection c(path_);
+        work_(c, control);
+    } catch (const std::exception& e) {
+        QMutexLocker lock(&mutex_);
+        error_ = QString::fromUtf8(e.what());
+    } catch (...) {
+        QMutexLocker lock(&mutex_);
+        error_ = QStringLiteral("unknown error");
+    }
+    if (receiver_) QCoreApplication::postEvent(receiver_, new WorkerDoneEvent(done_.load()));
+}
+
+}  // namespace velm::registers

@@ -1,0 +1,142 @@
+#include "RegisterList.h"
+#include "MinCostRule.h"
+#include "core/shell/KladrAddress.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace velm::registers {
+
+namespace {
+
+const QString kSegments = QStringLiteral("Segments.SegmentNo AS SegmentNo, Segments.CodeCalcVRI AS CodeCalcVRI");
+
+QString parcelsSelect() {
+    return QStringLiteral(
+               "SELECT Parcels.ID, Parcels.CadastralNo, Parcels.CadastralNo2, Parcels.SegmentID, Parcels.CadastralBlock, "
+               "Parcels.Category, Parcels.Name, Parcels.Utilization, Parcels.RazrIsp, Parcels.RazrIspDoc, Parcels.Right, "
+               "Parcels.DateRecord, Parcels.Elaboration, Parcels.Area, Parcels.InnerArea, Parcels.KLADR, "
+               "Segments.CodeCalcVRI AS CodeCalcVRI, Segments.NameVRI AS NameVRI, Segments.CodeVRI AS CodeVRI, "
+               "Parcels.CalcNo, Parcels.Servitut, Parcels.ServitutPercent, Parcels.ServitutNote, Parcels.NameSOD, "
+               "Parcels.Encumbrances, Parcels.Address, Parcels.Other, Segments.SegmentNo AS SegmentNo, "
+               "Parcels.InnerCadastralNos, Parcels.InnerNames, Parcels.InnerDests, %1 "
+               "FROM Parcels LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID");
+}
+
+QString type1Select() {
+    return QStringLiteral(
+               "SELECT Type1.*, Zors.Name AS ZorName, Zors.CalcCor, Parcels.CadastralNo, Parcels.CadastralNo2, "
+               "Parcels.KLADR, Parcels.Area, Parcels.Name, Parcels.Elaboration, Parcels.DateRecord, Parcels.RazrIsp, "
+               "Parcels.RazrIspDoc, Parcels.Right, ") +
+           kSegments +
+           QStringLiteral(", Parcels.Servitut, Parcels.ServitutPercent, Parcels.ServitutNote, %1 "
+                          "FROM ((Type1 LEFT JOIN Parcels ON Type1.ParcelID = Parcels.ID) "
+                          "LEFT JOIN Zors ON Type1.ZorID = Zors.ID) "
+                          "LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID");
+}
+
+QString typeSelect(int type) {
+    const QString t = QStringLiteral("Type%1").arg(type);
+    return QStringLiteral("SELECT %1.*, Parcels.CadastralNo, Parcels.CadastralNo2, Parcels.Area, Parcels.KLADR, ")
+               .arg(t) +
+           kSegments +
+           QStringLiteral(", Parcels.Servitut, Parcels.ServitutPercent, %2 "
+                          "FROM (%1 LEFT JOIN Parcels ON %1.ParcelID = Parcels.ID) "
+                          "LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID")
+               .arg(t, QStringLiteral("%1"));
+}
+
+bool plainName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+// The first code after every code that starts with `prefix`.
+QString prefixEnd(const QString& prefix) {
+    QString end = prefix;
+    end[end.size() - 1] = QChar(end.at(end.size() - 1).unicode() + 1);
+    return end;
+}
+
+}  // namespace
+
+QString AddressCondition(const QString& code, const QString& column, QVariantMap& params) {
+    const QString pattern = KladrLikePattern(code);
+    if (pattern.isEmpty()) return {};
+    if (!pattern.endsWith(QLatin1Char('%'))) {
+        params.insert(QStringLiteral("kladr"), pattern);
+        return column + QStringLiteral(" = :kladr");
+    }
+    const QString prefix = pattern.chopped(1);
+    params.insert(QStringLiteral("kladrFrom"), prefix);
+    params.insert(QStringLiteral("kladrTo"), prefixEnd(prefix));
+    return QStringLiteral("%1 >= :kladrFrom AND %1 < :kladrTo").arg(column);
+}
+
+void BindParams(db::Statement& st, const QVariantMap& params) {
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QByteArray name = ":" + it.key().toUtf8();
+        if (sqlite3_bind_parameter_index(st.handle(), name.constData()) > 0) st.bind(name.constData(), it.value());
+    }
+}
+
+ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, const ListRequest& r) {
+    if (r.calcType < 0 || r.calcType > 7 || r.calcType == 3)
+        throw std::invalid_argument("no register list for this calculation type");
+    if (!r.sortField.isEmpty() && !plainName(r.sortField))
+        throw std::invalid_argument("the sort field is not a column name");
+
+    ListQuery q;
+    const MinCostExpression minCost = MinCost6Expr(c, s, MinCostColumn(false));
+    q.bandsMissing = minCost.bandsMissing;
+    const CostFamily family = r.calcType == 0 ? CostFamily::AllParcels : FamilyOfType(r.calcType, s.typeCost6);
+    const bool rawCurrent = r.calcType == 1 || r.calcType == 2;
+    const CostLayers layers = CostColumns(family, s, minCost.sql, rawCurrent);
+
+    QString inner;
+    if (r.calcType == 0) inner = LayeredSelect(parcelsSelect(), layers);
+    else if (r.calcType == 1) inner = LayeredSelect(type1Select(), layers);
+    else inner = LayeredSelect(typeSelect(r.calcType), layers);
+    q.keyColumn = r.calcType == 0 ? QStringLiteral("ID") : QStringLiteral("ParcelID");
+
+    QStringList where;
+    if (r.calcType == 1 && r.landUserId >= 0) {
+        q.params.insert(QStringLiteral("zorId"), r.landUserId);
+        where << QStringLiteral("ZorID = :zorId");
+    } else {
+        const QString address = AddressCondition(r.kladrCode, QStringLiteral("KLADR"), q.params);
+        if (!address.isEmpty()) where << address;
+    }
+    // The filter stands in parentheses of its own, so that an OR in it never reaches past the
+    // district or land-user restriction.
+    if (!r.filter.trimmed().isEmpty()) where << QStringLiteral("(") + r.filter + QStringLiteral(")");
+
+    q.sql = QStringLiteral("SELECT * FROM (") + inner + QStringLiteral(")");
+    if (!where.isEmpty()) q.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+
+    // Unsorted, the plots stand in the order of their keys.
+    q.order = q.keyColumn;
+    if (!r.sortField.isEmpty()) {
+        q.order = r.sortField + (r.sortAscending ? QString() : QStringLiteral(" DESC"));
+        q.orderClause = db::quoteIdentifier(r.sortField) + (r.sortAscending ? QString() : QStringLiteral(" DESC")) +
+                        QStringLiteral(", ") + db::quoteIdentifier(q.keyColumn);
+    }
+    return q;
+}
+
+QString ListQuery::orderedKeySql() const {
+    return QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
+        .arg(db::quoteIdentifier(keyColumn), sql, orderClause.isEmpty() ? db::quoteIdentifier(keyColumn) : orderClause);
+}
+
+void ListQuery::applyTo(db::DataSet& ds) const {
+    ds.close();
+    ds.setIndexFieldNames(QString());
+    ds.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it) ds.setParam(it.key(), it.value());
+    ds.setKeyField(keyColumn);
+    ds.setIndexFieldNames(order);
+}
+
+}  // namespace velm::registers

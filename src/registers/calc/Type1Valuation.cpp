@@ -1,0 +1,176 @@
+#include "Type1Valuation.h"
+#include "RegisterList.h"
+#include "core/shell/KladrAddress.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlFunctions.h"
+#include <QSet>
+
+namespace velm::registers {
+
+namespace {
+
+// Values reach the plots as the six-decimal numbers the valuation always wrote.
+double sixDecimals(double v) { return db::roundHalfEven(v, 6); }
+
+
+}  // namespace
+
+// ---------------------------------------------------------------- cache
+
+void Type1MeanCache::clear() {
+    districts_.clear();
+    region_.reset();
+}
+
+void Type1MeanCache::validate(const QString& fingerprint) {
+    if (fingerprint == fingerprint_) return;
+    clear();
+    fingerprint_ = fingerprint;
+}
+
+std::optional<double> Type1MeanCache::district(const QString& code) const {
+    const auto it = districts_.constFind(code);
+    if (it == districts_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+void Type1MeanCache::setDistrict(const QString& code, double value) { districts_.insert(code, value); }
+
+std::optional<double> Type1MeanCache::region() const { return region_; }
+
+void Type1MeanCache::setRegion(double value) {
+    // A mean of 0.0001 or less is not kept: it is worked out again at its next use.
+    if (value > 0.0001) region_ = value;
+}
+
+Type1MeanCache& SharedType1MeanCache() {
+    static Type1MeanCache cache;
+    return cache;
+}
+
+// ---------------------------------------------------------------- valuation
+
+Type1Valuation::Type1Valuation(db::Connection& c, Type1MeanCache& cache) : c_(c), cache_(cache) {
+    cache_.validate(fingerprint());
+}
+
+QString Type1Valuation::fingerprint() const {
+    db::Statement st = c_.prepare(QStringLiteral(
+        "SELECT (SELECT COUNT(*) || '/' || TOTAL(Area) || '/' || TOTAL(SCCost) || '/' || TOTAL(ZorID * Area) "
+        "FROM ZorPochvy) || '/' || (SELECT COUNT(*) || '/' || TOTAL(ID * CAST(KLADR AS REAL)) FROM Zors)"));
+    st.step();
+    return c_.path() + QLatin1Char('|') + st.text(0);
+}
+
+bool Type1Valuation::SoilCostsComplete(qint64 landUserId) const {
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE (SCCost IS NULL OR SCCost = 0)");
+    if (landUserId == -1) return c_.scalar(sql).toLongLong() == 0;
+    return c_.scalar(sql + QStringLiteral(" AND ZorID = ?1"), {landUserId}).toLongLong() == 0;
+}
+
+bool Type1Valuation::SoilCostsComplete(const QList<qint64>& landUserIds) const {
+    for (qint64 id : landUserIds)
+        if (!SoilCostsComplete(id)) return false;
+    return true;
+}
+
+std::optional<double> Type1Valuation::meanOf(const QString& whereSql, const QVariantMap& params) const {
+    db::Statement st = c_.prepare(QStringLiteral("SELECT Area, SCCost FROM ZorPochvy") +
+                                  (whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereSql));
+    BindParams(st, params);
+    std::vector<std::pair<double, QVariant>> rows;
+    double total = 0;
+    while (st.step()) {
+        const double area = st.real(0);
+        total += area;
+        rows.emplace_back(area, st.value(1));
+    }
+    if (rows.empty()) return std::nullopt;
+    // The total enters the weights as the six-decimal number it was always printed as.
+    total = sixDecimals(total);
+    if (!(total > 0)) return std::nullopt;
+    double sum = 0;
+    for (const auto& [area, value] : rows)
+        if (!value.isNull()) sum += area / total * value.toDouble();
+    return sixDecimals(sum * 0.0001);
+}
+
+std::optional<double> Type1Valuation::districtValue(const QString& code) {
+    if (auto cached = cache_.district(code)) return cached;
+    QVariantMap params;
+    const QString address = AddressCondition(code, QStringLiteral("KLADR"), params);
+    if (address.isEmpty()) return std::nullopt;
+    auto mean = meanOf(QStringLiteral("ZorID IN (SELECT ID FROM Zors WHERE ") + address + QLatin1Char(')'), params);
+    if (mean) cache_.setDistrict(code, *mean);
+    return mean;
+}
+
+std::optional<double> Type1Valuation::regionValue() {
+    if (auto cached = cache_.region()) return cached;
+    auto mean = meanOf({}, {});
+    if (mean) cache_.setRegion(*mean);
+    return mean;
+}
+
+std::optional<double> Type1Valuation::LandUserValue(qint64 landUserId) {
+    if (auto own = meanOf(QStringLiteral("ZorID = :id"), {{QStringLiteral("id"), landUserId}})) return own;
+    const QString code = c_.scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {landUserId}).toString();
+    if (auto district = districtValue(code)) return district;
+    return regionValue();
+}
+
+Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, const RunControl& control) {
+    Result result;
+    db::Transaction run(c_);
+    db::Statement write = c_.prepare(QStringLiteral(
+        "UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT ParcelID FROM Type1 WHERE ZorID = ?2)"));
+    const int total = int(landUserIds.size());
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (control.cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            control.report(i, total);
+            const std::optional<double> value = LandUserValue(landUserIds[i]);
+            if (!value) {
+                ++result.landUsersSkipped;
+                continue;
+            }
+            write.reset();
+            write.bind(1, *value);
+            write.bind(2, landUserIds[i]);
+            result.plotsWritten += write.exec();
+            ++result.landUsersValued;
+        }
+    } catch (...) {
+        // What the earlier land users got stays: each statement is whole or not at all.
+        run.commit();
+        throw;
+    }
+    control.report(total, total);
+    run.commit();
+    return result;
+}
+
+QList<qint64> Type1Valuation::LandUsersUnder(const db::Connection& c, const QStringList& kladrCodes) {
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const QString& code : kladrCodes) {
+        QVariantMap params;
+        const QString address = AddressCondition(code, QStringLiteral("KLADR"), params);
+        if (address.isEmpty()) continue;
+        db::Statement st = c.prepare(QStringLiteral("SELECT ID FROM Zors WHERE ") + address + QStringLiteral(" ORDER BY Name"));
+        BindParams(st, params);
+        while (st.step()) {
+            const qint64 id = st.int64(0);
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+    }
+    return ids;
+}
+
+}  // namespace velm::registers

@@ -1,0 +1,84 @@
+#pragma once
+#include "RunControl.h"
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velm::db { class Connection; }
+
+namespace velm::registers {
+
+// The means of soil values a type-1 valuation falls back on, kept between runs. A cache
+// belongs to the project data it was computed from: it empties itself when the project file
+// or the soil rows (their count, areas or values) are no longer what they were, so another
+// project or a recalculation of the soil values never serves an old mean.
+class Type1MeanCache {
+public:
+    void clear();
+    // Empties the cache when `fingerprint` differs from the one it was filled under.
+    void validate(const QString& fingerprint);
+
+    std::optional<double> district(const QString& code) const;
+    void setDistrict(const QString& code, double value);
+    std::optional<double> region() const;
+    void setRegion(double value);
+
+private:
+    QString fingerprint_;
+    QHash<QString, double> districts_;
+    std::optional<double> region_;
+};
+
+// The process-wide cache the type-1 page uses.
+Type1MeanCache& SharedType1MeanCache();
+
+// Values type-1 plots from the soil values of their land users: the area-weighted mean of the
+// specific values (roubles per hectare) of the land user's soil rows, in roubles per m2; a
+// land user without soil rows takes the mean of its district (the places its address code's
+// pattern selects), a district without soil rows the mean of the region. Soil rows with no
+// value count in the total area but add nothing. A set of soil rows whose total area is not
+// above 0 gives no mean, and the next level is taken; when even the region gives none, the
+// land user's plots are left unchanged.
+class Type1Valuation {
+public:
+    Type1Valuation(db::Connection& c, Type1MeanCache& cache);
+
+    // No soil row of the land user (of the whole project for -1) lacks its specific value.
+    bool SoilCostsComplete(qint64 landUserId) const;
+    bool SoilCostsComplete(const QList<qint64>& landUserIds) const;
+
+    // The land user's specific value in roubles per m2 (rounded to six decimals, as written).
+    std::optional<double> LandUserValue(qint64 landUserId);
+
+    struct Result {
+        int landUsersValued = 0;   // land users whose plots were written
+        int landUsersSkipped = 0;  // land users without any mean
+        int plotsWritten = 0;
+        bool cancelled = false;
+    };
+    // Values the plots of each land user in turn: SCCost := value, Cost := value * Area. Each
+    // land user is one unit: a cancel stops after the one in hand, an error keeps the land
+    // users before it and is thrown. All writes of a run share one transaction.
+    Result Value(const QList<qint64>& landUserIds, const RunControl& control = {});
+
+    // The land users whose address codes fall under any of the codes (tree nodes), in the
+    // order of the codes and by name under each, each once.
+    static QList<qint64> LandUsersUnder(const db::Connection& c, const QStringList& kladrCodes);
+
+private:
+    struct SoilSum {
+        double area = 0;
+        double weighted = 0;
+        int rows = 0;
+    };
+    std::optional<double> meanOf(const QString& whereSql, const QVariantMap& params) const;
+    std::optional<double> districtValue(const QString& code);
+    std::optional<double> regionValue();
+    QString fingerprint() const;
+
+    db::Connection& c_;
+    Type1MeanCache& cache_;
+};
+
+}  // namespace velm::registers

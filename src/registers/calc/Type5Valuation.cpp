@@ -1,0 +1,74 @@
+#include "Type5Valuation.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlFunctions.h"
+#include <QRegularExpression>
+
+namespace velm::registers {
+
+QStringList NeighbourItems(const QString& text) {
+    QStringList items;
+    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
+    for (const QString& raw : text.split(separators)) {
+        int from = 0, to = int(raw.size());
+        while (from < to && raw.at(from).unicode() <= 32) ++from;
+        while (to > from && raw.at(to - 1).unicode() <= 32) --to;
+        if (to > from) items << raw.mid(from, to - from);
+    }
+    return items;
+}
+
+double LeadingNumber(const QString& item) {
+    QString s = item;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(s);
+    if (!m.hasMatch()) return 0;
+    return m.captured(0).trimmed().toDouble();
+}
+
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values) {
+    const QStringList shares = NeighbourItems(perimeters);
+    const QStringList costs = NeighbourItems(values);
+    double sum = 0;
+    if (shares.size() >= costs.size())
+        for (int i = 0; i < costs.size(); ++i) sum += LeadingNumber(shares[i]) * LeadingNumber(costs[i]) * 0.01;
+    if (!(sum > 0.0001)) return std::nullopt;
+    return db::roundHalfEven(sum, 6);
+}
+
+Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunControl& control) {
+    // Read the list first: the plots are written after the reading statement has ended.
+    struct Plot {
+        qint64 id;
+        QString perimeters, values;
+    };
+    std::vector<Plot> plots;
+    {
+        db::Statement rows = c.prepare(QStringLiteral("SELECT ParcelID, BorderPerimetrs, BorderSCCosts FROM (%1) ORDER BY %2")
+                                           .arg(list.sql, list.orderClause.isEmpty() ? QStringLiteral("ParcelID") : list.orderClause));
+        BindParams(rows, list.params);
+        while (rows.step()) plots.push_back({rows.int64(0), rows.text(1), rows.text(2)});
+    }
+    Type5Result result;
+    db::Transaction t(c);
+    db::Statement write = c.prepare(QStringLiteral("UPDATE Parcels SET SCCost = ?1 WHERE ID = ?2"));
+    const int total = int(plots.size());
+    for (int i = 0; i < total; ++i) {
+        if (control.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        if (i % 256 == 0) control.report(i, total);
+        const std::optional<double> value = AdjacentSpecificValue(plots[size_t(i)].perimeters, plots[size_t(i)].values);
+        write.reset();
+        write.bind(1, value ? QVariant(*value) : QVariant());
+        write.bind(2, plots[size_t(i)].id);
+        write.exec();
+        ++result.plotsWritten;
+    }
+    control.report(total, total);
+    t.commit();
+    return result;
+}
+
+}  // namespace velm::registers

@@ -1,0 +1,35 @@
+#pragma once
+#include "RegisterList.h"
+#include "RunControl.h"
+#include <QStringList>
+#include <optional>
+
+namespace velm::db { class Connection; }
+
+namespace velm::registers {
+
+// The items of a neighbour list: separated by ";" or line breaks, each without leading and
+// trailing blanks and control characters, empty items dropped.
+QStringList NeighbourItems(const QString& text);
+
+// An item read as a number: "," counts as ".", the longest leading decimal number is taken
+// ("40 %" reads 40, "12,5" reads 12.5), and an item with none reads 0.
+double LeadingNumber(const QString& item);
+
+// The specific value of a plot from the shares of its perimeter (percent) that its neighbours
+// border and their specific values: sum of share * value * 0.01 over the values (a share
+// list shorter than the value list gives nothing). Empty when the sum is not above 0.0001;
+// otherwise the sum with the six decimals it is written with.
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values);
+
+struct Type5Result {
+    int plotsWritten = 0;
+    bool cancelled = false;
+};
+
+// Values every plot of a type-5 list (the page's list with its address and filter): the
+// plot's SCCost becomes the neighbours' value, or NULL. Each plot is written by its ID. All
+// writes are one transaction; a cancel keeps the plots done, an error keeps none.
+Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunControl& control = {});
+
+}  // namespace velm::registers

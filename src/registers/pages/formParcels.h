@@ -1,0 +1,38 @@
+#pragma once
+#include "RegisterPage.h"
+
+namespace velm {
+
+class TWndMain;
+
+// "Все ВР": the register of every plot of the project, with segments and buildings.
+class TfrmParcels : public TRegisterPage {
+    Q_OBJECT
+public:
+    explicit TfrmParcels(QWidget* parent = nullptr);
+    ~TfrmParcels() override;
+
+    QToolButton* tbAdd;
+    QToolButton* tbDeleteAll;
+    QToolButton* tbSegments;
+    QToolButton* tbLoadOKSData;
+    QToolButton* tbDistrictsLink;
+    QToolButton* tbSaveKLADR;
+    QToolButton* tbViewMap;
+    // Present for the load of XML lists of objects, hidden until that loader is there.
+    QToolButton* tbLoadXML;
+
+    void tbAddClick();
+    // Deletes every listed plot (the address, the filter) in one transaction, after asking.
+    void tbDeleteAllClick();
+    void tbSegmentsClick();
+    void tbLoadOKSDataClick();
+
+protected:
+    void GridBuilt() override;
+    void EditButtonClick(const QString& fieldName) override;
+};
+
+extern TfrmParcels* frmParcels;
+
+}  // namespace velm

@@ -1,0 +1,13 @@
+#include "xml/exchange/AllocatorTuning.h"
+
+#include <malloc.h>
+
+namespace velm::xml::exchange {
+
+void TuneAllocatorForDocuments()
+{
+    mallopt(M_MXFAST, 0);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
+}  // namespace velm::xml::exchange

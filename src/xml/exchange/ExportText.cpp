@@ -1,0 +1,96 @@
+#include "xml/exchange/ExportText.h"
+
+#include "excel/export/ExportFileNames.h"
+#include "platform/db/SqlFunctions.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <algorithm>
+#include <charconv>
+
+namespace velm::xml::exchange {
+
+QString FormatValue(const QVariant& value, int decimals)
+{
+    bool ok = false;
+    const double v = value.isNull() ? 0.0 : value.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return QStringLiteral("0");
+    const double rounded = db::roundHalfEven(v, decimals);
+    if (rounded == 0.0)
+        return QStringLiteral("0");
+    // to_chars follows no locale: the decimal point is always ".".
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+namespace {
+// A character XML 1.0 can carry by itself (surrogate pairs are looked at separately).
+bool IsXmlChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x20 ? u < 0xD800 || (u >= 0xE000 && u < 0xFFFE) : u == 0x09 || u == 0x0A || u == 0x0D;
+}
+}  // namespace
+
+QString CleanXmlText(const QString& text)
+{
+    if (std::all_of(text.begin(), text.end(), IsXmlChar))
+        return text;  // the common case: nothing to remove, nothing copied
+    QString clean;
+    clean.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            clean += c;
+            clean += text[++i];
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
+            continue;
+        clean += c;
+    }
+    return clean;
+}
+
+QString QtDateFormat(const QString& maskFormat)
+{
+    QString format = maskFormat;
+    format.replace(QLatin1Char('m'), QLatin1Char('M'));
+    return format;
+}
+
+QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day)
+{
+    return excel::RemoveInvalidFileChars(QStringLiteral("COST_") + senderName.trimmed() + QLatin1Char('_') + recipientKod.trimmed()
+                                  + QLatin1Char('_') + region + QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+QString CostDictionaryBaseName(const QString& senderName, const QDate& day)
+{
+    return excel::RemoveInvalidFileChars(QStringLiteral("CCD_") + senderName.trimmed() + QLatin1Char('_')
+                                  + day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+void WriteDocumentFile(const IXMLNode& root, const QString& fileName)
+{
+    const QString temporary = fileName + QStringLiteral(".part");
+    try {
+        WriteXMLFile(root, temporary);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    // rename() replaces an existing file in one step: the old file stays whole until then.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(temporary);
+        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\"").arg(fileName));
+    }
+}
+
+}  // namespace velm::xml::exchange

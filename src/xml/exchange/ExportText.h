@@ -1,0 +1,36 @@
+#pragma once
+// Texts and numbers as the exports write them, and the writing of a finished document.
+
+#include "xml/bindings/XMLDoc.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+namespace velm::xml::exchange {
+
+// The value rounded to `decimals` with ties to even and printed with "." and exactly that many
+// decimals, without thousands separators; a value that rounds to zero, and an empty value,
+// print as "0".
+QString FormatValue(const QVariant& value, int decimals);
+
+// The text without the characters XML 1.0 cannot carry (control characters other than tab,
+// line feed and carriage return, unpaired surrogates, U+FFFE and U+FFFF).
+QString CleanXmlText(const QString& text);
+
+// A date format whose letters follow the project's mask convention ("yyyy-mm-dd", where "m"
+// is the month) as a Qt date format ("yyyy-MM-dd").
+QString QtDateFormat(const QString& maskFormat);
+
+// Base file names of the exports (without folder), the day written as ddMMyyyy:
+// "COST_" sender "_" recipient code "_" region "_" day, and "CCD_" sender "_" day, without the
+// characters a file name cannot hold.
+QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day);
+QString CostDictionaryBaseName(const QString& senderName, const QDate& day);
+
+// Writes the document under a temporary name in the target folder and renames it to the
+// file name only when it is complete (replacing a file of that name). On failure nothing is
+// left under either name and EXMLDocError is raised.
+void WriteDocumentFile(const IXMLNode& root, const QString& fileName);
+
+}  // namespace velm::xml::exchange

@@ -1,0 +1,38 @@
+#pragma once
+// The work of an export, put together on the interface thread from the dialog and the project
+// (variables, statistics), so that the worker reads nothing of the data module or of a page.
+
+#include "xml/forms/XmlWorker.h"
+
+#include "xml/exchange/ExportHeader.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace velm {
+
+class TfrmExportXML;
+
+struct ExportJobOutcome {
+    QStringList files;
+    QStringList lines;  // plots worth a word to the user
+    bool cancelled = false;
+    int count = 0;      // of the change-history record
+};
+
+struct ExportJob {
+    XmlWorker::Job work;
+    std::shared_ptr<ExportJobOutcome> outcome = std::make_shared<ExportJobOutcome>();
+};
+
+// The header of the documents from the project variables, dates in the format of the mask.
+xml::exchange::ExportHeader HeaderFromProject(const QString& dateMask);
+
+ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName);
+ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName);
+
+// Why the statistics of the statistics page cannot be exported now; empty when they can.
+QString CostDictionaryRefusalNow();
+
+}  // namespace velm

@@ -1,0 +1,59 @@
+#include "xml/forms/XmlExchangeRegistration.h"
+
+#include "xml/forms/formExportXML.h"
+#include "xml/forms/formLoadXML.h"
+
+#include "core/MainWindow.h"
+#include "core/ProjectVars.h"
+
+#include <QLocale>
+
+namespace velm {
+
+namespace {
+void ShowExport(const QString& caption, int kind)
+{
+    frmExportXML->setWindowTitle(caption);
+    frmExportXML->ExportKind = kind;
+    frmExportXML->exec();
+}
+}  // namespace
+
+void RegisterXmlExchange(TWndMain* window)
+{
+    if (!frmExportXML)
+        frmExportXML = new TfrmExportXML(window);
+    if (!frmLoadXML)
+        frmLoadXML = new TfrmLoadXML(window);
+    if (window)
+        window->SetActionHandler(QStringLiteral("aDistrSCCostXML"), [] { ShowResultsExport(false); });
+}
+
+void ShowResultsExport(bool byBlocks)
+{
+    ShowExport(byBlocks ? QStringLiteral("Экспорт данных участков в XML по кварталам")
+                        : QStringLiteral("Экспорт данных участков в XML по районам"),
+               byBlocks ? TfrmExportXML::ByBlocks : TfrmExportXML::ByDistricts);
+}
+
+void ShowCostDictionaryExport()
+{
+    ShowExport(QStringLiteral("Экспорт показателей в XML"), TfrmExportXML::CostDictionary);
+}
+
+double EnteredType6SpecificCost()
+{
+    if (GetProjectVar(QStringLiteral("UseEnterSCCost6")) != QLatin1String("1"))
+        return 0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(GetProjectVar(QStringLiteral("EnterSCCost6")).trimmed(), &ok);
+    return ok ? value : 0;
+}
+
+bool ShowListLoad()
+{
+    frmLoadXML->exec();
+    return frmLoadXML->Loaded;
+}
+
+}  // namespace velm

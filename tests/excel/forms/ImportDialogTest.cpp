@@ -1,0 +1,265 @@
+// The import dialog driven like a user, offscreen: choose a workbook, see its preview, pair the
+// columns in the mapping dialog, load on the worker, read and save the protocol.
+#include "ImportTestSupport.h"
+#include "core/DataMode.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "excel/forms/ExcelImportRegistration.h"
+#include "excel/forms/formImportExcel.h"
+#include "excel/forms/formRelationExcel.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+using namespace velm;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// Runs `act` on the first modal dialog of type T that opens (checked every few milliseconds).
+template <typename T>
+void WhenShown(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start(5);
+}
+
+int Find(QListWidget* l, const QString& text) {
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->text() == text) return i;
+    return -1;
+}
+
+// Pairs the columns with the fields by their texts, then presses "Загрузить".
+void MapAndLoad(const std::vector<std::pair<QString, QString>>& pairs, QStringList* shownFields = nullptr,
+                const QString& screenshot = {}) {
+    WhenShown<TfrmRelationExcel>([=](TfrmRelationExcel* d) {
+        if (shownFields)
+            for (int i = 0; i < d->lbBase->count(); ++i) *shownFields << d->lbBase->item(i)->text();
+        EXPECT_FALSE(d->bbOk->isEnabled());
+        for (const auto& [column, field] : pairs) {
+            d->lbExcel->setCurrentRow(Find(d->lbExcel, column));
+            d->lbBase->setCurrentRow(Find(d->lbBase, field));
+            EXPECT_TRUE(d->btAdd->isEnabled()) << column.toStdString();
+            QTest::mouseClick(d->btAdd, Qt::LeftButton);
+            if (!screenshot.isEmpty() && d->lbExcelBase->count() == 1) d->grab().save(screenshot);
+        }
+        EXPECT_TRUE(d->bbOk->isEnabled());
+        QTest::mouseClick(d->bbOk, Qt::LeftButton);
+    });
+}
+
+struct DialogFixture {
+    ImportDb d;
+    db::DataSet plots{nullptr, QStringLiteral("adsPlotsForImport")};
+    TfrmImportExcel dialog;
+    QString screenshots = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
+
+    DialogFixture() {
+        CurrentDBDir = QFileInfo(d.path()).absolutePath() + QLatin1Char('/');
+        CurrentDBName = QFileInfo(d.path()).fileName();
+        const auto field = [this](const char* name, db::FieldType type, const char* label, int tag) {
+            db::Field* f = plots.addField(QLatin1String(name), type);
+            f->setDisplayLabel(QString::fromUtf8(label));
+            f->setTag(tag);
+        };
+        field("ID", db::FieldType::AutoInc, "Код", 0);
+        field("CadastralNo2", db::FieldType::Text, "Кадастровый||номер", 10);
+        field("Area", db::FieldType::Float, "Площадь||кв.м", 1);
+        field("Name", db::FieldType::Text, "Наименование", 1);
+        dialog.ImportKind = excel::ImportKind::Parcels;
+        dialog.ImportDataSet = &plots;
+        dialog.resize(1000, 620);
+    }
+    ~DialogFixture() {
+        delete frmRelationExcel;
+        frmRelationExcel = nullptr;
+        delete frmLoadQuestion;
+        frmLoadQuestion = nullptr;
+    }
+    void shot(QWidget* w, const char* name) {
+        if (!screenshots.isEmpty()) w->grab().save(QDir(screenshots).filePath(QLatin1String(name)));
+    }
+    QStringList protocol() const {
+        QStringList out;
+        for (int i = 0; i < dialog.lbProtocol->count(); ++i) out << dialog.lbProtocol->item(i)->text();
+        return out;
+    }
+};
+
+const Rows kPlots = {
+    {s("Кадастровый номер"), s("Площадь"), s("Наименование")},
+    {s("61:44:12345:7"), s("1 500,5"), s("Участок у реки")},
+    {s("61:44:12345"), 10, s("Без номера")},
+    {s("61:44:12345:8"), s("много"), s("Площадь словом")},
+    {s("61:44:12345:9"), 200, {}},
+};
+}  // namespace
+
+TEST(ImportDialog, PreviewMappingLoadAndProtocol) {
+    DialogFixture f;
+    const QString book = f.d.dir.file(QStringLiteral("Участки района.xlsx"));
+    WriteXlsx(book, kPlots);
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return book; };
+    f.dialog.AddressText = s("Ростовская обл.");
+    f.dialog.show();
+    EXPECT_EQ(f.dialog.windowTitle(), s("Импорт данных по участкам из Excel [Ростовская обл.]"));
+    EXPECT_FALSE(f.dialog.btFormLoad->isEnabled());
+
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    EXPECT_EQ(f.dialog.edPath->text(), book);
+    EXPECT_TRUE(f.dialog.btFormLoad->isEnabled());
+    grid::TTavDBGrid* g = f.dialog.PreviewGrid;
+    EXPECT_EQ(g->RowCount(), 6);
+    EXPECT_EQ(g->GetColCount(), 4);
+    EXPECT_EQ(g->Cell(1, 1), s("Кадастровый номер"));
+    EXPECT_EQ(g->Cell(2, 2), s("1 500,5"));
+    EXPECT_EQ(g->Cell(3, 5), QString());
+    EXPECT_EQ(g->Column(2)->Field.GetCaption(), QStringLiteral("2"));
+    EXPECT_EQ(f.dialog.udRowHeader->maximum(), 4);
+    f.shot(&f.dialog, "import-dialog-preview.png");
+
+    QStringList offered;
+    MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")},
+                {s("Площадь"), s("Площадь кв.м (дробное число)")},
+                {s("Наименование"), s("Наименование (текст)")}},
+               &offered, f.screenshots.isEmpty() ? QString() : QDir(f.screenshots).filePath("import-mapping.png"));
+    QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+
+    EXPECT_EQ(offered, (QStringList{s("Кадастровый номер (текст)"), s("Наименование (текст)"),
+                                    s("Площадь кв.м (дробное число)")}));
+    EXPECT_EQ(f.dialog.PageControl->currentWidget(), f.dialog.TabSheet2);
+    EXPECT_EQ(f.protocol(),
+              (QStringList{s("*** Загрузка файла: Участки района.xlsx"),
+                           s("Строка 3 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+                           s("Строка 4 пропущена, cтолбец \"Площадь\": содержит неверные данные")}));
+    EXPECT_EQ(f.dialog.StoredRows, 2);
+    EXPECT_TRUE(f.dialog.bbSaveProtocol->isEnabled());
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo, Area, Name FROM Parcels ORDER BY ID"),
+              (QStringList{s("61:44:0012345:0007|1500.5|Участок у реки"), s("61:44:0012345:0009|200|∅")}));
+    f.shot(&f.dialog, "import-protocol.png");
+
+    // The protocol file: one line per protocol line, CR LF, the Windows Cyrillic code page.
+    const QString saved = f.d.dir.file(QStringLiteral("protocol"));
+    f.dialog.ChooseSaveFile = [&](const QString&) { return saved; };
+    EXPECT_TRUE(f.dialog.bbSaveProtocolClick());
+    QFile file(saved + QStringLiteral(".txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 3);
+    QStringDecoder decode("windows-1251");
+    EXPECT_TRUE(QString(decode(bytes)).startsWith(s("*** Загрузка файла: Участки района.xlsx\r\nСтрока 3")));
+}
+
+TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
+    DialogFixture f;
+    f.d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
+    const QString folder = f.d.dir.file(QStringLiteral("книги"));
+    QDir().mkpath(folder);
+    for (int i = 1; i <= 3; ++i)
+        WriteXlsx(QDir(folder).filePath(QStringLiteral("часть%1.xlsx").arg(i)),
+                  {{s("Кадастровый номер")}, {QStringLiteral("61:45:1:%1").arg(i)}});
+    for (const char* junk : {"~$часть1.xlsx", "заметки.txt", "битая.xlsx"}) {
+        QFile j(QDir(folder).filePath(QString::fromUtf8(junk)));
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+        j.write("not a workbook");
+    }
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return QDir(folder).filePath(s("часть1.xlsx")); };
+    f.dialog.HasOldData = true;
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.dialog.RadioButton2->setChecked(true);
+
+    int questions = 0;
+    WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
+        ++questions;
+        EXPECT_TRUE(q->rbAdd->isChecked());
+        q->rbDel->setChecked(true);
+        QTest::mouseClick(q->bbOk, Qt::LeftButton);
+    });
+    std::vector<QString> boxes;
+    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
+        boxes.push_back(text);
+        return int(ID_OK);
+    });
+    MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
+    QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+    SetMessageBoxHook(previous);
+
+    EXPECT_EQ(questions, 1);
+    const QStringList lines = f.protocol();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], s("*** Загрузка файла: битая.xlsx"));
+    EXPECT_TRUE(lines[1].startsWith(s("Загрузка прервана: Файл \""))) << lines[1].toStdString();
+    EXPECT_EQ(lines.mid(2), (QStringList{s("*** Загрузка файла: часть1.xlsx"), s("*** Загрузка файла: часть2.xlsx"),
+                                         s("*** Загрузка файла: часть3.xlsx"),
+                                         s("*** Файл пропущен, это не книга Excel: ~$часть1.xlsx"),
+                                         s("*** Файл пропущен, это не книга Excel: заметки.txt")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(f.dialog.StoredRows, 3);
+    // The first file deleted the old plots; the later ones added to them.
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
+              (QStringList{"61:45:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
+}
+
+TEST(ImportDialog, PagesOpenItThroughTheImportHook) {
+    ImportDb d;
+    CurrentDBDir = QFileInfo(d.path()).absolutePath() + QLatin1Char('/');
+    CurrentDBName = QFileInfo(d.path()).fileName();
+    d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1); INSERT INTO Vegetables (ID, Name) VALUES (1, 'Ячмень')"));
+    db::DataSet prices(nullptr, QStringLiteral("adtVegetableCosts"));
+    for (const auto& [name, tag] : std::vector<std::pair<const char*, int>>{{"AgroZoneNo", 10}, {"VegetableName", 10}, {"CenaV", 1}}) {
+        db::Field* f = prices.addField(QLatin1String(name), tag == 10 ? db::FieldType::Text : db::FieldType::Currency);
+        f->setTag(tag);
+    }
+    const QString book = d.dir.file(QStringLiteral("цены.xlsx"));
+    WriteXlsx(book, {{s("Зона"), s("Культура"), s("Цена")}, {1, s("Ячмень"), s("950,5")}});
+
+    QWidget window;
+    RegisterExcelImport(&window);
+    ASSERT_TRUE(OpenImportDialog());
+    frmImportExcel->ChooseOpenFile = [&](const QString&, const QString&) { return book; };
+    int dropped = 0;
+    ExcelImportRequest request;
+    request.importKind = excel::ImportKind::VegetableCosts;
+    request.dataSet = &prices;
+    request.afterRowsStored = [&] { ++dropped; };
+    WhenShown<TfrmImportExcel>([&](TfrmImportExcel* dlg) {
+        EXPECT_EQ(dlg->ImportKind, 18);
+        QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
+        MapAndLoad({{s("Зона"), s("AgroZoneNo (текст)")}, {s("Культура"), s("VegetableName (текст)")},
+                    {s("Цена"), s("CenaV (деньги)")}});
+        QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
+        EXPECT_TRUE(dlg->bbClose->isEnabled());
+        QTest::mouseClick(dlg->bbClose, Qt::LeftButton);
+    });
+    EXPECT_TRUE(OpenImportDialog()(request));
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(d.rows("SELECT AgroZoneNo, VegetableID, CenaV FROM VegetableCosts"), QStringList{"1|1|950.5"});
+    SetOpenImportDialogHook({});
+    delete frmImportExcel;
+    frmImportExcel = nullptr;
+    frmRelationExcel = nullptr;
+    frmLoadQuestion = nullptr;
+}

@@ -1,0 +1,130 @@
+#include "excel/import/CellValues.h"
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace velm::excel;
+
+TEST(CellNumber, WholeTextMustBeANumber) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},
+        {" 12.5 ", true, 12.5},
+        {"12,5", true, 12.5},
+        {"-0,25", true, -0.25},
+        {"+3", true, 3},
+        {"1 234,5", true, 1234.5},
+        {"1\u00a0234\u00a0567", true, 1234567},
+        {"1\u202f000", true, 1000},
+        {"1e3", true, 1000},
+        {"2.5E-1", true, 0.25},
+        {",5", true, 0.5},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"12abc", false, 0},
+        {"abc", false, 0},
+        {"12,5 руб", false, 0},
+        {"1,234.5", false, 0},
+        {"1.2.3", false, 0},
+        {"1 ", true, 1},
+        {"1 2 ", true, 12},
+        {"1  2", false, 0},
+        {" 1", true, 1},
+        {"1e999", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"-", false, 0},
+        {"e5", false, 0},
+        {"5e", false, 0},
+        {"0x10", false, 0},
+        {"12-", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto v = ParseCellNumber(QString::fromUtf8(c.text));
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (c.ok && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    }
+}
+
+TEST(CellNumber, IntegersWithinTheirRange) {
+    EXPECT_EQ(ParseCellInteger(QStringLiteral("7"), 0, 255), 7);
+    EXPECT_EQ(ParseCellInteger(QStringLiteral("7,0"), 0, 255), 7);
+    EXPECT_FALSE(ParseCellInteger(QStringLiteral("7,5"), 0, 255));
+    EXPECT_FALSE(ParseCellInteger(QStringLiteral("256"), 0, 255));
+    EXPECT_FALSE(ParseCellInteger(QStringLiteral("-1"), 0, 255));
+    EXPECT_EQ(ParseCellInteger(QStringLiteral("-32768"), -32768, 32767), -32768);
+    EXPECT_FALSE(ParseCellInteger(QStringLiteral("12.7"), -32768, 32767));
+}
+
+TEST(CadastralNumberReading, StrictFourGroups) {
+    struct Case {
+        const char* text;
+        const char* normal;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"61:44:12345:7", "61:44:0012345:0007"},
+        {" 61:44:0012345:0007 ", "61:44:0012345:0007"},
+        {"34:5:12:7", "34:05:0000012:0007"},
+        {"1:2:3:123456", "01:02:0000003:123456"},
+        {"61:44:12345", nullptr},
+        {"", nullptr},
+        {"61:44:12345:7abc", nullptr},
+        {"61:44:12345:7 x", nullptr},
+        {"-61:44:12345:7", nullptr},
+        {"+61:44:12345:7", nullptr},
+        {"61:-44:12345:7", nullptr},
+        {"61: 44:12345:7", nullptr},
+        {"161:44:12345:7", nullptr},
+        {"61:144:12345:7", nullptr},
+        {"61:44:12345678:7", nullptr},
+        {"61:44:1234567:1234567890", nullptr},
+        {"61:44:12345:7:1", nullptr},
+        {"61::12345:7", nullptr},
+        {"６１:44:12345:7", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto n = ParseCadastralNumber(QString::fromUtf8(c.text));
+        if (!c.normal) {
+            EXPECT_FALSE(n.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(n.has_value()) << c.text;
+            EXPECT_EQ(n->normal(), QString::fromLatin1(c.normal)) << c.text;
+        }
+    }
+}
+
+TEST(KladrCode, CompletedToThirteenCharacters) {
+    struct Case {
+        const char* text;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"6100000100000", "6100000100000"},
+        {"100000100000", "0100000100000"},  // 12: leading zero lost
+        {"61000001000", "6100000100000"},   // 11: "00" appended
+        {"1000001000", "0100000100000"},    // 10: both
+        {"61000001000001", nullptr},        // 14
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto k = NormaliseKladr(QString::fromLatin1(c.text));
+        if (!c.code)
+            EXPECT_FALSE(k.has_value()) << c.text;
+        else
+            EXPECT_EQ(k.value_or(QString()), QString::fromLatin1(c.code)) << c.text;
+    }
+    EXPECT_EQ(DistrictKladr(QStringLiteral("6100000100123")), QStringLiteral("6100000100000"));
+}
+
+TEST(CellText, TrimsBlanksAndControlsOnly) {
+    EXPECT_EQ(TrimCellText(QStringLiteral("\t a b \r\n")), QStringLiteral("a b"));
+    EXPECT_EQ(TrimCellText(QString::fromUtf8("\u00a0Поле\u00a0")), QString::fromUtf8("Поле"));
+    EXPECT_EQ(NumberText(12), QStringLiteral("12"));
+    EXPECT_EQ(NumberText(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(NumberText(-2.5), QStringLiteral("-2.5"));
+    EXPECT_DOUBLE_EQ(RoundHalfEven(0.125, 2), 0.12);
+    EXPECT_DOUBLE_EQ(RoundHalfEven(0.135, 2), 0.14);
+}

@@ -1,0 +1,97 @@
+#include "ImportTestSupport.h"
+#include "core/schema/ProjectSchema.h"
+#include "excel/import/WorkbookReader.h"
+#include <QDir>
+#include <QFileInfo>
+#include <stdexcept>
+#include <xlsxwriter.h>
+
+namespace importtest {
+
+using namespace velm;
+
+void WriteXlsx(const QString& path, const Rows& rows) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (!wb) throw std::runtime_error("cannot create workbook");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const QVariant& v = rows[r][c];
+            if (v.isNull()) continue;
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (v.typeId() == QMetaType::QString)
+                worksheet_write_string(ws, row, col, v.toString().toUtf8().constData(), nullptr);
+            else
+                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write workbook");
+}
+
+QString ConvertWorkbook(const QString& path, const QString& extension) {
+    return excel::ConvertWithOffice(path, QFileInfo(path).absolutePath(), extension);
+}
+
+ImportDb::ImportDb() {
+    db.open(path(), db::Connection::Mode::ReadWriteCreate);
+    schema::CreateProjectSchema(db);
+}
+
+excel::RelationList Pairs(const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs) {
+    excel::RelationList out;
+    for (const auto& [header, field] : pairs) {
+        int column = 0;
+        for (size_t c = 0; c < rows.front().size(); ++c)
+            if (rows.front()[c].toString() == header) column = static_cast<int>(c) + 1;
+        if (!column) throw std::runtime_error("no header " + header.toStdString());
+        out.push_back({column, field});
+    }
+    return out;
+}
+
+excel::ImportOutcome ImportDb::run(excel::ImportJob job, Recorder& recorder) {
+    job.databasePath = path();
+    std::atomic<bool> cancel{false};
+    if (!recorder.cancel) recorder.cancel = &cancel;
+    return excel::RunImport(job, recorder, *recorder.cancel);
+}
+
+excel::ImportOutcome ImportDb::load(int kind, const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs,
+                                    Recorder* recorder, bool deleteOld, const QString& kladrCode,
+                                    const QString& kladrPattern) {
+    lastWorkbook = dir.file(QStringLiteral("sheet.xlsx"));
+    WriteXlsx(lastWorkbook, rows);
+    excel::ImportJob job;
+    job.kind = kind;
+    job.fileName = lastWorkbook;
+    job.relations = Pairs(rows, pairs);
+    job.deleteOld = deleteOld;
+    job.kladrCode = kladrCode;
+    job.kladrPattern = kladrPattern;
+    Recorder local;
+    return run(job, recorder ? *recorder : local);
+}
+
+QStringList ImportDb::rows(const QString& sql) {
+    QStringList out;
+    db::Statement st = db.prepare(sql);
+    while (st.step()) {
+        QStringList cols;
+        for (int i = 0; i < st.columnCount(); ++i)
+            cols << (st.isNull(i) ? QStringLiteral("∅") : st.value(i).toString());
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+qint64 ImportDb::addParcel(const QString& cadastralNo, int calcNo, const QString& kladr) {
+    db.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, KLADR) VALUES (?, ?, ?, ?)"),
+            {cadastralNo, cadastralNo, calcNo, kladr.isEmpty() ? QVariant() : QVariant(kladr)});
+    const qint64 id = db.lastInsertRowId();
+    if (calcNo >= 1 && calcNo <= 7)
+        db.exec(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?)").arg(calcNo), {id});
+    return id;
+}
+
+}  // namespace importtest

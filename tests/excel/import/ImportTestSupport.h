@@ -1,0 +1,73 @@
+#pragma once
+// Workbooks made by the tests, a fresh project database, and a recorder of what a run reports.
+#include "TempDir.h"
+#include "excel/import/ImportRun.h"
+#include "platform/db/Connection.h"
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+#include <vector>
+
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace importtest {
+
+// Rows of cells: a null QVariant is an empty cell, a number a numeric cell, a text a text cell.
+using Rows = std::vector<std::vector<QVariant>>;
+
+// Writes the rows into the first sheet of a new .xlsx (shared strings, as office programs do).
+void WriteXlsx(const QString& path, const Rows& rows);
+
+// Converts a workbook with the office suite into the same folder ("xls", "ods").
+QString ConvertWorkbook(const QString& path, const QString& extension);
+
+// Collects what a run reports; can raise the cancel flag after a number of progress calls.
+struct Recorder : velm::excel::ImportObserver {
+    QStringList lines;
+    int rangeMaximum = -1;
+    int position = -1;
+    QString label;
+    int progressCalls = 0;
+    int cancelAfter = -1;                 // raise `cancel` after that many progress calls
+    std::atomic<bool>* cancel = nullptr;
+
+    void protocolLine(const QString& line) override { lines << line; }
+    void progressRange(int maximum) override { rangeMaximum = maximum; }
+    void progress(int p, const QString& l) override {
+        position = p;
+        label = l;
+        if (++progressCalls == cancelAfter && cancel) cancel->store(true);
+    }
+};
+
+// A project database in a temporary folder, with the helpers the loader tests use.
+class ImportDb {
+public:
+    ImportDb();
+    TestDir dir;
+    velm::db::Connection db;
+    QString path() const { return dir.file(QStringLiteral("project.velm")); }
+
+    // Loads the rows through a workbook written to disk; header in row 1, data from row 2,
+    // pairs given as (header text, field name).
+    velm::excel::ImportOutcome load(int kind, const Rows& rows,
+                                    const std::vector<std::pair<QString, QString>>& pairs,
+                                    Recorder* recorder = nullptr, bool deleteOld = false,
+                                    const QString& kladrCode = {}, const QString& kladrPattern = {});
+    // The same with an explicit job (file name and database path filled in).
+    velm::excel::ImportOutcome run(velm::excel::ImportJob job, Recorder& recorder);
+
+    // The values of a query, one text per row (columns joined by "|", NULL as "∅").
+    QStringList rows(const QString& sql);
+    qint64 addParcel(const QString& cadastralNo, int calcNo, const QString& kladr = {});
+    QString lastWorkbook;
+};
+
+// The pairs' relations against the header row of `rows`.
+velm::excel::RelationList Pairs(const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs);
+
+}  // namespace importtest

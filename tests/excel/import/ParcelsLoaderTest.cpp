@@ -1,0 +1,132 @@
+// Loading the list of plots (kind 1).
+#include "ImportTestSupport.h"
+#include <gtest/gtest.h>
+
+using namespace importtest;
+using velm::excel::ImportKind::Parcels;
+
+namespace {
+const QString kNo = QStringLiteral("Кадастровый номер");
+const std::vector<std::pair<QString, QString>> kPairs = {
+    {kNo, QStringLiteral("CadastralNo2")},
+    {QStringLiteral("Площадь"), QStringLiteral("Area")},
+    {QStringLiteral("Вид расчета"), QStringLiteral("CalcNo")},
+    {QStringLiteral("Наименование"), QStringLiteral("Name")},
+    {QStringLiteral("Внутренняя площадь"), QStringLiteral("InnerArea")},
+    {QStringLiteral("Использование"), QStringLiteral("Utilization")},
+    {QStringLiteral("Дата"), QStringLiteral("DateRecord")},
+};
+const std::vector<QVariant> kHeader = {kNo,
+                                       QStringLiteral("Площадь"),
+                                       QStringLiteral("Вид расчета"),
+                                       QStringLiteral("Наименование"),
+                                       QStringLiteral("Внутренняя площадь"),
+                                       QStringLiteral("Использование"),
+                                       QStringLiteral("Дата")};
+QString s(const char* t) { return QString::fromUtf8(t); }
+}  // namespace
+
+TEST(ParcelsLoader, AddsAndUpdatesPlotsByTheNormalNumber) {
+    ImportDb d;
+    Recorder rec;
+    const Rows rows = {
+        kHeader,
+        {s("61:44:12345:7"), 1500.5, 2, s("Участок №1"), s("1 234,5"), s("Пашня-длинное-значение"), s("15.03.2024")},
+        {s("61:44:0012345:0007"), s("2 000"), 2, s("Участок №1 уточнён"), {}, {}, {}},
+        {s("61:44:1:2"), 10, 3, {}, {}, {}, 45366},
+    };
+    const auto out = d.load(Parcels, rows, kPairs, &rec);
+    EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+    EXPECT_EQ(out.storedRows, 3);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    EXPECT_EQ(d.rows("SELECT CadastralNo, CadastralNo2, Area, CalcNo, Name, InnerArea, Utilization, DateRecord "
+                     "FROM Parcels ORDER BY ID"),
+              (QStringList{s("61:44:0012345:0007|61:44:12345:7|2000|2|Участок №1 уточнён|0|∅|2024-03-15"),
+                           s("61:44:0000001:0002|61:44:1:2|10|3|∅|0|∅|2024-03-15")}));
+    EXPECT_EQ(d.rows("SELECT ParcelID FROM Type2 UNION ALL SELECT ParcelID FROM Type3"), (QStringList{"1", "2"}));
+    EXPECT_EQ(rec.label, s("Всего загружено: 3 участков"));
+    EXPECT_EQ(rec.position, 5);
+}
+
+TEST(ParcelsLoader, RefusedCellsGiveExactLinesAndStoreNothingOfTheirRow) {
+    ImportDb d;
+    Recorder rec;
+    const Rows rows = {
+        kHeader,
+        {s("61:44:12345"), 100, 2, {}, {}, {}, {}},               // 2: three groups
+        {s("-61:44:12345:7"), 100, 2, {}, {}, {}, {}},            // 3: signed
+        {s("61:44:12345:8"), 100, 2, {}, s("12abc"), {}, {}},    // 4: not a number
+        {s("61:44:12345:9"), 0, 9, {}, {}, {}, {}},               // 5: stored, with two notes
+        {s("61:44:12345:10"), 100, s("abc"), {}, {}, {}, {}},     // 6: type not a number
+        {s("61:44:12345:11"), 100, 1, {}, {}, {}, s("31.02.2024")},  // 7: no such date
+        {{}, {}, {}, {}, {}, {}, {}},                              // 8: empty row
+        {s("61:44:12345:12"), s("1e999"), 1, {}, {}, {}, {}},    // 9: not finite
+    };
+    const auto out = d.load(Parcels, rows, kPairs, &rec);
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(rec.lines, (QStringList{
+                             s("Строка 2 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+                             s("Строка 3 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+                             s("Строка 4 пропущена, cтолбец \"Внутренняя площадь\": содержит неверные данные"),
+                             s("Строка 5, cтолбец \"Площадь\": содержит неверные данные"),
+                             s("Строка 5: неверный номер вида расчета (9)"),
+                             s("Строка 6 пропущена, cтолбец \"Вид расчета\": содержит неверные данные"),
+                             s("Строка 7 пропущена, cтолбец \"Дата\": содержит неверные данные"),
+                             s("Строка 8 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+                             s("Строка 9 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
+                         }));
+    EXPECT_EQ(d.rows("SELECT CadastralNo, Area, CalcNo FROM Parcels"), (QStringList{s("61:44:0012345:0009|0|∅")}));
+    EXPECT_TRUE(d.rows("SELECT ParcelID FROM Type1 UNION ALL SELECT ParcelID FROM Type2").isEmpty());
+}
+
+TEST(ParcelsLoader, CalculationTypeMovesThePlotsTypeRow) {
+    ImportDb d;
+    const qint64 a = d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
+    const qint64 b = d.addParcel(QStringLiteral("61:44:0000001:0002"), 7);
+    const Rows rows = {{kNo, QStringLiteral("Вид расчета")}, {s("61:44:1:1"), 7}, {s("61:44:1:2"), 7}};
+    const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"Вид расчета", "CalcNo"}});
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(d.rows("SELECT ParcelID FROM Type7 ORDER BY ParcelID"),
+              (QStringList{QString::number(a), QString::number(b)}));
+    EXPECT_TRUE(d.rows("SELECT ParcelID FROM Type2").isEmpty());
+    EXPECT_EQ(d.rows("SELECT CalcNo FROM Parcels ORDER BY ID"), (QStringList{"7", "7"}));
+}
+
+TEST(ParcelsLoader, NewDistrictCutsTheLandUseLinkOfATypeOnePlot) {
+    ImportDb d;
+    d.db.exec(QStringLiteral("INSERT INTO Zors (Name, KLADR) VALUES ('ТОО Заря', '6100000100000')"));
+    const qint64 id = d.addParcel(QStringLiteral("61:44:0000001:0001"), 1, QStringLiteral("6100000100000"));
+    const qint64 other = d.addParcel(QStringLiteral("61:44:0000001:0002"), 1, QStringLiteral("6100000100000"));
+    d.db.exec(QStringLiteral("UPDATE Type1 SET ZorID = 1"));
+    Recorder rec;
+    const Rows rows = {{kNo, s("КЛАДР"), s("Вид")},
+                       {s("61:44:1:1"), s("610000020000"), 1},    // 12 characters: the leading zero is lost
+                       {s("61:44:1:2"), s("6100000100077"), 1}};  // the same district
+    const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"КЛАДР", "KLADR"}, {"Вид", "CalcNo"}}, &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines, QStringList{s("61:44:1:1: связь с землепользованием разорвана по причине смены КЛАДЕР...")});
+    EXPECT_EQ(d.rows(QStringLiteral("SELECT KLADR FROM Parcels WHERE ID = %1").arg(id)), QStringList{"0610000000000"});
+    EXPECT_EQ(d.rows("SELECT ParcelID, ZorID FROM Type1 ORDER BY ParcelID"),
+              (QStringList{QStringLiteral("%1|∅").arg(id), QStringLiteral("%1|1").arg(other)}));
+}
+
+TEST(ParcelsLoader, DeleteBeforeLoadingKeepsOtherDistricts) {
+    ImportDb d;
+    d.addParcel(QStringLiteral("61:44:0000001:0001"), 2, QStringLiteral("6100000100000"));
+    d.addParcel(QStringLiteral("61:45:0000001:0001"), 2, QStringLiteral("6100000200000"));
+    const Rows rows = {{kNo}, {s("61:44:9:9")}};
+    const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}}, nullptr, true, QStringLiteral("6100000100000"),
+                            QStringLiteral("61000001%"));
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
+              (QStringList{"61:45:0000001:0001", "61:44:0000009:0009"}));
+    EXPECT_EQ(d.rows("SELECT COUNT(*) FROM Type2"), QStringList{"1"});  // the deleted plot's row went with it
+}
+
+TEST(ParcelsLoader, SegmentByCodeAndAnUnknownCodeClearsIt) {
+    ImportDb d;
+    d.db.exec(QStringLiteral("INSERT INTO Segments (NameVRI, CodeCalcVRI) VALUES ('Жилая', '2.1'), ('Сад', 'с1')"));
+    const Rows rows = {{kNo, s("Код")}, {s("61:1:1:1"), s("2.1")}, {s("61:1:1:2"), s("С1")}, {s("61:1:1:3"), s("с1")}};
+    d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"Код", "CodeCalcVRI"}});
+    EXPECT_EQ(d.rows("SELECT SegmentID FROM Parcels ORDER BY ID"), (QStringList{"1", "∅", "2"}));
+}

@@ -1,0 +1,190 @@
+// Loaders that find plots of a calculation type by cadastral number (kinds 5, 6, 11, 12-17) and
+// the analogs (kind 7).
+#include "ImportTestSupport.h"
+#include <gtest/gtest.h>
+
+using namespace importtest;
+namespace kind = velm::excel::ImportKind;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+const QString kNo = QStringLiteral("КН");
+
+void addFactorColumns(ImportDb& d, const char* table) {
+    d.db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN FF1 DOUBLE; ALTER TABLE %1 ADD COLUMN VID2 INTEGER; "
+                             "ALTER TABLE %1 ADD COLUMN FI2 INTEGER")
+                  .arg(QLatin1String(table)));
+    d.db.exec(s("INSERT OR IGNORE INTO Factors (ID, Name, Numeric) VALUES (1, 'Удалённость', 1), (2, 'Покрытие', 0);"
+                "INSERT OR IGNORE INTO FQValues (ID, FactorID, FValue, FCode) VALUES "
+                "(10, 2, 'асфальт', 3), (11, 2, 'грунт', 1), (12, 1, 'асфальт', 9)"));
+}
+}  // namespace
+
+TEST(Type3FactorsLoader, FactorValuesAndPlotFigures) {
+    ImportDb d;
+    addFactorColumns(d, "Type3");
+    const qint64 a = d.addParcel(QStringLiteral("61:44:0000001:0001"), 3);
+    d.addParcel(QStringLiteral("61:44:0000001:0002"), 2);
+    d.db.exec(QStringLiteral("UPDATE Type3 SET FF1 = 7, VID2 = 11, FI2 = 1"));
+    d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000"));
+    const Rows rows = {{kNo, s("Удалённость"), s("Покрытие"), s("УПКС")},
+                       {s("61:44:1:1"), {}, s("  АСФАЛЬТ "), s("55,5")},
+                       {s("61:44:1:2"), 3, s("асфальт"), {}},
+                       {s("61:44:1:1"), 3, s("бетон"), {}},
+                       {s("61:44:1:1"), s("3 км"), s("грунт"), {}},
+                       {s("61:44:1"), 3, s("грунт"), {}}};
+    Recorder rec;
+    const auto out = d.load(kind::Type3Factors, rows,
+                            {{kNo, "CadastralNo"}, {"Удалённость", "FF1"}, {"Покрытие", "VID2"}, {"УПКС", "SCCost"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(rec.lines,
+              (QStringList{
+                  s("Строка 3 пропущена, участок с кадастровым номером 61:44:0000001:0002 отсутствует в базе данных"),
+                  s("Строка 4 пропущена. Фактор F2 содержит недопустимое значение"),
+                  s("Строка 5 пропущена, cтолбец \"Удалённость\": содержит неверные данные"),
+                  s("Строка 6 пропущена, cтолбец \"КН\": содержит неверный кадастровый номер")}));
+    EXPECT_EQ(d.rows("SELECT ParcelID, FF1, VID2, FI2 FROM Type3"), QStringList{QStringLiteral("%1|7|10|3").arg(a)});
+    EXPECT_EQ(d.rows("SELECT SCCost, Cost FROM Parcels ORDER BY ID"), (QStringList{"55.5|1000", "∅|1000"}));
+}
+
+TEST(Type3FactorsLoader, UnknownFieldEndsTheLoadBeforeAnyRow) {
+    ImportDb d;
+    d.addParcel(QStringLiteral("61:44:0000001:0001"), 3);
+    const Rows rows = {{kNo, s("X")}, {s("61:44:1:1"), 1}};
+    Recorder rec;
+    const auto out = d.load(kind::Type3Factors, rows, {{kNo, "CadastralNo"}, {"X", "FF99"}}, &rec);
+    EXPECT_EQ(out.storedRows, 0);
+    EXPECT_EQ(rec.lines,
+              QStringList{s("Загрузка прервана: Программная ошибка при работе с названием поля фактора: FF99")});
+}
+
+TEST(Type2ByMappingLoader, EmptyCellsLeaveFields) {
+    ImportDb d;
+    d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
+    d.db.exec(QStringLiteral("UPDATE Type2 SET DocNo = 'старый', AppraisersFIO = 'Иванов'"));
+    const Rows rows = {{kNo, s("Номер"), s("Оценщик"), s("Дата")}, {s("61:44:1:1"), s("№ 15"), {}, s("01.02.2023")}};
+    const auto out = d.load(kind::Type2ByMapping, rows,
+                            {{kNo, "CadastralNo"}, {"Номер", "DocNo"}, {"Оценщик", "AppraisersFIO"}, {"Дата", "DocDate"}});
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(d.rows("SELECT DocNo, AppraisersFIO, DocDate FROM Type2"), QStringList{s("№ 15|Иванов|2023-02-01")});
+}
+
+TEST(Type1LinksLoader, LinksPlotsToLandUsersByNameWithinTheirAddress) {
+    ImportDb d;
+    const qint64 a = d.addParcel(QStringLiteral("34:05:0000012:0007"), 1, QStringLiteral("3400000100000"));
+    const qint64 b = d.addParcel(QStringLiteral("34:05:0000012:0008"), 1, QStringLiteral("3400000200000"));
+    d.addParcel(QStringLiteral("34:05:0000012:0009"), 2, QStringLiteral("3400000200000"));
+    d.db.exec(s("INSERT INTO Zors (Name, KLADR, CalcCor) VALUES ('Колхоз Мир', '3400000100000', 'А')"));
+    const Rows rows = {{kNo, s("Хозяйство"), s("Поправка")},
+                       {s("34:5:12:7"), s("Колхоз Мир"), s("Б")},
+                       {s("34:5:12:8"), s("Колхоз Мир"), {}},
+                       {s("34:05:0000012"), s("Колхоз Мир"), {}},
+                       {s("34:5:12:9"), s("Колхоз Мир"), {}},
+                       {s("34:5:12:7"), {}, {}}};
+    Recorder rec;
+    const auto out = d.load(kind::Type1Links, rows, {{kNo, "CadastralNo"}, {"Хозяйство", "ZorName"}, {"Поправка", "CalcCor"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена, cтолбец \"КН\": содержит неверный кадастровый номер"),
+                                      s("Строка 4 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
+                                      s("Строка 5 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
+                                      s("Строка 6 пропущена, cтолбец \"Хозяйство\": нет данных")}));
+    EXPECT_EQ(d.rows("SELECT ID, Name, KLADR, CalcCor FROM Zors ORDER BY ID"),
+              (QStringList{s("1|Колхоз Мир|3400000100000|Б"), s("2|Колхоз Мир|3400000200000|∅")}));
+    EXPECT_EQ(d.rows("SELECT ParcelID, ZorID FROM Type1 ORDER BY ParcelID"),
+              (QStringList{QStringLiteral("%1|1").arg(a), QStringLiteral("%1|2").arg(b)}));
+
+    // Without a correction column the land users keep their correction codes.
+    const Rows again = {{kNo, s("Хозяйство")}, {s("34:5:12:7"), s("Колхоз Мир")}};
+    d.load(kind::Type1Links, again, {{kNo, "CadastralNo"}, {"Хозяйство", "ZorName"}});
+    EXPECT_EQ(d.rows("SELECT CalcCor FROM Zors WHERE ID = 1"), QStringList{s("Б")});
+}
+
+TEST(TypeCostsLoader, FiguresGoToTheParcelWithTheTypeRowInOneStep) {
+    struct Case {
+        int kind;
+        int type;
+        const char* costField;
+        const char* rowField;  // a column of the type table
+        const char* rowValue;
+        const char* stored;    // rowField as stored
+    };
+    const Case cases[] = {
+        {kind::Type2Costs, 2, "Cost2", "DocNo", "Отчёт 7", "Отчёт 7"},
+        {kind::Type4Costs, 4, "Cost2", "Note", "прим.", "прим."},
+        {kind::Type5Costs, 5, "Cost2", "CalcNote", "по соседям", "по соседям"},
+        {kind::Type6Costs, 6, "Cost2", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        ImportDb d;
+        const qint64 id = d.addParcel(QStringLiteral("61:44:0000001:0001"), c.type);
+        d.addParcel(QStringLiteral("61:44:0000001:0002"), c.type == 2 ? 4 : 2);
+        d.db.exec(QStringLiteral("UPDATE Parcels SET Servitut = 5, Cost = 10"));
+        Rows rows = {{kNo, s("Стоимость"), s("УПКС"), s("Обременение")},
+                     {s("61:44:1:1"), s("150 000,5"), s("12,5"), 0},
+                     {s("61:44:1:2"), 1, 1, 1},
+                     {s("61:44:1:1"), s("много"), 1, 1}};
+        std::vector<std::pair<QString, QString>> pairs = {{kNo, "CadastralNo"},
+                                                          {"Стоимость", QString::fromLatin1(c.costField)},
+                                                          {"УПКС", "SCCost2"},
+                                                          {"Обременение", "Servitut"}};
+        if (c.rowField) {
+            rows[0].push_back(s("Поле"));
+            rows[1].push_back(s(c.rowValue));
+            rows[2].push_back(s(c.rowValue));
+            rows[3].push_back(s(c.rowValue));
+            pairs.push_back({s("Поле"), QString::fromLatin1(c.rowField)});
+        }
+        Recorder rec;
+        const auto out = d.load(c.kind, rows, pairs, &rec);
+        EXPECT_EQ(out.storedRows, 1) << c.kind;
+        EXPECT_EQ(rec.lines, (QStringList{s("Строка 3 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
+                                          s("Строка 4 пропущена, cтолбец \"Стоимость\": содержит неверные данные")}))
+            << c.kind;
+        EXPECT_EQ(d.rows(QStringLiteral("SELECT Cost, SCCost, Servitut FROM Parcels WHERE ID = %1").arg(id)),
+                  QStringList{"150000.5|12.5|5"})
+            << c.kind;
+        if (c.rowField)
+            EXPECT_EQ(d.rows(QStringLiteral("SELECT %1 FROM Type%2").arg(QLatin1String(c.rowField)).arg(c.type)),
+                      QStringList{s(c.stored)})
+                << c.kind;
+    }
+}
+
+TEST(TypeCostsLoader, TypeSevenDerivesTheCostFromTheCostInForce) {
+    ImportDb d;
+    const qint64 a = d.addParcel(QStringLiteral("61:44:0000001:0001"), 7);
+    const qint64 b = d.addParcel(QStringLiteral("61:44:0000001:0002"), 7);
+    d.db.exec(QStringLiteral("UPDATE Parcels SET CurCost = 1000, Area = 100 WHERE ID = %1").arg(a));
+    d.db.exec(QStringLiteral("UPDATE Parcels SET CurCost = 1000, Area = 0 WHERE ID = %1").arg(b));
+    const Rows rows = {{kNo, s("Индекс"), s("Индекс, %")}, {s("61:44:1:1"), 200, 10}, {s("61:44:1:2"), 200, {}}};
+    const auto out = d.load(kind::Type7Costs, rows, {{kNo, "CadastralNo"}, {"Индекс", "Index"}, {"Индекс, %", "IndexPercent"}});
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(d.rows("SELECT p.Cost, p.SCCost, t.\"Index\", t.IndexPercent FROM Parcels p JOIN Type7 t ON t.ParcelID = p.ID "
+                     "ORDER BY p.ID"),
+              (QStringList{"1100|11|200|10", "1200|∅|200|0"}));
+}
+
+TEST(AnalogsLoader, AnalogsByNameWithTheirFactors) {
+    ImportDb d;
+    addFactorColumns(d, "Analogs");
+    d.db.exec(s("INSERT INTO Analogs (Name, Area, FF1) VALUES ('Аналог 1', 5, 2)"));
+    const Rows rows = {{s("Имя"), s("Площадь"), s("Исключить"), s("Удалённость"), s("Покрытие")},
+                       {s("Аналог 1"), 600, s("Д"), {}, s("Грунт")},
+                       {s("Аналог 2"), s("1 000"), s("нет"), s("2,5"), s("асфальт")},
+                       {{}, 1, {}, {}, {}},
+                       {s("Аналог 3"), 1, {}, {}, s("щебень")},
+                       {s("Аналог 4"), s("?"), {}, {}, s("грунт")}};
+    Recorder rec;
+    const auto out = d.load(kind::Analogs, rows,
+                            {{"Имя", "Name"}, {"Площадь", "Area"}, {"Исключить", "Exclude"}, {"Удалённость", "FF1"},
+                             {"Покрытие", "VID2"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена: отсутствует имя участка"),
+                                      s("Строка 5 пропущена. Фактор F2 содержит недопустимое значение"),
+                                      s("Строка 6 пропущена, cтолбец \"Площадь\": содержит неверные данные")}));
+    EXPECT_EQ(d.rows("SELECT Name, Area, Exclude, FF1, VID2, FI2 FROM Analogs ORDER BY ID"),
+              (QStringList{s("Аналог 1|600|1|2|11|1"), s("Аналог 2|1000|0|2.5|10|3")}));
+}

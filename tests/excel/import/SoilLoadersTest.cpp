@@ -1,0 +1,135 @@
+// Loading the agricultural reference data: soil varieties (kind 2), land users' soil rows
+// (kind 3), regional costs (kind 4) and crop prices (kind 18).
+#include "ImportTestSupport.h"
+#include <gtest/gtest.h>
+
+using namespace importtest;
+namespace kind = velm::excel::ImportKind;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+void addClassifiers(ImportDb& d) {
+    d.db.exec(s("INSERT INTO Pochvy (ID, Name) VALUES (1, 'Чернозём'), (2, 'Солонец');"
+                "INSERT INTO Litology (ID, Stroenie) VALUES (1, 'Суглинок');"
+                "INSERT INTO PriznakiPrigodn (ID, Priznak) VALUES (1, 'Пригодна'), (3, 'Ограниченно');"
+                "INSERT INTO PriznakiDop (ID, Priznak) VALUES (5, 'Смытая');"
+                "INSERT INTO AgroZones (No) VALUES (1), (2);"
+                "INSERT INTO Vegetables (ID, Name) VALUES (1, 'Озимая пшеница'), (2, 'Ячмень');"));
+}
+}  // namespace
+
+TEST(RegPochvyLoader, AppendsVarietiesAndChecksTheirReferences) {
+    ImportDb d;
+    addClassifiers(d);
+    Recorder rec;
+    const Rows rows = {
+        {s("Код"), s("Описание"), s("Тип"), s("Литология"), s("Пригодность"), s("Признак 1"), s("Гумус")},
+        {s("Ч-1"), s("Чернозём обыкновенный"), 1, 1, {}, 5, s("4,5")},
+        {s("Ч-2"), s("Очень длинное описание"), 2, 1, 3, 7, {}},
+        {s("Х-3"), {}, 9, 1, 1, {}, {}},
+        {s("Х-4"), {}, {}, 1, 1, {}, {}},
+        {s("Х-5"), {}, 1, s("один"), 1, {}, {}},
+        {s("Х-6"), {}, 1, 1, 1, 70000, {}},
+    };
+    const auto out = d.load(kind::RegPochvy, rows,
+                            {{"Код", "Code"}, {"Описание", "Description"}, {"Тип", "PochvaID"},
+                             {"Литология", "LitologyID"}, {"Пригодность", "PriznakPrigodnID"},
+                             {"Признак 1", "PriznID1"}, {"Гумус", "PercentG"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines,
+              (QStringList{s("Строка 3 содержит код не используемого дополнительного признака с номером 7"),
+                           s("Строка 4 пропущена: ошибка в коде типа почвенной разновидности"),
+                           s("Строка 5 пропущена, cтолбец \"Тип\": нет данных"),
+                           s("Строка 6 пропущена, cтолбец \"Литология\": содержит неверные данные"),
+                           s("Строка 7 пропущена, cтолбец \"Признак 1\": содержит неверные данные")}));
+    EXPECT_EQ(d.rows("SELECT Code, Description, PochvaID, LitologyID, PriznakPrigodnID, PriznID1, PercentG "
+                     "FROM RegPochvy ORDER BY ID"),
+              (QStringList{s("Ч-1|Чернозём обыкновенный|1|1|1|5|4.5"), s("Ч-2|Очень длинное описание|2|1|3|0|0")}));
+}
+
+TEST(ZorPochvyLoader, AddsThenUpdatesSoilRowsOfKnownLandUsers) {
+    ImportDb d;
+    addClassifiers(d);
+    d.db.exec(s("INSERT INTO Zors (Name, KLADR) VALUES ('СПК Колос', '6100000100000');"
+                "INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES ('Ч-1', 1, 1, 1);"
+                "INSERT INTO Zatraty (Name) VALUES ('Базовые');"));
+    const Rows header = {{s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона"), s("Площадь"), s("Затраты")}};
+    const std::vector<std::pair<QString, QString>> pairs = {{"Хозяйство", "ZorsName"}, {"КЛАДР", "KLADR"},
+                                                            {"Почва", "Code"},         {"Зона", "AgroZoneNo"},
+                                                            {"Площадь", "Area"},       {"Затраты", "ZatratyName"}};
+    Rows rows = header;
+    rows.push_back({s("СПК Колос"), s("6100000100123"), s("Ч-1"), 1, s("120,5"), s("Базовые")});
+    rows.push_back({s("спк колос"), s("6100000100000"), s("Ч-1"), 1, 10, {}});
+    rows.push_back({s("СПК Колос"), s("6100000100000"), s("Ч-9"), 1, 10, {}});
+    rows.push_back({s("СПК Колос"), s("6100000100000"), s("Ч-1"), s("первая"), 10, {}});
+    rows.push_back({s("СПК Колос"), {}, s("Ч-1"), 2, 10, {}});
+    Recorder rec;
+    auto out = d.load(kind::ZorPochvy, rows, pairs, &rec);
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(rec.lines,
+              (QStringList{s("Строка 3 пропущена: проверьте наименование землепользования или его КЛАДР"),
+                           s("Строка 4 пропущена: ошибка в коде почвы"),
+                           s("Строка 5 пропущена, cтолбец \"Зона\": содержит неверные данные"),
+                           s("Строка 6 пропущена, cтолбец \"КЛАДР\": не содержит КЛАДР землепользования")}));
+    EXPECT_EQ(d.rows("SELECT ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area FROM ZorPochvy"),
+              QStringList{"1|1|1|1|120.5"});
+
+    // Loading again updates the same row; an empty cost set clears its link.
+    rows = header;
+    rows.push_back({s("СПК Колос"), s("6100000100000"), s("Ч-1"), 1, 99, {}});
+    out = d.load(kind::ZorPochvy, rows, pairs);
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(d.rows("SELECT ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area FROM ZorPochvy"),
+              QStringList{"1|1|1|∅|99"});
+}
+
+TEST(RegZatratyLoader, EqualCostSetsAreStoredOnce) {
+    ImportDb d;
+    addClassifiers(d);
+    d.db.exec(s("INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES ('Ч-1', 1, 1, 1), "
+                "('Ч-2', 1, 1, 1)"));
+    const Rows rows = {{s("Код"), s("Зона"), s("ZV1"), s("ZU2"), s("ZI")},
+                       {s("Ч-1"), 1, s("100,004"), 5, {}},
+                       {s("Ч-2"), 1, s("100,001"), 5, {}},  // equal to two decimals
+                       {s("Ч-2"), 2, s("12,5 руб"), 5, {}},
+                       {s("Ч-7"), 2, 1, 1, 1}};
+    const std::vector<std::pair<QString, QString>> pairs = {
+        {"Код", "Code"}, {"Зона", "AgroZoneNo"}, {"ZV1", "ZV1"}, {"ZU2", "ZU2"}, {"ZI", "ZI"}};
+    Recorder rec;
+    auto out = d.load(kind::RegZatraty, rows, pairs, &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена, cтолбец \"ZV1\": содержит неверные данные"),
+                                      s("Строка 5 пропущена, cтолбец \"Код\": содержит неверный код почвы")}));
+    EXPECT_EQ(d.rows("SELECT ID, ZV1, ZU2, ZI FROM RegZatraty"), QStringList{"1|100.004|5|0"});
+    EXPECT_EQ(d.rows("SELECT RegPochvaID, AgroZoneNo, RegZatratyID FROM RegZP ORDER BY RegPochvaID"),
+              (QStringList{"1|1|1", "2|1|1"}));
+    out = d.load(kind::RegZatraty, rows, pairs);
+    EXPECT_EQ(d.rows("SELECT COUNT(*) FROM RegZatraty"), QStringList{"1"});
+}
+
+TEST(VegetableCostsLoader, PricesBySubZoneAndCrop) {
+    ImportDb d;
+    addClassifiers(d);
+    d.db.exec(s("INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, SourceV) VALUES (1, 1, 500, 'Старый')"));
+    const Rows rows = {{s("Зона"), s("Культура"), s("Цена"), s("Источник")},
+                       {1, s("Озимая пшеница"), s("1 250,75"), {}},
+                       {2, s("Ячмень"), 900, s("Росстат")},
+                       {3, s("Ячмень"), 900, {}},
+                       {1, s("ячмень"), 900, {}},
+                       {2, s("Ячмень"), s("дорого"), {}}};
+    Recorder rec;
+    const auto out = d.load(kind::VegetableCosts, rows,
+                            {{"Зона", "AgroZoneNo"}, {"Культура", "VegetableName"}, {"Цена", "CenaV"}, {"Источник", "SourceV"}},
+                            &rec);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(rec.lines,
+              (QStringList{s("Строка 4 пропущена, cтолбец \"Зона\": содержит неверный номер агрозоны"),
+                           s("Строка 4 пропущена, cтолбец \"Зона\": отсутствует номер агрозоны или название культуры"),
+                           s("Строка 5 пропущена, cтолбец \"Культура\": содержит неверное название культуры"),
+                           s("Строка 5 пропущена, cтолбец \"Культура\": отсутствует номер агрозоны или название культуры"),
+                           s("Строка 6 пропущена, cтолбец \"Цена\": содержит неверные данные")}));
+    EXPECT_EQ(d.rows("SELECT AgroZoneNo, VegetableID, CenaV, SourceV FROM VegetableCosts ORDER BY AgroZoneNo"),
+              (QStringList{s("1|1|1250.75|∅"), s("2|2|900|Росстат")}));
+}

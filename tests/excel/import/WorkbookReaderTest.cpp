@@ -1,0 +1,163 @@
+#include "ImportTestSupport.h"
+#include "excel/import/WorkbookReader.h"
+#include <QFile>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace velm::excel;
+using namespace importtest;
+
+namespace {
+const Rows kSample = {
+    {QStringLiteral("Кадастровый номер"), QStringLiteral("Площадь, га"), QStringLiteral("Адрес"), QStringLiteral("Пусто")},
+    {QStringLiteral("61:44:12345:7"), 1234.5, QStringLiteral("г. Ростов-на-Дону, ул. Ёлочная"), {}},
+    {QStringLiteral("61:44:12345:8"), 0.1 + 0.2, {}, {}},
+    {{}, {}, {}, QStringLiteral("  последняя  ")},
+};
+
+void expectSample(const SheetData& s) {
+    EXPECT_EQ(s.rowCount(), 4);
+    EXPECT_EQ(s.columnCount(), 4);
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("Кадастровый номер"));
+    EXPECT_EQ(s.text(2, 2), QStringLiteral("1234.5"));
+    EXPECT_EQ(s.text(2, 3), QStringLiteral("г. Ростов-на-Дону, ул. Ёлочная"));
+    EXPECT_EQ(s.text(3, 2), QStringLiteral("0.3"));
+    EXPECT_TRUE(s.text(3, 3).isEmpty());
+    EXPECT_TRUE(s.isEmpty(2, 4));
+    EXPECT_EQ(s.text(4, 4), QStringLiteral("  последняя  "));
+    EXPECT_TRUE(s.text(9, 9).isEmpty());
+}
+
+bool haveOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+}  // namespace
+
+TEST(WorkbookReader, XlsxCellsNumbersCyrillicAndEmptyCells) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("Участки.xlsx"));
+    WriteXlsx(path, kSample);
+    expectSample(ReadWorkbook(path));
+}
+
+TEST(WorkbookReader, XlsAndOdsThroughTheOfficeSuiteGiveTheSameCells) {
+    if (!haveOffice()) GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs it)";
+    TestDir dir;
+    const QString xlsx = dir.file(QStringLiteral("book.xlsx"));
+    WriteXlsx(xlsx, kSample);
+    expectSample(ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("xls"))));
+    expectSample(ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("ods"))));
+}
+
+TEST(WorkbookReader, BadFilesGiveAClearMessage) {
+    TestDir dir;
+    const QString good = dir.file(QStringLiteral("good.xlsx"));
+    WriteXlsx(good, kSample);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"truncated.xlsx", bytes.left(bytes.size() / 2)},
+        {"empty.xlsx", QByteArray()},
+        {"text.xlsx", QByteArray("Кадастровый номер;Площадь\n")},
+        {"text.xls", QByteArray("not a workbook at all")},
+        {"notes.txt", QByteArray("x")},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+        try {
+            ReadWorkbook(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text.contains(path)) << e.text.toStdString();
+        }
+    }
+    try {
+        ReadWorkbook(dir.file(QStringLiteral("missing.xlsx")));
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.text.contains(QStringLiteral("не найден")));
+    }
+}
+
+TEST(WorkbookReader, FolderLoadsTakeWorkbooksOnly) {
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {{"a.xlsx", true},        {"b.XLS", true},          {"c.ods", true},
+                          {"~$a.xlsx", false},      {".~lock.c.ods#", false}, {"notes.txt", false},
+                          {"archive.xlsx.bak", false}, {"d.xlsm", true}};
+    for (const Case& c : cases) EXPECT_EQ(IsWorkbookFileName(QString::fromLatin1(c.name)), c.taken) << c.name;
+}
+
+// Mutated workbooks must end in a WorkbookError or a sheet, never in a crash or a hang.
+TEST(WorkbookReader, MutatedWorkbooksNeverCrashTheReaders) {
+    TestDir dir;
+    Rows rows = kSample;
+    for (int r = 0; r < 40; ++r)
+        rows.push_back({QStringLiteral("61:44:%1:%2").arg(r).arg(r + 1), r * 1.5, QStringLiteral("ул. %1").arg(r), {}});
+    const QString xlsx = dir.file(QStringLiteral("base.xlsx"));
+    WriteXlsx(xlsx, rows);
+    std::vector<std::pair<QString, QByteArray>> bases;
+    for (const QString& path : {xlsx}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bases.emplace_back(QStringLiteral("xlsx"), f.readAll());
+    }
+    if (haveOffice()) {
+        QFile f(ConvertWorkbook(xlsx, QStringLiteral("xls")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bases.emplace_back(QStringLiteral("xls"), f.readAll());
+    }
+    std::mt19937 random(20261212);
+    int read = 0, refused = 0;
+    for (const auto& [extension, base] : bases) {
+        for (int i = 0; i < 200; ++i) {
+            QByteArray bytes = base;
+            const int n = static_cast<int>(bytes.size());
+            switch (i % 4) {
+            case 0:  // a few random bytes
+                for (int k = 0; k < 1 + static_cast<int>(random() % 8); ++k)
+                    bytes[static_cast<int>(random() % n)] = static_cast<char>(random() % 256);
+                break;
+            case 1:  // cut short
+                bytes.truncate(static_cast<int>(random() % n));
+                break;
+            case 2: {  // a zeroed stretch
+                const int at = static_cast<int>(random() % n);
+                for (int k = at; k < std::min(n, at + 64); ++k) bytes[k] = 0;
+                break;
+            }
+            default: {  // a stretch copied over another
+                const int from = static_cast<int>(random() % n), to = static_cast<int>(random() % n);
+                const int len = std::min({200, n - from, n - to});
+                bytes.replace(to, len, bytes.mid(from, len));
+                break;
+            }
+            }
+            const QString path = dir.file(QStringLiteral("m%1.%2").arg(i).arg(extension));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            out.close();
+            try {
+                const SheetData s = ReadWorkbook(path);
+                EXPECT_LE(s.rowCount(), SheetData::kMaxRows);
+                ++read;
+            } catch (const WorkbookError&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(read + refused, static_cast<int>(bases.size()) * 200);
+    EXPECT_GT(refused, 0);
+}

@@ -1,0 +1,95 @@
+#include "RegisterProject.h"
+#include "registers/calc/BuildingLoad.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace velm::registers;
+
+namespace {
+const QString kFixture = QStringLiteral(VELM_FIXTURES_DIR "/jet/buildings.oks");
+}
+
+TEST(BuildingLoad, NormalNumbers) {
+    struct Case { QString item, key; } cases[] = {
+        {"34:1:123:5", "34:01:0000123:0005"},
+        {"34:01:0000123:0006", "34:01:0000123:0006"},
+        {" 34: 1:123:5 ", "34:01:0000123:0005"},
+        {"34:01:12", ""},
+        {"дом", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NormalBuildingNumber(c.item), c.key) << c.item.toStdString();
+}
+
+TEST(BuildingLoad, CombinesTheBuildingsOfAPlot) {
+    const QHash<QString, Building> file = {
+        {"34:01:0000123:0005", {"Жилой дом", "Жилое", 120.5}},
+        {"34:01:0000123:0006", {"Гараж", "Нежилое", 24}},
+        {"34:01:0000123:0007", {"Сарай", "", 0}},
+    };
+    struct Case { QString list, names, purposes; double area; QString line; } cases[] = {
+        {"34:1:123:5;34:01:0000123:0006", "Жилой дом; Гараж", "Жилое; Нежилое", 144.5,
+         "34:01:0000123:0006: + названия + назначения + площадь"},
+        {"34:01:0000999:0001; 34:01:0000123:0006", "; Гараж", "; Нежилое", 24, "34:01:0000123:0006: + названия + назначения + площадь"},
+        {"34:01:0000123:0005;34:01:12", "Жилой дом; ", "Жилое; ", 120.5, "34:01:12: + названия + назначения + площадь"},
+        {"34:01:0000999:0001", "", "", 0, ""},
+        {"34:01:0000123:0007", "Сарай", "", 0, "34:01:0000123:0007: + названия"},
+    };
+    for (const Case& c : cases) {
+        const PlotBuildings b = CombineBuildings(c.list, file);
+        EXPECT_EQ(b.names, c.names) << c.list.toStdString();
+        EXPECT_EQ(b.purposes, c.purposes) << c.list.toStdString();
+        EXPECT_DOUBLE_EQ(b.area, c.area) << c.list.toStdString();
+        if (b.changesPlot()) EXPECT_EQ(b.protocolLine(), c.line);
+        else EXPECT_TRUE(c.line.isEmpty());
+    }
+}
+
+TEST(BuildingLoad, LoadsTheFixtureFile) {
+    const auto file = ReadBuildingFile(kFixture);
+    EXPECT_EQ(file.size(), 8);
+    EXPECT_EQ(file.value("34:01:0000123:0007").name, "Сарай «Старый»");
+
+    RegisterProject p;
+    const qint64 two = p.addPlot({"34:01:0000123:0001", 2});
+    const qint64 missing = p.addPlot({"34:01:0000123:0002", 2});
+    const qint64 noArea = p.addPlot({"34:04:0000777:0001", 2});
+    const qint64 none = p.addPlot({"34:04:0000777:0002", 2});
+    p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:1:123:5;34:01:0000123:0006' WHERE ID = ?1", {two});
+    p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:09:0000001:0001', InnerNames = 'старое', InnerArea = 7 "
+              "WHERE ID = ?1", {missing});
+    p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:04:0000777:0012' WHERE ID = ?1", {noArea});
+    const auto r = LoadBuildingData(p.db, file);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.plotsChanged, 2);
+    EXPECT_EQ(r.protocol.size(), 2);
+    EXPECT_EQ(p.plotValue(two, "InnerNames").toString(), "Жилой дом; Гараж");
+    EXPECT_DOUBLE_EQ(p.plotValue(two, "InnerArea").toDouble(), 144.5);
+    EXPECT_EQ(p.plotValue(missing, "InnerNames").toString(), "старое");
+    EXPECT_DOUBLE_EQ(p.plotValue(missing, "InnerArea").toDouble(), 7);
+    EXPECT_EQ(p.plotValue(noArea, "InnerNames").toString(), "Ёмкость для воды");
+    EXPECT_TRUE(p.plotValue(noArea, "InnerArea").isNull());
+    EXPECT_TRUE(p.plotValue(none, "InnerNames").isNull());
+}
+
+TEST(BuildingLoad, FileThatIsNoDatabaseIsRefused) {
+    TestDir dir;
+    QFile f(dir.file("bad.oks"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database at all, just some text that is long enough");
+    f.close();
+    EXPECT_ANY_THROW(ReadBuildingFile(dir.file("bad.oks")));
+}
+
+TEST(BuildingLoad, ErrorKeepsThePlotsBeforeItAndTheirCount) {
+    RegisterProject p;
+    const QHash<QString, Building> file = {{"34:01:0000123:0005", {"Дом", "Жилое", 10}}};
+    const qint64 first = p.addPlot({"34:01:0000123:0001", 2});
+    const qint64 second = p.addPlot({"34:01:0000123:0002", 2});
+    p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:01:0000123:0005'");
+    p.db.exec(QString("CREATE TRIGGER refuse BEFORE UPDATE OF InnerNames ON Parcels WHEN NEW.ID = %1 "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(second));
+    const auto r = LoadBuildingData(p.db, file);
+    EXPECT_EQ(r.plotsChanged, 1);
+    EXPECT_TRUE(r.error.contains("refused"));
+    EXPECT_EQ(p.plotValue(first, "InnerNames").toString(), "Дом");
+}

@@ -1,0 +1,74 @@
+#include "RegisterProject.h"
+#include "registers/calc/Type5Valuation.h"
+#include <gtest/gtest.h>
+
+using namespace velm::registers;
+
+TEST(Type5Valuation, NeighbourItems) {
+    struct Case { QString text; QStringList items; } cases[] = {
+        {"40;60", {"40", "60"}},
+        {"40\n60", {"40", "60"}},
+        {"40; ;60", {"40", "60"}},
+        {" 40 ;\r\n\t60\t;;", {"40", "60"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NeighbourItems(c.text), c.items) << c.text.toStdString();
+}
+
+TEST(Type5Valuation, LeadingNumber) {
+    struct Case { QString item; double value; } cases[] = {
+        {"12,5", 12.5}, {"40 %", 40}, {"абв", 0}, {"-3.5e1x", -35}, {".5", 0.5}, {"7.", 7}, {"1.2.3", 1.2},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.item), c.value) << c.item.toStdString();
+}
+
+TEST(Type5Valuation, AdjacentSpecificValue) {
+    struct Case { QString perimeters, values; std::optional<double> result; } cases[] = {
+        {"40;60", "100,5;200", 160.2},
+        {"40\n60", "100,5\n200", 160.2},
+        {"40;60", "1;2;3", std::nullopt},          // fewer shares than values
+        {"40;60;99", "100;200", 160.0},           // the extra share is ignored
+        {"", "", std::nullopt},
+        {"50;30", "100;100", 80.0},               // shares are not scaled to 100
+        {"1", "0.005", std::nullopt},             // 0.00005
+        {"1", "0.011", 0.00011},
+        {"-10", "100", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto v = AdjacentSpecificValue(c.perimeters, c.values);
+        ASSERT_EQ(v.has_value(), c.result.has_value()) << c.perimeters.toStdString();
+        if (v) EXPECT_NEAR(*v, *c.result, 1e-12) << c.perimeters.toStdString();
+    }
+}
+
+TEST(Type5Valuation, WritesEachListedPlotByItsId) {
+    RegisterProject p;
+    // Two plots share a cadastral number and a third has none: each keeps its own value.
+    const qint64 a = p.addPlot({"34:01:0000001:0001", 5, 10, kDistrictA});
+    const qint64 b = p.addPlot({"34:01:0000001:0001", 5, 10, kDistrictA});
+    const qint64 unnumbered = p.addPlot({"", 5, 10, kDistrictA});
+    const qint64 elsewhere = p.addPlot({"34:02:0000001:0001", 5, 10, kDistrictB, 42.0});
+    auto lists = [&](qint64 id, const char* perimeters, const char* values) {
+        p.db.exec("UPDATE Type5 SET BorderPerimetrs = ?1, BorderSCCosts = ?2 WHERE ParcelID = ?3", {perimeters, values, id});
+    };
+    lists(a, "100", "10");
+    lists(b, "100", "20");
+    lists(unnumbered, "50", "10");
+    lists(elsewhere, "100", "1");
+    p.db.exec("UPDATE Parcels SET CadastralNo = '' WHERE ID = ?1", {unnumbered});
+    p.db.exec("UPDATE Parcels SET SCCost = 99 WHERE ID = ?1", {a});
+
+    ListRequest r;
+    r.calcType = 5;
+    r.kladrCode = kDistrictA;
+    const auto result = ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
+    EXPECT_EQ(result.plotsWritten, 3);
+    EXPECT_DOUBLE_EQ(p.plotValue(a, "SCCost").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(p.plotValue(b, "SCCost").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(p.plotValue(unnumbered, "SCCost").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(p.plotValue(elsewhere, "SCCost").toDouble(), 42);  // not listed
+
+    lists(a, "", "");
+    ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
+    EXPECT_TRUE(p.plotValue(a, "SCCost").isNull());
+}

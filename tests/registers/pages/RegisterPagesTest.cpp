@@ -1,0 +1,457 @@
+// The register pages inside the started program, over a project file, driven as a user: the
+// ribbon actions, the address picker, the filter, a header click, edits, the valuation buttons,
+// delete-all with both answers and the two roles.
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "app/Startup.h"
+#include "core/MainWindow.h"
+#include "core/schema/TemplateFile.h"
+#include "core/shell/formLogin.h"
+#include "core/shell/formTreeKLADR.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "registers/pages/formParcels.h"
+#include "registers/pages/formType1Graph.h"
+#include "registers/pages/TypePages.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QPushButton>
+#include <QToolButton>
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "grid/FindDialog.h"
+#include "grid/TavField.h"
+#include "grid/UpdateDialog.h"
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+const QString kDistrictA = QStringLiteral("6800100000000");  // Бондарский
+const QString kVillageA = QStringLiteral("6800100000100");   // Бондари
+const QString kDistrictB = QStringLiteral("6800200000000");  // Гавриловский
+
+void screenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QTest::qWait(100);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class RegisterPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
+            shown.push_back(text);
+            kinds.push_back(kind);
+            if (answers.empty()) return int(ID_OK);
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        }));
+        const QString path = projectDir.file("p.velm");
+        schema::WriteTemplate(path);
+        {
+            db::Connection c(path);
+            c.exec("UPDATE ProjectData2 SET VarValue = '6800000000000' WHERE VarName = 'KLADR';"
+                   "UPDATE ProjectData2 SET VarValue = '0' WHERE VarName = 'TypeCost6';"
+                   "UPDATE ProjectData2 SET VarValue = '1000' WHERE VarName = 'EnterCost6';"
+                   "INSERT INTO AgroZones (No) VALUES (1);"
+                   "INSERT INTO RegPochvy (ID, Code) VALUES (1, '1'), (2, '2'), (3, '3');"
+                   // Land users: two in district A (one without soils), one in district B without soils.
+                   "INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'Заря', '6800100000000'), (2, 'Рассвет', '6800100000000'),"
+                   " (3, 'Восход', '6800200000000');"
+                   "INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area, SCCost) VALUES (1, 1, 1, 30, 100000),"
+                   " (1, 2, 1, 10, 60000);"
+                   // Plots: 1-3 type 1, 4-6 type 2, 7-8 type 5, 9 type 6.
+                   "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, SCCost) VALUES"
+                   " (1, '68:01:0000001:0001', '68:01:0000001:0001', 1, 100, '6800100000000', NULL, NULL),"
+                   " (2, '68:01:0000001:0002', '68:01:0000001:0002', 1, 200, '6800100000100', NULL, NULL),"
+                   " (3, '68:02:0000001:0001', '68:02:0000001:0001', 1, 300, '6800200000000', NULL, NULL),"
+                   " (4, '68:01:0000002:0001', '68:01:0000002:0001', 2, 10, '6800100000000', 5000, NULL),"
+                   " (5, '68:01:0000002:0002', '68:01:0000002:0002', 2, 30, '6800100000000', 90000, NULL),"
+                   " (6, '68:02:0000002:0001', '68:02:0000002:0001', 2, 20, '6800200000000', 40000, NULL),"
+                   " (7, '68:01:0000003:0001', '68:01:0000003:0001', 5, 10, '6800100000000', NULL, NULL),"
+                   " (8, '68:01:0000003:0001', '68:01:0000003:0001', 5, 10, '6800100000000', NULL, 77),"
+                   " (9, '68:01:0000004:0001', '68:01:0000004:0001', 6, 50, '6800100000000', 700, NULL);"
+                   "INSERT INTO Type1 (ParcelID, ZorID) VALUES (1, 1), (2, 2), (3, 3);"
+                   "INSERT INTO Type2 (ParcelID) VALUES (4), (5), (6);"
+                   "INSERT INTO Type5 (ParcelID, BorderPerimetrs, BorderSCCosts) VALUES (7, '40;60', '100,5;200'), (8, '', '');"
+                   "INSERT INTO Type6 (ParcelID) VALUES (9);");
+        }
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
+        WndMain->resize(1500, 900);
+    }
+    void TearDown() override { program.stop(); }
+    void trigger(const char* action) {
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+    void pick(TRegisterPage* page, const QString& code) {
+        page->frmKLADR->SetCode(code);
+        page->frmKLADR->OnChange(page->frmKLADR, code, QString());
+        WndMain->ApplicationEventsIdle();
+    }
+    QList<qint64> listed(TRegisterPage* page, const char* key) {
+        QList<qint64> keys;
+        db::DataSet& ds = *page->PageDataSet();
+        for (ds.first(); !ds.eof(); ds.next()) keys << ds.field(key).value().toLongLong();
+        return keys;
+    }
+    QVariant listedValue(TRegisterPage* page, const char* key, qint64 id, const char* column) {
+        db::DataSet& ds = *page->PageDataSet();
+        if (!ds.locate(key, id)) return {};
+        return ds.field(column).value();
+    }
+    QVariant plot(qint64 id, const char* column) {
+        return dm->ADOConnection.scalar(QString("SELECT %1 FROM Parcels WHERE ID = ?1").arg(column), {id});
+    }
+    // Clicks the caption of the column bound to `field`.
+    void clickHeader(TRegisterPage* page, const char* field) {
+        grid::TTavDBGrid* g = page->Grid();
+        for (int c = 1; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) {
+                g->SetCol(c);  // scrolled into view
+                const QRect cell = g->CellRect(c, g->Header.CaptionRow);
+                ASSERT_FALSE(cell.isEmpty()) << field;
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+                return;
+            }
+        FAIL() << field;
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<int> answers;
+    std::vector<QString> shown;
+    std::vector<int> kinds;
+};
+
+}  // namespace
+
+TEST_F(RegisterPages, AllPlotsOfADistrictFilteredAndSortedByTheDatabase) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_EQ(listed(page, "ID").size(), 9);
+    pick(page, kDistrictA);
+    EXPECT_EQ(listed(page, "ID"), (QList<qint64>{1, 2, 4, 5, 7, 8, 9}));
+    EXPECT_EQ(listedValue(page, "ID", 1, "KLADRAddress").toString(), "Бондарский р-н");
+    page->Grid()->SetCol(1);
+    screenshot(WndMain, "all-plots-register");
+    trigger("aParcelsTotal");  // the view with the value columns
+
+    // An OR in the filter stays inside the district.
+    page->ListFilter = "CalcNo = 2 OR Area >= 100";
+    page->OpenList();
+    EXPECT_EQ(listed(page, "ID"), (QList<qint64>{1, 2, 4, 5}));
+
+    // A header click sorts by the computed total, a second one reverses, a third unsorts.
+    clickHeader(page, "TotalCost");
+    EXPECT_EQ(page->Grid()->SortFieldName, "TotalCost");
+    QList<double> totals;
+    for (qint64 id : listed(page, "ID")) totals << listedValue(page, "ID", id, "TotalCost").toDouble();
+    EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end()));
+    EXPECT_EQ(listed(page, "ID").front(), 1);  // no value yet: the minimum 1000
+    clickHeader(page, "TotalCost");
+    EXPECT_EQ(listed(page, "ID").front(), 5);
+    clickHeader(page, "TotalCost");
+    EXPECT_TRUE(page->Grid()->SortFieldName.isEmpty());
+    EXPECT_EQ(listed(page, "ID"), (QList<qint64>{1, 2, 4, 5}));
+    page->ListFilter.clear();
+    page->OpenList();
+}
+
+TEST_F(RegisterPages, AnEditedValueRunsThroughTheChainOnBothPages) {
+    trigger("aParcels");
+    EXPECT_DOUBLE_EQ(listedValue(frmParcels, "ID", 4, "TotalCost").toDouble(), 5000);
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(page->tbEdit->isEnabled() && page->tbEdit->isVisible());
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    ASSERT_TRUE(page->Grid()->RequestedOptions & grid::goEditing);
+    db::DataSet& ds = *page->PageDataSet();
+    ASSERT_TRUE(ds.locate("ParcelID", 4));
+    ds.edit();
+    ds.field("Cost2").setValue(300.0);
+    ASSERT_TRUE(ds.post());
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(plot(4, "Cost").toDouble(), 300);
+    // The list re-read the row: the value, its specific value and the minimum of 1000.
+    EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 4, "Cost2").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 4, "SCCost2").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 4, "TotalCost").toDouble(), 1000);
+    EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 4, "TotalSCCost").toDouble(), 100);
+    trigger("aParcelsTotal");
+    EXPECT_DOUBLE_EQ(listedValue(frmParcels, "ID", 4, "Cost2").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(listedValue(frmParcels, "ID", 4, "TotalCost").toDouble(), 1000);
+}
+
+TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
+    trigger("aType1Calc");
+    TfrmType1* page = frmType1;
+    ASSERT_TRUE(page->isVisible());
+    pick(page, kDistrictA);
+    ASSERT_EQ(page->cbZors->count(), 2);
+    page->cbZors->setCurrentIndex(page->cbZors->findText("Заря"));
+    emit page->cbZors->activated(page->cbZors->currentIndex());
+    WndMain->ApplicationEventsIdle();
+    EXPECT_EQ(listed(page, "ParcelID"), QList<qint64>{1});
+    QTest::keyClick(page->cbZors, Qt::Key_Delete);  // clears the choice: the district again
+    EXPECT_EQ(listed(page, "ParcelID"), (QList<qint64>{1, 2}));
+    page->cbZors->setCurrentIndex(page->cbZors->findText("Заря"));
+    emit page->cbZors->activated(page->cbZors->currentIndex());
+    WndMain->ApplicationEventsIdle();
+
+    ASSERT_TRUE(page->tbCalcSpecificCost->isEnabled() && page->tbCalcSpecificCost->isVisible());
+    QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown.front().toStdString());
+    EXPECT_DOUBLE_EQ(plot(1, "SCCost").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(plot(1, "Cost").toDouble(), 900);
+    EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 1, "SCCost2").toDouble(), 9);
+    EXPECT_TRUE(plot(2, "SCCost").isNull());
+
+    // The district: the soil-less land user takes the district's mean.
+    QTest::mouseClick(page->tbCalcSpecificDescCost, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(plot(2, "SCCost").toDouble(), 9);
+    EXPECT_TRUE(plot(3, "SCCost").isNull());
+
+    // The region: district B has no soils and takes the region's mean.
+    QTest::mouseClick(page->tbCalcAll, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(plot(3, "SCCost").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(plot(3, "Cost").toDouble(), 2700);
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown.front().toStdString());
+
+    // A soil row without its value stops the calculation before anything is written.
+    dm->ADOConnection.exec("UPDATE ZorPochvy SET SCCost = NULL WHERE RegPochvaID = 2");
+    dm->ADOConnection.exec("UPDATE Parcels SET SCCost = NULL WHERE ID = 1");
+    QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Не рассчитаны УПКС по всем почвам землепользования!!!");
+    EXPECT_TRUE(plot(1, "SCCost").isNull());
+
+    QTest::mouseClick(page->tbGraph, Qt::LeftButton);
+    ASSERT_TRUE(frmType1Graph && frmType1Graph->isVisible());
+    page->Grid()->SetCol(1);
+    screenshot(WndMain, "type1-register");
+}
+
+TEST_F(RegisterPages, Type5ValuedFromNeighboursByPlotId) {
+    trigger("aType5Calc");
+    TTypeRegister* page = frmType5;
+    ASSERT_TRUE(page->isVisible() && page->tbCalcSCCost);
+    QTest::mouseClick(page->tbCalcSCCost, Qt::LeftButton);
+    // Plots 7 and 8 share a cadastral number; each gets its own value.
+    EXPECT_NEAR(plot(7, "SCCost").toDouble(), 160.2, 1e-9);
+    EXPECT_TRUE(plot(8, "SCCost").isNull());
+    EXPECT_NEAR(listedValue(page, "ParcelID", 7, "SCCost2").toDouble(), 160.2, 1e-9);
+    screenshot(WndMain, "type5-register");
+}
+
+TEST_F(RegisterPages, DeleteAllWithBothAnswers) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    pick(page, kDistrictB);
+    ASSERT_EQ(listed(page, "ID"), (QList<qint64>{3, 6}));
+    answers = {ID_NO};
+    QTest::mouseClick(page->tbDeleteAll, Qt::LeftButton);
+    EXPECT_EQ(shown.back(), "Вы действительно хотите удалить все отображаемые земельные участки?");
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels").toInt(), 9);
+    answers = {ID_YES};
+    QTest::mouseClick(page->tbDeleteAll, Qt::LeftButton);
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels").toInt(), 7);
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Type1 WHERE ParcelID = 3").toInt(), 0);
+    EXPECT_TRUE(listed(page, "ID").isEmpty());
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT Count FROM Logs ORDER BY ID DESC LIMIT 1").toInt(), 2);
+    // The other registers re-read when next shown.
+    trigger("aType2");
+    EXPECT_EQ(listed(frmType2, "ParcelID"), (QList<qint64>{4, 5}));
+}
+
+TEST_F(RegisterPages, EachRoleSeesItsControls) {
+    struct Case { bool admin; } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        IsAdmin = c.admin;
+        trigger("aParcels");
+        for (QToolButton* b : {frmParcels->tbEdit, frmParcels->tbDelete, frmParcels->tbDeleteAll, frmParcels->tbAdd})
+            EXPECT_EQ(b->isEnabled(), c.admin) << b->objectName().toStdString() << " admin " << c.admin;
+        EXPECT_TRUE(frmParcels->tbFind->isEnabled());
+        EXPECT_TRUE(frmParcels->tbExportExcel->isEnabled());  // the export is everybody's
+        trigger("aType5Calc");
+        EXPECT_EQ(frmType5->tbCalcSCCost->isEnabled(), c.admin);
+        trigger("aType1Calc");
+        pick(frmType1, kDistrictA);
+        frmType1->cbZors->setCurrentIndex(0);
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(frmType1->tbCalcSpecificCost->isEnabled(), c.admin);
+    }
+    // The handlers refuse on their own too.
+    IsAdmin = false;
+    trigger("aParcels");
+    shown.clear();
+    frmParcels->tbDeleteAllClick();
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels").toInt(), 9);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(RegisterPages, Type6ValueIsEditableOnlyUnderThePerPlotRule) {
+    struct Case { const char* rule; bool editable; } cases[] = {{"2", true}, {"0", false}};
+    for (const Case& c : cases) {
+        dm->ADOConnection.exec(QString("UPDATE ProjectData2 SET VarValue = '%1' WHERE VarName = 'TypeCost6'").arg(c.rule));
+        trigger("aType6");
+        EXPECT_EQ(frmType6->tbEdit->isVisible(), c.editable) << c.rule;
+        EXPECT_EQ(frmType6->Grid()->Column(8)->Field.ReadOnly, !c.editable) << c.rule;
+    }
+}
+
+TEST_F(RegisterPages, GroupModificationSetsTheAddressWithThePicker) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    pick(page, kDistrictB);
+    ASSERT_EQ(listed(page, "ID"), (QList<qint64>{3, 6}));
+    bool offered = false;
+    QTimer::singleShot(0, [&] {
+        grid::TfrmUpdate* dialog = grid::frmUpdate;
+        const int item = dialog->cbFields->findText("Район по КЛАДР");
+        offered = item >= 0;
+        if (offered) {
+            dialog->cbFields->setCurrentIndex(item);
+            emit dialog->cbFields->activated(item);
+            auto* picker = qobject_cast<TfrmKLADR*>(dialog->frmKLADR);
+            if (picker && picker->isVisible() && dialog->cbValue->isHidden()) {
+                picker->SetCode(kDistrictA);
+                QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+                return;
+            }
+        }
+        dialog->BitBtn2Click();
+    });
+    QTest::mouseClick(page->tbModify, Qt::LeftButton);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(plot(3, "KLADR").toString(), kDistrictA);
+    EXPECT_EQ(plot(6, "KLADR").toString(), kDistrictA);
+    EXPECT_EQ(plot(1, "KLADR").toString(), kDistrictA);
+}
+
+TEST_F(RegisterPages, FindSearchesTheAddressColumnByThePickedPlace) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_EQ(listed(page, "ID").size(), 9);
+    page->PageDataSet()->first();
+    QTest::mouseClick(page->tbFind, Qt::LeftButton);
+    grid::TfrmFind* dialog = grid::frmFind;
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    const int item = dialog->cbWhere->findText("Район по КЛАДР");
+    ASSERT_GE(item, 0);
+    dialog->cbWhere->setCurrentIndex(item);
+    emit dialog->cbWhere->activated(item);
+    auto* picker = qobject_cast<TfrmKLADR*>(dialog->frmKLADRFind);
+    ASSERT_TRUE(picker && picker->isVisible());
+    EXPECT_TRUE(dialog->cbFind->isHidden());
+    picker->SetCode(kDistrictB);
+    EXPECT_TRUE(dialog->btFindClick());
+    EXPECT_EQ(page->PageDataSet()->field("ID").value().toLongLong(), 3);
+    dialog->close();
+}
+
+TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
+    ExcelExportRequest exported;
+    ExcelImportRequest imported;
+    auto previousExport = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        exported = r;
+        return true;
+    });
+    auto previousImport = SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imported = r;
+        return false;
+    });
+    trigger("aParcels");
+    pick(frmParcels, kDistrictA);
+    ASSERT_TRUE(frmParcels->tbExportExcel->isEnabled());
+    QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+    EXPECT_EQ(exported.title, "Все ВР - Все земельные участки (Бондарский р-н)");
+    EXPECT_EQ(exported.grid, frmParcels->Grid());
+    EXPECT_EQ(exported.sheet.freezeRow, 4);
+    EXPECT_EQ(exported.sheet.repeatRows, "$3:$3");
+    dm->RefreshPending.fill(false);
+    QTest::mouseClick(frmParcels->tbLoadExcel, Qt::LeftButton);
+    EXPECT_FALSE(dm->RefreshPending[2]);  // the dialog was cancelled: nothing to re-read
+    EXPECT_EQ(imported.importKind, 1);
+    EXPECT_EQ(imported.kladrCode, kDistrictA);
+    EXPECT_TRUE(imported.hasOldData);
+    EXPECT_EQ(imported.dataSet, dm->adsParcels);
+
+    trigger("aType1");
+    pick(frmType1, kDistrictA);
+    frmType1->cbZors->setCurrentIndex(frmType1->cbZors->findText("Заря"));
+    emit frmType1->cbZors->activated(frmType1->cbZors->currentIndex());
+    WndMain->ApplicationEventsIdle();
+    QTest::mouseClick(frmType1->tbExportExcel, Qt::LeftButton);
+    EXPECT_EQ(exported.title, "1 ВР - Земельные участки (Бондарский р-н - Заря)");
+    EXPECT_EQ(exported.sheet.freezeRow, 3);
+    // A load that brought rows marks the pages that list them.
+    SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imported = r;
+        return true;
+    });
+    trigger("aType2");
+    dm->RefreshPending.fill(false);
+    QTest::mouseClick(frmType2->tbLoadExcel, Qt::LeftButton);
+    EXPECT_EQ(imported.importKind, 12);
+    EXPECT_TRUE(dm->RefreshPending[0]);
+    EXPECT_FALSE(dm->RefreshPending[1]);
+    // Type 7 offers its value columns only while values are entered per plot (rule 2 or 3).
+    struct Rule { const char* rule; int mark; } rules[] = {{"0", 0}, {"2", 1}};
+    for (const Rule& rule : rules) {
+        dm->ADOConnection.exec(QString("UPDATE ProjectData2 SET VarValue = '%1' WHERE VarName = 'TypeCost6'").arg(rule.rule));
+        trigger("aType7");
+        QTest::mouseClick(frmType7->tbLoadExcel, Qt::LeftButton);
+        EXPECT_EQ(imported.importKind, 17);
+        EXPECT_EQ(dm->adsType7->field("Cost2").tag(), rule.mark) << rule.rule;
+        EXPECT_TRUE(dm->RefreshPending[3]);
+    }
+    SetExportGridToExcelHook(previousExport);
+    SetOpenImportDialogHook(previousImport);
+}
+
+TEST_F(RegisterPages, LandUsePickListOffersTheLandUsersOfExactlyThePlotsCode) {
+    trigger("aType1");
+    TfrmType1* page = frmType1;
+    grid::TTavDBGrid* g = page->Grid();
+    struct Case { qint64 plot; QStringList names; } cases[] = {{1, {"Заря", "Рассвет"}}, {2, {}}, {3, {"Восход"}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", c.plot));
+        g->SetCol(4);  // ZorName
+        g->LoadPickList();
+        ASSERT_TRUE(g->Column(4)->PickList);
+        EXPECT_EQ(g->Column(4)->PickList->texts(), c.names) << c.plot;
+    }
+}
+
+TEST_F(RegisterPages, EmptySurveyCostTableIsToldOnceAndTheListsStillOpen) {
+    dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '3' WHERE VarName = 'TypeCost6'");
+    trigger("aParcels");
+    EXPECT_EQ(listed(frmParcels, "ID").size(), 9);
+    trigger("aType2");
+    EXPECT_EQ(listed(frmType2, "ParcelID").size(), 3);
+    pick(frmType2, kDistrictA);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Заполните таблицу \"Стоимость межевания\"!!!");
+    EXPECT_EQ(kinds[0], 16);
+    // Without a band the total is the corrected value itself.
+    EXPECT_DOUBLE_EQ(listedValue(frmType2, "ParcelID", 4, "TotalCost").toDouble(), 5000);
+}
+

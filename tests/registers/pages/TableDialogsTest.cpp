@@ -1,0 +1,134 @@
+// The segment and survey-cost dialogs over a project made from the template.
+#include "ProjectFixture.h"
+#include "core/shell/formLogin.h"
+#include "grid/TavDBGrid.h"
+#include "platform/db/DataSet.h"
+#include "registers/pages/formSegments.h"
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+class TableDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project.sql(
+            "INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (7, 'Сельхоз', '1', 1), (8, 'Жилье', '2', 2);"
+            "INSERT INTO Parcels (ID, CadastralNo2, SegmentID) VALUES (1, 'a', 7), (2, 'b', 7), (3, 'c', 7), (4, 'd', 8);"
+            "INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (2, 5, 300, 1), (0, 2, 1000, 0), (5, 10, 200, 1);");
+        ASSERT_TRUE(project.open());
+        IsAdmin = true;
+    }
+    void TearDown() override { IsAdmin = false; }
+    qint64 scalar(const char* sql) { return project.db().scalar(sql).toLongLong(); }
+    ProjectFixture project;
+};
+
+}  // namespace
+
+TEST_F(TableDialogs, DeletingASegmentAsksWithItsPlotsAndDetachesThem) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    ASSERT_NE(dialog.Grid(), nullptr);
+    dm->adtSegments->locate("ID", 7);
+
+    project.answers = {ID_NO};
+    QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], "С удаляемой записью связаны участки: 3 шт.\r\nВы действительно хотите удалить эту запись?");
+    EXPECT_EQ(project.kinds[0], 36);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Parcels WHERE SegmentID = 7"), 3);
+
+    project.answers = {ID_YES};
+    QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Parcels WHERE SegmentID IS NULL"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments"), 1);
+    EXPECT_EQ(scalar("SELECT SegmentID FROM Parcels WHERE ID = 4"), 8);
+    EXPECT_EQ(dm->adtSegments->recordCount(), 1);
+
+    // The last segment has one plot; a segment without plots gets the plain question.
+    project.sql("INSERT INTO Segments (ID, NameVRI) VALUES (9, 'Пустой')");
+    dm->adtSegments->close();
+    dm->adtSegments->open();
+    dm->adtSegments->locate("ID", 9);
+    project.answers = {ID_YES};
+    QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+    EXPECT_EQ(project.shown.back(), "Вы действительно хотите удалить выделенную запись?");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE ID = 9"), 0);
+}
+
+TEST_F(TableDialogs, ChooseModeClosesWithOk) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.SetChooseMode(false);
+    dialog.show();
+    EXPECT_FALSE(dialog.tbSelect->isVisible());
+    dialog.SetChooseMode(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.tbSelect->isVisible());
+    dm->adtSegments->locate("ID", 8);
+    QTest::mouseClick(dialog.tbSelect, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.CurrentSegmentId(), 8);
+}
+
+TEST_F(TableDialogs, SurveyCostsInOrderOfTheirLowerBoundWithAGridWhileShown) {
+    TfrmMejCosts dialog;
+    EXPECT_EQ(dialog.Grid(), nullptr);
+    dialog.show();
+    ASSERT_NE(dialog.Grid(), nullptr);
+    db::DataSet& t = *dm->adtMejCosts;
+    QList<double> bounds;
+    for (t.first(); !t.eof(); t.next()) bounds << t.field("Ot").value().toDouble();
+    EXPECT_EQ(bounds, (QList<double>{0, 2, 5}));
+    EXPECT_EQ(dialog.Grid()->Column(4)->PickList->texts(), (QStringList{"Да", "Нет"}));
+
+    t.first();
+    project.answers = {ID_NO};
+    QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MejCosts"), 3);
+    project.answers = {ID_YES};
+    QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MejCosts WHERE Ot = 0"), 0);
+
+    dialog.hide();
+    EXPECT_EQ(dialog.Grid(), nullptr);
+}
+
+TEST_F(TableDialogs, OnlyTheAdministratorChangesTheTables) {
+    struct Case { bool admin; bool enabled; } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        IsAdmin = c.admin;
+        TfrmMejCosts dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.tbAdd->isEnabled(), c.enabled);
+        EXPECT_EQ(dialog.tbEdit->isEnabled(), c.enabled);
+        EXPECT_EQ(dialog.tbDelete->isEnabled(), c.enabled);
+        // The handler refuses on its own too.
+        const qint64 before = scalar("SELECT COUNT(*) FROM MejCosts");
+        project.answers = {ID_YES};
+        dialog.tbDeleteClick();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM MejCosts"), c.admin ? before - 1 : before);
+        dialog.hide();
+    }
+}
+
+TEST_F(TableDialogs, AddedSegmentIsStoredWhenEditModeIsLeft) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    ASSERT_TRUE(dialog.tbEdit->isChecked());
+    db::DataSet& t = *dm->adtSegments;
+    ASSERT_TRUE(t.isEditing());
+    t.field("NameVRI").setValue(QString("Промышленность"));
+    t.field("SegmentNo").setValue(5);
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);  // leaves edit mode, posting the row
+    EXPECT_FALSE(t.isEditing());
+    EXPECT_EQ(scalar("SELECT SegmentNo FROM Segments WHERE NameVRI = 'Промышленность'"), 5);
+}
+

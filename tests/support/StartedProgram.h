@@ -1,0 +1,40 @@
+// The program started as start-up starts it, over a project file, for tests that drive its
+// main window: settings in a folder of their own, message boxes answered by the test's hook,
+// the project opened and the window shown as after the administrator's login.
+#pragma once
+#include "TempDir.h"
+#include "app/Startup.h"
+#include "core/DataMode.h"
+#include "core/MainWindow.h"
+#include "core/shell/formLogin.h"
+#include "platform/AppMessageBox.h"
+#include <QApplication>
+
+class StartedProgram {
+public:
+    bool start(velm::MessageBoxHook hook) {
+        qputenv("VELM_SYSTEM_CONFIG_DIR", settingsDir.dir.path().toUtf8());
+        previousHook = velm::SetMessageBoxHook(std::move(hook));
+        return velm::StartApplication(*qApp);
+    }
+    bool open(const QString& folder, const QString& fileName) {
+        velm::CurrentDBDir = folder + "/";
+        velm::CurrentDBName = fileName;
+        if (!velm::dm->OpenDatabase()) return false;
+        velm::IsAdmin = true;
+        velm::WndMain->DatabaseReady = true;
+        velm::WndMain->PrepareTables();
+        velm::WndMain->show();
+        return true;
+    }
+    void stop() {
+        velm::StopApplication();
+        velm::IsAdmin = false;
+        velm::CurrentDataSet = nullptr;
+        velm::SetMessageBoxHook(previousHook);
+        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
+    }
+
+    TestDir settingsDir;
+    velm::MessageBoxHook previousHook;
+};

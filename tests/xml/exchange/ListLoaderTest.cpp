@@ -1,0 +1,351 @@
+// Loading lists for rating: the rows and protocol lines of a valid list in both encodings, the
+// plot rules case by case, refused files that store nothing, and a cancelled load.
+
+#include "xml/exchange/ListLoader.h"
+#include "xml/exchange/XmlFileKind.h"
+
+#include "ExchangeProject.h"
+#include "XmlTestSupport.h"
+
+#include <QDate>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+using namespace velm::xml::exchange;
+using velm::xml::test::SchemaErrors;
+using velm::xml::test::SchemaPath;
+using velm::xml::test::WriteBytes;
+
+namespace {
+
+class Recorder : public ListLoadObserver {
+public:
+    void ProtocolLine(const QString& line) override { lines << line; }
+    void Progress(int loaded, qint64, qint64) override { last = loaded; }
+    bool Cancelled() override { return cancelAfter >= 0 && ++polls > cancelAfter; }
+
+    QStringList lines;
+    int last = 0;
+    int cancelAfter = -1;
+    int polls = 0;
+};
+
+ListLoadContext Context()
+{
+    return {QStringLiteral("23"), {QStringLiteral("2300000100000"), QStringLiteral("2300100000000")}};
+}
+
+const char* const kHead = R"(<?xml version="1.0" encoding="%1"?>
+<ListForRating Version="04">
+  <ListInfo DateForm="2026-11-01" GUID="0123abcd-0000-4000-8000-0123456789ab">
+    <Region>23</Region>
+    <ObjectsType><ObjectType>002001001000</ObjectType></ObjectsType>
+    <Quantity>3</Quantity>
+  </ListInfo>
+  <Objects>
+    <Parcels>
+)";
+const char* const kTail = R"(    </Parcels>
+  </Objects>
+</ListForRating>)";
+
+// Three plots of a list that the official schema accepts.
+const char* const kValidParcels = R"(
+      <Parcel CadastralNumber="23:01:000345:6" DateCreated="2005-01-02">
+        <CadastralBlock>23:01:0000345</CadastralBlock>
+        <Name>01</Name>
+        <ObjectType>002001001000</ObjectType>
+        <InnerCadastralNumbers>
+          <CadastralNumber>23:01:0000345:11</CadastralNumber>
+          <CadastralNumber>23:01:0000345:12</CadastralNumber>
+        </InnerCadastralNumbers>
+        <Area><Area>15000</Area><Unit>055</Unit></Area>
+        <Location><Address><KLADR>2300000100000</KLADR><Region>23</Region>
+          <District Name="Ленинский" Type="р-н"/><City Name="Южный" Type="г"/><Street Name="Красная" Type="ул"/>
+          <Note>у реки</Note></Address></Location>
+        <Category>003002000000</Category>
+        <Utilization Utilization="141001010000" ByDoc="для ведения ЛПХ" LandUse="214001001000"/>
+        <CadastralCost Value="100500.00" Unit="383"/>
+      </Parcel>
+      <Parcel CadastralNumber="23:01:0000001:0002" DateCreated="2006-03-04">
+        <CadastralBlock>23:01:0000001</CadastralBlock>
+        <Name>02</Name>
+        <ObjectType>002001001000</ObjectType>
+        <Area><Area>600</Area><Unit>055</Unit></Area>
+        <Location><Address><KLADR>2300100200300</KLADR><Region>23</Region></Address></Location>
+        <Category>003002000000</Category>
+        <Utilization Utilization="142001010000"/>
+      </Parcel>
+      <Parcel CadastralNumber="23:01:0000001:0003" DateCreated="2005-01-04">
+        <CadastralBlock>23:01:0000001</CadastralBlock>
+        <Name>05</Name>
+        <ObjectType>002001001000</ObjectType>
+        <Area><Area>0</Area><Unit>055</Unit></Area>
+        <Location><Address><Region>23</Region></Address></Location>
+        <Category>003002000000</Category>
+        <Utilization Utilization="141001010000"/>
+      </Parcel>
+)";
+
+QByteArray ListBytes(const QString& parcels, const char* encoding = "UTF-8")
+{
+    const QString text = QString::fromUtf8(kHead).arg(QLatin1String(encoding)) + parcels + QString::fromUtf8(kTail);
+    if (QLatin1String(encoding) == QLatin1String("UTF-8"))
+        return text.toUtf8();
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+ListLoadResult Load(ExchangeProject& project, const QByteArray& bytes, Recorder& recorder,
+                    const QString& name = QStringLiteral("list.xml"))
+{
+    const QString path = project.file(name);
+    WriteBytes(path, bytes);
+    return LoadListFile(project.path(), path, DetectXmlKind(path), Context(), recorder);
+}
+
+}  // namespace
+
+TEST(ListLoader, ValidListLoadsTheSameRowsAndLinesInBothEncodings)
+{
+    for (const char* encoding : {"UTF-8", "windows-1251"}) {
+        SCOPED_TRACE(encoding);
+        ExchangeProject project;
+        project.addPlot({{"CadastralNo", "23:01:0000001:0002"}, {"CadastralNo2", "23:1:1:2"}, {"Address", "старый"},
+                         {"CurCost", 5.0}, {"CalcNo", 2}});
+        const QByteArray bytes = ListBytes(QString::fromUtf8(kValidParcels), encoding);
+        WriteBytes(project.file("valid.xml"), bytes);
+        const QStringList errors = SchemaErrors(SchemaPath("ListForRating_v04/ListForRating_v04.xsd"), project.file("valid.xml"));
+        ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+        Recorder recorder;
+        const ListLoadResult result = Load(project, bytes, recorder);
+        EXPECT_EQ(result.loaded, 2);
+        EXPECT_EQ(result.parcels, 3);
+        EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0002 -> Отсутствует элемент \"CadastralCost\"",
+                                               "Участок 23:01:0000001:0003 пропущен. Не указана площадь",
+                                               "Загружено 2 участков из 3"}));
+
+        const QString added = QStringLiteral("23:01:0000345:0006");
+        EXPECT_EQ(project.value(added, "CadastralNo2").toString(), "23:01:000345:6");
+        EXPECT_EQ(project.value(added, "DateRecord").toString(), "2005-01-02");
+        EXPECT_EQ(project.value(added, "CadastralBlock").toString(), "23:01:0000345");
+        EXPECT_EQ(project.value(added, "Name").toString(), "Землепользование");
+        EXPECT_EQ(project.value(added, "Category").toInt(), 2);
+        EXPECT_DOUBLE_EQ(project.value(added, "Area").toDouble(), 15000);
+        EXPECT_EQ(project.value(added, "Utilization").toString(), "141001010000");
+        EXPECT_EQ(project.value(added, "RazrIsp").toString(), "Для использования в качестве сельскохозяйственных угодий");
+        EXPECT_EQ(project.value(added, "RazrIspDoc").toString(), "Растениеводство");
+        EXPECT_EQ(project.value(added, "InnerCadastralNos").toString(), "23:01:0000345:11; 23:01:0000345:12");
+        EXPECT_EQ(project.value(added, "KLADR").toString(), "2300000100000");
+        EXPECT_EQ(project.value(added, "Address").toString(), "р-н Ленинский, г. Южный, ул. Красная");
+        EXPECT_EQ(project.value(added, "Elaboration").toString(), "у реки");
+        EXPECT_TRUE(project.value(added, "Other").isNull());
+        EXPECT_DOUBLE_EQ(project.value(added, "CurCost").toDouble(), 100500);
+
+        const QString updated = QStringLiteral("23:01:0000001:0002");
+        EXPECT_EQ(project.value(updated, "CadastralNo2").toString(), "23:1:1:2");  // kept
+        EXPECT_EQ(project.value(updated, "DateRecord").toString(), "2006-03-04");
+        EXPECT_EQ(project.value(updated, "Name").toString(), "Единое землепользование");
+        EXPECT_EQ(project.value(updated, "Category").toInt(), 2);
+        EXPECT_EQ(project.value(updated, "Utilization").toString(), "142001010000");
+        EXPECT_EQ(project.value(updated, "RazrIsp").toString(), "Для индивидуальной жилой застройки");
+        EXPECT_TRUE(project.value(updated, "RazrIspDoc").isNull());
+        EXPECT_EQ(project.value(updated, "KLADR").toString(), "2300100000000");  // the city's district
+        EXPECT_TRUE(project.value(updated, "Address").isNull());
+        EXPECT_TRUE(project.value(updated, "CurCost").isNull());
+        EXPECT_EQ(project.value(updated, "CalcNo").toInt(), 2);
+        EXPECT_EQ(project.plotCount(), 2);
+    }
+}
+
+namespace {
+
+// One plot and what its load must give. The plot's children are the defaults below with the
+// case's replacements (an empty text drops the child).
+struct PlotCase {
+    const char* name;
+    QString number;  // the CadastralNumber attribute; null: none
+    QMap<QString, QString> children;
+    QStringList lines;  // besides the closing count line
+    QVariantMap stored; // columns of the stored row (a null QVariant: NULL); empty: no row
+    QString extraAttributes = {};
+};
+
+QString PlotXml(const PlotCase& c)
+{
+    QMap<QString, QString> children = {
+        {"1Area", "<Area><Area>600</Area><Unit>055</Unit></Area>"},
+        {"2Location", "<Location><Address><KLADR>2300000100000</KLADR><Region>23</Region></Address></Location>"},
+        {"3Category", "<Category>003002000000</Category>"},
+        {"4CadastralCost", "<CadastralCost Value=\"10\" Unit=\"383\"/>"},
+    };
+    for (auto it = c.children.begin(); it != c.children.end(); ++it)
+        children[it.key()] = it.value();
+    QString xml = QStringLiteral("<Parcel");
+    if (!c.number.isNull())
+        xml += QStringLiteral(" CadastralNumber=\"%1\"").arg(c.number);
+    xml += c.extraAttributes + QLatin1Char('>');
+    for (const QString& child : children)
+        xml += child;
+    return xml + QStringLiteral("</Parcel>\n");
+}
+
+const QString kPlot = QStringLiteral("23:01:0000001:0001");
+const QString kRaw = QStringLiteral("23:1:1:1");
+
+}  // namespace
+
+TEST(ListLoader, PlotRulesCaseByCase)
+{
+    const QString longName(300, QChar(u'Я'));
+    const PlotCase cases[] = {
+        {"three parts", "23:1:345", {}, {"!!! Участок 23:1:345 пропущен: неверный кадастровый номер"}, {}},
+        {"a sign in the number", "23:-1:345:6", {}, {"!!! Участок 23:-1:345:6 пропущен: неверный кадастровый номер"}, {}},
+        {"no number", QString(), {}, {"!!! Участок  пропущен: неверный кадастровый номер"}, {}},
+        {"a fifth part is ignored", "23:1:1:1:9", {}, {}, {{"CadastralNo", kPlot}, {"CadastralNo2", "23:1:1:1:9"}}},
+        {"month 13", kRaw, {}, {"!!! Участок 23:1:1:1 пропущен: ошибка при добавлении участка"}, {}, " DateCreated=\"2005-13-01\""},
+        {"a date with dots", kRaw, {}, {}, {{"DateRecord", QVariant()}}, " DateCreated=\"01.02.2005\""},
+        {"category 9", kRaw, {{"3Category", "<Category>003009000000</Category>"}},
+         {"Участок 23:1:1:1: неверный код категории земель"}, {{"Category", 9}}},
+        {"category not a number", kRaw, {{"3Category", "<Category>0030x2000000</Category>"}},
+         {"Участок 23:1:1:1: неверный код категории земель"}, {{"Category", QVariant()}}},
+        {"area with a comma", kRaw, {{"1Area", "<Area><Area>1,5</Area><Unit>059</Unit></Area>"}},
+         {"Участок 23:1:1:1 -> неверное значение площади (1,5)", "Участок 23:1:1:1 пропущен. Не указана площадь"}, {}},
+        {"unknown area unit", kRaw, {{"1Area", "<Area><Area>600</Area><Unit>056</Unit></Area>"}},
+         {"Участок 23:1:1:1 -> Неопределена единица измерения площади"}, {{"Area", 600.0}}},
+        {"no area unit", kRaw, {{"1Area", "<Area><Area>600</Area></Area>"}},
+         {"Участок 23:1:1:1 пропущен: не указана площадь"}, {}},
+        {"cost without unit", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"10\"/>"}},
+         {"Участок 23:1:1:1 -> не указаны значение или единица измерения стоимости участка"}, {{"CurCost", QVariant()}}},
+        {"cost followed by text", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5руб\" Unit=\"383\"/>"}},
+         {"Участок 23:1:1:1 -> неверное значение стоимости участка (12.5руб)"}, {{"CurCost", QVariant()}}},
+        {"unknown cost unit", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5\" Unit=\"999\"/>"}},
+         {"Участок 23:1:1:1 -> Неопределена единица измерения стоимости участка"}, {{"CurCost", 12.5}}},
+        {"address code of another region", kRaw,
+         {{"2Location", "<Location><Address><KLADR>7700000000000</KLADR><Region>77</Region></Address></Location>"}},
+         {"Участок 23:1:1:1 -> код KLADR (77000000) не относится к региону проекта (23)",
+          "!!! Участок 23:1:1:1 пропущен: ошибка при добавлении участка"},
+         {}},
+        {"empty address code", kRaw,
+         {{"2Location", "<Location><Address><KLADR> </KLADR><Region>23</Region><City Name=\"Южный\" Type=\"г.\"/>"
+                        "<Note>за рекой</Note></Address></Location>"}},
+         {"Участок 23:1:1:1 -> не указан код KLADR"},
+         {{"KLADR", QVariant()}, {"Address", "г.. Южный"}, {"Elaboration", "за рекой"}}},
+        {"address code outside the tree", kRaw,
+         {{"2Location", "<Location><Address><KLADR>23005000000</KLADR><Region>23</Region>"
+                        "<Street Name=\"Мира\"/><Level1 Type=\"д\" Value=\"5\"/></Address></Location>"}},
+         {"Участок 23:1:1:1 -> неверный KLADR населенного пункта (2300500000000)"},
+         {{"KLADR", "2300500000000"}, {"Address", "д. 5"}}},
+        {"no location", kRaw, {{"2Location", ""}}, {"Участок 23:1:1:1 -> Отсутствует элемент \"Location\""}, {{"KLADR", QVariant()}}},
+        {"empty address text clears the note", kRaw,
+         {{"2Location", "<Location><Address><KLADR>2300000100000</KLADR><Region>23</Region><Note>у реки</Note>"
+                        "<Other>корпус 2</Other></Address></Location>"}},
+         {}, {{"Address", QVariant()}, {"Elaboration", QVariant()}, {"Other", "корпус 2"}}},
+        {"long name is cut", kRaw, {{"0Name", "<Name>" + longName + "</Name>"}},
+         {"Участок 23:1:1:1 -> текст поля Name обрезан до 255 символов"}, {{"Name", longName.left(255)}}},
+        {"name code with blanks", kRaw, {{"0Name", "<Name> 06 </Name>"}}, {}, {{"Name", "Значение отсутствует"}}},
+        {"long use code outside the classifier", kRaw, {{"5Use", "<Utilization Utilization=\"123456789012345\"/>"}},
+         {"Участок 23:1:1:1 -> текст поля Utilization обрезан до 14 символов"},
+         {{"Utilization", "12345678901234"}, {"RazrIsp", "123456789012345"}, {"RazrIspDoc", QVariant()}}},
+        {"land use outside the classifier keeps the document text", kRaw,
+         {{"5Use", "<Utilization Utilization=\"\" ByDoc=\" под огород\" LandUse=\"214999999999\"/>"}},
+         {}, {{"Utilization", QVariant()}, {"RazrIsp", QVariant()}, {"RazrIspDoc", " под огород"}}},
+        {"an empty document text is a text", kRaw, {{"5Use", "<Utilization Utilization=\"141001010000\" ByDoc=\"\"/>"}},
+         {}, {{"RazrIspDoc", ""}}},
+        {"inner numbers of blanks only", kRaw,
+         {{"6Inner", "<InnerCadastralNumbers><CadastralNumber> </CadastralNumber></InnerCadastralNumbers>"}},
+         {}, {{"InnerCadastralNos", QVariant()}}},
+    };
+    for (const PlotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeProject project;
+        Recorder recorder;
+        const ListLoadResult result = Load(project, ListBytes(PlotXml(c)), recorder);
+        const int stored = c.stored.isEmpty() ? 0 : 1;
+        EXPECT_EQ(recorder.lines, QStringList(c.lines) << QStringLiteral("Загружено %1 участков из 1").arg(stored));
+        EXPECT_EQ(result.loaded, stored);
+        ASSERT_EQ(project.plotCount(), stored);
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            const QVariant v = project.connection.scalar(
+                QStringLiteral("SELECT %1 FROM Parcels").arg(velm::db::quoteIdentifier(it.key())));
+            if (it.value().isNull())
+                EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+            else if (it.value().typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(v.toDouble(), it.value().toDouble());
+            else {
+                EXPECT_FALSE(v.isNull());
+                EXPECT_EQ(v.toString(), it.value().toString());
+            }
+        }
+    }
+}
+
+TEST(ListLoader, RefusedFilesStoreNothing)
+{
+    const QByteArray valid = ListBytes(QString::fromUtf8(kValidParcels));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // a part of the one line
+    } cases[] = {
+        {"truncated", valid.left(valid.size() * 2 / 3), "not a readable XML document"},
+        {"malformed", QByteArray(valid).replace("</Parcels>", "</Parcel>"), "not a readable XML document"},
+        {"region of another project", QByteArray(valid).replace("<Region>23</Region>\n    <ObjectsType>", "<Region>24</Region>\n    <ObjectsType>"),
+         RegionMismatchMessage()},
+        {"other root", QByteArray(valid).replace("<ListForRating Version=\"04\">", "<ListForRating Version=\"04\"><X/></ListForRating><Y>")
+                           .replace("</ListForRating>", "</Y>"),
+         "not a readable XML document"},
+        {"external entity", QByteArray(valid).replace("<ListForRating Version=\"04\">",
+                                                      "<!DOCTYPE ListForRating [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+                                                      "<ListForRating Version=\"04\">")
+                                .replace("<Name>02</Name>", "<Name>&x;</Name>"),
+         "not a readable XML document"},
+        {"entity expansion", QByteArray(valid).replace("<ListForRating Version=\"04\">",
+                                                       "<!DOCTYPE ListForRating [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
+                                                       "<ListForRating Version=\"04\">")
+                                 .replace("<Name>02</Name>", "<Name>&b;</Name>"),
+         "not a readable XML document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeProject project;
+        Recorder recorder;
+        const ListLoadResult result = Load(project, c.bytes, recorder);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.loaded, 0);
+        EXPECT_EQ(project.plotCount(), 0);
+        ASSERT_FALSE(recorder.lines.isEmpty());
+        EXPECT_TRUE(recorder.lines.last().startsWith(QStringLiteral("Загрузка прервана: "))) << recorder.lines.last().toStdString();
+        EXPECT_TRUE(recorder.lines.last().contains(c.reason)) << recorder.lines.last().toStdString();
+        EXPECT_TRUE(recorder.lines.last().endsWith(QStringLiteral("Участки этого файла не сохранены.")));
+    }
+}
+
+TEST(ListLoader, OlderKindsAreAnsweredWithOneLine)
+{
+    ExchangeProject project;
+    Recorder recorder;
+    const QString path = project.file("old.xml");
+    WriteBytes(path, ListBytes(QString::fromUtf8(kValidParcels)).replace("Version=\"04\"", "Version=\"01\""));
+    const ListLoadResult result = LoadListFile(project.path(), path, DetectXmlKind(path), Context(), recorder);
+    EXPECT_EQ(recorder.lines, QStringList{OldListKindLine()});
+    EXPECT_EQ(result.parcels, 0);
+    EXPECT_EQ(project.plotCount(), 0);
+}
+
+TEST(ListLoader, CancelKeepsThePlotsBeforeAndCountsTheRest)
+{
+    QString parcels;
+    for (int i = 1; i <= 10; ++i)
+        parcels += PlotXml({"", QStringLiteral("23:1:1:%1").arg(i), {}, {}, {}});
+    ExchangeProject project;
+    Recorder recorder;
+    recorder.cancelAfter = 5;
+    const ListLoadResult result = Load(project, ListBytes(parcels), recorder);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(recorder.lines, QStringList{"Загружено 5 участков из 10"});
+    EXPECT_EQ(project.plotCount(), 5);
+}

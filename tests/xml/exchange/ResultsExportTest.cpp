@@ -1,0 +1,263 @@
+// The valuation-results export: printed values, cadastral-number parts, the final values of
+// the query, the file series by districts and by blocks (valid against the official schema),
+// splitting, cancel and failure.
+
+#include "xml/exchange/ExportText.h"
+#include "xml/exchange/ResultsExport.h"
+
+#include "ExchangeProject.h"
+#include "XmlTestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace velm::xml::exchange;
+using velm::xml::test::ReadBytes;
+using velm::xml::test::SchemaErrors;
+using velm::xml::test::SchemaPath;
+
+namespace {
+
+const char* const kSchema = "V02_STD_Cadastral_Cost/STD_Cadastral_Cost.xsd";
+
+class ProgressRecorder : public ExportObserver {
+public:
+    void Progress(int done, int) override { last = done; }
+    bool Cancelled() override { return cancelAfter >= 0 && ++polls > cancelAfter; }
+    int last = 0;
+    int cancelAfter = -1;
+    int polls = 0;
+};
+
+ExportHeader Header()
+{
+    ExportHeader h;
+    h.documentDate = QDate(2026, 1, 1);
+    h.documentNo = QStringLiteral("12-п");
+    h.documentName = QStringLiteral("Приказ\x01 об утверждении");
+    h.documentDateDoc = QDate(2026, 2, 3);
+    h.senderKod = QStringLiteral("230000000001");
+    h.senderName = QStringLiteral("Департамент");
+    h.senderFIO = QStringLiteral("Иванов И. И.");
+    h.recipientKod = QStringLiteral("230000000002");
+    h.today = QDate(2026, 12, 12);
+    return h;
+}
+
+LandValuationSettings Settings(const QString& folder, int kind, bool split)
+{
+    LandValuationSettings s;
+    s.kind = kind;
+    s.baseName = folder + QStringLiteral("/COST_Департамент_230000000002_23_12122026");
+    s.projectRegion = QStringLiteral("23");
+    s.splitByRegion = split;
+    s.header = Header();
+    return s;
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+TEST(ResultsExport, ValuesArePrintedRoundedHalfToEven)
+{
+    const struct {
+        QVariant value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {1234.5, 2, "1234.50"}, {2.125, 2, "2.12"}, {2.375, 2, "2.38"}, {-7.5, 2, "-7.50"}, {0.0, 2, "0"},
+        {QVariant(), 2, "0"},   {0.004, 2, "0"},    {12.34567, 4, "12.3457"}, {1e9, 2, "1000000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatValue(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value.toString().toStdString();
+}
+
+TEST(ResultsExport, CadastralNumbersSplitIntoFourPartsOrKeepThePrevious)
+{
+    const struct {
+        const char* number;
+        std::array<QString, 4> parts;
+    } cases[] = {
+        {"23:1:123:45", {"23", "01", "0000123", "0045"}},
+        {"23:01:0000001:0002:7", {"23", "01", "0000001", "0002"}},
+        {" 24 : 2 :3:4x", {"24", "02", "0000003", "0004"}},
+        {"23:1:123456789:1", {"23", "01", "123456789", "0001"}},
+        {"23:1:123", {"9", "9", "9", "9"}},
+        {"23::1:1", {"9", "9", "9", "9"}},
+        {"23:-1:1:1", {"9", "9", "9", "9"}},
+        {"", {"9", "9", "9", "9"}},
+    };
+    for (const auto& c : cases) {
+        std::array<QString, 4> parts = {"9", "9", "9", "9"};
+        NormalizeCadastralNo(QString::fromUtf8(c.number), parts);
+        EXPECT_EQ(parts, c.parts) << c.number;
+    }
+}
+
+TEST(ResultsExport, FinalValuesFollowTheProjectRules)
+{
+    ExchangeProject project;
+    const struct {
+        const char* number;
+        QVariantMap columns;
+        QVariant total;
+        QVariant specific;
+    } cases[] = {
+        // Every value is raised to at least the type-6 minimum (1500 here).
+        {"23:01:0000001:0001", {{"CalcNo", 1}, {"SCCost", 10.123}, {"Area", 1000.0}}, 10120.0, 10.12},
+        {"23:01:0000001:0002", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}}, 5000.0, 25.0},
+        {"23:01:0000001:0003", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}, {"Servitut", 100.0}}, 5100.0, 25.5},
+        {"23:01:0000001:0004", {{"CalcNo", 1}, {"SCCost", 10.0}, {"Area", 1000.0}, {"ServitutPercent", 10.0}}, 11000.0, 11.0},
+        {"23:01:0000001:0005", {{"CalcNo", 1}, {"SCCost", 10.0}, {"Area", 1000.0}, {"AvSCCost", 8.0}}, 8000.0, 8.0},
+        {"23:01:0000001:0006", {{"CalcNo", 2}, {"Cost", 2000.0}, {"Area", 0.0}}, 2000.0, QVariant()},
+        {"23:01:0000001:0007", {{"CalcNo", 6}, {"Cost", 1000.0}, {"Area", 100.0}}, 1500.0, 15.0},
+        {"23:01:0000001:0008", {{"CalcNo", 3}, {"Area", 100.0}}, QVariant(), QVariant()},
+    };
+    for (const auto& c : cases) {
+        QVariantMap columns = c.columns;
+        columns["CadastralNo"] = c.number;
+        columns["CadastralNo2"] = c.number;
+        project.addPlot(columns);
+    }
+    ResultsSettings settings;
+    settings.typeCost6 = 0;
+    settings.enterCost6 = 1500;
+    velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), settings));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0), QString::fromLatin1(c.number));
+        if (c.total.isNull())
+            EXPECT_TRUE(q.isNull(3));
+        else
+            EXPECT_DOUBLE_EQ(q.value(3).toDouble(), c.total.toDouble());
+        if (c.specific.isNull())
+            EXPECT_TRUE(q.isNull(4));
+        else
+            EXPECT_DOUBLE_EQ(q.value(4).toDouble(), c.specific.toDouble());
+    }
+    EXPECT_FALSE(q.step());
+}
+
+TEST(ResultsExport, BandRuleWithoutBandsIsRefused)
+{
+    ExchangeProject project;
+    ResultsSettings settings;
+    settings.typeCost6 = 3;
+    EXPECT_THROW(ResultsQueryText(project.db(), settings), std::exception);
+    project.db().exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 1, 1500, 0), (1, 5, 300, 1)");
+    EXPECT_EQ(MinCost6Expression(project.db(), settings, "B"),
+              "IIF(Area < 10000.000000, IIF(B < 1500.000000, 1500.000000, B), "
+              "IIF(Area < 50000.000000, IIF(B < Area/10000.*300.000000, Area/10000.*300.000000, B), B))");
+}
+
+TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
+{
+    ExchangeProject project;
+    const char* numbers[] = {"23:01:0000001:0001", "23:01:0000002:0001", "23:02:0000001:0001", "24:01:0000001:0001",
+                             "24:03:0000005:0010"};
+    for (const char* n : numbers)
+        project.addPlot({{"CadastralNo", n}, {"CadastralNo2", QString(n).replace(":000", ":")}, {"CalcNo", 1},
+                         {"SCCost", 12.5}, {"Area", 100.0}});
+    project.addPlot({{"CadastralNo", "24:03:0000005:0011"}, {"CadastralNo2", "24:3:5:11"}, {"CalcNo", 2}, {"Cost", 7.0}, {"Area", 0.0}});
+
+    const struct {
+        int kind;
+        bool split;
+        QStringList files;
+    } cases[] = {
+        {ByDistricts, false, {"COST_Департамент_230000000002_23_12122026_0001.xml"}},
+        {ByBlocks, false, {"COST_Департамент_230000000002_23_12122026_0001.xml"}},
+        {ByDistricts, true,
+         {"COST_Департамент_230000000002_23_12122026_0001.xml", "COST_Департамент_230000000002_24_12122026_0001.xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.split);
+        TestDir out;
+        ProgressRecorder progress;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), c.kind, c.split), ResultsSettings(), progress);
+        EXPECT_EQ(outcome.rows, 6);
+        EXPECT_EQ(progress.last, 6);
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_EQ(FilesIn(out.dir.path()), c.files);
+        EXPECT_EQ(outcome.lines,
+                  QStringList{"Участок 24:3:5:11: площадь не указана или равна 0, удельный показатель записан как 0"});
+        for (const QString& f : c.files) {
+            EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), out.file(f)), QStringList()) << f.toStdString();
+            const QByteArray text = ReadBytes(out.file(f));
+            EXPECT_TRUE(text.contains("Name_Doc=\"Приказ об утверждении\""));  // the control character is gone
+        }
+        const QByteArray last = ReadBytes(out.file(c.files.last()));
+        EXPECT_TRUE(last.contains("<Parcel CadastralNumber=\"24:3:5:11\"><Ground_Payments><Specific_CadastralCost Value=\"0\" "
+                                  "Unit=\"1002\"/><CadastralCost Value=\"7.00\" Unit=\"383\"/>"));
+        EXPECT_EQ(last.contains("<Cadastral_Block CadastralNumber=\"24:03:0000005\">"), c.kind == ByBlocks);
+    }
+}
+
+TEST(ResultsExport, ALargeRegionContinuesInANewFileUnderTheSameNumbers)
+{
+    TestDir out;
+    LandValuationWriter writer(Settings(out.dir.path(), ByBlocks, false));
+    const int plots = 30000;
+    writer.Begin(QStringLiteral("23:01:0000001:0001"));
+    for (int i = 0; i < plots; ++i) {
+        const QString n = QStringLiteral("23:01:%1:%2").arg(1 + i / 100, 7, 10, QLatin1Char('0')).arg(1 + i % 100, 4, 10, QLatin1Char('0'));
+        writer.Add({n, n, 123456.78, 12.34});
+    }
+    writer.Finish();
+    ASSERT_EQ(writer.Files().size(), 2);
+    const QByteArray first = ReadBytes(writer.Files()[0]);
+    const QByteArray second = ReadBytes(writer.Files()[1]);
+    EXPECT_GT(first.size(), LandValuationWriter::kNewFileAbove);
+    EXPECT_EQ(first.count("<Parcel ") + second.count("<Parcel "), plots);
+    EXPECT_EQ(first.count("<Parcel ") % LandValuationWriter::kMeasureEvery, 0);
+    EXPECT_TRUE(second.contains("<Cadastral_Regions><Cadastral_Region CadastralNumber=\"23\"><Cadastral_Districts>"
+                                "<Cadastral_District CadastralNumber=\"23:01\"><Cadastral_Blocks><Cadastral_Block"));
+}
+
+TEST(ResultsExport, RegionOfTheFirstPlotNamesTheFileAndAnEmptyProjectStillWritesOne)
+{
+    ExchangeProject project;
+    TestDir out;
+    ProgressRecorder progress;
+    ExportOutcome outcome = ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress);
+    EXPECT_EQ(FilesIn(out.dir.path()), QStringList{"COST_Департамент_230000000002__12122026_0001.xml"});
+
+    project.addPlot({{"CadastralNo", "91:01:0000001:0001"}, {"CadastralNo2", "91:1:1:1"}, {"Area", 1.0}});
+    TestDir out2;
+    outcome = ExportValuationResults(project.path(), Settings(out2.dir.path(), ByBlocks, false), {}, progress);
+    EXPECT_EQ(FilesIn(out2.dir.path()), QStringList{"COST_Департамент_230000000002_91_12122026_0001.xml"});
+}
+
+TEST(ResultsExport, CancelAndFailureLeaveNoHalfFile)
+{
+    ExchangeProject project;
+    for (int i = 1; i <= 10; ++i)
+        project.addPlot({{"CadastralNo", QStringLiteral("23:01:0000001:%1").arg(i, 4, 10, QLatin1Char('0'))},
+                         {"CadastralNo2", "x"}, {"Area", 1.0}});
+    {
+        TestDir out;
+        ProgressRecorder progress;
+        progress.cancelAfter = 3;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_TRUE(outcome.files.isEmpty());
+        EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+    }
+    {
+        TestDir out;
+        // A folder in the way of the file: the rename fails after the document was written.
+        QDir(out.dir.path()).mkdir(QStringLiteral("COST_Департамент_230000000002_23_12122026_0001.xml"));
+        ProgressRecorder progress;
+        EXPECT_THROW(ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress),
+                     std::exception);
+        EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+    }
+}

@@ -1,0 +1,413 @@
+// The XML dialogs driven like a user, offscreen: the export dialog's fields, checks and
+// exports (through its worker and the progress dialog), and the list-load dialog with its
+// protocol, for one file and for a folder.
+
+#include "XmlDialogs.h"
+#include "XmlTestSupport.h"
+
+#include "core/DataMode.h"
+#include "xml/exchange/DistrictStats.h"
+#include "xml/forms/formExportXML.h"
+#include "xml/forms/formLoadXML.h"
+#include "xml/forms/XmlExchangeRegistration.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+
+namespace {
+
+const char* const kSchema = "V02_STD_Cadastral_Cost/STD_Cadastral_Cost.xsd";
+
+// Fills the header a valid export needs.
+void FillHeader(TfrmExportXML& d)
+{
+    d.dtpDocumentDate->setDate(QDate(2026, 1, 1));
+    d.edSenderName->setText(QStringLiteral("Департамент: отдел/2"));
+    d.edRecipientKod->setText(QStringLiteral("230000000002"));
+    d.edDocumentN_doc->setText(QStringLiteral("12-п"));
+    d.edDocumentName_Doc->setText(QStringLiteral("Приказ"));
+}
+
+QStringList XmlFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({"*.xml", "*.part"}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(ExportXMLDialog, OpensAsTheCallerSetsItsKind)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 0, 10);
+    project.plot("24:01:0000001:0001", 2, 0, 10);
+    const struct {
+        int kind;
+        bool blocks;
+        bool regionBoxVisible;
+    } cases[] = {{TfrmExportXML::ByDistricts, false, true}, {TfrmExportXML::ByBlocks, true, true}, {TfrmExportXML::CostDictionary, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TfrmExportXML dialog;
+        dialog.ExportKind = c.kind;
+        dialog.show();
+        EXPECT_EQ(dialog.rbDivideBlock->isChecked(), c.blocks);
+        EXPECT_EQ(dialog.rbNotDivideBlock->isChecked(), !c.blocks);
+        EXPECT_EQ(dialog.cbDivXMLReg->isVisible(), c.regionBoxVisible);
+        EXPECT_TRUE(dialog.cbDivXMLReg->isEnabled());  // two cadastral regions
+        dialog.hide();
+    }
+}
+
+TEST(ExportXMLDialog, OneRegionDisablesTheRegionBoxAndKeepsItsSetting)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 0, 10);
+    SetProjectVar("DivideXMLReg", "1");
+    TfrmExportXML dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.cbDivXMLReg->isEnabled());
+    EXPECT_TRUE(dialog.cbDivXMLReg->isChecked());
+    dialog.cbDivXMLReg->setChecked(false);
+    dialog.hide();  // saves the fields
+    EXPECT_EQ(GetProjectVar("DivideXMLReg"), "1");
+}
+
+TEST(ExportXMLDialog, DatesMoveToTheFirstOfJanuaryAndTheDocumentDateFollowsItsTexts)
+{
+    XmlDialogProject project;
+    TfrmExportXML dialog;
+    dialog.show();
+    dialog.dtpDocumentDate->setDate(QDate(2023, 3, 15));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.dtpDocumentDate->date(), QDate(2023, 1, 1));
+    dialog.edDocumentN_doc->setText(QStringLiteral("12-п"));
+    EXPECT_TRUE(dialog.dtpDocumentDate_Doc->isEnabled());
+    dialog.edDocumentN_doc->clear();
+    dialog.edDocumentName_Doc->clear();
+    EXPECT_FALSE(dialog.dtpDocumentDate_Doc->isEnabled());
+    EXPECT_FALSE(dialog.Label6->isEnabled());
+    dialog.edDocumentName_Doc->setText(QStringLiteral("Приказ"));
+    EXPECT_TRUE(dialog.dtpDocumentDate_Doc->isEnabled());
+    dialog.hide();
+    EXPECT_EQ(GetProjectVar("DocumentDate"), "2023-01-01");  // stored in ISO form
+}
+
+TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
+{
+    const struct {
+        const char* name;
+        std::function<void(TfrmExportXML&)> change;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"date before 2000", [](TfrmExportXML& d) { d.dtpDocumentDate->setDate(QDate(1999, 1, 1)); },
+         "Введите дату определения кадастровой стоимости.", "dtpDocumentDate"},
+        {"no sender", [](TfrmExportXML& d) { d.edSenderName->setText("  "); }, "Введите наименовние организации отправителя.",
+         "edSenderName"},
+        {"no recipient code", [](TfrmExportXML& d) { d.edRecipientKod->clear(); }, "Введите код организации получателя.",
+         "edRecipientKod"},
+        {"11 characters", [](TfrmExportXML& d) { d.edRecipientKod->setText("23000000000"); },
+         "Введите правильно код организации получателя (12 знаков).", "edRecipientKod"},
+        {"12 with blanks", [](TfrmExportXML& d) { d.edRecipientKod->setText(" 23000000000"); },
+         "Введите правильно код организации получателя (12 знаков).", "edRecipientKod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDialogProject project;
+        project.plot("23:01:0000001:0001", 2, 0, 10);
+        TfrmExportXML dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        FillHeader(dialog);
+        c.change(dialog);
+        QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), 1u);
+        EXPECT_EQ(project.shown[0], QString::fromUtf8(c.message));
+        EXPECT_EQ(project.kinds[0], MB_ERROR);
+        EXPECT_TRUE(project.proposals.empty());  // no file was asked for
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+        dialog.hide();
+    }
+}
+
+TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 1, 0, 10);
+    project.plot("23:01:0000001:0002", 5, 0, 10);  // type 5 asks nothing
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    project.answers = {ID_NO};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    EXPECT_EQ(project.shown, (std::vector<QString>{"Не расчитаны УПКС по 1 ВР. Продолжить выполнение команды?"}));
+    EXPECT_EQ(project.kinds[0], MB_ERROR_YESNO);
+    EXPECT_TRUE(project.proposals.empty());
+}
+
+TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
+{
+    XmlDialogProject project;
+    for (const char* n : {"23:01:0000001:0001", "23:02:0000003:0001", "24:01:0000001:0001"})
+        project.plot(n, 2, 0, 100);
+    project.plot("23:02:0000003:0002", 2, 0, 0);  // area 0: named in the protocol
+    project.sql("UPDATE Parcels SET Cost = 1234.5");
+    SetProjectVar("LenSCCost", "2");
+    SetProjectVar("LenCost", "2");
+    SetProjectVar("TypeCost6", "0");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.ExportKind = TfrmExportXML::ByDistricts;
+    dialog.show();
+    FillHeader(dialog);
+    dialog.rbDivideBlock->setChecked(true);
+    dialog.cbDivXMLReg->setChecked(true);
+    project.files = {out.file("any name.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+
+    EXPECT_TRUE(project.shown.empty()) << project.shown.front().toStdString();
+    ASSERT_EQ(project.proposals.size(), 1u);
+    const QString day = QDate::currentDate().toString("ddMMyyyy");
+    EXPECT_EQ(project.proposals[0], "COST_Департамент отдел2_230000000002_23_" + day + "_0001");
+    EXPECT_EQ(XmlFilesIn(out.dir.path()), (QStringList{"COST_Департамент отдел2_230000000002_23_" + day + "_0001.xml",
+                                                      "COST_Департамент отдел2_230000000002_24_" + day + "_0001.xml"}));
+    EXPECT_EQ(dialog.ExportKind, TfrmExportXML::ByBlocks);
+    EXPECT_TRUE(dialog.LastError.isEmpty());
+    for (const QString& f : dialog.WrittenFiles) {
+        EXPECT_EQ(xml::test::SchemaErrors(xml::test::SchemaPath(kSchema), f), QStringList()) << f.toStdString();
+        const QByteArray text = xml::test::ReadBytes(f);
+        EXPECT_TRUE(text.contains("<CadastralCost Value=\"1234.50\" Unit=\"383\"/>"));
+        EXPECT_TRUE(text.contains("Date=\"2026-01-01\" N_doc=\"12-п\" Name_Doc=\"Приказ\""));
+    }
+    EXPECT_FALSE(frmProgress->isVisible());
+    EXPECT_TRUE(frmMsgLog->isVisible());
+    EXPECT_EQ(frmMsgLog->mLog->toPlainText(),
+              "Участок 23:02:0000003:0002: площадь не указана или равна 0, удельный показатель записан как 0");
+    frmMsgLog->hide();
+    EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
+}
+
+TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 0, 100);
+    SetProjectVar("TypeCost6", "0");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    const QString base = "COST_Департамент отдел2_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy");
+    QDir(out.dir.path()).mkdir(base + "_0001.xml");  // a folder where the file must go
+    project.files = {out.file(base + "_0001.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith("Выгрузка не выполнена: ")) << project.shown[0].toStdString();
+    EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the folder
+    EXPECT_TRUE(QFileInfo(out.file(base + "_0001.xml")).isDir());
+    EXPECT_FALSE(frmProgress->isVisible());
+}
+
+TEST(ExportXMLDialog, CancelStopsTheExportWithoutAHalfFile)
+{
+    XmlDialogProject project;
+    // Enough plots that the export is still running when the progress dialog's loop starts.
+    project.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Cost, Area) "
+                "SELECT printf('23:01:%07d:%04d', i / 100, i % 100), 'x', 2, 1000, 10 FROM n");
+    SetProjectVar("TypeCost6", "0");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    project.files = {out.file("x.xml")};
+    QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], QString("Выгрузка прервана. Записано полных файлов: %1.").arg(dialog.WrittenFiles.size()));
+    EXPECT_EQ(XmlFilesIn(out.dir.path()).size(), dialog.WrittenFiles.size());  // complete files only, no .part
+    EXPECT_FALSE(frmProgress->isVisible());
+}
+
+TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 0, 100);
+    xml::exchange::DistrictStatTable table;
+    xml::exchange::SetDistrictStatsSource([&table] { return &table; });
+    TfrmExportXML dialog;
+    dialog.ExportKind = TfrmExportXML::CostDictionary;
+    dialog.show();
+    FillHeader(dialog);
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith("Показатели по районам не рассчитаны"));
+
+    table.projectPath = CurrentDBPath();
+    table.valuesStamp = xml::exchange::PlotValuesStamp(project.db());
+    table.rows.resize(2);
+    table.rows[0].KladrCode = "23000000000";
+    table.rows[1].KladrCode = "23001000000";
+    table.rows[1].Mean[0] = 12.5;
+    TestDir out;
+    project.files = {out.file("x.xml")};
+    project.shown.clear();
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    EXPECT_TRUE(project.shown.empty());
+    const QString file = "CCD_Департамент отдел2_" + QDate::currentDate().toString("ddMMyyyy") + "_0001.xml";
+    EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{file});
+    EXPECT_TRUE(xml::test::ReadBytes(out.file(file)).contains("<District Code_KLADR=\"23001000000\">"));
+    xml::exchange::SetDistrictStatsSource({});
+}
+
+namespace {
+
+QByteArray ListBytes(const QString& region, const QString& number)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListForRating Version=\"04\"><ListInfo><Region>%1</Region>"
+                          "</ListInfo><Objects><Parcels><Parcel CadastralNumber=\"%2\"><Area><Area>600</Area><Unit>055</Unit></Area>"
+                          "<Location><Address><KLADR>2300000000000</KLADR></Address></Location>"
+                          "<Category>003002000000</Category><CadastralCost Value=\"10\" Unit=\"383\"/></Parcel></Parcels></Objects>"
+                          "</ListForRating>")
+        .arg(region, number)
+        .toUtf8();
+}
+
+QStringList Protocol(const TfrmLoadXML& d)
+{
+    QStringList lines;
+    for (int i = 0; i < d.lbProtocol->count(); ++i)
+        lines << d.lbProtocol->item(i)->text();
+    return lines;
+}
+
+}  // namespace
+
+TEST(LoadXMLDialog, OneFileLoadsWithItsProtocol)
+{
+    XmlDialogProject project;
+    TestDir in;
+    xml::test::WriteBytes(in.file("list.xml"), ListBytes("23", "23:1:1:1"));
+    TfrmLoadXML dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.btFormLoad->isEnabled());
+    EXPECT_FALSE(dialog.lbProtocol->isVisible());
+    project.files = {in.file("list.xml")};
+    QTest::mouseClick(dialog.btGetPath, Qt::LeftButton);
+    EXPECT_EQ(dialog.edPath->text(), in.file("list.xml"));
+    ASSERT_TRUE(dialog.btFormLoad->isEnabled());
+    QTest::mouseClick(dialog.btFormLoad, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.lbProtocol->isVisible());
+    EXPECT_EQ(Protocol(dialog), (QStringList{"*** Загрузка файла: list.xml",
+                                             "Участок 23:1:1:1 -> неверный KLADR населенного пункта (2300000000000)",
+                                             "Загружено 1 участков из 1"}));
+    EXPECT_TRUE(dialog.Loaded);
+    EXPECT_TRUE(dialog.bbSaveProtocol->isEnabled());
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 1);
+
+    project.files = {in.file("protocol.txt")};
+    QTest::mouseClick(dialog.bbSaveProtocol, Qt::LeftButton);
+    EXPECT_EQ(xml::test::ReadBytes(in.file("protocol.txt")), Protocol(dialog).join('\n').toUtf8() + '\n');
+}
+
+TEST(LoadXMLDialog, UnknownSingleFileIsRefusedWithAMessage)
+{
+    XmlDialogProject project;
+    TestDir in;
+    xml::test::WriteBytes(in.file("other.xml"), "<?xml version=\"1.0\"?><LandValuation/>");
+    TfrmLoadXML dialog;
+    dialog.show();
+    dialog.edPath->setText(in.file("other.xml"));
+    QTest::mouseClick(dialog.btFormLoad, Qt::LeftButton);
+    EXPECT_EQ(project.shown, (std::vector<QString>{"Формат загружаемого файла неизвестен!!!"}));
+    EXPECT_EQ(Protocol(dialog), QStringList{"*** Загрузка файла: other.xml"});
+    EXPECT_FALSE(dialog.Loaded);
+}
+
+TEST(LoadXMLDialog, AFolderRunLoadsEveryListGoesOnPastAnUnknownFileAndSums)
+{
+    XmlDialogProject project;
+    TestDir in;
+    xml::test::WriteBytes(in.file("a.xml"), ListBytes("23", "23:1:1:1"));
+    xml::test::WriteBytes(in.file("b.xml"), "<?xml version=\"1.0\"?><LandValuation/>");
+    xml::test::WriteBytes(in.file("c.xml"), ListBytes("23", "23:1:1:2"));
+    xml::test::WriteBytes(in.file("d.xml"), ListBytes("24", "24:1:1:2"));
+    xml::test::WriteBytes(in.file("notes.txt"), "not a list");
+    TfrmLoadXML dialog;
+    dialog.show();
+    dialog.RadioButton2->setChecked(true);
+    dialog.edPath->setText(in.file("a.xml"));
+    QTest::mouseClick(dialog.btFormLoad, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QString kladr = "Участок %1 -> неверный KLADR населенного пункта (2300000000000)";
+    EXPECT_EQ(Protocol(dialog),
+              (QStringList{"*** Загрузка файла: a.xml", kladr.arg("23:1:1:1"), "Загружено 1 участков из 1",
+                           "*** Загрузка файла: b.xml", "!!! Формат загружаемого файла неизвестен, файл пропущен",
+                           "*** Загрузка файла: c.xml", kladr.arg("23:1:1:2"), "Загружено 1 участков из 1",
+                           "*** Загрузка файла: d.xml",
+                           "Загрузка прервана: Регион в базе данных отличается от региона в загружаемом файле!!! "
+                           "Участки этого файла не сохранены.",
+                           "**** Всего загружено 2 участков из 2 ****"}));
+    EXPECT_TRUE(project.shown.empty());
+    EXPECT_TRUE(dialog.Loaded);
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 2);
+}
+
+TEST(XmlExchangeServices, EnteredType6SpecificCostOnlyWhenTheProjectSaysSo)
+{
+    XmlDialogProject project;
+    const struct {
+        const char* use;
+        const char* value;
+        double expected;
+    } cases[] = {{"1", "12.5", 12.5}, {"0", "12.5", 0}, {"", "12.5", 0}, {"1", "", 0}, {"1", "abc", 0}};
+    for (const auto& c : cases) {
+        SetProjectVar("UseEnterSCCost6", c.use);
+        SetProjectVar("EnterSCCost6", c.value);
+        EXPECT_DOUBLE_EQ(EnteredType6SpecificCost(), c.expected) << c.use << " " << c.value;
+    }
+}
+
+TEST(LoadXMLDialog, CancelKeepsThePlotsStoredSoFar)
+{
+    XmlDialogProject project;
+    TestDir in;
+    // Enough plots that the load is still running when the progress dialog's loop starts.
+    QByteArray list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListForRating Version=\"04\"><ListInfo><Region>23</Region>"
+                      "</ListInfo><Objects><Parcels>";
+    const int plots = 40000;
+    for (int i = 1; i <= plots; ++i)
+        list += QStringLiteral("<Parcel CadastralNumber=\"23:1:%1:%2\"><Area><Area>600</Area><Unit>055</Unit></Area>"
+                               "<Category>003002000000</Category></Parcel>")
+                    .arg(i / 100)
+                    .arg(i % 100)
+                    .toUtf8();
+    list += "</Parcels></Objects></ListForRating>";
+    xml::test::WriteBytes(in.file("big.xml"), list);
+    TfrmLoadXML dialog;
+    dialog.show();
+    dialog.edPath->setText(in.file("big.xml"));
+    QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
+    QTest::mouseClick(dialog.btFormLoad, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const int stored = project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt();
+    EXPECT_LT(stored, plots);
+    EXPECT_EQ(Protocol(dialog).last(), QString("Загружено %1 участков из %2").arg(stored).arg(plots));
+    EXPECT_TRUE(dialog.Loaded);
+}

@@ -29,7 +29,7 @@ bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
 
 void RemoveDatabaseFile(const QString& path) {
     QFile::remove(path);
-    removeSidecars(path);
+    db::RemoveSidecars(path);
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -1,12 +1,13 @@
 #include "Startup.h"
 #include "core/shell/MainWindow.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/GuardedApplication.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    velm::TGuardedApplication app(argc, argv);
     int rc = 0;
     try {
         if (velm::StartApplication(app)) {

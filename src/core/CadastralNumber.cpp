@@ -1,17 +1,24 @@
 #include "CadastralNumber.h"
+#include <QRegularExpression>
 #include <cstdio>
+#include <limits>
 
 namespace velm {
 
 std::optional<CadastralParts> ParseCadastralNo(const QString& text) {
-    if (text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('+'))) {
-        // Only signs inside the four numbers matter; text after the fourth is ignored.
-        const QString head = text.section(QLatin1Char(':'), 0, 3);
-        if (head.contains(QLatin1Char('-')) || head.contains(QLatin1Char('+'))) return std::nullopt;
-    }
+    // Four unsigned numbers, each after optional blanks; whatever follows the fourth number's
+    // digits (a sign included) is ignored. A sign inside the four numbers does not match.
+    static const QRegularExpression four(
+        QStringLiteral("^\\s*([0-9]+):\\s*([0-9]+):\\s*([0-9]+):\\s*([0-9]+)"));
+    const QRegularExpressionMatch m = four.match(text);
+    if (!m.hasMatch()) return std::nullopt;
     CadastralParts p{};
-    const QByteArray utf8 = text.toUtf8();
-    if (std::sscanf(utf8.constData(), "%u:%u:%u:%u", &p[0], &p[1], &p[2], &p[3]) != 4) return std::nullopt;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const qulonglong n = m.captured(i + 1).toULongLong(&ok);
+        if (!ok || n > std::numeric_limits<unsigned>::max()) return std::nullopt;
+        p[size_t(i)] = unsigned(n);
+    }
     return p;
 }
 

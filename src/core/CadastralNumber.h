@@ -9,7 +9,8 @@ namespace velm {
 using CadastralParts = std::array<unsigned, 4>;
 
 // Reads four unsigned numbers separated by ":" ("61:44:50702:12"); text after the fourth
-// number is ignored. Signs are refused (a "-1" would otherwise wrap into a huge number).
+// number is ignored, a sign there too. A sign inside the four numbers is refused (a "-1" would
+// otherwise wrap into a huge number).
 std::optional<CadastralParts> ParseCadastralNo(const QString& text);
 
 // The normal form "%02d:%02d:%07d:%04d" ("61:44:0050702:0012"); empty when unreadable.

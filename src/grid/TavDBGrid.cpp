@@ -287,7 +287,7 @@ void TTavDBGrid::EditingChanged() {
     TTavDataColumn* first = Column(0);
     if (first && !first->Field.Field) InvalidateCell(0, row_);
     RefreshEditor();
-    if (Editor) Editor->deselect();
+    if (Editor && !Editor->InCellMode()) Editor->deselect();
 }
 
 void TTavDBGrid::RecordChanged(GridField* field) {
@@ -303,7 +303,7 @@ void TTavDBGrid::RecordChanged(GridField* field) {
         viewport()->update();
     }
     RefreshEditor();
-    if (Editor) Editor->deselect();
+    if (Editor && !Editor->InCellMode()) Editor->deselect();
 }
 
 void TTavDBGrid::SetFrozen(bool v) {

@@ -161,7 +161,11 @@ public:
     void ApplyEditingRule(int c);
     void SetEditorAlignment(int c);
     void EditButtonClick();
+    // Shows the editor on the current cell with its whole value selected: typing replaces the
+    // value, the arrows move to the next cell.
     void ShowEditor();
+    // Shows the editor with the caret after the value, to change it in place (F2, double click).
+    void EditCellInPlace();
     void HideEditor();
     bool EditorMode() const;
     void RefreshEditor();
@@ -232,6 +236,10 @@ private:
     ScrollInfo scroll_;
     bool updatingBar_ = false;
     int sizingCol_ = -1;
+    // The cell the editor last showed: a refresh on the same cell keeps the caret of an edit.
+    int editorCol_ = -1, editorRow_ = -1, editorRecNo_ = -1;
+    int currentRecNo() const;
+    void rememberEditorCell();
 };
 
 }  // namespace velm::grid

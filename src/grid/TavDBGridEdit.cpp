@@ -132,6 +132,24 @@ void TTavDBGrid::ShowEditor() {
     Editor->placeOver(rect);
     Editor->show();
     Editor->setFocus();
+    Editor->SelectCell();
+    rememberEditorCell();
+}
+
+int TTavDBGrid::currentRecNo() const {
+    const GridDataSet* ds = DataSet();
+    return ds ? ds->recNo() : 0;
+}
+
+void TTavDBGrid::rememberEditorCell() {
+    editorCol_ = col_;
+    editorRow_ = row_;
+    editorRecNo_ = currentRecNo();
+}
+
+void TTavDBGrid::EditCellInPlace() {
+    ShowEditor();
+    if (EditorMode()) Editor->EditInPlace();
 }
 
 void TTavDBGrid::HideEditor() {
@@ -146,8 +164,12 @@ void TTavDBGrid::RefreshEditor() {
     if (!EditorMode()) return;
     Editor->EditStyle = GetEditStyle(col_, row_);
     GetEditText(col_, row_);
+    const bool inPlace = !Editor->InCellMode() && editorCol_ == col_ && editorRow_ == row_ && editorRecNo_ == currentRecNo();
     Editor->UpdateContents();
     Editor->placeOver(CellRect(col_, row_));
+    // A value refreshed on another cell is selected whole again; one being edited keeps its caret.
+    if (!inPlace) Editor->SelectCell();
+    rememberEditorCell();
 }
 
 bool TTavDBGrid::EditorKeyPress(QChar ch) {

@@ -247,7 +247,7 @@ void TTavDBGrid::KeyDown(int key, Qt::KeyboardModifiers shift) {
     case Qt::Key_Insert:
         if (ds->canModify() && (RequestedOptions & goEditing)) ds->insert();
         break;
-    case Qt::Key_F2: ShowEditor(); break;
+    case Qt::Key_F2: EditCellInPlace(); break;
     default: break;
     }
 }
@@ -278,7 +278,7 @@ void TTavDBGrid::keyPressEvent(QKeyEvent* e) {
     // Typing on a cell opens the editor with the typed character.
     const QString text = e->text();
     if (!text.isEmpty() && text.at(0).isPrint() && (options_ & goEditing)) {
-        ShowEditor();
+        if (!EditorMode()) ShowEditor();
         if (EditorMode()) QApplication::sendEvent(Editor, e);
         return;
     }
@@ -299,6 +299,7 @@ void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
     if (!TryAcquireFocus()) return;
     if (dbl && button == Qt::LeftButton) {
         if (OnDblClick) OnDblClick(this);
+        else EditCellInPlace();
         return;
     }
     if (const int border = sizingBorderAt(p); border >= 0 && button == Qt::LeftButton) {

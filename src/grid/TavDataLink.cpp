@@ -1,5 +1,7 @@
 #include "TavDataLink.h"
 #include "TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSetErrors.h"
 
 namespace velm::grid {
 
@@ -69,8 +71,15 @@ bool TTavDataLink::Edit() {
 void TTavDataLink::UpdateData() {
     try {
         Grid->UpdateData();
+    } catch (const SilentAbort&) {
+        // a validator has told the user already
+    } catch (const db::SilentAbort&) {
+    } catch (const std::exception& e) {
+        // A value the field refuses is not stored, not even in part: the user is told why and
+        // the editor shows the stored value again.
+        Grid->RefreshEditor();
+        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
     } catch (...) {
-        // A value the field refuses is simply not stored; the editor shows the stored one again.
     }
 }
 

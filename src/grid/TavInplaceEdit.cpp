@@ -2,7 +2,7 @@
 #include "TavDBGrid.h"
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -37,34 +37,43 @@ bool AcceptsTypedText(const GridField& field, const QString& candidate) {
     switch (field.dataType()) {
     case FieldType::WideString: return field.size() <= 0 || candidate.size() <= field.size();
     case FieldType::Integer: {
+        // A decimal separator is let through: storing the value refuses a fraction with a
+        // message rather than dropping the separator and storing another number.
+        QString number = candidate;
+        static const QRegularExpression separator(QStringLiteral("[.,]"));
+        if (const qsizetype at = number.indexOf(separator); at >= 0) {
+            static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]*$"));
+            if (!onlyDigits.match(number.mid(at + 1)).hasMatch()) return false;
+            number.truncate(at);
+            if (number.isEmpty()) return true;
+        }
         qint64 v = 0;
-        if (candidate != QLatin1String("-") && candidate != QLatin1String("+")) {
+        if (number != QLatin1String("-") && number != QLatin1String("+")) {
             bool ok = false;
-            v = candidate.toLongLong(&ok);
+            v = number.toLongLong(&ok);
             if (!ok) return false;
         }
         const QString fmt = field.editFormat();
         if (fmt.isEmpty()) return true;
-        if (fmt.startsWith(QLatin1Char('+')) && (v < 0 || candidate == QLatin1String("+"))) return false;
-        if (fmt.startsWith(QLatin1Char('-')) && (v > 0 || candidate == QLatin1String("-"))) return false;
+        if (fmt.startsWith(QLatin1Char('+')) && (v < 0 || number == QLatin1String("+"))) return false;
+        if (fmt.startsWith(QLatin1Char('-')) && (v > 0 || number == QLatin1String("-"))) return false;
         const QString digits = fmt.startsWith(QLatin1Char('#')) ? fmt : fmt.mid(1);
-        return candidate.size() <= digits.size();
+        return number.size() <= digits.size();
     }
     case FieldType::Float: {
-        const QChar separator = QLocale().decimalPoint().at(0);
-        QString normal = candidate;
-        normal.replace(separator, QLatin1Char('.'));
-        bool ok = false;
-        const double x = normal.toDouble(&ok);
-        if (!ok) return false;
+        // Typing builds the number from the left: a sign, digits, either decimal separator in
+        // any locale, digits. Letters (an exponent) never enter a number typed by hand.
+        static const QRegularExpression partial(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
+        const QRegularExpressionMatch m = partial.match(candidate);
+        if (!m.hasMatch()) return false;
+        const QString sign = m.captured(1), intDigits = m.captured(2), fracDigits = m.captured(3);
         const EditFormatRule rule = parseEditFormat(field.editFormat());
         if (rule.any) return true;
-        if (rule.sign == QLatin1Char('+') && (x < 0 || candidate.startsWith(QLatin1Char('-')))) return false;
-        if (rule.sign == QLatin1Char('-') && x > 0) return false;
-        const int at = int(candidate.indexOf(separator));
-        const QString intPart = at < 0 ? candidate : candidate.left(at);
-        const QString fracPart = at < 0 ? QString() : candidate.mid(at + 1, 20);
-        return intPart.size() <= rule.intPart.size() && fracPart.size() <= rule.fracPart.size();
+        if (rule.sign == QLatin1Char('+') && sign == QLatin1String("-")) return false;
+        if (rule.sign == QLatin1Char('-') && sign != QLatin1String("-") &&
+            (intDigits + fracDigits).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+            return false;
+        return intDigits.size() <= rule.intPart.size() && fracDigits.size() <= rule.fracPart.size();
     }
     default: return true;
     }
@@ -293,6 +302,24 @@ void TTavInplaceEdit::focusOutEvent(QFocusEvent* e) {
     if (to != Grid && !ListVisible() && !(to && isAncestorOf(to))) Grid->CMExit();
 }
 
+void TTavInplaceEdit::SelectCell() {
+    cellMode_ = true;
+    selectAll();
+}
+
+void TTavInplaceEdit::EditInPlace() {
+    cellMode_ = false;
+    deselect();
+    end(false);
+}
+
+void TTavInplaceEdit::mousePressEvent(QMouseEvent* e) {
+    cellMode_ = false;   // a click puts the caret into the text
+    QLineEdit::mousePressEvent(e);
+}
+
+void TTavInplaceEdit::mouseDoubleClickEvent(QMouseEvent*) { EditInPlace(); }
+
 void TTavInplaceEdit::DoEditButtonClick() { Grid->EditButtonClick(); }
 
 bool TTavInplaceEdit::eventFilter(QObject* o, QEvent* e) {
@@ -329,8 +356,12 @@ void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
         Grid->KeyPress(QChar(13));
         return;
     }
-    const bool atStart = cursorPosition() == 0 && !hasSelectedText();
-    const bool atEnd = cursorPosition() == text().size() && !hasSelectedText();
+    if (key == Qt::Key_F2) {
+        EditInPlace();
+        return;
+    }
+    const bool atStart = cellMode_ || (cursorPosition() == 0 && !hasSelectedText());
+    const bool atEnd = cellMode_ || (cursorPosition() == text().size() && !hasSelectedText());
     const bool toGrid = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                         key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape ||
                         (key == Qt::Key_Left && atStart) || (key == Qt::Key_Right && atEnd) ||
@@ -351,6 +382,7 @@ void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
             return;
         }
         if (!EditCanModify()) return;
+        cellMode_ = false;   // the first key typed starts editing in place
     }
     QLineEdit::keyPressEvent(e);
 }

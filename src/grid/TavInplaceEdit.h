@@ -51,6 +51,11 @@ public:
     void DoEditButtonClick();
     void PrepareList();
     void placeOver(const QRect& cellRect);
+    // Cell mode: the whole value selected, typing replaces it and the arrows leave the cell.
+    // Editing in place: the caret in the text, the arrows move it.
+    void SelectCell();
+    void EditInPlace();
+    bool InCellMode() const { return cellMode_; }
     QRect ButtonRect() const;
 
 protected:
@@ -58,12 +63,15 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void showList(QListWidget* list, int rows);
     QListWidget* pickList_;
     QToolButton* button_;
+    bool cellMode_ = false;
 };
 
 // The typing rule of a bound field: would `candidate` (the editor text with the key applied)

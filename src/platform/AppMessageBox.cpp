@@ -27,7 +27,8 @@ int AppMessageBox(const QString& text, int kind) {
     if (presenterRef()) return presenterRef()(text, kind);
     // No window to ask in: the message goes to the log and a question gets the cautious answer.
     qWarning().noquote() << AppTitle() << text;
-    return kind == MB_QUESTION || kind == MB_ERROR_YESNO ? ID_NO : ID_OK;
+    const int question = kind & ~MB_DEFBUTTON2;
+    return question == MB_QUESTION || question == MB_ERROR_YESNO ? ID_NO : ID_OK;
 }
 
 }  // namespace velm

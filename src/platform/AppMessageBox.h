@@ -10,6 +10,7 @@ enum MessageKind : int {
     MB_INFO = 64,           // information icon, OK
     MB_QUESTION = 36,       // question icon, Yes and No
     MB_ERROR_YESNO = 20,    // error icon, Yes and No
+    MB_DEFBUTTON2 = 256,    // added to a question: No is the default button (a destructive question)
 };
 
 // Button codes returned.

@@ -3,6 +3,7 @@
 #include "GridTestSupport.h"
 #include "grid/DbGridDataSet.h"
 #include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QTest>
@@ -127,4 +128,64 @@ TEST(DbGridLookup, LookupListWritesTheKeyField) {
     view.post();
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT PochvaID FROM Zors WHERE ID = 2")).toInt(), 7);
     EXPECT_EQ(grid->Column(3)->Field.GetDisplayText(), QStringLiteral("Суглинок"));
+}
+
+// Numbers typed into the grid as a user types them: both decimal separators in any locale, a sign
+// where the column takes one; a value the column cannot hold exactly is refused with a message
+// and the stored value stays as it was.
+TEST(DbGridNumbers, TypedNumbersAreStoredExactlyOrRefusedWithAMessage) {
+    db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+    conn.exec(QStringLiteral("CREATE TABLE Prices (ID INTEGER PRIMARY KEY, Cena MONEY, Nom INTEGER)"));
+    conn.exec(QStringLiteral("INSERT INTO Prices VALUES (1, 585, 7)"));
+    db::DataSet ds(&conn, QStringLiteral("adtPrices"));
+    ds.setTableName(QStringLiteral("Prices"));
+    ds.open();
+    DbGridDataSet view(ds);
+    auto grid = makeGrid();
+    grid->SetColCount(3);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 3; ++i) {
+        grid->Column(i)->Field.SetField(view.fields()[size_t(i)]);
+        grid->SetColWidth(i, 90);
+    }
+    grid->SetDataSource(&view);
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    QStringList messages;
+    velm::SetMessageBoxHook([&](const QString& text, int) { messages << text; return int(velm::ID_OK); });
+
+    struct Case { const char* locale; int col; QString typed; QVariant stored; };   // null: refused
+    const Case cases[] = {
+        {"C", 1, "612,5", 612.5},
+        {"C", 1, "612.5", 612.5},
+        {"ru_RU", 1, "612.5", 612.5},
+        {"ru_RU", 1, "612,5", 612.5},
+        {"C", 1, "-5", -5.0},
+        {"C", 1, "100000000000000000000000", {}},   // beyond the money range
+        {"C", 1, "1,23456", {}},                    // money keeps four decimals
+        {"C", 2, "12,5", {}},                       // not a whole number
+        {"C", 2, "-12", qint64(-12)},
+        {"C", 2, "3000000000", {}},                 // beyond a 32-bit integer
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+        messages.clear();
+        const QVariant before = ds[QLatin1String(c.col == 1 ? "Cena" : "Nom")].value();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(c.col, 1).center());
+        ASSERT_TRUE(grid->EditorMode());
+        QTest::keyClicks(grid->Editor, c.typed);
+        EXPECT_EQ(grid->Editor->text(), c.typed) << "no typed character is dropped";
+        QTest::keyClick(grid->Editor, Qt::Key_Tab);   // leaving the cell stores the value
+        if (ds.state() != db::DataSetState::Browse) ds.post();
+        const QVariant stored = ds[QLatin1String(c.col == 1 ? "Cena" : "Nom")].value();
+        if (c.stored.isNull()) {
+            EXPECT_EQ(stored, before) << c.typed.toStdString();
+            ASSERT_EQ(messages.size(), 1) << c.typed.toStdString();
+            EXPECT_TRUE(messages[0].contains(c.typed)) << messages[0].toStdString();
+        } else {
+            EXPECT_EQ(stored.toDouble(), c.stored.toDouble()) << c.typed.toStdString();
+            EXPECT_TRUE(messages.isEmpty()) << c.typed.toStdString();
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+    velm::SetMessageBoxHook({});
 }

@@ -192,6 +192,38 @@ TEST(GridEditing, TypedKeysOutsideTheEditFormatAreRefused) {
     EXPECT_DOUBLE_EQ(ds->at(1, "Area").toDouble(), 123456.0);
 }
 
+// As in spreadsheets: typing on a selected cell replaces its value; F2 or a double click edits
+// the value in place. The editor of an editable page is always shown, a plain grid opens it on
+// the first key.
+TEST(GridEditing, TypingReplacesTheCellAndF2OrDoubleClickEditInPlace) {
+    enum How { Typing, F2, DoubleClick, TypingWithoutEditor };
+    struct Case { const char* name; How how; double stored; };
+    const Case cases[] = {
+        {"typing on the cell", Typing, 65.0},
+        {"F2", F2, 103765.0},
+        {"double click", DoubleClick, 103765.0},
+        {"typing on a grid without an open editor", TypingWithoutEditor, 65.0},
+    };
+    for (const Case& c : cases) {
+        auto ds = makePlots(3);   // the first plot's area is 1037
+        auto grid = makeGrid();
+        bindAll(*grid, *ds);
+        const GridOptions always = c.how == TypingWithoutEditor ? GridOptions{} : goAlwaysShowEditor;
+        grid->SetOptions(grid->Options() | goEditing | always);
+        const QPoint cell = grid->CellRect(3, grid->GetFixedRows()).center();   // Area
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QWidget* target = grid->EditorMode() ? static_cast<QWidget*>(grid->Editor) : grid.get();
+        if (c.how == F2) QTest::keyClick(target, Qt::Key_F2);
+        if (c.how == DoubleClick) QTest::mouseDClick(grid->Editor, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        for (const char key : {'6', '5'})   // each key goes where the focus is
+            QTest::keyClick(grid->EditorMode() ? static_cast<QWidget*>(grid->Editor) : grid.get(), key);
+        ASSERT_TRUE(grid->EditorMode()) << c.name;
+        QTest::keyClick(grid->Editor, Qt::Key_Tab);   // leaving the cell stores the value
+        ds->post();
+        EXPECT_DOUBLE_EQ(ds->at(1, "Area").toDouble(), c.stored) << c.name;
+    }
+}
+
 TEST(GridEditing, EditingRuleWithdrawsEditingFromReadOnlyAndEmpty) {
     auto ds = makePlots(3);
     auto grid = makeGrid();

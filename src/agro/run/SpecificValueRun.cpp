@@ -251,7 +251,9 @@ int SpecificValueRun::write(db::Connection& c) const {
         update.bind(p++, notValued ? QVariant() : QVariant(StoredSpecificValue(r.value)));
         for (int k = 0; k < 14; ++k) update.bind(p++, notValued ? 0.0 : SixDecimals(r.shares[std::size_t(k)]));
         for (int f = 0; f < kMaxFields; ++f) update.bind(p++, notValued ? 0 : r.cropNumbers[std::size_t(f)]);
-        update.bind(p++, keys_[i].zorId).bind(p++, keys_[i].regPochvaId).bind(p++, keys_[i].agroZoneNo);
+        update.bind(p++, keys_[i].zorId);
+        update.bind(p++, keys_[i].regPochvaId);
+        update.bind(p++, keys_[i].agroZoneNo);
         update.exec();
         if (!notValued) ++written;
     }

@@ -27,6 +27,11 @@ bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
 }
 }  // namespace
 
+void RemoveDatabaseFile(const QString& path) {
+    QFile::remove(path);
+    db::RemoveSidecars(path);
+}
+
 bool SameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();

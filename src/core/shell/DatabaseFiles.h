@@ -25,6 +25,9 @@ bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error
 // failure came after the close) and the scratch file is removed.
 bool CompactDatabase(db::Connection& c, QString* error);
 
+// Removes a closed database file with the journal files beside it.
+void RemoveDatabaseFile(const QString& path);
+
 // Whether two paths name the same file (both must exist).
 bool SameFile(const QString& a, const QString& b);
 

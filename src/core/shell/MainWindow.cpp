@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "core/ChangeHistory.h"
+#include "core/ProjectFileCheck.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
 #include "DatabaseFiles.h"
@@ -306,6 +307,14 @@ void TWndMain::ShowPage(QWidget* page, const QString& text) {
     Pane2->setText(text);
 }
 
+void TWndMain::ClosePage() {
+    if (CurrentPage) CurrentPage->hide();
+    CurrentPage = nullptr;
+    HeaderPanel->clear();
+    Pane2->clear();
+    Image1->show();
+}
+
 void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
 
 void TWndMain::ApplyMoneyFormats() {
@@ -379,9 +388,19 @@ bool TWndMain::RequireAdmin() const {
 }
 
 bool TWndMain::LoginAfterOpen() {
+    // Nothing of the project is on screen before a successful login: the page shown before
+    // is put away with its title.
+    ClosePage();
     // A project without an administrator's password gets one before anybody logs in.
     if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) return false;
     return frmLogin->exec() == QDialog::Accepted;
+}
+
+bool TWndMain::AcceptsProjectFile(const QString& path) const {
+    const QString problem = ProjectFileProblem(path);
+    if (problem.isEmpty()) return true;
+    AppMessageBox(ProjectOpenRefusal(path, problem), MB_ERROR);
+    return false;
 }
 
 void TWndMain::CompleteOpen() {
@@ -411,6 +430,19 @@ void TWndMain::aNewExecute() {
     CurrentDBName = name;
     DatabaseReady = false;
     if (!dm->OpenDatabase()) return;
+    // Without the administrator's password the project is not created: its file goes and the
+    // window shows no project, as before the command.
+    if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) {
+        dm->CloseDatabase();
+        RemoveDatabaseFile(target);
+        CurrentDBDir.clear();
+        CurrentDBName.clear();
+        setWindowTitle(AppTitle());
+        Pane0->clear();
+        Pane1->clear();
+        ApplicationEventsIdle();
+        return;
+    }
     LogOperation(CurrentOperation, QStringLiteral("aNewBase"), QStringLiteral("frmNewDB"), 0, start,
                  QDateTime::currentDateTime());
     if (!LoginAfterOpen()) {
@@ -423,7 +455,7 @@ void TWndMain::aNewExecute() {
 
 void TWndMain::aOpenExecute() {
     const QString file = ChooseOpenFile(this, CurrentDBDir + CurrentDBName, ProjectFileFilter());
-    if (file.isEmpty()) return;
+    if (file.isEmpty() || !AcceptsProjectFile(file)) return;
     DatabaseReady = false;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
@@ -438,6 +470,9 @@ void TWndMain::aOpenExecute() {
 void TWndMain::RibbonRecentItemClick(int index) {
     if (index < 0 || index >= RecentList.size()) return;
     const QString path = RecentList[index];
+    // A missing file is offered for removal from the list below; any other problem keeps the
+    // open project and says what is wrong with the file.
+    if (QFileInfo::exists(path) && !AcceptsProjectFile(path)) return;
     CurrentDBName = FileNameOf(path);
     CurrentDBDir = FolderOf(path);
     DatabaseReady = false;
@@ -504,7 +539,7 @@ void TWndMain::aDeleteAllParcelsExecute() {
     if (!RequireAdmin()) return;
     if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить все земельные участки, сохранив данные расчета "
                                      "УПЗР по первому виду?"),
-                      MB_QUESTION) != ID_YES)
+                      MB_QUESTION | MB_DEFBUTTON2) != ID_YES)
         return;
     {
         db::Transaction t(dm->ADOConnection);

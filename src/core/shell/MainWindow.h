@@ -128,6 +128,10 @@ private:
     void BuildRibbon();
     void BuildPanels();
     void RunAction(QAction* action);
+    // Checks a file before anything of the open project is closed; tells the user when it cannot be opened.
+    bool AcceptsProjectFile(const QString& path) const;
+    // Hides the page shown and its title, leaving the empty panel.
+    void ClosePage();
     // After an open: login, the region for a new project, the common completion.
     bool LoginAfterOpen();
     void CompleteOpen();

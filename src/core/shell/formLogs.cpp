@@ -3,6 +3,9 @@
 #include "core/shell/MainWindow.h"
 #include "grid/TavDBGrid.h"
 #include "platform/db/DataSet.h"
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -13,7 +16,15 @@ TfrmLogs::TfrmLogs(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLogs"));
     setWindowTitle(QStringLiteral("История изменений базы данных"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 6);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("bbClose"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    // The grid uses Escape for itself: the window's shortcut closes it wherever the focus is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     resize(980, 480);
 }
 
@@ -34,7 +45,7 @@ void TfrmLogs::BuildGrid() {
                     {.field = "OperationName"}, {.field = "Count"}, {.field = "StartTime"}, {.field = "EndTime"}},
     };
     DBLogs = pageGrid_.Build(this, *dm->adtLogs, kLogsGrid);
-    static_cast<QVBoxLayout*>(layout())->addWidget(DBLogs, 1);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, DBLogs, 1);
 }
 
 void TfrmLogs::LoadLogs() {

@@ -1,5 +1,6 @@
-#include "DialogButtons.h"
 #include "formNewDB.h"
+#include "DialogButtons.h"
+#include "DatabaseFiles.h"
 #include "FileDialogs.h"
 #include "core/DataMode.h"
 #include "core/kladr/DataModeKLADR.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -112,18 +114,25 @@ void TfrmNewDB::btGetPathClick() {
 void TfrmNewDB::accept() {
     if (!bbOk->isEnabled()) return;
     const QString name = edName->text().trimmed();
-    // The name is a file name, not a path into another folder.
-    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
-        AppMessageBox(QStringLiteral("Недопустимое название файла базы данных!!!"), MB_INFO);
+    edName->setText(name);
+    // The name is a file name, not a path into another folder nor a hidden file: something
+    // besides blanks and dots.
+    static const QRegularExpression onlyDots(QStringLiteral("^\\.*$"));
+    if (name.contains(QLatin1Char('/')) || onlyDots.match(name).hasMatch()) {
+        AppMessageBox(QStringLiteral("Недопустимое название файла базы данных!!!"), MB_ERROR);
         edName->setFocus();
         return;
     }
     const QString dir = withSeparator(edPath->text().trimmed());
     const QString file = name + QStringLiteral(".velm");
-    if (QFileInfo::exists(dir + file) &&
-        AppMessageBox(QStringLiteral("Файл ") + dir + file + QStringLiteral(" существует. Перезаписать имеющийся файл?"),
-                      MB_QUESTION) != ID_YES)
-        return;
+    // Replacing a file is never the default answer, and replacing the open project says so.
+    const bool openProject = dm && dm->Connected() && SameFile(dm->ADOConnection.path(), dir + file);
+    const QString question =
+        openProject ? QStringLiteral("Файл ") + dir + file +
+                          QStringLiteral(" - это открытый сейчас проект. Заменить его новой пустой базой данных? "
+                                         "Все данные открытого проекта будут потеряны.")
+                    : QStringLiteral("Файл ") + dir + file + QStringLiteral(" существует. Перезаписать имеющийся файл?");
+    if (QFileInfo::exists(dir + file) && AppMessageBox(question, MB_QUESTION | MB_DEFBUTTON2) != ID_YES) return;
     dir_ = dir;
     name_ = file;
     QDialog::accept();

@@ -82,19 +82,25 @@ int TfrmPass::ExecInitialAdmin() {
 void TfrmPass::accept() {
     const QString name = cbUser->currentText();
     if (!IsLoginName(name)) {
-        AppMessageBox(QStringLiteral("Выберите пользователя!!!"), MB_INFO);
+        AppMessageBox(QStringLiteral("Выберите пользователя!!!"), MB_ERROR);
         cbUser->setFocus();
         return;
     }
     if (!initial_ && cbUser->currentIndex() == 0 && UserPasswordSet(name) &&
         !CheckUserPassword(name, edCurPass->text())) {
-        AppMessageBox(QStringLiteral("Неверно указан текущий пароль!!!"), MB_INFO);
+        AppMessageBox(QStringLiteral("Неверно указан текущий пароль!!!"), MB_ERROR);
         edCurPass->setFocus();
         return;
     }
     if (edNewPass->text() != edNewPass2->text()) {
-        AppMessageBox(QStringLiteral("Введенные пароли не совпадают!!!"), MB_INFO);
+        AppMessageBox(QStringLiteral("Введенные пароли не совпадают!!!"), MB_ERROR);
         edNewPass2->setFocus();
+        return;
+    }
+    // The administrator's password guards every modifying command: it is never empty.
+    if (cbUser->currentIndex() == 0 && edNewPass->text().isEmpty()) {
+        AppMessageBox(QStringLiteral("Пароль администратора не может быть пустым!!!"), MB_ERROR);
+        edNewPass->setFocus();
         return;
     }
     WriteUserPassword(name, edNewPass->text());

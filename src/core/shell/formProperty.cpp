@@ -137,7 +137,7 @@ TfrmProperty::TfrmProperty(QWidget* parent) : QDialog(parent) {
     fieldsForm->addRow(QStringLiteral("Максимальное:"), udMaxFields);
     // A rotation is at least one field longer than the shortest one tried.
     connect(udMinFields, &QSpinBox::valueChanged, this, [this](int v) {
-        udMaxFields->setMinimum(std::min(10, v + 1));
+        LimitMaxFields(v);
     });
 
     auto* digits = new QGroupBox(QStringLiteral("Количество знаков в дробной части числа"), this);
@@ -195,6 +195,8 @@ void TfrmProperty::SetTypeCost6Index(int i) {
     rgTypeCost6Click();
 }
 
+void TfrmProperty::LimitMaxFields(int minFields) { udMaxFields->setMinimum(std::min(10, minFields + 1)); }
+
 void TfrmProperty::rgTypeCost6Click() {
     const int i = TypeCost6Index();
     btSetCosts->setEnabled(i == Type6ByAreaBands && bool(surveyCostEditor()));
@@ -234,6 +236,9 @@ void TfrmProperty::FormShow() {
     udMaxFields->setMinimum(3);
     udMinFields->setValue(nMinFields);
     udMaxFields->setValue(nMaxFields);
+    // The longest rotation stays above the shortest even when the shortest did not change
+    // (and so sent no change of its own).
+    LimitMaxFields(udMinFields->value());
     edXMLDateFmt->setText(GetProjectVar(QStringLiteral("XMLDateFmt")));
     lbXMLDate->setText(sampleDate(edXMLDateFmt->text()));
 }

@@ -58,6 +58,8 @@ protected:
 
 private:
     void rgTypeCost6Click();
+    // The longest rotation length is at least one field above the shortest.
+    void LimitMaxFields(int minFields);
     void edXMLDateFmtChange();
     void btBeginPropClick();
     bool Validate();

@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DisplayFormat.h"
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace velm::db {
@@ -17,6 +18,32 @@ QDateTime parseStoredDate(const QVariant& v) {
         if (d.isValid()) return d;
     }
     return QDateTime();
+}
+
+// Whether a number typed as `text` is stored unchanged by a column of `type`: integers are 32-bit,
+// money has at most four decimals and stays inside the money range, a double stays below 10^15
+// (beyond it the typed digits are no longer kept exactly).
+bool fitsStoredRange(FieldType type, const QString& text, double d) {
+    // Digits with at most one decimal separator (either one) and a leading sign: an exponent,
+    // "inf" or "nan" is not a number a user types into a column.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    QString t = text;
+    t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
+    if (!plain.match(t).hasMatch() || !std::isfinite(d)) return false;
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: return d >= -2147483648.0 && d <= 2147483647.0;
+    case FieldType::Currency: {
+        if (std::fabs(d) > 922337203685477.0) return false;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        const qsizetype dot = t.indexOf(QLatin1Char('.'));
+        if (dot < 0) return true;
+        QString decimals = t.mid(dot + 1);
+        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+        return decimals.size() <= 4;
+    }
+    default: return std::fabs(d) < 1e15;
+    }
 }
 
 // Accepts both '.' and the locale's decimal point.
@@ -53,6 +80,8 @@ bool Field::isNumeric() const {
 
 QString Field::displayName() const {
     QString l = displayLabel();
+    // A hyphen before a caption's line break splits one word: it is joined again.
+    l.replace(QLatin1String("-||"), QString());
     l.replace(QLatin1String("||"), QLatin1String(" "));
     return l;
 }
@@ -243,14 +272,14 @@ void Field::setText(const QString& text) {
     case FieldType::Integer:
     case FieldType::AutoInc: {
         double d;
-        if (!parseNumber(t, d) || d != std::floor(d)) refuse();
+        if (!parseNumber(t, d) || d != std::floor(d) || !fitsStoredRange(type_, t, d)) refuse();
         setValue(QVariant(qint64(d)));
         return;
     }
     case FieldType::Float:
     case FieldType::Currency: {
         double d;
-        if (!parseNumber(t, d)) refuse();
+        if (!parseNumber(t, d) || !fitsStoredRange(type_, t, d)) refuse();
         setValue(QVariant(d));
         return;
     }

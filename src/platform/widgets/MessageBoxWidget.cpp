@@ -6,7 +6,8 @@
 namespace velm {
 
 namespace {
-int showBox(const QString& text, int kind) {
+int showBox(const QString& text, int flags) {
+    const int kind = flags & ~MB_DEFBUTTON2;
     const bool yesNo = kind == MB_QUESTION || kind == MB_ERROR_YESNO;
     QMessageBox::Icon icon = QMessageBox::Information;
     if (kind == MB_ERROR || kind == MB_ERROR_YESNO)
@@ -15,6 +16,7 @@ int showBox(const QString& text, int kind) {
         icon = QMessageBox::Question;
     QMessageBox box(icon, AppTitle(), text, yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     QApplication::activeWindow());
+    if (yesNo) box.setDefaultButton((flags & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
     const int r = box.exec();
     if (r == QMessageBox::Yes) return ID_YES;
     if (r == QMessageBox::No) return ID_NO;

@@ -8,6 +8,8 @@
 #include "core/shell/formUpdateData.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/MessageBoxWidget.h"
+#include <QMessageBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -94,4 +96,33 @@ TEST(AboutBox, NamesTheProgramAndItsVersion) {
     EXPECT_TRUE(box.Version->text().startsWith(QStringLiteral("Версия программы: 3.1 (сборка ")));
     EXPECT_EQ(VersionText(3, 1, 70000), QStringLiteral("Версия программы: 3.1 (сборка 4464)")) << "16-bit parts";
     EXPECT_TRUE(box.leEmail->text().contains(QStringLiteral("mailto:")));
+}
+
+// The real message boxes: an error shows the error icon; a destructive question answers No to
+// Enter, an ordinary one Yes.
+TEST(MessageBoxWidgetTest, IconsAndDefaultAnswersFollowTheKind) {
+    const MessageBoxHook previousHook = SetMessageBoxHook({});
+    InstallMessageBoxWidget();
+    struct Case { int kind; QMessageBox::Icon icon; int enter; };
+    const Case cases[] = {
+        {MB_ERROR, QMessageBox::Critical, ID_OK},
+        {MB_INFO, QMessageBox::Information, ID_OK},
+        {MB_QUESTION, QMessageBox::Question, ID_YES},
+        {MB_QUESTION | MB_DEFBUTTON2, QMessageBox::Question, ID_NO},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        DialogScript script;
+        script.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(AppMessageBox(QStringLiteral("Проверка"), c.kind), c.enter) << c.kind;
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(icon, c.icon) << c.kind;
+    }
+    SetMessageBoxPresenter({});
+    SetMessageBoxHook(previousHook);
 }

@@ -193,3 +193,22 @@ TEST_F(SettingsTest, OnlyTheAdministratorChangesSettings) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("Действие доступно только администратору!!!"));
 }
+
+// The longest rotation typed below the shortest is not taken, also when the shortest is the
+// one loaded unchanged.
+TEST_F(SettingsTest, LongestRotationStaysAboveTheShortest) {
+    nMinFields = 6;
+    nMaxFields = 10;
+    EXPECT_FALSE(settings([](TfrmProperty* d) { click(d->bbCancel); }));   // the dialog has shown 6 before
+    EXPECT_TRUE(settings([](TfrmProperty* d) {
+        EXPECT_EQ(d->udMaxFields->minimum(), 7);
+        d->udMaxFields->setFocus();
+        d->udMaxFields->selectAll();
+        QTest::keyClicks(d->udMaxFields, QStringLiteral("3"));
+        d->edEnterCost6->setText(QStringLiteral("1000"));  // rule 0 needs its value
+        click(d->bbOk);
+    }));
+    EXPECT_EQ(var("nMinFields"), QStringLiteral("6"));
+    EXPECT_GT(var("nMaxFields").toInt(), 6);
+    EXPECT_GT(nMaxFields, nMinFields);
+}

@@ -67,7 +67,9 @@ protected:
         qputenv("VELM_SYSTEM_CONFIG_DIR", dir.file(QStringLiteral("system")).toLocal8Bit());
         previousBox = SetMessageBoxHook([this](const QString& text, int kind) {
             shown << text;
-            if (answers.empty()) return int(kind == MB_QUESTION || kind == MB_ERROR_YESNO ? ID_YES : ID_OK);
+            kinds << kind;
+            const int question = kind & ~MB_DEFBUTTON2;
+            if (answers.empty()) return int(question == MB_QUESTION || question == MB_ERROR_YESNO ? ID_YES : ID_OK);
             const int a = answers.front();
             answers.pop_front();
             return a;
@@ -172,6 +174,7 @@ protected:
     std::deque<int> answers;
     std::deque<QString> files;
     QStringList shown;
+    QList<int> kinds;   // the kind of each message shown
     MessageBoxHook previousBox;
     FileDialogHook previousFiles;
 };

@@ -70,7 +70,10 @@ TEST_F(ShellWindowTest, NewDatabaseDialogAsksBeforeOverwritingAndCancelChangesNo
         click(ok);
         EXPECT_TRUE(w->isVisible()) << "No keeps the dialog open";
         ASSERT_FALSE(shown.isEmpty());
-        EXPECT_EQ(shown.last(), QStringLiteral("Файл ") + folder() + QStringLiteral("Первый.velm существует. Перезаписать имеющийся файл?"));
+        EXPECT_EQ(shown.last(), QStringLiteral("Файл ") + folder() +
+                                    QStringLiteral("Первый.velm - это открытый сейчас проект. Заменить его новой пустой "
+                                                   "базой данных? Все данные открытого проекта будут потеряны."));
+        EXPECT_EQ(kinds.last(), MB_QUESTION | MB_DEFBUTTON2) << "No is the default answer";
         click(child<QPushButton>(w, "BitBtn2"));
     });
     press("aNew");
@@ -287,6 +290,7 @@ TEST_F(ShellWindowTest, DeleteAllPlotsIsTheAdministratorsAndKeepsSoilValues) {
     for (const int answer : {ID_NO, ID_YES}) {
         answers = {answer};
         press("aDeleteAllParcels");
+        EXPECT_EQ(kinds.last(), MB_QUESTION | MB_DEFBUTTON2) << "No is the default answer";
         EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), answer == ID_YES ? 0 : 70);
     }
     EXPECT_EQ(parcels.recordCount(), 0) << "the plot list was read again";
@@ -453,4 +457,152 @@ TEST_F(ShellWindowTest, HintsGoToTheStatusLine) {
     QCoreApplication::sendEvent(window.get(), &tip);
     EXPECT_EQ(window->Pane1->text(), QStringLiteral("Сжать базу данных"));
     EXPECT_EQ(action("aCompress")->statusTip(), QStringLiteral("Сжать базу данных"));
+}
+
+// A file that is not a project is refused before anything of the open project is closed; the
+// message names the file and the reason, and the file is left as it was.
+TEST_F(ShellWindowTest, OpeningAFileThatIsNotAProjectKeepsTheOpenProject) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    const QString other = createProject(QStringLiteral("Другой"));
+    dm->CloseDatabase();
+    QFile source(other);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray project = source.readAll();
+    source.close();
+    // Back in the first project, as the user who opens the broken files.
+    files = {path};
+    DialogScript login;
+    login.then(loginStep(QStringLiteral("admin"), kAdminPassword));
+    press("aOpen");
+    expectScriptDone(login);
+    ASSERT_TRUE(window->DatabaseReady);
+
+    struct Case { const char* name; QByteArray bytes; const char* reason; };
+    const Case cases[] = {
+        {"Текст.velm", QByteArray("Это просто текст, переименованный в проект.\n"), "не является базой данных проекта"},
+        {"Обрезок.velm", project.left(project.size() / 3), "повреждён"},
+        {"Заголовок.velm", project.left(100), "повреждён"},
+        {"Пустой.velm", QByteArray(), "файл пуст"},
+    };
+    for (const Case& c : cases) {
+        const QString bad = folder() + QString::fromUtf8(c.name);
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        shown.clear();
+        files = {bad};
+        press("aOpen");
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(shown[0].contains(bad)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.reason))) << shown[0].toStdString();
+        EXPECT_TRUE(dm->Connected()) << c.name;
+        EXPECT_EQ(dm->ADOConnection.path(), path) << c.name;
+        EXPECT_TRUE(window->DatabaseReady) << c.name;
+        EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Проект.velm]")) << c.name;
+        QFile after(bad);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), c.bytes) << c.name << " is not rewritten";
+        EXPECT_FALSE(QFileInfo::exists(bad + QStringLiteral("-wal"))) << c.name;
+    }
+}
+
+// A project's name is trimmed; a name of blanks or dots (a hidden file) is refused with an error.
+TEST_F(ShellWindowTest, NewProjectNamesAreTrimmedAndBlankOrDotNamesRefused) {
+    for (const QString& bad : {QStringLiteral("   "), QStringLiteral(" . "), QStringLiteral("...")}) {
+        DialogScript s;
+        s.then([&](QWidget* w) {
+            auto* region = child<QComboBox>(w, "cbRegion");
+            region->setCurrentIndex(region->findText(kRegion));
+            emit region->activated(region->currentIndex());
+            child<QLineEdit>(w, "edPath")->setText(dir.dir.path());
+            child<QLineEdit>(w, "edName")->setText(bad);
+            shown.clear();
+            kinds.clear();
+            click(child<QPushButton>(w, "bbOk"));
+            EXPECT_TRUE(w->isVisible()) << "the dialog stays for another name";
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0], QStringLiteral("Недопустимое название файла базы данных!!!"));
+            EXPECT_EQ(kinds[0], MB_ERROR);
+            click(child<QPushButton>(w, "BitBtn2"));
+        });
+        press("aNew");
+        expectScriptDone(s);
+        EXPECT_TRUE(QDir(dir.dir.path()).entryList({QStringLiteral("*.velm")}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+    createProject(QStringLiteral("  Проект  "));
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("Проект.velm")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Проект.velm]"));
+}
+
+// The first administrator password: an empty one is refused; cancelling it cancels the creation,
+// so the new file goes and the window shows no project.
+TEST_F(ShellWindowTest, CancellingTheFirstPasswordRemovesTheNewProject) {
+    DialogScript s;
+    s.then(newDbStep(QStringLiteral("Новый"))).then([&](QWidget* w) {
+        ASSERT_EQ(w->objectName(), QStringLiteral("frmPass"));
+        shown.clear();
+        kinds.clear();
+        click(child<QPushButton>(w, "bbOk"));   // both fields empty
+        EXPECT_TRUE(w->isVisible()) << "an empty administrator password is refused";
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("Пароль администратора не может быть пустым!!!"));
+        EXPECT_EQ(kinds[0], MB_ERROR);
+        click(child<QPushButton>(w, "BitBtn2"));
+    });
+    press("aNew");
+    expectScriptDone(s);
+    const QString path = folder() + QStringLiteral("Новый.velm");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
+    EXPECT_TRUE(window->StatusText().isEmpty()) << window->StatusText().toStdString();
+    EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
+}
+
+// Reopening a project shows nothing of it behind the login dialog: the page shown before is put
+// away with its title.
+TEST_F(ShellWindowTest, NothingOfAProjectIsShownBeforeTheLogin) {
+    const QString path = createProject(QStringLiteral("Проект"));
+    QWidget page;
+    window->ShowPage(&page, QString());
+    window->SetPageTitle(QStringLiteral("1 ВР - Цены"));
+    ASSERT_TRUE(page.isVisible());
+    bool pageSeen = true;
+    QString titleSeen;
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        pageSeen = page.isVisible();
+        titleSeen = window->HeaderPanel->text();
+        loginStep(QStringLiteral("admin"), kAdminPassword)(w);
+    });
+    files = {path};
+    press("aOpen");
+    expectScriptDone(s);
+    EXPECT_FALSE(pageSeen) << "the page is hidden behind the login dialog";
+    EXPECT_TRUE(titleSeen.isEmpty()) << titleSeen.toStdString();
+    EXPECT_TRUE(window->DatabaseReady);
+    page.setParent(nullptr);
+}
+
+// The change history closes by its button or by Escape, even from its grid.
+TEST_F(ShellWindowTest, HistoryWindowClosesByItsButtonOrEscape) {
+    createProject(QStringLiteral("Проект"));
+    for (const bool byEscape : {false, true}) {
+        DialogScript s;
+        s.then([&](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("frmLogs"));
+            auto* logs = child<grid::TTavDBGrid>(w, "DBLogs");
+            if (byEscape) {
+                logs->setFocus();
+                QTest::keyClick(logs, Qt::Key_Escape);
+            } else {
+                click(child<QPushButton>(w, "bbClose"));
+            }
+        });
+        press("aHistory");
+        expectScriptDone(s);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << (byEscape ? "Escape" : "button");
+    }
 }

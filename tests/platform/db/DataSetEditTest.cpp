@@ -228,3 +228,22 @@ TEST_F(DataSetEdit, CalculatedAndLookupFields) {
     soils.cancel();
     EXPECT_GT(calcRuns, 0);
 }
+
+// A number the column cannot keep exactly is refused, not stored altered; the message names the
+// column on one line, a caption's line-break hyphen joined.
+TEST_F(DataSetEdit, NumbersOutsideTheColumnAreRefusedByName) {
+    ds["Area"].setDisplayLabel(QStringLiteral("Пло-||щадь||участка"));
+    ds.edit();
+    for (const char* text : {"1e3", "inf", "1000000000000000", "12,3,4", "--5"}) {
+        try {
+            ds["Area"].setText(QString::fromUtf8(text));
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const FieldError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("'%1' не является допустимым значением поля 'Площадь участка'").arg(QLatin1String(text)));
+        }
+    }
+    EXPECT_EQ(ds["Area"].asFloat(), 100.0);
+    ds["Area"].setText(QStringLiteral("-0,25"));
+    EXPECT_EQ(ds["Area"].asFloat(), -0.25);
+}

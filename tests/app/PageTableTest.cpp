@@ -113,7 +113,9 @@ TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
         const int records = page->Grid()->GetDataSource() ? page->Grid()->GetDataSource()->recordCount() : 1;
         EXPECT_EQ(QFileInfo::exists(file), records > 0);
         EXPECT_EQ(asked.size(), records > 0 ? 1 : 0);
-        if (!asked.isEmpty()) EXPECT_TRUE(asked[0].startsWith(WndMain->HeaderPanel->text()));
+        if (!asked.isEmpty()) {
+            EXPECT_TRUE(asked[0].startsWith(WndMain->HeaderPanel->text()));
+        }
         ++served;
         written += QFileInfo::exists(file);
     }

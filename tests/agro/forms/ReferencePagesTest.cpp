@@ -136,8 +136,9 @@ TEST_F(ReferencePagesTest, TheUserRoleChangesNothing) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM AgroZones"), 2);
     for (const QString& s : shown)
-        if (!s.startsWith(QStringLiteral("Вы действительно")) && !s.startsWith(QStringLiteral("При удалении")))
+        if (!s.startsWith(QStringLiteral("Вы действительно")) && !s.startsWith(QStringLiteral("При удалении"))) {
             EXPECT_EQ(s, QStringLiteral("Действие доступно только администратору!!!"));
+        }
     EXPECT_FALSE(shown.isEmpty());
 }
 

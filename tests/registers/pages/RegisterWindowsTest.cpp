@@ -96,8 +96,12 @@ TEST_F(RegisterWindows, ProgressRunEndsWithItsDialogGoneWhateverHappens) {
         });
         EXPECT_EQ(outcome.cancelled, c.pressCancel) << c.what;
         EXPECT_EQ(outcome.error.isEmpty(), !c.fail) << c.what;
-        if (c.pressCancel) EXPECT_LT(units, 100) << c.what;
-        if (!c.pressCancel && !c.fail) EXPECT_EQ(units, 100) << c.what;
+        if (c.pressCancel) {
+            EXPECT_LT(units, 100) << c.what;
+        }
+        if (!c.pressCancel && !c.fail) {
+            EXPECT_EQ(units, 100) << c.what;
+        }
         EXPECT_FALSE(progressDialogVisible()) << c.what;
     }
 }

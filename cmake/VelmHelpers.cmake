@@ -4,6 +4,8 @@ function(velm_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  # GoogleTest's expectation macros expand to an if/else that trips this warning inside a plain if.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_compile_definitions(${name} PRIVATE
     VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"

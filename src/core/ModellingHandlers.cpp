@@ -64,7 +64,8 @@ void adsType3GetText(db::Field& field, QString& text, bool) {
     }
     text = field.isNull() ? QString() : field.asString();
     FactorGridView::PickList items;
-    const int column = field.tag();
+    // The column is found by the field's name: the field's Tag marks it for the Excel load.
+    const int column = grid->columnOfField(field.fieldName());
     if (column > 0 && column < grid->columnCount() && grid->pickList(column, items) && !field.isNull()) {
         const qint64 code = field.asInteger();
         for (const auto& [t, c] : items)

@@ -4,6 +4,8 @@
 #include "ModelRecords.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include <map>
+#include <set>
 
 namespace velm::model3 {
 
@@ -49,6 +51,7 @@ qint64 AddFactor(db::Connection& c, const FactorInput& f) {
            {f.name, f.numeric ? 1 : 0, f.dataSource, f.numeric ? QVariant(f.unit) : QVariant(), f.standart, f.modeling ? 1 : 0});
     const qint64 id = c.lastInsertRowId();
     if (f.standart >= 1) addColumnsOrThrow(c, id, f.numeric);
+    if (f.values && !f.numeric) ApplyFactorValues(c, id, *f.values);
     transaction.commit();
     return id;
 }
@@ -60,6 +63,7 @@ void EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
     const int standart = old.standart == 2 ? 2 : std::min(f.standart, 1);
     c.exec(QStringLiteral("UPDATE Factors SET Name = ?1, Numeric = ?2, DataSource = ?3, EdIzm = ?4, Standart = ?5, Modeling = ?6 WHERE ID = ?7"),
            {f.name, f.numeric ? 1 : 0, f.dataSource, f.numeric ? QVariant(f.unit) : QVariant(), standart, f.modeling ? 1 : 0, id});
+    if (f.values && !f.numeric) ApplyFactorValues(c, id, *f.values);
     const bool wasInUse = old.standart >= 1, inUse = standart >= 1;
     if (wasInUse && inUse && old.numeric != f.numeric) {
         dropColumnsOrThrow(c, id, old.numeric);
@@ -158,6 +162,58 @@ void DeleteFactorValue(db::Connection& c, qint64 valueId) {
     for (const QString& table : valueTablesWith(c, vid))
         c.exec(QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %3 = ?1").arg(table, fi, vid), {valueId});
     c.exec(QStringLiteral("DELETE FROM FQValues WHERE ID = ?1"), {valueId});
+    transaction.commit();
+}
+
+std::vector<FactorValueInput> ReadFactorValues(const db::Connection& c, qint64 factorId) {
+    db::Statement st = c.prepare(QStringLiteral("SELECT ID, FValue, FCode FROM FQValues WHERE FactorID = ?1 ORDER BY FValue, FCode, ID"));
+    st.bind(1, factorId);
+    std::vector<FactorValueInput> values;
+    while (st.step()) values.push_back({st.int64(0), st.text(1), st.isNull(2) ? 0 : int(st.int64(2))});
+    return values;
+}
+
+QString CheckFactorValues(std::vector<FactorValueInput>& values) {
+    for (FactorValueInput& v : values) v.text = v.text.trimmed();
+    for (size_t i = 0; i < values.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (values[i].text.compare(values[j].text, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("Введите разные значения факторов!!!");
+    for (const FactorValueInput& v : values)
+        if (v.code <= 0 || v.text.isEmpty()) return QStringLiteral("Введите правильно код фактора!!!");
+    return QString();
+}
+
+void ApplyFactorValues(db::Connection& c, qint64 factorId, std::vector<FactorValueInput> values) {
+    const QString fault = CheckFactorValues(values);
+    if (!fault.isEmpty()) throw ModelError(fault);
+    const QString fi = FactorValueColumn(factorId, false), vid = QStringLiteral("VID") + QString::number(factorId);
+    const QStringList holders = valueTablesWith(c, vid);
+    db::Transaction transaction(c);
+    std::map<qint64, const FactorValueInput*> kept;
+    for (const FactorValueInput& v : values)
+        if (v.id != 0) kept[v.id] = &v;
+    std::set<qint64> stored;
+    for (const FactorValueInput& old : ReadFactorValues(c, factorId)) {
+        stored.insert(old.id);
+        const auto it = kept.find(old.id);
+        if (it == kept.end()) {
+            for (const QString& table : holders)
+                c.exec(QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %3 = ?1").arg(table, fi, vid), {old.id});
+            c.exec(QStringLiteral("DELETE FROM FQValues WHERE ID = ?1"), {old.id});
+            continue;
+        }
+        const FactorValueInput& now = *it->second;
+        if (now.text != old.text || now.code != old.code)
+            c.exec(QStringLiteral("UPDATE FQValues SET FValue = ?1, FCode = ?2 WHERE ID = ?3"), {now.text, now.code, old.id});
+        if (now.code != old.code)
+            for (const QString& table : holders)
+                c.exec(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2").arg(table, fi, vid), {now.code, old.id});
+    }
+    // Values added in the editor (and any that is not one of the factor's own).
+    for (const FactorValueInput& v : values)
+        if (!stored.count(v.id))
+            c.exec(QStringLiteral("INSERT INTO FQValues (FactorID, FValue, FCode) VALUES (?1, ?2, ?3)"), {factorId, v.text, v.code});
     transaction.commit();
 }
 

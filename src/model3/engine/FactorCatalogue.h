@@ -3,6 +3,7 @@
 // and its dependent rows, each as one transaction, and the values of qualitative factors.
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace velm::db { class Connection; }
 
@@ -10,6 +11,13 @@ namespace velm::model3 {
 
 // Where a factor's values come from.
 inline const QString kUserDataSource = QStringLiteral("User");
+
+// One value of a qualitative factor as the factor editor holds it.
+struct FactorValueInput {
+    qint64 id = 0;  // FQValues.ID; 0 for a value added in the editor
+    QString text;
+    int code = 0;
+};
 
 // Standart: 2 the project's own factor (always in use), 1 a typical factor in use, 0 a typical
 // factor not in use. A factor owns columns exactly while Standart >= 1.
@@ -20,6 +28,10 @@ struct FactorInput {
     QString unit;            // EdIzm; cleared for a qualitative factor
     int standart = 2;
     bool modeling = false;
+    // The values of a qualitative factor as edited, stored with the factor (see
+    // ApplyFactorValues); nullopt keeps the stored values. A numeric factor keeps its stored
+    // values whatever this holds.
+    std::optional<std::vector<FactorValueInput>> values = std::nullopt;
 };
 
 // Adds the factor row and, when in use, its columns: all or nothing. Returns the new id.
@@ -51,5 +63,17 @@ qint64 AddFactorValue(db::Connection& c, qint64 factorId, const QString& text, i
 void EditFactorValue(db::Connection& c, qint64 valueId, const QString& text, int code);
 // Deletes a value and clears it (FI and VID) from the plots and analogs that hold it.
 void DeleteFactorValue(db::Connection& c, qint64 valueId);
+
+// The values of a factor in the order of the value table (text, then code).
+std::vector<FactorValueInput> ReadFactorValues(const db::Connection& c, qint64 factorId);
+// Trims the texts of an edited value list and returns its first fault as the editor reports it,
+// empty when there is none: two texts equal without regard to letter case, or a value without
+// text or without a code above 0. Two values may share a code.
+QString CheckFactorValues(std::vector<FactorValueInput>& values);
+// Brings the stored values of a factor in step with an edited list, all or nothing: a value no
+// longer listed is deleted and cleared (FI and VID) from the plots and analogs holding it; a
+// changed one is rewritten, and a new code reaches the FI columns of its holders; a new one is
+// added. Throws ModelError with the fault of CheckFactorValues.
+void ApplyFactorValues(db::Connection& c, qint64 factorId, std::vector<FactorValueInput> values);
 
 }  // namespace velm::model3

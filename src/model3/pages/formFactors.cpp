@@ -133,6 +133,7 @@ FactorInput TfrmFactors::CurrentFactor() const {
     f.unit = ds.field(QStringLiteral("EdIzm")).asString();
     f.standart = static_cast<int>(ds.field(QStringLiteral("Standart")).asInteger());
     f.modeling = ds.field(QStringLiteral("Modeling")).asBoolean();
+    f.values = ReadFactorValues(dm->ADOConnection, CurrentFactorId());
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include "GroupTree.h"
 #include "ModelTables.h"
 #include "PageChanges.h"
+#include "ToolButtons.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
@@ -67,6 +68,9 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     AddToolControl(Label1);
     AddToolControl(cbGroups);
     connect(cbGroups, &QComboBox::activated, this, [this] { cbGroupsSelect(); });
+    tbExportExcel = MakeToolButton(this, "tbExportExcel", "Выгрузка данных в Excel", QStyle::SP_DialogSaveButton);
+    connect(tbExportExcel, &QToolButton::clicked, this, [this] { ExportModelingToExcel(); });
+    AddToolControl(tbExportExcel);
 
     auto* splitter = new QSplitter(this);
     tv = named(new QTreeWidget(splitter), "tv");

@@ -63,6 +63,8 @@ public:
     // Stores the typed market value of the reference plot.
     void DBCostEntered();
     void cbStatModelingClick();
+    // Writes the modelling of the chosen subgroup into a workbook that the user names.
+    void ExportModelingToExcel();
 
     const model3::ModellingSession* Session() const { return session_.get(); }
 

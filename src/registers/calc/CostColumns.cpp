@@ -26,6 +26,7 @@ CostFamily FamilyOfType(int calcType, int typeCost6) {
     switch (calcType) {
     case 1:
         return CostFamily::Type1;
+    case 3:  // the models and reference plots store the specific value
     case 5:
         return CostFamily::SpecificValue;
     case 6:

@@ -10,7 +10,7 @@ namespace velm::registers {
 enum class CostFamily {
     AllParcels,      // every calculation type in one list: the family is chosen per row
     Type1,           // specific value, negative or tiny specific values shown as 0
-    SpecificValue,   // types 5 and 6 under rule 1: SCCost is stored, the value follows
+    SpecificValue,   // types 3, 5 and 6 under rule 1: SCCost is stored, the value follows
     Value,           // types 2, 4, 7 and 6 under the other rules: Cost is stored
 };
 

@@ -47,6 +47,18 @@ QString typeSelect(int type) {
                .arg(t, QStringLiteral("%1"));
 }
 
+// The type-3 plots with their descriptive columns and every factor column of Type3; `condition`
+// selects among them inside the list (the factor columns are only named there).
+QString type3Select(const QString& condition) {
+    return QStringLiteral("SELECT Type3.*, Parcels.CadastralNo, Parcels.CadastralNo2, ") + kSegments +
+           QStringLiteral(", Parcels.Servitut, Parcels.ServitutPercent, %1, Parcels.DateRecord, Parcels.Name, "
+                          "Parcels.Elaboration, Parcels.Address, Parcels.Area, Parcels.RazrIsp, Parcels.RazrIspDoc, "
+                          "Parcels.Right, Parcels.KLADR "
+                          "FROM (Type3 LEFT JOIN Parcels ON Type3.ParcelID = Parcels.ID) "
+                          "LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID") +
+           condition;
+}
+
 bool plainName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
@@ -82,7 +94,7 @@ void BindParams(db::Statement& st, const QVariantMap& params) {
 }
 
 ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, const ListRequest& r) {
-    if (r.calcType < 0 || r.calcType > 7 || r.calcType == 3)
+    if (r.calcType < 0 || r.calcType > 7)
         throw std::invalid_argument("no register list for this calculation type");
     if (!r.sortField.isEmpty() && !plainName(r.sortField))
         throw std::invalid_argument("the sort field is not a column name");
@@ -97,11 +109,16 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     QString inner;
     if (r.calcType == 0) inner = LayeredSelect(parcelsSelect(), layers);
     else if (r.calcType == 1) inner = LayeredSelect(type1Select(), layers);
+    else if (r.calcType == 3) inner = LayeredSelect(type3Select(r.bySubgroup ? r.plotCondition : QString()), layers);
     else inner = LayeredSelect(typeSelect(r.calcType), layers);
     q.keyColumn = r.calcType == 0 ? QStringLiteral("ID") : QStringLiteral("ParcelID");
 
     QStringList where;
-    if (r.calcType == 1 && r.landUserId >= 0) {
+    if (r.calcType == 3 && r.bySubgroup) {
+        // The subgroup's condition stands inside the list.
+    } else if (r.calcType == 3 && r.kladrCode.isEmpty()) {
+        where << QStringLiteral("ParcelID > 0");
+    } else if (r.calcType == 1 && r.landUserId >= 0) {
         q.params.insert(QStringLiteral("zorId"), r.landUserId);
         where << QStringLiteral("ZorID = :zorId");
     } else {
@@ -110,7 +127,7 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     }
     // The filter stands in parentheses of its own, so that an OR in it never reaches past the
     // district or land-user restriction.
-    if (!r.filter.trimmed().isEmpty()) where << QStringLiteral("(") + r.filter + QStringLiteral(")");
+    if (!r.bySubgroup && !r.filter.trimmed().isEmpty()) where << QStringLiteral("(") + r.filter + QStringLiteral(")");
 
     q.sql = QStringLiteral("SELECT * FROM (") + inner + QStringLiteral(")");
     if (!where.isEmpty()) q.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

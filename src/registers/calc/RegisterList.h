@@ -15,6 +15,11 @@ struct ListRequest {
     QString filter;           // a condition over the list's columns from the filter dialog; empty: none
     QString sortField;        // a column of the list; empty: unsorted
     bool sortAscending = true;
+    // Type 3 only: the plots of one subgroup, chosen by `plotCondition` (a condition over Type3
+    // and Parcels, " WHERE ((...) )" as the subgroup's ranges give it, or empty for every plot),
+    // which stands inside the list; the address and the filter are then not applied.
+    bool bySubgroup = false;
+    QString plotCondition;
 };
 
 // A composed list: the SQL of the rows (no ORDER BY), its bound parameters, and the order the

@@ -66,6 +66,7 @@ void TRegisterPage::OpenListKeeping(bool keepRecord) {
     }
     QVariant keep;
     try {
+        NarrowList(r);
         registers::ListQuery q = BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r);
         for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) q.params.insert(it.key(), it.value());
         if (q.bandsMissing && !bandsNoticeGiven) AppMessageBox(registers::MissingBandsMessage(), 16);

@@ -11,6 +11,8 @@
 
 class QToolButton;
 
+namespace velm::registers { struct ListRequest; }
+
 namespace velm {
 
 class TfrmKLADR;
@@ -49,6 +51,8 @@ public:
 protected:
     // The land user the list is narrowed to (the type-1 page); -1: none.
     virtual qint64 ChosenLandUser() const { return -1; }
+    // A page that lists its plots otherwise than by the picker narrows the request here.
+    virtual void NarrowList(registers::ListRequest& request) const {}
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
     void ShowPreset(const PageAction& action) override;

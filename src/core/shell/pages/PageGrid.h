@@ -7,7 +7,11 @@ class QWidget;
 
 namespace velm {
 namespace db { class DataSet; }
-namespace grid { class TTavDBGrid; class DbGridDataSet; }
+namespace grid { class TTavDBGrid; class DbGridDataSet; class GridDataSet; }
+
+// Binds grid column `c` to its field of `view` and gives it the column's width, alignment,
+// access, caption and button (a column without a field numbers the rows).
+void BindPageColumn(grid::TTavDBGrid* g, int c, grid::GridDataSet& view, const PageColumn& pc);
 
 // The grid of a page or dialog, built from its GridSpec over one dataset: columns bound to the
 // fields with their widths, alignment and access, captions from the fields' display labels,

@@ -1,0 +1,33 @@
+#pragma once
+// The factor columns of a page grid over Type3 or Analogs: after the fixed columns of the page's
+// row, one column per visible factor field (FF<id> values; VID<id> qualitative values shown as
+// their text and chosen from a pick list that also writes the value's code into FI<id>), their
+// captions in red. The data module's value handlers read the pick lists through FactorGridView.
+#include "core/DataModuleHooks.h"
+#include "core/shell/pages/PageTable.h"
+#include <QHash>
+
+namespace velm::grid { class TTavDBGrid; }
+namespace velm::db { class DataSet; }
+
+namespace velm::model3 {
+
+class FactorGridColumns : public FactorGridView {
+public:
+    // Re-creates the dataset's factor fields (closing it) and binds the grid again: the fixed
+    // columns of `spec`, then one column per visible factor field.
+    void Rebuild(grid::TTavDBGrid* grid, db::DataSet& ds, const GridSpec& spec);
+    // Whether the dataset's factor fields differ from the factor columns of its table (a factor
+    // was added, changed or deleted since the last rebuild).
+    static bool Stale(const db::DataSet& ds);
+
+    int columnCount() const override;
+    bool pickList(int column, PickList& items) const override;
+    int columnOfField(const QString& fieldName) const override;
+
+private:
+    grid::TTavDBGrid* grid_ = nullptr;
+    QHash<int, PickList> valueIds_;  // per VID column: value text and its FQValues ID
+};
+
+}  // namespace velm::model3

@@ -1,0 +1,59 @@
+// The modelling report of the modelling page: the workbook of the chosen subgroup's models.
+#include "core/MainWindow.h"
+#include "core/shell/FileDialogs.h"
+#include "excel/export/OfficeConverter.h"
+#include "formParcels3St.h"
+#include "model3/report/ModellingReport.h"
+#include "platform/AppMessageBox.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace velm {
+
+using namespace model3;
+
+namespace {
+
+// Writes the report at `path`: an .xls name gets the workbook converted by the office suite.
+bool writeReport(const QString& path, const ModelState& state, std::optional<ModelKind> selected, QString* error) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0)
+        return WriteModellingReport(path, state, selected, error);
+    QTemporaryDir work;
+    const QString xlsx = work.filePath(QStringLiteral("report.xlsx"));
+    if (!work.isValid() || !WriteModellingReport(xlsx, state, selected, error)) return false;
+    const excel::ConversionResult converted = excel::ConvertWorkbook(xlsx, QStringLiteral(".xls"), work.path());
+    if (!converted.ok) {
+        if (error) *error = converted.error;
+        return false;
+    }
+    QFile::remove(path);
+    if (!QFile::copy(converted.outputPath, path)) {
+        if (error) *error = QStringLiteral("Не удалось записать файл \"%1\".").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TfrmParcels3St::ExportModelingToExcel() {
+    QTreeWidgetItem* node = tv->currentItem();
+    if (!session_ || !session_->groupId() || !node) return;
+    const QString title = Window() && Window()->HeaderPanel ? Window()->HeaderPanel->text() : QString();
+    const QString path = ChooseSaveFile(this, ModellingReportFileName(title, node->text(0)),
+                                        QStringLiteral("Файлы Excel 2007 (*.xlsx);;Файлы Excel 97-2003 (*.xls)"), QStringLiteral("xlsx"));
+    if (path.isEmpty()) return;
+    std::optional<ModelKind> selected;
+    if (rbLinModel->isChecked()) selected = ModelKind::Linear;
+    if (rbMulModel->isChecked()) selected = ModelKind::Multiplicative;
+    if (rbExpModel->isChecked()) selected = ModelKind::Exponential;
+    QString error;
+    if (!writeReport(path, session_->state(), selected, &error)) AppMessageBox(error, MB_ERROR);
+}
+
+}  // namespace velm

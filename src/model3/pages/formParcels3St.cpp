@@ -68,9 +68,9 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     AddToolControl(Label1);
     AddToolControl(cbGroups);
     connect(cbGroups, &QComboBox::activated, this, [this] { cbGroupsSelect(); });
-    tbExportExcel = MakeToolButton(this, "tbExportExcel", "Выгрузка данных в Excel", QStyle::SP_DialogSaveButton);
-    connect(tbExportExcel, &QToolButton::clicked, this, [this] { ExportModelingToExcel(); });
-    AddToolControl(tbExportExcel);
+    tbExportModeling = MakeToolButton(this, "tbExportExcel", "Выгрузка данных в Excel", QStyle::SP_DialogSaveButton);
+    connect(tbExportModeling, &QToolButton::clicked, this, [this] { ExportModelingToExcel(); });
+    AddToolControl(tbExportModeling);
 
     auto* splitter = new QSplitter(this);
     tv = named(new QTreeWidget(splitter), "tv");

@@ -65,6 +65,8 @@ public:
     void cbStatModelingClick();
     // Writes the modelling of the chosen subgroup into a workbook that the user names.
     void ExportModelingToExcel();
+    // The report's button (object name "tbExportExcel"; not the grid export of the page base).
+    QToolButton* tbExportModeling = nullptr;
 
     const model3::ModellingSession* Session() const { return session_.get(); }
 

@@ -9,6 +9,7 @@
 #include "model3/pages/formParcels3St.h"
 #include "model3/report/ModellingReport.h"
 #include "platform/AppMessageBox.h"
+#include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -123,8 +124,8 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
     });
     QStringList messages;
     SetMessageBoxHook([&](const QString& text, int) { messages << text; return int(ID_OK); });
-    ASSERT_NE(page->tbExportExcel, nullptr);
-    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    ASSERT_NE(page->tbExportModeling, nullptr);
+    QTest::mouseClick(page->tbExportModeling, Qt::LeftButton);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     EXPECT_EQ(proposed, QStringLiteral("3 ВР - Определение стоимости (Группа 1 - Параметры статистического моделирования)"));
 
@@ -147,6 +148,6 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
 
     // Cancelling the save dialog writes nothing.
     SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
-    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    QTest::mouseClick(page->tbExportModeling, Qt::LeftButton);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }

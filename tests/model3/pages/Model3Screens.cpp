@@ -18,6 +18,8 @@
 
 using namespace velm;
 
+void TakeType3Screens(TWndMain& window, const Model3Project& data, const QString& out);
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/screens");
@@ -58,5 +60,6 @@ int main(int argc, char** argv) {
     frmAddGroupFactor->show();
     QTest::qWait(200);
     frmAddGroupFactor->grab().save(out + QStringLiteral("/break-ranges-dialog.png"));
+    TakeType3Screens(window, data, out);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
 #include "model3/engine/ModelRecords.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/formType3.h"
@@ -255,4 +256,29 @@ TEST_F(Type3PageTest, OnlyTheAdministratorValues) {
     page->CalcModelCosts();  // the handler itself refuses
     EXPECT_EQ(shown.size(), 1);
     EXPECT_TRUE(stored("SCCost", 5).isNull());
+}
+
+TEST_F(Type3PageTest, ChoosingAQualitativeValueStoresItsCode) {
+    ShowPage("aFactorsData", page);
+    const auto rows = rowsByPlot();
+    db::DataSet& ds = *page->PageDataSet();
+    ds.setRecNo(rows.at(1));  // of the second value, "Деревянная"
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->InEditMode());
+    grid::TTavDBGrid* g = page->Grid();
+    const int vid = columnOf(QStringLiteral("VID%1").arg(data.kind));
+    g->MoveColRow(vid, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    g->Editor->DropDown();
+    const int brick = g->Column(vid)->PickList->indexOf(QStringLiteral("Кирпичная"));
+    ASSERT_GE(brick, 0);
+    g->Editor->PickList()->setCurrentRow(brick);
+    g->Editor->CloseUp(true);
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // leaving edit mode posts
+    EXPECT_FALSE(page->InEditMode());
+    db::Statement st = project.db().prepare("SELECT FI2, VID2 = (SELECT ID FROM FQValues WHERE FValue = 'Кирпичная') FROM Type3 WHERE ParcelID = 1");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 1);
+    EXPECT_EQ(st.int64(1), 1);
 }

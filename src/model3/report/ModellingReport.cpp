@@ -166,6 +166,9 @@ bool WriteModellingReport(const QString& path, const ModelState& state, std::opt
     excel::XlsxSheet& sheet = book.addSheet();
     const double widths[] = {4, 20, 40, 20, 20, 20, 20};
     for (int c = 0; c < 7; ++c) sheet.setColumnWidth(c, widths[c]);
+    // Both tables on one printed page wide.
+    sheet.setLandscape();
+    sheet.fitToPages(1, 0);
     s.write(sheet);
     if (!book.close()) {
         if (error) *error = book.error();

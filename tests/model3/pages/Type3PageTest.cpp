@@ -263,8 +263,10 @@ TEST_F(Type3PageTest, ChoosingAQualitativeValueStoresItsCode) {
     const auto rows = rowsByPlot();
     db::DataSet& ds = *page->PageDataSet();
     ds.setRecNo(rows.at(1));  // of the second value, "Деревянная"
+    ASSERT_TRUE(page->tbEdit->isEnabled());
+    ASSERT_TRUE(page->tbEdit->isVisible());
     QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-    ASSERT_TRUE(page->InEditMode());
+    ASSERT_TRUE(page->tbEdit->isChecked());
     grid::TTavDBGrid* g = page->Grid();
     const int vid = columnOf(QStringLiteral("VID%1").arg(data.kind));
     g->MoveColRow(vid, g->Row(), true, true);
@@ -276,7 +278,7 @@ TEST_F(Type3PageTest, ChoosingAQualitativeValueStoresItsCode) {
     g->Editor->PickList()->setCurrentRow(brick);
     g->Editor->CloseUp(true);
     QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // leaving edit mode posts
-    EXPECT_FALSE(page->InEditMode());
+    EXPECT_FALSE(page->tbEdit->isChecked());
     db::Statement st = project.db().prepare("SELECT FI2, VID2 = (SELECT ID FROM FQValues WHERE FValue = 'Кирпичная') FROM Type3 WHERE ParcelID = 1");
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64(0), 1);

@@ -58,7 +58,7 @@ void TakeType3Screens(TWndMain& window, const Model3Project& data, const QString
     QToolButton* edit = window.findChild<QToolButton*>(QStringLiteral("tbEdit"));
     for (QToolButton* b : window.findChildren<QToolButton*>(QStringLiteral("tbEdit")))
         if (b->isVisible() && b->toolTip() == QStringLiteral("Изменить фактор")) edit = b;
-    dm->adtFactors->last();  // the qualitative factor
+    dm->adtFactors->first();  // the qualitative factor
     if (edit) QTest::mouseClick(edit, Qt::LeftButton);
 
     window.Action(QStringLiteral("aParcelsSt3"))->trigger();

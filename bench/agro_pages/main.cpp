@@ -6,6 +6,7 @@
 #include "BenchProject.h"
 #include "agro/forms/AgroPages.h"
 #include "agro/forms/formZorPochvy.h"
+#include "BenchWindow.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
 #include "core/shell/formLogin.h"
@@ -58,28 +59,15 @@ int main(int argc, char** argv) {
     const QString district = agro::bench::BenchDistrictCode();
 
     Tdm module;
-    dm = &module;
-    CurrentDBDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
-    CurrentDBName = QFileInfo(path).fileName();
-    if (!dm->OpenDatabase()) {
-        std::fprintf(stderr, "project not opened\n");
-        return 1;
-    }
+    if (!OpenBenchProject(module, path)) return 1;
     const int inDistrict = dm->ADOConnection
                                .scalar(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy JOIN Zors ON Zors.ID = ZorPochvy.ZorID "
                                                       "WHERE Zors.KLADR LIKE ?1"), {district.left(8) + QLatin1Char('%')})
                                .toInt();
     std::printf("district %s: %d soil rows of %d land users\n", qPrintable(district), inDistrict, size.landUsers);
 
-    IsAdmin = true;
-    TWndMain window;
-    WndMain = &window;
-    window.DatabaseReady = true;
-    RegisterAgroPages(&window);
-    window.PrepareTables();
-    window.resize(1500, 950);
-    window.show();
-    QApplication::processEvents();
+    const std::unique_ptr<TWndMain> shown = ShowBenchWindow(RegisterAgroPages);
+    TWndMain& window = *shown;
 
     double best[3] = {1e18, 1e18, 1e18};
     for (int run = 0; run < runs; ++run) {

@@ -4,6 +4,7 @@
 // against the raw ordered key query of the same list stepped to the end. Best of the runs.
 //
 //   bench_type3_page [--plots 100000] [--runs 5]
+#include "BenchWindow.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
@@ -46,6 +47,7 @@ void generate(const QString& path, int plots) {
         for (int v = 1; v <= 5; ++v) AddFactorValue(c, qualitative.back(), QStringLiteral("Значение %1").arg(v), v);
     }
     db::Transaction t(c);
+    c.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '3400000000000' WHERE VarName = 'KLADR'"));
     c.exec(QStringLiteral("INSERT INTO Segments (NameVRI, CodeCalcVRI, SegmentNo) VALUES ('Жилье', '2', 2)"));
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                           "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
@@ -94,27 +96,14 @@ int main(int argc, char** argv) {
     generate(path, plots);
 
     Tdm module;
-    dm = &module;
-    CurrentDBDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
-    CurrentDBName = QFileInfo(path).fileName();
-    if (!dm->OpenDatabase()) {
-        std::fprintf(stderr, "project not opened\n");
-        return 1;
-    }
-    IsAdmin = true;
-    TWndMain window;
-    WndMain = &window;
-    window.DatabaseReady = true;
-    RegisterModel3Pages(&window);
-    window.PrepareTables();
-    window.resize(1500, 950);
-    window.show();
-    QApplication::processEvents();
+    if (!OpenBenchProject(module, path)) return 1;
+    const std::unique_ptr<TWndMain> shown = ShowBenchWindow(RegisterModel3Pages);
+    TWndMain& window = *shown;
     QAction* action = window.Action(QStringLiteral("aType3Calc"));
     action->setEnabled(true);
 
-    double best[2] = {1e18, 1e18}, first = 0;
-    int listed = 0, keys = 0;
+    double best[5] = {1e18, 1e18, 1e18, 1e18, 1e18}, first = 0;
+    int listed = 0, keys = 0, rows = 0;
     for (int run = 0; run < runs; ++run) {
         // The page: from the action to the painted grid, the list read anew every time.
         if (frmType3 && frmType3->PageDataSet()) frmType3->PageDataSet()->close();
@@ -141,11 +130,47 @@ int main(int argc, char** argv) {
         keys = 0;
         while (st.step()) ++keys;
         best[0] = std::min(best[0], ms(t));
+
+        // The list statement itself, every column of every row stepped through the C API.
+        t.restart();
+        db::Statement all = dm->ADOConnection.prepare(q.sql);
+        registers::BindParams(all, q.params);
+        rows = 0;
+        while (all.step()) {
+            for (int i = 0; i < all.columnCount(); ++i) all.value(i);
+            ++rows;
+        }
+        best[2] = std::min(best[2], ms(t));
+
+        // Sorted by a computed column (a header click): the page re-reads its list, against the
+        // raw ordered key query of the same order.
+        t.restart();
+        r.sortField = QStringLiteral("TotalCost");
+        r.sortAscending = false;
+        db::Statement sortedKeys =
+            dm->ADOConnection.prepare(registers::BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r)
+                                          .orderedKeySql());
+        registers::BindParams(sortedKeys, q.params);
+        while (sortedKeys.step()) {}
+        best[3] = std::min(best[3], ms(t));
+        grid::TTavDBGrid* g = frmType3->Grid();
+        t.restart();
+        g->SortFieldName = QStringLiteral("TotalCost");
+        g->SortAscending = false;
+        frmType3->OpenListKeeping(false);
+        g->repaint();
+        QApplication::processEvents();
+        best[4] = std::min(best[4], ms(t));
+        g->SortFieldName.clear();
     }
-    std::printf("type-3 plots: %d (page lists %d, key query %d), factors 10\n", plots, listed, keys);
-    std::printf("raw ordered key query (baseline):       %8.1f ms\n", best[0]);
-    std::printf("calculation mode painted (best):        %8.1f ms  (%.2fx)\n", best[1], best[1] / best[0]);
-    std::printf("calculation mode painted (first, cold): %8.1f ms  (%.2fx)\n", first, first / best[0]);
+    std::printf("type-3 plots: %d (page lists %d, key query %d, list query %d), factors 10\n", plots, listed, keys, rows);
+    std::printf("raw list query, all rows and columns:   %8.1f ms\n", best[2]);
+    std::printf("raw ordered key query:                  %8.1f ms\n", best[0]);
+    std::printf("calculation mode painted (best):        %8.1f ms  (%.2fx the list query, %.2fx the key query)\n", best[1],
+                best[1] / best[2], best[1] / best[0]);
+    std::printf("calculation mode painted (first, cold): %8.1f ms  (%.2fx the list query)\n", first, first / best[2]);
+    std::printf("raw ordered key query by TotalCost:     %8.1f ms\n", best[3]);
+    std::printf("sorted by TotalCost, painted:           %8.1f ms  (%.2fx the sorted key query)\n", best[4], best[4] / best[3]);
     dm = nullptr;
     WndMain = nullptr;
     return 0;

@@ -1,4 +1,5 @@
 #include "Ribbon.h"
+#include <algorithm>
 #include "RecentList.h"
 #include <QAction>
 #include <QFrame>
@@ -177,7 +178,9 @@ bool TRibbon::IsGroupCollapsed(const QString& tab, const QString& group) const {
 void TRibbon::setCollapsed(const Group& g, bool collapsed) {
     g.body->setHidden(collapsed);
     g.menuButton->setVisible(collapsed);
-    g.body->parentWidget()->layout()->invalidate();
+    QWidget* frame = g.body->parentWidget();
+    frame->layout()->invalidate();
+    frame->updateGeometry();
 }
 
 void TRibbon::resizeEvent(QResizeEvent* e) {
@@ -197,9 +200,12 @@ void TRibbon::fitGroups() {
                 ofTab.push_back(&g);
             }
         row->invalidate();
-        // The rightmost groups give way first; the scroll bar stays for a window narrower than
-        // every group collapsed.
-        for (auto it = ofTab.rbegin(); it != ofTab.rend() && row->sizeHint().width() > room; ++it) {
+        // The widest groups give way first, so that as many commands as possible keep their
+        // buttons; the scroll bar stays for a window narrower than every group collapsed.
+        std::stable_sort(ofTab.begin(), ofTab.end(), [](const Group* a, const Group* b) {
+            return a->body->sizeHint().width() > b->body->sizeHint().width();
+        });
+        for (auto it = ofTab.begin(); it != ofTab.end() && row->sizeHint().width() > room; ++it) {
             setCollapsed(**it, true);
             row->invalidate();
         }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTreeView>
 
@@ -701,4 +703,44 @@ TEST_F(ShellWindowTest, FileChoosersShowWholeColumnsInRussian) {
     EXPECT_EQ(ChooseOpenFile(window.get(), where + QStringLiteral("нет.velm"), ProjectFileFilter()), QString());
     expectScriptDone(s);
     SetFileDialogHook(answering);
+}
+
+// The ribbon fits the window on every tab without a scroll bar and without cutting a label:
+// groups too wide for the window collapse into one button whose menu holds their commands.
+TEST_F(ShellWindowTest, RibbonFitsTheWindowWithoutCuttingLabels) {
+    for (const int width : {1600, 1280, 1024}) {
+        window->resize(width, 800);
+        QCoreApplication::processEvents();
+        for (int t = 0; t < window->Ribbon->TabCount(); ++t) {
+            window->Ribbon->SetCurrentTab(t);
+            QCoreApplication::processEvents();
+            const std::string where = std::to_string(width) + " px, " + window->Ribbon->TabText(t).toStdString();
+            QScrollArea* tab = nullptr;
+            for (QScrollArea* s : window->Ribbon->findChildren<QScrollArea*>())
+                if (s->isVisible()) tab = s;
+            ASSERT_NE(tab, nullptr) << where;
+            EXPECT_FALSE(tab->horizontalScrollBar()->isVisible()) << where;
+            int expanded = 0;
+            for (QToolButton* b : tab->findChildren<QToolButton*>()) {
+                if (!b->isVisible()) continue;
+                const QString text = b->toolButtonStyle() == Qt::ToolButtonIconOnly ? QString() : b->text();
+                EXPECT_GE(b->width(), b->sizeHint().width()) << where << ": " << text.toStdString();
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    EXPECT_LE(b->fontMetrics().horizontalAdvance(line), b->contentsRect().width()) << where << ": " << line.toStdString();
+                if (b->objectName() != QStringLiteral("ribbonGroupMenu")) {
+                    ++expanded;
+                    continue;
+                }
+                // A collapsed group offers every command of its buttons in its menu.
+                QWidget* body = b->parentWidget()->findChild<QWidget*>(QStringLiteral("ribbonGroupBody"));
+                ASSERT_NE(body, nullptr);
+                EXPECT_TRUE(body->isHidden());
+                const QList<QAction*> offered = b->menu()->actions();
+                const QList<QToolButton*> hidden = body->findChildren<QToolButton*>();
+                ASSERT_FALSE(hidden.isEmpty());
+                for (QToolButton* h : hidden) EXPECT_TRUE(offered.contains(h->defaultAction())) << h->objectName().toStdString();
+            }
+            if (width >= 1280) EXPECT_GT(expanded, 0) << where << ": some commands keep their own buttons";
+        }
+    }
 }

@@ -243,8 +243,17 @@ void TRibbon::AddButton(const QString& tab, const QString& group, QAction* actio
     // The same command in the menu of the group's collapsed form.
     for (const Group& g : groups_)
         if (g.body == body) {
-            g.menuButton->menu()->addAction(action);
-            if (g.menuButton->icon().isNull()) g.menuButton->setIcon(action->icon());
+            QToolButton* collapsed = g.menuButton;
+            collapsed->menu()->addAction(action);
+            if (collapsed->icon().isNull()) collapsed->setIcon(action->icon());
+            // Enabled while any of its commands is.
+            auto follow = [collapsed] {
+                bool any = false;
+                for (const QAction* a : collapsed->menu()->actions()) any = any || a->isEnabled();
+                collapsed->setEnabled(any);
+            };
+            connect(action, &QAction::changed, collapsed, follow);
+            follow();
         }
     body->setProperty("column", column);
     body->setProperty("rows", rows);

@@ -738,7 +738,12 @@ TEST_F(ShellWindowTest, RibbonFitsTheWindowWithoutCuttingLabels) {
                 const QList<QAction*> offered = b->menu()->actions();
                 const QList<QToolButton*> hidden = body->findChildren<QToolButton*>();
                 ASSERT_FALSE(hidden.isEmpty());
-                for (QToolButton* h : hidden) EXPECT_TRUE(offered.contains(h->defaultAction())) << h->objectName().toStdString();
+                bool anyEnabled = false;
+                for (QToolButton* h : hidden) {
+                    EXPECT_TRUE(offered.contains(h->defaultAction())) << h->objectName().toStdString();
+                    anyEnabled = anyEnabled || h->defaultAction()->isEnabled();
+                }
+                EXPECT_EQ(b->isEnabled(), anyEnabled) << where << ": " << text.toStdString();
             }
             if (width >= 1280) EXPECT_GT(expanded, 0) << where << ": some commands keep their own buttons";
         }

@@ -47,8 +47,10 @@ ExcelSheetCallback SheetCallbackOf(const ExcelSheetLayout& layout) {
 }
 
 bool ExportPageGrid(const ExcelExportRequest& request) {
-    return ExportToExcel(ReplaceInvalidFileChars(request.title), request.grid, request.folder, request.rowFilter,
-                         SheetCallbackOf(request.sheet));
+    const bool written = ExportToExcel(ReplaceInvalidFileChars(request.title), request.grid, request.folder, request.rowFilter,
+                                       SheetCallbackOf(request.sheet));
+    if (request.writtenFile) *request.writtenFile = ExportFilePath;
+    return written;
 }
 
 void RegisterExcelExport(QWidget* mainWindow) {

@@ -1,5 +1,6 @@
 #include "formType3.h"
 #include "GroupTree.h"
+#include "formWhatGroupToExcel.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
@@ -17,11 +18,13 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace velm {
 
@@ -111,7 +114,8 @@ TfrmType3::TfrmType3(QWidget* parent) : TRegisterPage(kType3Row, 3, type3Presets
     tbGridView2 = AddOwnButton("tbGridView2", "view-list-details", QStringLiteral("Управление отображением столбцов в таблице"),
                                [this] { tbGridViewClick(); });
     tbExportExcel2 = AddOwnButton("tbExportExcel2", "x-office-spreadsheet", QStringLiteral("Выгрузка данных в Excel"),
-                                  [this] { tbExportExcelClick(); });
+                                  [this] { tbExportExcel2Click(); });
+    frmWhatGroupToExcel = new TfrmWhatGroupToExcel(this);
 
     tv = new QTreeWidget(this);
     tv->setObjectName(QStringLiteral("tv"));
@@ -251,6 +255,32 @@ void TfrmType3::tbGridViewClick() {
     }
     NumberVisibleColumns(g, Row().grid.numberRow);
     SaveWidths();
+}
+
+void TfrmType3::tbExportExcel2Click() {
+    QTreeWidgetItem* node = tv->currentItem();
+    db::DataSet* ds = PageDataSet();
+    if (!ExportGridToExcel() || !Grid() || !ds) return;
+    frmWhatGroupToExcel->SetItemIndex(0);
+    if (node && node->childCount() == 0 && frmWhatGroupToExcel->exec() != QDialog::Accepted) return;
+    const bool series = node && node->childCount() == 0 && frmWhatGroupToExcel->ItemIndex() == 1;
+    QString folder, written;
+    for (;;) {
+        if (ds->isActive() && !ds->isEmpty()) {
+            ExcelExportRequest r{.title = ExportTitle(), .grid = Grid(), .folder = folder, .sheet = SheetLayout(), .writtenFile = &written};
+            ds->disableControls();
+            const bool done = ExportGridToExcel()(r);
+            ds->enableControls();
+            if (!done) return;
+            // The later workbooks go into the folder of the first without asking.
+            if (folder.isEmpty() && !written.isEmpty()) folder = QFileInfo(written).absolutePath() + QLatin1Char('/');
+        }
+        if (!series) return;
+        QTreeWidgetItemIterator next(tv->currentItem());
+        for (++next; *next && (*next)->childCount() > 0; ++next) {}
+        if (!*next) return;
+        tv->setCurrentItem(*next);  // lists the next subgroup
+    }
 }
 
 void TfrmType3::SaveWidths() {

@@ -12,6 +12,8 @@ class QTreeWidgetItem;
 
 namespace velm {
 
+class TfrmWhatGroupToExcel;
+
 // The page of the type-3 plots with their value columns and one column per valuation factor.
 // In list mode ("Участки в разрезе факторов стоимости") it lists the plots of the picked address
 // with the page's filter and takes the factor values; in calculation mode ("УПКС и КС ЗУ") it
@@ -45,6 +47,11 @@ public:
     void tvChange();
     // The column chooser; the widths chosen belong to the current mode.
     void tbGridViewClick();
+    // The export of the calculation mode: the chosen subgroup's list, or (asked for a leaf) it
+    // and every later subgroup's, each into a workbook of its own in the folder of the first.
+    void tbExportExcel2Click();
+
+    TfrmWhatGroupToExcel* frmWhatGroupToExcel;
 
     void FormShow() override;
     void FormHide() override;

@@ -10,12 +10,16 @@
 #include "model3/engine/ModelRecords.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/formType3.h"
+#include "model3/pages/formWhatGroupToExcel.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
@@ -283,4 +287,58 @@ TEST_F(Type3PageTest, ChoosingAQualitativeValueStoresItsCode) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64(0), 1);
     EXPECT_EQ(st.int64(1), 1);
+}
+
+TEST_F(Type3PageTest, CalculationModeExportsTheSubgroupsFromTheChosenOne) {
+    ShowPage("aType3Calc", page);
+    struct Export {
+        QString title, folder;
+        int rows;
+    };
+    std::vector<Export> exports;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        exports.push_back({r.title, r.folder, page->PageDataSet()->recordCount()});
+        if (r.writtenFile) *r.writtenFile = QStringLiteral("/reports/valuation/%1.xlsx").arg(exports.size());
+        return true;
+    });
+    window->ApplicationEventsIdle();
+    // The root: its list, without a question.
+    QTest::mouseClick(page->tbExportExcel2, Qt::LeftButton);
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].title, QStringLiteral("3 ВР - УПКС и КС ЗУ (Поселения)"));
+    EXPECT_EQ(exports[0].rows, 8);
+
+    // A leaf: asked; "Все, начиная с текущей группы" writes it and every later subgroup.
+    struct Case {
+        const char* what;
+        int choice;  // -1: Cancel
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"cancelled", -1, {}},
+        {"the current subgroup", 0, {"3 ВР - УПКС и КС ЗУ (Группа 1)"}},
+        {"from the current one on", 1, {"3 ВР - УПКС и КС ЗУ (Группа 1)", "3 ВР - УПКС и КС ЗУ (Группа 2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exports.clear();
+        ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[0]));
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(page->frmWhatGroupToExcel->isVisible());
+            if (c.choice < 0) return page->frmWhatGroupToExcel->reject();
+            QTest::mouseClick(c.choice == 1 ? page->frmWhatGroupToExcel->rbFromCurrent : page->frmWhatGroupToExcel->rbCurrent, Qt::LeftButton);
+            page->frmWhatGroupToExcel->accept();
+        });
+        QTest::mouseClick(page->tbExportExcel2, Qt::LeftButton);
+        QStringList titles;
+        for (const Export& e : exports) titles << e.title;
+        EXPECT_EQ(titles, c.titles);
+        if (exports.size() == 2) {
+            EXPECT_EQ(exports[0].rows, 6);
+            EXPECT_EQ(exports[1].rows, 2);
+            EXPECT_TRUE(exports[0].folder.isEmpty());               // the first asks for its file
+            EXPECT_EQ(exports[1].folder, QStringLiteral("/reports/valuation/"));  // the next go beside it
+        }
+    }
+    SetExportGridToExcelHook(previous);
 }

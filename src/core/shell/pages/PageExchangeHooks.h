@@ -28,6 +28,7 @@ struct ExcelExportRequest {
     QString folder;           // empty: the user chooses the file
     int rowFilter = 0;        // 0: all rows
     ExcelSheetLayout sheet;
+    QString* writtenFile = nullptr;  // when set, receives the path of the file written or chosen
 };
 
 // One run of the import dialog.

@@ -5,6 +5,8 @@
 #include "formZatraty.h"
 #include "formZorPochvy.h"
 #include "formZors.h"
+#include "formValDoxod.h"
+#include "formZatrVU.h"
 
 namespace velm {
 
@@ -15,6 +17,8 @@ void RegisterAgroPages(TWndMain* window) {
     CreateZorsPage(window);
     CreateZatratyPage(window);
     CreateZorPochvyPage(window);
+    CreateValDoxodPage(window);
+    CreateZatrVUPage(window);
 }
 
 }  // namespace velm

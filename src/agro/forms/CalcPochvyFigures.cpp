@@ -1,0 +1,144 @@
+#include "CalcPochvyFigures.h"
+#include "agro/calc/AgroReader.h"
+#include "core/DataMode.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include <QApplication>
+#include <QProgressDialog>
+#include <map>
+
+namespace velm {
+
+namespace {
+
+// The list's query: the rows ReadSoilRows selects, in the order of the soil code. The condition
+// is the reader's own, its values bound by name.
+QString ListSql(const agro::SoilRowsCondition& cond) {
+    QString where = cond.sql;
+    for (int i = 0; i < cond.params.size(); ++i) {
+        const int at = where.indexOf(QLatin1Char('?'));
+        if (at >= 0) where.replace(at, 1, QStringLiteral(":p%1").arg(i));
+    }
+    return QStringLiteral(
+               "SELECT ZorPochvy.*, Zatraty.*, RegPochvy.* "
+               "FROM (ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID = RegPochvy.ID) "
+               "LEFT JOIN Zatraty ON ZorPochvy.ZatratyID = Zatraty.ID WHERE ZorPochvy.ZorID") +
+           where + QStringLiteral(" ORDER BY RegPochvy.Code, ZorPochvy.ZorID, ZorPochvy.AgroZoneNo");
+}
+
+}  // namespace
+
+TCalcPochvyFigures& CalcPochvyFigures() {
+    static TCalcPochvyFigures* figures = new TCalcPochvyFigures;
+    return *figures;
+}
+
+db::DataSet* TCalcPochvyFigures::List() { return dm ? dm->adsCalcPochvy : nullptr; }
+
+std::vector<agro::SoilRowId> TCalcPochvyFigures::ListedIds() const {
+    std::vector<agro::SoilRowId> ids;
+    db::DataSet* ds = List();
+    if (!ds || !ds->isActive()) return ids;
+    ids.reserve(std::size_t(ds->recordCount()));
+    for (int recNo = 1; recNo <= ds->recordCount(); ++recNo) {
+        db::DataSet::RecordPeek peek(*ds, recNo);
+        ids.push_back({ds->field(QStringLiteral("ZorID")).value().toLongLong(),
+                       ds->field(QStringLiteral("RegPochvaID")).value().toLongLong(),
+                       ds->field(QStringLiteral("AgroZoneNo")).value().toInt()});
+    }
+    return ids;
+}
+
+void TCalcPochvyFigures::Load(qint64 zorId, const QString& addressCode, QWidget* progressParent) {
+    db::DataSet* ds = List();
+    if (!ds || !dm->Connected()) return;
+    zorId_ = zorId;
+    addressCode_ = addressCode;
+    const agro::SoilRowsCondition cond = agro::BuildSoilRowsCondition(zorId, addressCode);
+    ds->close();
+    ds->setIndexFieldNames(QString());
+    ds->setSql(ListSql(cond));
+    for (int i = 0; i < cond.params.size(); ++i) ds->setParam(QStringLiteral("p%1").arg(i), cond.params[i]);
+    figures_ = {};
+    try {
+        ds->open();
+    } catch (const std::exception& e) {
+        dm->ShowDbError(e);
+        emit Changed();
+        return;
+    }
+    const std::vector<agro::SoilRowId> ids = ListedIds();
+    QProgressDialog progress(QStringLiteral("Расчет"), QStringLiteral("Отмена"), 0, int(ids.size()), progressParent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        figures_ = agro::ComputeSoilFigures(dm->ADOConnection, zorId, addressCode, ids, [&progress](int i) {
+            if (i % 64 == 0) progress.setValue(i);
+            return !progress.wasCanceled();
+        });
+    } catch (const std::exception& e) {
+        figures_ = {};
+        QApplication::restoreOverrideCursor();
+        dm->ShowDbError(e);
+        emit Changed();
+        return;
+    }
+    progress.reset();
+    QApplication::restoreOverrideCursor();
+    if (!figures_.refusal.isEmpty()) AppMessageBox(figures_.refusal, MB_ERROR);
+    emit Changed();
+}
+
+void TCalcPochvyFigures::Realign() {
+    const std::vector<agro::SoilRowId> ids = ListedIds();
+    if (ids.size() != figures_.rows.size()) return;
+    std::map<agro::SoilRowId, std::size_t> was;
+    for (std::size_t i = 0; i < figures_.rows.size(); ++i) {
+        const agro::SoilRow& r = figures_.rows[i];
+        was.emplace(agro::SoilRowId{r.zorId, r.regPochvaId, r.agroZoneNo}, i);
+    }
+    agro::SoilFigures sorted;
+    sorted.ref = std::move(figures_.ref);
+    sorted.refusal = figures_.refusal;
+    sorted.results.dataText = figures_.results.dataText;
+    sorted.results.errorText = figures_.results.errorText;
+    sorted.results.cancelled = figures_.results.cancelled;
+    for (const agro::SoilRowId& id : ids) {
+        auto it = was.find(id);
+        const std::size_t i = it == was.end() ? figures_.rows.size() : it->second;
+        const bool known = i < figures_.rows.size();
+        sorted.rows.push_back(known ? figures_.rows[i] : agro::SoilRow{});
+        sorted.results.yields.push_back(known ? figures_.results.yields[i] : agro::CropValues{});
+        sorted.results.income.push_back(known ? figures_.results.income[i] : agro::CropValues{});
+        sorted.results.expense.push_back(known ? figures_.results.expense[i] : agro::CropValues{});
+    }
+    figures_ = std::move(sorted);
+    emit Changed();
+}
+
+void TCalcPochvyFigures::Clear() {
+    figures_ = {};
+    zorId_ = 0;
+    addressCode_.clear();
+    emit Changed();
+}
+
+bool TCalcPochvyFigures::Aligned() const {
+    db::DataSet* ds = List();
+    return ds && ds->isActive() && ds->recordCount() == figures_.rowCount() &&
+           figures_.results.rowCount() == figures_.rowCount();
+}
+
+int TCalcPochvyFigures::CurrentIndex() const {
+    db::DataSet* ds = List();
+    if (!Aligned() || ds->isEmpty()) return -1;
+    return ds->recNo() - 1;
+}
+
+const agro::SoilRow* TCalcPochvyFigures::CurrentRow() const {
+    const int i = CurrentIndex();
+    return figures_.valid(i) ? &figures_.rows[std::size_t(i)] : nullptr;
+}
+
+}  // namespace velm

@@ -26,6 +26,15 @@ QString ListSql(const agro::SoilRowsCondition& cond) {
            where + QStringLiteral(" ORDER BY RegPochvy.Code, ZorPochvy.ZorID, ZorPochvy.AgroZoneNo");
 }
 
+agro::SoilRowId IdOf(const agro::SoilRow& r) { return {r.zorId, r.regPochvaId, r.agroZoneNo}; }
+
+// The identity of the list's record that is active for reading.
+agro::SoilRowId ActiveId(db::DataSet& ds) {
+    return {ds.field(QStringLiteral("ZorID")).value().toLongLong(),
+            ds.field(QStringLiteral("RegPochvaID")).value().toLongLong(),
+            ds.field(QStringLiteral("AgroZoneNo")).value().toInt()};
+}
+
 }  // namespace
 
 TCalcPochvyFigures& CalcPochvyFigures() {
@@ -42,9 +51,7 @@ std::vector<agro::SoilRowId> TCalcPochvyFigures::ListedIds() const {
     ids.reserve(std::size_t(ds->recordCount()));
     for (int recNo = 1; recNo <= ds->recordCount(); ++recNo) {
         db::DataSet::RecordPeek peek(*ds, recNo);
-        ids.push_back({ds->field(QStringLiteral("ZorID")).value().toLongLong(),
-                       ds->field(QStringLiteral("RegPochvaID")).value().toLongLong(),
-                       ds->field(QStringLiteral("AgroZoneNo")).value().toInt()});
+        ids.push_back(ActiveId(*ds));
     }
     return ids;
 }
@@ -94,10 +101,7 @@ void TCalcPochvyFigures::Realign() {
     const std::vector<agro::SoilRowId> ids = ListedIds();
     if (ids.size() != figures_.rows.size()) return;
     std::map<agro::SoilRowId, std::size_t> was;
-    for (std::size_t i = 0; i < figures_.rows.size(); ++i) {
-        const agro::SoilRow& r = figures_.rows[i];
-        was.emplace(agro::SoilRowId{r.zorId, r.regPochvaId, r.agroZoneNo}, i);
-    }
+    for (std::size_t i = 0; i < figures_.rows.size(); ++i) was.emplace(IdOf(figures_.rows[i]), i);
     agro::SoilFigures sorted;
     sorted.ref = std::move(figures_.ref);
     sorted.refusal = figures_.refusal;
@@ -126,8 +130,16 @@ void TCalcPochvyFigures::Clear() {
 
 bool TCalcPochvyFigures::Aligned() const {
     db::DataSet* ds = List();
-    return ds && ds->isActive() && ds->recordCount() == figures_.rowCount() &&
-           figures_.results.rowCount() == figures_.rowCount();
+    if (!ds || !ds->isActive() || ds->recordCount() != figures_.rowCount() ||
+        figures_.results.rowCount() != figures_.rowCount())
+        return false;
+    // Someone else may have listed other rows of the same number since: the ends must match.
+    for (int recNo : {1, ds->recordCount()}) {
+        if (recNo < 1) continue;
+        db::DataSet::RecordPeek peek(*ds, recNo);
+        if (peek.isValid() && !(ActiveId(*ds) == IdOf(figures_.rows[std::size_t(recNo - 1)]))) return false;
+    }
+    return true;
 }
 
 int TCalcPochvyFigures::CurrentIndex() const {
@@ -138,7 +150,9 @@ int TCalcPochvyFigures::CurrentIndex() const {
 
 const agro::SoilRow* TCalcPochvyFigures::CurrentRow() const {
     const int i = CurrentIndex();
-    return figures_.valid(i) ? &figures_.rows[std::size_t(i)] : nullptr;
+    if (!figures_.valid(i)) return nullptr;
+    const agro::SoilRow& row = figures_.rows[std::size_t(i)];
+    return ActiveId(*List()) == IdOf(row) ? &row : nullptr;
 }
 
 }  // namespace velm

@@ -16,8 +16,8 @@ namespace velm {
 
 std::vector<PageColumn> SoilFigureColumns(int cropCount) {
     std::vector<PageColumn> c = {{.field = "No", .align = kAlignCentre, .access = ReadOnly},
-                                 {.field = "Code", .access = ReadOnly},
-                                 {.field = "Description", .access = ReadOnly}};
+                                 {.field = "Code", .width = 10, .access = ReadOnly},
+                                 {.field = "Description", .width = 40, .access = ReadOnly}};
     // The crop columns get their data, captions and format when the grid is built.
     for (int i = 0; i < cropCount; ++i) c.push_back({.width = 12, .align = kAlignCentre, .access = ReadOnly});
     return c;

@@ -147,13 +147,15 @@ void TfrmBalansG::BuildGrid() {
         g->GetHeaderCell(gr.first, 0)->Caption = QString::fromUtf8(gr.caption);
     }
     for (int c : kTallColumns) g->Header.MergeCells(c, 1, QPoint(0, 1));
+    // The captions are long and the columns narrow: they read from the bottom up.
+    for (int c = 1; c < kColumns; ++c) g->GetHeaderCell(c, 1)->Vertical = true;
     for (int c = 0; c < kColumns; ++c) g->GetHeaderCell(c, 2)->Caption = QString::asprintf("%02d", c + 1);
     g->Footer.SetRowCount(kFooterRows);
     g->Footer.Build();
     for (int r = 0; r < kFooterRows; ++r) {
         g->Footer.MergeCells(1, r, QPoint(30, 0));
         g->Footer.cell(1, r)->Text = QString::fromUtf8(kFooter[r]);
-        g->Footer.cell(1, r)->Alignment = 1;
+        g->Footer.cell(1, r)->Alignment = 0;
         g->Footer.cell(kColumns - 1, r)->Text = QStringLiteral("0");
     }
 }

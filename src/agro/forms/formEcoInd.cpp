@@ -48,7 +48,7 @@ TfrmEcoInd::TfrmEcoInd(QWidget* parent)
     tbShowUPZR = AddButton("tbShowUPZR", QString(), "dialog-information");
     connect(tbShowUPZR, &QToolButton::clicked, this, [this] { tbShowUPZRClick(); });
     BuildGrid();
-    resize(1000, 520);
+    resize(1120, 520);
 }
 
 void TfrmEcoInd::BuildGrid() {
@@ -82,6 +82,8 @@ void TfrmEcoInd::BuildGrid() {
     g->Footer.MergeCells(1, 0, QPoint(6, 0));
     g->Footer.cell(1, 0)->Text = QStringLiteral("Удельный показатель земельной ренты (руб./га): ");
     g->Footer.cell(1, 0)->Alignment = 1;
+    // The current cell starts on the first indicator, past the fixed columns.
+    g->SetCol(kFirstIndicator);
 }
 
 void TfrmEcoInd::Compute(const agro::SoilRow* row, int index) {

@@ -25,7 +25,7 @@ const PageRow kValDoxodRow{
     .grid = {.name = "DBValDoxod",
              .headerRows = 3,
              .captionRow = 1,
-             .captionHeight = 110,
+             .captionHeight = 130,
              .numberRow = 2,
              .columns = SoilFigureColumns(int(IncomeCrops().size()))},
     .tools = {{PageTool::ExportExcel, "Выгрузка данных в Excel"}},

@@ -24,7 +24,7 @@ const PageRow kZatrVURow{
     .grid = {.name = "DBZatrVU",
              .headerRows = 3,
              .captionRow = 1,
-             .captionHeight = 110,
+             .captionHeight = 130,
              .numberRow = 2,
              .columns = SoilFigureColumns(int(CostCrops().size()))},
     .tools = {{PageTool::ExportExcel, "Выгрузка данные в Excel"}},

@@ -305,6 +305,23 @@ TEST_F(FigurePagesTest, AWindowExportsTheTableOfTheCurrentRowUnderItsName) {
     EXPECT_EQ(requests[1].sheet.repeatRows, QStringLiteral("$1:$3"));
 }
 
+TEST_F(FigurePagesTest, RowsListedByAnotherHandAreNeverShownWithTheseFigures) {
+    TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
+    ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 2);
+    // The list re-read elsewhere with as many rows, but others: П-3 and П-2 instead of П-1 and П-3.
+    db::DataSet* ds = dm->adsCalcPochvy;
+    ds->close();
+    ds->setSql(QStringLiteral("SELECT ZorPochvy.*, RegPochvy.* FROM ZorPochvy LEFT JOIN RegPochvy ON "
+                              "ZorPochvy.RegPochvaID = RegPochvy.ID ORDER BY RegPochvy.Code DESC LIMIT 2"));
+    ds->open();
+    ASSERT_EQ(ds->recordCount(), 2);
+    EXPECT_FALSE(CalcPochvyFigures().Aligned());
+    ASSERT_TRUE(click(page->tbViewEcoInd));
+    EXPECT_EQ(EcoIndWindow()->DBEdit1->text(), QString()) << "no figures for a row they were not computed for";
+    showAction("aZatrVU");
+    EXPECT_EQ(cell(frmZatrVU->Grid(), frmZatrVU->CropColumn(agro::crop::WinterWheat), 1), QString());
+}
+
 TEST_F(FigurePagesTest, TheUserRoleReadsEveryFigure) {
     IsAdmin = false;
     TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     project.addRow(zarya, QStringLiteral("П-2"), 2);
     project.addRow(zarya, QStringLiteral("П-3"), 1, 2, 40);
     SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
+    // Valued first, so that the rows' own rotations are there to weigh the crops.
+    agro::CalcSpecificCost({zarya, QString()});
     IsAdmin = true;
     TWndMain window;
     WndMain = &window;

@@ -14,13 +14,25 @@
 
 namespace velm {
 
-std::vector<PageColumn> SoilFigureColumns(int cropCount) {
+PageRow SoilFiguresRow(const char* formName, const char* action, int prepareStep, const char* gridName,
+                       int cropCount, const char* exportHint) {
     std::vector<PageColumn> c = {{.field = "No", .align = kAlignCentre, .access = ReadOnly},
                                  {.field = "Code", .width = 10, .access = ReadOnly},
                                  {.field = "Description", .width = 40, .access = ReadOnly}};
     // The crop columns get their data, captions and format when the grid is built.
     for (int i = 0; i < cropCount; ++i) c.push_back({.width = 12, .align = kAlignCentre, .access = ReadOnly});
-    return c;
+    return {.formName = formName,
+            .actions = {{.name = action, .titlePrefix = "1 ВР - "}},
+            .rules = Page::ValDoxod,  // the figure pages share their buttons' rules
+            .prepareStep = prepareStep,
+            .dataSet = &Tdm::adsCalcPochvy,
+            .grid = {.name = gridName,
+                     .headerRows = 3,
+                     .captionRow = 1,
+                     .captionHeight = 130,
+                     .numberRow = 2,
+                     .columns = std::move(c)},
+            .tools = {{PageTool::ExportExcel, exportHint}}};
 }
 
 TSoilFiguresPage::TSoilFiguresPage(const PageRow& row, Figure figure, std::vector<int> crops,
@@ -156,15 +168,8 @@ QString TSoilFiguresPage::ExportTitle() const {
 }
 
 ExcelSheetLayout TSoilFiguresPage::SoilSheet() {
-    ExcelSheetLayout sheet;
-    sheet.freezeRow = 4;
-    sheet.freezeColumn = 3;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 2;
-    sheet.fitPagesTall = 10000;
-    sheet.repeatRows = QStringLiteral("$3:$3");
-    sheet.repeatColumns = QStringLiteral("$A:$A");
-    return sheet;
+    return {.freezeRow = 4, .freezeColumn = 3, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 10000,
+            .repeatRows = QStringLiteral("$3:$3"), .repeatColumns = QStringLiteral("$A:$A")};
 }
 
 }  // namespace velm

@@ -59,7 +59,9 @@ private:
     QString cropsCaption_;
 };
 
-// The crop columns of a figure page: No, Code, Description, then one per crop.
-std::vector<PageColumn> SoilFigureColumns(int cropCount);
+// The row of a figure page shown by one ribbon action: its grid lists No, Code and Description of
+// the soil rows, then one column per crop; its only standard tool is the export.
+PageRow SoilFiguresRow(const char* formName, const char* action, int prepareStep, const char* gridName,
+                       int cropCount, const char* exportHint);
 
 }  // namespace velm

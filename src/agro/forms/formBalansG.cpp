@@ -188,15 +188,8 @@ void TfrmBalansG::ShowTotals(bool known) {
 }
 
 ExcelSheetLayout TfrmBalansG::ExportSheet() const {
-    ExcelSheetLayout sheet;
-    sheet.freezeRow = 4;
-    sheet.freezeColumn = 2;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 2;
-    sheet.fitPagesTall = 1;
-    sheet.repeatRows = QStringLiteral("$1:$3");
-    sheet.repeatColumns = QStringLiteral("$A:$A");
-    return sheet;
+    return {.freezeRow = 4, .freezeColumn = 2, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 1,
+            .repeatRows = QStringLiteral("$1:$3"), .repeatColumns = QStringLiteral("$A:$A")};
 }
 
 }  // namespace velm

@@ -112,11 +112,7 @@ void TfrmEcoInd::tbShowUPZRClick() {
 }
 
 ExcelSheetLayout TfrmEcoInd::ExportSheet() const {
-    ExcelSheetLayout sheet;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 1;
-    sheet.fitPagesTall = 1;
-    return sheet;
+    return {.landscape = true, .fitPagesWide = 1, .fitPagesTall = 1};
 }
 
 }  // namespace velm

@@ -16,20 +16,8 @@ std::vector<int> IncomeCrops() {
     return crops;
 }
 
-const PageRow kValDoxodRow{
-    .formName = "frmValDoxod",
-    .actions = {{.name = "aValDoxod", .titlePrefix = "1 ВР - "}},
-    .rules = Page::ValDoxod,
-    .prepareStep = TWndMain::BuildValDoxodGrid,
-    .dataSet = &Tdm::adsCalcPochvy,
-    .grid = {.name = "DBValDoxod",
-             .headerRows = 3,
-             .captionRow = 1,
-             .captionHeight = 130,
-             .numberRow = 2,
-             .columns = SoilFigureColumns(int(IncomeCrops().size()))},
-    .tools = {{PageTool::ExportExcel, "Выгрузка данных в Excel"}},
-};
+const PageRow kValDoxodRow = SoilFiguresRow("frmValDoxod", "aValDoxod", TWndMain::BuildValDoxodGrid, "DBValDoxod",
+                                            int(IncomeCrops().size()), "Выгрузка данных в Excel");
 
 }  // namespace
 
@@ -39,11 +27,6 @@ TfrmValDoxod::TfrmValDoxod(QWidget* parent)
 
 TfrmValDoxod::~TfrmValDoxod() {
     if (frmValDoxod == this) frmValDoxod = nullptr;
-}
-
-void TfrmValDoxod::GridBuilt() {
-    DBValDoxod = Grid();
-    TSoilFiguresPage::GridBuilt();
 }
 
 TfrmValDoxod* CreateValDoxodPage(TWndMain* window) {

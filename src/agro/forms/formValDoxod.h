@@ -10,10 +10,6 @@ class TfrmValDoxod : public TSoilFiguresPage {
 public:
     explicit TfrmValDoxod(QWidget* parent = nullptr);
     ~TfrmValDoxod() override;
-    grid::TTavDBGrid* DBValDoxod = nullptr;
-
-protected:
-    void GridBuilt() override;
 };
 
 extern TfrmValDoxod* frmValDoxod;

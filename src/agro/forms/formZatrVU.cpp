@@ -15,34 +15,17 @@ std::vector<int> CostCrops() {
     return crops;
 }
 
-const PageRow kZatrVURow{
-    .formName = "frmZatrVU",
-    .actions = {{.name = "aZatrVU", .titlePrefix = "1 ВР - "}},
-    .rules = Page::ValDoxod,  // the same buttons as the gross-income page
-    .prepareStep = TWndMain::BuildZatrVUGrid,
-    .dataSet = &Tdm::adsCalcPochvy,
-    .grid = {.name = "DBZatrVU",
-             .headerRows = 3,
-             .captionRow = 1,
-             .captionHeight = 130,
-             .numberRow = 2,
-             .columns = SoilFigureColumns(int(CostCrops().size()))},
-    .tools = {{PageTool::ExportExcel, "Выгрузка данные в Excel"}},
-};
+const PageRow kZatrVURow = SoilFiguresRow("frmZatrVU", "aZatrVU", TWndMain::BuildZatrVUGrid, "DBZatrVU",
+                                          agro::crop::kCount, "Выгрузка данные в Excel");
 
 }  // namespace
 
 TfrmZatrVU::TfrmZatrVU(QWidget* parent)
-    : TSoilFiguresPage(kZatrVURow, Figure::Expense, CostCrops(), QStringLiteral("Удельные затраты на возделывание и уборку культур (руб./га)"),
-                       parent) {}
+    : TSoilFiguresPage(kZatrVURow, Figure::Expense, CostCrops(),
+                       QStringLiteral("Удельные затраты на возделывание и уборку культур (руб./га)"), parent) {}
 
 TfrmZatrVU::~TfrmZatrVU() {
     if (frmZatrVU == this) frmZatrVU = nullptr;
-}
-
-void TfrmZatrVU::GridBuilt() {
-    DBZatrVU = Grid();
-    TSoilFiguresPage::GridBuilt();
 }
 
 TfrmZatrVU* CreateZatrVUPage(TWndMain* window) {

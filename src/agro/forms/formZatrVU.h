@@ -10,10 +10,6 @@ class TfrmZatrVU : public TSoilFiguresPage {
 public:
     explicit TfrmZatrVU(QWidget* parent = nullptr);
     ~TfrmZatrVU() override;
-    grid::TTavDBGrid* DBZatrVU = nullptr;
-
-protected:
-    void GridBuilt() override;
 };
 
 extern TfrmZatrVU* frmZatrVU;

@@ -2,6 +2,7 @@
 #include "CalcPochvyFigures.h"
 #include "formBalansG.h"
 #include "formEcoInd.h"
+#include "ToolButton.h"
 #include "agro/calc/Crops.h"
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
@@ -50,11 +51,7 @@ TSoilFiguresPage::TSoilFiguresPage(const PageRow& row, Figure figure, std::vecto
     AddToolControl(frmKLADR);
     AddToolControl(cbZors);
     auto toggle = [this](const char* name, const QString& hint, const char* icon, void (TSoilFiguresPage::*click)()) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setAutoRaise(true);
+        QToolButton* b = NewToolButton(this, name, hint, icon);
         b->setCheckable(true);
         connect(b, &QToolButton::clicked, this, click);
         AddToolControl(b);

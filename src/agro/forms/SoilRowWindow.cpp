@@ -1,5 +1,6 @@
 #include "SoilRowWindow.h"
 #include "CalcPochvyFigures.h"
+#include "ToolButton.h"
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
@@ -42,11 +43,7 @@ TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const c
     connect(check_, &QCheckBox::clicked, this, [this] { Recalc(); });
     tools->addWidget(check_);
     auto button = [this, tools](const char* buttonName, const QString& hint, const char* icon) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(buttonName));
-        b->setToolTip(hint);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setAutoRaise(true);
+        QToolButton* b = NewToolButton(this, buttonName, hint, icon);
         tools->addWidget(b);
         return b;
     };
@@ -73,11 +70,7 @@ TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const c
 }
 
 QToolButton* TSoilRowWindow::AddButton(const char* name, const QString& hint, const char* icon) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-    b->setAutoRaise(true);
+    QToolButton* b = NewToolButton(this, name, hint, icon);
     auto* tools = static_cast<QHBoxLayout*>(layout_->itemAt(0)->layout());
     tools->insertWidget(tools->indexOf(tbExportExcel), b);
     return b;

@@ -16,12 +16,6 @@ void SizeResults(YieldResults& r, std::size_t n) {
 
 }  // namespace
 
-QString MissingCoefficientRefusal(const YieldResults& results) {
-    if (results.missingCoefficient.isEmpty()) return {};
-    return QStringLiteral("Не хватает коэффициентов методики для расчета урожайности!!!\r\n") +
-           results.missingCoefficient;
-}
-
 SoilFigures ComputeSoilFigures(const db::Connection& c, qint64 zorId, const QString& addressCode,
                                const std::vector<SoilRowId>& listed, const std::function<bool(int)>& proceed) {
     SoilFigures f;
@@ -50,9 +44,11 @@ SoilFigures ComputeSoilFigures(const db::Connection& c, qint64 zorId, const QStr
     YieldResults computed = calculator.calcYields(present, [&](int j) {
         return !proceed || proceed(static_cast<int>(place[std::size_t(j)]));
     });
-    f.refusal = MissingCoefficientRefusal(computed);
     // A row valued without one of its coefficients would show made-up figures: show none.
-    if (!f.refusal.isEmpty()) return f;
+    if (!computed.missingCoefficient.isEmpty()) {
+        f.refusal = MissingCoefficientRefusal(computed.missingCoefficient);
+        return f;
+    }
     for (std::size_t j = 0; j < place.size(); ++j) {
         f.results.yields[place[j]] = computed.yields[j];
         f.results.income[place[j]] = computed.income[j];

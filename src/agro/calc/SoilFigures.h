@@ -32,10 +32,6 @@ struct SoilFigures {
     bool valid(int i) const { return refusal.isEmpty() && i >= 0 && i < rowCount(); }
 };
 
-// The message that refuses the figures of a yield run in which a row needed a coefficient the
-// project lacks (naming the table and key); empty when every row found its coefficients.
-QString MissingCoefficientRefusal(const YieldResults& results);
-
 // Reads the reference data and the soil rows of a land user (or of every land user of an
 // address, as ReadSoilRows selects them) and computes their figures in the order of `listed`;
 // a listed row that the selection lacks keeps its figures at 0. `proceed` is asked before each

@@ -14,11 +14,11 @@ void RegisterAgroPages(TWndMain* window) {
     CreateAgroZonePage(window);
     CreateRegPochvyPage(window);
     CreateVegetableCostPage(window);
+    CreateValDoxodPage(window);
+    CreateZatrVUPage(window);
     CreateZorsPage(window);
     CreateZatratyPage(window);
     CreateZorPochvyPage(window);
-    CreateValDoxodPage(window);
-    CreateZatrVUPage(window);
 }
 
 }  // namespace velm

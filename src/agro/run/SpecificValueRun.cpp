@@ -5,7 +5,6 @@
 #include "agro/calc/AgroReader.h"
 #include "agro/calc/MethodTables.h"
 #include "agro/calc/RotationInputs.h"
-#include "agro/calc/SoilFigures.h"
 #include "agro/calc/YieldCalculator.h"
 #include "agro/rotation/SolverBridge.h"
 #include "core/ChangeHistory.h"
@@ -120,8 +119,10 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     const YieldResults yields = calculator.calcYields(rows);
     run.protocol_ = yields.errorText;
     // A row valued without one of its coefficients would carry a made-up value: refuse instead.
-    run.refusal_ = MissingCoefficientRefusal(yields);
-    if (!run.refusal_.isEmpty()) return run;
+    if (!yields.missingCoefficient.isEmpty()) {
+        run.refusal_ = MissingCoefficientRefusal(yields.missingCoefficient);
+        return run;
+    }
     const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
     QStringList problems;
     if (!inputs.ok()) problems << inputs.error;

@@ -4,6 +4,7 @@
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -84,6 +85,10 @@ void TSoilRowWindow::Recalc() {
     Compute(row, figures.CurrentIndex());
     grid_->viewport()->update();
     UpdateButtons();
+}
+
+void TSoilRowWindow::Refuse(const QString& message) const {
+    if (isVisible() && !message.isEmpty()) AppMessageBox(message, MB_ERROR);
 }
 
 void TSoilRowWindow::Step(int step) {

@@ -52,6 +52,8 @@ protected:
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon);
     // Fills the table for a soil row with its figures; row null: clears it.
     virtual void Compute(const agro::SoilRow* row, int index) = 0;
+    // Says why the table of the row cannot be shown (only while the window is shown).
+    void Refuse(const QString& message) const;
     // The workbook's title stem ("Баланс гумуса") and the sheet layout of the export.
     virtual QString ExportStem() const = 0;
     virtual ExcelSheetLayout ExportSheet() const = 0;

@@ -5,7 +5,6 @@
 #include "core/MainWindow.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
-#include "platform/AppMessageBox.h"
 #include "platform/DisplayFormat.h"
 #include <QCheckBox>
 #include <QPointer>
@@ -162,11 +161,14 @@ void TfrmBalansG::BuildGrid() {
 
 void TfrmBalansG::Compute(const agro::SoilRow* row, int index) {
     balance_ = {};
-    const bool known = row != nullptr;
+    bool known = row != nullptr;
     if (known) {
         const agro::SoilFigures& f = CalcPochvyFigures().Figures();
-        balance_ = agro::CalcHumusBalance(*row, f.results.yields[std::size_t(index)], f.ref,
-                                          cbAgroZoneCrops->isChecked());
+        const agro::CropValues& yields = f.results.yields[std::size_t(index)];
+        const QString missing = agro::MissingYieldBand(*row, yields, f.ref, cbAgroZoneCrops->isChecked());
+        known = missing.isEmpty();
+        if (known) balance_ = agro::CalcHumusBalance(*row, yields, f.ref, cbAgroZoneCrops->isChecked());
+        else Refuse(missing);
     }
     const double* data = known ? balance_.records.front().data() : nullptr;
     for (int c = 1; c < kColumns; ++c) {
@@ -175,7 +177,7 @@ void TfrmBalansG::Compute(const agro::SoilRow* row, int index) {
         f.SetStride(int(std::tuple_size_v<agro::HumusRecord>));
     }
     ShowTotals(known && balance_.ok);
-    if (known && !balance_.ok && isVisible()) AppMessageBox(balance_.error, MB_ERROR);
+    if (known && !balance_.ok) Refuse(balance_.error);
 }
 
 void TfrmBalansG::ShowTotals(bool known) {

@@ -90,9 +90,16 @@ void TfrmEcoInd::Compute(const agro::SoilRow* row, int index) {
     eco_ = {};
     if (row) {
         const agro::SoilFigures& f = CalcPochvyFigures().Figures();
-        eco_ = agro::CalcEcoIndicators(*row, f.results.yields[std::size_t(index)], f.results.income[std::size_t(index)],
-                                       f.ref, ProfitPercent(), GetProjectVar(QStringLiteral("LenSCCost")).toInt(),
-                                       cbCrop->isChecked());
+        const agro::CropValues& yields = f.results.yields[std::size_t(index)];
+        // The indicators weigh the crops by the humus balance of the row's own rotation.
+        const QString missing = agro::MissingYieldBand(*row, yields, f.ref, false);
+        if (!missing.isEmpty()) {
+            Refuse(missing);
+            row = nullptr;
+        } else {
+            eco_ = agro::CalcEcoIndicators(*row, yields, f.results.income[std::size_t(index)], f.ref, ProfitPercent(),
+                                           GetProjectVar(QStringLiteral("LenSCCost")).toInt(), cbCrop->isChecked());
+        }
     }
     // Grid row r shows crop r + 1.
     for (int i = 0; i < agro::EcoColumnCount; ++i) {
@@ -101,7 +108,7 @@ void TfrmEcoInd::Compute(const agro::SoilRow* row, int index) {
         f.SetStride(agro::EcoColumnCount);
     }
     grid_->Footer.cell(kColumns - 1, 0)->Text = eco_.ok ? eco_.footerText : QString();
-    if (row && !eco_.ok && !eco_.error.isEmpty() && isVisible()) AppMessageBox(eco_.error, MB_ERROR);
+    if (row && !eco_.ok) Refuse(eco_.error);
 }
 
 QString TfrmEcoInd::FooterText() const { return grid_->Footer.cell(kColumns - 1, 0)->Text; }

@@ -180,6 +180,31 @@ TEST_F(FigurePagesTest, AnEmptyMethodTableRefusesByNameShowsNoFiguresAndWritesNo
     }
 }
 
+TEST_F(FigurePagesTest, AYieldThatNoBandHoldsRefusesTheBalanceInsteadOfZeros) {
+    // Winter wheat keeps its bands, but none reaches its yield.
+    p.db().exec(QStringLiteral("UPDATE Uravnenia SET Ymin = 0, Ymax = 1 WHERE VegetableID = 1"));
+    TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
+    ASSERT_NE(cell(page->Grid(), page->CropColumn(agro::crop::WinterWheat), 1), QString()) << "the yields stand";
+    const QString refusal = QStringLiteral("Не заполнена таблица коэффициентов методики Uravnenia (нет уравнений культуры № 1");
+    struct Case {
+        QToolButton* button;
+        TSoilRowWindow* window;
+        int column;  // a figure of winter wheat in the window's table
+    };
+    const Case cases[] = {{page->tbViewBalansG, BalansGWindow(), 33}, {page->tbViewEcoInd, EcoIndWindow(), 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        shown.clear();
+        ASSERT_TRUE(click(c.button));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().startsWith(refusal)) << shown.last().toStdString();
+        EXPECT_EQ(windowCell(c.window->Grid(), c.column, 0), QString()) << "no figure from a missing equation";
+        ASSERT_TRUE(click(c.button));
+    }
+    EXPECT_EQ(BalansGWindow()->Grid()->Footer.cell(33, 4)->Text, QStringLiteral("0"));
+    EXPECT_EQ(EcoIndWindow()->FooterText(), QString());
+}
+
 TEST_F(FigurePagesTest, HumusWindowStepsThroughTheRowsWithTheEngineBalance) {
     TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
     const Expected e = expected(zarya);

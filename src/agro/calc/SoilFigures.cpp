@@ -18,6 +18,11 @@ void SizeResults(YieldResults& r, std::size_t n) {
 
 SoilFigures ComputeSoilFigures(const db::Connection& c, qint64 zorId, const QString& addressCode,
                                const std::vector<SoilRowId>& listed, const std::function<bool(int)>& proceed) {
+    return ComputeSoilFigures(c, BuildSoilRowsCondition(zorId, addressCode), listed, proceed);
+}
+
+SoilFigures ComputeSoilFigures(const db::Connection& c, const SoilRowsCondition& selection,
+                               const std::vector<SoilRowId>& listed, const std::function<bool(int)>& proceed) {
     SoilFigures f;
     f.ref = ReadAgroReference(c);
     f.rows.assign(listed.size(), SoilRow{});
@@ -26,7 +31,7 @@ SoilFigures ComputeSoilFigures(const db::Connection& c, qint64 zorId, const QStr
     for (std::size_t i = 0; i < listed.size(); ++i) position.emplace(listed[i], i);
     // The rows the selection holds, in list order, with their places in the list.
     std::vector<std::size_t> place;
-    for (SoilRow& r : ReadSoilRows(c, zorId, addressCode)) {
+    for (SoilRow& r : ReadSoilRows(c, selection)) {
         auto it = position.find({r.zorId, r.regPochvaId, r.agroZoneNo});
         if (it == position.end()) continue;
         f.rows[it->second] = std::move(r);

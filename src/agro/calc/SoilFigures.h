@@ -2,6 +2,7 @@
 // The figures behind the values of listed soil rows: normative yields, gross incomes and
 // cultivation costs, computed in the order in which a page lists the rows.
 #include "AgroData.h"
+#include "AgroReader.h"
 #include "YieldCalculator.h"
 #include "platform/db/Connection.h"
 #include <QString>
@@ -37,6 +38,9 @@ struct SoilFigures {
 // a listed row that the selection lacks keeps its figures at 0. `proceed` is asked before each
 // row with its 0-based index; false cancels, leaving the remaining rows at 0.
 SoilFigures ComputeSoilFigures(const db::Connection& c, qint64 zorId, const QString& addressCode,
+                               const std::vector<SoilRowId>& listed, const std::function<bool(int)>& proceed = {});
+// The same with the rows a condition selects (see AgroReader.h).
+SoilFigures ComputeSoilFigures(const db::Connection& c, const SoilRowsCondition& selection,
                                const std::vector<SoilRowId>& listed, const std::function<bool(int)>& proceed = {});
 
 }  // namespace velm::agro

@@ -5,6 +5,7 @@
 #include "platform/db/DataSet.h"
 #include <QApplication>
 #include <QProgressDialog>
+#include <algorithm>
 #include <map>
 
 namespace velm {
@@ -59,8 +60,6 @@ std::vector<agro::SoilRowId> TCalcPochvyFigures::ListedIds() const {
 void TCalcPochvyFigures::Load(qint64 zorId, const QString& addressCode, QWidget* progressParent) {
     db::DataSet* ds = List();
     if (!ds || !dm->Connected()) return;
-    zorId_ = zorId;
-    addressCode_ = addressCode;
     const agro::SoilRowsCondition cond = agro::BuildSoilRowsCondition(zorId, addressCode);
     ds->close();
     ds->setIndexFieldNames(QString());
@@ -74,13 +73,30 @@ void TCalcPochvyFigures::Load(qint64 zorId, const QString& addressCode, QWidget*
         emit Changed();
         return;
     }
+    Compute(cond, progressParent);
+}
+
+void TCalcPochvyFigures::Follow(QWidget* progressParent) {
+    db::DataSet* ds = List();
+    if (!ds || !ds->isActive() || ds->isEmpty() || Aligned()) return;
+    const std::vector<agro::SoilRowId> ids = ListedIds();
+    // The rows of one land user are read as such; a longer list from every land user.
+    const bool oneLandUser = std::all_of(ids.begin(), ids.end(), [&ids](const agro::SoilRowId& id) {
+        return id.zorId == ids.front().zorId;
+    });
+    Compute(oneLandUser ? agro::BuildSoilRowsCondition(ids.front().zorId, QString())
+                        : agro::SoilRowsCondition{QStringLiteral(" <> 0"), {}, false},
+            progressParent);
+}
+
+void TCalcPochvyFigures::Compute(const agro::SoilRowsCondition& selection, QWidget* progressParent) {
     const std::vector<agro::SoilRowId> ids = ListedIds();
     QProgressDialog progress(QStringLiteral("Расчет"), QStringLiteral("Отмена"), 0, int(ids.size()), progressParent);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        figures_ = agro::ComputeSoilFigures(dm->ADOConnection, zorId, addressCode, ids, [&progress](int i) {
+        figures_ = agro::ComputeSoilFigures(dm->ADOConnection, selection, ids, [&progress](int i) {
             if (i % 64 == 0) progress.setValue(i);
             return !progress.wasCanceled();
         });
@@ -123,8 +139,6 @@ void TCalcPochvyFigures::Realign() {
 
 void TCalcPochvyFigures::Clear() {
     figures_ = {};
-    zorId_ = 0;
-    addressCode_.clear();
     emit Changed();
 }
 

@@ -20,6 +20,9 @@ public:
     void Load(qint64 zorId, const QString& addressCode, QWidget* progressParent);
     // Re-orders the figures after the list was re-sorted (the figures follow the rows).
     void Realign();
+    // Computes the figures of the list as another page left it, when they are not those of its
+    // rows already (the windows read the list whichever page filled it).
+    void Follow(QWidget* progressParent);
     // Forgets the figures (a project was closed or another one opened).
     void Clear();
 
@@ -31,7 +34,6 @@ public:
     // The current soil row, its yields and gross incomes; null when there is none or its
     // figures were refused.
     const agro::SoilRow* CurrentRow() const;
-    qint64 ZorId() const { return zorId_; }
 
     static db::DataSet* List();
 
@@ -41,10 +43,10 @@ signals:
 
 private:
     std::vector<agro::SoilRowId> ListedIds() const;
+    // Computes the figures of the listed rows, reading the rows the condition selects.
+    void Compute(const agro::SoilRowsCondition& selection, QWidget* progressParent);
 
     agro::SoilFigures figures_;
-    qint64 zorId_ = 0;
-    QString addressCode_;
 };
 
 // The one set of the program.

@@ -145,12 +145,12 @@ void TSoilFiguresPage::FormShow() {
 }
 
 void TSoilFiguresPage::tbViewBalansGClick() {
-    BalansGWindow()->setVisible(tbViewBalansG->isChecked());
+    BalansGWindow()->ShowOrHide(tbViewBalansG->isChecked());
     SyncWindowButtons();
 }
 
 void TSoilFiguresPage::tbViewEcoIndClick() {
-    EcoIndWindow()->setVisible(tbViewEcoInd->isChecked());
+    EcoIndWindow()->ShowOrHide(tbViewEcoInd->isChecked());
     SyncWindowButtons();
 }
 

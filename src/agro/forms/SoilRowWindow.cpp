@@ -78,7 +78,8 @@ QToolButton* TSoilRowWindow::AddButton(const char* name, const QString& hint, co
 }
 
 void TSoilRowWindow::Recalc() {
-    const TCalcPochvyFigures& figures = CalcPochvyFigures();
+    TCalcPochvyFigures& figures = CalcPochvyFigures();
+    figures.Follow(this);
     const agro::SoilRow* row = figures.CurrentRow();
     DBEdit1->setText(row ? row->code : QString());
     DBEdit2->setText(row ? row->description : QString());

@@ -40,6 +40,11 @@ public:
     void tbExportExcelClick();
     // Enables the steps that lead somewhere.
     void UpdateButtons();
+    // Shows or hides the window as a page's check button asks; true when it is shown after.
+    bool ShowOrHide(bool show) {
+        setVisible(show);
+        return isVisible();
+    }
 
 signals:
     void VisibilityChanged(bool visible);

@@ -330,7 +330,7 @@ TEST_F(FigurePagesTest, AWindowExportsTheTableOfTheCurrentRowUnderItsName) {
     EXPECT_EQ(requests[1].sheet.repeatRows, QStringLiteral("$1:$3"));
 }
 
-TEST_F(FigurePagesTest, RowsListedByAnotherHandAreNeverShownWithTheseFigures) {
+TEST_F(FigurePagesTest, AListFilledElsewhereGetsTheFiguresOfItsOwnRows) {
     TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
     ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 2);
     // The list re-read elsewhere with as many rows, but others: П-3 and П-2 instead of П-1 and П-3.
@@ -340,11 +340,21 @@ TEST_F(FigurePagesTest, RowsListedByAnotherHandAreNeverShownWithTheseFigures) {
                               "ZorPochvy.RegPochvaID = RegPochvy.ID ORDER BY RegPochvy.Code DESC LIMIT 2"));
     ds->open();
     ASSERT_EQ(ds->recordCount(), 2);
-    EXPECT_FALSE(CalcPochvyFigures().Aligned());
+    EXPECT_FALSE(CalcPochvyFigures().Aligned()) << "the figures of П-1 must not be taken for П-3";
+    // A window shown over that list computes the figures of its rows, and the pages show them.
     ASSERT_TRUE(click(page->tbViewEcoInd));
-    EXPECT_EQ(EcoIndWindow()->DBEdit1->text(), QString()) << "no figures for a row they were not computed for";
-    showAction("aZatrVU");
-    EXPECT_EQ(cell(frmZatrVU->Grid(), frmZatrVU->CropColumn(agro::crop::WinterWheat), 1), QString());
+    EXPECT_TRUE(CalcPochvyFigures().Aligned());
+    EXPECT_EQ(EcoIndWindow()->DBEdit1->text(), currentCode());
+    const Expected zaryaRows = expected(zarya), rassvetRows = expected(rassvet);
+    for (int recNo = 1; recNo <= 2; ++recNo) {
+        const QString code = cell(page->Grid(), 1, recNo);
+        const Expected& e = code == QStringLiteral("П-2") ? rassvetRows : zaryaRows;
+        const int i = e.indexOf(code);
+        ASSERT_GE(i, 0) << code.toStdString();
+        const int col = page->CropColumn(agro::crop::Potato);
+        EXPECT_EQ(cell(page->Grid(), col, recNo), FormatFloat(kFigureFormat, e.results.income[std::size_t(i)][agro::crop::Potato]))
+            << code.toStdString();
+    }
 }
 
 TEST_F(FigurePagesTest, TheUserRoleReadsEveryFigure) {

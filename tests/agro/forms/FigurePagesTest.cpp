@@ -320,14 +320,20 @@ TEST_F(FigurePagesTest, AWindowExportsTheTableOfTheCurrentRowUnderItsName) {
     ASSERT_TRUE(click(EcoIndWindow()->tbExportExcel));
     ASSERT_TRUE(click(page->tbViewBalansG));
     ASSERT_TRUE(click(BalansGWindow()->tbExportExcel));
+    ASSERT_TRUE(click(page->tbExportExcel));
     SetExportGridToExcelHook(previous);
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_TRUE(requests[0].title.startsWith(QStringLiteral("Экономические показатели (")));
     EXPECT_TRUE(requests[0].title.endsWith(QStringLiteral(" - СПК Заря - Почва - П-3)"))) << requests[0].title.toStdString();
     EXPECT_EQ(requests[0].grid, EcoIndWindow()->Grid());
     EXPECT_TRUE(requests[1].title.startsWith(QStringLiteral("Баланс гумуса (")));
     EXPECT_EQ(requests[1].grid, BalansGWindow()->Grid());
     EXPECT_EQ(requests[1].sheet.repeatRows, QStringLiteral("$1:$3"));
+    // The page exports its table of the land user, under the page's title.
+    EXPECT_TRUE(requests[2].title.startsWith(QStringLiteral("1 ВР - Удельный валовой доход (")));
+    EXPECT_TRUE(requests[2].title.endsWith(QStringLiteral(" - СПК Заря)"))) << requests[2].title.toStdString();
+    EXPECT_EQ(requests[2].grid, page->Grid());
+    EXPECT_EQ(requests[2].sheet.freezeColumn, 3) << "the code and description stay in view";
 }
 
 TEST_F(FigurePagesTest, AListFilledElsewhereGetsTheFiguresOfItsOwnRows) {

@@ -133,6 +133,7 @@ void TSoilRowWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
     Recalc();
+    grid_->setFocus();
     idle_->start();
     emit VisibilityChanged(true);
 }

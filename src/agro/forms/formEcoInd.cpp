@@ -14,12 +14,12 @@ namespace velm {
 
 namespace {
 
-struct EcoColumnSpec {
+struct EcoColumnLayout {
     const char* caption;
     int width;
 };
 // Columns 2..8: the indicators in the order of agro::EcoColumn.
-const EcoColumnSpec kIndicatorColumns[agro::EcoColumnCount] = {
+const EcoColumnLayout kIndicatorColumns[agro::EcoColumnCount] = {
     {"Нормативная\r\nурожайность\r\n(ц/га)", 14},
     {"Рыночная цена\r\nреализации\r\nкультуры\r\n(руб./ц)", 14},
     {"Удельный\r\nваловой\r\nдоход\r\n(руб./га)", 14},

@@ -1,4 +1,5 @@
 #include "formZorPochvy.h"
+#include "formZPGraph.h"
 #include "agro/run/SpecificCostCommand.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
@@ -111,11 +112,10 @@ TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, par
     tbCalcSpecificCost2 = AddButton("tbCalcSpecificCost2",
                                     QStringLiteral("Рассчитать удельный показатель стоимости по району"),
                                     "tools-wizard", [this] { tbCalcSpecificCost2Click(); });
-    // A run over the whole region is not offered: the run values a land user or a district.
     tbCalcSpecificCost3 = AddButton("tbCalcSpecificCost3",
                                     QStringLiteral("Рассчитать удельный показатель стоимости по региону"),
-                                    "applications-science", [] {});
-    tbCalcSpecificCost3->hide();
+                                    "applications-science", [this] { tbCalcSpecificCost3Click(); });
+    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-pie", [this] { tbGraphClick(); });
     // The enabling rules know the export button of this page by its old name.
     Rename(tbExportExcel, "tbImportExcel");
 }
@@ -155,6 +155,7 @@ void TfrmZorPochvy::Reload() {
                                                  {QStringLiteral("zor"), zor},
                                                  {QStringLiteral("address"), KladrLikePattern(AddressCode())}});
     ApplyRules();
+    if (frmZPGraph && frmZPGraph->isVisible()) frmZPGraph->DrawChart();
 }
 
 void TfrmZorPochvy::FormShow() {
@@ -181,6 +182,8 @@ void TfrmZorPochvy::ShowPreset(const PageAction& action) {
         if (w) w->setVisible(!resultMode_);
     tbCalcSpecificCost->setVisible(resultMode_);
     tbCalcSpecificCost2->setVisible(resultMode_);
+    tbCalcSpecificCost3->setVisible(resultMode_);
+    tbGraph->setVisible(resultMode_);
     const QString p = QStringLiteral("adsZorPochvy");
     QStringList hidden;
     const QStringList input = {QStringLiteral("PercentGl"), QStringLiteral("ZOR")};
@@ -256,11 +259,11 @@ void TfrmZorPochvy::DeleteCurrent() {
     });
 }
 
-void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {
+void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode, const QString& addressText) {
     if (!RequireAdminRole()) return;
     EndEditMode();
     agro::SpecificCostCaptions captions;
-    captions.district = frmKLADR->GetAddress();
+    captions.district = addressText;
     captions.landUser = zorId ? cbZors->currentText() : QString();
     agro::CalcSpecificCostWithProgress({zorId, addressCode}, captions, this);
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
@@ -268,7 +271,7 @@ void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {
 }
 
 void TfrmZorPochvy::tbCalcSpecificCostClick() {
-    if (ChosenZorId() != 0) RunAndReload(ChosenZorId(), QString());
+    if (ChosenZorId() != 0) RunAndReload(ChosenZorId(), QString(), frmKLADR->GetAddress());
 }
 
 void TfrmZorPochvy::tbCalcSpecificCost2Click() {
@@ -277,7 +280,31 @@ void TfrmZorPochvy::tbCalcSpecificCost2Click() {
         AppMessageBox(QStringLiteral("Выберите район или город!!!"), MB_ERROR);
         return;
     }
-    RunAndReload(0, code);
+    RunAndReload(0, code, frmKLADR->GetAddress());
+}
+
+void TfrmZorPochvy::tbCalcSpecificCost3Click() {
+    if (!RequireAdminRole()) return;
+    // The region's code: its two digits and eleven zeros select every land user of the project.
+    const QString region = GetProjectVar(QStringLiteral("KLADR")).left(2);
+    if (region.size() != 2) {
+        AppMessageBox(QStringLiteral("Ошибка при определении кладера региона!!!"), MB_ERROR);
+        return;
+    }
+    const QString code = region + QString(11, QLatin1Char('0'));
+    RunAndReload(0, code, frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString());
+}
+
+void TfrmZorPochvy::tbGraphClick() {
+    if (!frmZPGraph) frmZPGraph = new TfrmZPGraph(window());
+    frmZPGraph->SetSelectionSource([this] {
+        const qint64 zor = ChosenZorId();
+        return SoilChartSource{frmKLADR->GetAddress(), zor ? cbZors->currentText() : QString(), zor,
+                               KladrLikePattern(AddressCode())};
+    });
+    if (frmZPGraph->isVisible()) frmZPGraph->DrawChart();
+    else frmZPGraph->show();  // the window draws when it is shown
+    frmZPGraph->raise();
 }
 
 QString TfrmZorPochvy::ExportTitle() const {

@@ -10,12 +10,14 @@
 #include "core/shell/pages/ComboFill.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
+#include "grid/TavHeader.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
 
 namespace velm {
 
@@ -119,15 +121,25 @@ void TfrmYields::SetCompanionWindows(CompanionWindow humusBalance, CompanionWind
 void TfrmYields::GridBuilt() {
     DBYieldGrid = Grid();
     grid::TTavDBGrid* g = DBYieldGrid;
+    // Captions read upwards from the bottom of the caption row, which grows to the longest one.
+    int captionHeight = g->RowHeight(1);
+    auto turn = [&](int c) {
+        grid::TTavHeaderColumn* cell = g->GetHeaderCell(c, 1);
+        if (!cell) return;
+        cell->Vertical = true;
+        cell->HorzAlignment = 0;
+        captionHeight = std::max(captionHeight, g->TextWidth(g->Column(c)->Field.Caption) + 12);
+    };
     for (std::size_t i = 0; i < std::size(kYieldCrops); ++i) {
         const int c = kFirstCropColumn + int(i);
         grid::TTavField& f = g->Column(c)->Field;
         f.SetProperties(CropCaption(kYieldCrops[i]), kCropWidth, QStringLiteral("0.00;-0.00;#"), kAlignCentre, true);
         f.SetDoubleArray(nullptr);
         f.SetStride(agro::crop::kEntries);
-        if (auto* cell = g->GetHeaderCell(c, 1)) cell->Vertical = true, cell->VertAlignment = 1;
+        turn(c);
     }
-    if (auto* code = g->GetHeaderCell(1, 1)) code->Vertical = true, code->VertAlignment = 1;
+    turn(1);
+    g->SetRowHeight(1, captionHeight);
     for (int c = 0; c < kFirstCropColumn; ++c) g->Header.MergeCells(c, 1, QPoint(0, 1));
     g->Header.MergeCells(kFirstCropColumn, 0, QPoint(g->GetColCount() - 1 - kFirstCropColumn, 0));
     if (auto* top = g->GetHeaderCell(kFirstCropColumn, 0))

@@ -187,6 +187,7 @@ void TfrmZPGraph::DrawChart() {
     auto* axisY = new QValueAxis;
     axisY->setTitleText(titles.left);
     axisY->setRange(bottom * 1.1, top > 0 ? top * 1.1 : 1);
+    axisY->applyNiceNumbers();
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     Chart->addAxis(axisY, Qt::AlignLeft);
     bars->attachAxis(axisY);

@@ -92,4 +92,20 @@ QVariant TAgroListPage::Current(const char* field) const {
     return ds->field(QLatin1String(field)).value();
 }
 
+QString TAgroListPage::LandUserExportTitle(const QString& address, const QString& landUser) const {
+    return TPageBase::ExportTitle() + QStringLiteral(" (") + address + QStringLiteral(" - ") + landUser + QLatin1Char(')');
+}
+
+ExcelSheetLayout TAgroListPage::SoilRowsSheet(int pagesWide) {
+    ExcelSheetLayout sheet;
+    sheet.freezeRow = 4;
+    sheet.freezeColumn = 3;
+    sheet.landscape = true;
+    sheet.fitPagesWide = pagesWide;
+    sheet.fitPagesTall = 10000;
+    sheet.repeatRows = QStringLiteral("$3:$3");
+    sheet.repeatColumns = QStringLiteral("$A:$A");
+    return sheet;
+}
+
 }  // namespace velm

@@ -37,6 +37,13 @@ protected:
     agro::DeleteOutcome RemoveRows(const Remove& remove, const QString& operation = QStringLiteral("tbDelete"));
     // The current row's value of a field (null without a row).
     QVariant Current(const char* field) const;
+
+    // The workbook title of a list of soil rows: the page title, " (", the address, " - ", the
+    // land user and ")".
+    QString LandUserExportTitle(const QString& address, const QString& landUser) const;
+    // The sheet of a list of soil rows: panes frozen below the header and right of the soil, landscape,
+    // `pagesWide` pages wide, the caption row and the first column on every printed page.
+    static ExcelSheetLayout SoilRowsSheet(int pagesWide);
 };
 
 }  // namespace velm

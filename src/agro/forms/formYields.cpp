@@ -65,7 +65,7 @@ QString CropCaption(int crop) {
 
 }  // namespace
 
-TfrmYields::TfrmYields(QWidget* parent) : TPageBase(kYieldsRow, parent) {
+TfrmYields::TfrmYields(QWidget* parent) : TAgroListPage(kYieldsRow, parent) {
     frmKLADR = new TfrmKLADR(this);
     frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
     frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { AddressChanged(code); };
@@ -77,13 +77,15 @@ TfrmYields::TfrmYields(QWidget* parent) : TPageBase(kYieldsRow, parent) {
     connect(cbZors, &QComboBox::activated, this, [this] { cbZorsSelect(); });
     AddToolControl(frmKLADR);
     AddToolControl(cbZors);
-    tbViewBalansG = AddToggle("tbViewBalansG", QStringLiteral("Затраты на поддержание плодородия почвы"),
+    tbViewBalansG = AddButton("tbViewBalansG", QStringLiteral("Затраты на поддержание плодородия почвы"),
                               "view-statistics", [this] { tbViewBalansGClick(); });
-    tbViewEcoInd = AddToggle("tbViewEcoInd", QStringLiteral("Экономические показатели по культурам"),
+    tbViewEcoInd = AddButton("tbViewEcoInd", QStringLiteral("Экономические показатели по культурам"),
                              "office-chart-line", [this] { tbViewEcoIndClick(); });
-    tbCalcData = AddToggle("tbCalcData", QStringLiteral("Данные, использовавшиеся для расчета урожайностей"),
+    tbCalcData = AddButton("tbCalcData", QStringLiteral("Данные, использовавшиеся для расчета урожайностей"),
                            "document-preview", [this] { tbCalcDataClick(); });
-    tbCalcData->setCheckable(false);
+    // The two windows' buttons stay down while their window is shown.
+    tbViewBalansG->setCheckable(true);
+    tbViewEcoInd->setCheckable(true);
     tbViewBalansG->hide();
     tbViewEcoInd->hide();
     Progress = new TfrmProgressCalcYields(this);
@@ -96,19 +98,6 @@ TfrmYields::~TfrmYields() {
             DBYieldGrid->Column(c)->Field.SetDoubleArray(nullptr);
     }
     if (frmYields == this) frmYields = nullptr;
-}
-
-QToolButton* TfrmYields::AddToggle(const char* name, const QString& hint, const char* icon,
-                                   std::function<void()> click) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-    b->setAutoRaise(true);
-    b->setCheckable(true);
-    connect(b, &QToolButton::clicked, this, [click = std::move(click)] { click(); });
-    AddToolControl(b);
-    return b;
 }
 
 void TfrmYields::SetCompanionWindows(CompanionWindow humusBalance, CompanionWindow economics) {
@@ -258,22 +247,9 @@ void TfrmYields::tbCalcDataClick() {
     if (!frmKoefData->isVisible()) frmKoefData->show();
 }
 
-QString TfrmYields::ExportTitle() const {
-    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") +
-           cbZors->currentText() + QLatin1Char(')');
-}
+QString TfrmYields::ExportTitle() const { return LandUserExportTitle(frmKLADR->GetAddress(), cbZors->currentText()); }
 
-ExcelSheetLayout TfrmYields::SheetLayout() const {
-    ExcelSheetLayout sheet;
-    sheet.freezeRow = 4;
-    sheet.freezeColumn = 3;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 2;
-    sheet.fitPagesTall = 10000;
-    sheet.repeatRows = QStringLiteral("$3:$3");
-    sheet.repeatColumns = QStringLiteral("$A:$A");
-    return sheet;
-}
+ExcelSheetLayout TfrmYields::SheetLayout() const { return SoilRowsSheet(2); }
 
 TfrmYields* CreateYieldsPage(TWndMain* window) {
     if (!frmYields) frmYields = new TfrmYields(window);

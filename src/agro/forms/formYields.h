@@ -5,7 +5,7 @@
 // order. The gross-income and cost pages read the same results through SelectLandUser and
 // Results().
 #include "agro/calc/YieldCalculator.h"
-#include "core/shell/pages/PageBase.h"
+#include "AgroListPage.h"
 #include <functional>
 
 class QComboBox;
@@ -16,7 +16,7 @@ class TfrmKLADR;
 class TfrmProgressCalcYields;
 namespace grid { class TTavDBGrid; }
 
-class TfrmYields : public TPageBase {
+class TfrmYields : public TAgroListPage {
     Q_OBJECT
 public:
     explicit TfrmYields(QWidget* parent = nullptr);
@@ -62,7 +62,6 @@ protected:
 private:
     void BindResults();
     void TitleClicked(const QString& fieldName, bool& allow);
-    QToolButton* AddToggle(const char* name, const QString& hint, const char* icon, std::function<void()> click);
 
     agro::YieldResults results_;
     CompanionWindow humusBalance_, economics_;

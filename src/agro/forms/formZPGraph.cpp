@@ -1,22 +1,14 @@
 #include "formZPGraph.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
-#include <QBarCategoryAxis>
 #include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
-#include <QChartView>
+#include <QLegend>
+#include <QBarSet>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLinearGradient>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QToolTip>
-#include <QValueAxis>
-#include <QVBoxLayout>
 
 namespace velm {
 
@@ -26,56 +18,15 @@ namespace {
 const QColor kRentColour(255, 128, 0);
 }
 
-TfrmZPGraph::TfrmZPGraph(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmZPGraph"));
-    setWindowTitle(QStringLiteral("Почвенные разности"));
-    resize(820, 560);
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto* label = new QLabel(QStringLiteral("Вид диаграммы"), panel);
-    label->setObjectName(QStringLiteral("Label1"));
-    cbTypeGraph = new QComboBox(panel);
-    cbTypeGraph->setObjectName(QStringLiteral("cbTypeGraph"));
-    cbTypeGraph->addItems(agro::SoilChartKindNames());
-    cbTypeGraph->setCurrentIndex(0);
-    cbMarks = new QCheckBox(QStringLiteral("Подписи"), panel);
-    cbMarks->setObjectName(QStringLiteral("cbMarks"));
-    cbMarks->setChecked(true);
-    cbPercent = new QCheckBox(QStringLiteral("В процентах"), panel);
+TfrmZPGraph::TfrmZPGraph(QWidget* parent)
+    : TChartWindow(QStringLiteral("frmZPGraph"), QStringLiteral("Почвенные разности"), agro::SoilChartKindNames(),
+                   QSize(820, 560), parent) {
+    cbPercent = new QCheckBox(QStringLiteral("В процентах"), Panel1);
     cbPercent->setObjectName(QStringLiteral("cbPercent"));
-    auto* bar = new QHBoxLayout(panel);
-    bar->addWidget(label);
-    bar->addWidget(cbTypeGraph);
-    bar->addSpacing(16);
-    bar->addWidget(cbMarks);
-    bar->addWidget(cbPercent);
-    bar->addStretch();
-
-    Chart = new QChart;
-    QLinearGradient background(0, 0, 0, 1);
-    background.setCoordinateMode(QGradient::ObjectBoundingMode);
-    background.setColorAt(0, QColor(250, 250, 255));
-    background.setColorAt(1, QColor(214, 222, 236));
-    Chart->setBackgroundBrush(background);
-    Chart->legend()->setAlignment(Qt::AlignBottom);
-    Chart->legend()->hide();
-    QFont titleFont = Chart->titleFont();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    Chart->setTitleFont(titleFont);
-    ChartView = new QChartView(Chart, this);
-    ChartView->setObjectName(QStringLiteral("Chart"));
-    ChartView->setRenderHint(QPainter::Antialiasing);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-    layout->addWidget(ChartView, 1);
-
+    AddPanelControl(cbPercent);
     connect(cbTypeGraph, &QComboBox::activated, this, [this] { cbTypeGraphSelect(); });
     connect(cbMarks, &QCheckBox::toggled, this, [this] { cbMarksClick(); });
     connect(cbPercent, &QCheckBox::toggled, this, [this] { cbPercentClick(); });
-    if (parent) move(parent->frameGeometry().center() - rect().center());
 }
 
 TfrmZPGraph::~TfrmZPGraph() {
@@ -123,15 +74,8 @@ void TfrmZPGraph::StyleSlices() {
 
 void TfrmZPGraph::DrawChart() {
     const SoilChartSource src = source_ ? source_() : SoilChartSource{};
-    QString title = src.addressText;
-    if (!title.isEmpty() && !src.landUserName.isEmpty()) title += QStringLiteral(", ");
-    Chart->setTitle(title + src.landUserName);
-
-    Chart->removeAllSeries();
-    for (QAbstractAxis* axis : Chart->axes()) {
-        Chart->removeAxis(axis);
-        delete axis;
-    }
+    Chart->setTitle(SelectionTitle(src.addressText, src.landUserName));
+    ClearChart();
     Series1 = nullptr;
     Series2 = Series3 = nullptr;
     points_.clear();
@@ -173,31 +117,10 @@ void TfrmZPGraph::DrawChart() {
         top = std::max({top, p.value, p.second});
         bottom = std::min({bottom, p.value, p.second});
     }
-    bars->setLabelsVisible(cbMarks->isChecked());
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    bars->setLabelsFormat(QStringLiteral("@value"));
-    Chart->addSeries(bars);
-
     const agro::SoilChartAxes titles = agro::SoilChartAxisTitles(kind);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(labels);
-    axisX->setTitleText(titles.bottom);
-    Chart->addAxis(axisX, Qt::AlignBottom);
-    bars->attachAxis(axisX);
-    auto* axisY = new QValueAxis;
-    axisY->setTitleText(titles.left);
-    axisY->setRange(bottom * 1.1, top > 0 ? top * 1.1 : 1);
-    axisY->applyNiceNumbers();
-    axisY->setLabelFormat(QStringLiteral("%.0f"));
-    Chart->addAxis(axisY, Qt::AlignLeft);
-    bars->attachAxis(axisY);
-
+    AddBars(bars, labels, titles.left, titles.bottom, bottom, top);
     // The hint over a bar names its soil code (or its land rent).
-    for (QBarSet* set : bars->barSets())
-        connect(set, &QBarSet::hovered, this, [this](bool on, int index) {
-            if (on) QToolTip::showText(QCursor::pos(), PointLabel(index), ChartView);
-            else QToolTip::hideText();
-        });
+    for (QBarSet* set : bars->barSets()) ShowBarHints(set, [this](int index) { return PointLabel(index); });
 }
 
 }  // namespace velm

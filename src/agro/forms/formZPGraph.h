@@ -4,14 +4,11 @@
 // the land use the valuation chose and by sub-zone, and the land rent and areas of the soil
 // varieties.
 #include "agro/calc/SoilChart.h"
-#include <QDialog>
+#include "core/shell/ChartWindow.h"
 #include <functional>
 
 class QBarSet;
-class QChart;
-class QChartView;
 class QCheckBox;
-class QComboBox;
 class QPieSeries;
 
 namespace velm {
@@ -24,17 +21,13 @@ struct SoilChartSource {
     QString addressPattern;  // the LIKE pattern of the picker's code
 };
 
-class TfrmZPGraph : public QDialog {
+class TfrmZPGraph : public TChartWindow {
     Q_OBJECT
 public:
     explicit TfrmZPGraph(QWidget* parent = nullptr);
     ~TfrmZPGraph() override;
 
-    QComboBox* cbTypeGraph;
-    QCheckBox* cbMarks;
     QCheckBox* cbPercent;
-    QChart* Chart;
-    QChartView* ChartView;
     // The series of the current diagram (rebuilt by every draw; null when not drawn).
     QPieSeries* Series1 = nullptr;  // group kinds
     QBarSet* Series2 = nullptr;     // variety kinds: the land rent or the area

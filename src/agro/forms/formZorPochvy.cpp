@@ -308,22 +308,10 @@ void TfrmZorPochvy::tbGraphClick() {
 }
 
 QString TfrmZorPochvy::ExportTitle() const {
-    const QString user = ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все");
-    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") + user +
-           QLatin1Char(')');
+    return LandUserExportTitle(frmKLADR->GetAddress(), ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все"));
 }
 
-ExcelSheetLayout TfrmZorPochvy::SheetLayout() const {
-    ExcelSheetLayout sheet;
-    sheet.freezeRow = 4;
-    sheet.freezeColumn = 3;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 1;
-    sheet.fitPagesTall = 10000;
-    sheet.repeatRows = QStringLiteral("$3:$3");
-    sheet.repeatColumns = QStringLiteral("$A:$A");
-    return sheet;
-}
+ExcelSheetLayout TfrmZorPochvy::SheetLayout() const { return SoilRowsSheet(1); }
 
 TfrmZorPochvy* CreateZorPochvyPage(TWndMain* window) {
     if (!frmZorPochvy) frmZorPochvy = new TfrmZorPochvy(window);

@@ -4,8 +4,10 @@
 #include "core/DataModuleFunctions.h"
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/formTreeKLADR.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include <QComboBox>
 #include <QDateTime>
 #include <QToolButton>
 
@@ -31,6 +33,24 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
     } catch (const std::exception& e) {
         AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
     }
+}
+
+void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
+                                      std::function<void(const QString& code)> addressChanged,
+                                      std::function<void()> landUserChosen) {
+    picker = new TfrmKLADR(this);
+    picker->setObjectName(QStringLiteral("frmKLADR"));
+    picker->OnChange = [changed = std::move(addressChanged)](TfrmKLADR*, const QString& code, const QString&) {
+        changed(code);
+    };
+    RegisterKladrPicker(picker);
+    combo = new QComboBox(this);
+    combo->setObjectName(QStringLiteral("cbZors"));
+    combo->setToolTip(comboHint);
+    combo->setMinimumContentsLength(30);
+    connect(combo, &QComboBox::activated, this, [chosen = std::move(landUserChosen)] { chosen(); });
+    AddToolControl(picker);
+    AddToolControl(combo);
 }
 
 QToolButton* TAgroListPage::AddButton(const char* name, const QString& hint, const char* icon,

@@ -66,17 +66,9 @@ QString CropCaption(int crop) {
 }  // namespace
 
 TfrmYields::TfrmYields(QWidget* parent) : TAgroListPage(kYieldsRow, parent) {
-    frmKLADR = new TfrmKLADR(this);
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { AddressChanged(code); };
-    RegisterKladrPicker(frmKLADR);
-    cbZors = new QComboBox(this);
-    cbZors->setObjectName(QStringLiteral("cbZors"));
-    cbZors->setToolTip(QStringLiteral("Оценочный район"));
-    cbZors->setMinimumContentsLength(30);
-    connect(cbZors, &QComboBox::activated, this, [this] { cbZorsSelect(); });
-    AddToolControl(frmKLADR);
-    AddToolControl(cbZors);
+    AddLandUserChoice(
+        frmKLADR, cbZors, QStringLiteral("Оценочный район"), [this](const QString& code) { AddressChanged(code); },
+        [this] { cbZorsSelect(); });
     tbViewBalansG = AddButton("tbViewBalansG", QStringLiteral("Затраты на поддержание плодородия почвы"),
                               "view-statistics", [this] { tbViewBalansGClick(); });
     tbViewEcoInd = AddButton("tbViewEcoInd", QStringLiteral("Экономические показатели по культурам"),

@@ -93,18 +93,10 @@ QString SoilRowsSql(bool landUser, const QString& filter) {
 }  // namespace
 
 TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, parent) {
-    frmKLADR = new TfrmKLADR(this);
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { OnAddressChange(code); };
-    RegisterKladrPicker(frmKLADR);
-    cbZors = new QComboBox(this);
-    cbZors->setObjectName(QStringLiteral("cbZors"));
-    cbZors->setToolTip(QStringLiteral("Землепользование (Del - очистить выбор)"));
-    cbZors->setMinimumContentsLength(30);
+    AddLandUserChoice(
+        frmKLADR, cbZors, QStringLiteral("Землепользование (Del - очистить выбор)"),
+        [this](const QString& code) { OnAddressChange(code); }, [this] { Reload(); });
     cbZors->installEventFilter(this);
-    connect(cbZors, &QComboBox::activated, this, [this] { Reload(); });
-    AddToolControl(frmKLADR);
-    AddToolControl(cbZors);
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
     tbCalcSpecificCost = AddButton("tbCalcSpecificCost",
                                    QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),

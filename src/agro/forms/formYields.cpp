@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -134,6 +135,17 @@ void TfrmYields::GridBuilt() {
         CalcYields(true);
         QApplication::restoreOverrideCursor();
     };
+    // Other windows re-read the same soil rows: results that no longer fit the list are never shown.
+    if (db::DataSet* ds = PageDataSet()) {
+        QPointer<TfrmYields> self(this);
+        auto check = [self](db::DataSet&) {
+            if (!self) return;
+            if (!self->loadingRows_) self->results_ = {};
+            self->BindResults();
+        };
+        ds->afterOpen.connect(check);
+        ds->afterClose.connect(check);
+    }
     BindResults();
 }
 
@@ -166,7 +178,9 @@ void TfrmYields::SelectLandUser(QComboBox* combo, const QString& addressCode) {
     results_ = {};
     BindResults();
     // No land user chosen loads no row: the yields are read per land user.
+    loadingRows_ = true;
     agro::LoadSoilsOfAddress(zor > 0 ? zor : -1, addressCode);
+    loadingRows_ = false;
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) CalcYields(true);
     ApplyRules();
     QApplication::restoreOverrideCursor();

@@ -64,6 +64,7 @@ private:
     void TitleClicked(const QString& fieldName, bool& allow);
 
     agro::YieldResults results_;
+    bool loadingRows_ = false;  // the page itself re-reads the soil rows
     CompanionWindow humusBalance_, economics_;
 };
 

@@ -7,6 +7,7 @@
 #include "agro/forms/ProgressCalcYields.h"
 #include "agro/forms/formKoefData.h"
 #include "agro/forms/formYields.h"
+#include "agro/run/CalcSoils.h"
 #include "core/shell/FileDialogs.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -115,6 +116,15 @@ TEST_F(YieldsPageTest, AHeaderClickReSortsTheRowsAndComputesThemAgainInTheNewOrd
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, codeHeader);  // back to the soil code's order
     ASSERT_EQ(shownCode(0), QStringLiteral("П-1"));
     EXPECT_DOUBLE_EQ(page->Results().yields[0][1], expected(rowA)[1]);
+}
+
+TEST_F(YieldsPageTest, RowsReReadByAnotherWindowShowNoYieldsOfTheFormerRows) {
+    choose(QStringLiteral("СПК Заря"));
+    ASSERT_NE(cell(0, 3), QString());
+    agro::LoadSoilsOfAddress(rassvet, QString());
+    ASSERT_EQ(shownCode(0), QStringLiteral("П-2"));
+    EXPECT_EQ(page->Results().rowCount(), 0);
+    EXPECT_EQ(cell(0, 3), QString());
 }
 
 TEST_F(YieldsPageTest, CancelStopsBeforeTheNextRow) {

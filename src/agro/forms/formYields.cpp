@@ -177,9 +177,9 @@ void TfrmYields::SelectLandUser(QComboBox* combo, const QString& addressCode) {
     const qint64 zor = combo && combo->currentIndex() >= 0 ? combo->currentData().toLongLong() : 0;
     results_ = {};
     BindResults();
-    // No land user chosen loads no row: the yields are read per land user.
+    // No land user chosen: the rows of every land user of the address.
     loadingRows_ = true;
-    agro::LoadSoilsOfAddress(zor > 0 ? zor : -1, addressCode);
+    agro::LoadSoilsOfAddress(zor, addressCode);
     loadingRows_ = false;
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) CalcYields(true);
     ApplyRules();

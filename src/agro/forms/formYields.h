@@ -38,8 +38,8 @@ public:
     // Results of the last calculation: entry j belongs to record j + 1 of adsCalcPochvy.
     const agro::YieldResults& Results() const { return results_; }
 
-    // Loads the soil rows of the combo's land user (none chosen: none) and computes their yields
-    // with the progress panel.
+    // Loads the soil rows of the combo's land user (none chosen: those of the address) and
+    // computes their yields with the progress panel.
     void SelectLandUser(QComboBox* combo, const QString& addressCode);
     // The address picker's change: the land users of the new address, none chosen.
     void AddressChanged(const QString& code);

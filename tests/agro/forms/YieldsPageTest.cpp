@@ -30,6 +30,7 @@ protected:
         ASSERT_NE(page, nullptr);
         showAction("aYields");
         ASSERT_TRUE(page->isVisible());
+        EXPECT_EQ(page->Results().rowCount(), 0) << "showing the page computes nothing";
         page->AddressChanged(QLatin1String(kDistrict));
     }
     void TearDown() override {
@@ -68,8 +69,10 @@ protected:
 };
 
 TEST_F(YieldsPageTest, ChoosingALandUserComputesTheYieldsOfItsRows) {
-    EXPECT_EQ(page->Results().rowCount(), 0) << "showing the page computes nothing";
-    EXPECT_EQ(dm->adsCalcPochvy->recordCount(), 0);
+    EXPECT_EQ(page->cbZors->currentIndex(), -1);
+    EXPECT_EQ(dm->adsCalcPochvy->recordCount(), 2) << "no land user chosen: every land user of the address";
+    EXPECT_EQ(page->Results().rowCount(), 2);
+    EXPECT_DOUBLE_EQ(page->Results().yields[1][1], expected(rowB)[1]);
     choose(QStringLiteral("СПК Заря"));
     ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 1);
     ASSERT_EQ(page->Results().rowCount(), 1);

@@ -27,7 +27,7 @@ public:
     QChart* Chart;
     QChartView* ChartView;
 
-    // "address, land user", or either part alone.
+    // "address, land user", or whichever of the two is given.
     static QString SelectionTitle(const QString& address, const QString& landUser);
 
 protected:

@@ -6,6 +6,8 @@
 #include "formZatraty.h"
 #include "formZorPochvy.h"
 #include "formZors.h"
+#include "formValDoxod.h"
+#include "formZatrVU.h"
 
 namespace velm {
 
@@ -13,6 +15,8 @@ void RegisterAgroPages(TWndMain* window) {
     CreateAgroZonePage(window);
     CreateRegPochvyPage(window);
     CreateVegetableCostPage(window);
+    CreateValDoxodPage(window);
+    CreateZatrVUPage(window);
     CreateZorsPage(window);
     CreateZatratyPage(window);
     CreateZorPochvyPage(window);

@@ -38,18 +38,10 @@ PageRow SoilFiguresRow(const char* formName, const char* action, int prepareStep
 
 TSoilFiguresPage::TSoilFiguresPage(const PageRow& row, Figure figure, std::vector<int> crops,
                                    const QString& cropsCaption, QWidget* parent)
-    : TPageBase(row, parent), figure_(figure), crops_(std::move(crops)), cropsCaption_(cropsCaption) {
-    frmKLADR = new TfrmKLADR(this);
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { AddressChanged(code); };
-    RegisterKladrPicker(frmKLADR);
-    cbZors = new QComboBox(this);
-    cbZors->setObjectName(QStringLiteral("cbZors"));
-    cbZors->setToolTip(QStringLiteral("Оценочный район"));
-    cbZors->setMinimumContentsLength(30);
-    connect(cbZors, &QComboBox::activated, this, [this] { cbZorsSelect(); });
-    AddToolControl(frmKLADR);
-    AddToolControl(cbZors);
+    : TAgroListPage(row, parent), figure_(figure), crops_(std::move(crops)), cropsCaption_(cropsCaption) {
+    AddLandUserChoice(
+        frmKLADR, cbZors, QStringLiteral("Оценочный район"), [this](const QString& code) { AddressChanged(code); },
+        [this] { cbZorsSelect(); });
     auto toggle = [this](const char* name, const QString& hint, const char* icon, void (TSoilFiguresPage::*click)()) {
         QToolButton* b = NewToolButton(this, name, hint, icon);
         b->setCheckable(true);
@@ -163,13 +155,9 @@ void TSoilFiguresPage::SyncWindowButtons() {
 }
 
 QString TSoilFiguresPage::ExportTitle() const {
-    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") +
-           cbZors->currentText() + QLatin1Char(')');
+    return LandUserExportTitle(frmKLADR->GetAddress(), cbZors->currentText());
 }
 
-ExcelSheetLayout TSoilFiguresPage::SoilSheet() {
-    return {.freezeRow = 4, .freezeColumn = 3, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 10000,
-            .repeatRows = QStringLiteral("$3:$3"), .repeatColumns = QStringLiteral("$A:$A")};
-}
+ExcelSheetLayout TSoilFiguresPage::SoilSheet() { return SoilRowsSheet(2); }
 
 }  // namespace velm

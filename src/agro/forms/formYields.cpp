@@ -14,17 +14,9 @@ TfrmYields* frmYields = nullptr;
 
 namespace {
 
-// Bare fallow has no yield: it has no column.
-std::vector<int> YieldCrops() {
-    std::vector<int> crops;
-    for (int k = 1; k <= agro::crop::kCount; ++k)
-        if (k != agro::crop::BareFallow) crops.push_back(k);
-    return crops;
-}
-
 PageRow YieldsRow() {
     PageRow row = SoilFiguresRow("frmYields", "aYields", TWndMain::BuildYieldsGrid, "DBYieldGrid",
-                                 int(YieldCrops().size()), "Выгрузить данные в Excel");
+                                 int(agro::CropsWithYield().size()), "Выгрузить данные в Excel");
     row.rules = Page::Yields;  // the figure pages' rules and the data button's
     return row;
 }
@@ -39,7 +31,7 @@ void ShowCalcData() {
 }  // namespace
 
 TfrmYields::TfrmYields(QWidget* parent)
-    : TSoilFiguresPage(kYieldsRow, Figure::Yield, YieldCrops(), QStringLiteral("Нормативная урожайность (ц/га)"),
+    : TSoilFiguresPage(kYieldsRow, Figure::Yield, agro::CropsWithYield(), QStringLiteral("Нормативная урожайность (ц/га)"),
                        parent) {
     tbCalcData = NewToolButton(this, "tbCalcData", QStringLiteral("Данные, использовавшиеся для расчета урожайностей"),
                                "document-preview");

@@ -10,6 +10,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include <QComboBox>
+#include <algorithm>
 #include <QTimer>
 #include <QToolButton>
 
@@ -78,6 +79,10 @@ void TSoilFiguresPage::GridBuilt() {
             cell->HorzAlignment = 0;
         }
     }
+    // The caption row grows to the longest crop name, which reads upwards from its bottom.
+    int captionHeight = g->RowHeight(captionRow);
+    for (int crop : crops_) captionHeight = std::max(captionHeight, g->TextWidth(agro::CropName(crop)) + 12);
+    g->SetRowHeight(captionRow, captionHeight);
     if (auto* code = g->GetHeaderCell(1, captionRow)) {
         code->Vertical = true;
         code->HorzAlignment = 0;

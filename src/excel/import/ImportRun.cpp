@@ -26,6 +26,13 @@ const LoaderEntry kLoaders[] = {
 };
 
 QString aborted(const QString& reason) { return QStringLiteral("Загрузка прервана: ") + reason; }
+
+// The protocol's last word on a run the user stopped: what stays stored.
+QString cancelledLine(int storedRows, const LoaderEntry* loader) {
+    return QStringLiteral("Загрузка отменена. Всего загружено: %1%2")
+        .arg(storedRows)
+        .arg(loader ? QString::fromUtf8(loader->unit) : QString());
+}
 }  // namespace
 
 const LoaderEntry* FindLoader(int kind) {
@@ -68,6 +75,7 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
         out.lastRow = ctx->lastRow();
         out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < ctx->rowLimit();
     }
+    if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, loader));
     return out;
 }
 
@@ -79,6 +87,7 @@ ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const st
     } catch (const WorkbookError& e) {
         if (cancel.load()) {
             out.cancelled = true;
+            observer.protocolLine(cancelledLine(0, FindLoader(job.kind)));
             return out;
         }
         out.failure = e.text;
@@ -87,6 +96,7 @@ ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const st
     }
     if (cancel.load()) {
         out.cancelled = true;
+        observer.protocolLine(cancelledLine(0, FindLoader(job.kind)));
         return out;
     }
     return RunImportOnSheet(job, sheet, observer, cancel);

@@ -32,6 +32,7 @@ TEST(ImportRun, CancelKeepsTheRowsStoredBeforeIt) {
     EXPECT_EQ(d.rows("SELECT CadastralNo2 FROM Parcels ORDER BY ID"),
               (QStringList{"61:44:1:1", "61:44:1:2", "61:44:1:3", "61:44:1:4"}));
     EXPECT_EQ(rec.label, s("Всего загружено: 4 участков"));
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: 4 участков")});
 }
 
 TEST(ImportRun, CountIsTheRowsStoredByThisRun) {

@@ -92,7 +92,7 @@ int runBareInserts(const QString& database, int rows) {
     QElapsedTimer t;
     t.start();
     db::Connection c(database);
-    c.exec(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
+    c.exec(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
     sqlite3* h = c.handle();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* plot = nullptr;

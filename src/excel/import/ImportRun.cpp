@@ -56,9 +56,10 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
         // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
         // disk at every batch.
         connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // Each row's savepoint keeps the pages it changes in memory, and a batch of rows fits
-        // the page cache.
-        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
+        // The savepoints keep the pages they change in memory. A moderate page cache: pages of a
+        // batch that do not fit go to the write-ahead log before the commit, which costs less
+        // than growing a cache for the whole batch page by page.
+        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
         ctx.emplace(job, sheet, observer, cancel, connection);
         ctx->setUnit(QString::fromUtf8(loader->unit));
         loader->run(*ctx);

@@ -17,8 +17,10 @@ PlotCountChart::PlotCountChart(const char* objectName, const QString& title, con
     auto* series = new QBarSeries;
     bars_ = new QBarSet(QStringLiteral("Кол-во участков"));
     series->append(bars_);
+    bars_->setLabelColor(Qt::black);
     series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    series->setLabelsFormat(QStringLiteral("@value"));
     chart->addSeries(series);
     categories_ = new QBarCategoryAxis;
     categories_->setTitleText(categoryTitle);

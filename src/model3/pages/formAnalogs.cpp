@@ -80,11 +80,6 @@ void TfrmAnalogs::FormShow() {
 void TfrmAnalogs::GridBuilt() {
     grid::TTavDBGrid* g = Grid();
     g->OnDblClick = [this](grid::TTavDBGrid*) { DBAnalogsDblClick(); };
-    if (grid::TTavDataColumn* exclude = g->Column(kExcludeColumn)) {
-        exclude->PickList = std::make_unique<grid::TPickList>();
-        exclude->PickList->add(QStringLiteral("Да"), 1);
-        exclude->PickList->add(QStringLiteral("Нет"), 0);
-    }
 }
 
 void TfrmAnalogs::CreateGrid() {
@@ -105,6 +100,15 @@ void TfrmAnalogs::BindFactorColumns() {
     for (int i = 0; i < ds.fieldCount(); ++i)
         if (FactorIdOfColumn(ds.fieldAt(i)->fieldName()) != 0) factorFields << ds.fieldAt(i)->fieldName();
     g->SetColCount(kFixedColumns + int(factorFields.size()));
+    // The grid's views of the fields are made anew when fields come and go: every column is
+    // bound again, not only the factor columns.
+    // A new column count makes new columns and header: everything is set up again.
+    g->Header.CaptionRow = Row().grid.captionRow;
+    for (int c = 0; c < kFixedColumns; ++c) BindPageColumn(g, *g->GetDataSource(), c, Row().grid.columns[size_t(c)]);
+    grid::TTavDataColumn* exclude = g->Column(kExcludeColumn);
+    exclude->PickList = std::make_unique<grid::TPickList>();
+    exclude->PickList->add(QStringLiteral("Да"), 1);
+    exclude->PickList->add(QStringLiteral("Нет"), 0);
     for (int k = 0; k < factorFields.size(); ++k) {
         const int c = kFixedColumns + k;
         grid::TTavDataColumn* column = g->Column(c);

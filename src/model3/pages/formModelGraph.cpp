@@ -70,7 +70,8 @@ TfrmModelGraph::TfrmModelGraph(ModellingSession& session, QWidget* parent) : QDi
     Chart->addSeries(Series2);
     auto* x = new QValueAxis;
     x->setTitleText(QStringLiteral("Объекты-аналоги"));
-    x->setLabelsVisible(false);
+    // No figures under the analogs; the labels keep their room so that the title is not cut.
+    x->setLabelsColor(Qt::transparent);
     x->setGridLineVisible(false);
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Удельная стоимость (руб./м2)"));

@@ -105,6 +105,7 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     vle->setColumnCount(2);
     vle->setHorizontalHeaderLabels({QStringLiteral("Фактор"), QStringLiteral("Значение")});
     vle->horizontalHeader()->setStretchLastSection(true);
+    vle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     referenceLayout->addWidget(vle, 1);
     referenceLayout->addWidget(BuildReferenceDocument(reference));
     connect(lbParcels, &QListWidget::itemDoubleClicked, this, [this] { lbParcelsDblClick(); });

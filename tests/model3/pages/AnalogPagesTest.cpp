@@ -7,6 +7,7 @@
 #include "core/DataModuleFunctions.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
+#include "grid/TavHeader.h"
 #include "model3/engine/Correlations.h"
 #include "model3/engine/ModelRecords.h"
 #include "model3/pages/GroupTree.h"
@@ -83,6 +84,15 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     ASSERT_NE(g->Column(13)->PickList, nullptr);
     EXPECT_EQ(g->Column(13)->PickList->count(), 2);
     EXPECT_EQ(g->ColWidth(12), 0) << "the code column is hidden";
+    // The columns of the table stay bound to the fields the grid sees after the factor fields
+    // were made anew.
+    for (int c : {1, 2, 7}) EXPECT_EQ(g->Column(c)->Field.Field, g->GetDataSource()->findField(g->Column(c)->Field.FieldName)) << c;
+    EXPECT_EQ(g->Column(2)->Field.GetCaption(), QStringLiteral("Наименование"));
+    EXPECT_EQ(g->Header.CaptionRow, 0);
+    ASSERT_NE(g->Column(1)->PickList, nullptr);
+    EXPECT_EQ(g->Column(1)->PickList->texts(), QStringList({"Да", "Нет"}));
+    ds.first();
+    EXPECT_EQ(g->Column(2)->Field.GetDisplayText(), ds[QStringLiteral("Name")].asString());
 
     // A new analog takes the first free number after the listed count.
     project.db().exec("UPDATE Analogs SET Name = 'Аналог 0025' WHERE Name = 'Аналог 3'");

@@ -249,3 +249,26 @@ TEST(AnalogList, HalvesFollowTheSampleOrderAndSortingUsesTheValueTexts) {
     SortAnalogRows(unknown, kFirstFactorColumn + 1, false);
     EXPECT_EQ(unknown.rows[0].id, first);
 }
+
+TEST(AnalogList, ANewAnalogTakesTheFirstFreeNumberFromTheListedCount) {
+    auto names = [](int from, int to) {
+        QStringList list;
+        for (int n = from; n <= to; ++n) list << QStringLiteral("Аналог %1").arg(n, 4, 10, QChar('0'));
+        return list;
+    };
+    struct Case {
+        const char* what;
+        QStringList listed;
+        QString expected;
+    };
+    QStringList twelve = names(1, 11);
+    twelve << QStringLiteral("Аналог 0013");
+    const std::vector<Case> cases = {
+        {"empty list", {}, QStringLiteral("Аналог 0001")},
+        {"12 listed, 0013 taken", twelve, QStringLiteral("Аналог 0014")},
+        {"other names", {"Участок у реки", "Дом"}, QStringLiteral("Аналог 0003")},
+        // 100 listed, the 100 numbers from 0101 on all taken: no name.
+        {"all taken", names(101, 200), QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NewAnalogName(c.listed), c.expected) << c.what;
+}

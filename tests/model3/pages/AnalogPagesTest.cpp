@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "grid/TavHeader.h"
@@ -113,6 +114,39 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE ID = ?1", {id}).toInt(), 0);
     doubleClickCell(g, 2, 2);
     EXPECT_EQ(count("Exclude <> 0"), 0);
+}
+
+TEST_F(AnalogsPageTest, BothAnalogListsExportTheirGridWithTheSheetLayout) {
+    std::vector<ExcelExportRequest> requests;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    window->ApplicationEventsIdle();
+    QTest::mouseClick(page->tbImportExcel, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].grid, page->Grid());
+    EXPECT_EQ(requests[0].title, QStringLiteral("3 ВР - Объекты-аналоги"));
+    EXPECT_EQ(requests[0].sheet.freezeRow, 3);
+    EXPECT_EQ(requests[0].sheet.freezeColumn, 2);
+    EXPECT_EQ(requests[0].sheet.fitPagesWide, 1);
+    EXPECT_EQ(requests[0].sheet.repeatRows, QStringLiteral("$2:$2"));
+
+    // The subgroup's list names its half and its subgroup; an empty list exports nothing.
+    TfrmParcels3St* modelling = CreateParcels3StPage(window.get());
+    ShowPage("aParcelsSt3", modelling);
+    ASSERT_TRUE(SelectGroupNode(modelling->tv, data.subgroups[0]));
+    modelling->frmAnalogs2->cbSelect->setCurrentIndex(1);
+    emit modelling->frmAnalogs2->cbSelect->activated(1);
+    QTest::mouseClick(modelling->frmAnalogs2->tbImportExcel, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].grid, modelling->frmAnalogs2->DBAnalogs2);
+    EXPECT_EQ(requests[1].title, QStringLiteral("Объекты-аналоги (обучающая выборка) подгруппы «Группа 1»"));
+    ASSERT_TRUE(SelectGroupNode(modelling->tv, data.subgroups[1]));
+    EXPECT_TRUE(modelling->frmAnalogs2->List().rows.empty());
+    QTest::mouseClick(modelling->frmAnalogs2->tbImportExcel, Qt::LeftButton);
+    EXPECT_EQ(requests.size(), 2u);
+    SetExportGridToExcelHook(previous);
 }
 
 TEST_F(AnalogsPageTest, DeletingAllShownAnalogsUnderAFilterDeletesOnlyThoseAndRecordsTheirNumber) {

@@ -201,7 +201,9 @@ void TfrmAnalogs::DBAnalogsDblClick() {
     }
 }
 
-ExcelSheetLayout TfrmAnalogs::SheetLayout() const {
+ExcelSheetLayout TfrmAnalogs::SheetLayout() const { return AnalogListSheetLayout(); }
+
+ExcelSheetLayout AnalogListSheetLayout() {
     ExcelSheetLayout layout;
     layout.freezeRow = 3;
     layout.freezeColumn = 2;

@@ -37,6 +37,10 @@ private:
     void BindFactorColumns();
 };
 
+// The sheet of an exported analog list: panes frozen below the header and right of the first
+// column, one page wide, the numbered row and the first column printed on every page.
+ExcelSheetLayout AnalogListSheetLayout();
+
 extern TfrmAnalogs* frmAnalogs;
 
 TfrmAnalogs* CreateAnalogsPage(TWndMain* window);

@@ -1,5 +1,6 @@
 #include "formAnalogs2.h"
 #include "ToolButtons.h"
+#include "formAnalogs.h"
 #include "core/ChangeHistory.h"
 #include "core/Functions.h"
 #include "core/shell/GridFunctions.h"
@@ -200,12 +201,7 @@ void TfrmAnalogs2::tbImportExcelClick() {
     ExcelExportRequest r;
     r.title = QStringLiteral("Объекты-аналоги (%1 выборка) подгруппы «%2»").arg(cbSelect->currentText().toLower(), subgroupName_);
     r.grid = DBAnalogs2;
-    r.sheet.freezeRow = 3;
-    r.sheet.freezeColumn = 2;
-    r.sheet.fitPagesWide = 1;
-    r.sheet.fitPagesTall = 10000;
-    r.sheet.repeatRows = QStringLiteral("$2:$2");
-    r.sheet.repeatColumns = QStringLiteral("$A:$A");
+    r.sheet = AnalogListSheetLayout();
     CurrentOperation.ObjectProgName = QStringLiteral("aAnalogs3");
     ExportGridToExcel()(r);
     CurrentOperation.ObjectProgName = QStringLiteral("aParcelsSt3");

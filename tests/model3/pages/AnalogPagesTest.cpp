@@ -142,6 +142,8 @@ TEST_F(AnalogsPageTest, BothAnalogListsExportTheirGridWithTheSheetLayout) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].grid, modelling->frmAnalogs2->DBAnalogs2);
     EXPECT_EQ(requests[1].title, QStringLiteral("Объекты-аналоги (обучающая выборка) подгруппы «Группа 1»"));
+    EXPECT_EQ(requests[1].sheet.freezeRow, 3);
+    EXPECT_EQ(requests[1].sheet.repeatColumns, QStringLiteral("$A:$A"));
     ASSERT_TRUE(SelectGroupNode(modelling->tv, data.subgroups[1]));
     EXPECT_TRUE(modelling->frmAnalogs2->List().rows.empty());
     QTest::mouseClick(modelling->frmAnalogs2->tbImportExcel, Qt::LeftButton);

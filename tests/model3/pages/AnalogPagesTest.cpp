@@ -279,6 +279,21 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     EXPECT_EQ(stored("FactorsData").toByteArray(), before);
 }
 
+TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheModellingPageIsShownAgain) {
+    const QByteArray before = stored("FactorsData").toByteArray();
+    const QString first = sampleNames()[0];
+    TfrmAnalogs* analogs = CreateAnalogsPage(window.get());
+    ShowPage("aAnalogs", analogs);
+    ASSERT_TRUE(dm->adsAnalogs->locate(QStringLiteral("Name"), first));
+    doubleClickCell(analogs->Grid(), 1, analogs->Grid()->Row());
+    ASSERT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE Name = ?1", {first}).toInt(), 1);
+    ShowPage("aParcelsSt3", page);
+    ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[0]));
+    EXPECT_TRUE(page->Session()->state().excluded(0));
+    EXPECT_NE(stored("FactorsData").toByteArray(), before);
+    expectStoredModelIsTheCurrentFit();
+}
+
 TEST_F(SubgroupAnalogsTest, TheDeviationChartShowsTheAnalogsDeviationsAndAClickSwitchesAnAnalog) {
     const QStringList names = sampleNames();
     const QByteArray before = stored("FactorsData").toByteArray();

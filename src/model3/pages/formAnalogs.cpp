@@ -1,5 +1,6 @@
 #include "formAnalogs.h"
 #include "FactorFields.h"
+#include "GridColumnChooser.h"
 #include "PageChanges.h"
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
@@ -64,8 +65,10 @@ TfrmAnalogs::TfrmAnalogs(QWidget* parent) : TPageBase(kAnalogsRow, parent) {
     tbImportExcel = MakeToolButton(this, "tbImportExcel", "Выгрузить все аналоги в Excel", QStyle::SP_DialogSaveButton);
     connect(tbAdd, &QToolButton::clicked, this, [this] { tbAddClick(); });
     connect(tbDeleteAll, &QToolButton::clicked, this, [this] { tbDeleteAllClick(); });
+    tbGridView = MakeToolButton(this, "tbGridView", "Управление отображением столбцов в таблице", QStyle::SP_FileDialogListView);
     connect(tbImportExcel, &QToolButton::clicked, this, [this] { tbExportExcelClick(); });
-    for (QToolButton* b : {tbAdd, tbDeleteAll, tbImportExcel}) AddToolControl(b);
+    connect(tbGridView, &QToolButton::clicked, this, [this] { ChooseGridColumns(Grid()); });
+    for (QToolButton* b : {tbAdd, tbDeleteAll, tbImportExcel, tbGridView}) AddToolControl(b);
 }
 
 TfrmAnalogs::~TfrmAnalogs() {

@@ -17,6 +17,7 @@ public:
     QToolButton* tbAdd;
     QToolButton* tbDeleteAll;
     QToolButton* tbImportExcel;  // the export of every listed analog
+    QToolButton* tbGridView;     // the column chooser
 
     void FormShow() override;
     // Re-creates the factor columns (they change with the factors) and re-reads the list.

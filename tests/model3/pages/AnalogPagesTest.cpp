@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
+#include "core/shell/formTableView.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -114,6 +115,43 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE ID = ?1", {id}).toInt(), 0);
     doubleClickCell(g, 2, 2);
     EXPECT_EQ(count("Exclude <> 0"), 0);
+}
+
+TEST_F(AnalogsPageTest, TheColumnChooserHidesAndShowsColumns) {
+    grid::TTavDBGrid* g = page->Grid();
+    const int widthOfName = g->ColWidth(3);
+    ASSERT_GT(widthOfName, 0);
+    QStringList offered;
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmTableView*>(w);
+        if (!d) {
+            ADD_FAILURE() << "not the chooser: " << w->objectName().toStdString();
+            static_cast<QDialog*>(w)->reject();
+            return;
+        }
+        for (int i = 0; i < d->clbColumns->count(); ++i) offered << d->clbColumns->item(i)->text();
+        const auto found = d->clbColumns->findItems(QStringLiteral("Кадастровый номер"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << offered.join('|').toStdString();
+        if (!found.isEmpty()) found.front()->setCheckState(Qt::Unchecked);
+        d->accept();
+    });
+    QTest::mouseClick(page->tbGridView, Qt::LeftButton);
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(g->ColWidth(3), 0);
+    // Every column but the number and the hidden code column is offered, captions on one line.
+    EXPECT_EQ(offered.size(), 12);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Площадь участка (м2)")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("FI%1").arg(data.kind)));
+    QTest::qWait(20);  // the script sees the chooser closed before it opens again
+    script.then([](QWidget* w) {
+        auto* d = qobject_cast<TfrmTableView*>(w);
+        ASSERT_NE(d, nullptr);
+        d->clbColumns->findItems(QStringLiteral("Кадастровый номер"), Qt::MatchExactly).front()->setCheckState(Qt::Checked);
+        d->accept();
+    });
+    QTest::mouseClick(page->tbGridView, Qt::LeftButton);
+    EXPECT_EQ(g->ColWidth(3), widthOfName);
 }
 
 TEST_F(AnalogsPageTest, BothAnalogListsExportTheirGridWithTheSheetLayout) {

@@ -508,6 +508,8 @@ void TfrmParcels3St::ShowFactorGraph(int row) {
 }
 
 void TfrmParcels3St::AnalogsRefitted(const QString& error, bool listShown) {
+    // The analogs page reads its list again when it is next shown.
+    if (dm->adsAnalogs->isActive()) dm->adsAnalogs->close();
     settingUp_ = true;
     ShowModelInfo();
     ShowChoice();

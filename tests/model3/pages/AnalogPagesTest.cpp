@@ -330,6 +330,15 @@ TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheMod
     EXPECT_TRUE(page->Session()->state().excluded(0));
     EXPECT_NE(stored("FactorsData").toByteArray(), before);
     expectStoredModelIsTheCurrentFit();
+
+    // Taken back in the subgroup's list, the analogs page shows it included when shown again.
+    grid::TTavDBGrid* list = page->frmAnalogs2->DBAnalogs2;
+    page->PageControl->setCurrentWidget(page->frmAnalogs2);
+    doubleClickCell(list, kAnalogExclude, TfrmAnalogs2::GridRow(0));
+    ASSERT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE Name = ?1", {first}).toInt(), 0);
+    ShowPage("aAnalogs", analogs);
+    ASSERT_TRUE(dm->adsAnalogs->locate(QStringLiteral("Name"), first));
+    EXPECT_FALSE((*dm->adsAnalogs)[QStringLiteral("Exclude")].asBoolean());
 }
 
 TEST_F(SubgroupAnalogsTest, TheDeviationChartShowsTheAnalogsDeviationsAndAClickSwitchesAnAnalog) {

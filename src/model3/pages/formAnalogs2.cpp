@@ -181,17 +181,9 @@ void TfrmAnalogs2::DBAnalogs2DblClick() {
     if (!session_ || DBAnalogs2->Col() != kAnalogExclude || row < 0 || row >= int(list_.rows.size())) return;
     const qint64 id = list_.rows[size_t(row)].id;
     const QString error = session_->ToggleAnalogExclusion(id);
-    // The flag is read back, so the list shows what is stored; the sort is kept.
-    const AnalogList fresh = [&] {
-        try {
-            return ReadAnalogList(dm->ADOConnection, session_->condition(), static_cast<AnalogSelection>(cbSelect->currentIndex()));
-        } catch (const std::exception&) {
-            return list_;
-        }
-    }();
-    for (AnalogListRow& r : list_.rows)
-        for (const AnalogListRow& f : fresh.rows)
-            if (f.id == r.id) r.excluded = f.excluded;
+    // The list is read back, so it shows what is stored; the sort is kept.
+    Refill();
+    if (sortColumn_ >= 0) SortAnalogRows(list_, sortColumn_, descending_);
     FillCells();
     emit exclusionToggled(error);
 }

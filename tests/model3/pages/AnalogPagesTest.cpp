@@ -315,6 +315,13 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     doubleClickCell(g, kAnalogExclude, TfrmAnalogs2::GridRow(0));
     EXPECT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE Name = ?1", {names[0]}).toInt(), 0);
     EXPECT_EQ(stored("FactorsData").toByteArray(), before);
+
+    // A switch keeps the chosen order.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(kAnalogName, 0).center());
+    ASSERT_EQ(g->Cell(kAnalogName, TfrmAnalogs2::GridRow(0)), QStringLiteral("Аналог 1"));
+    doubleClickCell(g, kAnalogExclude, TfrmAnalogs2::GridRow(0));
+    EXPECT_EQ(g->Cell(kAnalogName, TfrmAnalogs2::GridRow(0)), QStringLiteral("Аналог 1"));
+    EXPECT_EQ(g->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(0)), QStringLiteral("Да"));
 }
 
 TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheModellingPageIsShownAgain) {

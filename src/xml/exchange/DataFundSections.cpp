@@ -176,11 +176,7 @@ void DataFundWriter::WriteMarketValueFiles(const FdGroup& group, const FdSubgrou
             m_text.Element("Date", report.date);
             m_text.Element("Number", report.number);
             m_text.Open("Appraiser");
-            m_text.Open("FIO");
-            m_text.Element("Surname", report.surname);
-            m_text.Element("First", report.first);
-            m_text.Element("Patronymic", report.patronymic);
-            m_text.Close("FIO");
+            WriteFio(m_text, report.surname, report.first, report.patronymic, true);
             m_text.Element("Address", report.address);
             m_text.Close("Appraiser");
             m_text.Open("Real_Estates");

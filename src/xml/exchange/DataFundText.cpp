@@ -47,8 +47,10 @@ QString FixedNumber(double value, int decimals)
 
 void FdXmlText::Declaration() { m_bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }
 
-void FdXmlText::Attributes(FdAttributes attributes)
+void FdXmlText::StartTag(const char* tag, FdAttributes attributes)
 {
+    m_bytes += '<';
+    m_bytes += tag;
     for (const auto& [name, value] : attributes) {
         m_bytes += ' ';
         m_bytes += name;
@@ -60,9 +62,7 @@ void FdXmlText::Attributes(FdAttributes attributes)
 
 void FdXmlText::Open(const char* tag, FdAttributes attributes)
 {
-    m_bytes += '<';
-    m_bytes += tag;
-    Attributes(attributes);
+    StartTag(tag, attributes);
     m_bytes += '>';
 }
 
@@ -75,9 +75,7 @@ void FdXmlText::Close(const char* tag)
 
 void FdXmlText::Empty(const char* tag, FdAttributes attributes)
 {
-    m_bytes += '<';
-    m_bytes += tag;
-    Attributes(attributes);
+    StartTag(tag, attributes);
     m_bytes += " />";
 }
 
@@ -86,6 +84,17 @@ void FdXmlText::Element(const char* tag, const QString& text)
     Open(tag);
     m_bytes += FdEscape(text);
     Close(tag);
+}
+
+void WriteFio(FdXmlText& text, const QString& surname, const QString& first, const QString& patronymic,
+              bool patronymicAlways)
+{
+    text.Open("FIO");
+    text.Element("Surname", surname.trimmed());
+    text.Element("First", first.trimmed());
+    if (patronymicAlways || !patronymic.trimmed().isEmpty())
+        text.Element("Patronymic", patronymic.trimmed());
+    text.Close("FIO");
 }
 
 }  // namespace velm::xml::exchange

@@ -34,9 +34,14 @@ public:
     void clear() { m_bytes.clear(); }
 
 private:
-    void Attributes(FdAttributes attributes);
+    void StartTag(const char* tag, FdAttributes attributes);
     QByteArray m_bytes;
 };
+
+// <FIO><Surname/><First/><Patronymic/></FIO>, trimmed; an empty patronymic is left out unless
+// `patronymicAlways`.
+void WriteFio(FdXmlText& text, const QString& surname, const QString& first, const QString& patronymic,
+              bool patronymicAlways);
 
 // The text without XML-illegal characters, with < > & ' " as entities.
 QByteArray FdEscape(const QString& text);

@@ -215,12 +215,7 @@ void DataFundWriter::WriteGeneralInformation()
         t.Close("Juridic");
     } else {
         t.Open("Individual");
-        t.Open("FIO");
-        t.Element("Surname", s.individualSurname.trimmed());
-        t.Element("First", s.individualFirst.trimmed());
-        if (!s.individualPatronymic.trimmed().isEmpty())
-            t.Element("Patronymic", s.individualPatronymic.trimmed());
-        t.Close("FIO");
+        WriteFio(t, s.individualSurname, s.individualFirst, s.individualPatronymic, false);
         t.Element("Address", s.individualAddress.trimmed());
         t.Close("Individual");
     }
@@ -231,12 +226,7 @@ void DataFundWriter::WriteGeneralInformation()
     const std::vector<FdAppraiser> none(1);
     for (const FdAppraiser& a : s.appraisers.empty() ? none : s.appraisers) {
         t.Open("Appraiser");
-        t.Open("FIO");
-        t.Element("Surname", a.surname.trimmed());
-        t.Element("First", a.first.trimmed());
-        if (!a.patronymic.trimmed().isEmpty())
-            t.Element("Patronymic", a.patronymic.trimmed());
-        t.Close("FIO");
+        WriteFio(t, a.surname, a.first, a.patronymic, false);
         t.Element("Name_Org", a.organisation.trimmed());
         t.Close("Appraiser");
     }

@@ -1,5 +1,6 @@
 #include "xml/forms/formExportXMLFD.h"
 
+#include "xml/forms/DialogControls.h"
 #include "xml/forms/formProgressFD.h"
 
 #include "core/DataMode.h"
@@ -39,19 +40,7 @@ const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
 QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = kValueLength)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QDateEdit* Picker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDateFormat);
-    return d;
+    return NamedEdit(parent, name, maxLength);
 }
 
 QTableWidgetItem* Cell(const QString& text, bool editable)
@@ -86,11 +75,11 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Выгрузка в Фонд данных ГКО"));
     setModal(true);
 
-    dtpDateValuation = Picker(this, "dtpDateValuation");
-    dtpDateDoc = Picker(this, "dtpDateDoc");
-    dtpStarted = Picker(this, "dtpStarted");
-    dtpStopped = Picker(this, "dtpStopped");
-    dtpReportDate = Picker(this, "dtpReportDate");
+    dtpDateValuation = NamedDatePicker(this, "dtpDateValuation");
+    dtpDateDoc = NamedDatePicker(this, "dtpDateDoc");
+    dtpStarted = NamedDatePicker(this, "dtpStarted");
+    dtpStopped = NamedDatePicker(this, "dtpStopped");
+    dtpReportDate = NamedDatePicker(this, "dtpReportDate");
     edNDoc = Edit(this, "edNDoc");
     edNameDoc = Edit(this, "edNameDoc");
     edCustomerName = Edit(this, "edCustomerName");
@@ -119,11 +108,11 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     sgO->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Фамилия *"), QStringLiteral("Имя *"),
                                     QStringLiteral("Отчество"), QStringLiteral("Наименование ГБУ *")});
     sgO->verticalHeader()->hide();
-    const int widths[] = {28, 110, 110, 110, 220};
-    for (int c = 0; c < 5; ++c)
-        sgO->setColumnWidth(c, widths[c]);
-    sgO->horizontalHeader()->setStretchLastSection(true);
-    sgO->setMinimumHeight(110);
+    // The number column fits its digits; the name columns share the rest, the institution twice.
+    sgO->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 5; ++c)
+        sgO->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    sgO->setMinimumSize(520, 110);
     SetAppraiserRows(1, false);
     btAddO = new QPushButton(QStringLiteral("+"), this);
     btAddO->setObjectName(QStringLiteral("btAddO"));
@@ -181,8 +170,10 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     reportLayout->addLayout(reportForm);
     reportLayout->addWidget(staff);
 
-    auto* top = new QFormLayout;
-    top->addRow(QStringLiteral("Дата, на которую определена кадастровая стоимость ОН *"), dtpDateValuation);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Дата, на которую определена кадастровая стоимость ОН *"), this));
+    top->addWidget(dtpDateValuation);
+    top->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(procedure);
     left->addWidget(customer);
@@ -211,7 +202,18 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     connect(btAddO, &QPushButton::clicked, this, [this] { btAddOClick(); });
     connect(btDelO, &QPushButton::clicked, this, [this] { btDelOClick(); });
     connect(btExport, &QPushButton::clicked, this, [this] { btExportClick(); });
+    // Texts get room to be read: every form lets its edits grow.
+    for (QFormLayout* form : findChildren<QFormLayout*>())
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (QLineEdit* e : Edits())
+        e->setMinimumWidth(e->maxLength() == kOgrnLength ? 140 : 280);
     UpdateExecutorControls();
+}
+
+TfrmExportXMLFD::~TfrmExportXMLFD()
+{
+    if (frmExportXMLFD == this)
+        frmExportXMLFD = nullptr;
 }
 
 std::vector<QLineEdit*> TfrmExportXMLFD::Edits() const

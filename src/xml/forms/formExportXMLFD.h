@@ -23,6 +23,7 @@ class TfrmExportXMLFD : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmExportXMLFD(QWidget* parent = nullptr);
+    ~TfrmExportXMLFD() override;
 
     QDateEdit *dtpDateValuation, *dtpDateDoc, *dtpStarted, *dtpStopped, *dtpReportDate;
     QLineEdit *edNDoc, *edNameDoc;

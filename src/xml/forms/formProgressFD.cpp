@@ -83,6 +83,8 @@ TfrmProgressFD::~TfrmProgressFD()
     Cancelled = true;
     if (m_thread)
         m_thread->wait();
+    if (frmProgressFD == this)
+        frmProgressFD = nullptr;
 }
 
 void TfrmProgressFD::showEvent(QShowEvent* e)

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -323,13 +324,14 @@ TEST_F(StatPages, CostDictionaryIsWrittenFromTheSegmentStatisticsOfAnyPageAndRef
     answers = {ID_YES};
     shown.clear();
     const QByteArray fromSegments = exportCostDictionaryFrom(frmStatInfo, out.dir.path());
-    EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+    // Only the question about the type-3 plot without a value was asked.
+    EXPECT_EQ(shown.size(), 1u);
     ASSERT_FALSE(fromSegments.isEmpty());
     // District 68001: segment 1 holds plots 1 and 2, (1000 + 6000) / (100 + 300) on average and
     // 1000 / 100 at least; segment 2 the capped plot 3 (4000 / 50); the others nothing.
-    const auto group = [](int segment, const char* min, const char* average) {
-        return QStringLiteral("<Group Code_Group=\"23200100%1000\" Value_Min=\"%2\" Value_Average=\"%3\"/>")
-            .arg(segment).arg(QLatin1String(min), QLatin1String(average));
+    const auto group = [](int segment, const QString& min, const QString& average) {
+        return QStringLiteral("<Group Code_Group=\"23200100") + QString::number(segment) +
+               QStringLiteral("000\" Value_Min=\"%1\" Value_Average=\"%2\"/>").arg(min, average);
     };
     QString district1 = QStringLiteral("<District Code_KLADR=\"68001000000\">") + group(1, "10.00", "17.50") +
                         group(2, "80.00", "80.00");
@@ -340,8 +342,8 @@ TEST_F(StatPages, CostDictionaryIsWrittenFromTheSegmentStatisticsOfAnyPageAndRef
     const auto& t = registers::SegmentStatistics();
     for (int row = 0; row < t.StatCount(); ++row) {
         const registers::DISTRICT_STAT& r = t.Stats[size_t(row)];
-        const QString figures = group(1, "%1", "%2").arg(r.Min[0] > 0 ? QString::number(r.Min[0], 'f', 2) : "0",
-                                                         r.Mean[0] > 0 ? QString::number(r.Mean[0], 'f', 2) : "0");
+        const QString figures = group(1, r.Min[0] > 0 ? QString::number(r.Min[0], 'f', 2) : "0",
+                                      r.Mean[0] > 0 ? QString::number(r.Mean[0], 'f', 2) : "0");
         if (row == 0 || r.Mean[0] > 0)
             EXPECT_TRUE(QString::fromUtf8(fromSegments).contains(figures)) << row;
     }

@@ -72,6 +72,9 @@ int main(int argc, char** argv)
 
     // The data-fund dialog filled in, then its progress window at the end of a run.
     frmProgressFD = new TfrmProgressFD();
+    project.sql("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost, Area) VALUES "
+                "('23:01:0000002:0001', 'x', 1, 12.5, 600), ('23:01:0000002:0002', 'x', 1, 14, 800)");
+    project.sql("INSERT INTO Type1 (ParcelID) SELECT ID FROM Parcels WHERE CalcNo = 1");
     TfrmExportXMLFD fund;
     fund.show();
     fund.edNDoc->setText("45-р");

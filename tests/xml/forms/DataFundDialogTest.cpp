@@ -127,7 +127,8 @@ TEST_F(DataFundDialog, EverythingIsKeptInTheProjectForTheNextUse)
         TfrmExportXMLFD dialog;
         dialog.show();
         QTest::keyClicks(dialog.edCustomerName, "Department <5>");
-        QTest::mouseClick(dialog.rbIndividual, Qt::LeftButton);
+        // On the button's circle, where a user clicks it.
+        QTest::mouseClick(dialog.rbIndividual, Qt::LeftButton, {}, QPoint(8, dialog.rbIndividual->height() / 2));
         QTest::keyClicks(dialog.edIndividualSurname, "Orlov");
         dialog.dtpReportDate->setDate(QDate(2025, 2, 3));
         QTest::mouseClick(dialog.btAddO, Qt::LeftButton);

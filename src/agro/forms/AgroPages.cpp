@@ -5,6 +5,8 @@
 #include "formZatraty.h"
 #include "formZorPochvy.h"
 #include "formZors.h"
+#include "formValDoxod.h"
+#include "formZatrVU.h"
 
 namespace velm {
 
@@ -12,6 +14,8 @@ void RegisterAgroPages(TWndMain* window) {
     CreateAgroZonePage(window);
     CreateRegPochvyPage(window);
     CreateVegetableCostPage(window);
+    CreateValDoxodPage(window);
+    CreateZatrVUPage(window);
     CreateZorsPage(window);
     CreateZatratyPage(window);
     CreateZorPochvyPage(window);

@@ -1,6 +1,7 @@
 #include "formImportExcel.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/formProgress.h"
 #include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -182,7 +182,7 @@ void TfrmImportExcel::done(int r) {
 void TfrmImportExcel::btGetPathClick() {
     const QString filter = QStringLiteral("Файлы Excel (*.xls *.xlsx *.ods)");
     const QString path = ChooseOpenFile ? ChooseOpenFile(filter, edPath->text())
-                                        : QFileDialog::getOpenFileName(this, QString(), edPath->text(), filter);
+                                        : ::velm::ChooseOpenFile(this, edPath->text(), filter);
     if (path.isEmpty()) return;
     edPath->setText(path);
     FilePath = path;
@@ -364,7 +364,7 @@ bool TfrmImportExcel::SaveProtocol(const QString& path) const {
 
 bool TfrmImportExcel::bbSaveProtocolClick() {
     const QString filter = QStringLiteral("Текстовые файлы (*.txt)");
-    QString path = ChooseSaveFile ? ChooseSaveFile(filter) : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    QString path = ChooseSaveFile ? ChooseSaveFile(filter) : ::velm::ChooseSaveFile(this, QString(), filter, QStringLiteral("txt"));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
     if (!SaveProtocol(path)) {

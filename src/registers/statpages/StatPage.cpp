@@ -78,7 +78,7 @@ registers::StatRunResult TStatPage::Run(
     registers::StatRunResult result;
     if (!dm || !dm->Connected()) {
         result.reason = QStringLiteral("Проект не открыт: показатели не рассчитаны.");
-        AppMessageBox(result.reason, MB_INFO);
+        AppMessageBox(result.reason, MB_ERROR);
         return result;
     }
     const JobOutcome outcome =
@@ -96,14 +96,14 @@ registers::StatRunResult TStatPage::Run(
         return result;
     }
     if (!result.computed) {
-        AppMessageBox(result.reason, MB_INFO);
+        AppMessageBox(result.reason, MB_ERROR);
         return result;
     }
-    if (result.bandsMissing) AppMessageBox(registers::MissingBandsMessage(), MB_INFO);
+    if (result.bandsMissing) AppMessageBox(registers::MissingBandsMessage(), MB_ERROR);
     if (!result.unknownCodes.isEmpty())
         AppMessageBox(QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: ") +
                           result.unknownCodes.join(QStringLiteral(", ")) + QStringLiteral("."),
-                      MB_INFO);
+                      MB_ERROR);
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "formAgroZone.h"
 #include "formRegPochvy.h"
 #include "formVegetableCost.h"
+#include "formYields.h"
 #include "formZatraty.h"
 #include "formZorPochvy.h"
 #include "formZors.h"
@@ -19,6 +20,7 @@ void RegisterAgroPages(TWndMain* window) {
     CreateZorsPage(window);
     CreateZatratyPage(window);
     CreateZorPochvyPage(window);
+    CreateYieldsPage(window);
 }
 
 }  // namespace velm

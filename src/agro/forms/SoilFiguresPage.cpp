@@ -10,6 +10,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include <QComboBox>
+#include <algorithm>
 #include <QTimer>
 #include <QToolButton>
 
@@ -38,18 +39,10 @@ PageRow SoilFiguresRow(const char* formName, const char* action, int prepareStep
 
 TSoilFiguresPage::TSoilFiguresPage(const PageRow& row, Figure figure, std::vector<int> crops,
                                    const QString& cropsCaption, QWidget* parent)
-    : TPageBase(row, parent), figure_(figure), crops_(std::move(crops)), cropsCaption_(cropsCaption) {
-    frmKLADR = new TfrmKLADR(this);
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { AddressChanged(code); };
-    RegisterKladrPicker(frmKLADR);
-    cbZors = new QComboBox(this);
-    cbZors->setObjectName(QStringLiteral("cbZors"));
-    cbZors->setToolTip(QStringLiteral("Оценочный район"));
-    cbZors->setMinimumContentsLength(30);
-    connect(cbZors, &QComboBox::activated, this, [this] { cbZorsSelect(); });
-    AddToolControl(frmKLADR);
-    AddToolControl(cbZors);
+    : TAgroListPage(row, parent), figure_(figure), crops_(std::move(crops)), cropsCaption_(cropsCaption) {
+    AddLandUserChoice(
+        frmKLADR, cbZors, QStringLiteral("Оценочный район"), [this](const QString& code) { AddressChanged(code); },
+        [this] { cbZorsSelect(); });
     auto toggle = [this](const char* name, const QString& hint, const char* icon, void (TSoilFiguresPage::*click)()) {
         QToolButton* b = NewToolButton(this, name, hint, icon);
         b->setCheckable(true);
@@ -86,6 +79,10 @@ void TSoilFiguresPage::GridBuilt() {
             cell->HorzAlignment = 0;
         }
     }
+    // The caption row grows to the longest crop name, which reads upwards from its bottom.
+    int captionHeight = g->RowHeight(captionRow);
+    for (int crop : crops_) captionHeight = std::max(captionHeight, g->TextWidth(agro::CropName(crop)) + 12);
+    g->SetRowHeight(captionRow, captionHeight);
     if (auto* code = g->GetHeaderCell(1, captionRow)) {
         code->Vertical = true;
         code->HorzAlignment = 0;
@@ -107,7 +104,10 @@ void TSoilFiguresPage::BindFigures() {
     const TCalcPochvyFigures& figures = CalcPochvyFigures();
     // The grid reads a record for every listed row: it gets none unless each row has one.
     const bool aligned = figures.Aligned() && figures.Figures().rowCount() > 0;
-    const auto& records = figure_ == Figure::Income ? figures.Figures().results.income : figures.Figures().results.expense;
+    const agro::YieldResults& results = figures.Figures().results;
+    const auto& records = figure_ == Figure::Yield    ? results.yields
+                          : figure_ == Figure::Income ? results.income
+                                                      : results.expense;
     for (std::size_t i = 0; i < crops_.size(); ++i) {
         grid::TTavField& f = g->Column(kFirstCropColumn + int(i))->Field;
         f.SetDoubleArray(aligned ? records.front().data() + crops_[i] : nullptr);
@@ -160,13 +160,9 @@ void TSoilFiguresPage::SyncWindowButtons() {
 }
 
 QString TSoilFiguresPage::ExportTitle() const {
-    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") +
-           cbZors->currentText() + QLatin1Char(')');
+    return LandUserExportTitle(frmKLADR->GetAddress(), cbZors->currentText());
 }
 
-ExcelSheetLayout TSoilFiguresPage::SoilSheet() {
-    return {.freezeRow = 4, .freezeColumn = 3, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 10000,
-            .repeatRows = QStringLiteral("$3:$3"), .repeatColumns = QStringLiteral("$A:$A")};
-}
+ExcelSheetLayout TSoilFiguresPage::SoilSheet() { return SoilRowsSheet(2); }
 
 }  // namespace velm

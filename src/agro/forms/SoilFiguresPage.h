@@ -1,8 +1,8 @@
 #pragma once
-// A page of per-crop figures of the soil rows of a land user (gross incomes, cultivation costs):
+// A page of per-crop figures of the soil rows of a land user (yields, gross incomes, cultivation costs):
 // an address picker and a land-user box choose the rows, which are listed with one column per
 // crop; its check buttons open the humus-balance and economics windows over the same rows.
-#include "core/shell/pages/PageBase.h"
+#include "AgroListPage.h"
 #include <vector>
 
 class QComboBox;
@@ -11,11 +11,11 @@ class QToolButton;
 namespace velm {
 class TfrmKLADR;
 
-class TSoilFiguresPage : public TPageBase {
+class TSoilFiguresPage : public TAgroListPage {
     Q_OBJECT
 public:
     // Which record of the figures the crop columns read.
-    enum class Figure { Income, Expense };
+    enum class Figure { Yield, Income, Expense };
     // The crop columns follow the row's grid columns No, Code, Description.
     TSoilFiguresPage(const PageRow& row, Figure figure, std::vector<int> crops, const QString& cropsCaption,
                      QWidget* parent = nullptr);

@@ -8,21 +8,13 @@ TfrmValDoxod* frmValDoxod = nullptr;
 
 namespace {
 
-// Bare fallow yields no income: it has no column.
-std::vector<int> IncomeCrops() {
-    std::vector<int> crops;
-    for (int k = 1; k <= agro::crop::kCount; ++k)
-        if (k != agro::crop::BareFallow) crops.push_back(k);
-    return crops;
-}
-
 const PageRow kValDoxodRow = SoilFiguresRow("frmValDoxod", "aValDoxod", TWndMain::BuildValDoxodGrid, "DBValDoxod",
-                                            int(IncomeCrops().size()), "Выгрузка данных в Excel");
+                                            int(agro::CropsWithYield().size()), "Выгрузка данных в Excel");
 
 }  // namespace
 
 TfrmValDoxod::TfrmValDoxod(QWidget* parent)
-    : TSoilFiguresPage(kValDoxodRow, Figure::Income, IncomeCrops(), QStringLiteral("Удельный валовой доход (руб./га)"),
+    : TSoilFiguresPage(kValDoxodRow, Figure::Income, agro::CropsWithYield(), QStringLiteral("Удельный валовой доход (руб./га)"),
                        parent) {}
 
 TfrmValDoxod::~TfrmValDoxod() {

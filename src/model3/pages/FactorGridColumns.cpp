@@ -51,13 +51,13 @@ void FactorGridColumns::Rebuild(grid::TTavDBGrid* g, db::DataSet& ds, const Grid
     g->Header.CaptionRow = spec.captionRow;
     if (spec.captionHeight > 0) g->SetRowHeight(spec.captionRow, spec.captionHeight);
     grid::GridDataSet& view = *g->DataSet();
-    for (int c = 0; c < fixed; ++c) BindPageColumn(g, c, view, spec.columns[size_t(c)]);
+    for (int c = 0; c < fixed; ++c) BindPageColumn(g, view, c, spec.columns[size_t(c)]);
 
     const db::Connection& conn = dm->ADOConnection;
     for (int k = 0; k < factors.size(); ++k) {
         const int c = fixed + k;
         const QString name = factors[k];
-        BindPageColumn(g, c, view, PageColumn{.access = Editable});
+        BindPageColumn(g, view, c, PageColumn{.access = Editable});
         grid::TTavDataColumn* column = g->Column(c);
         column->Field.SetField(view.findField(name));
         column->Field.SetReadOnly(false);

@@ -1,5 +1,6 @@
 #include "Model3Pages.h"
 #include "formAddFactor.h"
+#include "formAnalogs.h"
 #include "formFactors.h"
 #include "formGroups.h"
 #include "formParcels3St.h"
@@ -13,6 +14,7 @@ void RegisterModel3Pages(TWndMain* window) {
     CreateGroupsPage(window);
     CreateParcels3StPage(window);
     CreateType3Page(window);
+    CreateAnalogsPage(window);
 }
 
 }  // namespace velm

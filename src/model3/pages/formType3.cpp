@@ -1,4 +1,5 @@
 #include "formType3.h"
+#include "GridColumnChooser.h"
 #include "GroupTree.h"
 #include "formWhatGroupToExcel.h"
 #include "core/ChangeHistory.h"
@@ -7,7 +8,6 @@
 #include "core/shell/GridFunctions.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
-#include "core/shell/formTableView.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -236,24 +235,8 @@ void TfrmType3::CalcModelCosts() {
 }
 
 void TfrmType3::tbGridViewClick() {
-    grid::TTavDBGrid* g = Grid();
-    if (!g || !frmTableView) return;
-    QListWidget* list = frmTableView->clbColumns;
-    list->clear();
-    for (int c = 1; c < g->GetColCount(); ++c) {
-        const grid::TTavField& f = g->Column(c)->Field;
-        if (!f.Field) continue;
-        auto* item = new QListWidgetItem(f.Caption.simplified(), list);
-        item->setData(Qt::UserRole, c);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(g->ColWidth(c) > 0 ? Qt::Checked : Qt::Unchecked);
-    }
-    if (frmTableView->exec() != QDialog::Accepted) return;
-    for (int i = 0; i < list->count(); ++i) {
-        const int c = list->item(i)->data(Qt::UserRole).toInt();
-        g->SetColWidth(c, list->item(i)->checkState() == Qt::Checked ? g->ZeroWidth() * g->Column(c)->Field.DisplayWidth : -1);
-    }
-    NumberVisibleColumns(g, Row().grid.numberRow);
+    if (!ChooseGridColumns(Grid())) return;
+    NumberVisibleColumns(Grid(), Row().grid.numberRow);
     SaveWidths();
 }
 

@@ -6,7 +6,15 @@
 
 namespace velm {
 
-void BindPageColumn(grid::TTavDBGrid* g, int c, grid::GridDataSet& view, const PageColumn& pc) {
+TPageGrid::TPageGrid() = default;
+
+grid::TTavDBGrid* TPageGrid::Grid() const { return grid_; }
+
+TPageGrid::~TPageGrid() {
+    if (grid_) grid_->SetDataSource(nullptr);
+}
+
+void BindPageColumn(grid::TTavDBGrid* g, grid::GridDataSet& view, int c, const PageColumn& pc) {
     grid::TTavDataColumn* column = g->Column(c);
     grid::TTavField& f = column->Field;
     if (pc.field)
@@ -19,14 +27,6 @@ void BindPageColumn(grid::TTavDBGrid* g, int c, grid::GridDataSet& view, const P
     if (pc.caption) f.SetCaption(QString::fromUtf8(pc.caption));
     if (pc.editButton) column->ButtonStyle = 1;
     g->SetColWidth(c, g->ZeroWidth() * (pc.width > 0 ? pc.width : f.DisplayWidth));
-}
-
-TPageGrid::TPageGrid() = default;
-
-grid::TTavDBGrid* TPageGrid::Grid() const { return grid_; }
-
-TPageGrid::~TPageGrid() {
-    if (grid_) grid_->SetDataSource(nullptr);
 }
 
 grid::TTavDBGrid* TPageGrid::Build(QWidget* parent, db::DataSet& ds, const GridSpec& spec) {
@@ -44,7 +44,7 @@ grid::TTavDBGrid* TPageGrid::Build(QWidget* parent, db::DataSet& ds, const GridS
     if (spec.alwaysEditing) options |= grid::goEditing | grid::goAlwaysShowEditor;
     if (!spec.rangeSelect) options &= ~grid::goRangeSelect;
     g->SetOptions(options);
-    for (int c = 0; c < int(spec.columns.size()); ++c) BindPageColumn(g, c, *view_, spec.columns[size_t(c)]);
+    for (int c = 0; c < int(spec.columns.size()); ++c) BindPageColumn(g, *view_, c, spec.columns[size_t(c)]);
     if (spec.numberRow >= 0) NumberVisibleColumns(g, spec.numberRow);
     g->SetDataSource(view_.get());
     grid_ = g;

@@ -9,9 +9,10 @@ namespace velm {
 namespace db { class DataSet; }
 namespace grid { class TTavDBGrid; class DbGridDataSet; class GridDataSet; }
 
-// Binds grid column `c` to its field of `view` and gives it the column's width, alignment,
-// access, caption and button (a column without a field numbers the rows).
-void BindPageColumn(grid::TTavDBGrid* g, int c, grid::GridDataSet& view, const PageColumn& pc);
+// Binds column c of a grid to its field in `view` with the column's width, alignment, access
+// and caption. Pages whose dataset gains or loses fields at run time bind their columns again,
+// since the grid's views of the fields are made anew then.
+void BindPageColumn(grid::TTavDBGrid* grid, grid::GridDataSet& view, int c, const PageColumn& column);
 
 // The grid of a page or dialog, built from its GridSpec over one dataset: columns bound to the
 // fields with their widths, alignment and access, captions from the fields' display labels,

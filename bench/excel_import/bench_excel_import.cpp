@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
+#include <vector>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/document.hpp>
 #include <orcus/spreadsheet/factory.hpp>
@@ -37,26 +39,100 @@ const char* const kHeaders[] = {"Кадастровый номер", "Площа
                                 "Адрес",             "КЛАДР",   "Внутренняя площадь", "Использование"};
 const char* const kFields[] = {"CadastralNo2", "Area", "CalcNo", "Name", "Address", "KLADR", "InnerArea", "Utilization"};
 
+// One plot of the generated sheet, as its cells hold it.
+struct PlotRow {
+    QByteArray number, name, address, kladr, use;
+    double area = 0, innerArea = 0;
+    int calcNo = 0;
+};
+
+PlotRow plotRow(int r) {
+    PlotRow p;
+    p.number = QStringLiteral("61:%1:%2:%3").arg(r % 60 + 1).arg(r / 100).arg(r % 100 + 1).toUtf8();
+    p.area = 500 + (r % 997) * 1.25;
+    p.calcNo = 1 + r % 7;
+    p.name = QStringLiteral("Участок №%1").arg(r).toUtf8();
+    p.address = QStringLiteral("Ростовская обл., р-н %1, ул. Садовая, %2").arg(r % 60).arg(r % 300).toUtf8();
+    p.kladr = QStringLiteral("61%1000100000").arg(r % 60 + 1, 3, 10, QLatin1Char('0')).toUtf8();
+    p.innerArea = (r % 13) * 2.5;
+    p.use = r % 2 ? "Пашня" : "ИЖС";
+    return p;
+}
+
 void writeWorkbook(const QString& path, int rows) {
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
     for (int c = 0; c < 8; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kHeaders[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
         const auto row = static_cast<lxw_row_t>(r);
-        const QByteArray number = QStringLiteral("61:%1:%2:%3").arg(r % 60 + 1).arg(r / 100).arg(r % 100 + 1).toUtf8();
-        worksheet_write_string(ws, row, 0, number.constData(), nullptr);
-        worksheet_write_number(ws, row, 1, 500 + (r % 997) * 1.25, nullptr);
-        worksheet_write_number(ws, row, 2, 1 + r % 7, nullptr);
-        const QByteArray name = QStringLiteral("Участок №%1").arg(r).toUtf8();
-        worksheet_write_string(ws, row, 3, name.constData(), nullptr);
-        const QByteArray address = QStringLiteral("Ростовская обл., р-н %1, ул. Садовая, %2").arg(r % 60).arg(r % 300).toUtf8();
-        worksheet_write_string(ws, row, 4, address.constData(), nullptr);
-        const QByteArray kladr = QStringLiteral("61%1000100000").arg(r % 60 + 1, 3, 10, QLatin1Char('0')).toUtf8();
-        worksheet_write_string(ws, row, 5, kladr.constData(), nullptr);
-        worksheet_write_number(ws, row, 6, (r % 13) * 2.5, nullptr);
-        worksheet_write_string(ws, row, 7, r % 2 ? "Пашня" : "ИЖС", nullptr);
+        const PlotRow p = plotRow(r);
+        worksheet_write_string(ws, row, 0, p.number.constData(), nullptr);
+        worksheet_write_number(ws, row, 1, p.area, nullptr);
+        worksheet_write_number(ws, row, 2, p.calcNo, nullptr);
+        worksheet_write_string(ws, row, 3, p.name.constData(), nullptr);
+        worksheet_write_string(ws, row, 4, p.address.constData(), nullptr);
+        worksheet_write_string(ws, row, 5, p.kladr.constData(), nullptr);
+        worksheet_write_number(ws, row, 6, p.innerArea, nullptr);
+        worksheet_write_string(ws, row, 7, p.use.constData(), nullptr);
     }
     workbook_close(wb);
+}
+
+// The floor of the store: the same plots, already read and converted, inserted with their
+// type rows by statements prepared once, in one transaction, on a connection set up as the
+// import sets up its own. Nothing of the sheet is read and nothing is checked.
+int runBareInserts(const QString& database, int rows) {
+    {
+        db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
+        schema::CreateProjectSchema(c);
+    }
+    std::vector<PlotRow> plots;
+    plots.reserve(static_cast<size_t>(rows));
+    for (int r = 1; r <= rows; ++r) plots.push_back(plotRow(r));
+    QElapsedTimer t;
+    t.start();
+    db::Connection c(database);
+    c.exec(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
+    sqlite3* h = c.handle();
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* plot = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO Parcels (CadastralNo, CadastralNo2, Area, CalcNo, Name, Address, KLADR, "
+                       "InnerArea, Utilization) VALUES (?,?,?,?,?,?,?,?,?)",
+                       -1, &plot, nullptr);
+    sqlite3_stmt* type[8] = {};
+    for (int k = 1; k <= 7; ++k)
+        sqlite3_prepare_v2(h, QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?)").arg(k).toUtf8().constData(), -1,
+                           &type[k], nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        const PlotRow& p = plots[static_cast<size_t>(r - 1)];
+        const QByteArray normal = QStringLiteral("61:%1:%2:%3")
+                                      .arg(r % 60 + 1, 2, 10, QLatin1Char('0'))
+                                      .arg(r / 100, 7, 10, QLatin1Char('0'))
+                                      .arg(r % 100 + 1, 4, 10, QLatin1Char('0'))
+                                      .toUtf8();
+        const QByteArray district = p.kladr.left(8) + "00000";
+        sqlite3_bind_text(plot, 1, normal.constData(), int(normal.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(plot, 2, p.number.constData(), int(p.number.size()), SQLITE_STATIC);
+        sqlite3_bind_double(plot, 3, p.area);
+        sqlite3_bind_int(plot, 4, p.calcNo);
+        sqlite3_bind_text(plot, 5, p.name.constData(), int(p.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(plot, 6, p.address.constData(), int(p.address.size()), SQLITE_STATIC);
+        sqlite3_bind_text(plot, 7, district.constData(), int(district.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(plot, 8, p.innerArea);
+        sqlite3_bind_text(plot, 9, p.use.constData(), int(p.use.size()), SQLITE_STATIC);
+        if (sqlite3_step(plot) != SQLITE_DONE) return 1;
+        sqlite3_reset(plot);
+        sqlite3_bind_int64(type[p.calcNo], 1, sqlite3_last_insert_rowid(h));
+        if (sqlite3_step(type[p.calcNo]) != SQLITE_DONE) return 1;
+        sqlite3_reset(type[p.calcNo]);
+    }
+    sqlite3_finalize(plot);
+    for (int k = 1; k <= 7; ++k) sqlite3_finalize(type[k]);
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+    const qint64 ms = t.elapsed();
+    std::printf("%lld %ld %d\n", static_cast<long long>(ms), PeakMemoryKb(), rows);
+    return 0;
 }
 
 int runOrcus(const QString& path) {
@@ -124,6 +200,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() >= 4 && args[1] == QLatin1String("--import-child")) return runImport(args[2], args[3]);
+    if (args.size() >= 4 && args[1] == QLatin1String("--floor-child")) return runBareInserts(args[2], args[3].toInt());
     int rows = 100000, runs = 3;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
@@ -132,7 +209,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
     writeWorkbook(book, rows);
-    long long bestOrcus = -1, bestImport = -1, bestRead = -1;
+    long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1;
     long peakOrcus = 0, peakImport = 0, peakRead = 0;
     QString stored;
     for (int run = 0; run < runs; ++run) {
@@ -140,6 +217,10 @@ int main(int argc, char** argv) {
         const QString database = dir.filePath(QStringLiteral("run%1.velm").arg(run));
         const QStringList i = child({QStringLiteral("--import-child"), book, database});
         const QStringList r = child({QStringLiteral("--read-child"), book});
+        const QString floorDatabase = dir.filePath(QStringLiteral("floor%1.velm").arg(run));
+        const QStringList f = child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows)});
+        QFile::remove(floorDatabase);
+        if (f.size() >= 2 && (bestFloor < 0 || f[0].toLongLong() < bestFloor)) bestFloor = f[0].toLongLong();
         if (r.size() >= 2) {
             if (bestRead < 0 || r[0].toLongLong() < bestRead) bestRead = r[0].toLongLong();
             peakRead = std::max(peakRead, r[1].toLong());
@@ -160,6 +241,9 @@ int main(int argc, char** argv) {
     std::printf("bare spreadsheet read (baseline): %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
     std::printf("the import's own sheet read:      %lld ms, peak %.1f MB\n", bestRead, peakRead / 1024.0);
     std::printf("import of the plots:              %lld ms, peak %.1f MB\n", bestImport, peakImport / 1024.0);
+    std::printf("bare inserts of the same plots:   %lld ms (the store's floor)\n", bestFloor);
+    std::printf("store: import %lld ms - its sheet read %lld ms = %lld ms, %.2fx the bare inserts\n", bestImport, bestRead,
+                bestImport - bestRead, bestFloor > 0 ? double(bestImport - bestRead) / double(bestFloor) : 0.0);
     std::printf("ratio: %.2fx (goal: within 2x, peak under 300 MB)\n",
                 bestOrcus > 0 ? double(bestImport) / double(bestOrcus) : 0.0);
     return 0;

@@ -11,16 +11,21 @@
 #include "core/schema/TemplateFile.h"
 #include "xml/exchange/AllocatorTuning.h"
 #include "xml/exchange/ListLoader.h"
+#include "xml/exchange/ListReader.h"
+#include "core/CadastralNumber.h"
+#include "platform/db/Connection.h"
 #include "xml/exchange/XmlFileKind.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <libxml/xmlreader.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace velm::xml::exchange;
 
@@ -29,6 +34,7 @@ namespace {
 struct Counts {
     qint64 nodes = 0;
     int loaded = 0;
+    double storeSeconds = 0;  // the timed part of the bare inserts
 };
 
 // A list as the cadastre hands it over: indented, Cyrillic texts, every element the loader
@@ -106,6 +112,57 @@ Counts LoadIntoProject(const QString& list, const QString& project)
     return c;
 }
 
+// The floor of the store: the plots of the list, read and converted first (not timed), then
+// inserted by one statement prepared once, in one transaction, on a connection set up as the
+// loader sets up its own. No look-up, no check, no protocol.
+Counts BareInserts(const QString& list, const QString& project)
+{
+    velm::schema::WriteTemplate(project);
+    struct Plot {
+        QString number, raw;
+        ParcelValues values;
+    };
+    std::vector<Plot> plots;
+    {
+        ListForRatingReader reader(list);
+        reader.ReadFrame();
+        const ListLoadContext context;
+        QStringList lines;
+        while (const auto parcel = reader.NextParcel()) {
+            Plot p;
+            p.raw = parcel->Attributes(QStringLiteral("CadastralNumber")).toString();
+            p.number = velm::NormalCadastralNo(p.raw);
+            ReadParcelFields(*parcel, p.raw, context, p.values, lines);
+            plots.push_back(std::move(p));
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    velm::db::Connection c(project);
+    c.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+    QStringList columns = {QStringLiteral("CadastralNo"), QStringLiteral("CadastralNo2")}, marks;
+    for (int k = 0; k < ParcelColumnCount; ++k)
+        columns << velm::db::quoteIdentifier(QLatin1String(ParcelColumnName(k)));
+    for (int k = 0; k < columns.size(); ++k)
+        marks << QStringLiteral("?");
+    c.begin();
+    velm::db::Statement insert = c.prepare(
+        QStringLiteral("INSERT INTO Parcels (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (const Plot& p : plots) {
+        insert.reset();
+        insert.bind(1, p.number);
+        insert.bind(2, p.raw);
+        for (int k = 0; k < ParcelColumnCount; ++k)
+            insert.bind(k + 3, p.values.columns[k] ? *p.values.columns[k] : QVariant());
+        insert.exec();
+    }
+    c.commit();
+    Counts counts;
+    counts.loaded = int(plots.size());
+    counts.storeSeconds = double(timer.nsecsElapsed()) / 1e9;
+    return counts;
+}
+
 void Print(const char* name, const ChildRun<Counts>& m)
 {
     std::printf("%-36s %7.3f s wall %7.3f s cpu  peak RSS %7.1f MB%s\n", name, m.seconds, m.cpuSeconds,
@@ -133,16 +190,23 @@ int main(int argc, char** argv)
         if (!best.ok || (run.ok && run.seconds < best.seconds))
             best = run;
     };
-    ChildRun<Counts> bare, load;
+    ChildRun<Counts> bare, load, floor;
     for (int repeat = 0; repeat < 3; ++repeat) {
         fastest(bare, RunInChild<Counts>([&] { return BareReaderPass(list); }));
         fastest(load, RunInChild<Counts>([&] {
             return LoadIntoProject(list, temp.filePath(QStringLiteral("project%1.velm").arg(repeat)));
         }));
+        const auto f = RunInChild<Counts>([&] {
+            return BareInserts(list, temp.filePath(QStringLiteral("floor%1.velm").arg(repeat)));
+        });
+        if (!floor.ok || (f.ok && f.result.storeSeconds < floor.result.storeSeconds))
+            floor = f;
     }
     Print("bare xmlTextReader pass (baseline)", bare);
     Print("list loader into a new project", load);
     std::printf("plots stored: %d of %d\n", load.result.loaded, plots);
+    std::printf("bare inserts of the same plots (the store's floor): %.3f s wall, %.2fx the bare reader\n",
+                floor.result.storeSeconds, floor.result.storeSeconds / bare.seconds);
     std::printf("time ratio loader / bare reader: %.2f wall, %.2f cpu\n", load.seconds / bare.seconds,
                 load.cpuSeconds / bare.cpuSeconds);
     return load.ok && bare.ok && load.result.loaded == plots ? 0 : 1;

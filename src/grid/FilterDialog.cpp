@@ -202,7 +202,7 @@ bool TfrmFilter::FormCloseQuery() {
         if (!row->Complete()) return false;
         const FilterSql c = row->Condition(QStringLiteral("flt%1").arg(++n));
         if (!c.ok) {
-            if (!c.error.isEmpty()) AppMessageBox(c.error, MB_INFO);
+            if (!c.error.isEmpty()) AppMessageBox(c.error, MB_ERROR);
             return false;
         }
         text += c.text;

@@ -153,7 +153,7 @@ bool TfrmUpdate::ApplyGroupModification() {
     const bool linkShown = !cbLinkValue->isHidden();
     if (isQualitativeFactor(fieldName) && column->PickList) {
         if (cbLinkValue->currentIndex() < 0) {
-            AppMessageBox(QStringLiteral("Выберите из списка значение качественного фактора!!!"), MB_INFO);
+            AppMessageBox(QStringLiteral("Выберите из списка значение качественного фактора!!!"), MB_ERROR);
             return false;
         }
         const int id = cbLinkValue->currentData().toInt();
@@ -161,7 +161,7 @@ bool TfrmUpdate::ApplyGroupModification() {
         db::Connection* c = ds->connection();
         const QVariant code = c ? c->scalar(QStringLiteral("SELECT FCode FROM FQValues WHERE ID = ?1"), {id}) : QVariant();
         if (!code.isValid()) {
-            AppMessageBox(QStringLiteral("Отсутствует код для качественного фактора!!!"), MB_INFO);
+            AppMessageBox(QStringLiteral("Отсутствует код для качественного фактора!!!"), MB_ERROR);
             return false;
         }
         job.keyValue = code;

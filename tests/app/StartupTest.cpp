@@ -61,6 +61,9 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);
     EXPECT_EQ(QApplication::applicationDisplayName(), "ВЕЛМ-С");
+    // Qt's own texts are Russian under any locale (the tests run under the C locale).
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Открыть"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
     // Closing with no database open asks nothing and is allowed.
     QCloseEvent close;
     QApplication::sendEvent(WndMain, &close);

@@ -120,11 +120,13 @@ struct FilterDialogFixture : ::testing::Test {
     std::unique_ptr<TTavDBGrid> grid = makeGrid();
     TfrmFilter dialog;
     std::vector<QString> shown;
+    std::vector<int> kinds;
     velm::MessageBoxHook previous;
     void SetUp() override {
         bindAll(*grid, *ds, 2);
-        previous = velm::SetMessageBoxHook([this](const QString& text, int) {
+        previous = velm::SetMessageBoxHook([this](const QString& text, int kind) {
             shown.push_back(text);
+            kinds.push_back(kind);
             return int(velm::ID_OK);
         });
         dialog.SetGrid(grid.get());
@@ -165,6 +167,7 @@ TEST_F(FilterDialogFixture, ComposesRowsWithAndOr) {
     EXPECT_FALSE(dialog.FormCloseQuery());
     EXPECT_EQ(dialog.FilterText, before);
     ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(kinds[0], velm::MB_ERROR);
 }
 
 TEST_F(FilterDialogFixture, EmptyEqualsAndRowChaining) {

@@ -12,6 +12,13 @@ const std::array<const char*, crop::kCount> kCropNames = {
 const char* const kUnknown = "?????";
 }  // namespace
 
+std::vector<int> CropsWithYield() {
+    std::vector<int> crops;
+    for (int k = 1; k <= crop::kCount; ++k)
+        if (k != crop::BareFallow) crops.push_back(k);
+    return crops;
+}
+
 QString CropName(int cropNo) {
     if (cropNo < 1 || cropNo > crop::kCount) return {};
     return QString::fromUtf8(kCropNames[cropNo - 1]);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace velm::agro {
 
@@ -30,6 +31,9 @@ constexpr int Pasture = 16;
 // Crops with a price row in every sub-zone: 1..13.
 constexpr int PricedCrops = 13;
 }  // namespace crop
+
+// The crops that have a yield, in their order: every evaluation crop but bare fallow.
+std::vector<int> CropsWithYield();
 
 // Name of crop 1..16 as the system shows it; empty for any other number.
 QString CropName(int cropNo);

@@ -71,6 +71,23 @@ int ClayBand(int percentGl) {
     return 5;
 }
 
+QString MissingYieldBand(const SoilRow& row, const CropValues& yields, const AgroReference& ref,
+                         bool useReferenceRotation) {
+    const SubZone* zone = ref.subZone(row.agroZoneNo);
+    if (!zone) return {};  // the balance itself names the missing sub-zone
+    for (int cropNo = 1; cropNo <= crop::PricedCrops; ++cropNo) {
+        const double s = useReferenceRotation ? zone->vp[cropNo] : row.vp[cropNo];
+        const double y = yields[cropNo];
+        if (s != 0 && y > 0 && !findBand(ref, cropNo, y))
+            return QStringLiteral("Не заполнена таблица коэффициентов методики Uravnenia (нет уравнений культуры "
+                                  "№ %1 для урожайности %2)!!!\r\nБаланс гумуса почвы с кодом %3 не рассчитан.")
+                .arg(cropNo)
+                .arg(y, 0, 'g', 6)
+                .arg(row.code);
+    }
+    return {};
+}
+
 HumusBalance CalcHumusBalance(const SoilRow& row, const CropValues& yields, const AgroReference& ref,
                               bool useReferenceRotation) {
     HumusBalance hb;

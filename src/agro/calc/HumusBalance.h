@@ -36,4 +36,11 @@ int ClayBand(int percentGl);
 HumusBalance CalcHumusBalance(const SoilRow& row, const CropValues& yields, const AgroReference& ref,
                               bool useReferenceRotation);
 
+// The balance reads the by-product, residues and roots of a crop from the yield band of
+// `Uravnenia` its yield falls in; a crop of the rotation with a yield that no band holds would
+// be balanced from zeros. Empty when every such crop finds its band, else the message that names
+// the table, the crop and the yield.
+QString MissingYieldBand(const SoilRow& row, const CropValues& yields, const AgroReference& ref,
+                         bool useReferenceRotation);
+
 }  // namespace velm::agro

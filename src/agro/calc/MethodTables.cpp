@@ -43,4 +43,8 @@ QString MissingMethodTable(const AgroReference& ref) {
     return {};
 }
 
+QString MissingCoefficientRefusal(const QString& missing) {
+    return QStringLiteral("Не хватает коэффициентов методики для расчета урожайности!!!\r\n") + missing;
+}
+
 }  // namespace velm::agro

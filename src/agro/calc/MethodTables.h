@@ -17,4 +17,8 @@ QStringList MethodTableNames();
 // first table that is missing.
 QString MissingMethodTable(const AgroReference& ref);
 
+// The message that refuses a yield calculation in which a row needed a coefficient (a record, key or
+// column of a method table) that the project lacks; `missing` names the row and what it lacked.
+QString MissingCoefficientRefusal(const QString& missing);
+
 }  // namespace velm::agro

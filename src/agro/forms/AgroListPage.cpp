@@ -4,8 +4,10 @@
 #include "core/DataModuleFunctions.h"
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/formTreeKLADR.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include <QComboBox>
 #include <QDateTime>
 #include <QToolButton>
 
@@ -31,6 +33,24 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
     } catch (const std::exception& e) {
         AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
     }
+}
+
+void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
+                                      std::function<void(const QString& code)> addressChanged,
+                                      std::function<void()> landUserChosen) {
+    picker = new TfrmKLADR(this);
+    picker->setObjectName(QStringLiteral("frmKLADR"));
+    picker->OnChange = [changed = std::move(addressChanged)](TfrmKLADR*, const QString& code, const QString&) {
+        changed(code);
+    };
+    RegisterKladrPicker(picker);
+    combo = new QComboBox(this);
+    combo->setObjectName(QStringLiteral("cbZors"));
+    combo->setToolTip(comboHint);
+    combo->setMinimumContentsLength(30);
+    connect(combo, &QComboBox::activated, this, [chosen = std::move(landUserChosen)] { chosen(); });
+    AddToolControl(picker);
+    AddToolControl(combo);
 }
 
 QToolButton* TAgroListPage::AddButton(const char* name, const QString& hint, const char* icon,
@@ -90,6 +110,22 @@ QVariant TAgroListPage::Current(const char* field) const {
     db::DataSet* ds = PageDataSet();
     if (!ds || !ds->isActive() || ds->isEmpty()) return {};
     return ds->field(QLatin1String(field)).value();
+}
+
+QString TAgroListPage::LandUserExportTitle(const QString& address, const QString& landUser) const {
+    return TPageBase::ExportTitle() + QStringLiteral(" (") + address + QStringLiteral(" - ") + landUser + QLatin1Char(')');
+}
+
+ExcelSheetLayout TAgroListPage::SoilRowsSheet(int pagesWide) {
+    ExcelSheetLayout sheet;
+    sheet.freezeRow = 4;
+    sheet.freezeColumn = 3;
+    sheet.landscape = true;
+    sheet.fitPagesWide = pagesWide;
+    sheet.fitPagesTall = 10000;
+    sheet.repeatRows = QStringLiteral("$3:$3");
+    sheet.repeatColumns = QStringLiteral("$A:$A");
+    return sheet;
 }
 
 }  // namespace velm

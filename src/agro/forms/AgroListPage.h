@@ -6,9 +6,11 @@
 #include <QVariantList>
 #include <functional>
 
+class QComboBox;
 class QToolButton;
 
 namespace velm {
+class TfrmKLADR;
 
 class TAgroListPage : public TPageBase {
     Q_OBJECT
@@ -22,6 +24,11 @@ protected:
     // Re-opens the page's query with its values and those of the page filter; an error is shown
     // and leaves the list closed.
     void OpenWith(const QString& sql, const QMap<QString, QVariant>& params);
+    // The address picker and the land-user combo of a page over soil rows, first in the tool row:
+    // `addressChanged` follows a new address, `landUserChosen` a choice in the combo.
+    void AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
+                           std::function<void(const QString& code)> addressChanged,
+                           std::function<void()> landUserChosen);
     // A tool button of the page, placed before the standard ones.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> click);
     // Gives a standard tool button the name the page's enabling rules know it by.
@@ -37,6 +44,13 @@ protected:
     agro::DeleteOutcome RemoveRows(const Remove& remove, const QString& operation = QStringLiteral("tbDelete"));
     // The current row's value of a field (null without a row).
     QVariant Current(const char* field) const;
+
+    // The workbook title of a list of soil rows: the page title, " (", the address, " - ", the
+    // land user and ")".
+    QString LandUserExportTitle(const QString& address, const QString& landUser) const;
+    // The sheet of a list of soil rows: panes frozen below the header and right of the soil, landscape,
+    // `pagesWide` pages wide, the caption row and the first column on every printed page.
+    static ExcelSheetLayout SoilRowsSheet(int pagesWide);
 };
 
 }  // namespace velm

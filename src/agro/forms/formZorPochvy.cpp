@@ -1,4 +1,5 @@
 #include "formZorPochvy.h"
+#include "formZPGraph.h"
 #include "agro/run/SpecificCostCommand.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
@@ -92,18 +93,10 @@ QString SoilRowsSql(bool landUser, const QString& filter) {
 }  // namespace
 
 TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, parent) {
-    frmKLADR = new TfrmKLADR(this);
-    frmKLADR->setObjectName(QStringLiteral("frmKLADR"));
-    frmKLADR->OnChange = [this](TfrmKLADR*, const QString& code, const QString&) { OnAddressChange(code); };
-    RegisterKladrPicker(frmKLADR);
-    cbZors = new QComboBox(this);
-    cbZors->setObjectName(QStringLiteral("cbZors"));
-    cbZors->setToolTip(QStringLiteral("Землепользование (Del - очистить выбор)"));
-    cbZors->setMinimumContentsLength(30);
+    AddLandUserChoice(
+        frmKLADR, cbZors, QStringLiteral("Землепользование (Del - очистить выбор)"),
+        [this](const QString& code) { OnAddressChange(code); }, [this] { Reload(); });
     cbZors->installEventFilter(this);
-    connect(cbZors, &QComboBox::activated, this, [this] { Reload(); });
-    AddToolControl(frmKLADR);
-    AddToolControl(cbZors);
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
     tbCalcSpecificCost = AddButton("tbCalcSpecificCost",
                                    QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),
@@ -111,11 +104,10 @@ TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, par
     tbCalcSpecificCost2 = AddButton("tbCalcSpecificCost2",
                                     QStringLiteral("Рассчитать удельный показатель стоимости по району"),
                                     "tools-wizard", [this] { tbCalcSpecificCost2Click(); });
-    // A run over the whole region is not offered: the run values a land user or a district.
     tbCalcSpecificCost3 = AddButton("tbCalcSpecificCost3",
                                     QStringLiteral("Рассчитать удельный показатель стоимости по региону"),
-                                    "applications-science", [] {});
-    tbCalcSpecificCost3->hide();
+                                    "applications-science", [this] { tbCalcSpecificCost3Click(); });
+    tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-pie", [this] { tbGraphClick(); });
     // The enabling rules know the export button of this page by its old name.
     Rename(tbExportExcel, "tbImportExcel");
 }
@@ -155,6 +147,7 @@ void TfrmZorPochvy::Reload() {
                                                  {QStringLiteral("zor"), zor},
                                                  {QStringLiteral("address"), KladrLikePattern(AddressCode())}});
     ApplyRules();
+    if (frmZPGraph && frmZPGraph->isVisible()) frmZPGraph->DrawChart();
 }
 
 void TfrmZorPochvy::FormShow() {
@@ -181,6 +174,8 @@ void TfrmZorPochvy::ShowPreset(const PageAction& action) {
         if (w) w->setVisible(!resultMode_);
     tbCalcSpecificCost->setVisible(resultMode_);
     tbCalcSpecificCost2->setVisible(resultMode_);
+    tbCalcSpecificCost3->setVisible(resultMode_);
+    tbGraph->setVisible(resultMode_);
     const QString p = QStringLiteral("adsZorPochvy");
     QStringList hidden;
     const QStringList input = {QStringLiteral("PercentGl"), QStringLiteral("ZOR")};
@@ -256,11 +251,11 @@ void TfrmZorPochvy::DeleteCurrent() {
     });
 }
 
-void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {
+void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode, const QString& addressText) {
     if (!RequireAdminRole()) return;
     EndEditMode();
     agro::SpecificCostCaptions captions;
-    captions.district = frmKLADR->GetAddress();
+    captions.district = addressText;
     captions.landUser = zorId ? cbZors->currentText() : QString();
     agro::CalcSpecificCostWithProgress({zorId, addressCode}, captions, this);
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
@@ -268,7 +263,7 @@ void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode) {
 }
 
 void TfrmZorPochvy::tbCalcSpecificCostClick() {
-    if (ChosenZorId() != 0) RunAndReload(ChosenZorId(), QString());
+    if (ChosenZorId() != 0) RunAndReload(ChosenZorId(), QString(), frmKLADR->GetAddress());
 }
 
 void TfrmZorPochvy::tbCalcSpecificCost2Click() {
@@ -277,26 +272,38 @@ void TfrmZorPochvy::tbCalcSpecificCost2Click() {
         AppMessageBox(QStringLiteral("Выберите район или город!!!"), MB_ERROR);
         return;
     }
-    RunAndReload(0, code);
+    RunAndReload(0, code, frmKLADR->GetAddress());
+}
+
+void TfrmZorPochvy::tbCalcSpecificCost3Click() {
+    if (!RequireAdminRole()) return;
+    // The region's code: its two digits and eleven zeros select every land user of the project.
+    const QString region = GetProjectVar(QStringLiteral("KLADR")).left(2);
+    if (region.size() != 2) {
+        AppMessageBox(QStringLiteral("Ошибка при определении кладера региона!!!"), MB_ERROR);
+        return;
+    }
+    const QString code = region + QString(11, QLatin1Char('0'));
+    RunAndReload(0, code, frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString());
+}
+
+void TfrmZorPochvy::tbGraphClick() {
+    if (!frmZPGraph) frmZPGraph = new TfrmZPGraph(window());
+    frmZPGraph->SetSelectionSource([this] {
+        const qint64 zor = ChosenZorId();
+        return SoilChartSource{frmKLADR->GetAddress(), zor ? cbZors->currentText() : QString(), zor,
+                               KladrLikePattern(AddressCode())};
+    });
+    if (frmZPGraph->isVisible()) frmZPGraph->DrawChart();
+    else frmZPGraph->show();  // the window draws when it is shown
+    frmZPGraph->raise();
 }
 
 QString TfrmZorPochvy::ExportTitle() const {
-    const QString user = ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все");
-    return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QStringLiteral(" - ") + user +
-           QLatin1Char(')');
+    return LandUserExportTitle(frmKLADR->GetAddress(), ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все"));
 }
 
-ExcelSheetLayout TfrmZorPochvy::SheetLayout() const {
-    ExcelSheetLayout sheet;
-    sheet.freezeRow = 4;
-    sheet.freezeColumn = 3;
-    sheet.landscape = true;
-    sheet.fitPagesWide = 1;
-    sheet.fitPagesTall = 10000;
-    sheet.repeatRows = QStringLiteral("$3:$3");
-    sheet.repeatColumns = QStringLiteral("$A:$A");
-    return sheet;
-}
+ExcelSheetLayout TfrmZorPochvy::SheetLayout() const { return SoilRowsSheet(1); }
 
 TfrmZorPochvy* CreateZorPochvyPage(TWndMain* window) {
     if (!frmZorPochvy) frmZorPochvy = new TfrmZorPochvy(window);

@@ -23,7 +23,8 @@ public:
     QToolButton* tbAdd;
     QToolButton* tbCalcSpecificCost;   // the chosen land user
     QToolButton* tbCalcSpecificCost2;  // every land user of the picked district
-    QToolButton* tbCalcSpecificCost3;  // the region: not offered (hidden)
+    QToolButton* tbCalcSpecificCost3;  // every land user of the region
+    QToolButton* tbGraph;              // the diagrams of the listed rows
     grid::TTavDBGrid* DBZorPochvy = nullptr;
 
     // The land user chosen in cbZors; 0 when none.
@@ -42,6 +43,8 @@ public:
     void tbAddClick();
     void tbCalcSpecificCostClick();
     void tbCalcSpecificCost2Click();
+    void tbCalcSpecificCost3Click();
+    void tbGraphClick();
 
 protected:
     void ShowPreset(const PageAction& action) override;
@@ -54,7 +57,7 @@ protected:
     ExcelSheetLayout SheetLayout() const override;
 
 private:
-    void RunAndReload(qint64 zorId, const QString& addressCode);
+    void RunAndReload(qint64 zorId, const QString& addressCode, const QString& addressText);
     bool resultMode_ = false;
 };
 

@@ -120,8 +120,7 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     run.protocol_ = yields.errorText;
     // A row valued without one of its coefficients would carry a made-up value: refuse instead.
     if (!yields.missingCoefficient.isEmpty()) {
-        run.refusal_ = QStringLiteral("Не хватает коэффициентов методики для расчета урожайности!!!\r\n") +
-                       yields.missingCoefficient;
+        run.refusal_ = MissingCoefficientRefusal(yields.missingCoefficient);
         return run;
     }
     const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);

@@ -1,6 +1,12 @@
 #include "FileDialogs.h"
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
 
 namespace velm {
 
@@ -8,6 +14,48 @@ namespace {
 FileDialogHook& hook() {
     static FileDialogHook h;
     return h;
+}
+
+// Qt's file list writes sizes and dates in the system's locale and names folders in English
+// whatever the translations: the shell's choosers show them in Russian under any locale.
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        switch (index.column()) {
+        case SizeColumn: return info.isDir() ? QString() : russian.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
+        case TypeColumn:
+            if (info.isDir()) return QStringLiteral("Папка");
+            return info.suffix().isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + info.suffix().toUpper();
+        case DateColumn: return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        default: return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    enum { SizeColumn = 1, TypeColumn = 2, DateColumn = 3 };
+};
+
+// Every chooser is Qt's own dialog, large enough for its columns, with the Russian column texts.
+void prepare(QFileDialog& d) {
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setProxyModel(new RussianFileColumns(&d));
+    QSize size(960, 600);
+    if (const QScreen* s = d.screen()) size = size.boundedTo(s->availableGeometry().size() * 9 / 10);
+    d.resize(size);
+    // The name takes the room left; size, type and date are as wide as their texts.
+    if (auto* details = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
 }
 }  // namespace
 
@@ -22,6 +70,7 @@ QString ProjectFileFilter() { return QStringLiteral("Базы кадастров
 QString ChooseOpenFile(QWidget* parent, const QString& proposed, const QString& filter) {
     if (hook()) return hook()(FileDialogKind::Open, proposed);
     QFileDialog d(parent, QString(), QFileInfo(proposed).path(), filter);
+    prepare(d);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     d.selectFile(QFileInfo(proposed).fileName());
@@ -31,6 +80,7 @@ QString ChooseOpenFile(QWidget* parent, const QString& proposed, const QString& 
 QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filter, const QString& defaultSuffix) {
     if (hook()) return hook()(FileDialogKind::Save, proposed);
     QFileDialog d(parent, QString(), proposed, filter);
+    prepare(d);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setDefaultSuffix(defaultSuffix);
@@ -39,7 +89,11 @@ QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& 
 
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
     if (hook()) return hook()(FileDialogKind::Folder, start);
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    QFileDialog d(parent, title, start);
+    prepare(d);
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
 }
 
 }  // namespace velm

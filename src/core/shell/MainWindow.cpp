@@ -227,6 +227,9 @@ void TWndMain::BuildPanels() {
         (*pane)->setFrameShape(QFrame::StyledPanel);
         h->addWidget(*pane);
     }
+    // A hint longer than its pane widens the pane as far as the window allows, instead of being cut.
+    Pane1->setMinimumWidth(100);
+    Pane1->setMaximumWidth(QWIDGETSIZE_MAX);
     h->addStretch();
     statusBar()->addWidget(Panel1, 1);
     statusBar()->setSizeGripEnabled(true);

@@ -1,4 +1,5 @@
 #include "Ribbon.h"
+#include <algorithm>
 #include "RecentList.h"
 #include <QAction>
 #include <QFrame>
@@ -18,6 +19,24 @@ namespace velm {
 namespace {
 constexpr int kSmallRows = 3;
 const char* kGroupBody = "ribbonGroupBody";
+
+// A large button's text goes on two lines when long, broken at the space nearest the middle.
+QString largeButtonText(const QString& t) {
+    const int mid = t.size() > 12 ? t.indexOf(QLatin1Char(' '), t.size() / 2 - 3) : -1;
+    return mid > 0 ? t.left(mid) + QLatin1Char('\n') + t.mid(mid + 1) : t;
+}
+
+// A large button: icon over its text, at least as wide as its longest line, which the style
+// would otherwise cut.
+void makeLarge(QToolButton* b, const QString& text) {
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(32, 32));
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
+    b->setMinimumWidth(std::max(64, widest + 24));
+}
 }  // namespace
 
 void SetUpIconTheme() {
@@ -119,14 +138,78 @@ QWidget* TRibbon::groupWidget(const QString& tab, const QString& group) {
     auto* caption = new QLabel(group, frame);
     caption->setObjectName(QStringLiteral("ribbonGroupCaption"));
     caption->setAlignment(Qt::AlignCenter);
+    auto* collapsed = new QToolButton(frame);
+    collapsed->setObjectName(QStringLiteral("ribbonGroupMenu"));
+    collapsed->setAutoRaise(true);
+    collapsed->setPopupMode(QToolButton::InstantPopup);
+    collapsed->setText(largeButtonText(group));
+    collapsed->setToolTip(group);
+    makeLarge(collapsed, collapsed->text());
+    collapsed->setMenu(new QMenu(collapsed));
+    collapsed->hide();
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(3, 1, 3, 1);
     v->setSpacing(0);
     v->addWidget(body, 1);
+    v->addWidget(collapsed, 1);
     v->addWidget(caption);
     auto* row = static_cast<QHBoxLayout*>(page->layout());
     row->insertWidget(row->count() - 1, frame);
+    groups_.push_back({t, group, body, collapsed});
     return body;
+}
+
+const TRibbon::Group* TRibbon::findGroup(const QString& tab, const QString& group) const {
+    for (const Group& g : groups_)
+        if (g.caption == group && tabs_->tabText(g.tab) == tab) return &g;
+    return nullptr;
+}
+
+QToolButton* TRibbon::GroupMenuButton(const QString& tab, const QString& group) const {
+    const Group* g = findGroup(tab, group);
+    return g ? g->menuButton : nullptr;
+}
+
+bool TRibbon::IsGroupCollapsed(const QString& tab, const QString& group) const {
+    const Group* g = findGroup(tab, group);
+    return g && g->body->isHidden();
+}
+
+void TRibbon::setCollapsed(const Group& g, bool collapsed) {
+    g.body->setHidden(collapsed);
+    g.menuButton->setVisible(collapsed);
+    QWidget* frame = g.body->parentWidget();
+    frame->layout()->invalidate();
+    frame->updateGeometry();
+}
+
+void TRibbon::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitGroups();
+}
+
+void TRibbon::fitGroups() {
+    if (layout()) layout()->activate();
+    const int room = pages_->contentsRect().width();
+    for (int t = 0; t < pages_->count(); ++t) {
+        QLayout* row = static_cast<QScrollArea*>(pages_->widget(t))->widget()->layout();
+        std::vector<const Group*> ofTab;
+        for (const Group& g : groups_)
+            if (g.tab == t) {
+                setCollapsed(g, false);
+                ofTab.push_back(&g);
+            }
+        row->invalidate();
+        // The widest groups give way first, so that as many commands as possible keep their
+        // buttons; the scroll bar stays for a window narrower than every group collapsed.
+        std::stable_sort(ofTab.begin(), ofTab.end(), [](const Group* a, const Group* b) {
+            return a->body->sizeHint().width() > b->body->sizeHint().width();
+        });
+        for (auto it = ofTab.begin(); it != ofTab.end() && row->sizeHint().width() > room; ++it) {
+            setCollapsed(**it, true);
+            row->invalidate();
+        }
+    }
 }
 
 void TRibbon::AddButton(const QString& tab, const QString& group, QAction* action, bool large,
@@ -142,18 +225,8 @@ void TRibbon::AddButton(const QString& tab, const QString& group, QAction* actio
     int column = body->property("column").isValid() ? body->property("column").toInt() : -1;
     int rows = body->property("rows").toInt();
     if (large) {
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(32, 32));
-        b->setMinimumWidth(64);
-        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-        const QString t = action->iconText();
-        const int mid = t.size() > 12 ? t.indexOf(QLatin1Char(' '), t.size() / 2 - 3) : -1;
-        if (mid > 0) action->setIconText(t.left(mid) + QLatin1Char('\n') + t.mid(mid + 1));
-        // The style elides a line it thinks too long: leave room for the longest one.
-        int widest = 0;
-        for (const QString& line : action->iconText().split(QLatin1Char('\n')))
-            widest = std::max(widest, b->fontMetrics().horizontalAdvance(line));
-        b->setMinimumWidth(std::max(64, widest + 24));
+        action->setIconText(largeButtonText(action->iconText()));
+        makeLarge(b, action->iconText());
         grid->addWidget(b, 0, ++column, kSmallRows, 1);
         rows = kSmallRows;
     } else {
@@ -167,6 +240,21 @@ void TRibbon::AddButton(const QString& tab, const QString& group, QAction* actio
         grid->addWidget(b, rows++, column, Qt::AlignLeft | Qt::AlignTop);
     }
     b->setDefaultAction(action);
+    // The same command in the menu of the group's collapsed form.
+    for (const Group& g : groups_)
+        if (g.body == body) {
+            QToolButton* collapsed = g.menuButton;
+            collapsed->menu()->addAction(action);
+            if (collapsed->icon().isNull()) collapsed->setIcon(action->icon());
+            // Enabled while any of its commands is.
+            auto follow = [collapsed] {
+                bool any = false;
+                for (const QAction* a : collapsed->menu()->actions()) any = any || a->isEnabled();
+                collapsed->setEnabled(any);
+            };
+            connect(action, &QAction::changed, collapsed, follow);
+            follow();
+        }
     body->setProperty("column", column);
     body->setProperty("rows", rows);
     buttons_ << b;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -39,13 +40,30 @@ public:
 
     QToolButton* HelpButton() const { return help_; }
     QToolButton* MenuButton() const { return menuButton_; }
+    // The button standing for a group that is too wide for the window: one large button with the
+    // group's caption that opens a menu of the group's commands (null for an unknown group).
+    QToolButton* GroupMenuButton(const QString& tab, const QString& group) const;
+    bool IsGroupCollapsed(const QString& tab, const QString& group) const;
 
 signals:
     void RecentItemClicked(int index);
     void HelpClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    struct Group {
+        int tab;
+        QString caption;
+        QWidget* body;              // the buttons
+        QToolButton* menuButton;    // shown instead of the buttons when collapsed
+    };
     QWidget* groupWidget(const QString& tab, const QString& group);
+    const Group* findGroup(const QString& tab, const QString& group) const;
+    // Collapses groups from the right of each tab until the tab fits the ribbon's width.
+    void fitGroups();
+    static void setCollapsed(const Group& g, bool collapsed);
 
     QTabBar* tabs_;
     QStackedWidget* pages_;
@@ -55,6 +73,7 @@ private:
     QAction* recentTitle_ = nullptr;
     QList<QAction*> recent_;
     QList<QToolButton*> buttons_;
+    std::vector<Group> groups_;
 };
 
 // Icons come from the installed freedesktop icon theme (Breeze where available).

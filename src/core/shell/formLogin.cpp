@@ -14,7 +14,7 @@ namespace velm {
 bool IsAdmin = false;
 TfrmLogin* frmLogin = nullptr;
 
-void ShowAdminOnly() { AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_INFO); }
+void ShowAdminOnly() { AppMessageBox(QStringLiteral("Действие доступно только администратору!!!"), MB_ERROR); }
 
 bool RequireAdminRole() {
     if (IsAdmin) return true;
@@ -66,7 +66,7 @@ void TfrmLogin::accept() {
         QDialog::accept();
         return;
     }
-    AppMessageBox(QStringLiteral("Введите правильно имя пользователя и пароль!!!"), MB_INFO);
+    AppMessageBox(QStringLiteral("Введите правильно имя пользователя и пароль!!!"), MB_ERROR);
 }
 
 }  // namespace velm

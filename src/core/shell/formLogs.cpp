@@ -5,7 +5,9 @@
 #include "platform/db/DataSet.h"
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -40,12 +42,25 @@ void TfrmLogs::BuildGrid() {
         .headerRows = 2,
         .captionHeight = 58,
         .numberRow = 1,
+        // The text fields are far longer than what they hold: widths for the usual contents keep
+        // the start and end times in view.
         .columns = {{.width = 8, .align = kAlignCentre, .access = ReadOnly, .caption = "№ п/п"},
-                    {.field = "Comp"}, {.field = "CompUser"}, {.field = "BaseUser"}, {.field = "ObjectName"},
-                    {.field = "OperationName"}, {.field = "Count"}, {.field = "StartTime"}, {.field = "EndTime"}},
+                    {.field = "Comp", .width = 14}, {.field = "CompUser", .width = 14}, {.field = "BaseUser", .width = 13},
+                    {.field = "ObjectName", .width = 30}, {.field = "OperationName", .width = 24},
+                    {.field = "Count", .width = 9}, {.field = "StartTime", .width = 19}, {.field = "EndTime", .width = 19}},
     };
     DBLogs = pageGrid_.Build(this, *dm->adtLogs, kLogsGrid);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, DBLogs, 1);
+    fitWidthToColumns();
+}
+
+void TfrmLogs::fitWidthToColumns() {
+    int columns = 0;
+    for (int c = 0; c < DBLogs->GetColCount(); ++c) columns += DBLogs->ColWidth(c);
+    // Room for the grid's frame and its vertical scroll bar, within the screen.
+    int wanted = columns + 2 * DBLogs->frameWidth() + DBLogs->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    if (width() < wanted) resize(wanted, height());
 }
 
 void TfrmLogs::LoadLogs() {

@@ -25,6 +25,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Widens the window, within the screen, until every column is in view.
+    void fitWidthToColumns();
+
     TPageGrid pageGrid_;
 };
 

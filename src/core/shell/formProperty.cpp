@@ -245,7 +245,7 @@ void TfrmProperty::FormShow() {
 
 bool TfrmProperty::Validate() {
     auto refuse = [](QLineEdit* e, const char* text) {
-        AppMessageBox(QString::fromUtf8(text), MB_INFO);
+        AppMessageBox(QString::fromUtf8(text), MB_ERROR);
         e->setFocus();
         return false;
     };

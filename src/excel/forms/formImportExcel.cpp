@@ -1,6 +1,7 @@
 #include "formImportExcel.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/formProgress.h"
 #include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -182,7 +182,7 @@ void TfrmImportExcel::done(int r) {
 void TfrmImportExcel::btGetPathClick() {
     const QString filter = QStringLiteral("Файлы Excel (*.xls *.xlsx *.ods)");
     const QString path = ChooseOpenFile ? ChooseOpenFile(filter, edPath->text())
-                                        : QFileDialog::getOpenFileName(this, QString(), edPath->text(), filter);
+                                        : ::velm::ChooseOpenFile(this, edPath->text(), filter);
     if (path.isEmpty()) return;
     edPath->setText(path);
     FilePath = path;
@@ -272,9 +272,9 @@ void TfrmImportExcel::btFormLoadClick() {
                 skipped << QStringLiteral("*** Файл пропущен, это не книга Excel: ") + name;
                 continue;
             }
-            StartLoad(folder.filePath(name), relations, first);
+            const bool goOn = StartLoad(folder.filePath(name), relations, first);
             first = false;
-            if (progress()->result() == QDialog::Rejected) break;
+            if (!goOn) break;
         }
         skipped.sort();
         lbProtocol->addItems(skipped);
@@ -282,13 +282,13 @@ void TfrmImportExcel::btFormLoadClick() {
     if (lbProtocol->count() == 0) done(kCloseResult);
 }
 
-void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
-    if (path.isEmpty()) return;
+bool TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
+    if (path.isEmpty()) return true;
     if (first) deletePending_ = false;
     if (first && HasOldData) {
         if (!frmLoadQuestion) frmLoadQuestion = new TfrmLoadQuestion(this);
         frmLoadQuestion->rbAdd->setChecked(true);
-        if (frmLoadQuestion->exec() != QDialog::Accepted) return;
+        if (frmLoadQuestion->exec() != QDialog::Accepted) return false;
         deletePending_ = frmLoadQuestion->rbDel->isChecked();
     }
     if (first) lbProtocol->clear();
@@ -315,10 +315,15 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
         lbProtocol->setCurrentRow(lbProtocol->count() - 1);
     });
     connect(&worker, &excel::ImportThread::rangeSet, p, [p](int maximum) { p->pb->setRange(0, maximum); });
-    connect(&worker, &excel::ImportThread::progressed, p, [p](int position, const QString& label) {
-        p->pb->setValue(std::min(position, p->pb->maximum()));
-        p->Label->setText(label);
-    });
+    // The worker waits until its progress is shown: a cancel pressed on the shown figure stops
+    // the run right there, before the next row.
+    connect(
+        &worker, &excel::ImportThread::progressed, p,
+        [p](int position, const QString& label) {
+            p->Label->setText(label);
+            p->pb->setValue(std::min(position, p->pb->maximum()));
+        },
+        Qt::BlockingQueuedConnection);
     connect(&worker, &QThread::finished, this, [this, p] {
         QCoreApplication::postEvent(p, new WorkerDoneEvent());
         bbClose->setEnabled(true);
@@ -349,6 +354,7 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
         AfterFirstStoredRow = nullptr;
         once();
     }
+    return !p->Cancelled;
 }
 
 bool TfrmImportExcel::SaveProtocol(const QString& path) const {
@@ -364,7 +370,7 @@ bool TfrmImportExcel::SaveProtocol(const QString& path) const {
 
 bool TfrmImportExcel::bbSaveProtocolClick() {
     const QString filter = QStringLiteral("Текстовые файлы (*.txt)");
-    QString path = ChooseSaveFile ? ChooseSaveFile(filter) : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    QString path = ChooseSaveFile ? ChooseSaveFile(filter) : ::velm::ChooseSaveFile(this, QString(), filter, QStringLiteral("txt"));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
     if (!SaveProtocol(path)) {

@@ -26,6 +26,13 @@ const LoaderEntry kLoaders[] = {
 };
 
 QString aborted(const QString& reason) { return QStringLiteral("Загрузка прервана: ") + reason; }
+
+// The protocol's last word on a run the user stopped: what stays stored.
+QString cancelledLine(int storedRows, const LoaderEntry* loader) {
+    return QStringLiteral("Загрузка отменена. Всего загружено: %1%2")
+        .arg(storedRows)
+        .arg(loader ? QString::fromUtf8(loader->unit) : QString());
+}
 }  // namespace
 
 const LoaderEntry* FindLoader(int kind) {
@@ -49,9 +56,10 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
         // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
         // disk at every batch.
         connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // Each row's savepoint keeps the pages it changes in memory, and a batch of rows fits
-        // the page cache.
-        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536"));
+        // The savepoints keep the pages they change in memory. A moderate page cache: pages of a
+        // batch that do not fit go to the write-ahead log before the commit, which costs less
+        // than growing a cache for the whole batch page by page.
+        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
         ctx.emplace(job, sheet, observer, cancel, connection);
         ctx->setUnit(QString::fromUtf8(loader->unit));
         loader->run(*ctx);
@@ -68,6 +76,7 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
         out.lastRow = ctx->lastRow();
         out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < ctx->rowLimit();
     }
+    if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, loader));
     return out;
 }
 
@@ -79,6 +88,7 @@ ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const st
     } catch (const WorkbookError& e) {
         if (cancel.load()) {
             out.cancelled = true;
+            observer.protocolLine(cancelledLine(0, FindLoader(job.kind)));
             return out;
         }
         out.failure = e.text;
@@ -87,6 +97,7 @@ ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const st
     }
     if (cancel.load()) {
         out.cancelled = true;
+        observer.protocolLine(cancelledLine(0, FindLoader(job.kind)));
         return out;
     }
     return RunImportOnSheet(job, sheet, observer, cancel);

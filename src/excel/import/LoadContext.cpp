@@ -1,21 +1,24 @@
 #include "LoadContext.h"
 #include "CellValues.h"
+#include <sqlite3.h>
 #include <algorithm>
 #include <optional>
 
 namespace velm::excel {
 
 namespace {
-// Rows stored in one batch before it is committed; each row is a savepoint inside it.
-constexpr int kRowsPerBatch = 5000;
+// Rows stored in one batch before it is committed. A commit of a large batch ends in a
+// checkpoint that waits for the disk, so batches are large; a crash loses at most the rows of
+// the open batch (a cancel or an error keeps them).
+constexpr int kRowsPerBatch = 50000;
 
-// The savepoint of one sheet row, its statements prepared once per run.
-class RowSavepoint {
+// A savepoint of the row loop, its statements prepared once per run.
+class Savepoint {
 public:
-    explicit RowSavepoint(const db::Connection& c)
-        : begin_(c.prepare(QStringLiteral("SAVEPOINT import_row"))),
-          keep_(c.prepare(QStringLiteral("RELEASE import_row"))),
-          undo_(c.prepare(QStringLiteral("ROLLBACK TO import_row"))) {}
+    Savepoint(const db::Connection& c, const QString& name)
+        : begin_(c.prepare(QStringLiteral("SAVEPOINT ") + name)),
+          keep_(c.prepare(QStringLiteral("RELEASE ") + name)),
+          undo_(c.prepare(QStringLiteral("ROLLBACK TO ") + name)) {}
     void begin() { begin_.exec(); }
     void keep() { keep_.exec(); }
     void undo() {
@@ -26,7 +29,9 @@ public:
 private:
     db::Statement begin_, keep_, undo_;
 };
-}
+
+enum class RowEnd { Stored, Refused, RefusedAfterWriting };
+}  // namespace
 
 LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver& o, const std::atomic<bool>& cancel,
                          db::Connection& c)
@@ -42,7 +47,18 @@ const RELATION* LoadContext::pair(const QString& fieldName) const {
     return nullptr;
 }
 
-void LoadContext::line(const QString& text) { observer_.protocolLine(text); }
+void LoadContext::line(const QString& text) {
+    if (holdLines_)
+        heldLines_ << text;
+    else
+        observer_.protocolLine(text);
+}
+
+void LoadContext::handOnLines() {
+    const QStringList lines = std::move(heldLines_);
+    heldLines_.clear();
+    for (const QString& l : lines) observer_.protocolLine(l);
+}
 
 void LoadContext::columnSkip(int row, const RELATION& r, const QString& reason) {
     line(QStringLiteral("Строка %1 пропущена, cтолбец \"%2\": %3").arg(row).arg(header(r), reason));
@@ -64,47 +80,118 @@ void LoadContext::showProgress(int row) {
     observer_.progress(row, QStringLiteral("Всего загружено: %1%2").arg(stored_).arg(unit_));
 }
 
-void LoadContext::forEachRow(const std::function<bool(int row)>& body) {
+void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun rerun) {
     observer_.progressRange(rowLimit());
     // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
     const int step = std::max(1, (rowLimit() - job.firstRow) / 1000);
+    const bool grouped = rerun == RowRerun::Allowed && step > 1;
     int row = job.firstRow;
     std::optional<db::Transaction> batch;
-    RowSavepoint savepoint(db);
+    Savepoint single(db, QStringLiteral("import_row")), group(db, QStringLiteral("import_rows"));
     int inBatch = 0;
+
+    // What a row left behind; a write that failed has undone itself (statement rollback), so
+    // a refused row that changed nothing needs no undo.
+    const auto runBody = [&](int r) {
+        const sqlite3_int64 before = sqlite3_total_changes64(db.handle());
+        bool stored = false;
+        try {
+            stored = body(r);
+        } catch (const RowSkipped&) {
+            stored = false;
+        }
+        if (stored) return RowEnd::Stored;
+        return sqlite3_total_changes64(db.handle()) == before ? RowEnd::Refused : RowEnd::RefusedAfterWriting;
+    };
+    const auto runAlone = [&](int r) {
+        single.begin();
+        RowEnd end = RowEnd::Refused;
+        try {
+            end = runBody(r);
+        } catch (...) {
+            try {
+                single.undo();
+            } catch (...) {
+                // The engine has ended the transaction itself; the first error tells why.
+            }
+            throw;
+        }
+        if (end != RowEnd::Stored) {
+            single.undo();
+            return false;
+        }
+        single.keep();
+        ++stored_;
+        ++inBatch;
+        return true;
+    };
+
+    int groupStart = 0;  // first row of the open group; 0 while none is open
+    int groupStored = 0;
+    const auto openGroup = [&](int r) {
+        group.begin();
+        groupStart = r;
+        groupStored = 0;
+        holdLines_ = true;
+    };
+    const auto keepGroup = [&] {
+        group.keep();
+        groupStart = 0;
+        inBatch += groupStored;
+        holdLines_ = false;
+        handOnLines();
+    };
+    // Undoes the open group and stores its rows before `r` again, one by one; the lines from
+    // `linesOfR` on are row r's own, handed on after them.
+    const auto undoGroup = [&](int r, qsizetype linesOfR) {
+        const QStringList own = heldLines_.mid(linesOfR);
+        heldLines_.clear();
+        holdLines_ = false;
+        const int from = groupStart;
+        groupStart = 0;
+        stored_ -= groupStored;
+        group.undo();
+        for (int earlier = from; earlier < r; ++earlier) runAlone(earlier);
+        for (const QString& l : own) observer_.protocolLine(l);
+    };
+
     try {
         for (; row < rowLimit() && !cancelled(); ++row) {
             if (!batch) batch.emplace(db);
-            bool stored = false;
-            savepoint.begin();
-            try {
-                stored = body(row);
-            } catch (const RowSkipped&) {
-                stored = false;
-            } catch (...) {
+            const bool progressRow = (row - job.firstRow) % step == 0;
+            if (!grouped) {
+                runAlone(row);
+            } else {
+                if (!groupStart) openGroup(row);
+                const qsizetype mark = heldLines_.size();
+                RowEnd end = RowEnd::Refused;
                 try {
-                    savepoint.undo();
+                    end = runBody(row);
                 } catch (...) {
-                    // The engine has ended the transaction itself; the first error tells why.
+                    undoGroup(row, mark);
+                    throw;
                 }
-                throw;
-            }
-            if (stored)
-                savepoint.keep();
-            else
-                savepoint.undo();
-            if (stored) {
-                ++stored_;
-                if (++inBatch >= kRowsPerBatch) {
-                    batch->commit();
-                    batch.reset();
-                    inBatch = 0;
+                if (end == RowEnd::Stored) {
+                    ++stored_;
+                    ++groupStored;
+                } else if (end == RowEnd::RefusedAfterWriting) {
+                    undoGroup(row, mark);
                 }
+                if (groupStart && progressRow) keepGroup();
             }
-            if ((row - job.firstRow) % step == 0) showProgress(row);
+            if (inBatch >= kRowsPerBatch) {
+                batch->commit();
+                batch.reset();
+                inBatch = 0;
+            }
+            if (progressRow) showProgress(row);
         }
+        if (groupStart) keepGroup();
     } catch (...) {
+        // Every row in an open group is whole: the commit keeps them with the rows before.
         lastRow_ = row;
+        holdLines_ = false;
+        handOnLines();
         if (batch) batch->commit();
         showProgress(row);
         throw;

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -54,22 +55,34 @@ public:
     // The word shown after the count (" участков", ...).
     void setUnit(const QString& unit) { unit_ = unit; }
 
+    // Whether a row body may run a second time for the same row: true when it reads only the
+    // sheet and the database and keeps nothing of one row for the next.
+    enum class RowRerun { Forbidden, Allowed };
+
     // Runs `body` for each data row, from the first data row while below rowLimit(), until a
-    // cancel is seen before a row. Each row runs in a transaction of its own: it is kept when
-    // `body` returns true (the row was stored) and undone when the body returns false or throws
-    // RowSkipped. Any other exception ends the loop: the rows stored before it are kept and the
-    // exception goes on to the caller. Progress shows after every row.
-    void forEachRow(const std::function<bool(int row)>& body);
+    // cancel is seen before a row. Each row is kept or undone whole, as in a transaction of its
+    // own: kept when `body` returns true (the row was stored) and undone when the body returns
+    // false or throws RowSkipped. Any other exception ends the loop: the rows stored before it
+    // are kept and the exception goes on to the caller. Progress shows every row of a small
+    // sheet and about a thousand times over a large one.
+    // With RowRerun::Allowed the rows between two progress steps share one savepoint; a row
+    // refused after it wrote something undoes its group, and the group's earlier rows run again
+    // one by one (their protocol lines are handed on only once).
+    void forEachRow(const std::function<bool(int row)>& body, RowRerun rerun = RowRerun::Forbidden);
 
     int storedRows() const { return stored_; }
     int lastRow() const { return lastRow_; }
 
 private:
     void showProgress(int row);
+    void handOnLines();
 
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;
     QString unit_;
+    // Protocol lines of the rows of an open group, handed on when the group ends.
+    bool holdLines_ = false;
+    QStringList heldLines_;
     int stored_ = 0;
     int lastRow_ = 0;
 };

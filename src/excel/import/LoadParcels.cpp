@@ -163,7 +163,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         for (const QString& n : notes) ctx.line(n);
         return true;
-    });
+    }, LoadContext::RowRerun::Allowed);
 }
 
 }  // namespace velm::excel

@@ -67,9 +67,29 @@ QString ModellingSession::SetFactorModeling(int index, bool modeling) {
 
 QString ModellingSession::SetAnalogExcluded(int index, bool excluded) {
     if (index < 0 || index >= static_cast<int>(analogs_.ids.size())) return QString();
-    model3::SetAnalogExcluded(c_, analogs_.ids[index], excluded);
-    const QString error = run();
-    if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+    return storeExclusion(analogs_.ids[index], excluded);
+}
+
+QString ModellingSession::ToggleAnalogExclusion(qint64 analogId) {
+    const QVariant excluded = c_.scalar(QStringLiteral("SELECT COALESCE(Exclude, 0) FROM Analogs WHERE ID = ?1"), {analogId});
+    if (!excluded.isValid()) return QStringLiteral("Объект-аналог %1 не найден.").arg(analogId);
+    return storeExclusion(analogId, excluded.toLongLong() == 0);
+}
+
+QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
+    try {
+        model3::SetAnalogExcluded(c_, analogId, excluded);
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+    QString error = run();
+    try {
+        if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+    } catch (const ModelError& e) {
+        if (error.isEmpty()) error = e.message();
+    } catch (const std::exception& e) {
+        if (error.isEmpty()) error = QString::fromStdString(e.what());
+    }
     return error;
 }
 

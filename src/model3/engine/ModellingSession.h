@@ -25,11 +25,18 @@ public:
     // Excludes an analog (index into the analog list) from the models or takes it back, refits
     // and stores the current choice again.
     QString SetAnalogExcluded(int index, bool excluded);
+    // Switches an analog in or out of the models, wherever the specialist clicked it (the
+    // subgroup's analog list or the deviation chart): the flag is inverted in the table, the
+    // subgroup refitted and its current choice stored again with the new model. Returns the
+    // error of the refit or of the storing, or an empty text.
+    QString ToggleAnalogExclusion(qint64 analogId);
     // Stores the value definition: a reference plot, modelling with the given model or without
     // one (AspCode 4), or nothing (nullopt).
     void Choose(std::optional<AspCode> code);
 
     std::optional<qint64> groupId() const { return groupId_; }
+    // The subgroup's condition over Type3 (empty without a subgroup or restrictions).
+    const QString& condition() const { return where_; }
     const ModelState& state() const { return state_; }
     const SubgroupPlots& plots() const { return plots_; }
     const SubgroupAnalogs& analogs() const { return analogs_; }
@@ -44,6 +51,7 @@ public:
 
 private:
     QString run();
+    QString storeExclusion(qint64 analogId, bool excluded);
 
     db::Connection& c_;
     ConditionProvider condition_;

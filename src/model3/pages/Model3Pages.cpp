@@ -1,4 +1,5 @@
 #include "Model3Pages.h"
+#include "formAnalogs.h"
 #include "formFactors.h"
 #include "formGroups.h"
 #include "formParcels3St.h"
@@ -9,6 +10,7 @@ void RegisterModel3Pages(TWndMain* window) {
     CreateFactorsPage(window);
     CreateGroupsPage(window);
     CreateParcels3StPage(window);
+    CreateAnalogsPage(window);
 }
 
 }  // namespace velm

@@ -20,6 +20,9 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include "PageChanges.h"
+#include "PlotCountChart.h"
+#include "core/DataModuleFunctions.h"
+#include "model3/engine/PlotCounts.h"
 #include "ToolButtons.h"
 #include <QToolButton>
 #include <QTreeWidget>
@@ -94,6 +97,14 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     lists->addWidget(DBGNewFactors, 1);
     lists->addWidget(DBGNewRanges, 1);
     layout->addLayout(lists, 1);
+    FactorsChart = new PlotCountChart("FactorsChart", QStringLiteral("Распределение земельных участков по выбранному фактору\nв рамках группы"),
+                                      QStringLiteral("Номера диапазонов"), breaks);
+    GroupsChart = new PlotCountChart("GroupsChart", QStringLiteral("Распределение земельных участков\nпо группам"),
+                                     QStringLiteral("Группы земельных участков"), breaks);
+    auto* charts = new QHBoxLayout;
+    charts->addWidget(FactorsChart, 1);
+    charts->addWidget(GroupsChart, 1);
+    layout->addLayout(charts, 1);
     splitter->setSizes({300, 900});
     BodyLayout()->addWidget(splitter, 1);
 }
@@ -119,6 +130,7 @@ void TfrmGroups::cbGroupsSelect() {
     else LoadGroupTree(tv, connection(), grouping, false);
     if (tv->topLevelItemCount() > 0) tv->setCurrentItem(tv->topLevelItem(0));
     tvChange();
+    ShowGroupsChart();
 }
 
 qint64 TfrmGroups::SelectedGroup() const { return NodeGroupId(tv->currentItem()); }
@@ -170,6 +182,41 @@ void TfrmGroups::ShowRanges() {
         }
     }
     fillingRanges_ = false;
+    ShowRangeChart();
+}
+
+void TfrmGroups::ShowRangeChart() {
+    QStringList labels;
+    QList<int> counts;
+    const qint64 group = SelectedGroup(), factor = SelectedBreakFactor();
+    if (dm && dm->Connected() && group != 0 && factor != 0) {
+        try {
+            for (const RangeCount& r : RangeCounts(connection(), group, factor, GroupWhereClause(group))) {
+                labels << QString::number(r.groupNo);
+                counts << r.plots;
+            }
+        } catch (const std::exception& e) {
+            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        }
+    }
+    FactorsChart->SetBars(labels, counts);
+}
+
+void TfrmGroups::ShowGroupsChart() {
+    QStringList labels;
+    QList<int> counts;
+    const qint64 grouping = cbGroups->currentIndex() >= 0 ? cbGroups->currentData().toLongLong() : 0;
+    if (dm && dm->Connected() && grouping != 0) {
+        try {
+            for (const GroupCount& g : GroupCounts(connection(), grouping, [](qint64 id) { return GroupWhereClause(id); })) {
+                labels << g.label;
+                counts << g.plots;
+            }
+        } catch (const std::exception& e) {
+            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        }
+    }
+    GroupsChart->SetBars(labels, counts);
 }
 
 void TfrmGroups::tbAddRangeClick() {
@@ -229,6 +276,7 @@ void TfrmGroups::Reselect(qint64 groupId) {
     LoadGroupTree(tv, connection(), grouping, false);
     if (!SelectGroupNode(tv, groupId) && tv->topLevelItemCount() > 0) tv->setCurrentItem(tv->topLevelItem(0));
     tvChange();
+    ShowGroupsChart();
 }
 
 bool TfrmGroups::Guarded(const std::function<void()>& change) {

@@ -11,6 +11,8 @@ class QTreeWidgetItem;
 
 namespace velm {
 
+namespace model3 { class PlotCountChart; }
+
 // The page "Группировка участков": groupings of the type-3 plots, the break factors of a group
 // with their ranges, and the subgroups built from them.
 class TfrmGroups : public TPageBase {
@@ -35,6 +37,8 @@ public:
     QTreeWidget* tv;
     QListWidget* DBGNewFactors;
     QTableWidget* DBGNewRanges;
+    model3::PlotCountChart* FactorsChart;  // plots per range of the selected break factor
+    model3::PlotCountChart* GroupsChart;   // plots per subgroup of the grouping
 
     void FormShow() override;
     void LoadGroupings();
@@ -55,6 +59,8 @@ public:
     void tbDelRangeClick();
     // Writes the bounds and numbers typed into the ranges table.
     void tbEnterRangeClick();
+    void ShowRangeChart();
+    void ShowGroupsChart();
 
 protected:
     void AddFacts(PageFacts& facts) const override;

@@ -1,6 +1,16 @@
 #include "formParcels3St.h"
 #include "core/shell/formMsgLog.h"
 #include "GroupTree.h"
+#include "ToolButtons.h"
+#include "formAnalogs2.h"
+#include "formFactorGraph.h"
+#include "formModelGraph.h"
+#include "model3/engine/ReferenceFactors.h"
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
 #include "ModelTables.h"
 #include "PageChanges.h"
 #include "core/ChangeHistory.h"
@@ -88,7 +98,16 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     DBArea->setReadOnly(true);
     market->addRow(QStringLiteral("Рыночная стоимость (руб.)"), DBCost);
     market->addRow(QStringLiteral("Площадь (м2)"), DBArea);
-    referenceLayout->addLayout(market);
+    gbMarketCost = named(new QGroupBox(QStringLiteral("Рыночная стоимость"), reference), "gbMarketCost");
+    gbMarketCost->setLayout(market);
+    referenceLayout->addWidget(gbMarketCost);
+    vle = readOnlyTable("vle", reference);
+    vle->setColumnCount(2);
+    vle->setHorizontalHeaderLabels({QStringLiteral("Фактор"), QStringLiteral("Значение")});
+    vle->horizontalHeader()->setStretchLastSection(true);
+    vle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    referenceLayout->addWidget(vle, 1);
+    referenceLayout->addWidget(BuildReferenceDocument(reference));
     connect(lbParcels, &QListWidget::itemDoubleClicked, this, [this] { lbParcelsDblClick(); });
     connect(DBCost, &QLineEdit::editingFinished, this, [this] { DBCostEntered(); });
     PageControl->addTab(reference, QStringLiteral("Эталонный участок"));
@@ -105,6 +124,9 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     connect(Timer, &QTimer::timeout, this, [this] { lbErr->setVisible(!lbErr->isVisible()); });
     toolBar2->addWidget(cbStatModeling);
     toolBar2->addWidget(lbErr);
+    tbModelGraph = MakeToolButton(modelling, "tbModelGraph", "График отклонения моделей", QStyle::SP_FileDialogContentsView);
+    connect(tbModelGraph, &QToolButton::clicked, this, [this] { tbModelGraphClick(); });
+    toolBar2->addWidget(tbModelGraph);
     toolBar2->addStretch();
     modellingLayout->addLayout(toolBar2);
 
@@ -140,6 +162,9 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     DBModelInfo->setMaximumHeight(150);
     modellingLayout->addWidget(DBModelInfo, 1);
     PageControl->addTab(modelling, QStringLiteral("Статистическое моделирование"));
+    frmAnalogs2 = new TfrmAnalogs2;
+    connect(frmAnalogs2, &TfrmAnalogs2::exclusionToggled, this, [this](const QString& error) { AnalogsRefitted(error, true); });
+    PageControl->addTab(frmAnalogs2, QStringLiteral("Объекты-аналоги"));
     PageControl->setCurrentIndex(1);
 
     splitter->setStretchFactor(1, 1);
@@ -195,6 +220,7 @@ void TfrmParcels3St::tvChange() {
     ShowModelInfo();
     ShowChoice();
     ShowReference();
+    frmAnalogs2->CreateGrid(session_.get(), leaf ? node->text(0) : QString());
     settingUp_ = false;
     if (!error.isEmpty()) ShowError(error);
 }
@@ -202,6 +228,8 @@ void TfrmParcels3St::tvChange() {
 void TfrmParcels3St::ShowReference() {
     DBCost->clear();
     DBArea->clear();
+    vle->setRowCount(0);
+    ShowDocument();
     const std::optional<qint64> group = session_ ? session_->groupId() : std::nullopt;
     if (!group) return;
     db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT CadastralNo, Area, MarketCost FROM Parcels3St WHERE GroupID = ?1"));
@@ -211,6 +239,9 @@ void TfrmParcels3St::ShowReference() {
     if (!st.isNull(2)) DBCost->setText(QLocale().toString(st.real(2), 'f', 2));
     const QList<QListWidgetItem*> items = lbParcels->findItems(st.text(0), Qt::MatchExactly);
     if (!st.text(0).isEmpty() && !items.isEmpty()) lbParcels->setCurrentItem(items.front());
+    ShowDocument();
+    if (st.text(0).isEmpty()) ShowReferenceFactors(std::nullopt);
+    else if (!items.isEmpty()) ShowReferenceFactors(items.front()->data(Qt::UserRole).toLongLong());
 }
 
 void TfrmParcels3St::lbParcelsDblClick() {
@@ -223,6 +254,7 @@ void TfrmParcels3St::lbParcelsDblClick() {
                {item->text(), area.isNull() ? QVariant(0.0) : area, *session_->groupId()});
     });
     ShowReference();
+    ShowReferenceFactors(item->data(Qt::UserRole).toLongLong());
 }
 
 void TfrmParcels3St::DBCostEntered() {
@@ -266,6 +298,7 @@ void TfrmParcels3St::ShowChoice() {
     if (modelStored) buttons[*code - 1]->setChecked(true);
     for (QRadioButton* b : buttons) b->setAutoExclusive(true);
     GroupBox2->setEnabled(cbStatModeling->isChecked());
+    EnableReferenceControls();
 }
 
 void TfrmParcels3St::ToggleFactor(int row) {
@@ -282,6 +315,10 @@ void TfrmParcels3St::ToggleFactor(int row) {
 void TfrmParcels3St::CheckFactorData(int row) {
     if (!session_ || row < 0 || row >= session_->state().factorCount()) return;
     const FACTOR& f = session_->state().FactorArr[row];
+    if (f.Status != 0 && !f.Numeric) {
+        ShowFactorGraph(row);
+        return;
+    }
     if (!FactorHasInfo(f) || !frmMsgLog) return;
     const QString caption = frmMsgLog->windowTitle();
     frmMsgLog->SaveName = QStringLiteral("Фактор ") + f.FNo + QStringLiteral(", подгр. ") + (tv->currentItem() ? tv->currentItem()->text(0) : QString());
@@ -342,6 +379,144 @@ void TfrmParcels3St::AddFacts(PageFacts& facts) const {
     facts.treeHasNodes = tv->topLevelItemCount() > 0;
     facts.nodeSelected = tv->currentItem() != nullptr;
     facts.nodeHasChildren = tv->currentItem() && tv->currentItem()->childCount() > 0;
+}
+
+// ---- reference plot: its factor values and its valuation document ----------------------------
+
+namespace {
+// The document fields of the reference plot: column of Parcels3St and object name.
+struct DocumentField {
+    const char* column;
+    const char* name;
+    const char* caption;
+    QLineEdit* TfrmParcels3St::*edit;
+};
+const DocumentField kDocumentFields[] = {
+    {"DocNo", "DBDocNo", "Номер документа", &TfrmParcels3St::DBDocNo},
+    {"AppraisersFIO", "DBAppraisersFIO", "Фамилия, имя, отчество", &TfrmParcels3St::DBAppraisersFIO},
+    {"AppraisersAddr", "DBAppraisersAddr", "Адрес", &TfrmParcels3St::DBAppraisersAddr},
+    {"File", "DBFile", "Путь к файлу", &TfrmParcels3St::DBFile},
+    {"FileName", "DBFileName", "Имя файла", &TfrmParcels3St::DBFileName},
+};
+const QString kReferenceRefusal = QStringLiteral("Задавать эталонный участок может только администратор.");
+}  // namespace
+
+QWidget* TfrmParcels3St::BuildReferenceDocument(QWidget* parent) {
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Документ об оценке"), parent), "GroupBox1");
+    auto* form = new QFormLayout(GroupBox1);
+    DateTimePicker2 = named(new QDateEdit(GroupBox1), "DateTimePicker2");
+    DateTimePicker2->setCalendarPopup(true);
+    DateTimePicker2->setDate(QDate::currentDate());
+    connect(DateTimePicker2, &QDateEdit::editingFinished, this, [this] {
+        if (!settingUp_) StoreDocumentField("DocDate", QDateTime(DateTimePicker2->date(), QTime(0, 0)));
+    });
+    form->addRow(QStringLiteral("Дата документа"), DateTimePicker2);
+    for (const DocumentField& f : kDocumentFields) {
+        QLineEdit* edit = named(new QLineEdit(GroupBox1), f.name);
+        this->*f.edit = edit;
+        const char* column = f.column;
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit, column] {
+            if (!settingUp_ && edit->isModified()) StoreDocumentField(column, edit->text());
+            edit->setModified(false);
+        });
+        form->addRow(QString::fromUtf8(f.caption), edit);
+    }
+    DBDocNo->setMaxLength(50);
+    for (QLineEdit* e : {DBAppraisersFIO, DBAppraisersAddr, DBFile, DBFileName}) e->setMaxLength(255);
+    btGetFile = named(new QPushButton(QStringLiteral("Файл..."), GroupBox1), "btGetFile");
+    connect(btGetFile, &QPushButton::clicked, this, [this] { btGetFileClick(); });
+    form->addRow(QString(), btGetFile);
+    return GroupBox1;
+}
+
+void TfrmParcels3St::ShowDocument() {
+    const bool was = settingUp_;
+    settingUp_ = true;
+    for (const DocumentField& f : kDocumentFields) (this->*f.edit)->clear();
+    DateTimePicker2->setDate(QDate::currentDate());
+    const std::optional<qint64> group = session_ ? session_->groupId() : std::nullopt;
+    if (group && dm && dm->Connected()) {
+        db::Statement st = dm->ADOConnection.prepare(
+            QStringLiteral("SELECT DocDate, DocNo, AppraisersFIO, AppraisersAddr, File, FileName FROM Parcels3St WHERE GroupID = ?1"));
+        st.bind(1, *group);
+        if (st.step()) {
+            if (!st.isNull(0)) DateTimePicker2->setDate(st.value(0).toDateTime().date());
+            int column = 1;
+            for (const DocumentField& f : kDocumentFields) (this->*f.edit)->setText(st.text(column++));
+        }
+    }
+    settingUp_ = was;
+}
+
+void TfrmParcels3St::StoreDocumentField(const char* column, const QVariant& value) {
+    if (!session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
+    // The column is one of the program's own names, never typed text.
+    const QString sql = QStringLiteral("UPDATE Parcels3St SET %1 = ?1 WHERE GroupID = ?2").arg(db::quoteIdentifier(QLatin1String(column)));
+    RunAdminChange(kReferenceRefusal, kModellingRunError, [&] { dm->ADOConnection.exec(sql, {value, *session_->groupId()}); });
+}
+
+void TfrmParcels3St::SetDocumentFile(const QString& path) {
+    if (path.isEmpty()) return;
+    const QFileInfo info(path);
+    DBFile->setText(info.absolutePath());
+    DBFileName->setText(info.fileName());
+    StoreDocumentField("File", DBFile->text());
+    StoreDocumentField("FileName", DBFileName->text());
+}
+
+void TfrmParcels3St::btGetFileClick() {
+    SetDocumentFile(QFileDialog::getOpenFileName(this, QString(), DBFile->text(), QStringLiteral("Все Файлы (*.*)")));
+}
+
+void TfrmParcels3St::ShowReferenceFactors(std::optional<qint64> parcelId) {
+    vle->setRowCount(0);
+    if (!session_ || !session_->groupId() || !dm || !dm->Connected()) return;
+    QStringList lines;
+    try {
+        lines = ReferenceFactorLines(dm->ADOConnection, session_->state().FactorArr, parcelId, session_->condition());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    vle->setRowCount(int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype at = lines[i].lastIndexOf(QLatin1Char('='));
+        vle->setItem(i, 0, new QTableWidgetItem(lines[i].left(at)));
+        vle->setItem(i, 1, new QTableWidgetItem(lines[i].mid(at + 1)));
+    }
+}
+
+void TfrmParcels3St::EnableReferenceControls() {
+    // Off only while a value definition can be chosen and the reference plot is not the choice.
+    const bool on = !(cbEtalon->isEnabled() && !cbEtalon->isChecked());
+    GroupBox1->setEnabled(on);
+    gbMarketCost->setEnabled(on);
+}
+
+// ---- charts and the subgroup's analogs ---------------------------------------------------------
+
+void TfrmParcels3St::tbModelGraphClick() {
+    if (!session_ || !session_->groupId()) return;
+    TfrmModelGraph graph(*session_, this);
+    connect(&graph, &TfrmModelGraph::refitted, this, [this](const QString& error) { AnalogsRefitted(error, false); });
+    graph.exec();
+}
+
+void TfrmParcels3St::ShowFactorGraph(int row) {
+    TfrmFactorGraph graph(this);
+    graph.ShowFactor(session_->state().FactorArr[size_t(row)]);
+    graph.exec();
+}
+
+void TfrmParcels3St::AnalogsRefitted(const QString& error, bool listShown) {
+    // The analogs page reads its list again when it is next shown.
+    if (dm->adsAnalogs->isActive()) dm->adsAnalogs->close();
+    settingUp_ = true;
+    ShowModelInfo();
+    ShowChoice();
+    RefreshGroupStateIcons(tv, dm->ADOConnection);
+    if (!listShown) frmAnalogs2->CreateGrid(session_.get(), tv->currentItem() ? tv->currentItem()->text(0) : QString());
+    settingUp_ = false;
+    if (!error.isEmpty()) ShowError(error);
 }
 
 TfrmParcels3St* CreateParcels3StPage(TWndMain* window) {

@@ -4,6 +4,9 @@
 #include <memory>
 
 class QCheckBox;
+class QDateEdit;
+class QPushButton;
+class QToolButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -17,6 +20,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velm {
+
+class TfrmAnalogs2;
 
 // The page "Определение стоимости" of calculation type 3: for every subgroup of a grouping the
 // specialist reads its factors' correlations and fitness, the fitted models' quality figures
@@ -49,6 +54,18 @@ public:
     QLabel* pbLin;
     QLabel* pbMul;
     QLabel* pbExp;
+    QToolButton* tbModelGraph;    // the deviation chart
+    TfrmAnalogs2* frmAnalogs2;    // the subgroup's analogs (tab "Объекты-аналоги")
+    QTableWidget* vle;            // factor values of the reference plot, or the subgroup's means
+    QGroupBox* GroupBox1;         // the valuation document
+    QGroupBox* gbMarketCost;
+    QDateEdit* DateTimePicker2;   // DocDate
+    QLineEdit* DBDocNo;
+    QLineEdit* DBAppraisersFIO;
+    QLineEdit* DBAppraisersAddr;
+    QLineEdit* DBFile;
+    QLineEdit* DBFileName;
+    QPushButton* btGetFile;
 
     void FormShow() override;
     void cbGroupsSelect();
@@ -63,6 +80,15 @@ public:
     // Stores the typed market value of the reference plot.
     void DBCostEntered();
     void cbStatModelingClick();
+    // Shows the deviation chart of the subgroup modally.
+    void tbModelGraphClick();
+    // Fills vle with the factor values of a plot, or (none) their means over the subgroup.
+    void ShowReferenceFactors(std::optional<qint64> parcelId);
+    // Stores a document field typed for the reference plot (a column of Parcels3St).
+    void StoreDocumentField(const char* column, const QVariant& value);
+    // Takes a chosen file: its folder into File, its name into FileName.
+    void SetDocumentFile(const QString& path);
+    void btGetFileClick();
 
     const model3::ModellingSession* Session() const { return session_.get(); }
 
@@ -75,6 +101,13 @@ private:
     void ShowReference();
     void StoreChoice(const QString& operation);
     void ShowError(const QString& message);
+    QWidget* BuildReferenceDocument(QWidget* parent);
+    void ShowDocument();
+    void EnableReferenceControls();
+    void ShowFactorGraph(int row);
+    // After an analog was switched in or out (list or chart): the refitted figures.
+    // `listShown`: the analog list already shows the change.
+    void AnalogsRefitted(const QString& error, bool listShown);
 
     std::unique_ptr<model3::ModellingSession> session_;
     bool settingUp_ = false;

@@ -1,20 +1,12 @@
 #include "formType1Graph.h"
 #include "core/DataMode.h"
 #include "registers/calc/Type1Chart.h"
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLinearGradient>
-#include <QToolTip>
-#include <QValueAxis>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace velm {
@@ -25,46 +17,10 @@ namespace {
 const QColor kBarColour(255, 128, 0);
 }
 
-TfrmType1Graph::TfrmType1Graph(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmType1Graph"));
-    setWindowTitle(QStringLiteral("Земельные участки 1 ВИ"));
-    resize(782, 535);
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto* label = new QLabel(QStringLiteral("Вид диаграммы"), panel);
-    cbTypeGraph = new QComboBox(panel);
-    cbTypeGraph->setObjectName(QStringLiteral("cbTypeGraph"));
-    cbTypeGraph->addItems({QStringLiteral("УПКС - Площадь участков"), QStringLiteral("УПКС - Количество участков")});
-    cbMarks = new QCheckBox(QStringLiteral("Подписи"), panel);
-    cbMarks->setObjectName(QStringLiteral("cbMarks"));
-    cbMarks->setChecked(true);
-    auto* bar = new QHBoxLayout(panel);
-    bar->addWidget(label);
-    bar->addWidget(cbTypeGraph);
-    bar->addSpacing(16);
-    bar->addWidget(cbMarks);
-    bar->addStretch();
-
-    Chart = new QChart;
-    Chart->legend()->hide();
-    QLinearGradient background(0, 0, 0, 1);
-    background.setCoordinateMode(QGradient::ObjectBoundingMode);
-    background.setColorAt(0, QColor(250, 250, 255));
-    background.setColorAt(1, QColor(214, 222, 236));
-    Chart->setBackgroundBrush(background);
-    QFont titleFont = Chart->titleFont();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    Chart->setTitleFont(titleFont);
-    ChartView = new QChartView(Chart, this);
-    ChartView->setObjectName(QStringLiteral("Chart"));
-    ChartView->setRenderHint(QPainter::Antialiasing);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
-    layout->addWidget(ChartView, 1);
-
+TfrmType1Graph::TfrmType1Graph(QWidget* parent)
+    : TChartWindow(QStringLiteral("frmType1Graph"), QStringLiteral("Земельные участки 1 ВИ"),
+                   {QStringLiteral("УПКС - Площадь участков"), QStringLiteral("УПКС - Количество участков")},
+                   QSize(782, 535), parent) {
     connect(cbTypeGraph, &QComboBox::activated, this, [this] { DrawChart(); });
     connect(cbMarks, &QCheckBox::toggled, this, [this] { cbMarksClick(); });
 }
@@ -84,15 +40,8 @@ void TfrmType1Graph::cbMarksClick() {
 
 void TfrmType1Graph::DrawChart() {
     const Type1ChartSelection sel = source_ ? source_() : Type1ChartSelection{};
-    QString title = sel.addressText;
-    if (!title.isEmpty() && !sel.landUserName.isEmpty()) title += QStringLiteral(", ");
-    Chart->setTitle(title + sel.landUserName);
-
-    Chart->removeAllSeries();
-    for (QAbstractAxis* axis : Chart->axes()) {
-        Chart->removeAxis(axis);
-        delete axis;
-    }
+    Chart->setTitle(SelectionTitle(sel.addressText, sel.landUserName));
+    ClearChart();
     labels_.clear();
     const bool byCount = cbTypeGraph->currentIndex() == 1;
     std::vector<registers::ChartBar> bars;
@@ -116,27 +65,9 @@ void TfrmType1Graph::DrawChart() {
     Series2 = new QBarSeries;
     Series2->setObjectName(QStringLiteral("Series2"));
     Series2->append(set);
-    Series2->setLabelsVisible(cbMarks->isChecked());
-    Series2->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    Series2->setLabelsFormat(QStringLiteral("@value"));
-    Chart->addSeries(Series2);
-
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(labels_);
-    axisX->setTitleText(QStringLiteral("УПКС (руб./м2)"));
-    Chart->addAxis(axisX, Qt::AlignBottom);
-    Series2->attachAxis(axisX);
-    auto* axisY = new QValueAxis;
-    axisY->setTitleText(byCount ? QStringLiteral("Количество участков") : QStringLiteral("Площадь (м2)"));
-    axisY->setRange(0, top > 0 ? top * 1.1 : 1);
-    axisY->setLabelFormat(QStringLiteral("%.0f"));
-    Chart->addAxis(axisY, Qt::AlignLeft);
-    Series2->attachAxis(axisY);
-
-    connect(set, &QBarSet::hovered, this, [this](bool on, int index) {
-        if (on) QToolTip::showText(QCursor::pos(), BarLabel(index), ChartView);
-        else QToolTip::hideText();
-    });
+    AddBars(Series2, labels_, byCount ? QStringLiteral("Количество участков") : QStringLiteral("Площадь (м2)"),
+            QStringLiteral("УПКС (руб./м2)"), 0, top);
+    ShowBarHints(set, [this](int index) { return BarLabel(index); });
 }
 
 TfrmType1Graph::~TfrmType1Graph() {

@@ -1,13 +1,7 @@
 #pragma once
-#include <QDialog>
+#include "core/shell/ChartWindow.h"
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QWidget;
-class QChart;
-class QChartView;
 class QBarSet;
 class QBarSeries;
 
@@ -23,16 +17,12 @@ struct Type1ChartSelection {
 
 // "Земельные участки 1 ВИ": the specific values of the type-1 plots the page selects, one bar
 // per distinct value, as high as the plots' total area or their number.
-class TfrmType1Graph : public QDialog {
+class TfrmType1Graph : public TChartWindow {
     Q_OBJECT
 public:
     explicit TfrmType1Graph(QWidget* parent = nullptr);
     ~TfrmType1Graph() override;
 
-    QComboBox* cbTypeGraph;
-    QCheckBox* cbMarks;
-    QChart* Chart;
-    QChartView* ChartView;
     QBarSeries* Series2 = nullptr;
 
     // The page tells the chart what it lists.

@@ -13,6 +13,12 @@ StatTable<DISTRICT_STAT>& SegmentStatistics() {
     return table;
 }
 
+void SetStatText(char16_t* field, int size, const QString& text) {
+    const int n = std::min<int>(int(text.size()), size - 1);
+    for (int i = 0; i < n; ++i) field[i] = text.at(i).unicode();
+    field[n] = 0;
+}
+
 QString StatText(const char16_t* field) {
     int n = 0;
     while (n < kStatNameChars && field[n]) ++n;
@@ -87,12 +93,6 @@ void readGroups(const db::Connection& c, const QString& sql, std::vector<Group>&
     if (control.cancelled()) throw Cancelled{};
 }
 
-void copyText(char16_t* dst, int size, const QString& text) {
-    const int n = std::min<int>(int(text.size()), size - 1);
-    for (int i = 0; i < n; ++i) dst[i] = text.at(i).unicode();
-    dst[n] = 0;
-}
-
 struct Sums {
     qint64 count = 0;
     double area = 0, value = 0;
@@ -131,9 +131,9 @@ void fillRows(const QList<StatNode>& nodes, const std::vector<Group>& groups, in
     blocks.assign(size_t(nodes.size()), Sums{});
     QHash<QString, int> rowOfCode;
     for (int i = 0; i < nodes.size(); ++i) {
-        copyText(rows[size_t(i)].Name, kStatNameChars, nodes[i].name);
+        SetStatText(rows[size_t(i)].Name, kStatNameChars, nodes[i].name);
         const QString key = nodes[i].code.left(11);
-        copyText(rows[size_t(i)].KladrCode, kStatCodeChars, key);
+        SetStatText(rows[size_t(i)].KladrCode, kStatCodeChars, key);
         if (!rowOfCode.contains(key)) rowOfCode.insert(key, i);
     }
     std::vector<Sums> region(size_t(slotCount) + 1);

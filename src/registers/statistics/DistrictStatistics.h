@@ -76,7 +76,4 @@ struct DistrictCap {
 // plots; a failure rolls all of it back and throws CapsWriteError.
 void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps);
 
-// The text of a NUL-terminated UTF-16 field of a row.
-QString StatText(const char16_t* field);
-
 }  // namespace velm::registers

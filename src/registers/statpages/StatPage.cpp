@@ -51,6 +51,10 @@ QToolButton* TStatPage::AddButton(const char* name, const QString& hint, const c
     return b;
 }
 
+void TStatPage::AddSaveXmlButton() {
+    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", [this] { tbSaveXMLClick(); });
+}
+
 void TStatPage::AddFacts(PageFacts& facts) const { facts.gridExists = DBSSInfo != nullptr; }
 
 QList<registers::StatNode> TStatPage::TreeNodes() {
@@ -74,7 +78,7 @@ registers::StatRunResult TStatPage::Run(
     registers::StatRunResult result;
     if (!dm || !dm->Connected()) {
         result.reason = QStringLiteral("Проект не открыт: показатели не рассчитаны.");
-        AppMessageBox(result.reason, MB_INFO);
+        AppMessageBox(result.reason, MB_ERROR);
         return result;
     }
     const JobOutcome outcome =
@@ -92,14 +96,14 @@ registers::StatRunResult TStatPage::Run(
         return result;
     }
     if (!result.computed) {
-        AppMessageBox(result.reason, MB_INFO);
+        AppMessageBox(result.reason, MB_ERROR);
         return result;
     }
-    if (result.bandsMissing) AppMessageBox(registers::MissingBandsMessage(), MB_INFO);
+    if (result.bandsMissing) AppMessageBox(registers::MissingBandsMessage(), MB_ERROR);
     if (!result.unknownCodes.isEmpty())
         AppMessageBox(QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: ") +
                           result.unknownCodes.join(QStringLiteral(", ")) + QStringLiteral("."),
-                      MB_INFO);
+                      MB_ERROR);
     return result;
 }
 
@@ -178,6 +182,10 @@ void TStatPage::tbExportClick() {
     ExportGridToExcel()(r);
 }
 
+void TStatPage::tbSaveXMLClick() {
+    if (OpenCostDictionaryExport()) OpenCostDictionaryExport()();
+}
+
 qint64 TStatPage::dataStamp() const {
     if (!dm || !dm->Connected()) return -1;
     const qint64 version = dm->ADOConnection.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
@@ -186,6 +194,8 @@ qint64 TStatPage::dataStamp() const {
 
 void TStatPage::showEvent(QShowEvent* e) {
     TPageBase::showEvent(e);
+    // Until the XML exchange is there its button stays disabled.
+    if (tbSaveXML) tbSaveXML->setEnabled(bool(OpenCostDictionaryExport()));
     if (DBSSInfo && stamp_ >= 0 && dataStamp() != stamp_) Recompute();
 }
 

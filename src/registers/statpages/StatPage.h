@@ -21,6 +21,7 @@ public:
     grid::TTavDBGrid* DBSSInfo = nullptr;
     QToolButton* tbGraph = nullptr;
     QToolButton* tbExport = nullptr;  // named "tbExportExcel"
+    QToolButton* tbSaveXML = nullptr;
     TfrmStatGraph* Graph = nullptr;   // the page's chart window
 
     // The page's table as the grid and the chart read it.
@@ -29,10 +30,14 @@ public:
     void FillGrid();
     void tbGraphClick();
     void tbExportClick();
+    // The cost dictionary of the statistics by segment, whichever page starts it.
+    void tbSaveXMLClick();
 
 protected:
     // A tool button of the page after the ones before it; `handler` may be empty.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> handler);
+    // "Выгрузить данные в XML", after the buttons before it.
+    void AddSaveXmlButton();
     void AddFacts(PageFacts& facts) const override;
     // Runs `work` on a worker over its own connection with the progress dialog. Returns the
     // engine's result (computed false when it failed or was cancelled: the user has been told).

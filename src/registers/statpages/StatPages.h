@@ -12,7 +12,7 @@ class TfrmStatInfo : public TStatPage {
     Q_OBJECT
 public:
     explicit TfrmStatInfo(QWidget* parent = nullptr);
-    QToolButton *tbSSInfo, *tbSSInfoCheck, *tbSaveXML;
+    QToolButton *tbSSInfo, *tbSSInfoCheck;
     StatView View() const override;
     // One run: without correction (the administrator's; asked first) the caps are rewritten.
     void BuildStatistics(bool withoutCorrection);
@@ -30,7 +30,7 @@ class TfrmStatInfo2 : public TStatPage {
     Q_OBJECT
 public:
     explicit TfrmStatInfo2(QWidget* parent = nullptr);
-    QToolButton *tbSSInfo, *tbSaveXML;
+    QToolButton* tbSSInfo;
     registers::StatTable<registers::DISTRICT_STAT> Table;
     StatView View() const override;
     void BuildStatistics();
@@ -46,7 +46,7 @@ public:
     explicit TfrmStatInfo3(QWidget* parent = nullptr);
     QLabel* Label1;
     QComboBox* cbGroups;
-    QToolButton *tbSSInfo, *tbSaveXML;
+    QToolButton* tbSSInfo;
     registers::StatTable<registers::SUBGROUP_STAT> Table;
     QList<registers::StatSubgroup> Subgroups;
     StatView View() const override;

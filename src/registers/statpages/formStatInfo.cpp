@@ -5,6 +5,7 @@
 #include "core/shell/formLogin.h"
 #include "platform/AppMessageBox.h"
 #include "registers/calc/RegisterSettings.h"
+#include "registers/statistics/PlotValuesStamp.h"
 #include <QDateTime>
 #include <QToolButton>
 
@@ -28,8 +29,7 @@ TfrmStatInfo::TfrmStatInfo(QWidget* parent) : TStatPage(kStatInfoRow, parent) {
     tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
                          [this] { tbExportClick(); });
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
-    tbSaveXML->setVisible(false);
+    AddSaveXmlButton();
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Номер сегмента:"), true);
 }
 
@@ -69,12 +69,17 @@ void TfrmStatInfo::BuildStatistics(bool withoutCorrection) {
     registers::StatTable<registers::DISTRICT_STAT> fresh;
     const registers::StatRunResult r =
         Run(QStringLiteral("Показатели в разрезе сегментов"), [&](db::Connection& c, const registers::RunControl& control) {
-            return registers::BuildSegmentStatistics(c, registers::ReadRegisterSettings(c), nodes, withoutCorrection,
-                                                     fresh, control);
+            registers::StatRunResult run = registers::BuildSegmentStatistics(
+                c, registers::ReadRegisterSettings(c), nodes, withoutCorrection, fresh, control);
+            // Stamped after the caps are written: the cost-dictionary export compares the stamp
+            // with the plot values it finds when it starts.
+            if (run.computed) fresh.valuesStamp = registers::PlotValuesStamp(c);
+            return run;
         });
     // Nothing computed: no record, no flags; the user has been told why.
     if (!r.computed) return;
-    registers::SegmentStatistics().Stats = std::move(fresh.Stats);
+    fresh.projectPath = CurrentDBPath();
+    registers::SegmentStatistics() = std::move(fresh);
     lastWithoutCorrection_ = withoutCorrection;
     if (withoutCorrection) {
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbSSInfo"), 1);

@@ -21,8 +21,7 @@ TfrmStatInfo2::TfrmStatInfo2(QWidget* parent) : TStatPage(kStatInfo2Row, parent)
     tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
                          [this] { tbExportClick(); });
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
-    tbSaveXML->setVisible(false);
+    AddSaveXmlButton();
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Вид расчета:"), true);
 }
 

@@ -33,8 +33,7 @@ TfrmStatInfo3::TfrmStatInfo3(QWidget* parent) : TStatPage(kStatInfo3Row, parent)
     tbGraph = AddButton("tbGraph", QStringLiteral("Диаграммы"), "office-chart-bar", [this] { tbGraphClick(); });
     tbExport = AddButton("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet",
                          [this] { tbExportClick(); });
-    tbSaveXML = AddButton("tbSaveXML", QStringLiteral("Выгрузить данные в XML"), "document-save", {});
-    tbSaveXML->setVisible(false);
+    AddSaveXmlButton();
     Graph = new TfrmStatGraph(this, [this] { return View(); }, QStringLiteral("Подгруппа:"), false);
 }
 

@@ -6,6 +6,8 @@ namespace velm::xml::exchange {
 
 namespace {
 
+using registers::DISTRICT_STAT;
+
 constexpr int kSegments = 6;
 constexpr double kThreshold = 0.000001;
 
@@ -34,7 +36,7 @@ void AddGroups(Node& node, const DISTRICT_STAT& row, int lenSCCost)
 
 QString CostDictionaryRefusal(const DistrictStatTable* table, const QString& projectPath, const QString& valuesStamp)
 {
-    if (!table || table->rows.empty())
+    if (!table || table->Stats.empty())
         return QStringLiteral("Показатели по районам не рассчитаны. Рассчитайте их перед выгрузкой.");
     if (table->projectPath != projectPath)
         return QStringLiteral("Показатели по районам рассчитаны для другой базы данных. Рассчитайте их заново.");
@@ -63,24 +65,24 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const Distric
     recipient->Set_Name(CleanXmlText(h.recipientName));
 
     auto earth = root->Get_Package()->Get_Agricultural_Earth();
-    for (size_t i = 1; i < table.rows.size(); ++i) {
-        const DISTRICT_STAT& row = table.rows[i];
+    for (size_t i = 1; i < table.Stats.size(); ++i) {
+        const DISTRICT_STAT& row = table.Stats[i];
         if (!HasFigures(row))
             continue;
         auto district = earth->Get_District()->Add();
-        district->Set_Code_KLADR(row.KladrCode);
+        district->Set_Code_KLADR(registers::StatText(row.KladrCode));
         AddGroups(*district, row, lenSCCost);
     }
     auto region = earth->Get_RegionRF();
-    region->Set_Code_KLADR(table.rows.front().KladrCode);
-    AddGroups(*region, table.rows.front(), lenSCCost);
+    region->Set_Code_KLADR(registers::StatText(table.Stats.front().KladrCode));
+    AddGroups(*region, table.Stats.front(), lenSCCost);
     return root;
 }
 
 QString ExportCostDictionary(const DistrictStatTable& table, const ExportHeader& header, int lenSCCost,
                              const QString& baseName)
 {
-    if (table.rows.empty())
+    if (table.Stats.empty())
         throw EXMLDocError(QStringLiteral("The statistics have no region row"));
     const auto root = BuildCostDictionary(table, header, lenSCCost);
     const QString name = baseName + QStringLiteral("_0001.xml");

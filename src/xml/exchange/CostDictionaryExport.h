@@ -2,18 +2,22 @@
 // The cost dictionary: the average and minimum specific values of segments 1 to 6 of every
 // district with figures, and of the region, as one Cadastral_Cost_Dictionary file.
 
-#include "xml/exchange/DistrictStats.h"
 #include "xml/exchange/ExportHeader.h"
+
+#include "registers/statistics/StatTable.h"
 
 #include "xml/bindings/generated/Cadastral_Cost_Dictionary.h"
 
 namespace velm::xml::exchange {
 
+// The statistics by segment, as the statistics page built them.
+using DistrictStatTable = registers::StatTable<registers::DISTRICT_STAT>;
+
 // Why the statistics cannot be exported, or empty when they can: there are none, they were
 // built for another project, or the plot values changed since they were built.
 QString CostDictionaryRefusal(const DistrictStatTable* table, const QString& projectPath, const QString& valuesStamp);
 
-// The document of the table (which must have its region row).
+// The document of the table (which must have its region row, row 0).
 std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const DistrictStatTable& table,
                                                                    const ExportHeader& header, int lenSCCost);
 

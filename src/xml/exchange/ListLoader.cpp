@@ -91,9 +91,10 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
     }
     try {
         db::Connection connection(dbPath);
-        // One file is one transaction: a page cache that holds it keeps SQLite from spilling
-        // pages to the log while the transaction grows.
-        connection.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+        // One file is one transaction. Pages that do not fit the cache go to the write-ahead
+        // log before the commit, which costs less than growing a cache for the whole file
+        // (page by page allocation) and keeps the memory of a large list small.
+        connection.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
         ListForRatingReader reader(fileName);

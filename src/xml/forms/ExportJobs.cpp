@@ -7,6 +7,7 @@
 #include "xml/exchange/CostDictionaryExport.h"
 #include "xml/exchange/ExportText.h"
 #include "xml/exchange/ResultsExport.h"
+#include "registers/statistics/PlotValuesStamp.h"
 
 #include <QLocale>
 
@@ -99,14 +100,14 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
 
 QString CostDictionaryRefusalNow()
 {
-    return CostDictionaryRefusal(CurrentDistrictStats(), CurrentDBPath(), PlotValuesStamp(dm->ADOConnection));
+    return CostDictionaryRefusal(&registers::SegmentStatistics(), CurrentDBPath(),
+                                 registers::PlotValuesStamp(dm->ADOConnection));
 }
 
 ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName)
 {
     // A copy: the page may build its statistics again once the dialog is closed.
-    const DistrictStatTable* current = CurrentDistrictStats();
-    const DistrictStatTable table = current ? *current : DistrictStatTable{};
+    const DistrictStatTable table = registers::SegmentStatistics();
     const ExportHeader header = HeaderFromProject(dialog.DateMask);
     const int lenSCCost = Decimals(QStringLiteral("LenSCCost"));
 
@@ -114,7 +115,7 @@ ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName
     auto outcome = job.outcome;
     job.work = [=](XmlWorker&) {
         outcome->files << ExportCostDictionary(table, header, lenSCCost, baseName);
-        outcome->count = int(table.rows.size());
+        outcome->count = table.StatCount();
     };
     return job;
 }

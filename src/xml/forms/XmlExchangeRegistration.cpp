@@ -1,9 +1,12 @@
 #include "xml/forms/XmlExchangeRegistration.h"
 
 #include "xml/forms/formExportXML.h"
+#include "xml/forms/formExportXMLFD.h"
+#include "xml/forms/formProgressFD.h"
 #include "xml/forms/formLoadXML.h"
 
 #include "core/MainWindow.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "core/ProjectVars.h"
 
 #include <QLocale>
@@ -25,8 +28,15 @@ void RegisterXmlExchange(TWndMain* window)
         frmExportXML = new TfrmExportXML(window);
     if (!frmLoadXML)
         frmLoadXML = new TfrmLoadXML(window);
-    if (window)
+    if (!frmExportXMLFD)
+        frmExportXMLFD = new TfrmExportXMLFD(window);
+    if (!frmProgressFD)
+        frmProgressFD = new TfrmProgressFD(window);
+    if (window) {
         window->SetActionHandler(QStringLiteral("aDistrSCCostXML"), [] { ShowResultsExport(false); });
+        window->SetActionHandler(QStringLiteral("aFdXML"), [] { frmExportXMLFD->exec(); });
+    }
+    SetOpenCostDictionaryExportHook([] { ShowCostDictionaryExport(); });
 }
 
 void ShowResultsExport(bool byBlocks)

@@ -1,5 +1,6 @@
 #include "xml/forms/formExportXML.h"
 
+#include "xml/forms/DialogControls.h"
 #include "xml/forms/ExportJobs.h"
 #include "xml/forms/XmlWorker.h"
 
@@ -45,22 +46,6 @@ constexpr int kCodeLength = 12;
 constexpr int kDocumentNoLength = 45;
 constexpr int kDocumentNameLength = 100;
 
-QLineEdit* Edit(QWidget* parent, const char* name, int maxLength)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QDateEdit* DatePicker(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return d;
-}
 
 // Dates are stored in ISO form; older projects hold the locale's short date.
 QDate ReadDateVar(const QString& name, const QDate& fallback)
@@ -99,15 +84,15 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
     auto* column = new QVBoxLayout(content);
 
     auto* dateGroup = new QGroupBox(QStringLiteral("Дата определения кадастровой стоимости (01.01.20xx) *"), content);
-    dtpDocumentDate = DatePicker(dateGroup, "dtpDocumentDate");
+    dtpDocumentDate = NamedDatePicker(dateGroup, "dtpDocumentDate");
     (new QVBoxLayout(dateGroup))->addWidget(dtpDocumentDate);
     column->addWidget(dateGroup);
 
     auto* documentGroup = new QGroupBox(QStringLiteral("Документ, удостоверяющий кадастровую стоимость"), content);
     auto* document = new QFormLayout(documentGroup);
-    edDocumentN_doc = Edit(documentGroup, "edDocumentN_doc", kDocumentNoLength);
-    edDocumentName_Doc = Edit(documentGroup, "edDocumentName_Doc", kDocumentNameLength);
-    dtpDocumentDate_Doc = DatePicker(documentGroup, "dtpDocumentDate_Doc");
+    edDocumentN_doc = NamedEdit(documentGroup, "edDocumentN_doc", kDocumentNoLength);
+    edDocumentName_Doc = NamedEdit(documentGroup, "edDocumentName_Doc", kDocumentNameLength);
+    dtpDocumentDate_Doc = NamedDatePicker(documentGroup, "dtpDocumentDate_Doc");
     Label6 = new QLabel(QStringLiteral("Дата документа"), documentGroup);
     Label6->setObjectName(QStringLiteral("Label6"));
     document->addRow(QStringLiteral("Номер документа"), edDocumentN_doc);
@@ -117,12 +102,12 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
 
     auto* senderGroup = new QGroupBox(QStringLiteral("Отправитель информации"), content);
     auto* sender = new QFormLayout(senderGroup);
-    edSenderKod = Edit(senderGroup, "edSenderKod", kCodeLength);
-    edSenderName = Edit(senderGroup, "edSenderName", kNameLength);
-    edSenderAppointment = Edit(senderGroup, "edSenderAppointment", kAppointmentLength);
-    edSenderFIO = Edit(senderGroup, "edSenderFIO", kFioLength);
-    edSenderE_Mail = Edit(senderGroup, "edSenderE_Mail", kEMailLength);
-    edSenderTelephone = Edit(senderGroup, "edSenderTelephone", kTelephoneLength);
+    edSenderKod = NamedEdit(senderGroup, "edSenderKod", kCodeLength);
+    edSenderName = NamedEdit(senderGroup, "edSenderName", kNameLength);
+    edSenderAppointment = NamedEdit(senderGroup, "edSenderAppointment", kAppointmentLength);
+    edSenderFIO = NamedEdit(senderGroup, "edSenderFIO", kFioLength);
+    edSenderE_Mail = NamedEdit(senderGroup, "edSenderE_Mail", kEMailLength);
+    edSenderTelephone = NamedEdit(senderGroup, "edSenderTelephone", kTelephoneLength);
     sender->addRow(QStringLiteral("Код"), edSenderKod);
     sender->addRow(QStringLiteral("Наименование организации *"), edSenderName);
     sender->addRow(QStringLiteral("Должность"), edSenderAppointment);
@@ -133,8 +118,8 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
 
     auto* recipientGroup = new QGroupBox(QStringLiteral("Получатель информации"), content);
     auto* recipient = new QFormLayout(recipientGroup);
-    edRecipientKod = Edit(recipientGroup, "edRecipientKod", kCodeLength);
-    edRecipientName = Edit(recipientGroup, "edRecipientName", kNameLength);
+    edRecipientKod = NamedEdit(recipientGroup, "edRecipientKod", kCodeLength);
+    edRecipientName = NamedEdit(recipientGroup, "edRecipientName", kNameLength);
     recipient->addRow(QStringLiteral("Код получателя"), edRecipientKod);
     recipient->addRow(QStringLiteral("Наименование получателя"), edRecipientName);
     column->addWidget(recipientGroup);

@@ -98,6 +98,35 @@ TEST_F(HumusTest, YieldBandsAreChosenByTheYieldAsPrinted) {
     }
 }
 
+TEST_F(HumusTest, AYieldOutsideEveryBandIsNamedInsteadOfBalancedFromZeros) {
+    row.vp = {};
+    row.vp[1] = 60;
+    row.vp[14] = 40;  // bare fallow needs no band
+    struct Case {
+        double share;  // of winter wheat in the rotation, percent
+        double yield;
+        bool refused;
+    };
+    for (const Case& c : std::vector<Case>{
+             {60, 25, false},       // equal to the upper bound of the first band
+             {60, 150, true},       // above every band
+             {60, 0, false},        // no yield: nothing to balance
+             {0, 150, false},       // not in the rotation
+         }) {
+        row.vp[1] = c.share;
+        yields[1] = c.yield;
+        const QString missing = MissingYieldBand(row, yields, ref, false);
+        EXPECT_EQ(!missing.isEmpty(), c.refused) << "yield " << c.yield << " share " << c.share;
+        if (c.refused) {
+            EXPECT_TRUE(missing.contains(QStringLiteral("Uravnenia"))) << missing.toStdString();
+            EXPECT_TRUE(missing.contains(QStringLiteral("культуры № 1 для урожайности 150")));
+        }
+    }
+    // The reference rotation is checked with its own shares.
+    yields[1] = 150;
+    EXPECT_FALSE(MissingYieldBand(row, yields, ref, true).isEmpty()) << "winter wheat is in the sub-zone's rotation";
+}
+
 TEST_F(HumusTest, MissingManureFiguresRefuseTheTotals) {
     ref.subZones[0].g1t = 0;
     HumusBalance hb = CalcHumusBalance(row, yields, ref, true);

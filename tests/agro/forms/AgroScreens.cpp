@@ -1,13 +1,17 @@
 // Screenshots of the agricultural pages over a small project (not a test): crop prices, the
-// soil-rows page in both modes (after a run), sub-zones and land users.
+// soil-rows page in both modes (after a run), two soil diagrams, the yields page, sub-zones and
+// land users.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" agro_screens <output folder>
 #include "RunProject.h"
 #include "agro/forms/AgroPages.h"
+#include "agro/forms/formYields.h"
+#include "agro/forms/formZPGraph.h"
 #include "agro/forms/formZorPochvy.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTest>
 
@@ -49,6 +53,22 @@ int main(int argc, char** argv) {
     frmZorPochvy->OnAddressChange(QStringLiteral("7700000100000"));
     frmZorPochvy->tbCalcSpecificCost2Click();
     shoot("aZorPochvyUPKS", QStringLiteral("soil-rows-result.png"));
+    frmZorPochvy->tbGraphClick();
+    for (const auto& [kind, file] : {std::pair{2, "soil-chart-land-use.png"}, std::pair{8, "soil-chart-rent-area.png"}}) {
+        frmZPGraph->cbTypeGraph->setCurrentIndex(kind);
+        frmZPGraph->cbTypeGraphSelect();
+        QTest::qWait(300);
+        frmZPGraph->grab().save(out + QLatin1Char('/') + QLatin1String(file));
+    }
+    frmZPGraph->hide();
+    window.Action(QStringLiteral("aYields"))->setEnabled(true);
+    window.Action(QStringLiteral("aYields"))->trigger();
+    frmYields->AddressChanged(QStringLiteral("7700000100000"));
+    frmYields->cbZors->setCurrentIndex(frmYields->cbZors->findText(QStringLiteral("СПК Заря")));
+    frmYields->cbZorsSelect();
+    window.ApplicationEventsIdle();
+    QTest::qWait(300);
+    window.grab().save(out + QStringLiteral("/yields-page.png"));
     shoot("aAgroZone", QStringLiteral("sub-zones.png"));
     shoot("aZors", QStringLiteral("land-users.png"));
     return 0;

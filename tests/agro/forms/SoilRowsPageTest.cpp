@@ -65,6 +65,31 @@ TEST_F(SoilRowsPageTest, TheRunForALandUserAndForTheDistrictWriteTheirRows) {
     EXPECT_EQ(valued(rassvet), 1);
 }
 
+TEST_F(SoilRowsPageTest, TheRegionRunValuesTheLandUsersOfEveryDistrictAtOnce) {
+    const qint64 far = agrotest::InsertZor(p.db(), QStringLiteral("СПК Дальний"), QStringLiteral("7700000200000"));
+    p.addRow(far, QStringLiteral("П-7"));
+    p.markRows();
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    WndMain->ApplicationEventsIdle();
+    EXPECT_TRUE(page->tbCalcSpecificCost3->isVisible());
+
+    p.setVar(QStringLiteral("KLADR"), QString());
+    shown.clear();
+    ASSERT_TRUE(click(page->tbCalcSpecificCost3));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Ошибка при определении кладера региона!!!")});
+    EXPECT_EQ(valued(zarya) + valued(rassvet) + valued(far), 0);
+
+    p.setVar(QStringLiteral("KLADR"), QStringLiteral("7700000000000"));
+    const int logged = p.logCount();
+    shown.clear();
+    ASSERT_TRUE(click(page->tbCalcSpecificCost3));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(valued(zarya), 1);
+    EXPECT_EQ(valued(rassvet), 1);
+    EXPECT_EQ(valued(far), 1) << "a land user of another district";
+    EXPECT_EQ(p.logCount(), logged + 1) << "one run, recorded once";
+}
+
 TEST_F(SoilRowsPageTest, AnEmptyMethodTableRefusesTheRunByNameAndWritesNothing) {
     for (const char* table : {"KoefK1", "T5_7", "Uravnenia", "MSostav"}) {
         SCOPED_TRACE(table);
@@ -119,8 +144,9 @@ TEST_F(SoilRowsPageTest, TheUserRoleReadsButNeitherRunsNorChanges) {
     shown.clear();
     page->tbCalcSpecificCostClick();
     page->tbCalcSpecificCost2Click();
+    page->tbCalcSpecificCost3Click();
     page->tbAddClick();
-    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.size(), 4);
     for (const QString& s : shown) EXPECT_EQ(s, QStringLiteral("Действие доступно только администратору!!!"));
     EXPECT_EQ(valued(zarya) + valued(rassvet), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 2);

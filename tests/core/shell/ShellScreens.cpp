@@ -7,6 +7,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/Ribbon.h"
+#include "core/shell/formLogs.h"
 #include "core/shell/formNewDB.h"
 #include "platform/AppMessageBox.h"
 #include <QAction>
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     dm = &module;
     TWndMain window;
     WndMain = &window;
-    window.resize(1600, 900);
+    CreateHistoryViewer(&window);
+    window.resize(1280, 800);
     window.show();
     QTest::qWait(200);
 
@@ -78,9 +80,20 @@ int main(int argc, char** argv) {
     window.Action(QStringLiteral("aNew"))->trigger();
     AddPlots(CurrentDBPath(), 1500);
     window.SetPageTitle(QStringLiteral("Все ВР - Все земельные участки"));
-    window.Ribbon->SetCurrentTab(0);
     for (int i = 0; i < 120; ++i) window.ApplicationEventsIdle();
+    for (int t = 0; t < window.Ribbon->TabCount(); ++t) {
+        window.Ribbon->SetCurrentTab(t);
+        save(&window, out + QStringLiteral("/main-window-tab%1.png").arg(t + 1));
+    }
+    window.Ribbon->SetCurrentTab(0);
     save(&window, out + QStringLiteral("/main-window.png"));
+
+    DialogScript history;
+    history.then([&](QWidget* w) {
+        save(w, out + QStringLiteral("/history-window.png"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    window.Action(QStringLiteral("aHistory"))->trigger();
 
     DialogScript settings;
     settings.then([&](QWidget* w) {

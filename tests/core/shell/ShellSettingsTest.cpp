@@ -111,6 +111,7 @@ TEST_F(SettingsTest, InvalidValuesKeepTheDialogOpenAndStoreNothing) {
     };
     for (const Case& c : cases) {
         shown.clear();
+        kinds.clear();
         const bool ok = settings([&](TfrmProperty* d) {
             chooseRule(d, c.rule);
             (c.rule == Type6OneValue ? d->edEnterCost6 : d->edEnterSCCost6)->setText(c.value);
@@ -121,6 +122,7 @@ TEST_F(SettingsTest, InvalidValuesKeepTheDialogOpenAndStoreNothing) {
         EXPECT_FALSE(ok);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0], c.message);
+        EXPECT_EQ(kinds[0], MB_ERROR) << c.message.toStdString();
         EXPECT_EQ(var("TypeCost6"), QStringLiteral("0"));
         EXPECT_EQ(var("XMLDateFmt"), QStringLiteral("ГГГГ-ММ-ДД"));
     }
@@ -189,9 +191,11 @@ TEST_F(SettingsTest, OnlyTheAdministratorChangesSettings) {
     expectScriptDone(s);
     EXPECT_FALSE(action("aProperties")->isEnabled());
     shown.clear();
+    kinds.clear();
     window->aPropertiesExecute();  // reached anyway: refused
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0], QStringLiteral("Действие доступно только администратору!!!"));
+    EXPECT_EQ(kinds[0], MB_ERROR);
 }
 
 // The longest rotation typed below the shortest is not taken, also when the shortest is the

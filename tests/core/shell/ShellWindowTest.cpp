@@ -2,6 +2,12 @@
 // filled in and clicked, message boxes and file choosers answered through their hooks.
 #include "ShellWindowFixture.h"
 #include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
+#include <QTreeView>
 
 TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
@@ -218,6 +224,7 @@ TEST_F(ShellWindowTest, LoginRefusesWrongNamesAndEndsAfterThreeTries) {
         auto* pass = child<QLineEdit>(w, "edPassword");
         auto* ok = child<QPushButton>(w, "bbOk");
         shown.clear();
+        kinds.clear();
         user->setText(QStringLiteral("Admin"));  // letter case matters
         pass->setText(kAdminPassword);
         click(ok);
@@ -229,6 +236,7 @@ TEST_F(ShellWindowTest, LoginRefusesWrongNamesAndEndsAfterThreeTries) {
         click(ok);
         EXPECT_EQ(shown.size(), 3);
         for (const QString& t : shown) EXPECT_EQ(t, QStringLiteral("Введите правильно имя пользователя и пароль!!!"));
+        for (const int k : kinds) EXPECT_EQ(k, MB_ERROR) << "a refused login is an error";
         pass->setText(kAdminPassword);
         click(ok);  // the fourth OK ends the dialog as cancelled, unchecked
         EXPECT_FALSE(w->isVisible());
@@ -459,6 +467,25 @@ TEST_F(ShellWindowTest, HintsGoToTheStatusLine) {
     EXPECT_EQ(action("aCompress")->statusTip(), QStringLiteral("Сжать базу данных"));
 }
 
+// Hints longer than the pane's own width show whole: an action's caption and a recent file's path.
+TEST_F(ShellWindowTest, LongHintsShowWholeInTheStatusLine) {
+    window->resize(1280, 800);
+    QString longestCaption;
+    for (const ActionDef& def : ShellActionDefs())
+        if (def.caption.size() > longestCaption.size()) longestCaption = def.caption;
+    const QString hints[] = {longestCaption, QStringLiteral("Экспорт результатов определения кадастровой стоимости в XML"),
+                             folder() + QStringLiteral("Кадастровая оценка земель Тамбовской области.velm")};
+    for (const QString& hint : hints) {
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(window.get(), &tip);
+        QCoreApplication::processEvents();
+        const QLabel* pane = window->Pane1;
+        EXPECT_EQ(pane->text(), hint);
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(hint)) << hint.toStdString();
+        EXPECT_EQ(window->width(), 1280) << "the status line never widens the window";
+    }
+}
+
 // A file that is not a project is refused before anything of the open project is closed; the
 // message names the file and the reason, and the file is left as it was.
 TEST_F(ShellWindowTest, OpeningAFileThatIsNotAProjectKeepsTheOpenProject) {
@@ -604,5 +631,121 @@ TEST_F(ShellWindowTest, HistoryWindowClosesByItsButtonOrEscape) {
         press("aHistory");
         expectScriptDone(s);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << (byEscape ? "Escape" : "button");
+    }
+}
+
+// At the size it opens with, the history shows every column up to the end time without scrolling.
+TEST_F(ShellWindowTest, HistoryWindowShowsEveryColumnAtItsDefaultSize) {
+    ASSERT_GE(window->screen()->availableGeometry().width(), 1280) << "needs the 1280 x 800 screen of its ctest entry";
+    createProject(QStringLiteral("Проект"));
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        auto* logs = child<grid::TTavDBGrid>(w, "DBLogs");
+        ASSERT_EQ(logs->GetColCount(), 9);
+        EXPECT_EQ(logs->LeftCol(), logs->FixedCols);
+        for (int c = 0; c < logs->GetColCount(); ++c) {
+            const QRect cell = logs->CellRect(c, 0);
+            EXPECT_FALSE(cell.isEmpty()) << "column " << c << " is out of view";
+            EXPECT_LE(cell.right(), logs->viewport()->width()) << "column " << c << " is cut off";
+        }
+        EXPECT_LE(w->width(), w->screen()->availableGeometry().width());
+        click(child<QPushButton>(w, "bbClose"));
+    });
+    press("aHistory");
+    expectScriptDone(s);
+}
+
+// The file choosers open large enough for whole columns, and write sizes, types and dates in
+// Russian whatever the locale the program runs under (the tests run under the C locale).
+TEST_F(ShellWindowTest, FileChoosersShowWholeColumnsInRussian) {
+    const QString where = folder() + QStringLiteral("выбор/");
+    ASSERT_TRUE(QDir().mkpath(where + QStringLiteral("Архив")));
+    QFile project(where + QStringLiteral("Кадастровая оценка земель Тамбовской области 2026 года.velm"));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write(QByteArray(540672, '\0'));   // 528 КБ
+    project.close();
+
+    const FileDialogHook answering = SetFileDialogHook({});
+    DialogScript s;
+    s.then([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        auto* view = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel* files = view->model();
+        for (int i = 0; i < 500 && files->rowCount(view->rootIndex()) < 2; ++i) QTest::qWait(10);
+        ASSERT_EQ(files->rowCount(view->rootIndex()), 2);
+        QApplication::processEvents();
+        const QFontMetrics fm = view->fontMetrics();
+        int total = 0;
+        for (int c = 0; c < files->columnCount(view->rootIndex()); ++c) {
+            const int width = view->columnWidth(c);
+            total += width;
+            const int room = c == 0 ? width - view->iconSize().width() - 8 : width;
+            for (int r = 0; r < 2; ++r) {
+                const QString text = files->index(r, c, view->rootIndex()).data().toString();
+                EXPECT_LE(fm.horizontalAdvance(text), room) << "cut off: " << text.toStdString();
+            }
+            EXPECT_LE(fm.horizontalAdvance(files->headerData(c, Qt::Horizontal).toString()), width) << c;
+        }
+        EXPECT_LE(total, view->viewport()->width()) << "the columns fit without scrolling";
+        QStringList rows[2];
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 4; ++c) rows[r] << files->index(r, c, view->rootIndex()).data().toString();
+        const int folderRow = rows[0][0] == QStringLiteral("Архив") ? 0 : 1;
+        EXPECT_EQ(rows[folderRow][2], QStringLiteral("Папка"));
+        EXPECT_EQ(rows[1 - folderRow][1], QStringLiteral("528,0 кБ"));
+        EXPECT_EQ(rows[1 - folderRow][2], QStringLiteral("Файл VELM"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(rows[1 - folderRow][3]).hasMatch())
+            << rows[1 - folderRow][3].toStdString();
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(ChooseOpenFile(window.get(), where + QStringLiteral("нет.velm"), ProjectFileFilter()), QString());
+    expectScriptDone(s);
+    SetFileDialogHook(answering);
+}
+
+// The ribbon fits the window on every tab without a scroll bar and without cutting a label:
+// groups too wide for the window collapse into one button whose menu holds their commands.
+TEST_F(ShellWindowTest, RibbonFitsTheWindowWithoutCuttingLabels) {
+    for (const int width : {1600, 1280, 1024}) {
+        window->resize(width, 800);
+        QCoreApplication::processEvents();
+        for (int t = 0; t < window->Ribbon->TabCount(); ++t) {
+            window->Ribbon->SetCurrentTab(t);
+            QCoreApplication::processEvents();
+            const std::string where = std::to_string(width) + " px, " + window->Ribbon->TabText(t).toStdString();
+            QScrollArea* tab = nullptr;
+            for (QScrollArea* s : window->Ribbon->findChildren<QScrollArea*>())
+                if (s->isVisible()) tab = s;
+            ASSERT_NE(tab, nullptr) << where;
+            EXPECT_FALSE(tab->horizontalScrollBar()->isVisible()) << where;
+            int expanded = 0;
+            for (QToolButton* b : tab->findChildren<QToolButton*>()) {
+                if (!b->isVisible()) continue;
+                const QString text = b->toolButtonStyle() == Qt::ToolButtonIconOnly ? QString() : b->text();
+                EXPECT_GE(b->width(), b->sizeHint().width()) << where << ": " << text.toStdString();
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    EXPECT_LE(b->fontMetrics().horizontalAdvance(line), b->contentsRect().width()) << where << ": " << line.toStdString();
+                if (b->objectName() != QStringLiteral("ribbonGroupMenu")) {
+                    ++expanded;
+                    continue;
+                }
+                // A collapsed group offers every command of its buttons in its menu.
+                QWidget* body = b->parentWidget()->findChild<QWidget*>(QStringLiteral("ribbonGroupBody"));
+                ASSERT_NE(body, nullptr);
+                EXPECT_TRUE(body->isHidden());
+                const QList<QAction*> offered = b->menu()->actions();
+                const QList<QToolButton*> hidden = body->findChildren<QToolButton*>();
+                ASSERT_FALSE(hidden.isEmpty());
+                bool anyEnabled = false;
+                for (QToolButton* h : hidden) {
+                    EXPECT_TRUE(offered.contains(h->defaultAction())) << h->objectName().toStdString();
+                    anyEnabled = anyEnabled || h->defaultAction()->isEnabled();
+                }
+                EXPECT_EQ(b->isEnabled(), anyEnabled) << where << ": " << text.toStdString();
+            }
+            if (width >= 1280) EXPECT_GT(expanded, 0) << where << ": some commands keep their own buttons";
+        }
     }
 }

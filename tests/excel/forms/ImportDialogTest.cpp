@@ -2,6 +2,7 @@
 // columns in the mapping dialog, load on the worker, read and save the protocol.
 #include "ImportTestSupport.h"
 #include "core/DataMode.h"
+#include "core/shell/formProgress.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/forms/ExcelImportRegistration.h"
 #include "excel/forms/formImportExcel.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -221,6 +223,46 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
     // The first file deleted the old plots; the later ones added to them.
     EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
               (QStringList{"61:45:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
+}
+
+// "Отмена" pressed in the progress dialog while a folder load stores the rows of its first
+// workbook: the rows posted before it stay, the protocol says how many, and the folder's next
+// workbook is not touched. Pressed when the bar shows sheet row 6, after which the worker
+// waits until the figure is on the screen.
+TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndStopsTheFolder) {
+    DialogFixture f;
+    const QString folder = f.d.dir.file(QStringLiteral("книги"));
+    QDir().mkpath(folder);
+    for (int book = 1; book <= 2; ++book) {
+        Rows rows = {{s("Кадастровый номер"), s("Площадь")}};
+        for (int i = 1; i <= 40; ++i) rows.push_back({QStringLiteral("61:4%1:1:%2").arg(book).arg(i), i * 10});
+        WriteXlsx(QDir(folder).filePath(QStringLiteral("часть%1.xlsx").arg(book)), rows);
+    }
+    TfrmProgress progress;
+    frmProgress = &progress;
+    bool pressed = false;
+    QObject::connect(progress.pb, &QProgressBar::valueChanged, [&](int row) {
+        if (pressed || row < 6) return;
+        pressed = true;
+        f.shot(&progress, "import-progress-cancel.png");
+        QTest::mouseClick(progress.bt, Qt::LeftButton);
+    });
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return QDir(folder).filePath(s("часть1.xlsx")); };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.dialog.RadioButton2->setChecked(true);
+    MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}, {s("Площадь"), s("Площадь кв.м (дробное число)")}});
+    QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+    frmProgress = nullptr;
+
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть1.xlsx"),
+                                         s("Загрузка отменена. Всего загружено: 5 участков")}));
+    EXPECT_EQ(f.dialog.StoredRows, 5);
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo2, Area FROM Parcels ORDER BY ID"),
+              (QStringList{"61:41:1:1|10", "61:41:1:2|20", "61:41:1:3|30", "61:41:1:4|40", "61:41:1:5|50"}));
+    EXPECT_TRUE(f.dialog.bbClose->isEnabled());
+    f.shot(&f.dialog, "import-cancelled-protocol.png");
 }
 
 TEST(ImportDialog, PagesOpenItThroughTheImportHook) {

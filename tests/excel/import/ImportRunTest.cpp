@@ -32,6 +32,71 @@ TEST(ImportRun, CancelKeepsTheRowsStoredBeforeIt) {
     EXPECT_EQ(d.rows("SELECT CadastralNo2 FROM Parcels ORDER BY ID"),
               (QStringList{"61:44:1:1", "61:44:1:2", "61:44:1:3", "61:44:1:4"}));
     EXPECT_EQ(rec.label, s("Всего загружено: 4 участков"));
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: 4 участков")});
+}
+
+// A sheet large enough that the rows between two progress steps are stored together (12,000
+// plots: a step every 12 rows). Plots 5 and 6 carry unreadable numbers (refused before any
+// write); plots 9 and 14 are refused by the database after their plot row was written (their
+// calculation-type row cannot be added): 9 in the middle of a group, 14 opening one.
+struct LargeSheet {
+    ImportDb d;
+    Rows rows = {{s("Кадастровый номер"), s("Площадь"), s("Вид расчета")}};
+    std::vector<std::pair<QString, QString>> pairs = {
+        {s("Кадастровый номер"), "CadastralNo2"}, {s("Площадь"), "Area"}, {s("Вид расчета"), "CalcNo"}};
+    LargeSheet() {
+        for (int i = 1; i <= 12000; ++i) {
+            const QString number = i == 5 ? s("61:44:1") : i == 6 ? s("61:44:1:x") : QStringLiteral("61:44:1:%1").arg(i);
+            rows.push_back({number, i, i == 9 || i == 14 ? 3 : 2});
+        }
+        d.db.exec(s("CREATE TRIGGER refuse_type3 BEFORE INSERT ON Type3 "
+                    "WHEN (SELECT CadastralNo2 FROM Parcels WHERE ID = NEW.ParcelID) IN ('61:44:1:9', '61:44:1:14') "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    static QStringList refusals(int upToRow) {
+        const QStringList all = {
+            s("Строка 6 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+            s("Строка 7 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
+            s("Строка 10 пропущена: ошибка при включении участка в вид расчета №3"),
+            s("Строка 15 пропущена: ошибка при включении участка в вид расчета №3")};
+        const int rowsOf[] = {6, 7, 10, 15};
+        QStringList out;
+        for (int i = 0; i < all.size(); ++i)
+            if (rowsOf[i] <= upToRow) out << all[i];
+        return out;
+    }
+};
+
+TEST(ImportRun, RowsStoredTogetherAreStillKeptOrUndoneOneByOne) {
+    LargeSheet f;
+    Recorder rec;
+    const auto out = f.d.load(ImportKind::Parcels, f.rows, f.pairs, &rec);
+    EXPECT_EQ(rec.lines, LargeSheet::refusals(12001));
+    EXPECT_EQ(out.storedRows, 11996);
+    EXPECT_EQ(f.d.rows("SELECT COUNT(*), SUM(Area), MIN(ID) FROM Parcels"),
+              QStringList{QStringLiteral("11996|%1|1").arg(12000 * 12001 / 2 - 5 - 6 - 9 - 14)});
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo2 FROM Parcels WHERE ID <= 8 ORDER BY ID"),
+              (QStringList{"61:44:1:1", "61:44:1:2", "61:44:1:3", "61:44:1:4", "61:44:1:7", "61:44:1:8", "61:44:1:10",
+                           "61:44:1:11"}));
+    EXPECT_EQ(f.d.rows("SELECT (SELECT COUNT(*) FROM Type2), (SELECT COUNT(*) FROM Type3), "
+                       "(SELECT COUNT(*) FROM Parcels p WHERE NOT EXISTS (SELECT 1 FROM Type2 t WHERE t.ParcelID = p.ID))"),
+              QStringList{"11996|0|0"});
+    EXPECT_EQ(rec.label, s("Всего загружено: 11996 участков"));
+}
+
+TEST(ImportRun, CancelBetweenRowsStoredTogetherKeepsEveryRowShownAsLoaded) {
+    LargeSheet f;
+    std::atomic<bool> cancel{false};
+    Recorder rec;
+    rec.cancel = &cancel;
+    rec.cancelAfter = 3;  // progress after sheet rows 2, 14 and 26
+    const auto out = f.d.load(ImportKind::Parcels, f.rows, f.pairs, &rec);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(out.lastRow, 27);
+    EXPECT_EQ(out.storedRows, 21);
+    EXPECT_EQ(rec.lines, LargeSheet::refusals(26) << s("Загрузка отменена. Всего загружено: 21 участков"));
+    EXPECT_EQ(f.d.rows("SELECT COUNT(*), (SELECT CadastralNo2 FROM Parcels ORDER BY ID DESC LIMIT 1) FROM Parcels"),
+              QStringList{"21|61:44:1:25"});
 }
 
 TEST(ImportRun, CountIsTheRowsStoredByThisRun) {

@@ -7,7 +7,13 @@
 #include "model3/pages/Model3Pages.h"
 #include "model3/pages/formAddGroupFactor.h"
 #include "model3/pages/formGroups.h"
+#include "model3/pages/formAnalogs.h"
+#include "model3/pages/formAnalogs2.h"
+#include "model3/pages/formFactorGraph.h"
+#include "model3/pages/formModelGraph.h"
 #include "model3/pages/formParcels3St.h"
+#include <QListWidget>
+#include <QTabWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +48,35 @@ int main(int argc, char** argv) {
     window.ApplicationEventsIdle();
     QTest::qWait(300);
     window.grab().save(out + QStringLiteral("/modelling-page.png"));
+    // The deviation chart of the linear model (the page's session is the one the chart works on).
+    {
+        TfrmModelGraph graph(const_cast<model3::ModellingSession&>(*frmParcels3St->Session()), &window);
+        graph.show();
+        QTest::qWait(300);
+        graph.grab().save(out + QStringLiteral("/deviation-chart.png"));
+    }
+    for (const model3::FACTOR& f : frmParcels3St->Session()->state().FactorArr)
+        if (!f.Numeric) {
+            TfrmFactorGraph graph(&window);
+            graph.ShowFactor(f);
+            graph.show();
+            QTest::qWait(300);
+            graph.grab().save(out + QStringLiteral("/label-chart.png"));
+        }
+    frmParcels3St->PageControl->setCurrentWidget(frmParcels3St->frmAnalogs2);
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/subgroup-analogs.png"));
+    frmParcels3St->PageControl->setCurrentIndex(0);
+    frmParcels3St->cbEtalon->click();
+    frmParcels3St->lbParcels->setCurrentRow(1);
+    emit frmParcels3St->lbParcels->itemDoubleClicked(frmParcels3St->lbParcels->currentItem());
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/reference-plot.png"));
+    window.Action(QStringLiteral("aAnalogs"))->setEnabled(true);
+    window.Action(QStringLiteral("aAnalogs"))->trigger();
+    window.ApplicationEventsIdle();
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/analogs-page.png"));
 
     for (const char* action : {"aGroups", "aFactors"}) window.Action(QLatin1String(action))->setEnabled(true);
     window.Action(QStringLiteral("aGroups"))->trigger();

@@ -145,6 +145,12 @@ TEST_F(ModellingPageTest, TheReferencePlotChoiceClearsTheModel) {
 TEST_F(ModellingPageTest, AReferencePlotWithItsMarketValueValuesTheSubgroup) {
     selectSubgroup(0);
     page->PageControl->setCurrentIndex(0);
+    // The market value is typed once the reference plot is the choice (its controls are
+    // disabled before).
+    EXPECT_FALSE(page->DBCost->isEnabled());
+    page->cbEtalon->click();
+    EXPECT_EQ(stored("AspCode").toInt(), 0);
+    EXPECT_TRUE(page->DBCost->isEnabled());
     ASSERT_GT(page->lbParcels->count(), 0);
     QListWidgetItem* plot = page->lbParcels->item(0);
     page->lbParcels->setCurrentItem(plot);
@@ -159,7 +165,6 @@ TEST_F(ModellingPageTest, AReferencePlotWithItsMarketValueValuesTheSubgroup) {
     QTest::keyClicks(page->DBCost, QLocale().toString(1500.0 * area, 'f', 0));
     QTest::keyClick(page->DBCost, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(stored("MarketCost").toDouble(), 1500.0 * area);
-    page->cbEtalon->click();
     EXPECT_EQ(stored("AspCode").toInt(), 0);
     EXPECT_TRUE(NodeDefined(page->tv->currentItem()));
 

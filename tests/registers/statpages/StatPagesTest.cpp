@@ -5,6 +5,8 @@
 #include "TempDir.h"
 #include "core/MainWindow.h"
 #include "core/schema/TemplateFile.h"
+#include "core/ProjectVars.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -13,11 +15,17 @@
 #include "platform/db/Connection.h"
 #include "registers/statpages/StatPages.h"
 #include "registers/statpages/formStatGraph.h"
+#include "xml/forms/formExportXML.h"
 #include <QAction>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -271,4 +279,86 @@ TEST_F(StatPages, ExcelButtonExportsTheGridUnderTheHeaderAndRegionTitle) {
     SetExportGridToExcelHook(previous);
     EXPECT_EQ(asked.grid, frmStatInfo2->DBSSInfo);
     EXPECT_EQ(asked.title, QStringLiteral("Показатели в разрезе видов расчетов (Тамбовская обл)"));
+}
+
+namespace {
+
+// Presses "Выгрузить данные в XML" of the page and, in the export dialog it opens, fills the
+// header and exports into `folder`; returns the bytes of the file written (empty: none).
+QByteArray exportCostDictionaryFrom(TStatPage* page, const QString& folder) {
+    const QString sender = QStringLiteral("Отдел");
+    const QString file = folder + QStringLiteral("/CCD_") + sender + QLatin1Char('_') +
+                         QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral("_0001.xml");
+    QFile::remove(file);
+    const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind, const QString&) { return file; });
+    QTimer::singleShot(0, frmExportXML, [&] {
+        frmExportXML->dtpDocumentDate->setDate(QDate(2026, 1, 1));
+        frmExportXML->edSenderName->setText(sender);
+        frmExportXML->edRecipientKod->setText(QStringLiteral("680000000002"));
+        QTest::mouseClick(frmExportXML->bbExport, Qt::LeftButton);
+        frmExportXML->reject();
+    });
+    EXPECT_TRUE(page->tbSaveXML->isVisible() && page->tbSaveXML->isEnabled());
+    QTest::mouseClick(page->tbSaveXML, Qt::LeftButton);
+    SetFileDialogHook(previous);
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(StatPages, CostDictionaryIsWrittenFromTheSegmentStatisticsOfAnyPageAndRefusedOnceStale) {
+    SetProjectVar(QStringLiteral("LenSCCost"), QStringLiteral("2"));
+    registers::SegmentStatistics() = {};  // as after the program's start (earlier tests ran in this process)
+    TestDir out;
+    // Before any run there is nothing to export.
+    trigger("aStatInfo2");
+    shown.clear();
+    answers = {ID_YES};  // the type-3 plot has no specific value: go on
+    EXPECT_TRUE(exportCostDictionaryFrom(frmStatInfo2, out.dir.path()).isEmpty());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Показатели по районам не рассчитаны"))) << shown.back().toStdString();
+
+    trigger("aStatInfo");
+    QTest::mouseClick(frmStatInfo->tbSSInfoCheck, Qt::LeftButton);
+    answers = {ID_YES};
+    shown.clear();
+    const QByteArray fromSegments = exportCostDictionaryFrom(frmStatInfo, out.dir.path());
+    // Only the question about the type-3 plot without a value was asked.
+    EXPECT_EQ(shown.size(), 1u);
+    ASSERT_FALSE(fromSegments.isEmpty());
+    // District 68001: segment 1 holds plots 1 and 2, (1000 + 6000) / (100 + 300) on average and
+    // 1000 / 100 at least; segment 2 the capped plot 3 (4000 / 50); the others nothing.
+    const auto group = [](int segment, const QString& min, const QString& average) {
+        return QStringLiteral("<Group Code_Group=\"23200100") + QString::number(segment) +
+               QStringLiteral("000\" Value_Min=\"%1\" Value_Average=\"%2\"/>").arg(min, average);
+    };
+    QString district1 = QStringLiteral("<District Code_KLADR=\"68001000000\">") + group(1, "10.00", "17.50") +
+                        group(2, "80.00", "80.00");
+    for (int s = 3; s <= 6; ++s) district1 += group(s, "0", "0");
+    district1 += QStringLiteral("</District>");
+    EXPECT_TRUE(QString::fromUtf8(fromSegments).contains(district1)) << fromSegments.toStdString();
+    // Every district and the region carry the figures of the table.
+    const auto& t = registers::SegmentStatistics();
+    for (int row = 0; row < t.StatCount(); ++row) {
+        const registers::DISTRICT_STAT& r = t.Stats[size_t(row)];
+        const QString figures = group(1, r.Min[0] > 0 ? QString::number(r.Min[0], 'f', 2) : "0",
+                                      r.Mean[0] > 0 ? QString::number(r.Mean[0], 'f', 2) : "0");
+        if (row == 0 || r.Mean[0] > 0)
+            EXPECT_TRUE(QString::fromUtf8(fromSegments).contains(figures)) << row;
+    }
+    EXPECT_TRUE(fromSegments.contains("<RegionRF Code_KLADR=\"68000000000\">"));
+
+    // The calculation-type page exports the same figures.
+    trigger("aStatInfo2");
+    answers = {ID_YES};
+    EXPECT_EQ(exportCostDictionaryFrom(frmStatInfo2, out.dir.path()), fromSegments);
+
+    // A changed plot value makes the figures stale: refused with the reason, no file.
+    dm->ADOConnection.exec("UPDATE Parcels SET Cost = 2000 WHERE ID = 1");
+    answers = {ID_YES};
+    shown.clear();
+    EXPECT_TRUE(exportCostDictionaryFrom(frmStatInfo2, out.dir.path()).isEmpty());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Стоимость участков изменилась"))) << shown.back().toStdString();
 }

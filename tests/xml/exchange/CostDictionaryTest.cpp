@@ -2,19 +2,23 @@
 
 #include "xml/exchange/CostDictionaryExport.h"
 
+#include "registers/statistics/PlotValuesStamp.h"
+
 #include "ExchangeProject.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace velm::xml::exchange;
+using velm::registers::DISTRICT_STAT;
+using velm::registers::PlotValuesStamp;
 
 namespace {
 
 DISTRICT_STAT Row(const char* code, std::initializer_list<std::pair<int, std::pair<double, double>>> figures = {})
 {
-    DISTRICT_STAT row;
-    row.KladrCode = QString::fromLatin1(code);
+    DISTRICT_STAT row{};
+    velm::registers::SetStatText(row.KladrCode, velm::registers::kStatCodeChars, QString::fromLatin1(code));
     for (const auto& [segment, values] : figures) {
         row.Mean[segment - 1] = values.first;
         row.Min[segment - 1] = values.second;
@@ -29,11 +33,11 @@ TEST(CostDictionary, StatisticsOfAnotherProjectOrOlderValuesAreRefused)
     ExchangeProject project;
     project.addPlot({{"CadastralNo", "23:01:0000001:0001"}, {"CadastralNo2", "x"}, {"SCCost", 5.0}, {"Area", 10.0}});
     const QString stamp = PlotValuesStamp(project.db());
-    DistrictStatTable built{project.path(), stamp, {Row("23000000000")}};
+    DistrictStatTable built{{Row("23000000000")}, project.path(), stamp};
     EXPECT_TRUE(CostDictionaryRefusal(&built, project.path(), stamp).isEmpty());
 
-    DistrictStatTable empty{project.path(), stamp, {}};
-    DistrictStatTable other{project.file("other.velm"), stamp, {Row("23000000000")}};
+    DistrictStatTable empty{{}, project.path(), stamp};
+    DistrictStatTable other{{Row("23000000000")}, project.file("other.velm"), stamp};
     const struct {
         const char* name;
         const DistrictStatTable* table;
@@ -55,7 +59,7 @@ TEST(CostDictionary, StatisticsOfAnotherProjectOrOlderValuesAreRefused)
 TEST(CostDictionary, DistrictsWithFiguresThenTheRegion)
 {
     DistrictStatTable table;
-    table.rows = {
+    table.Stats = {
         Row("23000000000", {{1, {1234.5, 0.0}}}),
         Row("23001000000"),                       // no figures: left out
         Row("23002000000", {{4, {0.0, 0.5}}}),    // one minimum is enough

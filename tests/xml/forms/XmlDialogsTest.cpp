@@ -6,7 +6,8 @@
 #include "XmlTestSupport.h"
 
 #include "core/DataMode.h"
-#include "xml/exchange/DistrictStats.h"
+#include "registers/statistics/PlotValuesStamp.h"
+#include "registers/statistics/StatTable.h"
 #include "xml/forms/formExportXML.h"
 #include "xml/forms/formLoadXML.h"
 #include "xml/forms/XmlExchangeRegistration.h"
@@ -248,8 +249,8 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
 {
     XmlDialogProject project;
     project.plot("23:01:0000001:0001", 2, 0, 100);
-    xml::exchange::DistrictStatTable table;
-    xml::exchange::SetDistrictStatsSource([&table] { return &table; });
+    registers::StatTable<registers::DISTRICT_STAT>& table = registers::SegmentStatistics();
+    table = {};
     TfrmExportXML dialog;
     dialog.ExportKind = TfrmExportXML::CostDictionary;
     dialog.show();
@@ -259,11 +260,11 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
     EXPECT_TRUE(project.shown[0].startsWith("Показатели по районам не рассчитаны"));
 
     table.projectPath = CurrentDBPath();
-    table.valuesStamp = xml::exchange::PlotValuesStamp(project.db());
-    table.rows.resize(2);
-    table.rows[0].KladrCode = "23000000000";
-    table.rows[1].KladrCode = "23001000000";
-    table.rows[1].Mean[0] = 12.5;
+    table.valuesStamp = registers::PlotValuesStamp(project.db());
+    table.Stats.resize(2);
+    registers::SetStatText(table.Stats[0].KladrCode, registers::kStatCodeChars, "23000000000");
+    registers::SetStatText(table.Stats[1].KladrCode, registers::kStatCodeChars, "23001000000");
+    table.Stats[1].Mean[0] = 12.5;
     TestDir out;
     project.files = {out.file("x.xml")};
     project.shown.clear();
@@ -272,7 +273,7 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
     const QString file = "CCD_Департамент отдел2_" + QDate::currentDate().toString("ddMMyyyy") + "_0001.xml";
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{file});
     EXPECT_TRUE(xml::test::ReadBytes(out.file(file)).contains("<District Code_KLADR=\"23001000000\">"));
-    xml::exchange::SetDistrictStatsSource({});
+    table = {};
 }
 
 namespace {

@@ -4,12 +4,18 @@
 
 #include "xml/forms/formExportXML.h"
 #include "xml/forms/formLoadXML.h"
+#include "xml/forms/formExportXMLFD.h"
+#include "xml/forms/formProgressFD.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -62,5 +68,40 @@ int main(int argc, char** argv)
     loadDialog.btFormLoadClick();
     QCoreApplication::processEvents();
     Save(&loadDialog, out + "/load_protocol.png");
+    loadDialog.hide();
+
+    // The data-fund dialog filled in, then its progress window at the end of a run.
+    frmProgressFD = new TfrmProgressFD();
+    project.sql("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost, Area) VALUES "
+                "('23:01:0000002:0001', 'x', 1, 12.5, 600), ('23:01:0000002:0002', 'x', 1, 14, 800)");
+    project.sql("INSERT INTO Type1 (ParcelID) SELECT ID FROM Parcels WHERE CalcNo = 1");
+    TfrmExportXMLFD fund;
+    fund.show();
+    fund.edNDoc->setText("45-р");
+    fund.edNameDoc->setText("Акт об определении кадастровой стоимости");
+    fund.edCustomerName->setText("Министерство имущественных отношений");
+    fund.edCustomerCodeOGRN->setText("1022301234567");
+    fund.edCustomerAddress->setText("г. Краснодар, ул. Красная, 35");
+    fund.edJuridicName->setText("ГБУ \"Центр кадастровой оценки\"");
+    fund.edJuridicCodeOGRN->setText("1152300012345");
+    fund.edJuridicAddress->setText("г. Краснодар, ул. Северная, 12");
+    fund.edReportNumber->setText("7/2026");
+    fund.btAddOClick();
+    fund.btAddOClick();
+    const char* people[2][4] = {{"Иванова", "Мария", "Петровна", "ГБУ \"Центр\""}, {"Орлов", "Сергей", "", "ГБУ \"Центр\""}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            fund.sgO->item(r, c + 1)->setText(QString::fromUtf8(people[r][c]));
+    fund.resize(fund.sizeHint());
+    Save(&fund, out + "/export_data_fund.png");
+    project.files = {out + "/x.xml"};
+    QTimer::singleShot(0, frmProgressFD, [&] {
+        while (frmProgressFD->Running())
+            QTest::qWait(10);
+        Save(frmProgressFD, out + "/export_data_fund_progress.png");
+        frmProgressFD->bt->click();
+    });
+    fund.btExportClick();
+    fund.hide();
     return 0;
 }

@@ -31,11 +31,13 @@ void ApplyColumnChooser(grid::TTavDBGrid* grid, const QListWidget* list) {
     }
 }
 
-void ChooseGridColumns(grid::TTavDBGrid* grid) {
-    if (!grid) return;
+bool ChooseGridColumns(grid::TTavDBGrid* grid) {
+    if (!grid) return false;
     if (!frmTableView) frmTableView = new TfrmTableView(grid->window());
     FillColumnChooser(grid, frmTableView->clbColumns);
-    if (frmTableView->exec() == QDialog::Accepted) ApplyColumnChooser(grid, frmTableView->clbColumns);
+    if (frmTableView->exec() != QDialog::Accepted) return false;
+    ApplyColumnChooser(grid, frmTableView->clbColumns);
+    return true;
 }
 
 }  // namespace velm

@@ -14,8 +14,8 @@ namespace grid { class TTavDBGrid; }
 void FillColumnChooser(const grid::TTavDBGrid* grid, QListWidget* list);
 // Gives every listed column its display width (ticked) or none (unticked).
 void ApplyColumnChooser(grid::TTavDBGrid* grid, const QListWidget* list);
-// Shows the chooser modally over the grid's columns; OK applies the choice. Nothing without a
-// grid.
-void ChooseGridColumns(grid::TTavDBGrid* grid);
+// Shows the chooser modally over the grid's columns; OK applies the choice. Returns whether
+// the user pressed OK (false without a grid).
+bool ChooseGridColumns(grid::TTavDBGrid* grid);
 
 }  // namespace velm

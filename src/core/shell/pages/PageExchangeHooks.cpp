@@ -12,11 +12,19 @@ OpenImportDialogHook& importHook() {
     static OpenImportDialogHook hook;
     return hook;
 }
+OpenCostDictionaryExportHook& costDictionaryHook() {
+    static OpenCostDictionaryExportHook hook;
+    return hook;
+}
 }  // namespace
 
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook) { return std::exchange(exportHook(), std::move(hook)); }
 OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook) { return std::exchange(importHook(), std::move(hook)); }
+OpenCostDictionaryExportHook SetOpenCostDictionaryExportHook(OpenCostDictionaryExportHook hook) {
+    return std::exchange(costDictionaryHook(), std::move(hook));
+}
 const ExportGridToExcelHook& ExportGridToExcel() { return exportHook(); }
 const OpenImportDialogHook& OpenImportDialog() { return importHook(); }
+const OpenCostDictionaryExportHook& OpenCostDictionaryExport() { return costDictionaryHook(); }
 
 }  // namespace velm

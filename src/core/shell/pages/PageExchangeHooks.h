@@ -1,6 +1,6 @@
 #pragma once
-// The Excel exchange as the pages call it. The exchange subsystem sets the two hooks at
-// start-up; until it has, the pages' Excel buttons stay disabled.
+// The Excel and XML exchanges as the pages call them. The exchange subsystems set the hooks at
+// start-up; until they have, the pages' exchange buttons stay disabled.
 #include <QString>
 #include <functional>
 
@@ -47,10 +47,16 @@ using ExportGridToExcelHook = std::function<bool(const ExcelExportRequest&)>;
 // Shows the import dialog modally; true when rows were loaded.
 using OpenImportDialogHook = std::function<bool(const ExcelImportRequest&)>;
 
+// Shows the export dialog of the cost dictionary ("Экспорт показателей в XML"), which writes
+// the statistics by segment; the statistics pages call it.
+using OpenCostDictionaryExportHook = std::function<void()>;
+
 // Each setter returns the previous hook (tests restore it).
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook);
 OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook);
+OpenCostDictionaryExportHook SetOpenCostDictionaryExportHook(OpenCostDictionaryExportHook hook);
 const ExportGridToExcelHook& ExportGridToExcel();
 const OpenImportDialogHook& OpenImportDialog();
+const OpenCostDictionaryExportHook& OpenCostDictionaryExport();
 
 }  // namespace velm

@@ -14,6 +14,21 @@ TPageGrid::~TPageGrid() {
     if (grid_) grid_->SetDataSource(nullptr);
 }
 
+void BindPageColumn(grid::TTavDBGrid* g, grid::GridDataSet& view, int c, const PageColumn& pc) {
+    grid::TTavDataColumn* column = g->Column(c);
+    grid::TTavField& f = column->Field;
+    if (pc.field)
+        f.SetField(view.findField(QLatin1String(pc.field)));
+    else
+        f.SetKind(grid::TTavField::KindRowNumber);
+    if (pc.width > 0) f.SetDisplayWidth(pc.width);
+    if (pc.align != kAlignField) f.SetAlignment(quint8(pc.align));
+    if (pc.access != FieldAccess) f.SetReadOnly(pc.access == ReadOnly);
+    if (pc.caption) f.SetCaption(QString::fromUtf8(pc.caption));
+    if (pc.editButton) column->ButtonStyle = 1;
+    g->SetColWidth(c, g->ZeroWidth() * (pc.width > 0 ? pc.width : f.DisplayWidth));
+}
+
 grid::TTavDBGrid* TPageGrid::Build(QWidget* parent, db::DataSet& ds, const GridSpec& spec) {
     if (grid_ || !spec.name) return grid_;
     view_ = std::make_unique<grid::DbGridDataSet>(ds);
@@ -29,21 +44,7 @@ grid::TTavDBGrid* TPageGrid::Build(QWidget* parent, db::DataSet& ds, const GridS
     if (spec.alwaysEditing) options |= grid::goEditing | grid::goAlwaysShowEditor;
     if (!spec.rangeSelect) options &= ~grid::goRangeSelect;
     g->SetOptions(options);
-    for (int c = 0; c < int(spec.columns.size()); ++c) {
-        const PageColumn& pc = spec.columns[size_t(c)];
-        grid::TTavDataColumn* column = g->Column(c);
-        grid::TTavField& f = column->Field;
-        if (pc.field)
-            f.SetField(view_->findField(QLatin1String(pc.field)));
-        else
-            f.SetKind(grid::TTavField::KindRowNumber);
-        if (pc.width > 0) f.SetDisplayWidth(pc.width);
-        if (pc.align != kAlignField) f.SetAlignment(quint8(pc.align));
-        if (pc.access != FieldAccess) f.SetReadOnly(pc.access == ReadOnly);
-        if (pc.caption) f.SetCaption(QString::fromUtf8(pc.caption));
-        if (pc.editButton) column->ButtonStyle = 1;
-        g->SetColWidth(c, g->ZeroWidth() * (pc.width > 0 ? pc.width : f.DisplayWidth));
-    }
+    for (int c = 0; c < int(spec.columns.size()); ++c) BindPageColumn(g, *view_, c, spec.columns[size_t(c)]);
     if (spec.numberRow >= 0) NumberVisibleColumns(g, spec.numberRow);
     g->SetDataSource(view_.get());
     grid_ = g;

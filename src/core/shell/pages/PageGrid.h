@@ -7,7 +7,12 @@ class QWidget;
 
 namespace velm {
 namespace db { class DataSet; }
-namespace grid { class TTavDBGrid; class DbGridDataSet; }
+namespace grid { class TTavDBGrid; class DbGridDataSet; class GridDataSet; }
+
+// Binds column c of a grid to its field in `view` with the column's width, alignment, access
+// and caption. Pages whose dataset gains or loses fields at run time bind their columns again,
+// since the grid's views of the fields are made anew then.
+void BindPageColumn(grid::TTavDBGrid* grid, grid::GridDataSet& view, int c, const PageColumn& column);
 
 // The grid of a page or dialog, built from its GridSpec over one dataset: columns bound to the
 // fields with their widths, alignment and access, captions from the fields' display labels,

@@ -1,0 +1,147 @@
+#include "SoilRowWindow.h"
+#include "CalcPochvyFigures.h"
+#include "ToolButton.h"
+#include "core/DataMode.h"
+#include "core/shell/formTreeKLADR.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velm {
+
+TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const char* checkName,
+                               const QString& checkCaption, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setObjectName(QLatin1String(name));
+    setWindowTitle(caption);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(2, 2, 2, 2);
+    auto* tools = new QHBoxLayout;
+    layout_->addLayout(tools);
+    auto edit = [this, tools](const char* editName, const QString& label, const QString& hint, int chars) {
+        tools->addWidget(new QLabel(label, this));
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(editName));
+        e->setReadOnly(true);
+        e->setToolTip(hint);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars);
+        tools->addWidget(e);
+        return e;
+    };
+    DBEdit1 = edit("DBEdit1", QStringLiteral("Код ПР"), QStringLiteral("Код почвы"), 10);
+    DBEdit2 = edit("DBEdit2", QStringLiteral("Описание ПР"), QStringLiteral("Описание почвы"), 40);
+    check_ = new QCheckBox(checkCaption, this);
+    check_->setObjectName(QLatin1String(checkName));
+    check_->setChecked(true);
+    check_->setToolTip(QStringLiteral("Отображение баланса гумуса по опорному или расчетному севообороту"));
+    connect(check_, &QCheckBox::clicked, this, [this] { Recalc(); });
+    tools->addWidget(check_);
+    auto button = [this, tools](const char* buttonName, const QString& hint, const char* icon) {
+        QToolButton* b = NewToolButton(this, buttonName, hint, icon);
+        tools->addWidget(b);
+        return b;
+    };
+    tbHome = button("tbHome", QStringLiteral("Первая почвенная разность"), "go-first");
+    tbPrew = button("tbPrew", QStringLiteral("Предыдущая почвенная разность"), "go-previous");
+    tbNext = button("tbNext", QStringLiteral("Следующая почвенная разность"), "go-next");
+    tbEnd = button("tbEnd", QStringLiteral("Последняя почвенная разность"), "go-last");
+    connect(tbHome, &QToolButton::clicked, this, [this] { tbHomeClick(); });
+    connect(tbPrew, &QToolButton::clicked, this, [this] { tbPrewClick(); });
+    connect(tbNext, &QToolButton::clicked, this, [this] { tbNextClick(); });
+    connect(tbEnd, &QToolButton::clicked, this, [this] { tbEndClick(); });
+    tbExportExcel = button("tbExportExcel", QStringLiteral("Выгрузить данные в Excel"), "x-office-spreadsheet");
+    connect(tbExportExcel, &QToolButton::clicked, this, [this] { tbExportExcelClick(); });
+    tools->addStretch(1);
+    grid_ = new grid::TTavDBGrid(this);
+    layout_->addWidget(grid_, 1);
+    // The list may move under the window (the pages' grids): the steps follow it while shown.
+    idle_ = new QTimer(this);
+    idle_->setInterval(250);
+    connect(idle_, &QTimer::timeout, this, [this] { UpdateButtons(); });
+    connect(&CalcPochvyFigures(), &TCalcPochvyFigures::Changed, this, [this] {
+        if (isVisible()) Recalc();
+    });
+}
+
+QToolButton* TSoilRowWindow::AddButton(const char* name, const QString& hint, const char* icon) {
+    QToolButton* b = NewToolButton(this, name, hint, icon);
+    auto* tools = static_cast<QHBoxLayout*>(layout_->itemAt(0)->layout());
+    tools->insertWidget(tools->indexOf(tbExportExcel), b);
+    return b;
+}
+
+void TSoilRowWindow::Recalc() {
+    TCalcPochvyFigures& figures = CalcPochvyFigures();
+    figures.Follow(this);
+    const agro::SoilRow* row = figures.CurrentRow();
+    DBEdit1->setText(row ? row->code : QString());
+    DBEdit2->setText(row ? row->description : QString());
+    Compute(row, figures.CurrentIndex());
+    grid_->viewport()->update();
+    UpdateButtons();
+}
+
+void TSoilRowWindow::Refuse(const QString& message) const {
+    if (isVisible() && !message.isEmpty()) AppMessageBox(message, MB_ERROR);
+}
+
+void TSoilRowWindow::Step(int step) {
+    db::DataSet* ds = TCalcPochvyFigures::List();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return;
+    switch (step) {
+    case 0: ds->first(); break;
+    case -1: ds->prior(); break;
+    case 1: ds->next(); break;
+    default: ds->last(); break;
+    }
+    Recalc();
+}
+
+void TSoilRowWindow::UpdateButtons() {
+    db::DataSet* ds = TCalcPochvyFigures::List();
+    const bool open = ds && ds->isActive() && !ds->isEmpty();
+    const int recNo = open ? ds->recNo() : 0;
+    tbHome->setEnabled(open && recNo > 1);
+    tbPrew->setEnabled(open && recNo > 1);
+    tbNext->setEnabled(open && recNo < ds->recordCount());
+    tbEnd->setEnabled(open && recNo < ds->recordCount());
+    tbExportExcel->setEnabled(bool(ExportGridToExcel()) && CalcPochvyFigures().CurrentRow());
+}
+
+void TSoilRowWindow::tbExportExcelClick() {
+    const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
+    if (!row || !ExportGridToExcel()) return;
+    const QString kladr =
+        dm->ADOConnection.scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {row->zorId}).toString();
+    const QString address = frmTreeKLADR ? frmTreeKLADR->AddressOf(kladr, true) : kladr;
+    ExcelExportRequest r;
+    r.title = ExportStem() + QStringLiteral(" (") + address + QStringLiteral(" - ") + row->zorName +
+              QStringLiteral(" - Почва - ") + row->code + QLatin1Char(')');
+    r.grid = grid_;
+    r.sheet = ExportSheet();
+    ExportGridToExcel()(r);
+}
+
+void TSoilRowWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
+    Recalc();
+    grid_->setFocus();
+    idle_->start();
+    emit VisibilityChanged(true);
+}
+
+void TSoilRowWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    idle_->stop();
+    emit VisibilityChanged(false);
+}
+
+}  // namespace velm

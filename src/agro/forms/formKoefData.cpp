@@ -1,0 +1,20 @@
+#include "formKoefData.h"
+#include <QPlainTextEdit>
+
+namespace velm {
+
+TfrmKoefData* frmKoefData = nullptr;
+
+TfrmKoefData::TfrmKoefData(QWidget* parent) : TfrmMsgLog(parent) {
+    setObjectName(QStringLiteral("frmKoefData"));
+    setWindowTitle(QStringLiteral("Данные, использовавшиеся для расчета урожайности культур"));
+    SaveName = QStringLiteral("Расчетные данные");
+    mLog->setReadOnly(true);
+    if (parent) move(parent->frameGeometry().center() - rect().center());
+}
+
+TfrmKoefData::~TfrmKoefData() {
+    if (frmKoefData == this) frmKoefData = nullptr;
+}
+
+}  // namespace velm

@@ -1,0 +1,66 @@
+#pragma once
+// The data-fund export dialog ("Выгрузка в Фонд данных ГКО"): the valuation contract, the
+// customer, the executor (a legal entity or an individual entrepreneur), the report and its
+// appraisers, kept in the project's FdFields table from one use to the next; "Выгрузить в XML"
+// asks for the folder and runs the export in its progress window.
+
+#include "xml/exchange/DataFundExport.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace velm {
+
+class TfrmExportXMLFD : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmExportXMLFD(QWidget* parent = nullptr);
+    ~TfrmExportXMLFD() override;
+
+    QDateEdit *dtpDateValuation, *dtpDateDoc, *dtpStarted, *dtpStopped, *dtpReportDate;
+    QLineEdit *edNDoc, *edNameDoc;
+    QLineEdit *edCustomerName, *edCustomerCodeOGRN, *edCustomerAddress;
+    QRadioButton *rbJuridic, *rbIndividual;
+    QGroupBox *gbUr, *gbInd;
+    QLineEdit *edJuridicName, *edJuridicCodeOGRN, *edJuridicAddress;
+    QLineEdit *edIndividualSurname, *edIndividualFirst, *edIndividualPatronymic, *edIndividualAddress;
+    QLineEdit* edReportNumber;
+    QTableWidget* sgO;  // appraisers: "№", surname, first name, patronymic, institution
+    QPushButton *btAddO, *btDelO, *btExport;
+
+    bool Changed = false;
+    // Off: no appraiser yet (one blank row that cannot be edited); on: every row is one.
+    bool AppraisersEditable = false;
+
+    void LoadFields();
+    void SaveFields();
+    bool IsChanged() const;
+    void UpdateExecutorControls();
+    void btAddOClick();
+    void btDelOClick();
+    void btExportClick();
+    // The export settings as the dialog holds them.
+    xml::exchange::DataFundSettings Settings() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    std::vector<QLineEdit*> Edits() const;
+    std::vector<QDateEdit*> Dates() const;
+    void SetAppraiserRows(int rows, bool editable);
+    void NumberAppraisers();
+};
+
+extern TfrmExportXMLFD* frmExportXMLFD;
+
+}  // namespace velm

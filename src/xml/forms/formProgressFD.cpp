@@ -1,0 +1,187 @@
+#include "xml/forms/formProgressFD.h"
+
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/shell/FileDialogs.h"
+#include "platform/AppMessageBox.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace velm {
+
+TfrmProgressFD* frmProgressFD = nullptr;
+
+namespace {
+
+const QString kCancel = QStringLiteral("Отмена");
+const QString kClose = QStringLiteral("Закрыть");
+
+// Hands the worker's progress to the window (queued, at most once per change) and its cancel
+// flag to the worker.
+class WindowObserver : public xml::exchange::ExportObserver {
+public:
+    WindowObserver(TfrmProgressFD* window, std::function<void(int)> show) : m_window(window), m_show(std::move(show)) {}
+    void Progress(int done, int) override
+    {
+        QMetaObject::invokeMethod(m_window, [show = m_show, done] { show(done); }, Qt::QueuedConnection);
+    }
+    bool Cancelled() override { return m_window->Cancelled.load(); }
+
+private:
+    TfrmProgressFD* m_window;
+    std::function<void(int)> m_show;
+};
+
+}  // namespace
+
+TfrmProgressFD::TfrmProgressFD(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmProgressFD"));
+    setWindowTitle(QStringLiteral("Выгрузка в FD XML"));
+    setModal(true);
+    resize(520, 360);
+    pb = new QProgressBar(this);
+    pb->setObjectName(QStringLiteral("pb"));
+    Label = new QLabel(this);
+    Label->setObjectName(QStringLiteral("Label"));
+    Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    bt = new QPushButton(kCancel, this);
+    bt->setObjectName(QStringLiteral("bt"));
+    btSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    btSave->setObjectName(QStringLiteral("btSave"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btSave);
+    buttons->addWidget(bt);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pb);
+    layout->addWidget(Label);
+    layout->addWidget(Memo, 1);
+    layout->addLayout(buttons);
+    connect(bt, &QPushButton::clicked, this, [this] { btClick(); });
+    connect(btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
+}
+
+TfrmProgressFD::~TfrmProgressFD()
+{
+    Cancelled = true;
+    if (m_thread)
+        m_thread->wait();
+    if (frmProgressFD == this)
+        frmProgressFD = nullptr;
+}
+
+void TfrmProgressFD::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_running)
+        return;
+    Cancelled = false;
+    Memo->clear();
+    btSave->setEnabled(false);
+    bt->setText(kCancel);
+    bt->setEnabled(true);
+    ShowWritten(0);
+    // Started from the event loop, so that the window is on screen before the work begins.
+    m_running = true;
+    QTimer::singleShot(0, this, [this] { StartRun(); });
+}
+
+void TfrmProgressFD::ShowWritten(int written)
+{
+    pb->setValue(std::min(written, pb->maximum()));
+    Label->setText(QStringLiteral("Выгружено %1 участков из %2").arg(written).arg(pb->maximum()));
+}
+
+void TfrmProgressFD::StartRun()
+{
+    Outcome = {};
+    Error.clear();
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const xml::exchange::DataFundRequest request = Request;
+    QPointer<TfrmProgressFD> self(this);
+    m_thread.reset(QThread::create([this, request, self] {
+        WindowObserver observer(this, [self](int done) {
+            if (self)
+                self->ShowWritten(done);
+        });
+        try {
+            Outcome = xml::exchange::ExportDataFund(request, observer);
+        } catch (const std::exception& e) {
+            Error = QString::fromUtf8(e.what());
+        } catch (...) {
+            Error = QStringLiteral("Неизвестная ошибка!!!");
+        }
+    }));
+    connect(m_thread.get(), &QThread::finished, this, [this] { RunEnded(); });
+    m_thread->start();
+}
+
+void TfrmProgressFD::RunEnded()
+{
+    m_thread->wait();
+    m_running = false;
+    if (!Error.isEmpty()) {
+        // Files completed before the failure stay; no counters and no history record.
+        Memo->appendPlainText(QStringLiteral("Выгрузка прервана ошибкой: ") + Error);
+        AppMessageBox(Error, MB_ERROR);
+    } else {
+        ShowWritten(Outcome.counts.parcels);
+        for (const QString& line : Outcome.log)
+            Memo->appendPlainText(line);
+        LogOperation(CurrentOperation, QStringLiteral("aParcelsTotal"), QStringLiteral("tbSaveFDXML"), Outcome.counts.parcels);
+        if (Outcome.plotsInProject != Outcome.counts.parcels && !Outcome.cancelled)
+            AppMessageBox(QStringLiteral("Выгружено %1 участков!!!\r\nВсего в базе данных %2 участков.")
+                              .arg(Outcome.counts.parcels)
+                              .arg(Outcome.plotsInProject),
+                          MB_INFO);
+    }
+    bt->setText(kClose);
+    bt->setEnabled(true);
+    btSave->setEnabled(!Memo->toPlainText().isEmpty());
+}
+
+void TfrmProgressFD::btClick()
+{
+    if (m_running) {
+        Cancelled = true;
+        bt->setEnabled(false);
+        return;
+    }
+    accept();
+}
+
+void TfrmProgressFD::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
+void TfrmProgressFD::btSaveClick()
+{
+    const QString file = ChooseSaveFile(this, CurrentDBDir, QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
+    if (file.isEmpty())
+        return;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+        out.write(Memo->toPlainText().toUtf8() + '\n') < 0)
+        AppMessageBox(QStringLiteral("Не удалось сохранить файл \"%1\".").arg(file), MB_ERROR);
+}
+
+}  // namespace velm

@@ -1,0 +1,331 @@
+// The data-fund export over a small project: groups, subgroups with their stored models, the
+// files of a run with their numbering and size limit, the report and model sections, the log,
+// cancel, and the texts and numbers as they are written.
+
+#include "xml/exchange/DataFundExport.h"
+#include "xml/exchange/DataFundModel.h"
+#include "xml/exchange/DataFundText.h"
+
+#include "ExchangeProject.h"
+#include "XmlTestSupport.h"
+
+#include "model3/engine/ModelRecords.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::xml::exchange;
+
+namespace {
+
+class CancelAfter : public ExportObserver {
+public:
+    explicit CancelAfter(int polls = -1) : m_polls(polls) {}
+    void Progress(int, int) override {}
+    bool Cancelled() override { return m_polls >= 0 && m_polls-- == 0; }
+
+private:
+    int m_polls;
+};
+
+// Three type-1 plots, a type-2 plot with its report, a type-4 plot whose report has no
+// appraiser's address, a type-5 plot of area 0, and type-3 plots in three subgroups: 6 valued
+// by a linear model, 7 by a model whose stored coefficients are cut short, 8 by a reference plot.
+class DataFundProject : public ExchangeProject {
+public:
+    DataFundProject()
+    {
+        db().exec("UPDATE ProjectData2 SET VarValue = '2' WHERE VarName IN ('LenSCCost', 'LenCost');"
+                  "UPDATE ProjectData2 SET VarValue = '0' WHERE VarName IN ('TypeCost6', 'EnterCost6');");
+        plot("36:01:1:1", 1, 100, 10.0);
+        plot("36:01:1:2", 1, 200, 12.5);
+        plot("36:01:1:3", 1, 50, 1.0 / 3);
+        const qint64 market = plot("36:02:1:1", 2, 300, 0, 6000);
+        db().exec("INSERT INTO Type2 (ParcelID, DocNo, DocDate, AppraisersFIO, AppraisersAddr, File, FileName) VALUES (?1, "
+                  "'17-О', '2025-03-04 00:00:00', 'Петров  Иван Сергеевич', 'Воронеж', 'docs/17.pdf', 'Отчет 17')",
+                  {market});
+        const qint64 noAddress = plot("36:02:1:2", 4, 300, 0, 6000);
+        db().exec("INSERT INTO Type4 (ParcelID, DocNo, DocDate, AppraisersFIO, File, FileName) VALUES (?1, '18', "
+                  "'2025-03-04', 'Петров Иван', 'f', 'n')",
+                  {noAddress});
+        plot("36:03:1:1", 5, 0, 15.0);
+
+        db().exec("ALTER TABLE Type3 ADD COLUMN FF12 DOUBLE; ALTER TABLE Type3 ADD COLUMN FI7 DOUBLE;"
+                  "ALTER TABLE Analogs ADD COLUMN FF12 DOUBLE; ALTER TABLE Analogs ADD COLUMN FI7 DOUBLE;"
+                  "INSERT INTO Factors (ID, Name, Numeric, EdIzm) VALUES (12, 'Удаленность', 1, ' км '), (7, 'Тип', 0, NULL);"
+                  "INSERT INTO FQValues (ID, FactorID, FValue, FCode) VALUES (70, 7, 'Хороший', 1), (71, 7, 'Плохой', 2);"
+                  "INSERT INTO Groups3 (ID, ParentID, Name) VALUES (5, 0, 'Группировка'), (6, 5, 'Ближние'), "
+                  "(7, 5, 'Дальние'), (8, 0, 'Без подгрупп');"
+                  "INSERT INTO GroupFactors (GroupID, FactorID) VALUES (5, 12), (5, 7);");
+        const QByteArray coefficients = model3::EncodeFactorsData({1234.5, -0.25, 2});
+        std::vector<std::vector<model3::QLABEL>> labels(2);
+        labels[1] = {{QString(), 1, 0, 1.5}, {QString(), 2, 0, 0.1}};
+        db().exec("INSERT INTO Parcels3St (GroupID, AspCode, ModelFactors, FactorsData, LabelsData) VALUES "
+                  "(6, 1, 'FF12;FI7', ?1, ?2), (7, 2, 'FF12;FI7', ?3, ?2)",
+                  {coefficients, model3::EncodeLabelsData(labels), coefficients.left(16)});
+        db().exec("INSERT INTO Parcels3St (GroupID, AspCode, DocNo, DocDate, AppraisersFIO, AppraisersAddr, File, FileName) "
+                  "VALUES (8, NULL, '5', '2025-01-02', 'Сидоров Петр', 'Курск', 'p', 'n')");
+        type3("36:04:1:1", 2, 1.7);   // subgroup 6 (and 8, which takes every type-3 plot)
+        type3("36:04:1:2", 8, 2.0);   // subgroup 7
+        db().exec("INSERT INTO Analogs (ID, Exclude, Area, Source, SCCost, Cost, FF12, FI7) VALUES "
+                  "(1, 0, 100, 'Газета <Итоги>', 10, 1000, 1, 1), (2, 0, 100, 'b', 20, 2000, 2, 2), "
+                  "(3, 0, 100, 'c', 30, 3000, 3, 2), (4, 0, 100, 'd', 40, 4000, 9, 1)");
+
+        request.dbPath = path();
+        request.folder = dir.dir.path();
+        request.kladr = QStringLiteral("3600000000000");
+        request.today = QDate(2024, 1, 15);
+        request.settings.valuationDate = QDate(2025, 1, 1);
+        request.settings.customerName = QStringLiteral(" Фонд <\"Земля\"> & Ко\x01 ");
+        request.settings.appraisers = {{QStringLiteral("Иванов"), QStringLiteral("Иван"), QString(), QStringLiteral("ГБУ")}};
+        request.subgroupConditions = {{6, QStringLiteral(" WHERE ((Type3.FF12 >= 0 AND Type3.FF12 < 5) ) ")},
+                                      {7, QStringLiteral(" WHERE ((Type3.FF12 >= 5 AND Type3.FF12 <= 10) ) ")},
+                                      {8, QString()}};
+    }
+
+    qint64 plot(const char* number, int calcNo, double area, double scCost, double cost = 0)
+    {
+        const qint64 id = addPlot({{"CadastralNo", number}, {"CadastralNo2", number}, {"CalcNo", calcNo}, {"Area", area},
+                                   {"SCCost", scCost}, {"Cost", cost}, {"Elaboration", QStringLiteral("ул. Мира")}});
+        if (calcNo != 2 && calcNo != 4)
+            db().exec(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(calcNo), {id});
+        return id;
+    }
+    void type3(const char* number, double distance, double kind)
+    {
+        const qint64 id = addPlot({{"CadastralNo", number}, {"CadastralNo2", number}, {"CalcNo", 3}, {"Area", 10.0}, {"SCCost", 50.0}});
+        db().exec("INSERT INTO Type3 (ParcelID, FF12, FI7) VALUES (?1, ?2, ?3)", {id, distance, kind});
+    }
+    // The files of the run, relative to its folder, in name order.
+    QStringList Files(const QString& folder) const
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    QString Text(const QString& relative) const
+    {
+        return QString::fromUtf8(xml::test::ReadBytes(run.folder + QLatin1Char('/') + relative));
+    }
+
+    DataFundRequest request;
+    DataFundOutcome run;
+};
+
+bool WellFormed(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+}  // namespace
+
+TEST(DataFundModel, LeavesOfGroupingsWithTheirStoredModelsChecked)
+{
+    DataFundProject p;
+    p.db().exec("INSERT INTO Groups3 (ID, ParentID, Name) VALUES (9, 8, 'Без строки'), (10, 8, 'Без модели');"
+                "INSERT INTO Parcels3St (GroupID, AspCode) VALUES (10, 4)");
+    // 5 and now 8 have children: the leaves are 6, 7, 9 and 10.
+    const std::vector<FdSubgroup> s = LoadDataFundSubgroups(p.db());
+    const struct {
+        qint64 id;
+        int aspCode;
+        const char* unusable;  // start of the reason, "" when usable
+    } expected[] = {
+        {6, 1, ""},
+        {7, 2, "повреждены данные модели (FactorsData)"},
+        {9, -1, "способ определения стоимости не задан"},
+        {10, 4, "модель не выбрана"},
+    };
+    ASSERT_EQ(s.size(), std::size(expected));
+    for (size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(s[i].id, expected[i].id);
+        EXPECT_EQ(s[i].aspCode, expected[i].aspCode) << s[i].id;
+        EXPECT_EQ(s[i].unusable.left(int(QString::fromUtf8(expected[i].unusable).size())).toStdString(),
+                  std::string(expected[i].unusable));
+        EXPECT_EQ(s[i].unusable.isEmpty(), expected[i].unusable[0] == 0) << s[i].id;
+    }
+    EXPECT_EQ(s[0].model.coefficients, (std::vector<double>{1234.5, -0.25, 2}));
+    EXPECT_EQ(s[0].ModelFactorIds(), (std::vector<qint64>{12, 7}));
+    ASSERT_EQ(s[0].model.labels.size(), 2u);
+    EXPECT_TRUE(s[0].model.labels[0].empty());
+    EXPECT_EQ(s[0].model.labels[1].size(), 2u);
+
+    const std::vector<FdFactor> f = LoadDataFundFactors(p.db());
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].id, 7);
+    EXPECT_FALSE(f[0].numeric);
+    ASSERT_NE(f[0].ValueOfCode(2), nullptr);
+    EXPECT_EQ(f[0].ValueOfCode(2)->id, 71);
+    EXPECT_EQ(f[1].unit, QStringLiteral("км"));
+}
+
+TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
+{
+    DataFundProject p;
+    p.request.fileLimit = 0;  // one plot a file
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_EQ(QFileInfo(p.run.folder).fileName(), QStringLiteral("project_FD_GKO"));
+    const QStringList expected = {
+        "ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml", "ВЕЛМ (1 группа)/FD_GKO_36_20240115_0002.xml",
+        "ВЕЛМ (1 группа)/FD_GKO_36_20240115_0003.xml", "ВЕЛМ (2 группа)/FD_GKO_36_20240115_0004.xml",
+        // group 3: subgroup 6 by its model, 7 skipped, 8 (every type-3 plot) by its reference plot
+        "ВЕЛМ (3 группа)/FD_GKO_36_20240115_0005.xml", "ВЕЛМ (3 группа)/FD_GKO_36_20240115_0006.xml",
+        "ВЕЛМ (3 группа)/FD_GKO_36_20240115_0007.xml", "ВЕЛМ (5 группа)/FD_GKO_36_20240115_0008.xml",
+    };
+    EXPECT_EQ(p.Files(p.run.folder), expected);
+    for (const QString& f : expected)
+        EXPECT_TRUE(WellFormed(xml::test::ReadBytes(p.run.folder + "/" + f))) << f.toStdString();
+    // Groups without plots get their folder and no file.
+    EXPECT_TRUE(QFileInfo(p.run.folder + "/ВЕЛМ (7 группа)").isDir());
+
+    EXPECT_EQ(p.run.log, (QStringList{
+        "Подгруппа \"Дальние\" (ID 7): повреждены данные модели (FactorsData). Участки подгруппы не выгружены.",
+        "!!!! Отсутствует дата отчета о рыночной стоимости по группе №4. Участки не выгружены... !!!!",
+        "Участок 36:03:1:1: площадь не больше 0, удельный показатель не выгружен.",
+        "Выгружено:", "Объектов оценки: 8", "Файлов XML: 8", "Групп: 9", "Формул: 1", "Объектов-аналогов: 2",
+        "Ссылок на приложенные документы: 3"}));
+    EXPECT_EQ(p.run.plotsInProject, 8);
+
+    // A second run never reuses the folder of the first.
+    CancelAfter again;
+    EXPECT_EQ(QFileInfo(ExportDataFund(p.request, again).folder).fileName(), QStringLiteral("project_FD_GKO_0002"));
+}
+
+TEST(DataFundExport, SectionsCarryTheReportTheModelAndEscapedTexts)
+{
+    DataFundProject p;
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    const QString plain = p.Text("ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml");
+    EXPECT_TRUE(plain.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><FD_State_Cadastral_Valuation Version=\"02\">"
+                                 "<General_Information><RegionsRF><RegionRF>36</RegionRF></RegionsRF>"));
+    // Trimmed, cleaned of the control character, escaped.
+    EXPECT_TRUE(plain.contains("<Customer><Name>Фонд &lt;&quot;Земля&quot;&gt; &amp; Ко</Name>"));
+    // The executor is a legal entity unless chosen otherwise; an empty patronymic is left out.
+    EXPECT_TRUE(plain.contains("<Administrant><Juridic><Name></Name>"));
+    EXPECT_TRUE(plain.contains("<Appraiser><FIO><Surname>Иванов</Surname><First>Иван</First></FIO><Name_Org>ГБУ</Name_Org>"));
+    EXPECT_TRUE(plain.contains("<Group_Real_Estate><ID_Group>3006</ID_Group><Name_Group>Ближние</Name_Group></Group_Real_Estate>"));
+    EXPECT_TRUE(plain.contains("<Evaluative_Factor Id_Factor=\"12\" Type=\"2\"><Name_Factor>F12</Name_Factor>"
+                               "<Name_Factor_Desc>Удаленность</Name_Factor_Desc><Quantitative_Dimension>км</Quantitative_Dimension>"));
+    EXPECT_TRUE(plain.contains("<QualitativeValue><Qualitative_Id>71</Qualitative_Id><Qualitative_Value>Плохой</Qualitative_Value>"));
+    EXPECT_TRUE(plain.contains("<Real_Estate ID_Group=\"1\"><CadastralNumber>36:01:1:2</CadastralNumber><Type>002001001000</Type>"
+                               "<Specific_CadastralCost Value=\"12.50\" Unit=\"1002\" /><Area>200.00</Area>"
+                               "<Category Name=\"003001000000\" /><Utilization Name_doc=\"\" Name=\"141001010000\" />"
+                               "<Location><Region>36</Region><Note>ул. Мира</Note></Location><AnotherLocation>ул. Мира"
+                               "</AnotherLocation><Date_valuation>2025-01-01</Date_valuation></Real_Estate>"));
+
+    const QString market = p.Text("ВЕЛМ (2 группа)/FD_GKO_36_20240115_0002.xml");
+    EXPECT_TRUE(market.contains("<Markets_Value_v2><Report><Date>2025-03-04</Date><Number>17-О</Number><Appraiser><FIO>"
+                                "<Surname>Петров</Surname><First>Иван</First><Patronymic>Сергеевич</Patronymic></FIO>"
+                                "<Address>Воронеж</Address></Appraiser><Real_Estates><Real_Estate ID_Group=\"2\">"));
+    EXPECT_TRUE(market.contains("<Specific_CadastralCost Value=\"20.00\" Unit=\"1002\" />"));
+    EXPECT_TRUE(market.contains("</Real_Estates><Applied_Documents><AppliedFile File=\"docs/17.pdf\" Name=\"Отчет 17\" />"
+                                "</Applied_Documents></Report></Markets_Value_v2>"));
+
+    const QString model = p.Text("ВЕЛМ (3 группа)/FD_GKO_36_20240115_0003.xml");
+    EXPECT_TRUE(model.contains("<Statistical_Modelling><Group_Real_Estate_Modelling ID_Group=\"3006\">"
+                               "<Rating_Model>УПКС = 1234.5+-0.25*F12+2*F7</Rating_Model><Real_Estates>"
+                               "<Real_Estate ID_Group=\"3006\"><CadastralNumber>36:04:1:1</CadastralNumber>"));
+    EXPECT_FALSE(model.contains("36:04:1:2"));  // subgroup 7's plot
+    // Qualitative value 1.7 is code 2; no specific value in the model section.
+    EXPECT_TRUE(model.contains("<Evaluative_Factors><Evaluative_Factor ID_Factor=\"7\"><Qualitative_Id>71</Qualitative_Id>"
+                               "</Evaluative_Factor><Evaluative_Factor ID_Factor=\"12\"><Quantitative_Value>2</Quantitative_Value>"
+                               "</Evaluative_Factor></Evaluative_Factors></Real_Estate>"));
+    EXPECT_FALSE(model.contains("<Specific_CadastralCost"));
+    // Analogs 1 and 3 (the odd ones by specific value) of the subgroup's range of FF12.
+    EXPECT_TRUE(model.contains("<Object_Analogue><Object_Analog><Type>002001001000</Type><Area>100.00</Area>"
+                               "<Source>Газета &lt;Итоги&gt;</Source><Cost Value=\"1000.00\" Unit=\"1002\" />"
+                               "<Category Name=\"003001000000\" /><Location><Region>36</Region></Location><Evaluative_Factors>"
+                               "<Evaluative_Factor ID_Factor=\"12\"><Factor_Origin_Value>1</Factor_Origin_Value></Evaluative_Factor>"
+                               "<Evaluative_Factor ID_Factor=\"7\"><Factor_Origin_Value>Хороший</Factor_Origin_Value>"));
+    EXPECT_TRUE(model.contains("<Evaluative_Factors_Modelling><Evaluative_Factor_Modelling Id_factor=\"7\"><Cast_Accounts>"
+                               "<Cast_Account><Qualitative_Id>70</Qualitative_Id><Dimension>1.5</Dimension></Cast_Account>"
+                               "<Cast_Account><Qualitative_Id>71</Qualitative_Id><Dimension>0.1</Dimension></Cast_Account>"
+                               "</Cast_Accounts></Evaluative_Factor_Modelling><Evaluative_Factor_Modelling Id_factor=\"12\" />"
+                               "</Evaluative_Factors_Modelling>"));
+}
+
+TEST(DataFundExport, CancelCompletesTheFileInHandAndStartsNoOther)
+{
+    DataFundProject p;
+    p.request.fileLimit = 1000000;
+    CancelAfter onePlot(3);  // polled before the group, the file and each plot
+    p.run = ExportDataFund(p.request, onePlot);
+    EXPECT_TRUE(p.run.cancelled);
+    EXPECT_EQ(p.Files(p.run.folder), QStringList{"ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml"});
+    const QString text = p.Text("ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml");
+    EXPECT_TRUE(text.endsWith("</Appraise></Package></FD_State_Cadastral_Valuation>"));
+    EXPECT_EQ(text.count("<Real_Estate "), 1);
+    EXPECT_TRUE(p.run.log.contains("Объектов оценки: 1"));
+}
+
+TEST(DataFundExport, WithoutRegionNothingIsWritten)
+{
+    DataFundProject p;
+    p.request.kladr.clear();
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_TRUE(p.run.folder.isEmpty());
+    EXPECT_EQ(p.run.log.first(), QStringLiteral("Отсутствует КЛАДР региона!!!"));
+    EXPECT_TRUE(p.run.log.contains("Файлов XML: 0"));
+    EXPECT_FALSE(QFileInfo::exists(p.file("project_FD_GKO")));
+}
+
+TEST(DataFundExport, AFolderThatCannotBeMadeStopsTheRunWithItsName)
+{
+    DataFundProject p;
+    xml::test::WriteBytes(p.file("project_FD_GKO"), "taken");  // a file: the run moves on to _0002
+    xml::test::WriteBytes(p.file("blocked"), "x");
+    p.request.folder = p.file("blocked");
+    CancelAfter never;
+    try {
+        ExportDataFund(p.request, never);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("blocked/project_FD_GKO")) << e.what();
+    }
+    EXPECT_EQ(QFileInfo(DataFundFolderName(p.dir.dir.path(), p.path())).fileName(), QStringLiteral("project_FD_GKO_0002"));
+}
+
+TEST(DataFundText, NamesModelsAndNumbersAsWritten)
+{
+    const struct {
+        const char* full;
+        std::array<const char*, 3> parts;
+    } names[] = {
+        {"Петров Иван Сергеевич", {"Петров", "Иван", "Сергеевич"}},
+        {"  Петров   Иван ", {"Петров", "Иван", ""}},
+        {"Петров Иван Сергеевич Лишний", {"Петров", "Иван", "Сергеевич"}},
+        {"Петров\nИван", {"", "", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const auto& n : names) {
+        const std::array<QString, 3> got = SplitFio(QString::fromUtf8(n.full));
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(got[i], QString::fromUtf8(n.parts[i])) << n.full;
+    }
+    const QStringList columns = {"FF12", "FI7"};
+    const std::vector<double> a = {1234.5, -0.25, 2};
+    EXPECT_EQ(RatingModelText(1, columns, a), QStringLiteral("УПКС = 1234.5+-0.25*F12+2*F7"));
+    EXPECT_EQ(RatingModelText(2, columns, a), QStringLiteral("УПКС = 1234.5*F12^-0.25*F7^2"));
+    EXPECT_EQ(RatingModelText(3, columns, a), QStringLiteral("УПКС = 1234.5*EXP(-0.25*F12+2*F7)"));
+
+    for (const double v : {0.1, 1.0 / 3, 2.0 / 3 * 1e-9, 123456789.123, -0.25, 1e300})
+        EXPECT_EQ(ShortestNumber(v).toDouble(), v) << ShortestNumber(v).toStdString();
+    EXPECT_EQ(ShortestNumber(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(FixedNumber(0.125, 2), QStringLiteral("0.12"));  // half to even, as the registers round
+    EXPECT_EQ(FixedNumber(0.375, 2), QStringLiteral("0.38"));
+    EXPECT_EQ(FixedNumber(-0.001, 2), QStringLiteral("0.00"));
+    EXPECT_EQ(FdEscape(QStringLiteral("a'b\x0B&amp;")), QByteArray("a&apos;b&amp;amp;"));
+}

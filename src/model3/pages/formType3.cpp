@@ -1,5 +1,5 @@
 #include "formType3.h"
-#include "GridColumnChooser.h"
+#include "core/shell/pages/GridColumnChooser.h"
 #include "GroupTree.h"
 #include "formWhatGroupToExcel.h"
 #include "core/ChangeHistory.h"

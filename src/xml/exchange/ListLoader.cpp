@@ -1,71 +1,59 @@
 #include "xml/exchange/ListLoader.h"
 
-#include "xml/exchange/ListReader.h"
+#include "xml/exchange/ListReadAhead.h"
 #include "xml/exchange/ParcelTableWriter.h"
 #include "xml/exchange/XmlFileKind.h"
 
-#include "core/CadastralNumber.h"
-#include "platform/db/DbError.h"
 
 namespace velm::xml::exchange {
 
 namespace {
 
-class LoadAborted : public std::runtime_error {
+// Stores one plot read ahead: looks it up by its number, then updates or appends its row.
+class PlotStore {
 public:
-    explicit LoadAborted(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// One plot: its number, its columns, its row.
-class PlotLoad {
-public:
-    PlotLoad(ParcelTableWriter& table, const ListLoadContext& context, ListLoadObserver& observer)
-        : m_table(table), m_context(context), m_observer(observer)
-    {
-    }
+    PlotStore(ParcelTableWriter& table, ListLoadObserver& observer) : m_table(table), m_observer(observer) {}
 
     // True when the plot was stored.
-    bool Load(IXMLNode& parcel)
+    bool Store(const ReadPlot& plot)
     {
-        const QVariant attribute = parcel.Attributes(QStringLiteral("CadastralNumber"));
-        const QString raw = attribute.isNull() ? QString() : attribute.toString();
-        const QString number = NormalCadastralNo(raw);
-        if (number.isEmpty()) {
-            m_observer.ProtocolLine(QStringLiteral("!!! Участок ") + raw + QStringLiteral(" пропущен: неверный кадастровый номер"));
+        if (plot.number.isEmpty()) {
+            Emit(plot.linesAsReceived);
             return false;
         }
-        QString label = raw;
+        QString label = plot.asReceived;
         QStringList lines;
         ParcelOutcome outcome = ParcelOutcome::Fail;
         try {
-            const auto id = m_table.Find(number);
+            const auto id = m_table.Find(plot.number);
             if (id)
-                label = number;
-            ParcelValues values;
-            outcome = ReadParcelFields(parcel, label, m_context, values, lines);
+                label = plot.number;
+            lines = plot.Lines(id.has_value());
+            outcome = plot.outcome;
             if (outcome == ParcelOutcome::Store) {
                 if (id)
-                    m_table.Update(*id, values);
+                    m_table.Update(*id, plot.values);
                 else
-                    m_table.Insert(number, raw, values);
+                    m_table.Insert(plot.number, plot.asReceived, plot.values);
             }
-        } catch (const db::DbError& e) {
-            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromStdString(e.what());
-            outcome = ParcelOutcome::Fail;
         } catch (const std::exception& e) {
             lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromUtf8(e.what());
             outcome = ParcelOutcome::Fail;
         }
         if (outcome == ParcelOutcome::Fail)
             lines << QStringLiteral("!!! Участок ") + label + QStringLiteral(" пропущен: ошибка при добавлении участка");
-        for (const QString& line : lines)
-            m_observer.ProtocolLine(line);
+        Emit(lines);
         return outcome == ParcelOutcome::Store;
     }
 
 private:
+    void Emit(const QStringList& lines)
+    {
+        for (const QString& line : lines)
+            m_observer.ProtocolLine(line);
+    }
+
     ParcelTableWriter& m_table;
-    const ListLoadContext& m_context;
     ListLoadObserver& m_observer;
 };
 
@@ -97,26 +85,22 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         connection.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
-        ListForRatingReader reader(fileName);
-        const auto frame = reader.ReadFrame();
-        if (frame->Get_ListInfo()->Get_Region() != context.projectRegion)
-            throw LoadAborted(RegionMismatchMessage());
-
-        PlotLoad plot(table, context, observer);
+        // The file is read and its plots converted on a thread of its own while this one stores.
+        ListReadAhead reading(fileName, context);
+        PlotStore store(table, observer);
         while (!(result.cancelled = observer.Cancelled())) {
-            const auto parcel = reader.NextParcel();
-            if (!parcel)
+            const auto plot = reading.Next();
+            if (!plot)
                 break;
             ++result.parcels;
-            if (plot.Load(*parcel))
+            if (store.Store(*plot))
                 ++result.loaded;
-            observer.Progress(result.loaded, reader.BytesRead(), reader.FileSize());
+            observer.Progress(result.loaded, plot->bytesRead, reading.FileSize());
         }
         if (result.cancelled)
-            result.parcels += reader.SkipParcels();
-        reader.Finish();
+            result.parcels += reading.SkipRest();
         transaction.commit();
-        observer.Progress(result.loaded, reader.FileSize(), reader.FileSize());
+        observer.Progress(result.loaded, reading.FileSize(), reading.FileSize());
         observer.ProtocolLine(QStringLiteral("Загружено %1 участков из %2").arg(result.loaded).arg(result.parcels));
     } catch (const std::exception& e) {
         result.failed = true;

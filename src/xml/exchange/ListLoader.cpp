@@ -1,59 +1,71 @@
 #include "xml/exchange/ListLoader.h"
 
-#include "xml/exchange/ListReadAhead.h"
+#include "xml/exchange/ListReader.h"
 #include "xml/exchange/ParcelTableWriter.h"
 #include "xml/exchange/XmlFileKind.h"
 
+#include "core/CadastralNumber.h"
+#include "platform/db/DbError.h"
 
 namespace velm::xml::exchange {
 
 namespace {
 
-// Stores one plot read ahead: looks it up by its number, then updates or appends its row.
-class PlotStore {
+class LoadAborted : public std::runtime_error {
 public:
-    PlotStore(ParcelTableWriter& table, ListLoadObserver& observer) : m_table(table), m_observer(observer) {}
+    explicit LoadAborted(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// One plot: its number, its columns, its row.
+class PlotLoad {
+public:
+    PlotLoad(ParcelTableWriter& table, const ListLoadContext& context, ListLoadObserver& observer)
+        : m_table(table), m_context(context), m_observer(observer)
+    {
+    }
 
     // True when the plot was stored.
-    bool Store(const ReadPlot& plot)
+    bool Load(IXMLNode& parcel)
     {
-        if (plot.number.isEmpty()) {
-            Emit(plot.linesAsReceived);
+        const QVariant attribute = parcel.Attributes(QStringLiteral("CadastralNumber"));
+        const QString raw = attribute.isNull() ? QString() : attribute.toString();
+        const QString number = NormalCadastralNo(raw);
+        if (number.isEmpty()) {
+            m_observer.ProtocolLine(QStringLiteral("!!! Участок ") + raw + QStringLiteral(" пропущен: неверный кадастровый номер"));
             return false;
         }
-        QString label = plot.asReceived;
+        QString label = raw;
         QStringList lines;
         ParcelOutcome outcome = ParcelOutcome::Fail;
         try {
-            const auto id = m_table.Find(plot.number);
+            const auto id = m_table.Find(number);
             if (id)
-                label = plot.number;
-            lines = plot.Lines(id.has_value());
-            outcome = plot.outcome;
+                label = number;
+            ParcelValues values;
+            outcome = ReadParcelFields(parcel, label, m_context, values, lines);
             if (outcome == ParcelOutcome::Store) {
                 if (id)
-                    m_table.Update(*id, plot.values);
+                    m_table.Update(*id, values);
                 else
-                    m_table.Insert(plot.number, plot.asReceived, plot.values);
+                    m_table.Insert(number, raw, values);
             }
+        } catch (const db::DbError& e) {
+            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromStdString(e.what());
+            outcome = ParcelOutcome::Fail;
         } catch (const std::exception& e) {
             lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromUtf8(e.what());
             outcome = ParcelOutcome::Fail;
         }
         if (outcome == ParcelOutcome::Fail)
             lines << QStringLiteral("!!! Участок ") + label + QStringLiteral(" пропущен: ошибка при добавлении участка");
-        Emit(lines);
+        for (const QString& line : lines)
+            m_observer.ProtocolLine(line);
         return outcome == ParcelOutcome::Store;
     }
 
 private:
-    void Emit(const QStringList& lines)
-    {
-        for (const QString& line : lines)
-            m_observer.ProtocolLine(line);
-    }
-
     ParcelTableWriter& m_table;
+    const ListLoadContext& m_context;
     ListLoadObserver& m_observer;
 };
 
@@ -85,22 +97,26 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         connection.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
-        // The file is read and its plots converted on a thread of its own while this one stores.
-        ListReadAhead reading(fileName, context);
-        PlotStore store(table, observer);
+        ListForRatingReader reader(fileName);
+        const auto frame = reader.ReadFrame();
+        if (frame->Get_ListInfo()->Get_Region() != context.projectRegion)
+            throw LoadAborted(RegionMismatchMessage());
+
+        PlotLoad plot(table, context, observer);
         while (!(result.cancelled = observer.Cancelled())) {
-            const auto plot = reading.Next();
-            if (!plot)
+            const auto parcel = reader.NextParcel();
+            if (!parcel)
                 break;
             ++result.parcels;
-            if (store.Store(*plot))
+            if (plot.Load(*parcel))
                 ++result.loaded;
-            observer.Progress(result.loaded, plot->bytesRead, reading.FileSize());
+            observer.Progress(result.loaded, reader.BytesRead(), reader.FileSize());
         }
         if (result.cancelled)
-            result.parcels += reading.SkipRest();
+            result.parcels += reader.SkipParcels();
+        reader.Finish();
         transaction.commit();
-        observer.Progress(result.loaded, reading.FileSize(), reading.FileSize());
+        observer.Progress(result.loaded, reader.FileSize(), reader.FileSize());
         observer.ProtocolLine(QStringLiteral("Загружено %1 участков из %2").arg(result.loaded).arg(result.parcels));
     } catch (const std::exception& e) {
         result.failed = true;

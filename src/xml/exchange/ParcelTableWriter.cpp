@@ -13,6 +13,8 @@ ParcelTableWriter::ParcelTableWriter(db::Connection& connection)
     bool ok = false;
     const int n = calcNo.toString().toInt(&ok);
     m_defaultCalcNo = ok && n >= 1 && n <= 7 ? n : 0;
+    if (m_defaultCalcNo)
+        m_calcTypeRow = connection.prepare(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(m_defaultCalcNo));
 }
 
 quint32 ParcelTableWriter::MaskOf(const ParcelValues& values)
@@ -95,8 +97,11 @@ qint64 ParcelTableWriter::Insert(const QString& number, const QString& asReceive
             s.bind(index++, *v);
     s.exec();
     const qint64 id = m_connection.lastInsertRowId();
-    if (m_defaultCalcNo)
-        m_connection.exec(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(m_defaultCalcNo), {id});
+    if (m_calcTypeRow) {
+        m_calcTypeRow->reset();
+        m_calcTypeRow->bind(1, id);
+        m_calcTypeRow->exec();
+    }
     if (both)
         both->commit();
     return id;

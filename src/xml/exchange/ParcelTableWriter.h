@@ -30,6 +30,7 @@ private:
     std::map<quint32, db::Statement> m_updates;
     std::map<quint32, db::Statement> m_inserts;
     int m_defaultCalcNo = 0;  // the calculation type a new row gets from the table's default
+    std::optional<db::Statement> m_calcTypeRow;  // its row in that type's table
 };
 
 }  // namespace velm::xml::exchange

@@ -349,3 +349,68 @@ TEST(ListLoader, CancelKeepsThePlotsBeforeAndCountsTheRest)
     EXPECT_EQ(recorder.lines, QStringList{"Загружено 5 участков из 10"});
     EXPECT_EQ(project.plotCount(), 5);
 }
+
+// Lists longer than the plots read ahead of the storing: an error or a cancel far from the start
+// must still give the one answer for the whole file.
+TEST(ListLoader, LongListsStoreAllOrNothingAndCancelWhereAsked)
+{
+    constexpr int kPlots = 2000;
+    constexpr int kBroken = 1500;
+    const auto list = [](bool broken) {
+        QString parcels;
+        for (int i = 1; i <= kPlots; ++i) {
+            QString plot = PlotXml({"", QStringLiteral("23:1:1:%1").arg(i), {}, {}, {}});
+            if (broken && i == kBroken)
+                plot.replace(QStringLiteral("</Parcel>"), QStringLiteral("</Parcels>"));
+            parcels += plot;
+        }
+        return ListBytes(parcels);
+    };
+    const QByteArray whole = list(false);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int cancelAfter;
+        bool failed;
+        int loaded;
+        QString lastLine;  // a part of it
+    } cases[] = {
+        {"whole", whole, -1, false, kPlots, "Загружено 2000 участков из 2000"},
+        {"malformed far from the start", list(true), -1, true, 0, "not a readable XML document"},
+        {"truncated far from the start", whole.left(whole.size() * 9 / 10), -1, true, 0, "not a readable XML document"},
+        {"cancelled", whole, 700, false, 700, "Загружено 700 участков из 2000"},
+        {"cancelled before the first plot", whole, 0, false, 0, "Загружено 0 участков из 2000"},
+        {"cancelled with a malformed tail", list(true), 700, true, 0, "not a readable XML document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeProject project;
+        Recorder recorder;
+        recorder.cancelAfter = c.cancelAfter;
+        const ListLoadResult result = Load(project, c.bytes, recorder);
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(result.cancelled, c.cancelAfter >= 0);
+        EXPECT_EQ(result.loaded, c.loaded);
+        EXPECT_EQ(project.plotCount(), c.loaded);
+        ASSERT_FALSE(recorder.lines.isEmpty());
+        EXPECT_TRUE(recorder.lines.last().contains(c.lastLine)) << recorder.lines.last().toStdString();
+        if (!c.failed)
+            EXPECT_EQ(recorder.lines.size(), 1);
+    }
+}
+
+// A plot already in the project is named by its normal number, a new one as the list writes it.
+TEST(ListLoader, LinesNameFoundPlotsByTheirNormalNumber)
+{
+    ExchangeProject project;
+    project.addPlot({{"CadastralNo", kPlot}, {"CadastralNo2", kRaw}});
+    const PlotCase noCost = {"", kRaw, {{"4CadastralCost", ""}}, {}, {}};
+    PlotCase newPlot = noCost;
+    newPlot.number = QStringLiteral("23:1:1:2");
+    Recorder recorder;
+    const ListLoadResult result = Load(project, ListBytes(PlotXml(noCost) + PlotXml(newPlot)), recorder);
+    EXPECT_EQ(result.loaded, 2);
+    EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0001 -> Отсутствует элемент \"CadastralCost\"",
+                                           "Участок 23:1:1:2 -> Отсутствует элемент \"CadastralCost\"",
+                                           "Загружено 2 участков из 2"}));
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -7,7 +8,9 @@
 #include <functional>
 
 // Plays the user at modal dialogs: each step runs once on the next modal window that appears
-// (a dialog shown again after its step needs a step of its own).
+// (a dialog shown again after its step needs a step of its own). A dialog counts as new once the
+// one stepped has been hidden, so a dialog object reused for the next question is answered too,
+// however late the polling timer fires on a loaded machine.
 class DialogScript : public QObject {
 public:
     using Step = std::function<void(QWidget*)>;
@@ -36,10 +39,19 @@ private:
         }
         if (w == last_ || steps_.empty()) return;
         last_ = w;
+        w->installEventFilter(this);
         seen << w->objectName();
         Step step = std::move(steps_.front());
         steps_.pop_front();
         step(w);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == last_) {
+            watched->removeEventFilter(this);
+            last_ = nullptr;
+        }
+        return false;
     }
 
     QTimer timer_;

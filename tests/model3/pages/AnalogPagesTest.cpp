@@ -143,7 +143,6 @@ TEST_F(AnalogsPageTest, TheColumnChooserHidesAndShowsColumns) {
     EXPECT_EQ(offered.size(), 12);
     EXPECT_TRUE(offered.contains(QStringLiteral("Площадь участка (м2)")));
     EXPECT_FALSE(offered.contains(QStringLiteral("FI%1").arg(data.kind)));
-    QTest::qWait(20);  // the script sees the chooser closed before it opens again
     script.then([](QWidget* w) {
         auto* d = qobject_cast<TfrmTableView*>(w);
         ASSERT_NE(d, nullptr);

@@ -76,10 +76,7 @@ TEST_F(GroupsPageTest, NewGroupingBreakRangesAndSubgroups) {
     script.then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("1"), false))
         .then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("три"), false))
         .then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("3")));
-    for (int i = 0; i < 3; ++i) {
-        QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
-        QTest::qWait(20);  // the script sees the dialog closed before it opens again
-    }
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
     ASSERT_TRUE(script.finished());
     ASSERT_EQ(page->DBGNewFactors->count(), 1);
     ASSERT_EQ(page->DBGNewRanges->rowCount(), 3);

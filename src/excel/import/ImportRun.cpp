@@ -139,7 +139,16 @@ constexpr int kRowsBeforeStoring = 16384;
 std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry& loader, ImportObserver& observer,
                                          const std::atomic<bool>& cancel) {
     SheetStream stream(cancel);
-    std::thread reader([&] { stream.readXlsx(job.fileName); });
+    // Whatever ends the run, the reader is stopped and waited for.
+    struct Reader {
+        SheetStream& stream;
+        std::thread thread;
+        ~Reader() {
+            if (!thread.joinable()) return;
+            stream.stop();
+            thread.join();
+        }
+    } reader{stream, std::thread([&] { stream.readXlsx(job.fileName); })};
     SheetData sheet;
     LinesAfterRead lines(observer, stream);
     stream.bring(sheet, std::max(job.headerRow, job.firstRow) + kRowsBeforeStoring);
@@ -163,12 +172,16 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
         stream.stop();
     else
         stream.drain();  // a workbook that fails further on is still unreadable as a whole
-    reader.join();
+    reader.thread.join();
 
     const SheetStream::End end = stream.end();
     const bool readFailed = end == SheetStream::End::Failed && !cancel.load();
     if (readFailed || end == SheetStream::End::Disordered) {
-        if (began) connection.rollback();
+        try {
+            if (began) connection.rollback();
+        } catch (...) {
+            // Closing the connection undoes what is left open.
+        }
         lines.drop();
         if (end == SheetStream::End::Disordered) return std::nullopt;
         out.failure = stream.error();

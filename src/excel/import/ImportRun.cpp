@@ -1,8 +1,15 @@
 #include "ImportRun.h"
 #include "LoadContext.h"
 #include "Loaders.h"
+#include "SheetStream.h"
 #include "WorkbookReader.h"
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace velm::excel {
 
@@ -43,44 +50,168 @@ const LoaderEntry* FindLoader(int kind) {
 
 bool HasLoader(int kind) { return FindLoader(kind) != nullptr; }
 
-ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, ImportObserver& observer,
-                               const std::atomic<bool>& cancel) {
-    ImportOutcome out;
-    out.sheetRead = true;
-    const LoaderEntry* loader = FindLoader(job.kind);
-    if (!loader) return out;
-    db::Connection connection;
-    std::optional<LoadContext> ctx;
+namespace {
+
+// The run's own connection, set up for a long series of small writes.
+void OpenRunConnection(db::Connection& connection, const QString& databasePath) {
+    connection.open(databasePath);
+    // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
+    // disk at every batch.
+    connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // The savepoints keep the pages they change in memory. A moderate page cache: pages of a
+    // batch that do not fit go to the write-ahead log before the commit, which costs less
+    // than growing a cache for the whole batch page by page.
+    connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
+}
+
+// The loader over the sheet on an open connection: the rows it stored and why it ended early.
+struct LoaderResult {
+    QString failure;
+    int storedRows = 0;
+    int lastRow = 0;
+    int rowLimit = 0;
+};
+
+QString FailureText(const std::exception_ptr& error) {
     try {
-        connection.open(job.databasePath);
-        // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
-        // disk at every batch.
-        connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // The savepoints keep the pages they change in memory. A moderate page cache: pages of a
-        // batch that do not fit go to the write-ahead log before the commit, which costs less
-        // than growing a cache for the whole batch page by page.
-        connection.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
-        ctx.emplace(job, sheet, observer, cancel, connection);
-        ctx->setUnit(QString::fromUtf8(loader->unit));
-        loader->run(*ctx);
+        std::rethrow_exception(error);
     } catch (const LoadAborted& e) {
-        out.failure = e.text;
+        return e.text;
     } catch (const std::exception& e) {
-        out.failure = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        out.failure = QStringLiteral("неизвестная ошибка");
     }
-    if (!out.failure.isEmpty()) observer.protocolLine(aborted(out.failure));
-    if (ctx) {
-        out.storedRows = ctx->storedRows();
-        out.lastRow = ctx->lastRow();
-        out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < ctx->rowLimit();
+    return QStringLiteral("неизвестная ошибка");
+}
+
+LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const SheetData& sheet,
+                       ImportObserver& observer, const std::atomic<bool>& cancel, db::Connection& connection,
+                       LoadContext::SheetFeed feed = {}) {
+    LoaderResult result;
+    LoadContext ctx(job, sheet, observer, cancel, connection);
+    ctx.setUnit(QString::fromUtf8(loader.unit));
+    ctx.setFeed(std::move(feed));
+    try {
+        loader.run(ctx);
+    } catch (...) {
+        result.failure = FailureText(std::current_exception());
     }
-    if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, loader));
+    result.storedRows = ctx.storedRows();
+    result.lastRow = ctx.lastRow();
+    result.rowLimit = ctx.rowLimit();
+    return result;
+}
+
+// Protocol lines wait while the sheet is still being read: should the workbook turn out
+// unreadable, the run has loaded nothing and the protocol says only why.
+class LinesAfterRead : public ImportObserver {
+public:
+    LinesAfterRead(ImportObserver& to, const SheetStream& stream) : to_(to), stream_(stream) {}
+    void protocolLine(const QString& line) override {
+        if (stream_.end() != SheetStream::End::Read) {
+            held_ << line;
+            return;
+        }
+        handOn();
+        to_.protocolLine(line);
+    }
+    void progressRange(int maximum) override { to_.progressRange(maximum); }
+    void progress(int position, const QString& label) override { to_.progress(position, label); }
+    void handOn() {
+        for (const QString& l : std::exchange(held_, {})) to_.protocolLine(l);
+    }
+    void drop() { held_.clear(); }
+
+private:
+    ImportObserver& to_;
+    const SheetStream& stream_;
+    QStringList held_;
+};
+
+// Rows read before the row loop starts: a sheet up to this size is stored as if read whole
+// (its progress steps and groups planned on all its rows); a larger one is stored while the
+// rest is read, its progress steps growing as its rows come.
+constexpr int kRowsBeforeStoring = 16384;
+
+// The run over an .xlsx read on a thread of its own while its rows are stored. The run is one
+// transaction, ended once the read has ended: an unreadable workbook leaves the database as it
+// was. Nothing when the file gives its rows out of order (it is then read whole instead).
+std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry& loader, ImportObserver& observer,
+                                         const std::atomic<bool>& cancel) {
+    SheetStream stream(cancel);
+    // Whatever ends the run, the reader is stopped and waited for.
+    struct Reader {
+        SheetStream& stream;
+        std::thread thread;
+        ~Reader() {
+            if (!thread.joinable()) return;
+            stream.stop();
+            thread.join();
+        }
+    } reader{stream, std::thread([&] { stream.readXlsx(job.fileName); })};
+    SheetData sheet;
+    LinesAfterRead lines(observer, stream);
+    stream.bring(sheet, std::max(job.headerRow, job.firstRow) + kRowsBeforeStoring);
+
+    ImportOutcome out;
+    db::Connection connection;
+    LoaderResult result;
+    bool began = false;
+    try {
+        OpenRunConnection(connection, job.databasePath);
+        connection.begin();
+        began = true;
+    } catch (...) {
+        result.failure = FailureText(std::current_exception());
+    }
+    if (began)
+        result = RunLoader(job, loader, sheet, lines, cancel, connection,
+                           {[&](int row) { return stream.bring(sheet, row); },
+                            [&] { return stream.end() == SheetStream::End::Read; }});
+    if (cancel.load())
+        stream.stop();
+    else
+        stream.drain();  // a workbook that fails further on is still unreadable as a whole
+    reader.thread.join();
+
+    const SheetStream::End end = stream.end();
+    const bool readFailed = end == SheetStream::End::Failed && !cancel.load();
+    if (readFailed || end == SheetStream::End::Disordered) {
+        try {
+            if (began) connection.rollback();
+        } catch (...) {
+            // Closing the connection undoes what is left open.
+        }
+        lines.drop();
+        if (end == SheetStream::End::Disordered) return std::nullopt;
+        out.failure = stream.error();
+        observer.protocolLine(aborted(out.failure));
+        return out;
+    }
+    out.sheetRead = began;
+    if (began) {
+        try {
+            connection.commit();
+        } catch (...) {
+            // Nothing of the run is stored.
+            lines.drop();
+            out.failure = FailureText(std::current_exception());
+            observer.protocolLine(aborted(out.failure));
+            return out;
+        }
+    }
+    lines.handOn();
+    if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
+    out.failure = result.failure;
+    out.storedRows = result.storedRows;
+    out.lastRow = result.lastRow;
+    // A cancel stops the read too: the rows not read count as not loaded.
+    out.cancelled = cancel.load() && (end != SheetStream::End::Read || (out.lastRow > 0 && out.lastRow < result.rowLimit));
+    if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, &loader));
     return out;
 }
 
-ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const std::atomic<bool>& cancel) {
+ImportOutcome RunReadWhole(const ImportJob& job, ImportObserver& observer, const std::atomic<bool>& cancel) {
     ImportOutcome out;
     SheetData sheet;
     try {
@@ -101,6 +232,44 @@ ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const st
         return out;
     }
     return RunImportOnSheet(job, sheet, observer, cancel);
+}
+
+}  // namespace
+
+ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, ImportObserver& observer,
+                               const std::atomic<bool>& cancel) {
+    ImportOutcome out;
+    out.sheetRead = true;
+    const LoaderEntry* loader = FindLoader(job.kind);
+    if (!loader) return out;
+    db::Connection connection;
+    LoaderResult result;
+    bool opened = false;
+    try {
+        OpenRunConnection(connection, job.databasePath);
+        opened = true;
+    } catch (...) {
+        result.failure = FailureText(std::current_exception());
+    }
+    if (opened) result = RunLoader(job, *loader, sheet, observer, cancel, connection);
+    if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
+    out.failure = result.failure;
+    if (opened) {
+        out.storedRows = result.storedRows;
+        out.lastRow = result.lastRow;
+        out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < result.rowLimit;
+    }
+    if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, loader));
+    return out;
+}
+
+ImportOutcome RunImport(const ImportJob& job, ImportObserver& observer, const std::atomic<bool>& cancel) {
+    const LoaderEntry* loader = FindLoader(job.kind);
+    // Only an .xlsx is read cell by cell in the file's order; the others are read whole.
+    if (loader && FormatOfFile(job.fileName) == WorkbookFormat::Xlsx && QFileInfo(job.fileName).isFile()) {
+        if (auto out = RunStreamed(job, *loader, observer, cancel)) return *out;
+    }
+    return RunReadWhole(job, observer, cancel);
 }
 
 }  // namespace velm::excel

@@ -80,12 +80,17 @@ void LoadContext::showProgress(int row) {
     observer_.progress(row, QStringLiteral("Всего загружено: %1%2").arg(stored_).arg(unit_));
 }
 
+// About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
+int LoadContext::progressStep() const { return std::max(1, (rowLimit() - job.firstRow) / 1000); }
+
 void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun rerun) {
-    observer_.progressRange(rowLimit());
-    // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
-    const int step = std::max(1, (rowLimit() - job.firstRow) / 1000);
+    int shownLimit = rowLimit();
+    observer_.progressRange(shownLimit);
+    int step = progressStep();
+    int nextProgress = job.firstRow;
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
     int row = job.firstRow;
+    const bool callersTransaction = feed_.bring && db.inTransaction();
     std::optional<db::Transaction> batch;
     Savepoint single(db, QStringLiteral("import_row")), group(db, QStringLiteral("import_rows"));
     int inBatch = 0;
@@ -156,9 +161,15 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
     };
 
     try {
-        for (; row < rowLimit() && !cancelled(); ++row) {
-            if (!batch) batch.emplace(db);
-            const bool progressRow = (row - job.firstRow) % step == 0;
+        for (; !cancelled() && hasRow(row); ++row) {
+            if (!batch && !callersTransaction) batch.emplace(db);
+            const bool progressRow = row == nextProgress;
+            if (progressRow) {
+                // The rows of a sheet still being read keep coming: the bar and the step follow.
+                if (rowLimit() != shownLimit) observer_.progressRange(shownLimit = rowLimit());
+                step = progressStep();
+                nextProgress += step;
+            }
             if (!grouped) {
                 runAlone(row);
             } else {
@@ -179,9 +190,13 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
                 }
                 if (groupStart && progressRow) keepGroup();
             }
-            if (inBatch >= kRowsPerBatch) {
+            if (inBatch >= kRowsPerBatch && !callersTransaction) {
                 batch->commit();
                 batch.reset();
+                inBatch = 0;
+            } else if (inBatch >= kRowsPerBatch && !groupStart && feed_.readWhole()) {
+                db.commit();
+                db.begin();
                 inBatch = 0;
             }
             if (progressRow) showProgress(row);
@@ -193,11 +208,13 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
         holdLines_ = false;
         handOnLines();
         if (batch) batch->commit();
+        if (rowLimit() != shownLimit) observer_.progressRange(rowLimit());
         showProgress(row);
         throw;
     }
     if (batch) batch->commit();
     lastRow_ = row;
+    if (rowLimit() != shownLimit) observer_.progressRange(rowLimit());
     showProgress(row);
 }
 

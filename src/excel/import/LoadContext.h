@@ -52,6 +52,17 @@ public:
     void rowNote(int row, const QString& reason) { line(rowNoteText(row, reason)); }
     static QString rowNoteText(int row, const QString& reason);          // "Строка N: ..."
 
+    // For a sheet still being read. `bring` brings row `row` into the sheet, false when the
+    // sheet ends before it: the row loop runs until the sheet ends, not just over the rows held
+    // now. The transaction is the caller's, open before the loader runs: the row loop commits it
+    // (and begins the next) at the end of a batch only once `readWhole` says the whole sheet
+    // was read, and leaves the last one to the caller.
+    struct SheetFeed {
+        std::function<bool(int row)> bring;
+        std::function<bool()> readWhole;
+    };
+    void setFeed(SheetFeed feed) { feed_ = std::move(feed); }
+
     // The word shown after the count (" участков", ...).
     void setUnit(const QString& unit) { unit_ = unit; }
 
@@ -77,8 +88,12 @@ private:
     void showProgress(int row);
     void handOnLines();
 
+    bool hasRow(int row) const { return row < rowLimit() || (feed_.bring && feed_.bring(row)); }
+    int progressStep() const;
+
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;
+    SheetFeed feed_;
     QString unit_;
     // Protocol lines of the rows of an open group, handed on when the group ends.
     bool holdLines_ = false;

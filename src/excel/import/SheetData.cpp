@@ -1,5 +1,7 @@
 #include "SheetData.h"
 #include "CellValues.h"
+#include <algorithm>
+#include <iterator>
 
 namespace velm::excel {
 
@@ -62,6 +64,22 @@ void SheetData::setNumber(int row, int column, double value) {
 
 void SheetData::setBool(int row, int column, bool value) {
     if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Bool, value ? 1u : 0u, 0};
+}
+
+void SheetData::appendBlock(SheetData&& block, int firstRow) {
+    const auto offset = static_cast<std::uint32_t>(strings_.size());
+    if (rows_.size() < static_cast<size_t>(firstRow)) rows_.resize(static_cast<size_t>(firstRow));
+    for (auto& r : block.rows_) {
+        for (Cell& c : r)
+            if (c.kind == Cell::String) c.index += offset;
+        rows_.push_back(std::move(r));
+    }
+    strings_.insert(strings_.end(), std::make_move_iterator(block.strings_.begin()),
+                    std::make_move_iterator(block.strings_.end()));
+    shared_.insert(shared_.end(), std::make_move_iterator(block.shared_.begin()),
+                   std::make_move_iterator(block.shared_.end()));
+    columns_ = std::max(columns_, block.columns_);
+    block.clear();
 }
 
 void SheetData::clear() {

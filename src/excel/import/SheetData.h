@@ -31,6 +31,10 @@ public:
     void setNumber(int row, int column, double value);
     void setBool(int row, int column, bool value);
     void clear();
+    // Moves the rows of `block` to the end of this sheet, its row 0 becoming row `firstRow`
+    // (0-based, not before the rows held); its texts and shared strings come along, appended to
+    // this sheet's.
+    void appendBlock(SheetData&& block, int firstRow);
 
 private:
     struct Cell {

@@ -31,6 +31,9 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nu
 // The single readers, for tests and benchmarks.
 SheetData ReadXlsxFile(const QString& path);
 SheetData ReadXlsFile(const QString& path);
+// Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order.
+class CellSink;
+void ReadXlsxInto(const QString& path, CellSink& sink);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that
 // conversions may run side by side); returns the path of the .xlsx written.
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,

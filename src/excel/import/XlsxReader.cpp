@@ -2,6 +2,7 @@
 // which keeps it in a SheetData. Styles, formulas' texts and the other sheets are skipped;
 // a formula cell gives its cached result.
 #include "WorkbookReader.h"
+#include "CellSink.h"
 #include <QFile>
 #include <QFileInfo>
 #include <orcus/orcus_xlsx.hpp>
@@ -32,8 +33,11 @@ QString dateText(int year, int month, int day, int hour, int minute, double seco
 
 class SharedStrings : public ss::iface::import_shared_strings {
 public:
-    explicit SharedStrings(SheetData& sheet) : sheet_(sheet) {}
-    size_t append(std::string_view s) override { return static_cast<size_t>(sheet_.addSharedString(fromUtf8(s))); }
+    explicit SharedStrings(CellSink& sheet) : sheet_(sheet) {}
+    size_t append(std::string_view s) override {
+        sheet_.addSharedString(fromUtf8(s));
+        return count_++;
+    }
     size_t add(std::string_view s) override { return append(s); }
     void set_segment_font(size_t) override {}
     void set_segment_bold(bool) override {}
@@ -49,13 +53,14 @@ public:
     }
 
 private:
-    SheetData& sheet_;
+    CellSink& sheet_;
+    size_t count_ = 0;
     std::string segments_;
 };
 
 class FormulaResult : public ss::iface::import_formula {
 public:
-    explicit FormulaResult(SheetData* sheet) : sheet_(sheet) {}
+    explicit FormulaResult(CellSink* sheet) : sheet_(sheet) {}
     void set_position(ss::row_t row, ss::col_t col) override {
         row_ = row;
         col_ = col;
@@ -69,7 +74,7 @@ public:
     void commit() override {}
 
 private:
-    SheetData* sheet_;
+    CellSink* sheet_;
     ss::row_t row_ = 0;
     ss::col_t col_ = 0;
 };
@@ -77,7 +82,7 @@ private:
 // The first sheet writes into the SheetData; any later sheet is read and dropped.
 class Sheet : public ss::iface::import_sheet {
 public:
-    explicit Sheet(SheetData* sheet) : sheet_(sheet), formula_(sheet) {}
+    explicit Sheet(CellSink* sheet) : sheet_(sheet), formula_(sheet) {}
     ss::iface::import_formula* get_formula() override { return &formula_; }
     void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
         if (sheet_) sheet_->setText(row, col, fromUtf8(s));
@@ -101,7 +106,7 @@ public:
     ss::range_size_t get_sheet_size() const override { return {SheetData::kMaxRows, SheetData::kMaxColumns}; }
 
 private:
-    SheetData* sheet_;
+    CellSink* sheet_;
     FormulaResult formula_;
 };
 
@@ -141,7 +146,7 @@ public:
 
 class Factory : public ss::iface::import_factory {
 public:
-    explicit Factory(SheetData& sheet) : strings_(sheet), first_(&sheet), other_(nullptr) {}
+    explicit Factory(CellSink& sheet) : strings_(sheet), first_(&sheet), other_(nullptr) {}
     ss::iface::import_shared_strings* get_shared_strings() override { return &strings_; }
     ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override {
         return &references_;
@@ -164,12 +169,32 @@ private:
     std::string firstName_;
 };
 
+// A sheet in memory as the readers' sink.
+class SheetDataSink : public CellSink {
+public:
+    explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
+    void addSharedString(const QString& s) override { sheet_.addSharedString(s); }
+    void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
+    void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
+    void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }
+    void setBool(int row, int column, bool value) override { sheet_.setBool(row, column, value); }
+
+private:
+    SheetData& sheet_;
+};
+
 }  // namespace
 
 SheetData ReadXlsxFile(const QString& path) {
+    SheetData sheet;
+    SheetDataSink sink(sheet);
+    ReadXlsxInto(path, sink);
+    return sheet;
+}
+
+void ReadXlsxInto(const QString& path, CellSink& sheet) {
     const QFileInfo info(path);
     if (!info.isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
-    SheetData sheet;
     try {
         Factory factory(sheet);
         orcus::orcus_xlsx reader(&factory);
@@ -178,7 +203,6 @@ SheetData ReadXlsxFile(const QString& path) {
         throw WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).")
                                 .arg(path, QString::fromLocal8Bit(e.what())));
     }
-    return sheet;
 }
 
 }  // namespace velm::excel

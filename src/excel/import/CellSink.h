@@ -1,0 +1,20 @@
+#pragma once
+// Where a workbook reader puts the cells of the first sheet, 0-based, in the order the file
+// holds them: a sheet in memory, or a stream that hands rows on while the file is still read.
+#include <QString>
+#include <cstdint>
+
+namespace velm::excel {
+
+class CellSink {
+public:
+    virtual ~CellSink() = default;
+    // The workbook's table of shared strings, which cells name by its own numbering.
+    virtual void addSharedString(const QString& s) = 0;
+    virtual void setSharedString(int row, int column, std::uint32_t sharedIndex) = 0;
+    virtual void setText(int row, int column, const QString& s) = 0;
+    virtual void setNumber(int row, int column, double value) = 0;
+    virtual void setBool(int row, int column, bool value) = 0;
+};
+
+}  // namespace velm::excel

@@ -1,0 +1,144 @@
+#include "SheetStream.h"
+#include "WorkbookReader.h"
+#include <stdexcept>
+
+namespace velm::excel {
+
+namespace {
+// Rows per block, and blocks the queue holds before the reader waits.
+constexpr int kBlockRows = 512;
+constexpr size_t kQueuedBlocks = 16;
+
+// Thrown from a cell callback to end the read early (stop, cancel or rows out of order).
+struct ReadInterrupted : std::runtime_error {
+    ReadInterrupted() : std::runtime_error("read interrupted") {}
+};
+}  // namespace
+
+void SheetStream::readXlsx(const QString& path) {
+    try {
+        ReadXlsxInto(path, *this);
+    } catch (const WorkbookError& e) {
+        if (disordered_)
+            finish(End::Disordered);
+        else if (stop_.load())
+            finish(End::Stopped);
+        else
+            finish(End::Failed, e.text);
+        return;
+    } catch (...) {
+        finish(End::Failed, QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён.").arg(path));
+        return;
+    }
+    if (cancel_.load()) {
+        finish(End::Failed, QStringLiteral("чтение файла отменено"));
+        return;
+    }
+    finish(End::Read);
+}
+
+SheetData* SheetStream::blockFor(int row) {
+    if (stop_.load() || cancel_.load()) throw ReadInterrupted();
+    if (row < blockStart_) {
+        disordered_ = true;
+        throw ReadInterrupted();
+    }
+    if (row >= SheetData::kMaxRows) return nullptr;
+    // A block goes only once every shared string its cells name has been read.
+    if (row >= blockStart_ + kBlockRows && sharedNeeded_ <= sharedCount_) publish(row);
+    return &block_;
+}
+
+void SheetStream::publish(int nextRow) {
+    {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
+        if (stop_.load()) throw ReadInterrupted();
+        queue_.push_back({std::move(block_), blockStart_});
+    }
+    arrived_.notify_one();
+    block_ = SheetData();
+    blockStart_ = nextRow;
+    sharedNeeded_ = 0;
+}
+
+void SheetStream::finish(End end, const QString& error) {
+    {
+        std::lock_guard lock(mutex_);
+        if (end == End::Read) queue_.push_back({std::move(block_), blockStart_});
+        end_ = end;
+        error_ = error;
+    }
+    arrived_.notify_all();
+}
+
+bool SheetStream::bring(SheetData& sheet, int row) {
+    while (sheet.rowCount() < row) {
+        Block b;
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return !queue_.empty() || end_ != End::Open; });
+            if (end_ != End::Open && end_ != End::Read) return false;
+            if (queue_.empty()) return false;
+            b = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        taken_.notify_one();
+        sheet.appendBlock(std::move(b.rows), b.firstRow);
+    }
+    return true;
+}
+
+void SheetStream::drain() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queue_.clear();
+        taken_.notify_one();
+        if (end_ != End::Open) return;
+        arrived_.wait(lock, [&] { return !queue_.empty() || end_ != End::Open; });
+    }
+}
+
+void SheetStream::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_.store(true);
+    }
+    taken_.notify_all();
+}
+
+SheetStream::End SheetStream::end() const {
+    std::lock_guard lock(mutex_);
+    return end_;
+}
+
+QString SheetStream::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void SheetStream::addSharedString(const QString& s) {
+    block_.addSharedString(s);
+    ++sharedCount_;
+}
+
+void SheetStream::setSharedString(int row, int column, std::uint32_t sharedIndex) {
+    if (SheetData* b = blockFor(row)) {
+        b->setSharedString(row - blockStart_, column, sharedIndex);
+        if (sharedIndex >= sharedNeeded_) sharedNeeded_ = sharedIndex + 1;
+    }
+}
+
+void SheetStream::setText(int row, int column, const QString& s) {
+    if (SheetData* b = blockFor(row)) b->setText(row - blockStart_, column, s);
+}
+
+void SheetStream::setNumber(int row, int column, double value) {
+    if (SheetData* b = blockFor(row)) b->setNumber(row - blockStart_, column, value);
+}
+
+void SheetStream::setBool(int row, int column, bool value) {
+    if (SheetData* b = blockFor(row)) b->setBool(row - blockStart_, column, value);
+}
+
+}  // namespace velm::excel

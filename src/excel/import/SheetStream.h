@@ -1,0 +1,76 @@
+#pragma once
+// A sheet handed from the thread that reads the workbook to the thread that stores its rows,
+// in blocks of rows through a short queue: the store works on the first rows while the reader
+// is still on the later ones, and the reader waits when the store falls behind.
+#include "CellSink.h"
+#include "SheetData.h"
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace velm::excel {
+
+class SheetStream : public CellSink {
+public:
+    enum class End {
+        Open,        // still reading
+        Read,        // the whole sheet was read
+        Failed,      // the workbook could not be read (error()), or the read was cancelled
+        Disordered,  // the file gives rows out of order: it has to be read whole before use
+        Stopped,     // the store gave up on the rest
+    };
+
+    // `cancel` is polled at every cell: a cancelled read ends as Failed.
+    explicit SheetStream(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+
+    // Reader side: reads the .xlsx into the stream and ends it. Never throws.
+    void readXlsx(const QString& path);
+
+    // Store side: moves the blocks that have arrived into `sheet` until it holds row `row`
+    // (1-based), waiting for the reader as needed. False when the sheet ends before that row
+    // or the read failed.
+    bool bring(SheetData& sheet, int row);
+    // Lets the reader go on to its end without anyone taking its rows, and waits for it.
+    void drain();
+    // Tells the reader to stop at its next cell.
+    void stop();
+
+    End end() const;
+    QString error() const;
+
+    // CellSink, called by the reader.
+    void addSharedString(const QString& s) override;
+    void setSharedString(int row, int column, std::uint32_t sharedIndex) override;
+    void setText(int row, int column, const QString& s) override;
+    void setNumber(int row, int column, double value) override;
+    void setBool(int row, int column, bool value) override;
+
+private:
+    struct Block {
+        SheetData rows;  // its row 0 is the sheet's row `firstRow` (0-based)
+        int firstRow = 0;
+    };
+    // The block that takes a cell of `row`, after handing on the rows before it when enough
+    // have gathered; null for a cell that is not kept.
+    SheetData* blockFor(int row);
+    void publish(int nextRow);
+    void finish(End end, const QString& error = {});
+
+    const std::atomic<bool>& cancel_;
+    // Reader's own.
+    SheetData block_;
+    int blockStart_ = 0;
+    std::uint32_t sharedCount_ = 0;   // shared strings read so far
+    std::uint32_t sharedNeeded_ = 0;  // shared strings the open block's cells name
+    bool disordered_ = false;
+    // Shared between the threads.
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_, taken_;
+    std::deque<Block> queue_;
+    End end_ = End::Open;
+    QString error_;
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace velm::excel

@@ -1,0 +1,148 @@
+#include "RawWorkbook.h"
+#include <QFile>
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+namespace importtest {
+
+namespace {
+
+quint32 Crc32(const QByteArray& data) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : data) c = table[(c ^ static_cast<quint8>(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray& out, quint32 v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A zip archive of stored (uncompressed) entries.
+QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+    QByteArray out, directory;
+    for (const auto& [name, data] : entries) {
+        const quint32 crc = Crc32(data);
+        const auto offset = static_cast<quint32>(out.size());
+        const auto header = [&](QByteArray& to, bool central) {
+            put32(to, central ? 0x02014b50u : 0x04034b50u);
+            if (central) put16(to, 20);
+            put16(to, 20);  // version needed
+            put16(to, 0);   // flags
+            put16(to, 0);   // stored
+            put16(to, 0);   // time
+            put16(to, 0x21);  // date: 1980-01-01
+            put32(to, crc);
+            put32(to, static_cast<quint32>(data.size()));
+            put32(to, static_cast<quint32>(data.size()));
+            put16(to, static_cast<quint32>(name.size()));
+            put16(to, 0);  // extra
+            if (central) {
+                put16(to, 0);  // comment
+                put16(to, 0);  // disk
+                put16(to, 0);  // internal attributes
+                put32(to, 0);  // external attributes
+                put32(to, offset);
+            }
+            to.append(name);
+        };
+        header(out, false);
+        out.append(data);
+        header(directory, true);
+    }
+    const auto directoryOffset = static_cast<quint32>(out.size());
+    out.append(directory);
+    put32(out, 0x06054b50u);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<quint32>(entries.size()));
+    put16(out, static_cast<quint32>(entries.size()));
+    put32(out, static_cast<quint32>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+// Shared strings: 0 and 1 the header's titles, n from 2 on the cadastral number of row n.
+constexpr int kSharedRows = 40000;
+
+QByteArray SharedText(const QString& cell, int index) {
+    return "<c r=\"" + cell.toUtf8() + "\" t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+}
+
+QByteArray SharedStringsXml(const QByteArray& main) {
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"" + main + "\">";
+    out += "<si><t>" + QStringLiteral("Кадастровый номер").toUtf8() + "</t></si><si><t>" +
+           QStringLiteral("Площадь").toUtf8() + "</t></si>";
+    for (int r = 2; r <= kSharedRows; ++r) out += "<si><t>61:44:1:" + QByteArray::number(r) + "</t></si>";
+    return out + "</sst>";
+}
+
+}  // namespace
+
+QByteArray PlotRowsXml(int from, int to) {
+    QByteArray out;
+    for (int r = from; r <= to; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        if (r > kSharedRows) throw std::runtime_error("row beyond the shared strings");
+        out += "<row r=\"" + n + "\">" + SharedText(QStringLiteral("A%1").arg(r), r) +
+               "<c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+    }
+    return out;
+}
+
+void WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& tail) {
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QByteArray docRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+        "</Types>";
+    const QByteArray rootRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + rels +
+                                "\"><Relationship Id=\"rId1\" Type=\"" + docRels +
+                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
+                                "\" xmlns:r=\"" + docRels +
+                                "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray workbookRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"" + rels +
+                                    "\"><Relationship Id=\"rId1\" Type=\"" + docRels +
+                                    "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+                                    docRels + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    const QByteArray header =
+        "<row r=\"1\">" + SharedText(QStringLiteral("A1"), 0) + SharedText(QStringLiteral("B1"), 1) + "</row>";
+    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\"><sheetData>" +
+                             header + sheetData + tail;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write workbook");
+    f.write(StoredZip({{"[Content_Types].xml", types},
+                       {"_rels/.rels", rootRels},
+                       {"xl/workbook.xml", workbook},
+                       {"xl/_rels/workbook.xml.rels", workbookRels},
+                       {"xl/sharedStrings.xml", SharedStringsXml(main)},
+                       {"xl/worksheets/sheet1.xml", sheet}}));
+}
+
+}  // namespace importtest

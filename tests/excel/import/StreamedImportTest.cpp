@@ -1,0 +1,143 @@
+// An .xlsx is stored while it is still being read: the outcome must be the one of a sheet read
+// whole first, also for a sheet that breaks off late, rows out of order, and a cancel.
+#include "ImportTestSupport.h"
+#include "RawWorkbook.h"
+#include "excel/import/WorkbookReader.h"
+#include <gtest/gtest.h>
+
+using namespace importtest;
+using namespace velm::excel;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+const std::vector<std::pair<QString, QString>> kPairs = {
+    {s("Кадастровый номер"), "CadastralNo2"}, {s("Площадь"), "Area"}, {s("Вид расчета"), "CalcNo"}};
+
+// Far more rows than the import waits for before storing; every 1,500th number unreadable,
+// so protocol lines come from all over the sheet.
+Rows manyPlots(int n) {
+    Rows rows = {{s("Кадастровый номер"), s("Площадь"), s("Вид расчета")}};
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({i % 1500 == 0 ? QStringLiteral("61:44:%1").arg(i) : QStringLiteral("61:44:1:%1").arg(i), i,
+                        1 + i % 7});
+    return rows;
+}
+
+ImportJob plotJob(const QString& file, const RelationList& relations) {
+    ImportJob job;
+    job.kind = ImportKind::Parcels;
+    job.fileName = file;
+    job.relations = relations;
+    return job;
+}
+
+// The same job on a fresh database, the sheet read whole before any row is stored.
+struct WholeRead {
+    ImportDb d;
+    Recorder rec;
+    ImportOutcome out;
+    explicit WholeRead(ImportJob job) {
+        job.databasePath = d.path();
+        std::atomic<bool> cancel{false};
+        out = RunImportOnSheet(job, ReadXlsxFile(job.fileName), rec, cancel);
+    }
+};
+
+const QString kPlots = s("SELECT CadastralNo2, Area, CalcNo FROM Parcels ORDER BY ID");
+const QString kTypeRows = s("SELECT (SELECT COUNT(*) FROM Type1), (SELECT COUNT(*) FROM Type3), "
+                            "(SELECT COUNT(*) FROM Type7)");
+}  // namespace
+
+TEST(ImportWhileReading, ManyRowsGiveTheProtocolAndPlotsOfAWholeRead) {
+    ImportDb d;
+    const Rows rows = manyPlots(25000);
+    Recorder rec;
+    const auto out = d.load(ImportKind::Parcels, rows, kPairs, &rec);
+    WholeRead whole(plotJob(d.lastWorkbook, Pairs(rows, kPairs)));
+
+    EXPECT_EQ(out.storedRows, 25000 - 16);
+    EXPECT_EQ(out.storedRows, whole.out.storedRows);
+    EXPECT_FALSE(out.cancelled);
+    EXPECT_TRUE(out.failure.isEmpty());
+    EXPECT_EQ(rec.lines.size(), 16);
+    EXPECT_EQ(rec.lines, whole.rec.lines);
+    EXPECT_EQ(rec.rangeMaximum, 25002);
+    EXPECT_EQ(rec.label, whole.rec.label);
+    EXPECT_EQ(d.rows(kPlots), whole.d.rows(kPlots));
+    EXPECT_EQ(d.rows(kTypeRows), whole.d.rows(kTypeRows));
+}
+
+// A sheet that breaks off after thousands of rows were stored: the run ends as for any
+// unreadable workbook, and the plots there before (which the load was to delete) stay.
+TEST(ImportWhileReading, ASheetBreakingOffLateLeavesTheDatabaseAsItWas) {
+    const struct {
+        const char* name;
+        QByteArray tail;
+    } cases[] = {
+        {"tags out of step", "<row r=\"30002\"><c r=\"B30002\"><v>1</v></row></sheetData></worksheet>"},
+        {"bad cell address", "<row r=\"30002\"><c r=\"30002A\"><v>1</v></c></row></sheetData></worksheet>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportDb d;
+        d.addParcel(s("61:44:2:1"), 1);
+        const QString file = d.dir.file(QStringLiteral("broken.xlsx"));
+        WriteRawXlsx(file, PlotRowsXml(2, 30001), c.tail);
+        EXPECT_THROW(ReadXlsxFile(file), WorkbookError);  // as unreadable when read whole
+        ImportJob job = plotJob(file, {{1, QStringLiteral("CadastralNo2")}, {2, QStringLiteral("Area")}});
+        job.deleteOld = true;
+        Recorder rec;
+        const auto out = d.run(job, rec);
+        EXPECT_EQ(out.storedRows, 0);
+        EXPECT_FALSE(out.sheetRead);
+        EXPECT_FALSE(out.failure.isEmpty());
+        ASSERT_EQ(rec.lines.size(), 1);
+        EXPECT_TRUE(rec.lines[0].startsWith(s("Загрузка прервана: Файл \"") + file)) << rec.lines[0].toStdString();
+        EXPECT_EQ(d.rows(s("SELECT CadastralNo2 FROM Parcels")), QStringList{s("61:44:2:1")});
+    }
+}
+
+TEST(ImportWhileReading, ASoundHandMadeSheetLoadsWhole) {
+    ImportDb d;
+    const QString file = d.dir.file(QStringLiteral("sound.xlsx"));
+    WriteRawXlsx(file, PlotRowsXml(2, 30001));
+    Recorder rec;
+    const auto out = d.run(plotJob(file, {{1, QStringLiteral("CadastralNo2")}, {2, QStringLiteral("Area")}}), rec);
+    EXPECT_EQ(out.storedRows, 30000);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.mid(0, 3).join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(d.rows(s("SELECT COUNT(*) FROM Parcels")), QStringList{s("30000")});
+    EXPECT_EQ(d.rows(s("SELECT Area FROM Parcels WHERE CadastralNo2 = '61:44:1:30001'")), QStringList{s("30001")});
+}
+
+// A row given again after later ones: what the sheet holds at the end counts, as when it is
+// read whole; nothing stored from the rows handed on before the disorder showed stays twice.
+TEST(ImportWhileReading, RowsOutOfOrderLoadAsFromAWholeRead) {
+    ImportDb d;
+    const QString file = d.dir.file(QStringLiteral("disordered.xlsx"));
+    WriteRawXlsx(file, PlotRowsXml(2, 30001) + "<row r=\"3\"><c r=\"B3\"><v>777</v></c></row>" + PlotRowsXml(30002, 30003));
+    const ImportJob job = plotJob(file, {{1, QStringLiteral("CadastralNo2")}, {2, QStringLiteral("Area")}});
+    Recorder rec;
+    const auto out = d.run(job, rec);
+    WholeRead whole(job);
+    EXPECT_EQ(out.storedRows, 30002);
+    EXPECT_EQ(out.storedRows, whole.out.storedRows);
+    EXPECT_EQ(rec.lines, whole.rec.lines);
+    EXPECT_EQ(d.rows(kPlots), whole.d.rows(kPlots));
+    EXPECT_EQ(d.rows(s("SELECT Area FROM Parcels WHERE CadastralNo2 = '61:44:1:3'")), QStringList{s("777")});
+}
+
+TEST(ImportWhileReading, CancelKeepsTheStoredRowsAndCountsThem) {
+    ImportDb d;
+    std::atomic<bool> cancel{false};
+    Recorder rec;
+    rec.cancel = &cancel;
+    rec.cancelAfter = 3;
+    const auto out = d.load(ImportKind::Parcels, manyPlots(30000), kPairs, &rec);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_GT(out.storedRows, 0);
+    EXPECT_LT(out.storedRows, 30000);
+    EXPECT_EQ(d.rows(s("SELECT COUNT(*) FROM Parcels")), QStringList{QString::number(out.storedRows)});
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: %1 участков").arg(out.storedRows)});
+    EXPECT_EQ(rec.label, s("Всего загружено: %1 участков").arg(out.storedRows));
+}

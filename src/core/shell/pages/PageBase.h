@@ -92,7 +92,7 @@ public:
     void tbFilterClick();
     void tbDeleteClick();
     void tbLoadExcelClick();
-    void tbExportExcelClick();
+    virtual void tbExportExcelClick();
 
 protected:
     // Page-specific controls before the tool buttons.

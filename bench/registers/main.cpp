@@ -5,7 +5,8 @@
 //  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
 //     set-based SQL in one transaction;
 //  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
-// Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R]
+// Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R] [--only list|type1|delete]
+//                        [--file PATH]  (the generated project is kept there and reused by later runs)
 #include "PeakMemory.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
@@ -31,6 +32,7 @@ struct Sizes {
     int type1 = 100000;
     int landUsers = 2000;
     int runs = 3;
+    QString file;
 };
 
 // Plots spread over 40 districts of region 34; the first `type1` plots are of type 1 and
@@ -90,24 +92,34 @@ void registerOpen(const QString& path, const Sizes& s) {
     const RegisterSettings settings = ReadRegisterSettings(c);
     qint64 rawKeys = 0;
     int listed = 0;
+    QList<qint64> rawFirst, openFirst;
     const double raw = best(s.runs, {}, [&] {
         const ListQuery q = BuildRegisterList(c, settings, r);
         db::Statement st = c.prepare(q.orderedKeySql());
         BindParams(st, q.params);
         rawKeys = 0;
-        while (st.step()) rawKeys += st.int64(0);
+        rawFirst.clear();
+        while (st.step()) {
+            rawKeys += st.int64(0);
+            if (rawFirst.size() < 40) rawFirst << st.int64(0);
+        }
     });
     const double open = best(s.runs, {}, [&] {
         db::DataSet ds(&c);
         BuildRegisterList(c, settings, r).applyTo(ds);
         ds.open();
         // The first paint reads the rows of the first screen.
-        for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) ds.field("TotalCost").value();
+        openFirst.clear();
+        for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) {
+            ds.field("TotalCost").value();
+            openFirst << ds.field("ID").value().toLongLong();
+        }
         listed = ds.recordCount();
     });
     std::printf("all-plots register, %d plots sorted by TotalCost (descending)\n", listed);
     std::printf("  raw C API ordered key query: %.0f ms\n", raw);
     std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", open, open / raw);
+    std::printf("  first screen the same as the raw query's: %s\n", rawFirst == openFirst ? "yes" : "NO");
 }
 
 void type1Region(const QString& path, const Sizes& s) {
@@ -172,13 +184,16 @@ int main(int argc, char** argv) {
         else if (args[i] == "--type1") s.type1 = args[i + 1].toInt();
         else if (args[i] == "--landusers") s.landUsers = args[i + 1].toInt();
         else if (args[i] == "--runs") s.runs = args[i + 1].toInt();
+        else if (args[i] == "--file") s.file = args[i + 1];
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench.velm");
+    const QString path = s.file.isEmpty() ? dir.filePath("bench.velm") : s.file;
     QElapsedTimer t;
     t.start();
-    generate(path, s);
-    std::printf("generated %d plots in %.1f s\n", s.plots, t.elapsed() / 1000.0);
+    if (s.file.isEmpty() || !QFile::exists(path)) {
+        generate(path, s);
+        std::printf("generated %d plots in %.1f s\n", s.plots, t.elapsed() / 1000.0);
+    }
     const long before = PeakMemoryKb();
     const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
     if (only.isEmpty() || only == "list") registerOpen(path, s);

@@ -2,6 +2,7 @@
 #include "ColumnLabels.h"
 #include "TavDBGrid.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/DateEdits.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,7 @@ TfrFilter::TfrFilter(TfrmFilter* owner, QWidget* parent) : QFrame(parent), owner
     cbData->setEditable(true);
     cbData->setInsertPolicy(QComboBox::NoInsert);
     dt = new QDateEdit(QDate::currentDate(), this);
-    dt->setCalendarPopup(true);
+    ShowDatesInRussian(dt);
     dt->hide();
     cbNext = new QCheckBox(QStringLiteral("Далее:"), this);
     rbAnd = new QRadioButton(QStringLiteral("И"), this);

@@ -122,7 +122,8 @@ void TSoilRowWindow::UpdateButtons() {
 void TSoilRowWindow::tbExportExcelClick() {
     const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
     if (!row || !ExportGridToExcel()) return;
-    int scope = 0;  // the current row, of the land user, of the district, of the region
+    // The question comes with the export itself; without it the current row is exported.
+    int scope = 0;  // the current row, those of the land user, of the district, of the region
     if (excel::frmWhatPRToExcel) {
         if (excel::frmWhatPRToExcel->exec() != QDialog::Accepted) return;
         scope = excel::frmWhatPRToExcel->rgWhat->ItemIndex();

@@ -1,6 +1,6 @@
 #include "formAnalogs.h"
 #include "FactorFields.h"
-#include "GridColumnChooser.h"
+#include "core/shell/pages/GridColumnChooser.h"
 #include "PageChanges.h"
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"

@@ -22,6 +22,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/widgets/DateEdits.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,7 +406,7 @@ QWidget* TfrmParcels3St::BuildReferenceDocument(QWidget* parent) {
     GroupBox1 = named(new QGroupBox(QStringLiteral("Документ об оценке"), parent), "GroupBox1");
     auto* form = new QFormLayout(GroupBox1);
     DateTimePicker2 = named(new QDateEdit(GroupBox1), "DateTimePicker2");
-    DateTimePicker2->setCalendarPopup(true);
+    ShowDatesInRussian(DateTimePicker2);
     DateTimePicker2->setDate(QDate::currentDate());
     connect(DateTimePicker2, &QDateEdit::editingFinished, this, [this] {
         if (!settingUp_) StoreDocumentField("DocDate", QDateTime(DateTimePicker2->date(), QTime(0, 0)));

@@ -210,6 +210,9 @@ private:
     void bindFields();
     void deriveWriteTargets();
     bool loadKeys();
+    // The keys of an order by one column (`order` as orderClause() gives it), sorted in memory;
+    // false when the values are not all numbers or nulls (the caller lets SQLite sort).
+    bool loadKeysOrderedHere(const QString& order, const QString& where);
     void loadWhole();
     void applyPredicate();
     std::vector<Row> fetchRows(const qint64* keys, int count);

@@ -1,6 +1,7 @@
 // Reading a dataset's source: the SQL around the caller's text, the ordered key list, the
 // windows of rows behind it, or the whole result when it has no integer key.
 #include "DataSet.h"
+#include "KeyOrder.h"
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -104,8 +105,11 @@ bool DataSet::loadKeys() {
         sql += QStringLiteral(" ORDER BY ") + (order.isEmpty() ? QStringLiteral("rowid") : order + QStringLiteral(", rowid"));
     } else {
         const QString order = orderClause();
-        sql = QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)");
-        if (filtered_ && !filter_.trimmed().isEmpty()) sql += QStringLiteral(" WHERE (") + filter_ + QStringLiteral(")");
+        const QString where = filtered_ && !filter_.trimmed().isEmpty() ? QStringLiteral(" WHERE (") + filter_ + QStringLiteral(")")
+                                                                        : QString();
+        // An order by one column is sorted here while its values are numbers (see KeyOrder.h).
+        if (order.count(QLatin1Char('"')) == 2 && loadKeysOrderedHere(order, where)) return true;
+        sql = QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)") + where;
         if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", ") + keyExpression();
     }
     std::optional<Statement> st;
@@ -132,6 +136,23 @@ bool DataSet::loadKeys() {
         keys_.clear();
         return false;
     }
+    return true;
+}
+
+bool DataSet::loadKeysOrderedHere(const QString& order, const QString& where) {
+    const bool descending = order.endsWith(QLatin1String(" DESC"));
+    const QString column = descending ? order.chopped(5) : order;
+    std::optional<Statement> st;
+    try {
+        st.emplace(conn_->prepare(QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(", ") + column +
+                                  QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)") + where));
+    } catch (const DbError&) {
+        return false;
+    }
+    bindParams(*st);
+    std::optional<std::vector<qint64>> keys = KeysOrderedByValue(st->handle(), descending);
+    if (!keys || !keysUnique(*keys)) return false;
+    keys_ = std::move(*keys);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "RegisterEdits.h"
 #include "platform/db/Connection.h"
+#include <stdexcept>
 
 namespace velm::registers {
 
@@ -67,6 +68,21 @@ int DeleteSegment(db::Connection& c, qint64 segmentId) {
 
 void AssignSegment(db::Connection& c, qint64 plotId, qint64 segmentId) {
     c.exec(QStringLiteral("UPDATE Parcels SET SegmentID = ?1 WHERE ID = ?2"), {segmentId, plotId});
+}
+
+int SyncPlotSegments(db::Connection& c) {
+    if (!c.columnNames(QStringLiteral("Parcels")).contains(QStringLiteral("CodeCalcVRI2"), Qt::CaseInsensitive))
+        throw std::runtime_error("В таблице Parcels нет столбца CodeCalcVRI2: участкам не с чем сопоставить сегменты");
+    const QString segmentOfPlot = QStringLiteral(
+        "(SELECT MIN(Segments.ID) FROM Segments WHERE Segments.CodeCalcVRI = CAST(Parcels.CodeCalcVRI2 AS TEXT))");
+    db::Transaction t(c);
+    const int changed = c.exec(QStringLiteral("UPDATE Parcels SET SegmentID = %1 "
+                                              "WHERE IFNULL(CAST(CodeCalcVRI2 AS TEXT), '') <> '' AND %1 IS NOT NULL "
+                                              "AND SegmentID IS NOT %1")
+                                   .arg(segmentOfPlot),
+                               {});
+    t.commit();
+    return changed;
 }
 
 }  // namespace velm::registers

@@ -26,4 +26,11 @@ int DeleteSegment(db::Connection& c, qint64 segmentId);
 // Puts a plot into a segment.
 void AssignSegment(db::Connection& c, qint64 plotId, qint64 segmentId);
 
+// Links every plot to the segment whose calculation code of use (Segments.CodeCalcVRI) is the
+// plot's own code (Parcels.CodeCalcVRI2), the first such segment by ID, in one transaction;
+// plots without a code or without a matching segment keep theirs. Returns the number of plots
+// whose segment changed. Throws std::runtime_error, changing nothing, when the plots table
+// does not carry the code column.
+int SyncPlotSegments(db::Connection& c);
+
 }  // namespace velm::registers

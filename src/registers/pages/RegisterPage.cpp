@@ -5,6 +5,10 @@
 #include "core/shell/AddressTreeDrop.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/pages/PlotRowMenu.h"
+#include "excel/forms/ExportExcel.h"
+#include "excel/forms/formWhatToExcel.h"
+#include "grid/GridData.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "grid/TavHeader.h"
@@ -160,6 +164,7 @@ void TRegisterPage::GridBuilt() {
             list->field(QStringLiteral("KLADR")).setValue(code);
         });
     };
+    AttachPlotRowMenu(g, this);
     // A plot changed here is listed by the other registers too: they re-read at their next show.
     if (db::DataSet* ds = PageDataSet())
         ds->afterPost.connect([this](db::DataSet&) {
@@ -212,6 +217,66 @@ void TRegisterPage::MergeHeaderGroups(const std::vector<HeaderGroup>& groups) {
     for (int c = 1; c < g->GetColCount(); ++c)
         if (!grouped[size_t(c)]) g->Header.MergeCells(c, 1, QPoint(0, 1));
     g->viewport()->update();
+}
+
+// ---- export series ---------------------------------------------------------------------------
+
+bool TRegisterPage::ConfirmSortedExport() {
+    const db::DataSet* ds = PageDataSet();
+    const grid::TTavDBGrid* g = Grid();
+    if (calcType_ > 1 || !g || g->SortFieldName.isEmpty() || !ds || ds->recordCount() <= 30000) return true;
+    return AppMessageBox(QStringLiteral("Таблица отсортирована. Процесс выгрузки может занять значительное время. "
+                                        "Продолжить команду?"),
+                         36) == ID_YES;
+}
+
+bool TRegisterPage::RegionChosen() const {
+    const QString code = frmKLADR->GetCode();
+    return code.isEmpty() || code.mid(2, 11) == QStringLiteral("00000000000");
+}
+
+bool TRegisterPage::ExportListInto(QString& folder) {
+    const db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return true;
+    ExcelExportRequest r;
+    r.title = ExportTitle();
+    r.grid = Grid();
+    r.folder = folder;
+    r.sheet = SheetLayout();
+    if (!ExportGridToExcel()(r)) return false;
+    if (folder.isEmpty()) folder = excel::ExportFolderOfLastFile();
+    return true;
+}
+
+bool TRegisterPage::MoveToNextPlace() {
+    if (!frmTreeKLADR) return false;
+    // The tree is shared by every picker: it moves on for this page only.
+    const auto owner = std::exchange(frmTreeKLADR->OnSelect, nullptr);
+    frmTreeKLADR->SelectCode(frmKLADR->GetCode());
+    const bool moved = frmTreeKLADR->SelectNext();
+    frmTreeKLADR->OnSelect = owner;
+    const QString code = moved ? frmTreeKLADR->SelectedCode() : QString();
+    if (code.isEmpty()) return false;
+    frmKLADR->SetCode(code);
+    AddressChanged();
+    return !frmKLADR->GetAddress().isEmpty();
+}
+
+void TRegisterPage::tbExportExcelClick() {
+    db::DataSet* ds = PageDataSet();
+    if (!ExportGridToExcel() || !Grid() || !ds || !ds->isActive()) return;
+    if (!ConfirmSortedExport()) return;
+    bool series = false;
+    if (!RegionChosen()) {
+        if (!excel::frmWhatDistrictToExcel) excel::CreateWhatToExcelDialogs(window());
+        if (excel::frmWhatDistrictToExcel->exec() != QDialog::Accepted) return;
+        series = excel::frmWhatDistrictToExcel->rgWhat->ItemIndex() == 1;
+    }
+    grid::ControlsDisabled suspended(Grid()->GetDataSource());
+    QString folder;
+    do {
+        if (!ExportListInto(folder)) break;
+    } while (series && MoveToNextPlace());
 }
 
 }  // namespace velm

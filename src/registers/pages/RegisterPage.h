@@ -43,6 +43,11 @@ public:
     virtual void AddressChanged();
     void FormShow() override;
 
+    // Exports the list; when a district is chosen the page first asks whether the districts
+    // after it follow, one file each (a district without plots writes none), all into the
+    // folder of the first file.
+    void tbExportExcelClick() override;
+
     // A tool button of the page's own, placed before the standard ones.
     QToolButton* AddOwnButton(const char* name, const char* icon, const QString& hint, std::function<void()> click);
 
@@ -72,6 +77,20 @@ protected:
         const char* caption;
     };
     void MergeHeaderGroups(const std::vector<HeaderGroup>& groups);
+
+    // The parts of an export series.
+    // The question before the export of a sorted long list (the all-plots and type-1 pages);
+    // false when the user declined.
+    bool ConfirmSortedExport();
+    // True when the picker holds the region itself or nothing: only the current list is
+    // exported then.
+    bool RegionChosen() const;
+    // Exports the current list when it has plots; the first file written fixes the folder of
+    // the later ones. False when the export was cancelled or failed.
+    bool ExportListInto(QString& folder);
+    // Moves the picker to the next place of the address tree and re-lists; false after the
+    // last place.
+    bool MoveToNextPlace();
 
 private:
     const int calcType_;

@@ -10,10 +10,11 @@
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
-#include "core/shell/pages/ComboFill.h"
+#include "excel/forms/formWhatToExcel.h"
 #include "formParcels.h"
 #include "formType1Graph.h"
 #include "grid/AddressPicker.h"
+#include "grid/GridData.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace velm {
@@ -73,14 +75,15 @@ std::vector<PageToolSpec> typeTools(int type) {
     case 2:
     case 4:
         return {{PageTool::Edit, "Редактирование таблицы"}, {PageTool::Find}, {PageTool::Filter}, {PageTool::Modify},
+                {PageTool::GridView},
                 {PageTool::LoadExcel, type == 2 ? "Загрузить стоимости участков из Excel" : "Загрузка стоимости участков из Excel"},
                 {PageTool::ExportExcel, type == 2 ? "Выгрузить данные в Excel" : "Выгрузка данных в Excel"}};
     case 5:
     case 6:
-        return {{PageTool::Edit, "Редактирование таблицы"}, {PageTool::Find}, {PageTool::Filter},
+        return {{PageTool::Edit, "Редактирование таблицы"}, {PageTool::Find}, {PageTool::Filter}, {PageTool::GridView},
                 {PageTool::LoadExcel, "Загрузка данных из Excel"}, {PageTool::ExportExcel, "Выгрузка данных в Excel"}};
     default:
-        return {{PageTool::Find}, {PageTool::Filter}, {PageTool::LoadExcel, "Загрузка данных из Excel"},
+        return {{PageTool::Find}, {PageTool::Filter}, {PageTool::GridView}, {PageTool::LoadExcel, "Загрузка данных из Excel"},
                 {PageTool::ExportExcel, "Выгрузка данных в Excel"}};
     }
 }
@@ -220,7 +223,7 @@ const PageRow kType1Row{
                          ro("Name", 30), ro("Elaboration", 30), ro("DateRecord", 12), ro("RazrIsp", 26), ro("RazrIspDoc", 26),
                          ro("Right", 20)}},
     .tools = {{PageTool::Edit, "Редактировать таблицу"}, {PageTool::Find}, {PageTool::Filter}, {PageTool::Modify},
-              {PageTool::LoadExcel, "Загрузить землепользования из Excel"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
+              {PageTool::GridView}, {PageTool::LoadExcel, "Загрузить землепользования из Excel"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
     .importKind = 11,
 };
 
@@ -322,6 +325,40 @@ QString TfrmType1::ExportTitle() const {
     QString title = TRegisterPage::ExportTitle();
     if (ChosenLandUser() >= 0) title.insert(title.size() - 1, QStringLiteral(" - ") + cbZors->currentText());
     return title;
+}
+
+void TfrmType1::tbExportExcelClick() {
+    db::DataSet* ds = PageDataSet();
+    if (!ExportGridToExcel() || !Grid() || !ds || !ds->isActive()) return;
+    if (!ConfirmSortedExport()) return;
+    enum Scope { CurrentTable, District, Region } scope = CurrentTable;
+    const bool byLandUser = ChosenLandUser() >= 0;
+    if (!RegionChosen()) {
+        if (!excel::frmWhatZPToExcel) excel::CreateWhatToExcelDialogs(window());
+        excel::frmWhatZPToExcel->rbDistrictAll->setEnabled(byLandUser);
+        if (excel::frmWhatZPToExcel->exec() != QDialog::Accepted) return;
+        scope = excel::frmWhatZPToExcel->rbDistrictAll->isChecked() ? District
+                : excel::frmWhatZPToExcel->rbRegionAll->isChecked() ? Region
+                                                                    : CurrentTable;
+    }
+    grid::ControlsDisabled suspended(Grid()->GetDataSource());
+    QString folder;
+    bool first = true;
+    while (true) {
+        // The land users of the place from the chosen one on, or the place itself.
+        for (int i = cbZors->currentIndex(); i < cbZors->count(); ++i) {
+            if (!first) {
+                cbZors->setCurrentIndex(i);
+                OpenList();
+            }
+            first = false;
+            if (!ExportListInto(folder)) return;
+            if (scope == CurrentTable || !byLandUser) break;
+        }
+        if (scope != Region || !MoveToNextPlace()) break;
+        if (byLandUser && cbZors->count() > 0) cbZors->setCurrentIndex(0);
+    }
+    if (Grid()->isVisible()) Grid()->setFocus();
 }
 
 void TfrmType1::redrawChart() {

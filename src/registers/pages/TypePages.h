@@ -30,6 +30,10 @@ public:
     // Values the plots of every land user of the region's districts, cities and localities.
     void tbCalcAllClick();
     void tbGraphClick();
+    // Exports the list; with a district chosen the page asks for the current table, every land
+    // user of the district from the chosen one on, or every district of the region from the
+    // current one on (by land user when one is chosen, else by district): one file each.
+    void tbExportExcelClick() override;
 
 protected:
     qint64 ChosenLandUser() const override;

@@ -10,7 +10,6 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formKLADRs.h"
 #include "core/shell/formTreeKLADR.h"
-#include "core/shell/pages/PlotRowMenu.h"
 #include "formLoadOKS.h"
 #include "formSegments.h"
 #include "grid/TavDBGrid.h"
@@ -86,6 +85,7 @@ const PageRow kParcelsRow{
               {PageTool::Find},
               {PageTool::Filter},
               {PageTool::Modify},
+              {PageTool::GridView},
               {PageTool::LoadExcel, "Загрузить земельные участки из Excel"},
               {PageTool::ExportExcel, "Выгрузить земельные участки в Excel"}},
     .importKind = 1,
@@ -129,6 +129,9 @@ TfrmParcels::TfrmParcels(QWidget* parent) : TRegisterPage(kParcelsRow, 0, parcel
                              [] { pmViewMapClick(); });
     tbLoadXML = AddOwnButton("tbLoadXML", "text-xml", QStringLiteral("Загрузить земельные участки из XML"), [] {});
     tbLoadXML->setVisible(false);
+    ToolButton1 = AddOwnButton("ToolButton1", "view-refresh", QStringLiteral("Синхронизировать с таблицей Segments"),
+                               [this] { ToolButton1Click(); });
+    ToolButton1->setVisible(false);
 }
 
 void TfrmParcels::GridBuilt() {
@@ -182,6 +185,14 @@ void TfrmParcels::tbLoadOKSDataClick() {
     if (!frmLoadOKS) frmLoadOKS = new TfrmLoadOKS(window());
     frmLoadOKS->exec();
     if (dm->RefreshPending[0]) OpenListKeeping(true);
+}
+
+void TfrmParcels::ToolButton1Click() {
+    if (!RequireAdminRole() || !dm->Connected()) return;
+    EndEditMode();
+    RunAndRelist(QStringLiteral("Синхронизация с таблицей Segments"),
+                 [](db::Connection& c, const registers::RunControl&) { registers::SyncPlotSegments(c); },
+                 {0, 1, 2, 3, 4, 5, 6, 7});
 }
 
 void TfrmParcels::EditButtonClick(const QString& fieldName) {

@@ -21,12 +21,15 @@ public:
     QToolButton* tbViewMap;
     // Present for the load of XML lists of objects, hidden until that loader is there.
     QToolButton* tbLoadXML;
+    // Links the plots to the segments of their calculation code of use; no view shows it.
+    QToolButton* ToolButton1;
 
     void tbAddClick();
     // Deletes every listed plot (the address, the filter) in one transaction, after asking.
     void tbDeleteAllClick();
     void tbSegmentsClick();
     void tbLoadOKSDataClick();
+    void ToolButton1Click();
 
 protected:
     void GridBuilt() override;

@@ -1,4 +1,5 @@
 #include "xml/forms/DialogControls.h"
+#include "platform/widgets/DateEdits.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -17,8 +18,7 @@ QDateEdit* NamedDatePicker(QWidget* parent, const char* name)
 {
     auto* d = new QDateEdit(parent);
     d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    ShowDatesInRussian(d);
     return d;
 }
 

@@ -99,6 +99,8 @@ protected:
             if (!question->isVisible()) return;
             asked = true;
             choose();
+            if (const QString shots = qEnvironmentVariable("VELM_SERIES_SHOTS"); !shots.isEmpty())
+                question->grab().save(shots + QLatin1Char('/') + question->objectName() + QStringLiteral(".png"));
             question->findChild<QPushButton*>(QStringLiteral("bbOk"))->click();
         });
         EXPECT_TRUE(click(button));

@@ -138,7 +138,7 @@ TEST_F(AnalogsPageTest, TheColumnChooserHidesAndShowsColumns) {
     });
     QTest::mouseClick(page->tbGridView, Qt::LeftButton);
     ASSERT_TRUE(script.finished());
-    EXPECT_EQ(g->ColWidth(3), 0);
+    EXPECT_EQ(g->ColWidth(3), -1);  // hidden: no width at all
     // Every column but the number and the hidden code column is offered, captions on one line.
     EXPECT_EQ(offered.size(), 12);
     EXPECT_TRUE(offered.contains(QStringLiteral("Площадь участка (м2)")));

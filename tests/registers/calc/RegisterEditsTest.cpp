@@ -68,3 +68,50 @@ TEST(RegisterEdits, FailedSegmentDeleteKeepsThePlotsAttached) {
     EXPECT_ANY_THROW(DeleteSegment(p.db, 7));
     EXPECT_EQ(p.plotValue(plot, "SegmentID").toLongLong(), 7);
 }
+
+TEST(RegisterEdits, SegmentSynchronisationLinksPlotsByTheirUseCode) {
+    RegisterProject p;
+    // Project files that carry the plot's own use code.
+    p.db.exec("ALTER TABLE Parcels ADD COLUMN CodeCalcVRI2 TEXT");
+    p.db.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (7, 'Сельхоз', '1', 1), "
+              "(8, 'Жилье', '2', 2), (9, 'Жилье ещё', '2', 3), (10, 'Без кода', '', 4)");
+    struct Case {
+        const char* name;
+        QVariant code;
+        QVariant segmentBefore;
+        QVariant segmentAfter;
+    } cases[] = {
+        {"matching code", "1", QVariant(), 7},
+        {"two segments with the code: the first", "2", 7, 8},
+        {"already linked", "2", 8, 8},
+        {"a code that no segment has", "5", 7, 7},
+        {"no code", QVariant(), 9, 9},
+        {"empty code", "", QVariant(), QVariant()},
+        {"a number stored as the code", 1, QVariant(), 7},
+    };
+    std::vector<qint64> ids;
+    for (const Case& c : cases) {
+        const qint64 id = p.addPlot({QString("34:01:1:%1").arg(ids.size()), 2});
+        p.db.exec("UPDATE Parcels SET CodeCalcVRI2 = ?1, SegmentID = ?2 WHERE ID = ?3", {c.code, c.segmentBefore, id});
+        ids.push_back(id);
+    }
+    EXPECT_EQ(SyncPlotSegments(p.db), 3);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const QVariant segment = p.plotValue(ids[i], "SegmentID");
+        if (cases[i].segmentAfter.isNull()) EXPECT_TRUE(segment.isNull()) << cases[i].name;
+        else EXPECT_EQ(segment.toLongLong(), cases[i].segmentAfter.toLongLong()) << cases[i].name;
+    }
+}
+
+TEST(RegisterEdits, SegmentSynchronisationRefusesPlotsWithoutTheirUseCode) {
+    RegisterProject p;
+    p.db.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (7, 'Сельхоз', '1', 1)");
+    const qint64 id = p.addPlot({"34:01:1:1", 2});
+    try {
+        SyncPlotSegments(p.db);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("CodeCalcVRI2"));
+    }
+    EXPECT_TRUE(p.plotValue(id, "SegmentID").isNull());
+}

@@ -24,6 +24,15 @@
 #include <QPushButton>
 #include <QToolButton>
 #include "core/shell/pages/PageExchangeHooks.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/formTableView.h"
+#include "excel/forms/RegisterExcelExport.h"
+#include "excel/forms/formWhatToExcel.h"
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
 #include "grid/FindDialog.h"
 #include "grid/TavField.h"
 #include "grid/UpdateDialog.h"
@@ -36,6 +45,16 @@ namespace {
 const QString kDistrictA = QStringLiteral("6800100000000");  // Бондарский
 const QString kVillageA = QStringLiteral("6800100000100");   // Бондари
 const QString kDistrictB = QStringLiteral("6800200000000");  // Гавриловский
+
+// Answers the next modal dialog: `choose` picks the scope, then OK (or Cancel when it says so).
+void answerScope(std::function<bool()> choose) {
+    QTimer::singleShot(0, [choose] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (choose()) dialog->accept();
+        else dialog->reject();
+    });
+}
 
 void screenshot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
@@ -381,6 +400,7 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     trigger("aParcels");
     pick(frmParcels, kDistrictA);
     ASSERT_TRUE(frmParcels->tbExportExcel->isEnabled());
+    answerScope([] { return true; });  // the current district
     QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
     EXPECT_EQ(exported.title, "Все ВР - Все земельные участки (Бондарский р-н)");
     EXPECT_EQ(exported.grid, frmParcels->Grid());
@@ -399,6 +419,7 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     frmType1->cbZors->setCurrentIndex(frmType1->cbZors->findText("Заря"));
     emit frmType1->cbZors->activated(frmType1->cbZors->currentIndex());
     WndMain->ApplicationEventsIdle();
+    answerScope([] { return true; });  // the current table
     QTest::mouseClick(frmType1->tbExportExcel, Qt::LeftButton);
     EXPECT_EQ(exported.title, "1 ВР - Земельные участки (Бондарский р-н - Заря)");
     EXPECT_EQ(exported.sheet.freezeRow, 3);
@@ -455,3 +476,209 @@ TEST_F(RegisterPages, EmptySurveyCostTableIsToldOnceAndTheListsStillOpen) {
     EXPECT_DOUBLE_EQ(listedValue(frmType2, "ParcelID", 4, "TotalCost").toDouble(), 5000);
 }
 
+
+namespace {
+
+// The export series as the user runs it: the scope dialog answered, the first file chosen in the
+// save dialog, every file written by the real export; the titles handed to the export recorded.
+struct ExportSeriesRun {
+    TestDir out;
+    QStringList titles, folders;
+    ExportGridToExcelHook previousExport;
+    FileDialogHook previousFiles;
+    int fileDialogs = 0;
+
+    ExportSeriesRun() {
+        previousExport = SetExportGridToExcelHook([this](const ExcelExportRequest& r) {
+            titles << r.title;
+            folders << r.folder;
+            return excel::ExportPageGrid(r);
+        });
+        previousFiles = SetFileDialogHook([this](FileDialogKind, const QString& proposed) {
+            ++fileDialogs;
+            return out.file(QFileInfo(proposed).completeBaseName() + ".xlsx");
+        });
+    }
+    ~ExportSeriesRun() {
+        SetExportGridToExcelHook(previousExport);
+        SetFileDialogHook(previousFiles);
+    }
+    QStringList files() const { return QDir(out.dir.path()).entryList({"*.xlsx"}, QDir::Files, QDir::Name); }
+};
+
+}  // namespace
+
+TEST_F(RegisterPages, ExportSeriesWritesOneFilePerDistrictWithPlots) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    struct Case {
+        const char* name;
+        int scope;  // -1: Cancel
+        QStringList addressesExported;
+    } cases[] = {
+        {"cancelled", -1, {}},
+        {"the current district", 0, {"Бондарский р-н"}},
+        // District A, then district B; the districts and cities after them have no plots and write nothing.
+        {"from the current district on", 1, {"Бондарский р-н", "Гавриловский р-н"}},
+    };
+    for (const Case& c : cases) {
+        pick(page, kDistrictA);
+        ExportSeriesRun run;
+        bool asked = false;
+        answerScope([&] {
+            asked = excel::frmWhatDistrictToExcel && excel::frmWhatDistrictToExcel->isVisible();
+            if (c.scope < 0) return false;
+            excel::frmWhatDistrictToExcel->rgWhat->SetItemIndex(c.scope);
+            return true;
+        });
+        QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+        EXPECT_TRUE(asked) << c.name;
+        ASSERT_EQ(run.titles.size(), c.addressesExported.size()) << c.name << ": " << run.titles.join(" | ").toStdString();
+        for (int i = 0; i < run.titles.size(); ++i) {
+            EXPECT_TRUE(run.titles[i].startsWith("Все ВР - Все земельные участки (")) << run.titles[i].toStdString();
+            EXPECT_TRUE(run.titles[i].contains(c.addressesExported[i])) << run.titles[i].toStdString();
+            // Only the first file is chosen; the others go into its folder.
+            EXPECT_EQ(run.folders[i].isEmpty(), i == 0) << c.name;
+        }
+        EXPECT_EQ(run.fileDialogs, c.addressesExported.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(run.files().size(), c.addressesExported.size()) << c.name << ": " << run.files().join(" | ").toStdString();
+        EXPECT_TRUE(page->isEnabled());
+    }
+    // The region itself: the current list only, without asking.
+    pick(page, QStringLiteral("6800000000000"));
+    ExportSeriesRun run;
+    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    EXPECT_EQ(run.titles.size(), 1);
+    EXPECT_EQ(run.files().size(), 1);
+}
+
+TEST_F(RegisterPages, Type1ExportSeriesByLandUserAndDistrict) {
+    trigger("aType1");
+    TfrmType1* page = frmType1;
+    struct Case {
+        const char* name;
+        bool chooseLandUser;
+        const char* scope;
+        QStringList titleEndings;
+    } cases[] = {
+        {"the current table", true, "rbCurTable", {"(Бондарский р-н - Заря)"}},
+        {"the district's land users from the chosen one on", true, "rbDistrictAll",
+         {"(Бондарский р-н - Заря)", "(Бондарский р-н - Рассвет)"}},
+        // By land user in each district from the current one on; district B has Восход.
+        {"the region by land user", true, "rbRegionAll",
+         {"(Бондарский р-н - Заря)", "(Бондарский р-н - Рассвет)", "(Гавриловский р-н - Восход)"}},
+        {"the region by district", false, "rbRegionAll", {"(Бондарский р-н)", "(Гавриловский р-н)"}},
+    };
+    for (const Case& c : cases) {
+        pick(page, kDistrictA);
+        if (c.chooseLandUser) {
+            page->cbZors->setCurrentIndex(page->cbZors->findText("Заря"));
+            emit page->cbZors->activated(page->cbZors->currentIndex());
+        }
+        ExportSeriesRun run;
+        bool districtOffered = false;
+        answerScope([&] {
+            districtOffered = excel::frmWhatZPToExcel->rbDistrictAll->isEnabled();
+            excel::frmWhatZPToExcel->findChild<QRadioButton*>(c.scope)->setChecked(true);
+            return true;
+        });
+        QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+        EXPECT_EQ(districtOffered, c.chooseLandUser) << c.name;
+        ASSERT_EQ(run.titles.size(), c.titleEndings.size()) << c.name << ": " << run.titles.join(" | ").toStdString();
+        for (int i = 0; i < run.titles.size(); ++i)
+            EXPECT_TRUE(run.titles[i].startsWith("1 ВР - Земельные участки (") && run.titles[i].endsWith(c.titleEndings[i]))
+                << c.name << ": " << run.titles[i].toStdString();
+        EXPECT_EQ(run.files().size(), c.titleEndings.size()) << c.name;
+    }
+}
+
+TEST_F(RegisterPages, ColumnChooserHidesColumnsAndOffersThemAgain) {
+    trigger("aParcels");  // this view does not offer the value columns
+    grid::TTavDBGrid* g = frmParcels->Grid();
+    ASSERT_TRUE(frmParcels->tbGridView && frmParcels->tbGridView->isEnabled());
+    EXPECT_EQ(frmParcels->tbGridView->toolTip(), "Управление отображением столбцов в таблице");
+    const int block = 2;  // "Кадастровый квартал"
+    const int blockWidth = g->ColWidth(block);
+    ASSERT_GT(blockWidth, 0);
+    struct Step {
+        const char* name;
+        bool tick, ok;
+        int width;
+    } steps[] = {
+        {"unticked, cancelled", false, false, blockWidth},
+        {"unticked", false, true, -1},
+        {"ticked again", true, true, blockWidth},
+    };
+    for (const Step& step : steps) {
+        QStringList offered;
+        bool tickedBefore = false;
+        QTimer::singleShot(0, [&] {
+            QListWidget* list = frmTableView->clbColumns;
+            for (int i = 0; i < list->count(); ++i) {
+                offered << list->item(i)->text();
+                if (list->item(i)->data(Qt::UserRole).toInt() != block) continue;
+                tickedBefore = list->item(i)->checkState() == Qt::Checked;
+                list->item(i)->setCheckState(step.tick ? Qt::Checked : Qt::Unchecked);
+            }
+            QTest::mouseClick(step.ok ? frmTableView->bbOk : frmTableView->bbCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(frmParcels->tbGridView, Qt::LeftButton);
+        EXPECT_EQ(g->ColWidth(block), step.width) << step.name;
+        EXPECT_TRUE(g->Column(block)->Field.Visible) << step.name;
+        EXPECT_FALSE(offered.contains("№ п/п")) << step.name;
+        EXPECT_TRUE(offered.contains("Кадастровый квартал")) << step.name;  // the caption on one line
+        EXPECT_TRUE(offered.contains("Площадь ЗУ (м2)")) << step.name;
+        EXPECT_FALSE(offered.contains("КС (руб.)")) << step.name;             // not offered by this view
+        EXPECT_EQ(tickedBefore, std::string(step.name) != "ticked again") << step.name;
+    }
+}
+
+TEST_F(RegisterPages, GridPopupMenuCopiesTheCadastralNumber) {
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 5));
+    grid::TTavDBGrid* g = page->Grid();
+    QMenu* menu = nullptr;
+    QTimer::singleShot(0, [&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == "pmCopy") a->trigger();
+        menu->close();
+    });
+    const QPoint at = g->CellRect(1, g->GetFixedRows()).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &event);
+    QTest::qWait(50);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "PopupMenu");
+    QStringList items;
+    for (QAction* a : menu->actions()) items << a->text();
+    EXPECT_EQ(items, (QStringList{"Отобразить на карте", "Копировать"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "68:01:0000002:0002");
+}
+
+TEST_F(RegisterPages, SegmentSynchronisationFromTheHiddenButton) {
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    EXPECT_TRUE(page->ToolButton1->isHidden());
+    dm->ADOConnection.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (7, 'Жилье', '2', 12)");
+    // Without the plots' own use code: told, nothing changed.
+    page->ToolButton1->click();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().contains("CodeCalcVRI2"));
+    EXPECT_TRUE(plot(4, "SegmentID").isNull());
+    EXPECT_TRUE(page->isEnabled());
+
+    dm->ADOConnection.exec("ALTER TABLE Parcels ADD COLUMN CodeCalcVRI2 TEXT");
+    dm->ADOConnection.exec("UPDATE Parcels SET CodeCalcVRI2 = '2' WHERE ID IN (4, 5)");
+    shown.clear();
+    page->ToolButton1->click();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(plot(4, "SegmentID").toLongLong(), 7);
+    EXPECT_EQ(listedValue(page, "ID", 5, "SegmentNo").toInt(), 12);
+    EXPECT_TRUE(listedValue(page, "ID", 6, "SegmentNo").isNull());
+    // The other registers re-read at their next show.
+    trigger("aType2");
+    EXPECT_EQ(listedValue(frmType2, "ParcelID", 4, "SegmentNo").toInt(), 12);
+}

@@ -1,4 +1,5 @@
 #include "PageBase.h"
+#include "GridColumnChooser.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
 #include "core/shell/MainWindow.h"
@@ -32,6 +33,7 @@ const char* toolIcon(PageTool tool) {
     case PageTool::Delete: return "edit-delete";
     case PageTool::LoadExcel: return "document-import";
     case PageTool::ExportExcel: return "document-export";
+    case PageTool::GridView: return "view-list-details";
     }
     return "";
 }
@@ -69,13 +71,13 @@ void TPageBase::BuildToolRow() {
         {PageTool::Edit, &TPageBase::tbEdit},         {PageTool::Modify, &TPageBase::tbModify},
         {PageTool::Find, &TPageBase::tbFind},         {PageTool::Filter, &TPageBase::tbFilter},
         {PageTool::Delete, &TPageBase::tbDelete},     {PageTool::LoadExcel, &TPageBase::tbLoadExcel},
-        {PageTool::ExportExcel, &TPageBase::tbExportExcel},
+        {PageTool::ExportExcel, &TPageBase::tbExportExcel}, {PageTool::GridView, &TPageBase::tbGridView},
     };
     const std::pair<PageTool, void (TPageBase::*)()> handlers[] = {
         {PageTool::Edit, &TPageBase::tbEditClick},         {PageTool::Modify, &TPageBase::tbModifyClick},
         {PageTool::Find, &TPageBase::tbFindClick},         {PageTool::Filter, &TPageBase::tbFilterClick},
         {PageTool::Delete, &TPageBase::tbDeleteClick},     {PageTool::LoadExcel, &TPageBase::tbLoadExcelClick},
-        {PageTool::ExportExcel, &TPageBase::tbExportExcelClick},
+        {PageTool::ExportExcel, &TPageBase::tbExportExcelClick}, {PageTool::GridView, &TPageBase::tbGridViewClick},
     };
     for (const PageToolSpec& spec : row_.tools) {
         auto* b = new QToolButton(this);
@@ -345,5 +347,11 @@ void TPageBase::tbExportExcelClick() {
     ControlsSuspended suspended(PageDataSet());
     ExportGridToExcel()(r);
 }
+
+}  // namespace velm
+
+namespace velm {
+
+void TPageBase::tbGridViewClick() { ChooseGridColumns(Grid()); }
 
 }  // namespace velm

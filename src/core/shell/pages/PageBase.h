@@ -56,6 +56,7 @@ public:
     QToolButton* tbDelete = nullptr;
     QToolButton* tbLoadExcel = nullptr;
     QToolButton* tbExportExcel = nullptr;
+    QToolButton* tbGridView = nullptr;
 
     // The condition chosen in the filter dialog (empty: none) and its bound values.
     QString ListFilter;
@@ -92,7 +93,10 @@ public:
     void tbFilterClick();
     void tbDeleteClick();
     void tbLoadExcelClick();
+    // Exports the list; a page with a series of lists (by district, by land user) walks it.
     virtual void tbExportExcelClick();
+    // The column chooser "Выбор столбцов в таблице".
+    void tbGridViewClick();
 
 protected:
     // Page-specific controls before the tool buttons.

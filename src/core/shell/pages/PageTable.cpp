@@ -17,6 +17,7 @@ const ToolText kTools[] = {
     {PageTool::Delete, "tbDelete", "Удалить запись"},
     {PageTool::LoadExcel, "tbLoadExcel", "Загрузить из Excel"},
     {PageTool::ExportExcel, "tbExportExcel", "Выгрузка данные в Excel"},
+    {PageTool::GridView, "tbGridView", "Управление отображением столбцов в таблице"},
 };
 
 const ToolText& textOf(PageTool tool) {

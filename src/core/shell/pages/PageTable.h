@@ -70,7 +70,7 @@ struct GridSpec {
 };
 
 // The standard tool buttons; the base builds them and runs their handlers.
-enum class PageTool { Edit, Modify, Find, Filter, Delete, LoadExcel, ExportExcel };
+enum class PageTool { Edit, Modify, Find, Filter, Delete, LoadExcel, ExportExcel, GridView };
 
 struct PageToolSpec {
     PageTool tool;

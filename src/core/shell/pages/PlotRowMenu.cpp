@@ -3,6 +3,7 @@
 #include "core/ParcelHandlers.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -51,6 +52,18 @@ QMenu* PlotRowMenu(QWidget* owner) {
     copy->setObjectName(QStringLiteral("pmCopy"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     return menu;
+}
+
+void AttachPlotRowMenu(QAbstractScrollArea* grid, QWidget* owner) {
+    if (!grid) return;
+    QMenu* menu = PlotRowMenu(owner);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                     [grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+    for (QAction* a : menu->actions()) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(a);
+    }
 }
 
 }  // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractScrollArea;
 class QMenu;
 class QWidget;
 
@@ -13,5 +14,8 @@ void pmCopyClick();
 // The popup menu of plot rows that the plot pages attach to their grids, with its items
 // pmViewMap (Ctrl+M) and pmCopy (Ctrl+C); made once, owned by the first owner given.
 QMenu* PlotRowMenu(QWidget* owner);
+// Gives a grid of plot rows that menu: on a right click, and its shortcuts while the grid (or
+// its cell editor) has the focus.
+void AttachPlotRowMenu(QAbstractScrollArea* grid, QWidget* owner);
 
 }  // namespace velm

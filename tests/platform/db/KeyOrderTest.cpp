@@ -1,0 +1,78 @@
+// The ordered key list of a dataset sorted by one column is ordered in memory while the values
+// are numbers; whatever the values, the order must be exactly the one SQLite's ORDER BY gives.
+#include "TempDir.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/KeyOrder.h"
+#include <gtest/gtest.h>
+
+using namespace velm::db;
+
+namespace {
+
+std::vector<qint64> datasetOrder(Connection& c, const QString& order) {
+    DataSet ds(&c);
+    ds.setSql("SELECT * FROM (SELECT ID, X, X * 2 AS Twice FROM V)");
+    ds.setKeyField("ID");
+    ds.setIndexFieldNames(order);
+    ds.open();
+    EXPECT_TRUE(ds.isWindowed());
+    std::vector<qint64> keys;
+    for (ds.first(); !ds.eof(); ds.next()) keys.push_back(ds.field("ID").value().toLongLong());
+    return keys;
+}
+
+std::vector<qint64> sqliteOrder(Connection& c, const QString& orderBy) {
+    std::vector<qint64> keys;
+    Statement st = c.prepare("SELECT ID FROM (SELECT ID, X, X * 2 AS Twice FROM V) ORDER BY " + orderBy + ", ID");
+    while (st.step()) keys.push_back(st.int64(0));
+    return keys;
+}
+
+}  // namespace
+
+TEST(KeyOrder, DatasetOrderIsSqlitesOrder) {
+    struct Case {
+        const char* name;
+        const char* values;  // the X of IDs 1, 2, 3, ... as an SQL list of rows
+    } cases[] = {
+        {"reals with ties and nulls", "(2.5), (NULL), (-1.0), (2.5), (0.0), (NULL), (1e300), (-0.5)"},
+        {"integers and reals mixed", "(3), (2.9999), (3.0), (-7), (NULL), (3.0000001), (-7.0), (0)"},
+        {"integers beyond a double's precision", "(9007199254740993), (9007199254740992.0), (9007199254740992), "
+                                                 "(-9223372036854775808), (9223372036854775807), (9.3e18), (-9.3e18)"},
+        {"texts (left to SQLite)", "('b'), (NULL), ('A'), (1), ('a'), (2.5), ('B')"},
+        {"one row", "(NULL)"},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
+        conn.exec(QString("CREATE TABLE V (ID INTEGER PRIMARY KEY, X); INSERT INTO V (X) VALUES %1").arg(c.values));
+        for (const char* column : {"X", "Twice"})
+            for (const char* direction : {"", " DESC"}) {
+                const QString order = QString(column) + direction;
+                EXPECT_EQ(datasetOrder(conn, order), sqliteOrder(conn, "\"" + QString(column) + "\"" + direction))
+                    << c.name << ", " << order.toStdString();
+            }
+    }
+}
+
+TEST(KeyOrder, TextsAndNonIntegerKeysAreNotOrderedInMemory) {
+    TestDir dir;
+    Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
+    conn.exec("CREATE TABLE V (ID INTEGER PRIMARY KEY, X); INSERT INTO V (X) VALUES (1), ('a'), (2)");
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool ordered;
+    } cases[] = {
+        {"numbers", "SELECT ID, X FROM V WHERE ID <> 2", true},
+        {"a text value", "SELECT ID, X FROM V", false},
+        {"a text key", "SELECT 'k' || ID, X FROM V WHERE ID <> 2", false},
+        {"no rows", "SELECT ID, X FROM V WHERE ID > 10", true},
+    };
+    for (const Case& c : cases) {
+        Statement st = conn.prepare(c.sql);
+        const auto keys = KeysOrderedByValue(st.handle(), false);
+        EXPECT_EQ(keys.has_value(), c.ordered) << c.name;
+    }
+}

@@ -1,8 +1,11 @@
 #include "SoilRowWindow.h"
 #include "CalcPochvyFigures.h"
+#include "ExcelSeries.h"
+#include "SoilFiguresPage.h"
 #include "ToolButton.h"
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
+#include "excel/forms/formWhatToExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
@@ -13,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velm {
 
@@ -118,15 +122,50 @@ void TSoilRowWindow::UpdateButtons() {
 void TSoilRowWindow::tbExportExcelClick() {
     const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
     if (!row || !ExportGridToExcel()) return;
+    // The question comes with the export itself; without it the current row is exported.
+    int scope = 0;  // the current row, those of the land user, of the district, of the region
+    if (excel::frmWhatPRToExcel) {
+        if (excel::frmWhatPRToExcel->exec() != QDialog::Accepted) return;
+        scope = excel::frmWhatPRToExcel->rgWhat->ItemIndex();
+    }
+    TExcelSeries series;
+    TSoilFiguresPage* host = TSoilFiguresPage::HostPage();
+    if (scope <= 0 || !host) {
+        // The row on screen, whatever its kind: the user is looking at it.
+        series.Export(CurrentRowExport(*row));
+        return;
+    }
+    using Reach = TSoilFiguresPage::Reach;
+    const Reach reach = scope == 1 ? Reach::LandUser : scope == 2 ? Reach::District : Reach::Region;
+    host->WalkLandUsers(reach, false, [this, &series] { return ExportListedRows(series); });
+    // The table shows the row the walk ended on.
+    Recalc();
+}
+
+bool TSoilRowWindow::ExportListedRows(TExcelSeries& series) {
+    db::DataSet* ds = TCalcPochvyFigures::List();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return true;
+    for (int recNo = std::max(1, ds->recNo()); recNo <= ds->recordCount(); ++recNo) {
+        ds->setRecNo(recNo);
+        Recalc();
+        const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
+        // Figures cancelled or refused: an empty table is no result to hand on.
+        if (!row) return false;
+        if (InSeries(*row) && !series.Export(CurrentRowExport(*row))) return false;
+    }
+    return true;
+}
+
+ExcelExportRequest TSoilRowWindow::CurrentRowExport(const agro::SoilRow& row) const {
     const QString kladr =
-        dm->ADOConnection.scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {row->zorId}).toString();
+        dm->ADOConnection.scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {row.zorId}).toString();
     const QString address = frmTreeKLADR ? frmTreeKLADR->AddressOf(kladr, true) : kladr;
     ExcelExportRequest r;
-    r.title = ExportStem() + QStringLiteral(" (") + address + QStringLiteral(" - ") + row->zorName +
-              QStringLiteral(" - Почва - ") + row->code + QLatin1Char(')');
+    r.title = ExportStem() + QStringLiteral(" (") + address + QStringLiteral(" - ") + row.zorName +
+              QStringLiteral(" - Почва - ") + row.code + QLatin1Char(')');
     r.grid = grid_;
     r.sheet = ExportSheet();
-    ExportGridToExcel()(r);
+    return r;
 }
 
 void TSoilRowWindow::showEvent(QShowEvent* e) {

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace velm {
 namespace agro { struct SoilRow; }
 namespace grid { class TTavDBGrid; }
+class TExcelSeries;
 
 class TSoilRowWindow : public QWidget {
     Q_OBJECT
@@ -36,7 +37,9 @@ public:
     void tbPrewClick() { Step(-1); }
     void tbNextClick() { Step(1); }
     void tbEndClick() { Step(2); }
-    // Exports the table of the current soil row.
+    // Exports the table of the current soil row, or of every soil row of the land user, the
+    // district or the region from it on (one workbook each), as the user answers
+    // "Выгрузить в Excel".
     void tbExportExcelClick();
     // Enables the steps that lead somewhere.
     void UpdateButtons();
@@ -62,12 +65,20 @@ protected:
     // The workbook's title stem ("Баланс гумуса") and the sheet layout of the export.
     virtual QString ExportStem() const = 0;
     virtual ExcelSheetLayout ExportSheet() const = 0;
+    // Whether a series over many rows writes the table of this row.
+    virtual bool InSeries(const agro::SoilRow&) const { return true; }
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
     grid::TTavDBGrid* grid_;
 
 private:
+    // The export of the table now shown, for the current row.
+    ExcelExportRequest CurrentRowExport(const agro::SoilRow& row) const;
+    // Writes the table of each listed row from the current one on; false when a workbook
+    // failed or was cancelled, or the figures of a row are missing.
+    bool ExportListedRows(TExcelSeries& series);
+
     QCheckBox* check_;
     QVBoxLayout* layout_;
     QTimer* idle_;

@@ -189,6 +189,10 @@ void TfrmBalansG::ShowTotals(bool known) {
     }
 }
 
+bool TfrmBalansG::InSeries(const agro::SoilRow& row) const {
+    return cbAgroZoneCrops->isChecked() ? row.priznakPrigodnId == 1 : row.calcPrigodn == 1;
+}
+
 ExcelSheetLayout TfrmBalansG::ExportSheet() const {
     return {.freezeRow = 4, .freezeColumn = 2, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 1,
             .repeatRows = QStringLiteral("$1:$3"), .repeatColumns = QStringLiteral("$A:$A")};

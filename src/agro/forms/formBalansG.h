@@ -29,6 +29,9 @@ protected:
     void Compute(const agro::SoilRow* row, int index) override;
     QString ExportStem() const override { return QStringLiteral("Баланс гумуса"); }
     ExcelSheetLayout ExportSheet() const override;
+    // Only arable rows have a rotation to balance: by the row's suitability sign under the
+    // reference rotation, else by the suitability its last valuation found.
+    bool InSeries(const agro::SoilRow& row) const override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 

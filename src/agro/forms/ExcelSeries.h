@@ -1,0 +1,17 @@
+#pragma once
+// The workbooks of one export series: the first asks for its file, the later ones go into the
+// folder of the first without asking; a failed or cancelled workbook stops the series.
+#include "core/shell/pages/PageExchangeHooks.h"
+
+namespace velm {
+
+class TExcelSeries {
+public:
+    // Writes one workbook; false when it failed or was cancelled.
+    bool Export(ExcelExportRequest request);
+
+private:
+    QString folder_;
+};
+
+}  // namespace velm

@@ -36,8 +36,7 @@ bool FactorGridColumns::Stale(const db::DataSet& ds) {
 }
 
 void FactorGridColumns::Rebuild(grid::TTavDBGrid* g, db::DataSet& ds, const GridSpec& spec) {
-    grid_ = g;
-    valueIds_.clear();
+    Attach(g);
     if (!g || !g->DataSet() || !dm || !dm->Connected()) return;
     DropFactorFields(ds);
     CreateFactorFields(ds);
@@ -53,7 +52,6 @@ void FactorGridColumns::Rebuild(grid::TTavDBGrid* g, db::DataSet& ds, const Grid
     grid::GridDataSet& view = *g->DataSet();
     for (int c = 0; c < fixed; ++c) BindPageColumn(g, view, c, spec.columns[size_t(c)]);
 
-    const db::Connection& conn = dm->ADOConnection;
     for (int k = 0; k < factors.size(); ++k) {
         const int c = fixed + k;
         const QString name = factors[k];
@@ -63,19 +61,29 @@ void FactorGridColumns::Rebuild(grid::TTavDBGrid* g, db::DataSet& ds, const Grid
         column->Field.SetReadOnly(false);
         g->SetColWidth(c, g->ZeroWidth() * column->Field.DisplayWidth);
         if (grid::TTavHeaderColumn* cell = g->GetHeaderCell(c, spec.captionRow)) cell->TextColor = QColor(255, 0, 0);
-        if (!name.startsWith(QLatin1String("VID"), Qt::CaseInsensitive)) continue;
-        const qint64 factor = FactorIdOfColumn(name);
-        column->PickList = std::make_unique<grid::TPickList>();
-        column->KeyFieldName = QStringLiteral("FI") + QString::number(factor);
-        db::Statement st = conn.prepare(QStringLiteral("SELECT FValue, FCode, ID FROM FQValues WHERE FactorID = ?1 ORDER BY FValue, FCode"));
-        st.bind(1, factor);
-        PickList& ids = valueIds_[c];
-        while (st.step()) {
-            column->PickList->add(st.text(0), int(st.int64(1)));
-            ids.append({st.text(0), st.int64(2)});
-        }
+        if (name.startsWith(QLatin1String("VID"), Qt::CaseInsensitive)) BindQualitativeColumn(c, FactorIdOfColumn(name));
     }
     if (spec.numberRow >= 0) NumberVisibleColumns(g, spec.numberRow);
+}
+
+void FactorGridColumns::Attach(grid::TTavDBGrid* g) {
+    grid_ = g;
+    valueIds_.clear();
+}
+
+void FactorGridColumns::BindQualitativeColumn(int c, qint64 factor) {
+    if (!grid_ || !dm || !dm->Connected()) return;
+    grid::TTavDataColumn* column = grid_->Column(c);
+    column->PickList = std::make_unique<grid::TPickList>();
+    column->KeyFieldName = QStringLiteral("FI") + QString::number(factor);
+    db::Statement st = dm->ADOConnection.prepare(
+        QStringLiteral("SELECT FValue, FCode, ID FROM FQValues WHERE FactorID = ?1 ORDER BY FValue, FCode"));
+    st.bind(1, factor);
+    PickList& ids = valueIds_[c];
+    while (st.step()) {
+        column->PickList->add(st.text(0), int(st.int64(1)));
+        ids.append({st.text(0), st.int64(2)});
+    }
 }
 
 int FactorGridColumns::columnCount() const { return grid_ ? grid_->GetColCount() : 0; }

@@ -20,6 +20,11 @@ public:
     // Whether the dataset's factor fields differ from the factor columns of its table (a factor
     // was added, changed or deleted since the last rebuild).
     static bool Stale(const db::DataSet& ds);
+    // For a page that lays out its factor columns itself: starts a new binding of `grid`, then
+    // binds one VID<id> column to its factor's values (shown as text, the code written into
+    // FI<id>, the value's ID into VID<id> through the data module's value handlers).
+    void Attach(grid::TTavDBGrid* grid);
+    void BindQualitativeColumn(int column, qint64 factorId);
 
     int columnCount() const override;
     bool pickList(int column, PickList& items) const override;

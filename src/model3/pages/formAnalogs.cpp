@@ -69,9 +69,11 @@ TfrmAnalogs::TfrmAnalogs(QWidget* parent) : TPageBase(kAnalogsRow, parent) {
     connect(tbImportExcel, &QToolButton::clicked, this, [this] { tbExportExcelClick(); });
     connect(tbGridView, &QToolButton::clicked, this, [this] { ChooseGridColumns(Grid()); });
     for (QToolButton* b : {tbAdd, tbDeleteAll, tbImportExcel, tbGridView}) AddToolControl(b);
+    if (dm) dm->Pages.analogsGrid = &factorColumns_;
 }
 
 TfrmAnalogs::~TfrmAnalogs() {
+    if (dm && dm->Pages.analogsGrid == &factorColumns_) dm->Pages.analogsGrid = nullptr;
     if (frmAnalogs == this) frmAnalogs = nullptr;
 }
 
@@ -103,6 +105,7 @@ void TfrmAnalogs::BindFactorColumns() {
     for (int i = 0; i < ds.fieldCount(); ++i)
         if (FactorIdOfColumn(ds.fieldAt(i)->fieldName()) != 0) factorFields << ds.fieldAt(i)->fieldName();
     g->SetColCount(kFixedColumns + int(factorFields.size()));
+    factorColumns_.Attach(g);
     // The grid's views of the fields are made anew when fields come and go: every column is
     // bound again, not only the factor columns.
     // A new column count makes new columns and header: everything is set up again.
@@ -119,14 +122,8 @@ void TfrmAnalogs::BindFactorColumns() {
         column->Field.SetField(g->GetDataSource()->findField(factorFields[k]));
         column->PickList.reset();
         column->KeyFieldName.clear();
-        if (factorFields[k].startsWith(QLatin1String("VID"), Qt::CaseInsensitive)) {
-            const qint64 factorId = FactorIdOfColumn(factorFields[k]);
-            column->KeyFieldName = QStringLiteral("FI%1").arg(factorId);
-            column->PickList = std::make_unique<grid::TPickList>();
-            db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT ID, FValue FROM FQValues WHERE FactorID = ?1 ORDER BY FValue"));
-            st.bind(1, factorId);
-            while (st.step()) column->PickList->add(st.text(1), int(st.int64(0)));
-        }
+        if (factorFields[k].startsWith(QLatin1String("VID"), Qt::CaseInsensitive))
+            factorColumns_.BindQualitativeColumn(c, FactorIdOfColumn(factorFields[k]));
         column->Field.SetVisible(field.isVisible());
         g->SetColWidth(c, field.isVisible() ? g->ZeroWidth() * field.displayWidth() : 0);
         if (grid::TTavHeaderColumn* caption = g->GetHeaderCell(c, 0)) caption->TextColor = kFactorCaptionColour;

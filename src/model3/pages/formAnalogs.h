@@ -1,5 +1,6 @@
 #pragma once
 #include "core/shell/pages/PageBase.h"
+#include "model3/pages/FactorGridColumns.h"
 
 class QToolButton;
 
@@ -36,6 +37,8 @@ protected:
 
 private:
     void BindFactorColumns();
+    // The qualitative columns' values, as the data module's value handlers read them.
+    model3::FactorGridColumns factorColumns_;
 };
 
 // The sheet of an exported analog list: panes frozen below the header and right of the first

@@ -10,6 +10,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "grid/TavHeader.h"
+#include "grid/TavInplaceEdit.h"
 #include "model3/engine/Correlations.h"
 #include "model3/engine/ModelRecords.h"
 #include "model3/pages/GroupTree.h"
@@ -115,6 +116,45 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE ID = ?1", {id}).toInt(), 0);
     doubleClickCell(g, 2, 2);
     EXPECT_EQ(count("Exclude <> 0"), 0);
+}
+
+// A value chosen in a qualitative factor's column stores the value's code, which the fit reads, and
+// its ID, as on the type-3 page. Codes are moved away from the IDs so that one cannot pass for the other.
+TEST_F(AnalogsPageTest, ChoosingAQualitativeValueStoresItsCode) {
+    const QString fi = QStringLiteral("FI%1").arg(data.kind), vid = QStringLiteral("VID%1").arg(data.kind);
+    project.db().exec("UPDATE FQValues SET FCode = FCode + 10");
+    project.db().exec(QStringLiteral("UPDATE Analogs SET %1 = %1 + 10").arg(fi));
+    page->CreateGrid();
+    QTest::qWait(0);  // a grid made anew is shown by its layout on the next turn of the event loop
+    db::DataSet& ds = *dm->adsAnalogs;
+    ASSERT_TRUE(ds.locate(QStringLiteral("Name"), QStringLiteral("Аналог 2")));
+    const QVariant analogId = ds[QStringLiteral("ID")].value();
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    grid::TTavDBGrid* g = page->Grid();
+    int column = -1;
+    for (int c = 0; c < g->GetColCount(); ++c)
+        if (g->Column(c)->Field.FieldName.compare(vid, Qt::CaseInsensitive) == 0) column = c;
+    ASSERT_GT(column, 0);
+    for (const QString& value : {QStringLiteral("Кирпичная"), QStringLiteral("Деревянная")}) {
+        g->MoveColRow(column, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->DropDown();
+        const int index = g->Column(column)->PickList->indexOf(value);
+        ASSERT_GE(index, 0);
+        g->Editor->PickList()->setCurrentRow(index);
+        g->Editor->CloseUp(true);
+        ds.post();
+        db::Statement st = project.db().prepare(QStringLiteral(
+            "SELECT a.%1 = v.FCode, a.%2 = v.ID FROM Analogs a, FQValues v WHERE a.ID = ?1 AND v.FValue = ?2").arg(fi, vid));
+        st.bind(1, analogId);
+        st.bind(2, value);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.int64(0), 1) << value.toStdString() << ": the code";
+        EXPECT_EQ(st.int64(1), 1) << value.toStdString() << ": the value's ID";
+    }
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
 }
 
 TEST_F(AnalogsPageTest, TheColumnChooserHidesAndShowsColumns) {

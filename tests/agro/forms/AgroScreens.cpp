@@ -3,6 +3,7 @@
 // land users.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" agro_screens <output folder>
 #include "RunProject.h"
+#include "ScreensWindow.h"
 #include "agro/forms/AgroPages.h"
 #include "agro/forms/formYields.h"
 #include "agro/forms/formZPGraph.h"
@@ -29,15 +30,8 @@ int main(int argc, char** argv) {
     project.addRow(zarya, QStringLiteral("П-3"), 1, 2, 40);
     project.addRow(rassvet, QStringLiteral("П-4"), 1, 1, 18);
     project.addRow(rassvet, QStringLiteral("П-5"), 3);
-    SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
-    IsAdmin = true;
     TWndMain window;
-    WndMain = &window;
-    window.DatabaseReady = true;
-    RegisterAgroPages(&window);
-    window.resize(1600, 900);
-    window.show();
-    window.PrepareTables();
+    ShowScreensWindow(window);
     auto shoot = [&](const char* action, const QString& file) {
         window.Action(QLatin1String(action))->setEnabled(true);
         window.Action(QLatin1String(action))->trigger();

@@ -2,6 +2,7 @@
 // income and cost pages of a land user, the economics and humus-balance windows of its first row.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" agro_figure_screens <output folder>
 #include "RunProject.h"
+#include "ScreensWindow.h"
 #include "agro/forms/AgroPages.h"
 #include "agro/forms/formBalansG.h"
 #include "agro/forms/formEcoInd.h"
@@ -28,17 +29,10 @@ int main(int argc, char** argv) {
     project.addRow(zarya, QStringLiteral("П-1"));
     project.addRow(zarya, QStringLiteral("П-2"), 2);
     project.addRow(zarya, QStringLiteral("П-3"), 1, 2, 40);
-    SetMessageBoxHook([](const QString&, int) { return int(ID_YES); });
     // Valued first, so that the rows' own rotations are there to weigh the crops.
     agro::CalcSpecificCost({zarya, QString()});
-    IsAdmin = true;
     TWndMain window;
-    WndMain = &window;
-    window.DatabaseReady = true;
-    RegisterAgroPages(&window);
-    window.resize(1600, 900);
-    window.show();
-    window.PrepareTables();
+    ShowScreensWindow(window);
     auto show = [&](const char* action, TSoilFiguresPage* page) {
         window.Action(QLatin1String(action))->setEnabled(true);
         window.Action(QLatin1String(action))->trigger();

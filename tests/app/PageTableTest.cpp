@@ -97,7 +97,12 @@ TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
         if (!page->tbExportExcel) continue;
         SCOPED_TRACE(page->objectName().toStdString());
         ASSERT_TRUE(bool(ExportGridToExcel())) << "the export hook is set";
-        WndMain->Action(QString::fromUtf8(page->Row().actions.front().name))->trigger();
+        // Shown through its ribbon action as a user would; the enabling rules are tested on their own.
+        QAction* action = WndMain->Action(QString::fromUtf8(page->Row().actions.front().name));
+        action->setEnabled(true);
+        action->trigger();
+        ASSERT_TRUE(page->isVisible());
+        ASSERT_NE(page->Grid(), nullptr);
         if (db::DataSet* ds = page->PageDataSet()) {
             ds->close();   // with the rows added above
             ds->open();

@@ -110,3 +110,27 @@ TEST(SqlFunctions, NocaseOrdersLatinAndMixedTextsAsTheGeneralRuleDoes) {
               QString::fromUtf8("23:01,23:01:0000001,ab,ab,ab:,abc,abd,b,ёж"));
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T WHERE Name = 'aB'").toInt(), 2);
 }
+
+// A connection for one thread has no mutex of its own, yet is the same connection: the
+// project's SQL functions, transactions and writes seen by others. The default stays guarded.
+TEST(Connection, OneThreadConnectionSkipsItsMutexOnly) {
+    TestDir t;
+    Connection shared(t.file("c.db"), Connection::Mode::ReadWriteCreate);
+    EXPECT_NE(sqlite3_db_mutex(shared.handle()), nullptr);
+    shared.exec("CREATE TABLE T (Name TEXT)");
+
+    Connection own(t.file("c.db"), Connection::Mode::ReadWrite, Connection::Threads::OneThread);
+    EXPECT_EQ(sqlite3_db_mutex(own.handle()), nullptr);
+    EXPECT_EQ(own.scalar("SELECT upper('ёлка')").toString(), QString::fromUtf8("ЁЛКА"));
+    {
+        Transaction tr(own);
+        own.exec("INSERT INTO T VALUES (?1)", {QString("kept")});
+        tr.commit();
+    }
+    {
+        Transaction tr(own);
+        own.exec("INSERT INTO T VALUES (?1)", {QString("undone")});
+    }
+    EXPECT_EQ(shared.scalar("SELECT group_concat(Name) FROM T").toString(), "kept");
+    EXPECT_EQ(own.scalar("PRAGMA journal_mode").toString(), "wal");
+}

@@ -52,9 +52,10 @@ bool HasLoader(int kind) { return FindLoader(kind) != nullptr; }
 
 namespace {
 
-// The run's own connection, set up for a long series of small writes.
+// The run's own connection, set up for a long series of small writes. It is opened, used and
+// closed on the run's thread alone (the sheet's reader never touches it).
 void OpenRunConnection(db::Connection& connection, const QString& databasePath) {
-    connection.open(databasePath);
+    connection.open(databasePath, db::Connection::Mode::ReadWrite, db::Connection::Threads::OneThread);
     // Write-ahead logging keeps the database sound at any stop; the run need not wait for the
     // disk at every batch.
     connection.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -5,11 +5,26 @@
 
 namespace velm::db {
 
+namespace {
+// Once per process, before SQLite starts: no memory statistics. Keeping them takes a global
+// mutex at every allocation of every connection, and nothing here reads them. SQLite accepts
+// this only before it is initialised; should something have started it earlier, it refuses
+// (SQLITE_MISUSE) and simply keeps its statistics.
+void ConfigureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+}  // namespace
+
 Connection::~Connection() { close(); }
 
-void Connection::open(const QString& path, Mode mode) {
+void Connection::open(const QString& path, Mode mode, Threads threads) {
     close();
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    ConfigureSqliteOnce();
+    int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     QString target = path;
     switch (mode) {
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

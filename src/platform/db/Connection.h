@@ -15,14 +15,21 @@ namespace velm::db {
 class Connection {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, Memory };
+    // Which threads may call the connection. AnyThread (the default): SQLite serialises every
+    // call on the connection's own mutex. OneThread: no such mutex, each call is cheaper; the
+    // connection, its statements and its transactions must then be used by a single thread at
+    // a time, as a worker does with the connection it opens for itself.
+    enum class Threads { AnyThread, OneThread };
 
     Connection() = default;
-    explicit Connection(const QString& path, Mode mode = Mode::ReadWrite) { open(path, mode); }
+    explicit Connection(const QString& path, Mode mode = Mode::ReadWrite, Threads threads = Threads::AnyThread) {
+        open(path, mode, threads);
+    }
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void open(const QString& path, Mode mode = Mode::ReadWrite);
+    void open(const QString& path, Mode mode = Mode::ReadWrite, Threads threads = Threads::AnyThread);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }

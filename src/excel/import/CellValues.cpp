@@ -1,5 +1,5 @@
 #include "CellValues.h"
-#include <QLocale>
+#include <QList>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -68,19 +68,37 @@ std::optional<double> ParseCellNumber(const QString& text) {
     }
     if (!digits) return std::nullopt;
     if (exponent && (s.back() == 'e' || s.back() == '+' || s.back() == '-')) return std::nullopt;
-    // The C locale reads "." whatever the user's locale is.
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QLatin1String(s.data(), static_cast<qsizetype>(s.size())), &ok);
-    if (!ok) return std::nullopt;
-    if (!std::isfinite(v)) return std::nullopt;
+    // Correctly rounded, "." whatever the user's locale is; a value out of the range of a double
+    // (either way) is refused.
+    const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
+    const char* end = s.data() + s.size();
+    double v = 0;
+    const auto [stop, error] = std::from_chars(begin, end, v, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+std::optional<double> ShownNumber(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    if (std::floor(value) == value && std::fabs(value) < 1e15) return static_cast<double>(static_cast<qint64>(value));
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    // The text of the largest numbers rounds beyond the range of a double, and reads as none.
+    double shown = 0;
+    if (std::from_chars(buffer, end, shown, std::chars_format::general).ec != std::errc() || !std::isfinite(shown))
+        return std::nullopt;
+    return shown;
+}
+
+std::optional<qint64> WholeNumber(double value, qint64 min, qint64 max) {
+    if (std::floor(value) != value) return std::nullopt;
+    if (value < static_cast<double>(min) || value > static_cast<double>(max)) return std::nullopt;
+    return static_cast<qint64>(value);
 }
 
 std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 max) {
     const auto v = ParseCellNumber(text);
-    if (!v || std::floor(*v) != *v) return std::nullopt;
-    if (*v < static_cast<double>(min) || *v > static_cast<double>(max)) return std::nullopt;
-    return static_cast<qint64>(*v);
+    return v ? WholeNumber(*v, min, max) : std::nullopt;
 }
 
 QString CadastralNumber::normal() const {

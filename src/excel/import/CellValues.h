@@ -17,6 +17,13 @@ std::optional<double> ParseCellNumber(const QString& text);
 // A whole number in [min, max] when ParseCellNumber reads an integral value in that range.
 std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 max);
 
+// The number a sheet's number cell shows: what ParseCellNumber reads from its text (NumberText),
+// without making the text. Nothing for a value that is not finite (its text is no number).
+std::optional<double> ShownNumber(double value);
+
+// The value as a whole number when it is integral and within [min, max].
+std::optional<qint64> WholeNumber(double value, qint64 min, qint64 max);
+
 // The four parts of a cadastral number "region:district:block:plot".
 struct CadastralNumber {
     int region = 0;

@@ -39,6 +39,10 @@ LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver&
 
 QString LoadContext::cell(int row, const RELATION& r) const { return TrimCellText(sheet.text(row, r.ExcelColumn)); }
 QString LoadContext::rawCell(int row, const RELATION& r) const { return sheet.text(row, r.ExcelColumn); }
+std::optional<double> LoadContext::numberCell(int row, const RELATION& r) const {
+    const auto v = sheet.number(row, r.ExcelColumn);
+    return v ? ShownNumber(*v) : std::nullopt;
+}
 QString LoadContext::header(const RELATION& r) const { return sheet.text(job.headerRow, r.ExcelColumn); }
 
 const RELATION* LoadContext::pair(const QString& fieldName) const {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace velm::excel {
@@ -41,6 +42,9 @@ public:
     QString cell(int row, const RELATION& r) const;
     QString rawCell(int row, const RELATION& r) const;
     QString header(const RELATION& r) const;
+    // A pair's number cell read as ParseCellNumber reads its text; nothing for any other cell
+    // (or a number that is not finite), which is then read from its text.
+    std::optional<double> numberCell(int row, const RELATION& r) const;
     // The first pair of that field, or null.
     const RELATION* pair(const QString& fieldName) const;
 

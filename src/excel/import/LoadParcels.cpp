@@ -78,13 +78,17 @@ void LoadParcels(LoadContext& ctx) {
             if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
                 name == QLatin1String("SegmentNo"))
                 continue;
-            const QString text = ctx.cell(row, r);
             if (name == QLatin1String("CodeCalcVRI")) {
+                const QString text = ctx.cell(row, r);
                 const auto segment = text.isEmpty() ? std::nullopt : findSegment.first({text});
                 v.set(QStringLiteral("SegmentID"), segment ? (*segment)[0] : QVariant());
             } else if (name == QLatin1String("CalcNo")) {
                 typeSeen = true;
-                const auto n = text.isEmpty() ? std::optional<qint64>(0) : ParseCellInteger(text, INT_MIN, INT_MAX);
+                const auto number = ctx.numberCell(row, r);
+                const QString text = number ? QString() : ctx.cell(row, r);
+                const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
+                               : text.isEmpty() ? std::optional<qint64>(0)
+                                                : ParseCellInteger(text, INT_MIN, INT_MAX);
                 if (!n) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
                     return false;
@@ -92,7 +96,7 @@ void LoadParcels(LoadContext& ctx) {
                 newType = *n;
                 if (newType >= 1 && newType <= 7) v.set(QStringLiteral("CalcNo"), newType);
             } else if (name == QLatin1String("KLADR")) {
-                const auto code = NormaliseKladr(text);
+                const auto code = NormaliseKladr(ctx.cell(row, r));
                 if (!code) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
                     return false;

@@ -57,7 +57,8 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
 }
 
 TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out) {
-    const TypedCell t = ReadTypedCell(column, ctx.cell(row, r));
+    const auto number = ctx.numberCell(row, r);
+    const TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
     if (t.status == TypedCell::Bad) {
         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
         throw RowSkipped{};

@@ -34,6 +34,12 @@ QString SheetData::text(int row, int column) const {
     return {};
 }
 
+std::optional<double> SheetData::number(int row, int column) const {
+    const Cell* c = cellAt(row, column);
+    if (!c || c->kind != Cell::Number) return std::nullopt;
+    return c->number;
+}
+
 bool SheetData::isEmpty(int row, int column) const {
     const Cell* c = cellAt(row, column);
     return !c || c->kind == Cell::Empty || text(row, column).isEmpty();

@@ -2,6 +2,7 @@
 // The first worksheet of a workbook, held in memory: numbers as numbers, texts in one pool.
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velm::excel {
@@ -19,6 +20,8 @@ public:
     // The cell's text, 1-based; empty outside the used range. Numbers are written with "."
     // as decimal point (NumberText), dates as "dd.MM.yyyy", booleans as "ИСТИНА"/"ЛОЖЬ".
     QString text(int row, int column) const;
+    // The value of a number cell, 1-based; nothing for any other cell.
+    std::optional<double> number(int row, int column) const;
     bool isEmpty(int row, int column) const;
 
     // Filling, 0-based (as the readers see the sheet); cells outside the limits are ignored.

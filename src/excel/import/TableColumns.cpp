@@ -77,22 +77,37 @@ const ColumnInfo* TableColumns::find(const QString& name) const {
     return nullptr;
 }
 
+namespace {
+bool isNumeric(const ColumnInfo& column) {
+    return column.kind == ColumnInfo::Integer || column.kind == ColumnInfo::Number || column.kind == ColumnInfo::Money;
+}
+
+// A number read from a cell into a numeric column.
+TypedCell typedNumber(const ColumnInfo& column, std::optional<double> v) {
+    if (!v) return {TypedCell::Bad, {}};
+    if (column.kind == ColumnInfo::Integer) {
+        const auto whole = WholeNumber(*v, column.min, column.max);
+        if (!whole) return {TypedCell::Bad, {}};
+        return {TypedCell::Store, QVariant(*whole)};
+    }
+    return {TypedCell::Store, QVariant(column.kind == ColumnInfo::Money ? RoundHalfEven(*v, 4) : *v)};
+}
+}  // namespace
+
+TypedCell ReadTypedNumberCell(const ColumnInfo& column, double shown) {
+    return isNumeric(column) ? typedNumber(column, shown) : ReadTypedCell(column, NumberText(shown));
+}
+
 TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text) {
     TypedCell r;
     switch (column.kind) {
-    case ColumnInfo::Integer: {
+    case ColumnInfo::Integer:
         if (text.isEmpty()) return {TypedCell::Store, QVariant(0)};
-        const auto v = ParseCellInteger(text, column.min, column.max);
-        if (!v) return {TypedCell::Bad, {}};
-        return {TypedCell::Store, QVariant(*v)};
-    }
+        return typedNumber(column, ParseCellNumber(text));
     case ColumnInfo::Number:
-    case ColumnInfo::Money: {
+    case ColumnInfo::Money:
         if (text.isEmpty()) return {TypedCell::Store, QVariant(0.0)};
-        const auto v = ParseCellNumber(text);
-        if (!v) return {TypedCell::Bad, {}};
-        return {TypedCell::Store, QVariant(column.kind == ColumnInfo::Money ? RoundHalfEven(*v, 4) : *v)};
-    }
+        return typedNumber(column, ParseCellNumber(text));
     case ColumnInfo::YesNo: return {TypedCell::Store, QVariant(text.toLower() == QStringLiteral("да") ? 1 : 0)};
     case ColumnInfo::DateTime: {
         if (text.isEmpty()) return {TypedCell::Keep, {}};

@@ -45,6 +45,8 @@ struct TypedCell {
 // [hh:mm[:ss]], yyyy-MM-dd or a sheet date number (an empty cell keeps the column); texts cut
 // to the column's size (empty clears it); long texts kept when empty; Yes/No true for "да".
 TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text);
+// The same for a number cell, from the number it shows (ShownNumber), without its text.
+TypedCell ReadTypedNumberCell(const ColumnInfo& column, double shown);
 
 // The values of one row, by column, in the order first set; a later value of the same column
 // replaces the earlier one.

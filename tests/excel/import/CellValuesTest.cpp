@@ -59,6 +59,30 @@ TEST(CellNumber, IntegersWithinTheirRange) {
     EXPECT_FALSE(ParseCellInteger(QStringLiteral("12.7"), -32768, 32767));
 }
 
+// A number cell is read without its text: the value must be the one its text gives, to the
+// bit, also where the text rounds it (15 significant digits) and for numbers the text cannot hold.
+TEST(CellNumber, NumberCellReadsAsItsText) {
+    const double values[] = {0.0,   -0.0,    1.0,      -7.0,         12.5,        0.1 + 0.2,  1234.5678901234567,
+                             1e15,  1e15 + 1, 123456789012345678.0, 2.5e-7, -1.0 / 3, 4.9e-324, 1.7976931348623157e308,
+                             1e300, 999999999999999.0, 0.30000000000000004};
+    for (const double v : values) {
+        const auto viaText = ParseCellNumber(NumberText(v));
+        const auto shown = ShownNumber(v);
+        ASSERT_EQ(shown.has_value(), viaText.has_value()) << NumberText(v).toStdString();
+        if (viaText) {
+            EXPECT_EQ(std::signbit(*shown), std::signbit(*viaText)) << v;
+            EXPECT_EQ(*shown, *viaText) << NumberText(v).toStdString();
+        }
+    }
+    for (const double v : {INFINITY, -INFINITY, NAN}) {
+        EXPECT_FALSE(ShownNumber(v)) << v;
+        EXPECT_FALSE(ParseCellNumber(NumberText(v))) << v;
+    }
+    EXPECT_EQ(WholeNumber(255, 0, 255), 255);
+    EXPECT_FALSE(WholeNumber(256, 0, 255));
+    EXPECT_FALSE(WholeNumber(7.5, 0, 255));
+}
+
 TEST(CadastralNumberReading, StrictFourGroups) {
     struct Case {
         const char* text;

@@ -134,3 +134,30 @@ TEST(Connection, OneThreadConnectionSkipsItsMutexOnly) {
     EXPECT_EQ(shared.scalar("SELECT group_concat(Name) FROM T").toString(), "kept");
     EXPECT_EQ(own.scalar("PRAGMA journal_mode").toString(), "wal");
 }
+
+// The typed binds store exactly what binding the same value as a QVariant stores: texts as
+// UTF-8 (beyond the basic plane too), an empty or null text as '', whole numbers and reals
+// with their types, and NULL.
+TEST(Statement, TypedBindsStoreWhatVariantBindsStore) {
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE T (Way TEXT, V)");
+    Statement byVariant = c.prepare("INSERT INTO T VALUES ('variant', ?1)");
+    Statement typed = c.prepare("INSERT INTO T VALUES ('typed', ?1)");
+    const QString texts[] = {QString::fromUtf8("Ёлка, ул. Садовая"), QString::fromUtf8("a\U0001F600b"), QString(""),
+                             QString()};
+    for (const QString& t : texts) {
+        byVariant.bind(1, t).exec();
+        typed.bindText(1, t).exec();
+    }
+    byVariant.bind(1, qint64(1) << 40).exec();
+    typed.bindInt64(1, qint64(1) << 40).exec();
+    byVariant.bind(1, 2.5).exec();
+    typed.bindReal(1, 2.5).exec();
+    byVariant.bind(1, QVariant()).exec();
+    typed.bindNull(1).exec();
+    const QString each = "SELECT group_concat(typeof(V) || ':' || quote(V), '|') FROM T WHERE Way = ?1";
+    const QString stored = c.scalar(each, {QString("variant")}).toString();
+    EXPECT_EQ(c.scalar(each, {QString("typed")}).toString(), stored);
+    EXPECT_EQ(stored, QString::fromUtf8("text:'Ёлка, ул. Садовая'|text:'a\U0001F600b'|text:''|text:''|"
+                                        "integer:1099511627776|real:2.5|null:NULL"));
+}

@@ -1,5 +1,5 @@
 #include "CellValues.h"
-#include <QList>
+#include <cstdio>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -102,17 +102,23 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
 }
 
 QString CadastralNumber::normal() const {
-    return QStringLiteral("%1:%2:%3:%4")
-        .arg(region, 2, 10, QLatin1Char('0'))
-        .arg(district, 2, 10, QLatin1Char('0'))
-        .arg(block, 7, 10, QLatin1Char('0'))
-        .arg(plot, 4, 10, QLatin1Char('0'));
+    char buffer[48];
+    const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%07d:%04d", region, district, block, plot);
+    return QString::fromLatin1(buffer, n);
 }
 
 std::optional<CadastralNumber> ParseCadastralNumber(const QString& text) {
     const QString t = TrimCellText(text);
-    const auto parts = QStringView(t).split(QLatin1Char(':'));
-    if (parts.size() != 4) return std::nullopt;
+    QStringView parts[4];
+    QStringView rest(t);
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        if (colon < 0) return std::nullopt;
+        parts[i] = rest.left(colon);
+        rest = rest.mid(colon + 1);
+    }
+    if (rest.contains(QLatin1Char(':'))) return std::nullopt;
+    parts[3] = rest;
     const auto region = digitGroup(parts[0], 2);
     const auto district = digitGroup(parts[1], 2);
     const auto block = digitGroup(parts[2], 7);

@@ -51,6 +51,7 @@ void LoadParcels(LoadContext& ctx) {
     CachedQuery unlink(db, QStringLiteral("UPDATE Type1 SET ZorID = NULL WHERE ParcelID = ?"));
     TypeRows types(db);
     RowWriter parcels(db, QStringLiteral("Parcels"));
+    RowValues v;  // one row's values; its lists keep their room from row to row
 
     ctx.forEachRow([&](int row) {
         const QString received = ctx.cell(row, *numberPair);
@@ -60,12 +61,16 @@ void LoadParcels(LoadContext& ctx) {
             return false;
         }
         const QString normal = number->normal();
-        const auto found = findPlot.first({normal});
-        qint64 id = found ? (*found)[0].toLongLong() : 0;
-        const QString storedKladr = found ? (*found)[1].toString() : QString();
-        const int oldType = found ? (*found)[2].toInt() : 0;
+        qint64 id = 0;
+        QString storedKladr;
+        int oldType = 0;
+        const bool found = findPlot.readFirst({normal}, [&](const db::Statement& plot) {
+            id = plot.int64(0);
+            storedKladr = plot.text(1);
+            oldType = static_cast<int>(plot.int64(2));
+        });
 
-        RowValues v;
+        v.clear();
         if (!found) {
             v.set(QStringLiteral("CadastralNo"), normal);
             v.set(kNumber, received);

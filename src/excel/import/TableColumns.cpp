@@ -200,15 +200,18 @@ void RowWriter::update(const RowValues& values, const RowValues& key) {
     st.exec();
 }
 
-std::optional<QVariantList> CachedQuery::first(std::initializer_list<QVariant> params) {
+bool CachedQuery::stepFirst(std::initializer_list<QVariant> params) {
     st_.reset();
     st_.clearBindings();
     int i = 1;
     for (const QVariant& p : params) st_.bind(i++, p);
-    if (!st_.step()) {
-        st_.reset();
-        return std::nullopt;
-    }
+    if (st_.step()) return true;
+    st_.reset();
+    return false;
+}
+
+std::optional<QVariantList> CachedQuery::first(std::initializer_list<QVariant> params) {
+    if (!stepFirst(params)) return std::nullopt;
     QVariantList row;
     for (int c = 0; c < st_.columnCount(); ++c) row << st_.value(c);
     st_.reset();

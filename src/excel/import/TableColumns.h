@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velm::excel {
@@ -96,9 +97,25 @@ public:
     // Binds the parameters and returns the first row's values, or nothing when there is no
     // row. The statement is reset at once, so the table may be written right after.
     std::optional<QVariantList> first(std::initializer_list<QVariant> params);
+    // The same for a look-up run for every row: `read` takes the first row's columns straight
+    // from the statement (no list of values is made). False when there is no row.
+    template <class Read>
+    bool readFirst(std::initializer_list<QVariant> params, Read&& read) {
+        if (!stepFirst(params)) return false;
+        try {
+            read(std::as_const(st_));
+        } catch (...) {
+            st_.reset();
+            throw;
+        }
+        st_.reset();
+        return true;
+    }
     int exec(std::initializer_list<QVariant> params);
 
 private:
+    // Binds the parameters and steps once; the statement is reset when there is no row.
+    bool stepFirst(std::initializer_list<QVariant> params);
     db::Statement st_;
 };
 

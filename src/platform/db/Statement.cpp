@@ -1,6 +1,7 @@
 #include "Statement.h"
 #include "DbError.h"
 #include <QDateTime>
+#include <QStringEncoder>
 
 namespace velm::db {
 
@@ -73,12 +74,43 @@ Statement& Statement::bind(int index, const QVariant& value) {
                 value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
                 -1, SQLITE_TRANSIENT);
             break;
+        case QMetaType::QString:
+            return bindText(index, *static_cast<const QString*>(value.constData()));
         default: {
             const QByteArray t = value.toString().toUtf8();
             rc = sqlite3_bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         }
     }
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindText(int index, QStringView text) {
+    // SQLite copies the text at once: one buffer per thread serves every bind.
+    thread_local QByteArray utf8;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    utf8.resize(encoder.requiredSpace(text.size()));
+    const char* end = encoder.appendToBuffer(utf8.data(), text);
+    const int rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindInt64(int index, qint64 value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindReal(int index, double value) {
+    const int rc = sqlite3_bind_double(stmt_, index, value);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    const int rc = sqlite3_bind_null(stmt_, index);
     if (rc != SQLITE_OK) fail(rc);
     return *this;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <sqlite3.h>
 #include <string>
@@ -21,6 +22,11 @@ public:
     bool isValid() const { return stmt_ != nullptr; }
     Statement& bind(int index, const QVariant& value);
     Statement& bind(const char* name, const QVariant& value);
+    // Typed binds, for statements run once per row of a long run: no QVariant on the way.
+    Statement& bindText(int index, QStringView text);
+    Statement& bindInt64(int index, qint64 value);
+    Statement& bindReal(int index, double value);
+    Statement& bindNull(int index);
     void clearBindings();
     void reset();
 

@@ -12,6 +12,11 @@ namespace {
 // the open batch (a cancel or an error keeps them).
 constexpr int kRowsPerBatch = 50000;
 
+// Rows a shared savepoint holds at least before it ends at a progress step. Every page a group
+// changes is copied once more for its savepoint, so few large groups cost far less than many
+// small ones; a refused row reruns at most the rows of its own group.
+constexpr int kMinRowsPerGroup = 4096;
+
 // A savepoint of the row loop, its statements prepared once per run.
 class Savepoint {
 public:
@@ -192,7 +197,7 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
                 } else if (end == RowEnd::RefusedAfterWriting) {
                     undoGroup(row, mark);
                 }
-                if (groupStart && progressRow) keepGroup();
+                if (groupStart && progressRow && row + 1 - groupStart >= kMinRowsPerGroup) keepGroup();
             }
             if (inBatch >= kRowsPerBatch && !callersTransaction) {
                 batch->commit();

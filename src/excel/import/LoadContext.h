@@ -80,9 +80,10 @@ public:
     // false or throws RowSkipped. Any other exception ends the loop: the rows stored before it
     // are kept and the exception goes on to the caller. Progress shows every row of a small
     // sheet and about a thousand times over a large one.
-    // With RowRerun::Allowed the rows between two progress steps share one savepoint; a row
-    // refused after it wrote something undoes its group, and the group's earlier rows run again
-    // one by one (their protocol lines are handed on only once).
+    // With RowRerun::Allowed (on a sheet large enough for progress steps of several rows) rows
+    // share one savepoint in groups of a few thousand, each group ending at a progress step; a
+    // row refused after it wrote something undoes its group, and the group's earlier rows run
+    // again one by one (their protocol lines are handed on only once, when the group ends).
     void forEachRow(const std::function<bool(int row)>& body, RowRerun rerun = RowRerun::Forbidden);
 
     int storedRows() const { return stored_; }

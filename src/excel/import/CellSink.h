@@ -3,14 +3,16 @@
 // holds them: a sheet in memory, or a stream that hands rows on while the file is still read.
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 namespace velm::excel {
 
 class CellSink {
 public:
     virtual ~CellSink() = default;
-    // The workbook's table of shared strings, which cells name by its own numbering.
-    virtual void addSharedString(const QString& s) = 0;
+    // The workbook's table of shared strings, which cells name by its own numbering; UTF-8 as
+    // the file holds it (a stream hands the text on to be converted by the thread that stores).
+    virtual void addSharedString(std::string_view utf8) = 0;
     virtual void setSharedString(int row, int column, std::uint32_t sharedIndex) = 0;
     virtual void setText(int row, int column, const QString& s) = 0;
     virtual void setNumber(int row, int column, double value) = 0;

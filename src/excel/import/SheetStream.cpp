@@ -1,6 +1,7 @@
 #include "SheetStream.h"
 #include "WorkbookReader.h"
 #include <stdexcept>
+#include <utility>
 
 namespace velm::excel {
 
@@ -8,6 +9,8 @@ namespace {
 // Rows per block, and blocks the queue holds before the reader waits.
 constexpr int kBlockRows = 512;
 constexpr size_t kQueuedBlocks = 16;
+// Shared strings handed on together, before the first row.
+constexpr size_t kSharedPerBlock = 4096;
 
 // Thrown from a cell callback to end the read early (stop, cancel or rows out of order).
 struct ReadInterrupted : std::runtime_error {
@@ -50,26 +53,38 @@ SheetData* SheetStream::blockFor(int row) {
 }
 
 void SheetStream::publish(int nextRow) {
-    {
-        std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
-        if (stop_.load()) throw ReadInterrupted();
-        queue_.push_back({std::move(block_), blockStart_});
-    }
-    arrived_.notify_one();
+    push({std::exchange(shared_, {}), std::move(block_), blockStart_});
     block_ = SheetData();
     blockStart_ = nextRow;
     sharedNeeded_ = 0;
 }
 
+void SheetStream::push(Block block) {
+    {
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
+        if (stop_.load()) throw ReadInterrupted();
+        queue_.push_back(std::move(block));
+    }
+    arrived_.notify_one();
+}
+
 void SheetStream::finish(End end, const QString& error) {
     {
         std::lock_guard lock(mutex_);
-        if (end == End::Read) queue_.push_back({std::move(block_), blockStart_});
+        if (end == End::Read) queue_.push_back({std::exchange(shared_, {}), std::move(block_), blockStart_});
         end_ = end;
         error_ = error;
     }
     arrived_.notify_all();
+}
+
+void SheetStream::Utf8Strings::appendTo(SheetData& sheet) const {
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : ends) {
+        sheet.addSharedString(QString::fromUtf8(bytes.data() + begin, static_cast<qsizetype>(end - begin)));
+        begin = end;
+    }
 }
 
 bool SheetStream::bring(SheetData& sheet, int row) {
@@ -84,6 +99,7 @@ bool SheetStream::bring(SheetData& sheet, int row) {
             queue_.pop_front();
         }
         taken_.notify_one();
+        b.shared.appendTo(sheet);
         sheet.appendBlock(std::move(b.rows), b.firstRow);
     }
     return true;
@@ -117,9 +133,11 @@ QString SheetStream::error() const {
     return error_;
 }
 
-void SheetStream::addSharedString(const QString& s) {
-    block_.addSharedString(s);
+void SheetStream::addSharedString(std::string_view utf8) {
+    shared_.bytes.append(utf8);
+    shared_.ends.push_back(static_cast<std::uint32_t>(shared_.bytes.size()));
     ++sharedCount_;
+    if (shared_.ends.size() >= kSharedPerBlock) push({std::exchange(shared_, {}), SheetData(), blockStart_});
 }
 
 void SheetStream::setSharedString(int row, int column, std::uint32_t sharedIndex) {

@@ -8,6 +8,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velm::excel {
 
@@ -40,27 +43,39 @@ public:
     QString error() const;
 
     // CellSink, called by the reader.
-    void addSharedString(const QString& s) override;
+    void addSharedString(std::string_view utf8) override;
     void setSharedString(int row, int column, std::uint32_t sharedIndex) override;
     void setText(int row, int column, const QString& s) override;
     void setNumber(int row, int column, double value) override;
     void setBool(int row, int column, bool value) override;
 
 private:
+    // Shared strings as the file holds them, end to end. The workbook gives its whole table of
+    // strings before the first row, while the store side has nothing to do yet: that side turns
+    // them into texts, and the reader goes on to the rows sooner.
+    struct Utf8Strings {
+        std::string bytes;
+        std::vector<std::uint32_t> ends;
+        void appendTo(SheetData& sheet) const;
+    };
     struct Block {
-        SheetData rows;  // its row 0 is the sheet's row `firstRow` (0-based)
+        Utf8Strings shared;  // the shared strings read before the rows of the block
+        SheetData rows;      // its row 0 is the sheet's row `firstRow` (0-based)
         int firstRow = 0;
     };
     // The block that takes a cell of `row`, after handing on the rows before it when enough
     // have gathered; null for a cell that is not kept.
     SheetData* blockFor(int row);
     void publish(int nextRow);
+    // Queues a block once there is room, with the shared strings read so far.
+    void push(Block block);
     void finish(End end, const QString& error = {});
 
     const std::atomic<bool>& cancel_;
     // Reader's own.
     SheetData block_;
     int blockStart_ = 0;
+    Utf8Strings shared_;  // shared strings not handed on yet
     std::uint32_t sharedCount_ = 0;   // shared strings read so far
     std::uint32_t sharedNeeded_ = 0;  // shared strings the open block's cells name
     bool disordered_ = false;

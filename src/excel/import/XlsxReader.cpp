@@ -35,7 +35,7 @@ class SharedStrings : public ss::iface::import_shared_strings {
 public:
     explicit SharedStrings(CellSink& sheet) : sheet_(sheet) {}
     size_t append(std::string_view s) override {
-        sheet_.addSharedString(fromUtf8(s));
+        sheet_.addSharedString(s);
         return count_++;
     }
     size_t add(std::string_view s) override { return append(s); }
@@ -173,7 +173,7 @@ private:
 class SheetDataSink : public CellSink {
 public:
     explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
-    void addSharedString(const QString& s) override { sheet_.addSharedString(s); }
+    void addSharedString(std::string_view s) override { sheet_.addSharedString(fromUtf8(s)); }
     void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
     void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
     void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }

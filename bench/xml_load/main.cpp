@@ -128,8 +128,10 @@ Counts BareInserts(const QString& list, const QString& project)
         reader.ReadFrame();
         const ListLoadContext context;
         QStringList lines;
+        CapturedPlot element;
         while (const xmlNodePtr node = reader.NextParcelElement()) {
-            const ListElement parcel(node);
+            element.Capture(node);
+            const ListElement parcel(element);
             Plot p;
             const QString raw = parcel.Attribute("CadastralNumber");
             p.raw = raw.toUtf8();

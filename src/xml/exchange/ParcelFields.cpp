@@ -27,8 +27,6 @@ constexpr ColumnInfo kColumns[ParcelColumnCount] = {
     {"Address", 255},    {"Elaboration", 255}, {"Other", 255},      {"CurCost", 0},
 };
 
-QString FromXml(const xmlChar* text) { return QString::fromUtf8(reinterpret_cast<const char*>(text)); }
-
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The bounds of the text without ASCII blanks at both ends; false when a character outside
@@ -134,74 +132,6 @@ struct PlotReading {
             SetText(column, text.view());
     }
 };
-
-// The value of an attribute node: its single text child when it has one (the usual case, read
-// without a copy), else libxml2's concatenation of its children.
-ListText AttributeValue(xmlAttrPtr attribute)
-{
-    const xmlNodePtr c = attribute->children;
-    if (!c)
-        return ListText("");
-    if (!c->next && c->type == XML_TEXT_NODE && c->content)
-        return ListText(reinterpret_cast<const char*>(c->content));
-    xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
-    ListText text(QByteArray(v ? reinterpret_cast<const char*>(v) : ""));
-    xmlFree(v);
-    return text;
-}
-
-}  // namespace
-
-QString ListText::toString() const
-{
-    if (m_null)
-        return {};
-    return isEmpty() ? QStringLiteral("") : QString::fromUtf8(data(), size());
-}
-
-ListElement ListElement::Child(const char* name) const
-{
-    if (m_node)
-        for (xmlNodePtr c = m_node->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
-                return ListElement(c);
-    return ListElement(nullptr);
-}
-
-ListText ListElement::AttributeText(const char* name) const
-{
-    if (m_node && m_node->type == XML_ELEMENT_NODE)
-        for (xmlAttrPtr a = m_node->properties; a; a = a->next)
-            if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
-                return AttributeValue(a);
-    return {};
-}
-
-QString ListElement::Attribute(const char* name) const { return AttributeText(name).toString(); }
-
-ListText ListElement::ElementText() const
-{
-    if (m_node->type != XML_ELEMENT_NODE) {
-        xmlChar* v = xmlNodeGetContent(m_node);
-        ListText text = v ? ListText(QByteArray(reinterpret_cast<const char*>(v))) : ListText();
-        xmlFree(v);
-        return text;
-    }
-    const xmlNodePtr c = m_node->children;
-    if (!c)
-        return ListText("");
-    if (c->next || (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE)) {
-        QString name = FromXml(m_node->name);
-        if (m_node->ns && m_node->ns->prefix)
-            name = FromXml(m_node->ns->prefix) + QLatin1Char(':') + name;
-        throw EXMLDocError(QStringLiteral("Element \"%1\" does not contain a single text node").arg(name));
-    }
-    return ListText(reinterpret_cast<const char*>(c->content));
-}
-
-QString ListElement::Text() const { return ElementText().toString(); }
-
-namespace {
 
 ListText ChildText(const ListElement& node, const char* name)
 {
@@ -321,8 +251,8 @@ void ReadInnerNumbers(PlotReading& r)
     if (!inner)
         return;
     QStringList numbers;
-    for (xmlNodePtr child = inner.Node()->children; child; child = child->next) {
-        const QString t = ListElement(child).Text().trimmed();
+    for (ListElement child = inner.FirstChild(); child; child = child.NextSibling()) {
+        const QString t = child.Text().trimmed();
         if (!t.isEmpty())
             numbers << t;
     }

@@ -2,14 +2,12 @@
 // The columns of one plot read from its element of a list for rating, with the protocol lines
 // that the reading gives. Nothing here touches the database.
 
-#include "xml/bindings/XMLDoc.h"
+#include "xml/exchange/PlotElement.h"
 
 #include <QSet>
 #include <QStringList>
-#include <QVariant>
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <optional>
 
@@ -66,46 +64,6 @@ enum class ParcelOutcome {
 // a child element or an attribute by its exact name, and the text of an element that holds a
 // single text node (anything else raises EXMLDocError). Reading straight from libxml2's nodes
 // spares the loader a node object and a string copy per field on lists of 10^5 plots.
-// Text of a list in UTF-8, NUL-terminated: the parser's own bytes when the value lies in one
-// node, else a copy. Null when the attribute or element is absent.
-class ListText {
-public:
-    ListText() = default;
-    explicit ListText(const char* bytes) : m_data(bytes ? bytes : ""), m_size(qsizetype(std::strlen(m_data))), m_null(false) {}
-    explicit ListText(QByteArray copy) : m_copy(std::move(copy)), m_null(false) {}
-    bool isNull() const { return m_null; }
-    bool isEmpty() const { return size() == 0; }
-    const char* data() const { return m_copy.isNull() ? m_data : m_copy.constData(); }
-    qsizetype size() const { return m_copy.isNull() ? m_size : m_copy.size(); }
-    std::string_view view() const { return {data(), size_t(size())}; }
-    // Null stays null; an empty text gives a non-null empty string.
-    QString toString() const;
-
-private:
-    const char* m_data = "";
-    qsizetype m_size = 0;
-    QByteArray m_copy;
-    bool m_null = true;
-};
-
-class ListElement {
-public:
-    explicit ListElement(xmlNodePtr node) : m_node(node) {}
-    explicit operator bool() const { return m_node != nullptr; }
-    xmlNodePtr Node() const { return m_node; }
-    // The first child element of that name; an empty element when none (or when this is empty).
-    ListElement Child(const char* name) const;
-    // Null when absent; a present but empty attribute gives a non-null empty text.
-    QString Attribute(const char* name) const;
-    // The element's text ("" when it has no child); other nodes give their content.
-    QString Text() const;
-    ListText AttributeText(const char* name) const;
-    ListText ElementText() const;
-
-private:
-    xmlNodePtr m_node;
-};
-
 // Reads every column of one plot element (all but its number). Lines are appended in the
 // order of the steps, each without the "Участок <label>" that starts it in the protocol: the
 // label (the number as given, or its normal form for a plot the project has) is known only

@@ -10,9 +10,9 @@ namespace velm::xml::exchange {
 
 namespace {
 
-// A batch is a few milliseconds of reading; eight of them bound the plots held at a time.
+// A batch is a few milliseconds of reading; twelve of them bound the plots held at a time.
 constexpr int kBatchPlots = 256;
-constexpr int kMaxBatches = 8;
+constexpr int kMaxBatches = 12;
 
 void ReadPlotInto(const ListElement& parcel, const ListLoadContext& context, ReadPlot& plot)
 {
@@ -38,7 +38,8 @@ ListPlotStream::ListPlotStream(const QString& fileName, const ListLoadContext& c
     : m_fileName(fileName), m_context(context)
 {
     EnsureLibxmlReady();
-    m_thread = std::thread([this] { Read(); });
+    m_parser = std::thread([this] { Parse(); });
+    m_columnReader = std::thread([this] { ReadColumns(); });
 }
 
 ListPlotStream::~ListPlotStream()
@@ -48,7 +49,28 @@ ListPlotStream::~ListPlotStream()
         m_abandoned = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    m_parser.join();
+    m_columnReader.join();
+}
+
+void ListPlotStream::Put(BatchQueue& queue, std::unique_ptr<Batch> batch)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        queue.push_back(std::move(batch));
+    }
+    m_changed.notify_all();
+}
+
+std::unique_ptr<ListPlotStream::Batch> ListPlotStream::Take(BatchQueue& queue)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_abandoned || !queue.empty(); });
+    if (m_abandoned)
+        return nullptr;
+    std::unique_ptr<Batch> batch = std::move(queue.front());
+    queue.pop_front();
+    return batch;
 }
 
 std::unique_ptr<ListPlotStream::Batch> ListPlotStream::EmptyBatch()
@@ -59,10 +81,11 @@ std::unique_ptr<ListPlotStream::Batch> ListPlotStream::EmptyBatch()
         return nullptr;
     std::unique_ptr<Batch> batch;
     if (!m_free.empty()) {
-        batch = std::move(m_free.back());
-        m_free.pop_back();
+        batch = std::move(m_free.front());
+        m_free.pop_front();
     } else {
         batch = std::make_unique<Batch>();
+        batch->elements.resize(kBatchPlots);
         batch->plots.resize(kBatchPlots);
         ++m_batches;
     }
@@ -70,37 +93,28 @@ std::unique_ptr<ListPlotStream::Batch> ListPlotStream::EmptyBatch()
     return batch;
 }
 
-void ListPlotStream::Publish(std::unique_ptr<Batch> batch)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_full.push_back(std::move(batch));
-    }
-    m_changed.notify_all();
-}
-
-bool ListPlotStream::ReadPlots(ListForRatingReader& reader, std::unique_ptr<Batch>& batch)
+bool ListPlotStream::ParsePlots(ListForRatingReader& reader, std::unique_ptr<Batch>& batch)
 {
     while (!m_cancelled.load(std::memory_order_relaxed)) {
         const xmlNodePtr node = reader.NextParcelElement();
         if (!node)
             return true;
         if (batch->used == int(batch->plots.size())) {
-            Publish(std::move(batch));
+            Put(m_parsed, std::move(batch));
             batch = EmptyBatch();
             if (!batch)
                 return false;
             batch->fileSize = reader.FileSize();
         }
-        ReadPlot& plot = batch->plots[size_t(batch->used++)];
-        ReadPlotInto(ListElement(node), m_context, plot);
-        plot.bytesRead = reader.BytesRead();
+        const size_t i = size_t(batch->used++);
+        batch->elements[i].Capture(node);
+        batch->plots[i].bytesRead = reader.BytesRead();
     }
     batch->counted = reader.SkipParcels();
     return true;
 }
 
-void ListPlotStream::Read()
+void ListPlotStream::Parse()
 {
     std::unique_ptr<Batch> batch = EmptyBatch();
     if (!batch)
@@ -110,7 +124,7 @@ void ListPlotStream::Read()
         batch->fileSize = reader.FileSize();
         if (reader.ReadFrame()->Get_ListInfo()->Get_Region() != m_context.projectRegion)
             throw std::runtime_error(RegionMismatchMessage().toStdString());
-        if (!ReadPlots(reader, batch))
+        if (!ParsePlots(reader, batch))
             return;
         reader.Finish();
     } catch (...) {
@@ -119,7 +133,24 @@ void ListPlotStream::Read()
         batch->error = std::current_exception();
     }
     batch->last = true;
-    Publish(std::move(batch));
+    Put(m_parsed, std::move(batch));
+}
+
+void ListPlotStream::ReadColumns()
+{
+    for (;;) {
+        std::unique_ptr<Batch> batch = Take(m_parsed);
+        if (!batch)
+            return;
+        // After a cancel the plots are only counted.
+        if (!m_cancelled.load(std::memory_order_relaxed))
+            for (int i = 0; i < batch->used; ++i)
+                ReadPlotInto(ListElement(batch->elements[size_t(i)]), m_context, batch->plots[size_t(i)]);
+        const bool last = batch->last;
+        Put(m_read, std::move(batch));
+        if (last)
+            return;
+    }
 }
 
 bool ListPlotStream::TakeBatch()
@@ -129,13 +160,9 @@ bool ListPlotStream::TakeBatch()
             std::rethrow_exception(error);
         return false;
     }
-    std::unique_lock lock(m_mutex);
     if (m_current)
-        m_free.push_back(std::move(m_current));
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return !m_full.empty(); });
-    m_current = std::move(m_full.front());
-    m_full.pop_front();
+        Put(m_free, std::move(m_current));
+    m_current = Take(m_read);
     m_position = 0;
     m_fileSize = m_current->fileSize;
     return true;

@@ -11,11 +11,19 @@ const char* Chars(const xmlChar* text) { return reinterpret_cast<const char*>(te
 int CapturedPlot::Add(std::string_view text)
 {
     const int offset = int(m_text.size());
-    m_text.append(text).push_back('\0');
+    m_text.append(text);
+    m_text.push_back('\0');
     return offset;
 }
 
-int CapturedPlot::Add(const char* text) { return text ? Add(std::string_view(text)) : -1; }
+int CapturedPlot::Add(const char* text)
+{
+    if (!text)
+        return -1;
+    const int offset = int(m_text.size());
+    m_text.append(text, std::strlen(text) + 1);  // with its NUL
+    return offset;
+}
 
 int CapturedPlot::CaptureNode(xmlNodePtr node)
 {

@@ -113,14 +113,14 @@ Counts LoadIntoProject(const QString& list, const QString& project)
 }
 
 // The floor of the store: the plots of the list, read and converted first (not timed), then
-// inserted by one statement prepared once, in one transaction, on a connection set up as the
+// inserted through SQLite's C API by one statement prepared once, in one transaction, on a connection set up as the
 // loader sets up its own. No look-up, no check, no protocol.
 Counts BareInserts(const QString& list, const QString& project)
 {
     velm::schema::WriteTemplate(project);
     struct Plot {
-        QString number, raw;
-        ParcelValues values;
+        QByteArray number, raw;
+        ParcelRow row;
     };
     std::vector<Plot> plots;
     {
@@ -128,11 +128,15 @@ Counts BareInserts(const QString& list, const QString& project)
         reader.ReadFrame();
         const ListLoadContext context;
         QStringList lines;
-        while (const auto parcel = reader.NextParcel()) {
+        CapturedPlot element;
+        while (const xmlNodePtr node = reader.NextParcelElement()) {
+            element.Capture(node);
+            const ListElement parcel(element);
             Plot p;
-            p.raw = parcel->Attributes(QStringLiteral("CadastralNumber")).toString();
-            p.number = velm::NormalCadastralNo(p.raw);
-            ReadParcelFields(*parcel, p.raw, context, p.values, lines);
+            const QString raw = parcel.Attribute("CadastralNumber");
+            p.raw = raw.toUtf8();
+            p.number = velm::NormalCadastralNo(raw).toUtf8();
+            ReadParcelFields(parcel, context, p.row, lines);
             plots.push_back(std::move(p));
         }
     }
@@ -148,14 +152,26 @@ Counts BareInserts(const QString& list, const QString& project)
     c.begin();
     velm::db::Statement insert = c.prepare(
         QStringLiteral("INSERT INTO Parcels (%1) VALUES (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    sqlite3_stmt* h = insert.handle();
     for (const Plot& p : plots) {
-        insert.reset();
-        insert.bind(1, p.number);
-        insert.bind(2, p.raw);
-        for (int k = 0; k < ParcelColumnCount; ++k)
-            insert.bind(k + 3, p.values.columns[k] ? *p.values.columns[k] : QVariant());
-        insert.exec();
+        sqlite3_reset(h);
+        sqlite3_bind_text(h, 1, p.number.constData(), int(p.number.size()), SQLITE_STATIC);
+        sqlite3_bind_text(h, 2, p.raw.constData(), int(p.raw.size()), SQLITE_STATIC);
+        for (int k = 0; k < ParcelColumnCount; ++k) {
+            const ColumnValue& v = p.row[size_t(k)];
+            switch (v.kind) {
+            case ColumnValue::Kind::Integer: sqlite3_bind_int64(h, k + 3, v.integer); break;
+            case ColumnValue::Kind::Real: sqlite3_bind_double(h, k + 3, v.real); break;
+            case ColumnValue::Kind::Text:
+                sqlite3_bind_text(h, k + 3, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+                break;
+            default: sqlite3_bind_null(h, k + 3);
+            }
+        }
+        if (sqlite3_step(h) != SQLITE_DONE)
+            throw std::runtime_error("a bare insert failed");
     }
+    sqlite3_reset(h);
     c.commit();
     Counts counts;
     counts.loaded = int(plots.size());
@@ -180,8 +196,10 @@ int main(int argc, char** argv)
     const QString list = temp.filePath("list.xml");
     WriteList(list, plots);
     if (argc > 3) {  // one load in this process, for profilers
+        QElapsedTimer timer;
+        timer.start();
         const Counts c = LoadIntoProject(list, temp.filePath(QStringLiteral("project.velm")));
-        std::printf("%d plots stored\n", c.loaded);
+        std::printf("%d plots stored in %.3f s\n", c.loaded, double(timer.nsecsElapsed()) / 1e9);
         return 0;
     }
     std::printf("List for rating of %d plots, %.1f MB; fastest of 3 runs\n", plots, QFileInfo(list).size() / 1048576.0);

@@ -1,22 +1,31 @@
 #include "CadastralNumber.h"
-#include <QRegularExpression>
 #include <cstdio>
 #include <limits>
 
 namespace velm {
 
 std::optional<CadastralParts> ParseCadastralNo(const QString& text) {
-    // Four unsigned numbers, each after optional blanks; whatever follows the fourth number's
-    // digits (a sign included) is ignored. A sign inside the four numbers does not match.
-    static const QRegularExpression four(
-        QStringLiteral("^\\s*([0-9]+):\\s*([0-9]+):\\s*([0-9]+):\\s*([0-9]+)"));
-    const QRegularExpressionMatch m = four.match(text);
-    if (!m.hasMatch()) return std::nullopt;
+    // Four unsigned numbers, each after optional blanks (ASCII white space) and separated by
+    // ":"; whatever follows the fourth number's digits (a sign included) is ignored. A sign
+    // inside the four numbers does not match. Read by hand: lists of 10^5 plots read a number
+    // each.
+    const auto isBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const char16_t* at = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = at + text.size();
     CadastralParts p{};
     for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const qulonglong n = m.captured(i + 1).toULongLong(&ok);
-        if (!ok || n > std::numeric_limits<unsigned>::max()) return std::nullopt;
+        if (i > 0) {
+            if (at == end || *at != u':') return std::nullopt;
+            ++at;
+        }
+        while (at != end && isBlank(*at)) ++at;
+        const char16_t* const digits = at;
+        quint64 n = 0;
+        for (; at != end && *at >= u'0' && *at <= u'9'; ++at) {
+            n = n * 10 + unsigned(*at - u'0');
+            if (n > std::numeric_limits<unsigned>::max()) return std::nullopt;
+        }
+        if (at == digits) return std::nullopt;
         p[size_t(i)] = unsigned(n);
     }
     return p;

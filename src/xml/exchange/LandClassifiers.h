@@ -17,10 +17,7 @@ const std::vector<ClassifierEntry>& UtilizationClassifier();
 // Permitted uses of land plots (codes 214...), 114 entries in published order.
 const std::vector<ClassifierEntry>& LandUseClassifier();
 
-// The name of the first entry whose code equals the text exactly; null when none does.
-QString ClassifierName(const std::vector<ClassifierEntry>& table, const QString& code);
-
-// Kinds of plot ("01" .. "06") and the text stored for each; the code itself when unknown.
-QString ParcelKindName(const QString& code);
+// Kinds of plot ("01" .. "06") and the text stored for each.
+const std::vector<ClassifierEntry>& ParcelKindClassifier();
 
 }  // namespace velm::xml::exchange

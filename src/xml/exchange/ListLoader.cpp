@@ -1,53 +1,44 @@
 #include "xml/exchange/ListLoader.h"
 
-#include "xml/exchange/ListReader.h"
+#include "xml/exchange/PlotStream.h"
 #include "xml/exchange/ParcelTableWriter.h"
 #include "xml/exchange/XmlFileKind.h"
 
-#include "core/CadastralNumber.h"
 #include "platform/db/DbError.h"
 
 namespace velm::xml::exchange {
 
 namespace {
 
-class LoadAborted : public std::runtime_error {
+// Stores the plots the stream read: looks each up by its normal number, names it in its lines
+// (by that number when the project has it, else as the file gives it) and writes its row.
+class PlotStore {
 public:
-    explicit LoadAborted(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// One plot: its number, its columns, its row.
-class PlotLoad {
-public:
-    PlotLoad(ParcelTableWriter& table, const ListLoadContext& context, ListLoadObserver& observer)
-        : m_table(table), m_context(context), m_observer(observer)
-    {
-    }
+    PlotStore(ParcelTableWriter& table, ListLoadObserver& observer) : m_table(table), m_observer(observer) {}
 
     // True when the plot was stored.
-    bool Load(IXMLNode& parcel)
+    bool Store(const ReadPlot& plot)
     {
-        const QVariant attribute = parcel.Attributes(QStringLiteral("CadastralNumber"));
-        const QString raw = attribute.isNull() ? QString() : attribute.toString();
-        const QString number = NormalCadastralNo(raw);
-        if (number.isEmpty()) {
-            m_observer.ProtocolLine(QStringLiteral("!!! Участок ") + raw + QStringLiteral(" пропущен: неверный кадастровый номер"));
+        if (plot.number.isEmpty()) {
+            m_observer.ProtocolLine(QStringLiteral("!!! Участок ") + plot.raw
+                                    + QStringLiteral(" пропущен: неверный кадастровый номер"));
             return false;
         }
-        QString label = raw;
+        QString label = plot.raw;
         QStringList lines;
         ParcelOutcome outcome = ParcelOutcome::Fail;
         try {
-            const auto id = m_table.Find(number);
+            const auto id = m_table.Find(plot.numberUtf8);
             if (id)
-                label = number;
-            ParcelValues values;
-            outcome = ReadParcelFields(parcel, label, m_context, values, lines);
+                label = plot.number;
+            for (const QString& line : plot.lines)
+                lines << QStringLiteral("Участок ") + label + line;
+            outcome = plot.outcome;
             if (outcome == ParcelOutcome::Store) {
                 if (id)
-                    m_table.Update(*id, values);
+                    m_table.Update(*id, plot.row);
                 else
-                    m_table.Insert(number, raw, values);
+                    m_table.Insert(plot.numberUtf8, plot.rawUtf8, plot.row);
             }
         } catch (const db::DbError& e) {
             lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromStdString(e.what());
@@ -65,7 +56,6 @@ public:
 
 private:
     ParcelTableWriter& m_table;
-    const ListLoadContext& m_context;
     ListLoadObserver& m_observer;
 };
 
@@ -97,26 +87,22 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         connection.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
-        ListForRatingReader reader(fileName);
-        const auto frame = reader.ReadFrame();
-        if (frame->Get_ListInfo()->Get_Region() != context.projectRegion)
-            throw LoadAborted(RegionMismatchMessage());
-
-        PlotLoad plot(table, context, observer);
+        // The file is parsed on a thread of its own while the plots read so far are stored.
+        ListPlotStream stream(fileName, context);
+        PlotStore store(table, observer);
         while (!(result.cancelled = observer.Cancelled())) {
-            const auto parcel = reader.NextParcel();
-            if (!parcel)
+            const ReadPlot* plot = stream.Next();
+            if (!plot)
                 break;
             ++result.parcels;
-            if (plot.Load(*parcel))
+            if (store.Store(*plot))
                 ++result.loaded;
-            observer.Progress(result.loaded, reader.BytesRead(), reader.FileSize());
+            observer.Progress(result.loaded, plot->bytesRead, stream.FileSize());
         }
         if (result.cancelled)
-            result.parcels += reader.SkipParcels();
-        reader.Finish();
+            result.parcels += stream.Cancel();
         transaction.commit();
-        observer.Progress(result.loaded, reader.FileSize(), reader.FileSize());
+        observer.Progress(result.loaded, stream.FileSize(), stream.FileSize());
         observer.ProtocolLine(QStringLiteral("Загружено %1 участков из %2").arg(result.loaded).arg(result.parcels));
     } catch (const std::exception& e) {
         result.failed = true;

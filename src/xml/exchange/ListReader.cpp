@@ -188,18 +188,26 @@ void ListForRatingReader::LeavePlot()
     m_positioned = Next();
 }
 
-std::shared_ptr<IXMLtParcel> ListForRatingReader::NextParcel()
+xmlNodePtr ListForRatingReader::NextParcelElement()
 {
     LeavePlot();
     if (!AtParcelsChild())
-        return {};
+        return nullptr;
+    xmlNodePtr node = Expand();
+    m_onPlot = true;
+    return node;
+}
+
+std::shared_ptr<IXMLtParcel> ListForRatingReader::NextParcel()
+{
     // The plot is bound where the reader expanded it: no copy. The reader frees those nodes
     // when it moves on, which LeavePlot does only after the view is gone.
-    xmlNodePtr node = Expand();
+    xmlNodePtr node = NextParcelElement();
+    if (!node)
+        return {};
     auto view = TXMLDocument::ViewDOMDocument(node->doc);
     auto* parcel = InterfaceOf<IXMLtParcel>(view->ObjectFor(node, &CreateNodeObject<TXMLtParcel>));
     m_plotView = view;
-    m_onPlot = true;
     return std::shared_ptr<IXMLtParcel>(view, parcel);
 }
 

@@ -31,6 +31,8 @@ public:
     // plot is a view of the reader's own nodes: it (and every handle reached from it) must be
     // let go before the next call.
     std::shared_ptr<IXMLtParcel> NextParcel();
+    // The same plot as the reader's own element, without bindings: valid until the next call.
+    xmlNodePtr NextParcelElement();
     // Counts the plots left without handing them over.
     int SkipParcels();
     // Reads to the end of the document, so that a truncated or malformed tail is found.

@@ -5,8 +5,12 @@
 #include <QDate>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace velm::xml::exchange {
 
@@ -23,93 +27,163 @@ constexpr ColumnInfo kColumns[ParcelColumnCount] = {
     {"Address", 255},    {"Elaboration", 255}, {"Other", 255},      {"CurCost", 0},
 };
 
-// One plot being read: its element, its label and where its lines go.
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bounds of the text without ASCII blanks at both ends; false when a character outside
+// ASCII starts or ends what is left (it may be a Unicode space: QString::trimmed decides).
+bool AsciiTrimmedBounds(std::string_view text, size_t& begin, size_t& end)
+{
+    begin = 0;
+    end = text.size();
+    while (begin < end && IsAsciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsAsciiSpace(text[end - 1]))
+        --end;
+    return begin == end || !((text[begin] & 0x80) || (text[end - 1] & 0x80));
+}
+
+// The text without blanks at both ends, as QString::trimmed gives it.
+QByteArray Trimmed(std::string_view text)
+{
+    size_t begin = 0, end = 0;
+    if (!AsciiTrimmedBounds(text, begin, end))
+        return QString::fromUtf8(text.data() + begin, qsizetype(end - begin)).trimmed().toUtf8();
+    return QByteArray(text.data() + begin, qsizetype(end - begin));
+}
+
+// The UTF-8 names of a classifier by code; the first entry of a code counts.
+class ClassifierIndex {
+public:
+    explicit ClassifierIndex(const std::vector<ClassifierEntry>& table)
+    {
+        for (const ClassifierEntry& e : table)
+            m_names.emplace(e.code, QString::fromUtf16(e.name).toUtf8());
+    }
+    const QByteArray* Find(std::string_view code) const
+    {
+        const auto it = m_names.find(std::string(code));
+        return it == m_names.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::string, QByteArray> m_names;
+};
+
+// One plot being read: its element, its columns and where its lines go.
 struct PlotReading {
-    IXMLNode& parcel;
-    const QString& label;
-    ParcelValues& values;
+    ListElement parcel;
+    ParcelRow& row;
     QStringList& lines;
 
-    void Line(const QString& text) { lines << QStringLiteral("Участок ") + label + text; }
-    // Stores the text cut to the column's width; a cut is reported.
+    void Line(const QString& text) { lines << text; }
+    void SetNull(ParcelColumn column) { row[column].kind = ColumnValue::Kind::Null; }
+    void SetInteger(ParcelColumn column, qint64 value)
+    {
+        row[column].kind = ColumnValue::Kind::Integer;
+        row[column].integer = value;
+    }
+    void SetReal(ParcelColumn column, double value)
+    {
+        row[column].kind = ColumnValue::Kind::Real;
+        row[column].real = value;
+    }
+    void SetBytes(ParcelColumn column, QByteArray bytes)
+    {
+        row[column].kind = ColumnValue::Kind::Text;
+        row[column].text = std::move(bytes);
+    }
+    // Stores the text cut to the column's width (in UTF-16 units, as the column counts); a cut
+    // is reported.
     void SetText(ParcelColumn column, const QString& text)
     {
         const int width = kColumns[column].width;
         if (width > 0 && text.size() > width) {
             Line(QStringLiteral(" -> текст поля %1 обрезан до %2 символов").arg(QLatin1String(kColumns[column].name)).arg(width));
-            values.Set(column, text.left(width));
+            SetBytes(column, text.left(width).toUtf8());
             return;
         }
-        values.Set(column, text);
+        SetBytes(column, text.toUtf8());
+    }
+    // The same for UTF-8 bytes: a text of no more bytes than the width is never cut.
+    void SetText(ParcelColumn column, std::string_view text)
+    {
+        const int width = kColumns[column].width;
+        if (width > 0 && text.size() > size_t(width))
+            SetText(column, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        else
+            SetBytes(column, QByteArray(text.data(), qsizetype(text.size())));
+    }
+    void SetText(ParcelColumn column, const ListText& text) { SetText(column, text.view()); }
+    // A text the program keeps (a classifier's name): shared, not copied, when it fits.
+    void SetShared(ParcelColumn column, const QByteArray& text)
+    {
+        const int width = kColumns[column].width;
+        if (width > 0 && text.size() > width)
+            SetText(column, QString::fromUtf8(text));
+        else
+            SetBytes(column, text);
     }
     // Empty text stores NULL.
-    void SetTextOrNull(ParcelColumn column, const QString& text)
+    void SetTextOrNull(ParcelColumn column, const ListText& text)
     {
         if (text.isEmpty())
-            values.SetNull(column);
+            SetNull(column);
         else
-            SetText(column, text);
+            SetText(column, text.view());
     }
 };
 
-QString TextOf(const std::shared_ptr<IXMLNode>& node) { return node ? node->Text() : QString(); }
-
-QString ChildText(IXMLNode& node, const char* name) { return TextOf(FindChildByName(node, QLatin1String(name))); }
-
-// The attribute's text; absent gives a null string, present but empty a non-null empty one.
-QString Attribute(IXMLNode& node, const char* name)
+ListText ChildText(const ListElement& node, const char* name)
 {
-    const QVariant v = node.Attributes(QLatin1String(name));
-    if (v.isNull())
-        return {};
-    const QString text = v.toString();
-    return text.isNull() ? QStringLiteral("") : text;
+    const ListElement child = node.Child(name);
+    return child ? child.ElementText() : ListText();
 }
 
-// Three integers separated by '-' (blanks and a sign allowed before each); text after the
-// third number is ignored.
-std::optional<std::array<int, 3>> ReadDateParts(const QString& text)
-{
-    std::array<int, 3> p{};
-    const QByteArray bytes = text.toUtf8();
-    if (std::sscanf(bytes.constData(), "%d-%d-%d", &p[0], &p[1], &p[2]) != 3)
-        return std::nullopt;
-    return p;
-}
-
-// The date of record: a readable, possible date is stored; an impossible one fails the plot.
+// The date of record: three integers separated by '-' (blanks and a sign allowed before each;
+// text after the third number is ignored). A readable, possible date is stored; an impossible
+// one fails the plot.
 bool ReadDate(PlotReading& r)
 {
-    const QString date = Attribute(r.parcel, "DateCreated");
+    const ListText date = r.parcel.AttributeText("DateCreated");
     if (date.isEmpty())
         return true;
-    const auto parts = ReadDateParts(date);
-    if (!parts)
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(date.data(), "%d-%d-%d", &y, &m, &d) != 3)
         return true;
-    const QDate d((*parts)[0], (*parts)[1], (*parts)[2]);
-    if (!d.isValid())
+    const QDate day(y, m, d);
+    if (!day.isValid())
         return false;
-    r.values.Set(colDateRecord, d);
+    if (y >= 1 && y <= 9999) {
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        r.SetBytes(colDateRecord, QByteArray(text, n));
+    } else {
+        r.SetBytes(colDateRecord, day.toString(Qt::ISODate).toUtf8());
+    }
     return true;
 }
 
 void ReadName(PlotReading& r)
 {
-    const QString text = ChildText(r.parcel, "Name").trimmed();
-    r.SetText(colName, ParcelKindName(text));
+    static const ClassifierIndex kinds(ParcelKindClassifier());
+    const QByteArray code = Trimmed(ChildText(r.parcel, "Name").view());
+    if (const QByteArray* name = kinds.Find(std::string_view(code.constData(), size_t(code.size()))))
+        r.SetShared(colName, *name);
+    else
+        r.SetText(colName, std::string_view(code.constData(), size_t(code.size())));
 }
 
 // The land category: characters 4 to 6 of the category code. A text that is not a number there gets
 // NULL; a number outside 1..8 is stored with a line.
 void ReadCategory(PlotReading& r)
 {
-    const QString code = ChildText(r.parcel, "Category");
+    const QString code = ChildText(r.parcel, "Category").toString();
     bool ok = false;
     const int value = code.mid(3, 3).trimmed().toInt(&ok);
     if (!ok)
-        r.values.SetNull(colCategory);
+        r.SetNull(colCategory);
     else
-        r.values.Set(colCategory, value);
+        r.SetInteger(colCategory, value);
     if (!ok || value < 1 || value > 8)
         r.Line(QStringLiteral(": неверный код категории земель"));
 }
@@ -117,22 +191,22 @@ void ReadCategory(PlotReading& r)
 // The area in square metres; false when the plot is left out.
 bool ReadArea(PlotReading& r)
 {
-    const auto area = FindChildByName(r.parcel, QStringLiteral("Area"));
-    const auto number = area ? FindChildByName(*area, QStringLiteral("Area")) : nullptr;
-    const auto unitNode = area ? FindChildByName(*area, QStringLiteral("Unit")) : nullptr;
+    const ListElement area = r.parcel.Child("Area");
+    const ListElement number = area.Child("Area");
+    const ListElement unitNode = area.Child("Unit");
     if (!number || !unitNode) {
         r.Line(QStringLiteral(" пропущен: не указана площадь"));
         return false;
     }
-    const QString text = number->Text();
-    const QString unit = unitNode->Text();
-    const auto read = ReadListNumber(text);
+    const ListText text = number.ElementText();
+    const ListText unit = unitNode.ElementText();
+    const auto read = ReadListNumber(text.view());
     double value = 0;
     if (read)
         value = *read;
-    else if (!text.trimmed().isEmpty())
-        r.Line(QStringLiteral(" -> неверное значение площади (%1)").arg(text));
-    if (const auto factor = AreaUnitFactor(unit))
+    else if (!text.toString().trimmed().isEmpty())
+        r.Line(QStringLiteral(" -> неверное значение площади (%1)").arg(text.toString()));
+    if (const auto factor = AreaUnitFactor(unit.view()))
         value *= *factor;
     else
         r.Line(QStringLiteral(" -> Неопределена единица измерения площади"));
@@ -140,72 +214,90 @@ bool ReadArea(PlotReading& r)
         r.Line(QStringLiteral(" пропущен. Не указана площадь"));
         return false;
     }
-    r.values.Set(colArea, value);
+    r.SetReal(colArea, value);
     return true;
 }
 
 void ReadLandUse(PlotReading& r)
 {
-    const auto use = FindChildByName(r.parcel, QStringLiteral("Utilization"));
+    static const ClassifierIndex utilizations(UtilizationClassifier());
+    static const ClassifierIndex landUses(LandUseClassifier());
+    const ListElement use = r.parcel.Child("Utilization");
     if (!use)
         return;
-    QString code = Attribute(*use, "Utilization");
+    const ListText code = use.AttributeText("Utilization");
     if (code.isEmpty()) {
-        r.values.SetNull(colRazrIsp);
+        r.SetNull(colRazrIsp);
     } else {
-        code = code.trimmed();
-        r.SetText(colUtilization, code);
-        const QString name = ClassifierName(UtilizationClassifier(), code);
-        r.SetText(colRazrIsp, name.isNull() ? code : name);
+        const QByteArray trimmed = Trimmed(code.view());
+        r.SetShared(colUtilization, trimmed);
+        const QByteArray* name = utilizations.Find(std::string_view(trimmed.constData(), size_t(trimmed.size())));
+        r.SetShared(colRazrIsp, name ? *name : trimmed);
     }
-    const QString byDoc = Attribute(*use, "ByDoc");
-    const QString landUse = Attribute(*use, "LandUse");
-    const QString landUseName = landUse.isEmpty() ? QString() : ClassifierName(LandUseClassifier(), landUse);
-    if (!landUseName.isNull())
-        r.SetText(colRazrIspDoc, landUseName);
+    const ListText byDoc = use.AttributeText("ByDoc");
+    const ListText landUse = use.AttributeText("LandUse");
+    const QByteArray* landUseName = landUse.isEmpty() ? nullptr : landUses.Find(landUse.view());
+    if (landUseName)
+        r.SetShared(colRazrIspDoc, *landUseName);
     else if (byDoc.isNull())
-        r.values.SetNull(colRazrIspDoc);
+        r.SetNull(colRazrIspDoc);
     else
         r.SetText(colRazrIspDoc, byDoc);
 }
 
 void ReadInnerNumbers(PlotReading& r)
 {
-    const auto inner = FindChildByName(r.parcel, QStringLiteral("InnerCadastralNumbers"));
+    const ListElement inner = r.parcel.Child("InnerCadastralNumbers");
     if (!inner)
         return;
     QStringList numbers;
-    const auto children = inner->ChildNodes();
-    for (int i = 0; i < children->Count(); ++i) {
-        const QString t = children->Get(i)->Text().trimmed();
+    for (ListElement child = inner.FirstChild(); child; child = child.NextSibling()) {
+        const QString t = child.Text().trimmed();
         if (!t.isEmpty())
             numbers << t;
     }
     if (numbers.isEmpty())
-        r.values.SetNull(colInnerCadastralNos);
+        r.SetNull(colInnerCadastralNos);
     else
-        r.values.Set(colInnerCadastralNos, numbers.join(QStringLiteral("; ")));
+        r.SetBytes(colInnerCadastralNos, numbers.join(QStringLiteral("; ")).toUtf8());
 }
 
-// One part of the address text: Type + separator + Name (or Value), trimmed; empty when the
-// element or one of its two attributes is missing.
-QString AddressPart(IXMLNode& address, const char* element, const char* nameAttribute, bool blankOnly)
+// One part of the address text, appended in UTF-8 (after ", " when the text already holds a
+// part): Type + separator + Name (or Value), trimmed; nothing when the element or one of its
+// two attributes is missing, or when the part is blank.
+void AppendAddressPart(QByteArray& text, const ListElement& address, const char* element, const char* nameAttribute,
+                       bool blankOnly)
 {
-    const auto node = FindChildByName(address, QLatin1String(element));
+    const ListElement node = address.Child(element);
     if (!node)
-        return {};
+        return;
     // Both attributes must be there; an empty one still counts.
-    const QVariant typeValue = node->Attributes(QStringLiteral("Type"));
-    const QVariant nameValue = node->Attributes(QLatin1String(nameAttribute));
-    if (typeValue.isNull() || nameValue.isNull())
-        return {};
-    const QString type = typeValue.toString();
-    const QString name = nameValue.toString();
-    const QString separator = blankOnly || type.contains(QLatin1Char('-')) ? QStringLiteral(" ") : QStringLiteral(". ");
-    return (type + separator + name).trimmed();
+    const ListText type = node.AttributeText("Type");
+    const ListText name = node.AttributeText(nameAttribute);
+    if (type.isNull() || name.isNull())
+        return;
+    const bool blank = blankOnly || type.view().find('-') != std::string_view::npos;
+    const qsizetype before = text.size();
+    if (before > 0)
+        text += ", ";
+    const qsizetype start = text.size();
+    text.append(type.data(), type.size()).append(blank ? " " : ". ").append(name.data(), name.size());
+    const std::string_view part(text.constData() + start, size_t(text.size() - start));
+    size_t begin = 0, end = 0;
+    if (!AsciiTrimmedBounds(part, begin, end)) {
+        const QByteArray trimmed = Trimmed(part);
+        text.truncate(trimmed.isEmpty() ? before : start);
+        text += trimmed;
+    } else if (begin == end) {
+        text.truncate(before);
+    } else {
+        if (begin > 0)
+            std::memmove(text.data() + start, text.constData() + start + qsizetype(begin), end - begin);
+        text.truncate(start + qsizetype(end - begin));
+    }
 }
 
-QString AddressText(IXMLNode& address)
+QByteArray AddressText(const ListElement& address)
 {
     struct Part {
         const char* element;
@@ -215,29 +307,26 @@ QString AddressText(IXMLNode& address)
     static constexpr Part parts[] = {{"District", "Name", true}, {"City", "Name", false},    {"Locality", "Name", false},
                                      {"Street", "Name", false},  {"Level1", "Value", false}, {"Level2", "Value", false},
                                      {"Level3", "Value", false}};
-    QString text;
-    for (const Part& p : parts) {
-        const QString part = AddressPart(address, p.element, p.attribute, p.blankOnly);
-        if (!text.isEmpty() && !part.isEmpty())
-            text += QStringLiteral(", ");
-        text += part;
-    }
+    QByteArray text;
+    text.reserve(256);
+    for (const Part& p : parts)
+        AppendAddressPart(text, address, p.element, p.attribute, p.blankOnly);
     return text;
 }
 
 // The address code and texts; false when the plot fails.
 bool ReadLocation(PlotReading& r, const ListLoadContext& context)
 {
-    const auto location = FindChildByName(r.parcel, QStringLiteral("Location"));
+    const ListElement location = r.parcel.Child("Location");
     if (!location) {
         r.Line(QStringLiteral(" -> Отсутствует элемент \"Location\""));
         return true;
     }
-    const auto address = FindChildByName(*location, QStringLiteral("Address"));
+    const ListElement address = location.Child("Address");
     if (!address)
         return true;
 
-    const QString given = ChildText(*address, "KLADR").trimmed().left(8);
+    const QString given = ChildText(address, "KLADR").toString().trimmed().left(8);
     if (given.isEmpty()) {
         r.Line(QStringLiteral(" -> не указан код KLADR"));
     } else if (!given.startsWith(context.projectRegion) || context.projectRegion.isEmpty()) {
@@ -245,64 +334,61 @@ bool ReadLocation(PlotReading& r, const ListLoadContext& context)
         return false;
     } else {
         QString code = given;
-        const QString district = code.mid(2, 3);
-        const QString city = code.mid(5, 3);
+        const QStringView district = QStringView(code).mid(2, 3);
+        const QStringView city = QStringView(code).mid(5, 3);
         if (district != QLatin1String("000") && city != QLatin1String("000"))
-            code = code.left(2) + district + QStringLiteral("000");
+            code = code.left(5) + QStringLiteral("000");
         code += QStringLiteral("00000");
-        r.values.Set(colKLADR, code);
+        r.SetText(colKLADR, code);
         if (!context.kladrCodes.contains(code))
             r.Line(QStringLiteral(" -> неверный KLADR населенного пункта (") + given + QStringLiteral("00000)"));
     }
 
-    const QString text = AddressText(*address);
-    r.SetTextOrNull(colAddress, text);
-    if (text.isEmpty())
-        r.values.SetNull(colElaboration);
-    else
-        r.SetText(colElaboration, ChildText(*address, "Note"));
-    r.SetTextOrNull(colOther, ChildText(*address, "Other"));
+    const QByteArray text = AddressText(address);
+    if (text.isEmpty()) {
+        r.SetNull(colAddress);
+        r.SetNull(colElaboration);
+    } else {
+        r.SetText(colAddress, std::string_view(text.constData(), size_t(text.size())));
+        r.SetText(colElaboration, ChildText(address, "Note"));
+    }
+    r.SetTextOrNull(colOther, ChildText(address, "Other"));
     return true;
 }
 
 void ReadCost(PlotReading& r)
 {
-    const auto cost = FindChildByName(r.parcel, QStringLiteral("CadastralCost"));
+    const ListElement cost = r.parcel.Child("CadastralCost");
     if (!cost) {
-        r.values.SetNull(colCurCost);
+        r.SetNull(colCurCost);
         r.Line(QStringLiteral(" -> Отсутствует элемент \"CadastralCost\""));
         return;
     }
-    const QString text = Attribute(*cost, "Value");
-    const QString unit = Attribute(*cost, "Unit");
+    const ListText text = cost.AttributeText("Value");
+    const ListText unit = cost.AttributeText("Unit");
     if (text.isNull() || unit.isNull()) {
-        r.values.SetNull(colCurCost);
+        r.SetNull(colCurCost);
         r.Line(QStringLiteral(" -> не указаны значение или единица измерения стоимости участка"));
         return;
     }
-    const auto value = ReadListNumber(text);
+    const auto value = ReadListNumber(text.view());
     if (!value) {
-        r.values.SetNull(colCurCost);
-        r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text));
+        r.SetNull(colCurCost);
+        r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text.toString()));
         return;
     }
     double amount = *value;
-    if (const auto factor = CostUnitFactor(unit))
+    if (const auto factor = CostUnitFactor(unit.view()))
         amount *= *factor;
     else
         r.Line(QStringLiteral(" -> Неопределена единица измерения стоимости участка"));
-    r.values.Set(colCurCost, amount);
+    r.SetReal(colCurCost, amount);
 }
 
 }  // namespace
 
 const char* ParcelColumnName(int column) { return kColumns[column].name; }
 int ParcelColumnWidth(int column) { return kColumns[column].width; }
-
-std::shared_ptr<IXMLNode> FindChildByName(IXMLNode& node, const QString& name)
-{
-    return node.ChildNodes()->FindNode(name);
-}
 
 std::optional<double> ReadListNumber(const QString& text)
 {
@@ -318,29 +404,60 @@ std::optional<double> ReadListNumber(const QString& text)
     return value;
 }
 
-std::optional<double> AreaUnitFactor(const QString& code)
+std::optional<double> ReadListNumber(std::string_view text)
 {
-    static const std::pair<const char*, double> units[] = {{"055", 1},   {"050", 1e-6}, {"051", 1e-4}, {"053", 1e-2},
-                                                           {"058", 1e3}, {"059", 1e4},  {"061", 1e6}};
+    // The usual form, digits with an optional sign and fraction, is read straight from the
+    // bytes (the value is the same: both round correctly); anything else goes the long way.
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsAsciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsAsciiSpace(text[end - 1]))
+        --end;
+    const std::string_view plain = text.substr(begin, end - begin);
+    size_t i = !plain.empty() && plain[0] == '-' ? 1 : 0;
+    const size_t intDigits = i;
+    while (i < plain.size() && plain[i] >= '0' && plain[i] <= '9')
+        ++i;
+    bool simple = i > intDigits && plain.size() <= 40;
+    if (simple && i < plain.size()) {
+        simple = plain[i] == '.' && i + 1 < plain.size();
+        for (++i; simple && i < plain.size(); ++i)
+            simple = plain[i] >= '0' && plain[i] <= '9';
+    }
+    if (simple) {
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+        if (ec == std::errc() && ptr == plain.data() + plain.size())
+            return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    return ReadListNumber(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+std::optional<double> AreaUnitFactor(std::string_view code)
+{
+    static const std::pair<std::string_view, double> units[] = {{"055", 1},   {"050", 1e-6}, {"051", 1e-4}, {"053", 1e-2},
+                                                                {"058", 1e3}, {"059", 1e4},  {"061", 1e6}};
     for (const auto& [unit, factor] : units)
-        if (code == QLatin1String(unit))
+        if (code == unit)
             return factor;
     return std::nullopt;
 }
 
-std::optional<double> CostUnitFactor(const QString& code)
+std::optional<double> CostUnitFactor(std::string_view code)
 {
-    static const std::pair<const char*, double> units[] = {{"383", 1}, {"384", 1e3}, {"385", 1e6}, {"386", 1e9}};
+    static const std::pair<std::string_view, double> units[] = {{"383", 1}, {"384", 1e3}, {"385", 1e6}, {"386", 1e9}};
     for (const auto& [unit, factor] : units)
-        if (code == QLatin1String(unit))
+        if (code == unit)
             return factor;
     return std::nullopt;
 }
 
-ParcelOutcome ReadParcelFields(IXMLNode& parcel, const QString& label, const ListLoadContext& context,
-                               ParcelValues& values, QStringList& lines)
+ParcelOutcome ReadParcelFields(const ListElement& parcel, const ListLoadContext& context, ParcelRow& row,
+                               QStringList& lines)
 {
-    PlotReading r{parcel, label, values, lines};
+    for (ColumnValue& v : row)
+        v.kind = ColumnValue::Kind::Absent;
+    PlotReading r{parcel, row, lines};
     if (!ReadDate(r))
         return ParcelOutcome::Fail;
     r.SetTextOrNull(colCadastralBlock, ChildText(parcel, "CadastralBlock"));

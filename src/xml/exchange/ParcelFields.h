@@ -2,13 +2,13 @@
 // The columns of one plot read from its element of a list for rating, with the protocol lines
 // that the reading gives. Nothing here touches the database.
 
-#include "xml/bindings/XMLDoc.h"
+#include "xml/exchange/PlotElement.h"
 
 #include <QSet>
 #include <QStringList>
-#include <QVariant>
 
 #include <array>
+#include <string_view>
 #include <optional>
 
 namespace velm::xml::exchange {
@@ -36,13 +36,18 @@ const char* ParcelColumnName(int column);
 // The column's width in characters; 0 for a column without a limit.
 int ParcelColumnWidth(int column);
 
-// What the reading decided for each column: absent keeps the stored value, a null QVariant
-// stores NULL, anything else is stored.
-struct ParcelValues {
-    std::array<std::optional<QVariant>, ParcelColumnCount> columns;
-    void Set(ParcelColumn column, const QVariant& value) { columns[column] = value; }
-    void SetNull(ParcelColumn column) { columns[column] = QVariant(); }
+// A column's value in the form SQLite stores it: numbers as numbers, a date as "yyyy-MM-dd",
+// texts in UTF-8. The reading makes it, so that storing a plot (on another thread) only binds
+// bytes that stay put until the row is written.
+struct ColumnValue {
+    enum class Kind : quint8 { Absent, Null, Integer, Real, Text };
+    Kind kind = Kind::Absent;  // Absent keeps the stored value
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray text;
 };
+// What the reading decided for each column.
+using ParcelRow = std::array<ColumnValue, ParcelColumnCount>;
 
 struct ListLoadContext {
     QString projectRegion;   // the first two characters of the project's address code
@@ -55,20 +60,24 @@ enum class ParcelOutcome {
     Fail,   // the plot is left out as an error ("ошибка при добавлении участка")
 };
 
-// Reads every column of one plot element (all but its number). `label` names the plot in the
-// lines. Lines are appended in the order of the steps.
-ParcelOutcome ReadParcelFields(IXMLNode& parcel, const QString& label, const ListLoadContext& context,
-                               ParcelValues& values, QStringList& lines);
+// An element of a plot as the list reader expanded it, read as the typed bindings read it:
+// a child element or an attribute by its exact name, and the text of an element that holds a
+// single text node (anything else raises EXMLDocError). Reading straight from libxml2's nodes
+// spares the loader a node object and a string copy per field on lists of 10^5 plots.
+// Reads every column of one plot element (all but its number). Lines are appended in the
+// order of the steps, each without the "Участок <label>" that starts it in the protocol: the
+// label (the number as given, or its normal form for a plot the project has) is known only
+// once the plot is looked up.
+ParcelOutcome ReadParcelFields(const ListElement& parcel, const ListLoadContext& context, ParcelRow& row,
+                               QStringList& lines);
 
 // A number as a list writes it: "." as decimal point, optional sign and exponent, blanks at
 // both ends. Empty when the text is not exactly one such number.
 std::optional<double> ReadListNumber(const QString& text);
+std::optional<double> ReadListNumber(std::string_view text);
 
 // The factor of an area unit code to square metres, or of a cost unit code to roubles.
-std::optional<double> AreaUnitFactor(const QString& code);
-std::optional<double> CostUnitFactor(const QString& code);
-
-// The first child node of that name (exact, case-sensitive), or empty.
-std::shared_ptr<IXMLNode> FindChildByName(IXMLNode& node, const QString& name);
+std::optional<double> AreaUnitFactor(std::string_view code);
+std::optional<double> CostUnitFactor(std::string_view code);
 
 }  // namespace velm::xml::exchange

@@ -7,6 +7,9 @@
 
 #include "platform/db/Connection.h"
 
+#include <QByteArray>
+#include <QHash>
+
 #include <map>
 #include <optional>
 
@@ -16,14 +19,17 @@ class ParcelTableWriter {
 public:
     explicit ParcelTableWriter(db::Connection& connection);
 
-    // The first row (by ID) whose CadastralNo equals the number.
-    std::optional<qint64> Find(const QString& number);
-    void Update(qint64 id, const ParcelValues& values);
-    qint64 Insert(const QString& number, const QString& asReceived, const ParcelValues& values);
+    // The first row (by ID) whose CadastralNo equals the number (UTF-8; a normal number, so
+    // case does not matter).
+    std::optional<qint64> Find(const QByteArray& number);
+    void Update(qint64 id, const ParcelRow& row);
+    qint64 Insert(const QByteArray& number, const QByteArray& asReceived, const ParcelRow& row);
 
 private:
     db::Statement& Prepared(quint32 mask, bool insert);
-    static quint32 MaskOf(const ParcelValues& values);
+    static quint32 MaskOf(const ParcelRow& row);
+    // Binds the given columns from `index` on; returns the next index.
+    int BindColumns(db::Statement& statement, int index, const ParcelRow& row);
 
     db::Connection& m_connection;
     db::Statement m_find;
@@ -31,6 +37,10 @@ private:
     std::map<quint32, db::Statement> m_inserts;
     int m_defaultCalcNo = 0;  // the calculation type a new row gets from the table's default
     std::optional<db::Statement> m_calcTypeRow;  // its row in that type's table
+    // A table without plots when the load began (a new project) is searched in memory: only the
+    // rows added since can match.
+    bool m_startedEmpty = false;
+    QHash<QByteArray, qint64> m_added;
 };
 
 }  // namespace velm::xml::exchange

@@ -254,6 +254,13 @@ TEST(ListLoader, PlotRulesCaseByCase)
          {}, {{"Utilization", QVariant()}, {"RazrIsp", QVariant()}, {"RazrIspDoc", " под огород"}}},
         {"an empty document text is a text", kRaw, {{"5Use", "<Utilization Utilization=\"141001010000\" ByDoc=\"\"/>"}},
          {}, {{"RazrIspDoc", ""}}},
+        {"numbers in other forms", kRaw,
+         {{"1Area", "<Area><Area> +1.5e3 </Area><Unit>055</Unit></Area>"}, {"4CadastralCost", "<CadastralCost Value=\"-0.5\" Unit=\"384\"/>"}},
+         {}, {{"Area", 1500.0}, {"CurCost", -500.0}}},
+        {"blank address parts and a no-break space", kRaw,
+         {{"2Location", "<Location><Address><KLADR>2300000100000</KLADR><Region>23</Region><District Name=\" \" Type=\"\"/>"
+                        "<City Name=\"Южный\u00A0\" Type=\" г\"/><Street Name=\"Мира\" Type=\"ул\"/></Address></Location>"}},
+         {}, {{"Address", "г. Южный, ул. Мира"}}},
         {"inner numbers of blanks only", kRaw,
          {{"6Inner", "<InnerCadastralNumbers><CadastralNumber> </CadastralNumber></InnerCadastralNumbers>"}},
          {}, {{"InnerCadastralNos", QVariant()}}},
@@ -281,6 +288,24 @@ TEST(ListLoader, PlotRulesCaseByCase)
             }
         }
     }
+}
+
+// In a project without plots, a number the list gives twice is added once, then updated and
+// named by its normal number.
+TEST(ListLoader, ANumberGivenTwiceIsAddedThenUpdated)
+{
+    ExchangeProject project;
+    const PlotCase first = {"", kRaw, {}, {}, {}};
+    const PlotCase second = {"", kPlot, {{"1Area", "<Area><Area>700</Area><Unit>055</Unit></Area>"}, {"4CadastralCost", ""}}, {}, {}};
+    Recorder recorder;
+    const ListLoadResult result = Load(project, ListBytes(PlotXml(first) + PlotXml(second)), recorder);
+    EXPECT_EQ(result.loaded, 2);
+    EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0001 -> Отсутствует элемент \"CadastralCost\"",
+                                           "Загружено 2 участков из 2"}));
+    EXPECT_EQ(project.plotCount(), 1);
+    EXPECT_EQ(project.value(kPlot, "CadastralNo2").toString(), kRaw);  // as first given
+    EXPECT_DOUBLE_EQ(project.value(kPlot, "Area").toDouble(), 700);
+    EXPECT_TRUE(project.value(kPlot, "CurCost").isNull());
 }
 
 TEST(ListLoader, RefusedFilesStoreNothing)

@@ -80,8 +80,8 @@ void SheetStream::finish(End end, const QString& error) {
 }
 
 void SheetStream::Utf8Strings::appendTo(SheetData& sheet) const {
-    std::uint32_t begin = 0;
-    for (const std::uint32_t end : ends) {
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
         sheet.addSharedString(QString::fromUtf8(bytes.data() + begin, static_cast<qsizetype>(end - begin)));
         begin = end;
     }
@@ -135,7 +135,7 @@ QString SheetStream::error() const {
 
 void SheetStream::addSharedString(std::string_view utf8) {
     shared_.bytes.append(utf8);
-    shared_.ends.push_back(static_cast<std::uint32_t>(shared_.bytes.size()));
+    shared_.ends.push_back(shared_.bytes.size());
     ++sharedCount_;
     if (shared_.ends.size() >= kSharedPerBlock) push({std::exchange(shared_, {}), SheetData(), blockStart_});
 }

@@ -55,7 +55,7 @@ private:
     // them into texts, and the reader goes on to the rows sooner.
     struct Utf8Strings {
         std::string bytes;
-        std::vector<std::uint32_t> ends;
+        std::vector<std::size_t> ends;
         void appendTo(SheetData& sheet) const;
     };
     struct Block {

@@ -3,8 +3,8 @@
 // a formula cell gives its cached result.
 #include "WorkbookReader.h"
 #include "CellSink.h"
+#include "IsolatedXlsxRead.h"
 #include <QFile>
-#include <QFileInfo>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <QDate>
@@ -192,16 +192,17 @@ SheetData ReadXlsxFile(const QString& path) {
     return sheet;
 }
 
-void ReadXlsxInto(const QString& path, CellSink& sheet) {
-    const QFileInfo info(path);
-    if (!info.isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
+    return WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason));
+}
+
+void ReadXlsxInProcess(const QString& path, CellSink& sheet) {
     try {
         Factory factory(sheet);
         orcus::orcus_xlsx reader(&factory);
         reader.read_file(std::string(QFile::encodeName(path).constData()));
     } catch (const std::exception& e) {
-        throw WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).")
-                                .arg(path, QString::fromLocal8Bit(e.what())));
+        throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -2,18 +2,11 @@
 #include "JetDatabase.h"
 #include "JetError.h"
 #include "SqliteTableCopy.h"
+#include "platform/ForkedChild.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <chrono>
 #include <cstring>
-#include <csignal>
-#include <poll.h>
-#include <sys/wait.h>
-#include <vector>
-#include <unistd.h>
+#include <system_error>
 
 namespace velm::jet {
 
@@ -23,18 +16,6 @@ namespace {
 constexpr char kCopied = 'C';
 constexpr char kRefused = 'R';        // readable, but not what was asked for
 constexpr char kDamaged = 'D';
-
-void writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= size_t(n);
-    }
-}
 
 // Reads the Jet file into an in-memory database; returns the report for the parent: the
 // database's serialised image after kCopied, or the reason after one of the other kinds.
@@ -75,70 +56,23 @@ void takeImage(db::Connection& dst, const char* schema, const std::string& repor
     if (rc != SQLITE_OK) throw db::DbError("cannot take over the copy of the Jet file", rc);
 }
 
-// Runs in the child. Never returns.
-[[noreturn]] void copyInChild(int report, const QString& path, const QStringList& tables) {
-    writeAll(report, copyToImage(path, tables));
-    ::close(report);
-    // No destructors, no exit handlers: they belong to the parent's objects.
-    ::_exit(0);
-}
-
-// Reads the child's report until it closes the pipe, the time limit passes or it dies.
-std::string readReport(int fd, pid_t child, bool& timedOut) {
-    std::string report;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kJetReaderTimeLimitSeconds);
-    static constexpr size_t kChunk = 1 << 16;
-    std::vector<char> buffer(kChunk);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            ::kill(child, SIGKILL);
-            return report;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno != EINTR) return report;
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return report;
-        report.append(buffer.data(), size_t(n));
-    }
-}
-
-std::string describeEnd(int status, bool timedOut) {
-    if (timedOut) return "the reader did not finish in time";
-    if (WIFSIGNALED(status)) return "the reader stopped on signal " + std::to_string(WTERMSIG(status));
-    if (WIFEXITED(status)) return "the reader ended with status " + std::to_string(WEXITSTATUS(status));
-    return "the reader ended abnormally";
-}
-
 }  // namespace
 
 void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw JetError("cannot start the reader of " + path.toStdString());
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
+    std::string report;
+    velm::ChildEnd end;
+    try {
+        end = RunForkedChild(
+            [&](int fd) {
+                const std::string message = copyToImage(path, tables);
+                WriteAll(fd, message.data(), message.size());
+            },
+            [&](const char* data, std::size_t size) { report.append(data, size); }, kJetReaderTimeLimitSeconds);
+    } catch (const std::system_error&) {
         throw JetError("cannot start the reader of " + path.toStdString());
     }
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        copyInChild(pipeFds[1], path, tables);
-    }
-    ::close(pipeFds[1]);
-    bool timedOut = false;
-    const std::string report = readReport(pipeFds[0], child, timedOut);
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    const bool finished = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty();
-    if (!finished) throw JetFileDamaged(path.toStdString() + ": " + describeEnd(status, timedOut));
+    if (end.clean && report.empty()) end.reason = "the reader ended with status 0";
+    if (!end.clean || report.empty()) throw JetFileDamaged(path.toStdString() + ": " + end.reason);
     if (report[0] == kRefused) throw JetError(report.substr(1));
     if (report[0] != kCopied) throw JetFileDamaged(path.toStdString() + ": " + report.substr(1));
 

@@ -1,0 +1,247 @@
+#include "IsolatedXlsxRead.h"
+#include "CellSink.h"
+#include "platform/ForkedChild.h"
+#include <QFileInfo>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace velm::excel {
+
+namespace {
+
+// One record per sink call, in this machine's byte order: a kind byte, then the fields.
+enum Kind : char {
+    kSharedString = 'S',  // u32 length, UTF-8 bytes
+    kSharedCell = 'R',    // i32 row, i32 column, u32 shared index
+    kText = 'T',          // i32 row, i32 column, u32 length, UTF-16 units
+    kNumber = 'N',        // i32 row, i32 column, double
+    kBool = 'B',          // i32 row, i32 column, u8
+    kEnd = 'E',           // the sheet was read through
+    kError = 'X',         // u32 length, UTF-16 units: the reader's message
+};
+
+// The child's sink: records gathered into large writes to the pipe.
+class RecordWriter : public CellSink {
+public:
+    explicit RecordWriter(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 1024); }
+
+    void addSharedString(std::string_view utf8) override {
+        put(kSharedString);
+        putBytes(utf8.data(), utf8.size());
+        flushIfFull();
+    }
+    void setSharedString(int row, int column, std::uint32_t index) override {
+        putCell(kSharedCell, row, column);
+        put(index);
+        flushIfFull();
+    }
+    void setText(int row, int column, const QString& s) override {
+        putCell(kText, row, column);
+        putText(s);
+        flushIfFull();
+    }
+    void setNumber(int row, int column, double value) override {
+        putCell(kNumber, row, column);
+        put(value);
+        flushIfFull();
+    }
+    void setBool(int row, int column, bool value) override {
+        putCell(kBool, row, column);
+        put(std::uint8_t(value));
+        flushIfFull();
+    }
+    void end() {
+        put(kEnd);
+        flush();
+    }
+    void error(const QString& message) {
+        put(kError);
+        putText(message);
+        flush();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 16;
+
+    template <typename T>
+    void put(T value) {
+        const auto* p = reinterpret_cast<const char*>(&value);
+        buffer_.append(p, sizeof value);
+    }
+    void putCell(Kind kind, int row, int column) {
+        put(kind);
+        put(std::int32_t(row));
+        put(std::int32_t(column));
+    }
+    void putBytes(const char* data, std::size_t size) {
+        put(std::uint32_t(size));
+        buffer_.append(data, size);
+    }
+    void putText(const QString& s) {
+        put(std::uint32_t(s.size()));
+        buffer_.append(reinterpret_cast<const char*>(s.utf16()), std::size_t(s.size()) * sizeof(char16_t));
+    }
+    void flushIfFull() {
+        if (buffer_.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        // Nobody to read: the parent has given up on this child.
+        if (!WriteAll(fd_, buffer_.data(), buffer_.size())) ::_exit(1);
+        buffer_.clear();
+    }
+
+    int fd_;
+    std::string buffer_;
+};
+
+// The parent's side: takes the bytes as they arrive and replays every whole record.
+class RecordReplay {
+public:
+    explicit RecordReplay(CellSink& sink) : sink_(sink) {}
+
+    void take(const char* data, std::size_t size) {
+        pending_.append(data, size);
+        std::size_t at = 0;
+        while (!finished() && replayOne(at)) {
+        }
+        pending_.erase(0, at);
+        if (finished() && !pending_.empty()) throw std::runtime_error("the reader sent more after its end");
+    }
+
+    bool sawEnd() const { return sawEnd_; }
+    bool sawError() const { return sawError_; }
+    const QString& error() const { return error_; }
+    bool finished() const { return sawEnd_ || sawError_; }
+
+private:
+    // Replays the record at `at` and moves past it; false when it has not fully arrived.
+    bool replayOne(std::size_t& at) {
+        Reader r{pending_, at};
+        std::int32_t row = 0, column = 0;
+        char kind = 0;
+        if (!r.get(kind)) return false;
+        switch (kind) {
+        case kSharedString: {
+            std::string_view bytes;
+            if (!r.getBytes(bytes)) return false;
+            at = r.at;
+            sink_.addSharedString(bytes);
+            return true;
+        }
+        case kSharedCell: {
+            std::uint32_t index = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(index)) return false;
+            at = r.at;
+            sink_.setSharedString(row, column, index);
+            return true;
+        }
+        case kText: {
+            QString s;
+            if (!r.get(row) || !r.get(column) || !r.getText(s)) return false;
+            at = r.at;
+            sink_.setText(row, column, s);
+            return true;
+        }
+        case kNumber: {
+            double value = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
+            at = r.at;
+            sink_.setNumber(row, column, value);
+            return true;
+        }
+        case kBool: {
+            std::uint8_t value = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
+            at = r.at;
+            sink_.setBool(row, column, value != 0);
+            return true;
+        }
+        case kEnd:
+            at = r.at;
+            sawEnd_ = true;
+            return true;
+        case kError:
+            if (!r.getText(error_)) return false;
+            at = r.at;
+            sawError_ = true;
+            return true;
+        default: throw std::runtime_error("the reader sent an unknown record");
+        }
+    }
+
+    // Reads fields of a record from `bytes` at `at`, each false when not all of it is there yet.
+    struct Reader {
+        const std::string& bytes;
+        std::size_t at;
+        template <typename T>
+        bool get(T& value) {
+            if (bytes.size() - at < sizeof value) return false;
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+            at += sizeof value;
+            return true;
+        }
+        bool getBytes(std::string_view& out) {
+            std::uint32_t size = 0;
+            if (!get(size) || bytes.size() - at < size) return false;
+            out = std::string_view(bytes.data() + at, size);
+            at += size;
+            return true;
+        }
+        bool getText(QString& out) {
+            std::uint32_t units = 0;
+            if (!get(units) || (bytes.size() - at) / sizeof(char16_t) < units) return false;
+            out = QString(qsizetype(units), Qt::Uninitialized);
+            std::memcpy(out.data(), bytes.data() + at, std::size_t(units) * sizeof(char16_t));
+            at += std::size_t(units) * sizeof(char16_t);
+            return true;
+        }
+    };
+
+    CellSink& sink_;
+    std::string pending_;
+    bool sawEnd_ = false;
+    bool sawError_ = false;
+    QString error_;
+};
+
+void readInChild(int fd, const QString& path, XlsxChildRead read) {
+    RecordWriter out(fd);
+    try {
+        read(path, out);
+    } catch (const WorkbookError& e) {
+        out.error(e.text);
+        return;
+    }
+    out.end();
+}
+
+}  // namespace
+
+void ReadXlsxInto(const QString& path, CellSink& sink) { ReadXlsxIsolated(path, sink, ReadXlsxInProcess); }
+
+void ReadXlsxIsolated(const QString& path, CellSink& sink, XlsxChildRead read) {
+    if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+    RecordReplay replay(sink);
+    ChildEnd end;
+    try {
+        end = RunForkedChild([&](int fd) { readInChild(fd, path, read); },
+                             [&](const char* data, std::size_t size) { replay.take(data, size); },
+                             kXlsxReaderTimeLimitSeconds);
+    } catch (const WorkbookError&) {
+        throw;
+    } catch (const std::system_error& e) {
+        throw WorkbookError(QStringLiteral("Не удалось начать чтение файла \"%1\" (%2).")
+                                .arg(path, QString::fromLocal8Bit(e.what())));
+    } catch (const std::exception& e) {
+        // The sink stopped the read (a stop, a cancel), or the records made no sense.
+        throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
+    }
+    if (replay.sawError()) throw WorkbookError(replay.error());
+    if (!end.clean) throw XlsxDamaged(path, QString::fromStdString(end.reason));
+    if (!replay.sawEnd()) throw XlsxDamaged(path, QStringLiteral("the reader stopped before the end of the sheet"));
+}
+
+}  // namespace velm::excel

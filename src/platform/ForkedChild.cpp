@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -14,6 +15,7 @@ namespace velm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::size_t kPipeBytes = 1 << 20;
 
 // The running child: killed and reaped by whoever leaves before it is done with.
 class Child {
@@ -48,6 +50,9 @@ private:
 };
 
 [[noreturn]] void runInChild(int fd, const std::function<void(int)>& work) {
+    // A reader that crashes on a damaged file leaves no core image behind.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     int status = 0;
     try {
         work(fd);
@@ -61,8 +66,7 @@ private:
 
 // Hands the child's bytes to `take` until it closes the pipe; false when the time ran out.
 bool readAll(const Child& child, const std::function<void(const char*, std::size_t)>& take, int waitLimitSeconds) {
-    static constexpr std::size_t kChunk = 1 << 16;
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(kPipeBytes);
     auto left = std::chrono::milliseconds(std::chrono::seconds(waitLimitSeconds));
     for (;;) {
         if (left.count() <= 0) {
@@ -105,6 +109,9 @@ ChildEnd RunForkedChild(const std::function<void(int fd)>& work,
                         const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    // A roomier pipe than the usual 64 KB: fewer turns between writer and reader on long output
+    // (only a wish: the system may refuse it).
+    ::fcntl(pipeFds[0], F_SETPIPE_SZ, int(kPipeBytes));
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int error = errno;

@@ -80,7 +80,8 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         return result;
     }
     try {
-        db::Connection connection(dbPath);
+        // Opened, used and closed on this thread only (the stream's threads never touch it).
+        db::Connection connection(dbPath, db::Connection::Mode::ReadWrite, db::Connection::Threads::OneThread);
         // One file is one transaction. Pages that do not fit the cache go to the write-ahead
         // log before the commit, which costs less than growing a cache for the whole file
         // (page by page allocation) and keeps the memory of a large list small.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <new>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,16 @@ QString damaged(const QString& path, const QString& reason) {
     return QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason);
 }
 
+// The message of the WorkbookError the read throws.
+QString errorOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const WorkbookError& e) {
+        return e.text;
+    }
+    return QStringLiteral("(no error)");
+}
+
 // Any existing file will do: the child readers below do not open it.
 QString someFile(TestDir& dir) {
     const QString path = dir.file(QStringLiteral("книга.xlsx"));
@@ -68,12 +79,7 @@ TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError)
     const QString path = dir.file(QStringLiteral("обрыв.xlsx"));
     WriteRawXlsx(path, PlotRowsXml(2, 5), "</sheetData><![CDATA[");
     const QString expected = damaged(path, QStringLiteral("the reader stopped on signal 6"));
-    try {
-        ReadWorkbook(path);
-        ADD_FAILURE() << "no error";
-    } catch (const WorkbookError& e) {
-        EXPECT_EQ(e.text, expected);
-    }
+    EXPECT_EQ(errorOf([&] { ReadWorkbook(path); }), expected);
     // The same through the read that hands rows on while the file is read.
     std::atomic<bool> cancel{false};
     SheetStream stream(cancel);
@@ -110,12 +116,7 @@ TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSink sink;
-        try {
-            ReadXlsxIsolated(path, sink, c.read);
-            ADD_FAILURE() << "no error";
-        } catch (const WorkbookError& e) {
-            EXPECT_EQ(e.text, damaged(path, c.reason));
-        }
+        EXPECT_EQ(errorOf([&] { ReadXlsxIsolated(path, sink, c.read); }), damaged(path, c.reason));
     }
 }
 
@@ -123,15 +124,13 @@ TEST(IsolatedXlsxRead, TheReadersOwnMessageComesBackAsItIs) {
     TestDir dir;
     const QString path = someFile(dir);
     RecordingSink sink;
-    try {
+    const QString message = errorOf([&] {
         ReadXlsxIsolated(path, sink, [](const QString& p, CellSink& s) {
             sendFirstCells(s);
             throw XlsxDamaged(p, QStringLiteral("malformed_xml_error: «кавычки»"));
         });
-        ADD_FAILURE() << "no error";
-    } catch (const WorkbookError& e) {
-        EXPECT_EQ(e.text, damaged(path, QStringLiteral("malformed_xml_error: «кавычки»")));
-    }
+    });
+    EXPECT_EQ(message, damaged(path, QStringLiteral("malformed_xml_error: «кавычки»")));
     EXPECT_EQ(sink.calls, kFirstCells);
 }
 

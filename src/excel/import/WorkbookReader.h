@@ -31,7 +31,8 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nu
 // The single readers, for tests and benchmarks.
 SheetData ReadXlsxFile(const QString& path);
 SheetData ReadXlsFile(const QString& path);
-// Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order.
+// Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order. The parsing
+// runs in a child process (IsolatedXlsxRead.h): a file that crashes the parser gives a WorkbookError.
 class CellSink;
 void ReadXlsxInto(const QString& path, CellSink& sink);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that

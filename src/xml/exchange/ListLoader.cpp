@@ -88,7 +88,7 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         connection.exec(QStringLiteral("PRAGMA cache_size = -8192"));
         db::Transaction transaction(connection);
         ParcelTableWriter table(connection);
-        // The file is parsed on a thread of its own while the plots read so far are stored.
+        // The file is parsed and its plots read on threads of their own while the plots read so far are stored.
         ListPlotStream stream(fileName, context);
         PlotStore store(table, observer);
         while (!(result.cancelled = observer.Cancelled())) {

@@ -10,7 +10,6 @@
 // another thread costs both threads the allocator's locks).
 
 #include "xml/exchange/ParcelFields.h"
-#include "xml/exchange/PlotElement.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,13 +1,17 @@
 // Register benchmarks, each against the floor named beside it, measured in one run:
 //  1. the all-plots register over N plots sorted by a computed column (TotalCost): opening the
-//     lazy dataset (ordered key list + first window) against stepping the same ordered key query
-//     through the SQLite C API;
+//     lazy dataset (ordered key list + first window) against the same work done plainly through
+//     the SQLite C API (unsorted keys with their totals, std::sort, the first screen by key), and,
+//     for comparison, against the ordered key query sorted by SQLite;
 //  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
 //     set-based SQL in one transaction;
 //  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
+// Every measure's runs are interleaved with its floor's.
 // Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R] [--only list|type1|delete]
 //                        [--file PATH]  (the generated project is kept there and reused by later runs)
+#include "Interleaved.h"
 #include "PeakMemory.h"
+#include "PlainSortedKeys.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace velm;
 using namespace velm::registers;
@@ -72,76 +77,78 @@ void generate(const QString& path, const Sizes& s) {
     t.commit();
 }
 
-double best(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    double bestMs = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        if (prepare) prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        bestMs = std::min(bestMs, timer.nsecsElapsed() / 1e6);
-    }
-    return bestMs;
-}
-
 void registerOpen(const QString& path, const Sizes& s) {
     db::Connection c(path);
     ListRequest r;
     r.sortField = "TotalCost";
     r.sortAscending = false;
     const RegisterSettings settings = ReadRegisterSettings(c);
-    qint64 rawKeys = 0;
     int listed = 0;
-    QList<qint64> rawFirst, openFirst;
-    const double raw = best(s.runs, {}, [&] {
-        const ListQuery q = BuildRegisterList(c, settings, r);
-        db::Statement st = c.prepare(q.orderedKeySql());
-        BindParams(st, q.params);
-        rawKeys = 0;
-        rawFirst.clear();
-        while (st.step()) {
-            rawKeys += st.int64(0);
-            if (rawFirst.size() < 40) rawFirst << st.int64(0);
-        }
+    std::vector<long long> plainFirst;
+    QList<qint64> sortedFirst, openFirst;
+    const ListQuery q = BuildRegisterList(c, settings, r);
+    const auto bind = [&](sqlite3_stmt* st) { BindNamedParams(st, q.params); };
+    const std::vector<double> ms = BestInterleaved(s.runs, {
+        // The floor: the program's own work done plainly (unsorted keys with their totals stepped
+        // through the C API, sorted by std::sort, the first screen's rows read by key).
+        {{}, [&] {
+             const PlainSortedKeys p = PlainSortedKeysAndFirstScreen(c.handle(), q.sql, q.keyColumn, "TotalCost",
+                                                                     !r.sortAscending, 40, bind);
+             plainFirst.assign(p.keys.begin(), p.keys.begin() + std::min<size_t>(40, p.keys.size()));
+         }},
+        // The register: the lazy dataset opened as the page opens it.
+        {{}, [&] {
+             db::DataSet ds(&c);
+             BuildRegisterList(c, settings, r).applyTo(ds);
+             ds.open();
+             openFirst.clear();
+             for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) {
+                 ds.field("TotalCost").value();
+                 openFirst << ds.field("ID").value().toLongLong();
+             }
+             listed = ds.recordCount();
+         }},
+        // For comparison: the ordered key query sorted by SQLite (the earlier floor).
+        {{}, [&] {
+             db::Statement st = c.prepare(q.orderedKeySql());
+             BindParams(st, q.params);
+             sortedFirst.clear();
+             while (st.step())
+                 if (sortedFirst.size() < 40) sortedFirst << st.int64(0);
+         }},
     });
-    const double open = best(s.runs, {}, [&] {
-        db::DataSet ds(&c);
-        BuildRegisterList(c, settings, r).applyTo(ds);
-        ds.open();
-        // The first paint reads the rows of the first screen.
-        openFirst.clear();
-        for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) {
-            ds.field("TotalCost").value();
-            openFirst << ds.field("ID").value().toLongLong();
-        }
-        listed = ds.recordCount();
-    });
-    std::printf("all-plots register, %d plots sorted by TotalCost (descending)\n", listed);
-    std::printf("  raw C API ordered key query: %.0f ms\n", raw);
-    std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", open, open / raw);
-    std::printf("  first screen the same as the raw query's: %s\n", rawFirst == openFirst ? "yes" : "NO");
+    const QList<qint64> plain(plainFirst.begin(), plainFirst.end());
+    std::printf("all-plots register, %d plots sorted by TotalCost (descending), best of %d interleaved runs\n", listed, s.runs);
+    std::printf("  plain C API: unsorted keys + std::sort + first screen (floor): %.0f ms\n", ms[0]);
+    std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", ms[1], ms[1] / ms[0]);
+    std::printf("  ordered key query sorted by SQLite: %.0f ms  (register %.2fx of it)\n", ms[2], ms[1] / ms[2]);
+    std::printf("  first screen the same in all three: %s\n",
+                plain == openFirst && sortedFirst == openFirst ? "yes" : "NO");
 }
 
 void type1Region(const QString& path, const Sizes& s) {
     db::Connection c(path);
-    const double floor = best(s.runs, {}, [&] {
-        db::Transaction t(c);
-        c.exec("CREATE TEMP TABLE IF NOT EXISTS ZorMean (ZorID INTEGER PRIMARY KEY, Value REAL)");
-        c.exec("DELETE FROM temp.ZorMean");
-        c.exec("INSERT INTO temp.ZorMean SELECT ZorPochvy.ZorID, ROUND(SUM(ZorPochvy.Area / t.Total * ZorPochvy.SCCost) "
-               "* 0.0001, 6) FROM ZorPochvy JOIN (SELECT ZorID, ROUND(SUM(Area), 6) AS Total FROM ZorPochvy GROUP BY ZorID) t "
-               "ON t.ZorID = ZorPochvy.ZorID GROUP BY ZorPochvy.ZorID");
-        c.exec("UPDATE Parcels SET SCCost = m.Value, Cost = m.Value * Parcels.Area FROM Type1 JOIN temp.ZorMean m "
-               "ON m.ZorID = Type1.ZorID WHERE Parcels.ID = Type1.ParcelID");
-        t.commit();
-    });
     Type1Valuation::Result result;
-    const double ours = best(s.runs, {}, [&] {
-        Type1MeanCache cache;
-        Type1Valuation v(c, cache);
-        const QList<qint64> landUsers = Type1Valuation::LandUsersUnder(c, {QStringLiteral("3400000000000")});
-        result = v.Value(landUsers);
+    const std::vector<double> ms = BestInterleaved(s.runs, {
+        {{}, [&] {
+             db::Transaction t(c);
+             c.exec("CREATE TEMP TABLE IF NOT EXISTS ZorMean (ZorID INTEGER PRIMARY KEY, Value REAL)");
+             c.exec("DELETE FROM temp.ZorMean");
+             c.exec("INSERT INTO temp.ZorMean SELECT ZorPochvy.ZorID, ROUND(SUM(ZorPochvy.Area / t.Total * ZorPochvy.SCCost) "
+                    "* 0.0001, 6) FROM ZorPochvy JOIN (SELECT ZorID, ROUND(SUM(Area), 6) AS Total FROM ZorPochvy GROUP BY ZorID) t "
+                    "ON t.ZorID = ZorPochvy.ZorID GROUP BY ZorPochvy.ZorID");
+             c.exec("UPDATE Parcels SET SCCost = m.Value, Cost = m.Value * Parcels.Area FROM Type1 JOIN temp.ZorMean m "
+                    "ON m.ZorID = Type1.ZorID WHERE Parcels.ID = Type1.ParcelID");
+             t.commit();
+         }},
+        {{}, [&] {
+             Type1MeanCache cache;
+             Type1Valuation v(c, cache);
+             const QList<qint64> landUsers = Type1Valuation::LandUsersUnder(c, {QStringLiteral("3400000000000")});
+             result = v.Value(landUsers);
+         }},
     });
+    const double floor = ms[0], ours = ms[1];
     std::printf("type-1 region valuation, %d plots in %d land users\n", result.plotsWritten, result.landUsersValued);
     std::printf("  set-based SQL in one transaction (floor): %.0f ms\n", floor);
     std::printf("  valuation run: %.0f ms  ratio %.2fx\n", ours, ours / floor);
@@ -158,16 +165,19 @@ void deleteAll(const QString& path, const QString& dir, const Sizes& s) {
     ListRequest r;
     r.filter = "ID <= 100000";  // the first 100,000 plots
     int deleted = 0;
-    const double floor = best(s.runs, fresh, [&] {
-        db::Connection c(copy);
-        db::Transaction t(c);
-        c.exec("DELETE FROM Parcels WHERE ID <= 100000");
-        t.commit();
+    const std::vector<double> ms = BestInterleaved(s.runs, {
+        {fresh, [&] {
+             db::Connection c(copy);
+             db::Transaction t(c);
+             c.exec("DELETE FROM Parcels WHERE ID <= 100000");
+             t.commit();
+         }},
+        {fresh, [&] {
+             db::Connection c(copy);
+             deleted = DeleteListedPlots(c, BuildRegisterList(c, ReadRegisterSettings(c), r)).deleted;
+         }},
     });
-    const double ours = best(s.runs, fresh, [&] {
-        db::Connection c(copy);
-        deleted = DeleteListedPlots(c, BuildRegisterList(c, ReadRegisterSettings(c), r)).deleted;
-    });
+    const double floor = ms[0], ours = ms[1];
     std::printf("delete-all of %d listed plots with their type rows\n", deleted);
     std::printf("  one set-based DELETE (floor): %.0f ms\n", floor);
     std::printf("  delete-all: %.0f ms  ratio %.2fx\n", ours, ours / floor);

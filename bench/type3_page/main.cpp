@@ -1,10 +1,13 @@
 // The type-3 page in its calculation mode over a generated project (N type-3 plots with eight
 // numeric and two qualitative factors, one grouping split by the first factor): from the ribbon
 // action to the first paint of the grid with the grouping's root chosen (every plot listed),
-// against the raw ordered key query of the same list stepped to the end. Best of the runs.
+// against the raw ordered key query of the same list stepped to the end; sorted by TotalCost,
+// against the same work done plainly (unsorted keys, std::sort, the first screen by key).
+// Best of the runs, the measures interleaved in each run.
 //
 //   bench_type3_page [--plots 100000] [--runs 5]
 #include "BenchWindow.h"
+#include "PlainSortedKeys.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
 #include "core/MainWindow.h"
@@ -143,15 +146,15 @@ int main(int argc, char** argv) {
         best[2] = std::min(best[2], ms(t));
 
         // Sorted by a computed column (a header click): the page re-reads its list, against the
-        // raw ordered key query of the same order.
+        // same work done plainly (unsorted keys with their totals, std::sort, the first screen
+        // read by key).
         t.restart();
         r.sortField = QStringLiteral("TotalCost");
         r.sortAscending = false;
-        db::Statement sortedKeys =
-            dm->ADOConnection.prepare(registers::BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r)
-                                          .orderedKeySql());
-        registers::BindParams(sortedKeys, q.params);
-        while (sortedKeys.step()) {}
+        const registers::ListQuery sorted =
+            registers::BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r);
+        PlainSortedKeysAndFirstScreen(dm->ADOConnection.handle(), sorted.sql, sorted.keyColumn, QStringLiteral("TotalCost"),
+                                      true, 40, [&](sqlite3_stmt* st) { BindNamedParams(st, sorted.params); });
         best[3] = std::min(best[3], ms(t));
         grid::TTavDBGrid* g = frmType3->Grid();
         t.restart();
@@ -169,8 +172,8 @@ int main(int argc, char** argv) {
     std::printf("calculation mode painted (best):        %8.1f ms  (%.2fx the list query, %.2fx the key query)\n", best[1],
                 best[1] / best[2], best[1] / best[0]);
     std::printf("calculation mode painted (first, cold): %8.1f ms  (%.2fx the list query)\n", first, first / best[2]);
-    std::printf("raw ordered key query by TotalCost:     %8.1f ms\n", best[3]);
-    std::printf("sorted by TotalCost, painted:           %8.1f ms  (%.2fx the sorted key query)\n", best[4], best[4] / best[3]);
+    std::printf("plain sort by TotalCost + first screen: %8.1f ms\n", best[3]);
+    std::printf("sorted by TotalCost, painted:           %8.1f ms  (%.2fx the plain sort)\n", best[4], best[4] / best[3]);
     dm = nullptr;
     WndMain = nullptr;
     return 0;

@@ -1,7 +1,7 @@
 #include "formZors.h"
 #include "core/DataMode.h"
 #include "core/MainWindow.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "core/shell/formTreeKLADR.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"

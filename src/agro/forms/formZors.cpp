@@ -1,6 +1,6 @@
 #include "formZors.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/KladrAddress.h"
 #include "core/shell/formTreeKLADR.h"
 #include "platform/AppMessageBox.h"

@@ -8,7 +8,7 @@
 #include "agro/forms/formZorPochvy.h"
 #include "BenchWindow.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"

@@ -2,7 +2,7 @@
 // The page benchmarks' setting: a project file opened into the data module and a main window
 // shown over it for the administrator (run with the offscreen platform).
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include <QApplication>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "PlainSortedKeys.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"

@@ -4,7 +4,7 @@
 #include "CropPricesPageFixture.h"
 #include "SheetReadBack.h"
 #include "agro/forms/formVegetableCost.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formProgress.h"

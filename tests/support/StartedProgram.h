@@ -5,7 +5,7 @@
 #include "TempDir.h"
 #include "app/Startup.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>

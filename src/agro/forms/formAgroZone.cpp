@@ -1,7 +1,7 @@
 #include "formAgroZone.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/formLogin.h"

@@ -2,7 +2,7 @@
 #include "CalcPochvyFigures.h"
 #include "agro/calc/Crops.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/DisplayFormat.h"

@@ -1,7 +1,7 @@
 #include "formEcoInd.h"
 #include "CalcPochvyFigures.h"
 #include "agro/calc/Crops.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/ProjectVars.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"

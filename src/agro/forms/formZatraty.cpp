@@ -1,6 +1,6 @@
 #include "formZatraty.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "platform/db/DataSet.h"
 #include <QToolButton>
 

@@ -9,7 +9,7 @@
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/GridFunctions.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"

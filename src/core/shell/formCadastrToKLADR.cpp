@@ -1,5 +1,5 @@
 #include "formCadastrToKLADR.h"
-#include "KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "formLogin.h"
 #include "GridFunctions.h"
 #include "core/shell/AddressTreeDrop.h"

@@ -1,5 +1,5 @@
 #include "ExcelImportRegistration.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "formImportExcel.h"
 #include "formRelationExcel.h"

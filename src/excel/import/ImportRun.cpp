@@ -134,9 +134,11 @@ private:
 // rest is read, its progress steps growing as its rows come.
 constexpr int kRowsBeforeStoring = 16384;
 
-// The run over an .xlsx read on a thread of its own while its rows are stored. The run is one
-// transaction, ended once the read has ended: an unreadable workbook leaves the database as it
-// was. Nothing when the file gives its rows out of order (it is then read whole instead).
+// The run over an .xlsx read on a thread of its own while its rows are stored. While the
+// workbook is still being read the rows stay in one transaction, so that an unreadable workbook
+// leaves the database as it was; once the read has ended, the row loop commits a batch of rows
+// at a time (as a sheet read whole is stored) and the last batch is committed here. Nothing when
+// the file gives its rows out of order (it is then read whole instead).
 std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry& loader, ImportObserver& observer,
                                          const std::atomic<bool>& cancel) {
     SheetStream stream(cancel);

@@ -1,5 +1,5 @@
 #include "formAddFactor.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "formFactors.h"
 #include "platform/AppMessageBox.h"
 #include <QCheckBox>

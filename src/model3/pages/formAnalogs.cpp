@@ -5,7 +5,7 @@
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"

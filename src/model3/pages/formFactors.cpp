@@ -1,6 +1,6 @@
 #include "formFactors.h"
 #include "core/ChangeHistory.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/ModellingHandlers.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"

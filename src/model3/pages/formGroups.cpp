@@ -2,7 +2,7 @@
 #include "GroupTree.h"
 #include "formAddGroupFactor.h"
 #include "core/ChangeHistory.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
 #include "model3/engine/Groupings.h"

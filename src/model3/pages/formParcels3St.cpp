@@ -16,7 +16,7 @@
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 #include "model3/engine/FisherTable.h"

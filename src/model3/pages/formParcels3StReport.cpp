@@ -1,5 +1,5 @@
 // The modelling report of the modelling page: the workbook of the chosen subgroup's models.
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/FileDialogs.h"
 #include "excel/export/OfficeConverter.h"
 #include "formParcels3St.h"

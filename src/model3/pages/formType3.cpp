@@ -4,7 +4,7 @@
 #include "formWhatGroupToExcel.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"

@@ -1,6 +1,6 @@
 #include "RegisterList.h"
 #include "MinCostRule.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QRegularExpression>

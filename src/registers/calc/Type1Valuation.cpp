@@ -1,6 +1,6 @@
 #include "Type1Valuation.h"
 #include "RegisterList.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include <QSet>

@@ -2,7 +2,7 @@
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/GridFunctions.h"

@@ -1,7 +1,7 @@
 #include "formParcels.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/pages/PlotRowMenu.h"
 #include "core/shell/PageColumns.h"

@@ -1,5 +1,5 @@
 #include "StatPages.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 
 namespace velm {
 

@@ -2,7 +2,7 @@
 #include "formStatGraph.h"
 #include "core/DataMode.h"
 #include "core/Functions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"

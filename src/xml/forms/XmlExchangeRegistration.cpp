@@ -5,7 +5,7 @@
 #include "xml/forms/formProgressFD.h"
 #include "xml/forms/formLoadXML.h"
 
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "core/ProjectVars.h"
 

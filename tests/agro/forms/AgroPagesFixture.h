@@ -9,7 +9,7 @@
 #include "agro/forms/formZatraty.h"
 #include "agro/forms/formZorPochvy.h"
 #include "agro/forms/formZors.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "platform/db/DataSet.h"
 #include <QAction>

@@ -2,7 +2,7 @@
 // The crop-prices page shown in a main window over a project made from the template.
 #include "ProjectFixture.h"
 #include "agro/forms/formVegetableCost.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "platform/db/DataSet.h"
 #include <QAction>

@@ -1,7 +1,7 @@
 // The address tree of the project's region, the address pickers, the list of address codes and
 // the mapping of cadastral districts to classifier districts.
 #include "ShellWindowFixture.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "core/shell/formKLADRs.h"
 #include "core/shell/formTreeKLADR.h"
 #include <QTreeWidget>

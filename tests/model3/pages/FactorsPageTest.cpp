@@ -1,7 +1,7 @@
 // The factors page over a project file: adding, changing and deleting factors with their
 // columns, and a failing column statement rolled back and shown.
 #include "PageFixture.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/formFactors.h"
 #include "platform/db/DataSet.h"

@@ -2,7 +2,7 @@
 // dialog, subgroups built from its ranges, and the break deleted again.
 #include "DialogScript.h"
 #include "PageFixture.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/formAddGroupFactor.h"

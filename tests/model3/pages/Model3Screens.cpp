@@ -1,7 +1,7 @@
 // Takes screenshots of the modelling pages over a small project (not a test):
 //   xvfb-run -a -s "-screen 0 1600x1000x24" model3_screens <output folder>
 #include "Model3Project.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/Model3Pages.h"

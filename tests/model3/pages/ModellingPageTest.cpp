@@ -2,7 +2,7 @@
 // formulas, choosing a model and applying it, marking factors, the reference plot.
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/engine/Groupings.h"
 #include "model3/engine/ModelApplication.h"

@@ -2,7 +2,7 @@
 // A main window over the modelling project (Model3Project) as the administrator, in which a
 // test creates one page and shows it through its ribbon action.
 #include "Model3Project.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include <QAction>
 #include <gtest/gtest.h>

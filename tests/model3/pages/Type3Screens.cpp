@@ -1,7 +1,7 @@
 // Screenshots of the type-3 plots page in both modes and of the factor editor, and the modelling
 // report of the first subgroup written next to them (part of model3_screens, not a test).
 #include "Model3Project.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formLogin.h"
 #include "model3/engine/ModelRecords.h"

@@ -4,7 +4,7 @@
 #include "StartedProgram.h"
 #include "TempDir.h"
 #include "app/Startup.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"

@@ -3,7 +3,7 @@
 // caps and their rollback on a failure, the chart's series against the grid, a grouping chosen.
 #include "StartedProgram.h"
 #include "TempDir.h"
-#include "core/MainWindow.h"
+#include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"

@@ -1,6 +1,6 @@
 #include "ComboFill.h"
 #include "core/DataMode.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include <QComboBox>

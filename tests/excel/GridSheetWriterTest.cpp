@@ -4,9 +4,16 @@
 #include "TempDir.h"
 #include "excel/export/ExportFile.h"
 #include "excel/export/ExportFileNames.h"
+#include "excel/export/ExportLeftovers.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace velm::excel;
@@ -138,16 +145,31 @@ TEST_F(GridSheetWriterTest, CancelKeepsTheRowsWrittenWithTheFooterRightAfterThem
 
 TEST_F(GridSheetWriterTest, AFailedSaveIsAnErrorAndLeavesNoFile) {
     const SheetModel model = registerModel();
-    struct Case { const char* name; QString target; bool hideOffice; };
+    // An office program that fails with its own English words on stderr.
+    QTemporaryDir bin;
+    {
+        QFile fake(bin.filePath(QStringLiteral("soffice")));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho 'Error: source file could not be loaded' >&2\nexit 1\n");
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    enum Office { Installed, Missing, Failing };
+    struct Case { const char* name; QString target; Office office; QString error; };
+    const QString ods = dir.file(QStringLiteral("Реестр.ods"));
     const Case cases[] = {
-        {"read-only file system", QStringLiteral("/proc/Реестр.xlsx"), false},
-        {"missing folder", dir.file(QStringLiteral("none/Реестр.xlsx")), false},
-        {"no office program to convert", dir.file(QStringLiteral("Реестр.ods")), true},
+        {"read-only file system", QStringLiteral("/proc/Реестр.xlsx"), Installed, {}},
+        {"missing folder", dir.file(QStringLiteral("none/Реестр.xlsx")), Installed, {}},
+        {"no office program to convert", ods, Missing,
+         QStringLiteral("Не удалось записать файл \"%1\": не найдена программа LibreOffice для записи в формате ods.").arg(ods)},
+        {"the office program fails", ods, Failing,
+         QStringLiteral("Не удалось записать файл \"%1\": LibreOffice не смог преобразовать книгу в формат ods.").arg(ods)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray savedPath = qgetenv("PATH");
-        if (c.hideOffice) qputenv("PATH", "/nonexistent");
+        if (c.office == Missing) qputenv("PATH", "/nonexistent");
+        if (c.office == Failing) qputenv("PATH", QFile::encodeName(bin.path()));
         MemoryRowSource rows(rowsOf(3));
         ExportFileTask task;
         task.path = c.target;
@@ -157,8 +179,136 @@ TEST_F(GridSheetWriterTest, AFailedSaveIsAnErrorAndLeavesNoFile) {
         qputenv("PATH", savedPath);
         EXPECT_EQ(r.status, ExportFileResult::Status::Failed);
         EXPECT_FALSE(r.error.isEmpty());
+        // The user is told in the system's words which file failed; the tool's text is for the log.
+        if (!c.error.isEmpty()) EXPECT_EQ(r.error, c.error);
         EXPECT_FALSE(QFileInfo::exists(task.path));
     }
     EXPECT_TRUE(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no work folder is left behind";
+}
+
+TEST_F(GridSheetWriterTest, FooterTotalsAreNumbersInTheFormatOfTheirColumns) {
+    // A total over the two value columns (merged) and one under the last: both numbers, in the
+    // format of the column they start in, as the data cells above them.
+    SheetModel model = registerModel();
+    model.footer = {{0, 0, 0, 0, QStringLiteral("Итого")},
+                    {0, 1, 0, 1, QStringLiteral("1 234,5"), false, HorzAlign::Right, 1234.5},
+                    {0, 2, 0, 2, QStringLiteral("3"), false, HorzAlign::Center, 3.0}};
+    SheetModel merged = model;
+    merged.footer[1].lastCol = 2;
+    merged.footer.pop_back();
+    struct Case { const char* name; const SheetModel* model; bool constantMemory; };
+    const Case cases[] = {{"single cells", &model, false}, {"single cells, constant memory", &model, true},
+                          {"merged total", &merged, false}, {"merged total, constant memory", &merged, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRowSource rows(rowsOf(2));
+        ExportFileTask task;
+        task.path = path("footer.xlsx");
+        task.model = c.model;
+        task.rows = &rows;
+        task.constantMemoryCells = c.constantMemory ? 0 : 1'000'000;
+        ASSERT_EQ(ExportGridFile(task, {}).status, ExportFileResult::Status::Written);
+        const ReadSheet s = ReadXlsxSheet(task.path);
+        ASSERT_TRUE(s.at(4, 1));
+        EXPECT_TRUE(s.at(4, 1)->number) << "a footer total is a number, not text";
+        EXPECT_EQ(s.text(4, 1), QStringLiteral("1234.5"));
+        EXPECT_EQ(s.numberFormatOfStyle.value(s.at(4, 1)->style), QStringLiteral("#,##0.0#"));
+        EXPECT_FALSE(s.at(4, 0)->number) << "a label stays text";
+        EXPECT_TRUE(s.boldOfStyle.value(s.at(4, 1)->style));
+        if (c.model == &model) {
+            ASSERT_TRUE(s.at(4, 2) && s.at(4, 2)->number);
+            EXPECT_EQ(s.numberFormatOfStyle.value(s.at(4, 2)->style), QStringLiteral("0.00"));
+        } else {
+            EXPECT_TRUE(s.merges.contains(QStringLiteral("B5:C5")));
+        }
+    }
+}
+
+TEST(FooterNumber, ReadsTotalsAsTheGridShowsThemAndNothingElse) {
+    struct Case { const char* text; std::optional<double> number; };
+    const Case cases[] = {
+        {"7834", 7834.0},       {"1234.5", 1234.5},     {"  -12 ", -12.0},
+        {"Итого", std::nullopt}, {"12 %", std::nullopt}, {"", std::nullopt},
+        {"12abc", std::nullopt}, {"nan", std::nullopt},  {"inf", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FooterNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+    // In a Russian desktop the grid groups with no-break blanks and shows a decimal comma.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(FooterNumber(QString::fromUtf8("1\u00A0234,5")), 1234.5);
+    EXPECT_EQ(FooterNumber(QStringLiteral("1 234,5")), 1234.5);
+    EXPECT_EQ(FooterNumber(QStringLiteral("0,25")), 0.25);
+    QLocale::setDefault(saved);
+}
+
+TEST_F(GridSheetWriterTest, TextsTooLongForACellAreCutAndCountedNonFiniteNumbersAreEmpty) {
+    SheetModel model = registerModel();
+    const QString longText = QString(kMaxCellTextLength + 10, QLatin1Char('a'));
+    // A long text whose cut would fall inside a surrogate pair keeps the pair whole or not at all.
+    const QString pairAtCut = QString(kMaxCellTextLength - 1, QLatin1Char('b')) + QString::fromUtf8("\U0001F600") + QStringLiteral("zz");
+    const std::vector<std::vector<QVariant>> data = {
+        {longText, QVariant(std::nan("")), QVariant(std::numeric_limits<double>::infinity())},
+        {pairAtCut, QVariant(-std::numeric_limits<double>::infinity()), QVariant(2.5)},
+        {QStringLiteral("короткий"), QVariant(1.0), QVariant(2.0)},
+    };
+    for (bool constantMemory : {false, true}) {
+        SCOPED_TRACE(constantMemory ? "constant memory" : "shared strings");
+        MemoryRowSource rows(data);
+        ExportFileTask task;
+        task.path = path("long.xlsx");
+        task.model = &model;
+        task.rows = &rows;
+        task.constantMemoryCells = constantMemory ? 0 : 1'000'000;
+        const ExportFileResult r = ExportGridFile(task, {});
+        ASSERT_EQ(r.status, ExportFileResult::Status::Written) << r.error.toStdString();
+        EXPECT_EQ(r.cutTexts, 2);
+        const ReadSheet s = ReadXlsxSheet(task.path);
+        EXPECT_EQ(s.text(2, 0), longText.left(kMaxCellTextLength)) << "the text is kept up to the limit";
+        EXPECT_EQ(s.text(3, 0), pairAtCut.left(kMaxCellTextLength - 1));
+        EXPECT_EQ(s.text(4, 0), QStringLiteral("короткий"));
+        for (const auto& [row, col] : {std::pair{2, 1}, {2, 2}, {3, 1}}) {
+            ASSERT_TRUE(s.at(row, col)) << row << "," << col;
+            EXPECT_TRUE(s.at(row, col)->text.isEmpty()) << "no NAN/INF cell a reader takes as 0: " << row << "," << col;
+        }
+        EXPECT_EQ(s.text(3, 2), QStringLiteral("2.5"));
+    }
+}
+
+TEST_F(GridSheetWriterTest, LeftoversOfKilledRunsGoWhenTheNextExportToTheFolderStarts) {
+    // A process that has ended: its id names a work folder nobody uses any more.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    const QDir folder(dir.dir.path());
+    const QString dead = QStringLiteral(".velm-export-%1-AbC123").arg(deadPid);
+    const QString older = QStringLiteral(".velm-export-Xy12Zq");   // the form without a process id
+    const QString running = QStringLiteral(".velm-export-%1-QwErTy").arg(QCoreApplication::applicationPid());
+    for (const QString& d : {dead, older, running}) ASSERT_TRUE(folder.mkpath(d + QStringLiteral("/profile/user")));
+    const auto touch = [&](const QString& name) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(QStringLiteral("COST_Орг_0001.xml.part"));
+    touch(QStringLiteral("COST_Орг_0001.xml"));
+    touch(QStringLiteral("Реестр старый.xlsx"));
+
+    const SheetModel model = registerModel();
+    MemoryRowSource rows(rowsOf(2));
+    ExportFileTask task;
+    task.path = path("Реестр.xlsx");
+    task.model = &model;
+    task.rows = &rows;
+    ASSERT_EQ(ExportGridFile(task, {}).status, ExportFileResult::Status::Written);
+
+    const QStringList left = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(left, (QStringList{running, QStringLiteral("COST_Орг_0001.xml"), QStringLiteral("Реестр старый.xlsx"),
+                                 QStringLiteral("Реестр.xlsx")}))
+        << left.join(QLatin1String(", ")).toStdString();
+    EXPECT_TRUE(IsExportWorkName(running));
+    EXPECT_TRUE(IsExportWorkName(QStringLiteral("a.XML.part")));
+    EXPECT_FALSE(IsExportWorkName(QStringLiteral("COST_Орг_0001.xml")));
 }

@@ -1,5 +1,6 @@
 #include "ExportFile.h"
 #include "ExportFileNames.h"
+#include "ExportLeftovers.h"
 #include "OfficeConverter.h"
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,8 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     const QFileInfo target(task.path);
     const QString extension = QLatin1Char('.') + target.suffix().toLower();
     // The work folder sits beside the target so that the finished file is renamed, not copied.
-    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.velm-export-XXXXXX"));
+    RemoveExportLeftovers(target.absolutePath());
+    QTemporaryDir work(ExportWorkFolderTemplate(target.absolutePath()));
     if (!work.isValid()) {
         result.error = QObject::tr("Невозможно записать файл в папку \"%1\": %2")
                            .arg(QDir::toNativeSeparators(target.absolutePath()), work.errorString());
@@ -35,6 +37,7 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
         WriteGridSheet(sheet, *task.model, *task.rows, task.firstRow, limit, task.cancel, progress, task.callback);
     result.dataRows = written.dataRows;
     result.sheetRows = written.sheetRows;
+    result.cutTexts = written.cutTexts;
     result.nextRow = task.firstRow + written.dataRows;
     if (progress) progress(written.sheetRows, written.sheetRows, QStringLiteral("Завершение... Может потребоваться несколько минут."));
     if (!workbook.close()) {
@@ -45,7 +48,8 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     if (extension != QLatin1String(".xlsx")) {
         const ConversionResult converted = ConvertWorkbook(book, extension, work.path());
         if (!converted.ok) {
-            result.error = converted.error;
+            result.error = QObject::tr("Не удалось записать файл \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(task.path), converted.error);
             return result;
         }
         finished = converted.outputPath;

@@ -26,6 +26,7 @@ struct ExportFileResult {
     int dataRows = 0;         // records written
     int nextRow = 0;          // 0-based record the next file starts at
     int sheetRows = 0;
+    int cutTexts = 0;         // texts cut to the longest a cell holds
     bool saved() const { return status != Status::Failed; }
 };
 

@@ -24,10 +24,18 @@ QString RemoveInvalidFileChars(const QString& text) {
     return out;
 }
 
-QString ExportFileName(const QString& stem, int part, const QString& extension) {
-    const QString tail = (part > 0 ? QStringLiteral(" %1").arg(part) : QString()) + extension;
-    const int room = kMaxFileNameBytes - int(tail.toUtf8().size());
-    QString kept = stem;
+QString PrintableFileNameText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control) out += QLatin1Char(' ');
+        else if (c.category() != QChar::Other_Format) out += c;   // direction marks, zero-width joiners
+    }
+    return out;
+}
+
+QString ShortenToBytes(const QString& text, int room) {
+    QString kept = text;
     int bytes = int(kept.toUtf8().size());
     while (bytes > room && !kept.isEmpty()) {
         // Drop whole characters: a surrogate pair goes together.
@@ -36,7 +44,12 @@ QString ExportFileName(const QString& stem, int part, const QString& extension) 
         bytes -= int(kept.right(cut).toUtf8().size());
         kept.chop(cut);
     }
-    return kept + tail;
+    return kept;
+}
+
+QString ExportFileName(const QString& stem, int part, const QString& extension) {
+    const QString tail = (part > 0 ? QStringLiteral(" %1").arg(part) : QString()) + extension;
+    return ShortenToBytes(stem, kMaxFileNameBytes - int(tail.toUtf8().size())) + tail;
 }
 
 int RowLimitOf(const QString& extension) { return extension == QLatin1String(".xls") ? kXlsRowLimit : 0; }

@@ -12,8 +12,16 @@ QString ReplaceInvalidFileChars(const QString& text);
 // A copy with each of \ / : * ? " < > | removed.
 QString RemoveInvalidFileChars(const QString& text);
 
+// A copy fit for a file name taken from a user's text: line breaks, tabs and other control
+// characters become blanks; direction and other invisible format marks (which would show the
+// name in another order than it sorts) are removed.
+QString PrintableFileNameText(const QString& text);
+
 // The longest file name (without folder) a Linux file system takes, in bytes of UTF-8.
 inline constexpr int kMaxFileNameBytes = 255;
+
+// The text shortened at its end, a whole character at a time, to at most `bytes` bytes of UTF-8.
+QString ShortenToBytes(const QString& text, int bytes);
 
 // The file name of one exported file: the stem, then " " and the part number when part > 0,
 // then the extension (".xlsx", with its dot). The stem is shortened at its end, a whole

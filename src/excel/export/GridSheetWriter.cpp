@@ -14,11 +14,18 @@ CellStyle headerStyle(const SheetArea& a, bool textRow) {
     return s;
 }
 
-CellStyle footerStyle(const SheetArea& a) {
+// Footer cells take the number format of their column, as the data rows above them.
+CellStyle footerStyle(const SheetArea& a, const SheetModel& model) {
     CellStyle s;
     s.bold = s.wrap = s.vcenter = true;
     s.horz = a.merged() ? a.align : HorzAlign::General;
+    if (a.firstCol < model.columnCount()) s.numberFormat = model.columns[size_t(a.firstCol)].numberFormat;
     return s;
+}
+
+void writeAnchor(XlsxSheet& sheet, int row, const SheetArea& a, const CellStyle& s) {
+    if (a.number) sheet.writeNumber(row, a.firstCol, *a.number, s);
+    else sheet.writeText(row, a.firstCol, a.text, s);
 }
 
 // Writes the areas of a header or footer block row by row from sheet row `top`, declaring each
@@ -32,13 +39,17 @@ void writeBlock(XlsxSheet& sheet, int top, int rowCount, const std::vector<doubl
             if (r < a.firstRow || r > a.lastRow) continue;
             const CellStyle s = styleOf(a, r);
             for (int c = a.firstCol; c <= a.lastCol; ++c) {
-                if (r == a.firstRow && c == a.firstCol) sheet.writeText(top + r, c, a.text, s);
+                if (r == a.firstRow && c == a.firstCol) writeAnchor(sheet, top + r, a, s);
                 else sheet.writeBlank(top + r, c, s);
             }
         }
         for (const SheetArea& a : areas)
-            if (a.lastRow == r && a.merged())
-                sheet.merge(top + a.firstRow, a.firstCol, top + a.lastRow, a.lastCol, a.text, styleOf(a, a.firstRow));
+            if (a.lastRow == r && a.merged()) {
+                const CellStyle s = styleOf(a, a.firstRow);
+                sheet.merge(top + a.firstRow, a.firstCol, top + a.lastRow, a.lastCol, a.text, s);
+                // The range is declared with its text; a total goes back in as a number.
+                if (a.number) writeAnchor(sheet, top + a.firstRow, a, s);
+            }
     }
 }
 
@@ -104,8 +115,9 @@ GridSheetResult WriteGridSheet(XlsxSheet& sheet, const SheetModel& model, Export
     result.sheetRows = H + i + F;
 
     if (F > 0 && progress) progress(H + i, maximum, QStringLiteral("Форматирование подвала"));
-    writeBlock(sheet, H + i, F, model.footerHeights, model.footer, [](const SheetArea& a, int) { return footerStyle(a); });
+    writeBlock(sheet, H + i, F, model.footerHeights, model.footer, [&](const SheetArea& a, int) { return footerStyle(a, model); });
 
+    result.cutTexts = sheet.cutTexts();
     if (result.cancelled) return result;
     if (callback) callback(C, result.sheetRows, sheet);
     sheet.setPageHeader(QStringLiteral("&L&F&RСтраница &P"));

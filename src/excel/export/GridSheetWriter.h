@@ -19,6 +19,7 @@ using ExportProgress = std::function<void(int position, int maximum, const QStri
 struct GridSheetResult {
     int dataRows = 0;      // records written
     int sheetRows = 0;     // header + data + footer
+    int cutTexts = 0;      // texts cut to kMaxCellTextLength
     bool cancelled = false;
 };
 

@@ -1,4 +1,5 @@
 #include "OfficeConverter.h"
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
@@ -21,7 +22,7 @@ ConversionResult ConvertWithOffice(const QString& input, const QString& convertT
     ConversionResult r;
     const QString program = OfficeProgram();
     if (program.isEmpty()) {
-        r.error = QObject::tr("Не найдена программа LibreOffice для записи файла в формате %1").arg(outputExtension);
+        r.error = QObject::tr("не найдена программа LibreOffice для записи в формате %1.").arg(outputExtension);
         return r;
     }
     QDir work(workFolder);
@@ -35,23 +36,27 @@ ConversionResult ConvertWithOffice(const QString& input, const QString& convertT
                     QStringLiteral("--convert-to"), convertTo, QStringLiteral("--outdir"), outDir, input});
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
-    if (!p.waitForStarted(60000)) {
-        r.error = QObject::tr("Не удалось запустить LibreOffice: %1").arg(p.errorString());
+    // The user reads why in the system's words; the tool's own text goes to the log.
+    const auto fail = [&](const QString& message, const QString& detail) {
+        r.error = message;
+        r.detail = detail;
+        qWarning().noquote() << "LibreOffice" << program << "converting" << input << "to" << convertTo << ":" << detail;
         return r;
-    }
+    };
+    if (!p.waitForStarted(60000))
+        return fail(QObject::tr("не удалось запустить LibreOffice для записи в формате %1.").arg(outputExtension),
+                    p.errorString());
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(10000);
-        r.error = QObject::tr("LibreOffice не завершил преобразование файла вовремя");
-        return r;
+        return fail(QObject::tr("LibreOffice не завершил преобразование в формат %1 вовремя.").arg(outputExtension),
+                    QString::fromLocal8Bit(p.readAll()).trimmed());
     }
     const QString output = QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + outputExtension);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(output).isFile()
-        || QFileInfo(output).size() == 0) {
-        r.error = QObject::tr("Ошибка преобразования файла в формат %1: %2")
-                      .arg(outputExtension, QString::fromLocal8Bit(p.readAll()).trimmed());
-        return r;
-    }
+        || QFileInfo(output).size() == 0)
+        return fail(QObject::tr("LibreOffice не смог преобразовать книгу в формат %1.").arg(outputExtension),
+                    QString::fromLocal8Bit(p.readAll()).trimmed());
     r.ok = true;
     r.outputPath = output;
     return r;

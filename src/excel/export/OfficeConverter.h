@@ -12,7 +12,8 @@ QString OfficeProgram();
 struct ConversionResult {
     bool ok = false;
     QString outputPath;   // the converted file, in the work folder
-    QString error;
+    QString error;        // why, in the system's words
+    QString detail;       // the office program's own output, for the log
 };
 
 // Converts `input` with the filter `convertTo` ("xls:MS Excel 97", "ods", "csv:..."), writing

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace velm::excel {
@@ -16,6 +17,8 @@ struct SheetArea {
     QString text;
     bool vertical = false;             // text turned upward by 90 degrees
     HorzAlign align = HorzAlign::Center;
+    // A footer total: written as a number in the number format of the area's first column.
+    std::optional<double> number;
     bool merged() const { return firstRow != lastRow || firstCol != lastCol; }
 };
 
@@ -46,6 +49,10 @@ struct SheetModel {
 // a whole number keeps one decimal rather than a bare decimal point. The workbook stores formats
 // with "." and ","; the spreadsheet program shows them with the reader's own separators.
 QString SheetNumberFormat(const QString& displayFormat);
+
+// The number a footer text shows ("1 234,5" with the locale's separators, or "1234.5"); none
+// for any other text.
+std::optional<double> FooterNumber(const QString& text);
 
 // One line of text: a grid caption's CR LF pairs (and lone line breaks) become blanks.
 QString OneLineCaption(const QString& caption);

@@ -1,11 +1,23 @@
 #include "XlsxWorkbook.h"
 #include <QObject>
+#include <cmath>
 #include <xlsxwriter.h>
 
 namespace velm::excel {
 
 namespace {
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+bool tooLongForCell(const QString& text) { return text.size() > kMaxCellTextLength; }
+
+// The text as a cell holds it: cut to kMaxCellTextLength on a whole character (a surrogate
+// pair is never split).
+QByteArray cellText(const QString& text) {
+    if (!tooLongForCell(text)) return text.toUtf8();
+    qsizetype keep = kMaxCellTextLength;
+    if (text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep).toUtf8();
+}
 }  // namespace
 
 XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(path) {
@@ -62,15 +74,21 @@ lxw_format* XlsxWorkbook::format(const CellStyle& s) {
     return f;
 }
 
+
 void XlsxSheet::writeText(int row, int col, const QString& text, const CellStyle& style) {
     if (text.isEmpty()) {
         writeBlank(row, col, style);
         return;
     }
-    worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), text.toUtf8().constData(), book_->format(style));
+    if (tooLongForCell(text)) ++cutTexts_;
+    worksheet_write_string(ws_, lxw_row_t(row), lxw_col_t(col), cellText(text).constData(), book_->format(style));
 }
 
 void XlsxSheet::writeNumber(int row, int col, double value, const CellStyle& style) {
+    if (!std::isfinite(value)) {
+        writeBlank(row, col, style);
+        return;
+    }
     worksheet_write_number(ws_, lxw_row_t(row), lxw_col_t(col), value, book_->format(style));
 }
 
@@ -82,7 +100,7 @@ void XlsxSheet::merge(int firstRow, int firstCol, int lastRow, int lastCol, cons
     // The library records the range, then rewrites its cells; in constant-memory mode the
     // rewrite of rows already on disk is refused, which leaves the texts written before.
     worksheet_merge_range(ws_, lxw_row_t(firstRow), lxw_col_t(firstCol), lxw_row_t(lastRow), lxw_col_t(lastCol),
-                          text.toUtf8().constData(), book_->format(style));
+                          cellText(text).constData(), book_->format(style));
 }
 
 void XlsxSheet::setColumnWidth(int col, double characters) {

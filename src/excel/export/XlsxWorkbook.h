@@ -1,5 +1,6 @@
 #pragma once
 #include "SheetModel.h"
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <memory>
@@ -28,6 +29,9 @@ namespace velm::excel {
 // of millions of cells stays within a few MB) and texts are stored inline in the cells; some
 // readers cannot read inline texts, so use that mode only for large sheets. Rows and columns are
 // 0-based. Nothing is on disk until close(), which reports a failed save (full disk, no rights).
+// The most characters a sheet cell holds; a longer text is cut to it (see XlsxSheet::cutTexts).
+inline constexpr int kMaxCellTextLength = 32767;
+
 struct CellStyle {
     bool bold = false;
     bool wrap = false;
@@ -46,7 +50,10 @@ class XlsxWorkbook;
 
 class XlsxSheet {
 public:
+    // A text longer than kMaxCellTextLength is cut there on a whole character (a reader
+    // refuses the cell otherwise) and counted in cutTexts().
     void writeText(int row, int col, const QString& text, const CellStyle& style = {});
+    // NaN and the infinities have no cell value a reader takes: they are written as empty cells.
     void writeNumber(int row, int col, double value, const CellStyle& style = {});
     void writeBlank(int row, int col, const CellStyle& style);
     // Declares a merged range (its cells were written already; see the class comment).
@@ -63,12 +70,15 @@ public:
     void autoFilter(int firstRow, int firstCol, int lastRow, int lastCol);
     // Page header in the sheet's header/footer code ("&LFile &F&RPage &P").
     void setPageHeader(const QString& code);
+    // The texts written so far that were cut to kMaxCellTextLength.
+    int cutTexts() const { return cutTexts_; }
 
 private:
     friend class XlsxWorkbook;
     XlsxSheet(XlsxWorkbook* book, lxw_worksheet* ws) : book_(book), ws_(ws) {}
     XlsxWorkbook* book_;
     lxw_worksheet* ws_;
+    int cutTexts_ = 0;
 };
 
 class XlsxWorkbook {

@@ -68,7 +68,14 @@ void LoadTypeCosts(LoadContext& ctx) {
                 if (r.FieldName == QLatin1String("IndexPercent")) v.set(r.FieldName, f.indexPercent);
                 continue;
             }
-            StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
+            const ColumnInfo& column = *columns.find(r.FieldName);
+            if (column.kind == ColumnInfo::DateTime && !ctx.numberCell(row, r)
+                && ReadTypedCell(column, ctx.cell(row, r)).status == TypedCell::Bad) {
+                // A date the calendar does not have ends the row as any other failure of its store.
+                ctx.rowSkip(row, QStringLiteral("неизвестная ошибка"));
+                return false;
+            }
+            StoreTypedCell(ctx, row, r, column, v);
         }
         const qint64 parcelId = (*plot)[0].toLongLong();
         if (indexation) applyIndexation(f, (*plot)[1].toDouble(), (*plot)[2].toDouble());

@@ -153,6 +153,16 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
     return result;
 }
 
+QString Type1Valuation::NothingValuedReason(const Result& result, int landUsers) {
+    if (result.cancelled || result.plotsWritten > 0) return {};
+    if (landUsers == 0) return QStringLiteral("Расчет не выполнен: нет землепользований для расчета.");
+    if (result.landUsersValued == 0)
+        return QStringLiteral("Расчет не выполнен: ни для одного землепользования (%1) нет УПКС почвенных разностей, "
+                              "района или региона.")
+            .arg(landUsers);
+    return QStringLiteral("Расчет не выполнен: у землепользований (%1) нет участков 1 ВР.").arg(landUsers);
+}
+
 QList<qint64> Type1Valuation::LandUsersUnder(const db::Connection& c, const QStringList& kladrCodes) {
     QList<qint64> ids;
     QSet<qint64> seen;

@@ -61,6 +61,9 @@ public:
     // land user is one unit: a cancel stops after the one in hand, an error keeps the land
     // users before it and is thrown. All writes of a run share one transaction.
     Result Value(const QList<qint64>& landUserIds, const RunControl& control = {});
+    // Why a finished run of `landUsers` land users wrote no plot (for the user); empty when it
+    // wrote some or was cancelled.
+    static QString NothingValuedReason(const Result& result, int landUsers);
 
     // The land users whose address codes fall under any of the codes (tree nodes), in the
     // order of the codes and by name under each, each once.

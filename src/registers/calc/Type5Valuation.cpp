@@ -53,6 +53,7 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
     db::Transaction t(c);
     db::Statement write = c.prepare(QStringLiteral("UPDATE Parcels SET SCCost = ?1 WHERE ID = ?2"));
     const int total = int(plots.size());
+    result.plotsListed = total;
     for (int i = 0; i < total; ++i) {
         if (control.cancelled()) {
             result.cancelled = true;
@@ -65,10 +66,19 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
         write.bind(2, plots[size_t(i)].id);
         write.exec();
         ++result.plotsWritten;
+        if (value) ++result.plotsValued;
     }
     control.report(total, total);
     t.commit();
     return result;
+}
+
+QString Type5EndMessage(const Type5Result& result) {
+    QString text = QStringLiteral("Рассчитаны УПКС участков: %1 из %2.").arg(result.plotsValued).arg(result.plotsListed);
+    if (result.plotsWritten > result.plotsValued)
+        text += QStringLiteral(" Без значения (нет данных о смежных участках): %1.").arg(result.plotsWritten - result.plotsValued);
+    if (result.cancelled) text += QStringLiteral(" Расчет прерван пользователем.");
+    return text;
 }
 
 }  // namespace velm::registers

@@ -24,6 +24,8 @@ std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QSt
 
 struct Type5Result {
     int plotsWritten = 0;
+    int plotsValued = 0;   // written with a value (the others had no usable neighbours)
+    int plotsListed = 0;
     bool cancelled = false;
 };
 
@@ -31,5 +33,8 @@ struct Type5Result {
 // plot's SCCost becomes the neighbours' value, or NULL. Each plot is written by its ID. All
 // writes are one transaction; a cancel keeps the plots done, an error keeps none.
 Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunControl& control = {});
+
+// The end message of a finished run: how many of the listed plots got a value.
+QString Type5EndMessage(const Type5Result& result);
 
 }  // namespace velm::registers

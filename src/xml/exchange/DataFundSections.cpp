@@ -150,8 +150,10 @@ void DataFundWriter::WriteOtherFiles(const FdGroup& group, const QString& path)
             m_text.Open("Other");
             m_text.Open("Evaluation_Group");
             m_text.Element("Description", QString::fromUtf8(Description(group.number)));
+            m_text.Open("Real_Estates");
         },
         [&] {
+            m_text.Close("Real_Estates");
             m_text.Close("Evaluation_Group");
             m_text.Close("Other");
         });

@@ -77,6 +77,8 @@ DataFundOutcome DataFundWriter::Run()
                   << QStringLiteral("Файлов XML: %1").arg(n.files) << QStringLiteral("Групп: %1").arg(n.groups)
                   << QStringLiteral("Формул: %1").arg(n.formulas) << QStringLiteral("Объектов-аналогов: %1").arg(n.analogs)
                   << QStringLiteral("Ссылок на приложенные документы: %1").arg(n.documents);
+    if (!m_outcome.files.isEmpty())
+        m_outcome.log << QStringLiteral("Файлы записаны в папку: %1").arg(QDir::toNativeSeparators(m_outcome.folder));
     return m_outcome;
 }
 
@@ -313,9 +315,11 @@ bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group,
         t.Element("CadastralNumber", number);
         t.Element("Type", QStringLiteral("002001001000"));
         if (specificCost) {
-            // A plot without area has no specific value: said in the log, not written as 0.
-            if (list.isNull(specific) || list.real(area) <= 0)
+            // A plot without a specific value is said in the log with the true reason, not written as 0.
+            if (list.real(area) <= 0)
                 m_outcome.log << QStringLiteral("Участок %1: площадь не больше 0, удельный показатель не выгружен.").arg(number);
+            else if (list.isNull(specific))
+                m_outcome.log << QStringLiteral("Участок %1: удельный показатель не рассчитан, не выгружен.").arg(number);
             else
                 t.Empty("Specific_CadastralCost",
                         {{"Value", FixedNumber(list.real(specific), m_values.lenSCCost)}, {"Unit", QStringLiteral("1002")}});

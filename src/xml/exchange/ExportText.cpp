@@ -65,16 +65,37 @@ QString QtDateFormat(const QString& maskFormat)
     return format;
 }
 
+namespace {
+// What follows a base name in the longest file an export writes: the file number, the extension
+// and the suffix of the file while it is written.
+const QLatin1String kLongestTail("_0000.xml.part");
+
+QString FileNameText(const QString& text)
+{
+    return excel::RemoveInvalidFileChars(excel::PrintableFileNameText(text)).trimmed();
+}
+
+// prefix + sender + rest, the sender's name shortened on whole characters so that every file
+// of the export fits the longest file name; the other parts are short and always kept (the
+// results export finds the region part in the name).
+QString BaseName(const QString& prefix, const QString& senderName, const QString& rest)
+{
+    const QString fixed = prefix + FileNameText(rest);
+    const int room = excel::kMaxFileNameBytes - int(fixed.toUtf8().size()) - int(kLongestTail.size());
+    return prefix + excel::ShortenToBytes(FileNameText(senderName), room) + FileNameText(rest);
+}
+}  // namespace
+
 QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day)
 {
-    return excel::RemoveInvalidFileChars(QStringLiteral("COST_") + senderName.trimmed() + QLatin1Char('_') + recipientKod.trimmed()
-                                  + QLatin1Char('_') + region + QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
+    return BaseName(QStringLiteral("COST_"), senderName,
+                    QLatin1Char('_') + FileNameText(recipientKod) + QLatin1Char('_') + region + QLatin1Char('_')
+                        + day.toString(QStringLiteral("ddMMyyyy")));
 }
 
 QString CostDictionaryBaseName(const QString& senderName, const QDate& day)
 {
-    return excel::RemoveInvalidFileChars(QStringLiteral("CCD_") + senderName.trimmed() + QLatin1Char('_')
-                                  + day.toString(QStringLiteral("ddMMyyyy")));
+    return BaseName(QStringLiteral("CCD_"), senderName, QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
 }
 
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName)

@@ -24,7 +24,8 @@ QString QtDateFormat(const QString& maskFormat);
 
 // Base file names of the exports (without folder), the day written as ddMMyyyy:
 // "COST_" sender "_" recipient code "_" region "_" day, and "CCD_" sender "_" day, without the
-// characters a file name cannot hold.
+// characters a file name cannot hold, line breaks, tabs or direction marks; the sender's name is
+// shortened on whole characters so that every file the export writes fits a file name.
 QString ResultsBaseName(const QString& senderName, const QString& recipientKod, const QString& region, const QDate& day);
 QString CostDictionaryBaseName(const QString& senderName, const QDate& day);
 

@@ -105,6 +105,11 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         transaction.commit();
         observer.Progress(result.loaded, stream.FileSize(), stream.FileSize());
         observer.ProtocolLine(QStringLiteral("Загружено %1 участков из %2").arg(result.loaded).arg(result.parcels));
+    } catch (const ListRegionMismatch& e) {
+        // Refused before any plot was read: the line is the message alone.
+        result.failed = true;
+        result.loaded = 0;
+        observer.ProtocolLine(QStringLiteral("Загрузка прервана: ") + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         result.failed = true;
         result.loaded = 0;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace velm::xml::exchange {
 
 // What a load tells its caller while it runs; called on the loader's thread.
@@ -31,6 +33,11 @@ struct ListLoadResult {
 QString OldListKindLine();
 // The message of a list whose region differs from the project's.
 QString RegionMismatchMessage();
+
+// Raised when a list's region differs from the project's: the file is refused as a whole.
+struct ListRegionMismatch : std::runtime_error {
+    ListRegionMismatch() : std::runtime_error(RegionMismatchMessage().toStdString()) {}
+};
 
 // Loads the file (of the kind DetectXmlKind gave) into the project database at dbPath.
 ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int kind, const ListLoadContext& context,

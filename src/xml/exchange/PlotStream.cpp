@@ -123,7 +123,7 @@ void ListPlotStream::Parse()
         ListForRatingReader reader(m_fileName);
         batch->fileSize = reader.FileSize();
         if (reader.ReadFrame()->Get_ListInfo()->Get_Region() != m_context.projectRegion)
-            throw std::runtime_error(RegionMismatchMessage().toStdString());
+            throw ListRegionMismatch();
         if (!ParsePlots(reader, batch))
             return;
         reader.Finish();

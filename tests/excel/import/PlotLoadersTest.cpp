@@ -152,6 +152,26 @@ TEST(TypeCostsLoader, FiguresGoToTheParcelWithTheTypeRowInOneStep) {
     }
 }
 
+TEST(TypeCostsLoader, AnImpossibleDateSkipsTheRowAsAnUnknownError) {
+    struct Case { int kind; int type; };
+    for (const Case c : {Case{kind::Type2Costs, 2}, Case{kind::Type4Costs, 4}}) {
+        SCOPED_TRACE(c.kind);
+        ImportDb d;
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), c.type);
+        d.addParcel(QStringLiteral("61:44:0000001:0002"), c.type);
+        const Rows rows = {{kNo, s("Дата отчёта"), s("Номер")},
+                           {s("61:44:1:1"), s("31.02.2024"), s("1-О")},
+                           {s("61:44:1:2"), s("15.03.2024"), s("2-О")}};
+        Recorder rec;
+        const auto out = d.load(c.kind, rows, {{kNo, "CadastralNo"}, {"Дата отчёта", "DocDate"}, {"Номер", "DocNo"}}, &rec);
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена: неизвестная ошибка")});
+        EXPECT_EQ(out.storedRows, 1);
+        EXPECT_EQ(d.rows(QStringLiteral("SELECT IFNULL(DocNo, '-') FROM Type%1 ORDER BY ParcelID").arg(c.type)),
+                  (QStringList{s("-"), s("2-О")}))
+            << "nothing of the skipped row is stored";
+    }
+}
+
 TEST(TypeCostsLoader, TypeSevenDerivesTheCostFromTheCostInForce) {
     ImportDb d;
     const qint64 a = d.addParcel(QStringLiteral("61:44:0000001:0001"), 7);

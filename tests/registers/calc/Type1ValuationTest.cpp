@@ -157,3 +157,36 @@ TEST(Type1Valuation, LandUsersUnderTreeNodesEachOnce) {
               (QList<qint64>{district, village, otherDistrict}));
     EXPECT_EQ(Type1Valuation::LandUsersUnder(p.db, {kVillageA}), QList<qint64>{village});
 }
+
+TEST(Type1Valuation, ARunThatWritesNothingSaysWhy) {
+    Type1Project p;
+    const qint64 withoutPlots = p.landUserWithPlots("Без участков", kDistrictA, {});
+    p.addSoilRow(withoutPlots, 10, 20000);
+    std::vector<qint64> plots;
+    const qint64 valued = p.landUserWithPlots("Заря", kDistrictA, {100}, &plots);
+    Type1MeanCache cache;
+    Type1Valuation v(p.db, cache);
+    struct Case {
+        const char* name;
+        QList<qint64> landUsers;
+        const char* reason;   // "" when the run wrote plots
+    };
+    const Case cases[] = {
+        {"no land users", {}, "Расчет не выполнен: нет землепользований для расчета."},
+        {"land users without plots", {withoutPlots}, "Расчет не выполнен: у землепользований (1) нет участков 1 ВР."},
+        {"plots written", {withoutPlots, valued}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = v.Value(c.landUsers);
+        EXPECT_EQ(Type1Valuation::NothingValuedReason(r, int(c.landUsers.size())), QString::fromUtf8(c.reason));
+    }
+
+    Type1Project empty;
+    const qint64 nothing = empty.landUserWithPlots("Никто", kDistrictA, {10});
+    Type1MeanCache cache2;
+    const auto r = Type1Valuation(empty.db, cache2).Value({nothing});
+    EXPECT_EQ(Type1Valuation::NothingValuedReason(r, 1),
+              QStringLiteral("Расчет не выполнен: ни для одного землепользования (1) нет УПКС почвенных разностей, "
+                             "района или региона."));
+}

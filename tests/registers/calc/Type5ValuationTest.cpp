@@ -63,12 +63,18 @@ TEST(Type5Valuation, WritesEachListedPlotByItsId) {
     r.kladrCode = kDistrictA;
     const auto result = ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
     EXPECT_EQ(result.plotsWritten, 3);
+    EXPECT_EQ(result.plotsValued, 3);
+    EXPECT_EQ(Type5EndMessage(result), QStringLiteral("Рассчитаны УПКС участков: 3 из 3."));
     EXPECT_DOUBLE_EQ(p.plotValue(a, "SCCost").toDouble(), 10);
     EXPECT_DOUBLE_EQ(p.plotValue(b, "SCCost").toDouble(), 20);
     EXPECT_DOUBLE_EQ(p.plotValue(unnumbered, "SCCost").toDouble(), 5);
     EXPECT_DOUBLE_EQ(p.plotValue(elsewhere, "SCCost").toDouble(), 42);  // not listed
 
     lists(a, "", "");
-    ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
+    const auto again = ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
     EXPECT_TRUE(p.plotValue(a, "SCCost").isNull());
+    // The run ends by saying how many plots it valued, and why the others have no value.
+    EXPECT_EQ(again.plotsValued, 2);
+    EXPECT_EQ(Type5EndMessage(again),
+              QStringLiteral("Рассчитаны УПКС участков: 2 из 3. Без значения (нет данных о смежных участках): 1."));
 }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -194,7 +195,8 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
         "!!!! Отсутствует дата отчета о рыночной стоимости по группе №4. Участки не выгружены... !!!!",
         "Участок 36:03:1:1: площадь не больше 0, удельный показатель не выгружен.",
         "Выгружено:", "Объектов оценки: 8", "Файлов XML: 8", "Групп: 9", "Формул: 1", "Объектов-аналогов: 2",
-        "Ссылок на приложенные документы: 3"}));
+        "Ссылок на приложенные документы: 3",
+        "Файлы записаны в папку: " + QDir::toNativeSeparators(p.run.folder)}));
     EXPECT_EQ(p.run.plotsInProject, 8);
 
     // A second run never reuses the folder of the first.
@@ -254,6 +256,31 @@ TEST(DataFundExport, SectionsCarryTheReportTheModelAndEscapedTexts)
                                "<Cast_Account><Qualitative_Id>71</Qualitative_Id><Dimension>0.1</Dimension></Cast_Account>"
                                "</Cast_Accounts></Evaluative_Factor_Modelling><Evaluative_Factor_Modelling Id_factor=\"12\" />"
                                "</Evaluative_Factors_Modelling>"));
+}
+
+TEST(DataFundExport, OtherSectionsWrapTheirPlotsAndTheLogSaysWhyAValueIsMissing)
+{
+    DataFundProject p;
+    // A plot with an area and no value yet: the log must not blame its area.
+    p.plot("36:01:1:4", 1, 1204, 0);
+    p.db().exec("UPDATE Parcels SET SCCost = NULL WHERE CadastralNo = '36:01:1:4'");
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_TRUE(p.run.log.contains("Участок 36:01:1:4: удельный показатель не рассчитан, не выгружен."))
+        << p.run.log.join('\n').toStdString();
+    EXPECT_TRUE(p.run.log.contains("Участок 36:03:1:1: площадь не больше 0, удельный показатель не выгружен."));
+    EXPECT_FALSE(p.run.log.join('\n').contains("36:01:1:4: площадь"));
+
+    // Each section of the calculation types 1, 5, 6 and 7 holds its plots in one Real_Estates.
+    for (const char* file : {"ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml", "ВЕЛМ (5 группа)/FD_GKO_36_20240115_0005.xml"}) {
+        SCOPED_TRACE(file);
+        const QString text = p.Text(QString::fromUtf8(file));
+        EXPECT_TRUE(WellFormed(text.toUtf8()));
+        EXPECT_TRUE(text.contains(QRegularExpression("<Other><Evaluation_Group><Description>[^<]*</Description>"
+                                                     "<Real_Estates><Real_Estate ID_Group=\"[15]\">")));
+        EXPECT_TRUE(text.contains("</Real_Estate></Real_Estates></Evaluation_Group></Other></Appraise>"));
+        EXPECT_EQ(text.count("<Real_Estates>"), 1);
+    }
 }
 
 TEST(DataFundExport, CancelCompletesTheFileInHandAndStartsNoOther)

@@ -345,7 +345,12 @@ TEST(ListLoader, RefusedFilesStoreNothing)
         ASSERT_FALSE(recorder.lines.isEmpty());
         EXPECT_TRUE(recorder.lines.last().startsWith(QStringLiteral("Загрузка прервана: "))) << recorder.lines.last().toStdString();
         EXPECT_TRUE(recorder.lines.last().contains(c.reason)) << recorder.lines.last().toStdString();
-        EXPECT_TRUE(recorder.lines.last().endsWith(QStringLiteral("Участки этого файла не сохранены.")));
+        // A region of another project is refused before any plot is read, in the words of the
+        // list-load protocol exactly; the other failures add that nothing of the file was stored.
+        if (c.reason == RegionMismatchMessage())
+            EXPECT_EQ(recorder.lines, QStringList{QStringLiteral("Загрузка прервана: ") + RegionMismatchMessage()});
+        else
+            EXPECT_TRUE(recorder.lines.last().endsWith(QStringLiteral("Участки этого файла не сохранены.")));
     }
 }
 

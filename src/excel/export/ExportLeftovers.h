@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+namespace velm::excel {
+
+// What an export leaves beside the user's files while it runs, and the clean-up of what a
+// killed run left there.
+
+// The template of a work folder of this process in `folder` (for QTemporaryDir): hidden, and
+// named with the process id so that a later run can tell a leftover from a folder in use.
+QString ExportWorkFolderTemplate(const QString& folder);
+
+// Removes from `folder` what earlier runs left when they were killed: work folders of processes
+// that no longer run (with everything in them, such as an office profile) and unfinished XML
+// files ("*.xml.part"). Work folders of running processes stay. Returns how many were removed.
+int RemoveExportLeftovers(const QString& folder);
+
+// Whether a file name is a work file of an export rather than a result.
+bool IsExportWorkName(const QString& fileName);
+
+}  // namespace velm::excel

@@ -11,6 +11,10 @@ function(velm_add_test name)
     VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
     VELM_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/../shared/schemas"
     VELM_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # Outside files are parsed by the reader program, which must sit beside every test program.
+  if(TARGET velm-reader)
+    add_dependencies(${name} velm-reader)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"

@@ -11,7 +11,7 @@ PACKAGES=(
   mdbtools mdbtools-dev libglib2.0-dev
   libglpk-dev glpk-utils
   libxml2-dev libxml2-utils
-  libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libfreexl-dev
+  libxlsxwriter-dev liborcus-dev libixion-dev libboost-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libeigen3-dev
   breeze-icon-theme

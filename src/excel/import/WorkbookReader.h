@@ -28,11 +28,12 @@ bool IsWorkbookFileName(const QString& fileName);
 // truncated file, naming the file. `cancel`, when given, is polled during an .ods conversion.
 SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
-// The single readers, for tests and benchmarks.
+// The single readers, for tests and benchmarks. Both parse in the reader program
+// (IsolatedSheetRead.h): a file that crashes or exhausts the parser gives a WorkbookError.
 SheetData ReadXlsxFile(const QString& path);
 SheetData ReadXlsFile(const QString& path);
-// Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order. The parsing
-// runs in a child process (IsolatedXlsxRead.h): a file that crashes the parser gives a WorkbookError.
+// Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order, parsed in the
+// reader program as above.
 class CellSink;
 void ReadXlsxInto(const QString& path, CellSink& sink);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that

@@ -1,5 +1,7 @@
-// The .xls reader: the first worksheet through freexl, cell by cell.
-#include "WorkbookReader.h"
+// The .xls reader: the first worksheet through freexl, cell by cell (in the reader program).
+#include "CellSink.h"
+#include "IsolatedSheetRead.h"
+#include "SheetData.h"
 #include <QFile>
 #include <QFileInfo>
 #include <freexl.h>
@@ -16,7 +18,7 @@ struct XlsHandle {
 };
 }  // namespace
 
-SheetData ReadXlsFile(const QString& path) {
+void ReadXlsInProcess(const QString& path, CellSink& sheet) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     const auto bad = [&path](int rc) {
         return WorkbookError(
@@ -29,7 +31,6 @@ SheetData ReadXlsFile(const QString& path) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     if ((rc = freexl_worksheet_dimensions(xls.h, &rows, &columns)) != FREEXL_OK) throw bad(rc);
-    SheetData sheet;
     for (unsigned int r = 0; r < rows && r < static_cast<unsigned>(SheetData::kMaxRows); ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
@@ -57,7 +58,6 @@ SheetData ReadXlsFile(const QString& path) {
             }
         }
     }
-    return sheet;
 }
 
 }  // namespace velm::excel

@@ -3,12 +3,15 @@
 // a formula cell gives its cached result.
 #include "WorkbookReader.h"
 #include "CellSink.h"
-#include "IsolatedXlsxRead.h"
+#include "InlineStrings.h"
+#include "IsolatedSheetRead.h"
+#include "ZipDirectory.h"
 #include <QFile>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <QDate>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -169,38 +172,25 @@ private:
     std::string firstName_;
 };
 
-// A sheet in memory as the readers' sink.
-class SheetDataSink : public CellSink {
-public:
-    explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
-    void addSharedString(std::string_view s) override { sheet_.addSharedString(fromUtf8(s)); }
-    void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
-    void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
-    void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }
-    void setBool(int row, int column, bool value) override { sheet_.setBool(row, column, value); }
-
-private:
-    SheetData& sheet_;
-};
-
 }  // namespace
-
-SheetData ReadXlsxFile(const QString& path) {
-    SheetData sheet;
-    SheetDataSink sink(sheet);
-    ReadXlsxInto(path, sink);
-    return sheet;
-}
 
 WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
     return WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason));
 }
 
 void ReadXlsxInProcess(const QString& path, CellSink& sheet) {
+    // The parser inflates a part whole into memory, sized as the archive declares it: a part
+    // declaring more than any sheet needs is refused before anything is inflated.
+    RefuseOversizedParts(path);
+    WithInlineCells cells(sheet, InlineCellsOfFirstSheet(path));
     try {
-        Factory factory(sheet);
+        Factory factory(cells);
         orcus::orcus_xlsx reader(&factory);
         reader.read_file(std::string(QFile::encodeName(path).constData()));
+        cells.finish();
+    } catch (const std::bad_alloc&) {
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не прочитан: для его чтения не хватило памяти читающего процесса.")
+                                .arg(path));
     } catch (const std::exception& e) {
         throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
     }

@@ -2,7 +2,8 @@
 #include "JetDatabase.h"
 #include "JetError.h"
 #include "SqliteTableCopy.h"
-#include "platform/ForkedChild.h"
+#include "platform/ReaderProcess.h"
+#include <QFile>
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <cstring>
@@ -58,18 +59,22 @@ void takeImage(db::Connection& dst, const char* schema, const std::string& repor
 
 }  // namespace
 
+int ServeJetCopy(const QString& path, const QStringList& tables, int fd) {
+    const std::string message = copyToImage(path, tables);
+    return WriteAll(fd, message.data(), message.size()) ? 0 : 1;
+}
+
 void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst) {
     std::string report;
     velm::ChildEnd end;
+    std::vector<std::string> arguments{"jet", std::string(QFile::encodeName(path).constData())};
+    for (const QString& t : tables) arguments.push_back(t.toStdString());
     try {
-        end = RunForkedChild(
-            [&](int fd) {
-                const std::string message = copyToImage(path, tables);
-                WriteAll(fd, message.data(), message.size());
-            },
-            [&](const char* data, std::size_t size) { report.append(data, size); }, kJetReaderTimeLimitSeconds);
-    } catch (const std::system_error&) {
-        throw JetError("cannot start the reader of " + path.toStdString());
+        end = RunReaderProcess(ReaderProgram(), arguments,
+                               [&](const char* data, std::size_t size) { report.append(data, size); },
+                               kJetReaderTimeLimitSeconds);
+    } catch (const std::system_error& e) {
+        throw JetError("cannot start the reader of " + path.toStdString() + ": " + e.what());
     }
     if (end.clean && report.empty()) end.reason = "the reader ended with status 0";
     if (!end.clean || report.empty()) throw JetFileDamaged(path.toStdString() + ": " + end.reason);

@@ -1,8 +1,9 @@
-// The workbook is parsed in a child process: whatever the parser does there, this process gets
+// The workbook is parsed in the reader program: whatever the parser does there, this process gets
 // the cells it sent, then either the end of the sheet or the damaged-file error naming the file.
+#include "FaultyReaderCells.h"
 #include "ImportTestSupport.h"
 #include "excel/import/CellSink.h"
-#include "excel/import/IsolatedXlsxRead.h"
+#include "excel/import/IsolatedSheetRead.h"
 #include "excel/import/SheetStream.h"
 #include "RawWorkbook.h"
 #include <QFile>
@@ -38,14 +39,13 @@ struct RecordingSink : CellSink {
     }
 };
 
-// The first cells every child reader below sends before it ends its own way.
-void sendFirstCells(CellSink& sink) {
-    sink.addSharedString("Кадастровый номер");
-    sink.setSharedString(0, 0, 0);
-    sink.setNumber(1, 1, 0.1 + 0.2);
-}
 const QStringList kFirstCells = {QStringLiteral("shared Кадастровый номер"), QStringLiteral("ref 0 0 0"),
                                  QStringLiteral("number 1 1 0.30000000000000004")};
+
+// Reads through the faulty reader program, which misbehaves in the `way` named.
+void readFaulty(const char* way, const QString& path, CellSink& sink) {
+    ReadSheetIsolated(VELM_BIN_DIR "/test_faulty_reader", way, path, sink);
+}
 
 QString damaged(const QString& path, const QString& reason) {
     return QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason);
@@ -93,30 +93,21 @@ TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError)
 
 TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     struct Case {
-        const char* name;
-        XlsxChildRead read;
+        const char* way;
         QString reason;
     };
     const std::vector<Case> cases = {
-        {"abort, as the parser's assertions do",
-         [](const QString&, CellSink& s) { sendFirstCells(s); std::abort(); },
-         QStringLiteral("the reader stopped on signal 6")},
-        {"a stray pointer",
-         [](const QString&, CellSink& s) { sendFirstCells(s); ::raise(SIGSEGV); },
-         QStringLiteral("the reader stopped on signal 11")},
-        {"an exit of its own",
-         [](const QString&, CellSink& s) { sendFirstCells(s); ::_exit(3); },
-         QStringLiteral("the reader ended with status 3")},
-        {"an exception that is not the reader's",
-         [](const QString&, CellSink& s) { sendFirstCells(s); throw std::bad_alloc(); },
-         QStringLiteral("the reader ended with status 1")},
+        {"abort", QStringLiteral("the reader stopped on signal 6")},  // as the parser's assertions do
+        {"segv", QStringLiteral("the reader stopped on signal 11")},  // a stray pointer
+        {"exit3", QStringLiteral("the reader ended with status 3")},  // an exit of its own
+        {"bad_alloc", QStringLiteral("the reader ended with status 1")},  // an exception not the reader's
     };
     TestDir dir;
     const QString path = someFile(dir);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.way);
         RecordingSink sink;
-        EXPECT_EQ(errorOf([&] { ReadXlsxIsolated(path, sink, c.read); }), damaged(path, c.reason));
+        EXPECT_EQ(errorOf([&] { readFaulty(c.way, path, sink); }), damaged(path, c.reason));
     }
 }
 
@@ -124,34 +115,18 @@ TEST(IsolatedXlsxRead, TheReadersOwnMessageComesBackAsItIs) {
     TestDir dir;
     const QString path = someFile(dir);
     RecordingSink sink;
-    const QString message = errorOf([&] {
-        ReadXlsxIsolated(path, sink, [](const QString& p, CellSink& s) {
-            sendFirstCells(s);
-            throw XlsxDamaged(p, QStringLiteral("malformed_xml_error: «кавычки»"));
-        });
-    });
+    const QString message = errorOf([&] { readFaulty("message", path, sink); });
     EXPECT_EQ(message, damaged(path, QStringLiteral("malformed_xml_error: «кавычки»")));
     EXPECT_EQ(sink.calls, kFirstCells);
 }
 
 // Many cells and texts far longer than a write to the pipe: every call arrives whole and in order.
 TEST(IsolatedXlsxRead, EveryCallCrossesThePipeWholeAndInOrder) {
-    static const auto send = [](CellSink& s) {
-        s.addSharedString("");
-        s.addSharedString(std::string(300000, 'x') + "ё");
-        for (int r = 0; r < 30000; ++r) {
-            s.setSharedString(r, 0, std::uint32_t(r % 2));
-            s.setNumber(r, 1, r * 1.25 - 7);
-            s.setBool(r, 2, r % 3 == 0);
-            s.setText(r, 3, r % 1000 == 0 ? QString(70000, QChar(0x0416)) : QStringLiteral("ул. %1").arg(r));
-        }
-        s.setText(30000, 4, QString());
-    };
     RecordingSink expected;
-    send(expected);
+    SendManyCells(expected);
     TestDir dir;
     RecordingSink got;
-    ReadXlsxIsolated(someFile(dir), got, [](const QString&, CellSink& s) { send(s); });
+    readFaulty("many", someFile(dir), got);
     EXPECT_EQ(got.calls.size(), expected.calls.size());
     EXPECT_TRUE(got.calls == expected.calls);
 }

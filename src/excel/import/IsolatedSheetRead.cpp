@@ -1,6 +1,8 @@
-#include "IsolatedXlsxRead.h"
+#include "IsolatedSheetRead.h"
 #include "CellSink.h"
-#include "platform/ForkedChild.h"
+#include "SheetData.h"
+#include "platform/ReaderProcess.h"
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <stdexcept>
@@ -207,10 +209,35 @@ private:
     QString error_;
 };
 
-void readInChild(int fd, const QString& path, XlsxChildRead read) {
+// A sheet in memory as the replay's sink.
+class SheetDataSink : public CellSink {
+public:
+    explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
+    void addSharedString(std::string_view s) override {
+        sheet_.addSharedString(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    }
+    void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
+    void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
+    void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }
+    void setBool(int row, int column, bool value) override { sheet_.setBool(row, column, value); }
+
+private:
+    SheetData& sheet_;
+};
+
+SheetData readWhole(const std::string& kind, const QString& path) {
+    SheetData sheet;
+    SheetDataSink sink(sheet);
+    ReadSheetIsolated(ReaderProgram(), kind, path, sink);
+    return sheet;
+}
+
+}  // namespace
+
+void ServeSheetRead(int fd, const std::function<void(CellSink&)>& read) {
     RecordWriter out(fd);
     try {
-        read(path, out);
+        read(out);
     } catch (const WorkbookError& e) {
         out.error(e.text);
         return;
@@ -218,18 +245,27 @@ void readInChild(int fd, const QString& path, XlsxChildRead read) {
     out.end();
 }
 
-}  // namespace
+int ServeWorkbookKind(const std::string& kind, const QString& path, int fd) {
+    void (*read)(const QString&, CellSink&) = nullptr;
+    if (kind == "xlsx") read = ReadXlsxInProcess;
+    else if (kind == "xls") read = ReadXlsInProcess;
+    else return -1;
+    ServeSheetRead(fd, [&](CellSink& sink) { read(path, sink); });
+    return 0;
+}
 
-void ReadXlsxInto(const QString& path, CellSink& sink) { ReadXlsxIsolated(path, sink, ReadXlsxInProcess); }
+void ReadXlsxInto(const QString& path, CellSink& sink) { ReadSheetIsolated(ReaderProgram(), "xlsx", path, sink); }
+SheetData ReadXlsxFile(const QString& path) { return readWhole("xlsx", path); }
+SheetData ReadXlsFile(const QString& path) { return readWhole("xls", path); }
 
-void ReadXlsxIsolated(const QString& path, CellSink& sink, XlsxChildRead read) {
+void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     RecordReplay replay(sink);
     ChildEnd end;
     try {
-        end = RunForkedChild([&](int fd) { readInChild(fd, path, read); },
-                             [&](const char* data, std::size_t size) { replay.take(data, size); },
-                             kXlsxReaderTimeLimitSeconds);
+        end = RunReaderProcess(program, {kind, std::string(QFile::encodeName(path).constData())},
+                               [&](const char* data, std::size_t size) { replay.take(data, size); },
+                               kSheetReaderTimeLimitSeconds);
     } catch (const WorkbookError&) {
         throw;
     } catch (const std::system_error& e) {

@@ -1,0 +1,39 @@
+#pragma once
+// Workbooks are parsed in the reader program (platform/ReaderProcess.h), never in this process:
+// a damaged or hostile workbook can make a parser library abort, read past its buffer or grow
+// without end, and that must cost the user an error message, not the program. The reader hands
+// the cells back as compact records through a pipe; this process replays them into the sink as
+// they come, so rows still flow on while the file is read.
+#include "WorkbookReader.h"
+#include <functional>
+#include <string>
+
+namespace velm::excel {
+
+class CellSink;
+
+// The reads themselves, in this very process: only for the reader program.
+void ReadXlsxInProcess(const QString& path, CellSink& sink);
+void ReadXlsInProcess(const QString& path, CellSink& sink);
+
+// The reader's message for a file it cannot read through; `reason` is a few words in English.
+WorkbookError XlsxDamaged(const QString& path, const QString& reason);
+
+// The reader program's side: runs `read` into a sink that sends every call through `fd`, then
+// the end of the sheet, or the message of the WorkbookError it threw. Any other exception goes on.
+void ServeSheetRead(int fd, const std::function<void(CellSink&)>& read);
+
+// The reader program's entry for the workbook kinds ("xlsx", "xls"): serves the read of `path`
+// through `fd` and returns the exit status; -1 for a kind that is not a workbook's.
+int ServeWorkbookKind(const std::string& kind, const QString& path, int fd);
+
+// This process's side: starts `program` for the read of `kind` (the name ServeWorkbookKind
+// takes) and replays what it sends into `sink`. Throws WorkbookError naming the file for a file
+// that is missing, that the reader refuses, or that stops the reader in any way.
+void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink);
+
+// How long the reader may keep this process waiting before it is stopped and the file counted
+// as damaged.
+constexpr int kSheetReaderTimeLimitSeconds = 600;
+
+}  // namespace velm::excel

@@ -1,0 +1,140 @@
+#include "ZipDirectory.h"
+#include "WorkbookReader.h"
+#include <QFile>
+#include <cstring>
+#include <zlib.h>
+
+namespace velm::excel {
+
+namespace {
+
+constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
+constexpr std::uint32_t kZip64EndLocator = 0x07064b50;
+constexpr std::uint32_t kZip64End = 0x06064b50;
+constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
+constexpr qint64 kEndRecordBytes = 22;
+constexpr qint64 kLongestComment = 0xffff;
+
+// Little-endian fields at `at`; zero past the end.
+std::uint64_t field(const QByteArray& bytes, qsizetype at, int size) {
+    if (at < 0 || at + size > bytes.size()) return 0;
+    std::uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | std::uint8_t(bytes[at + i]);
+    return value;
+}
+
+QByteArray readAt(QFile& f, qint64 offset, qint64 size) {
+    if (offset < 0 || size < 0 || !f.seek(offset)) return {};
+    return f.read(size);
+}
+
+// The inflated size in the entry's Zip64 extra field, for a size the entry gives as 0xffffffff.
+std::uint64_t zip64Size(const QByteArray& extra) {
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const auto id = field(extra, at, 2), size = field(extra, at + 2, 2);
+        if (id == 0x0001) return field(extra, at + 4, 8);
+        at += 4 + qsizetype(size);
+    }
+    return 0xffffffffu;
+}
+
+}  // namespace
+
+std::optional<std::vector<ZipPart>> ReadZipDirectory(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < kEndRecordBytes) return std::nullopt;
+    const qint64 tailStart = std::max<qint64>(0, f.size() - kEndRecordBytes - kLongestComment);
+    const QByteArray tail = readAt(f, tailStart, f.size() - tailStart);
+    qsizetype end = tail.size() - kEndRecordBytes;
+    while (end >= 0 && field(tail, end, 4) != kEndOfDirectory) --end;
+    if (end < 0) return std::nullopt;
+    std::uint64_t entries = field(tail, end + 10, 2);
+    std::uint64_t directorySize = field(tail, end + 12, 4);
+    std::uint64_t directoryAt = field(tail, end + 16, 4);
+    // A Zip64 archive keeps the true figures in its own end record, named by a locator just before.
+    if (end >= 20 && field(tail, end - 20, 4) == kZip64EndLocator) {
+        const QByteArray end64 = readAt(f, qint64(field(tail, end - 20 + 8, 8)), 56);
+        if (field(end64, 0, 4) == kZip64End) {
+            entries = field(end64, 32, 8);
+            directorySize = field(end64, 40, 8);
+            directoryAt = field(end64, 48, 8);
+        }
+    }
+    const auto size = std::uint64_t(f.size());
+    if (directoryAt > size || directorySize > size - directoryAt) return std::nullopt;
+    const QByteArray directory = readAt(f, qint64(directoryAt), qint64(directorySize));
+    std::vector<ZipPart> parts;
+    qsizetype at = 0;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (field(directory, at, 4) != kDirectoryEntry) return std::nullopt;
+        std::uint64_t inflated = field(directory, at + 24, 4);
+        const auto nameBytes = qsizetype(field(directory, at + 28, 2));
+        const auto extraBytes = qsizetype(field(directory, at + 30, 2));
+        const auto commentBytes = qsizetype(field(directory, at + 32, 2));
+        if (at + 46 + nameBytes + extraBytes > directory.size()) return std::nullopt;
+        if (inflated == 0xffffffffu) inflated = zip64Size(directory.mid(at + 46 + nameBytes, extraBytes));
+        std::uint64_t stored = field(directory, at + 20, 4);
+        std::uint64_t headerAt = field(directory, at + 42, 4);
+        if (stored == 0xffffffffu || headerAt == 0xffffffffu) {
+            // The Zip64 field holds, in this order, only the figures given as 0xffffffff.
+            const QByteArray extra = directory.mid(at + 46 + nameBytes, extraBytes);
+            for (qsizetype e = 0; e + 4 <= extra.size(); e += 4 + qsizetype(field(extra, e + 2, 2))) {
+                if (field(extra, e, 2) != 0x0001) continue;
+                qsizetype next = e + 4 + (field(directory, at + 24, 4) == 0xffffffffu ? 8 : 0);
+                if (stored == 0xffffffffu) stored = field(extra, next, 8), next += 8;
+                if (headerAt == 0xffffffffu) headerAt = field(extra, next, 8);
+                break;
+            }
+        }
+        parts.push_back({QString::fromUtf8(directory.mid(at + 46, nameBytes)), inflated, stored, headerAt,
+                         int(field(directory, at + 10, 2))});
+        at += 46 + nameBytes + extraBytes + commentBytes;
+    }
+    return parts;
+}
+
+std::optional<std::string> InflateZipPart(const QString& path, const QString& name, std::uint64_t limit) {
+    const auto parts = ReadZipDirectory(path);
+    if (!parts) return std::nullopt;
+    const ZipPart* part = nullptr;
+    for (const ZipPart& p : *parts)
+        if (p.name == name) part = &p;
+    if (!part || part->inflatedBytes > limit || (part->method != 0 && part->method != 8)) return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray header = readAt(f, qint64(part->headerAt), 30);
+    if (field(header, 0, 4) != 0x04034b50u) return std::nullopt;
+    const std::uint64_t dataAt = part->headerAt + 30 + field(header, 26, 2) + field(header, 28, 2);
+    const auto size = std::uint64_t(f.size());
+    if (dataAt > size || part->storedBytes > size - dataAt) return std::nullopt;
+    const QByteArray stored = readAt(f, qint64(dataAt), qint64(part->storedBytes));
+    if (part->method == 0)
+        return std::uint64_t(stored.size()) == part->inflatedBytes ? std::optional(stored.toStdString()) : std::nullopt;
+    std::string out(std::size_t(part->inflatedBytes), '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+    z.avail_in = uInt(stored.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && z.total_out == out.size();
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    return out;
+}
+
+void RefuseOversizedParts(const QString& path, std::uint64_t limit) {
+    const auto parts = ReadZipDirectory(path);
+    if (!parts) return;
+    for (const ZipPart& p : *parts)
+        if (p.inflatedBytes > limit)
+            throw WorkbookError(
+                QStringLiteral("Файл \"%1\" не прочитан: его часть \"%2\" в распакованном виде занимает %3 МБ, "
+                               "больше допустимых %4 МБ.")
+                    .arg(path, p.name)
+                    .arg(qulonglong(p.inflatedBytes >> 20))
+                    .arg(qulonglong(limit >> 20)));
+}
+
+}  // namespace velm::excel

@@ -1,0 +1,53 @@
+#pragma once
+// Running a risky read - a parser library over an outside file - in a short-lived reader process,
+// so that a crash, an overrun, an endless loop or a runaway allocation there costs this process
+// nothing but an error.
+//
+// The reader is a fresh program (velm-reader, installed beside the program), started with
+// posix_spawn and exec: it inherits none of this process's threads, locks or heap, which a
+// forked copy of a program with several threads would, and it bounds itself on start
+// (EnterReaderBounds). It writes its results to descriptor kReaderOutputFd, a pipe read here.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velm {
+
+// How the reader ended.
+struct ChildEnd {
+    bool clean = false;  // it exited normally with status 0 within the time limit
+    std::string reason;  // otherwise, in a few English words: "the reader stopped on signal 6"
+};
+
+// The descriptor the reader writes its results to; its standard output goes to the standard
+// error of this process, so that whatever a library prints never mixes with the results.
+constexpr int kReaderOutputFd = 3;
+
+// The address space a reader may take: far more than the largest sheet a region needs, far less
+// than a decompression bomb would grow to before the system's out-of-memory killer steps in.
+constexpr std::uint64_t kReaderAddressSpaceBytes = std::uint64_t(3) << 30;
+
+// The reader program: "velm-reader" in the folder of this process's executable.
+std::string ReaderProgram();
+
+// Starts `program` with the arguments `<this process's id> arguments...` and hands the bytes it
+// writes to kReaderOutputFd to `take` as they arrive, until it closes that descriptor. The reader
+// may keep this process waiting for `waitLimitSeconds` in all (time spent in `take` does not
+// count); then it is killed. When `take` throws, the reader is killed and reaped and the exception
+// goes on. Throws std::system_error when no reader can be started.
+ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds);
+
+// The first thing a reader does, with the parent's id it was given as its first argument: it is
+// killed when its parent dies (and ends at once if the parent is already gone), bounds its address
+// space to `addressSpaceBytes` (not under AddressSanitizer, which reserves terabytes of shadow
+// memory; there the readers' own size caps hold) and leaves no core image. False when the argument
+// is not a process id or the parent is gone.
+bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes = kReaderAddressSpaceBytes);
+
+// Writes all the bytes to `fd`, going on after interrupts; false when the reader is gone.
+bool WriteAll(int fd, const char* data, std::size_t size);
+
+}  // namespace velm

@@ -1,0 +1,134 @@
+// The reader program is bounded: a part that declares more than a sheet can need is refused
+// before it is inflated, the reader cannot take more address space than its bound, and it does
+// not outlive the program that started it.
+#include "ImportTestSupport.h"
+#include "RawWorkbook.h"
+#include "excel/import/CellSink.h"
+#include "excel/import/IsolatedSheetRead.h"
+#include "excel/import/ZipDirectory.h"
+#include "platform/ReaderProcess.h"
+#include <QFile>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace velm;
+using namespace velm::excel;
+using namespace importtest;
+
+namespace {
+
+const char* const kFaultyReader = VELM_BIN_DIR "/test_faulty_reader";
+
+// Makes the archive's entries named `part` declare `bytes` once inflated, as a decompression
+// bomb's do: in the local header and in the central directory alike.
+void declareInflatedSize(const QString& path, const QByteArray& part, quint32 bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const auto signatureAt = [&](qsizetype at, quint32 signature) {
+        return at >= 0 && QByteArray(zip.constData() + at, 4) ==
+                              QByteArray::fromRawData(reinterpret_cast<const char*>(&signature), 4);
+    };
+    int patched = 0;
+    for (qsizetype name = zip.indexOf(part); name >= 0; name = zip.indexOf(part, name + 1)) {
+        qsizetype sizeAt = -1;
+        if (signatureAt(name - 30, 0x04034b50u)) sizeAt = name - 30 + 22;
+        if (signatureAt(name - 46, 0x02014b50u)) sizeAt = name - 46 + 24;
+        if (sizeAt < 0) continue;
+        for (int i = 0; i < 4; ++i) zip[sizeAt + i] = char((bytes >> (8 * i)) & 0xff);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    f.seek(0);
+    f.write(zip);
+}
+
+struct TextSink : CellSink {
+    QString text;
+    void addSharedString(std::string_view) override {}
+    void setSharedString(int, int, std::uint32_t) override {}
+    void setText(int, int, const QString& s) override { text = s; }
+    void setNumber(int, int, double) override {}
+    void setBool(int, int, bool) override {}
+};
+
+// Gone, or a zombie waiting to be reaped: it runs no more.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+}  // namespace
+
+// A 4 MB workbook whose sheet inflated to 4 GB took as much memory in the reader.
+TEST(ReaderBounds, APartDeclaringMoreThanTheCapIsRefusedNamingIt) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("бомба.xlsx"));
+    WriteRawXlsx(path, PlotRowsXml(2, 50));
+    declareInflatedSize(path, "xl/worksheets/sheet1.xml", 0xfffffff0u);
+    try {
+        ReadWorkbook(path);
+        ADD_FAILURE() << "read";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.text, QStringLiteral("Файл \"%1\" не прочитан: его часть \"xl/worksheets/sheet1.xml\" в "
+                                         "распакованном виде занимает 4095 МБ, больше допустимых 1024 МБ.")
+                              .arg(path));
+    }
+}
+
+TEST(ReaderBounds, TheDirectoryGivesEveryPartWithItsDeclaredSize) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("книга.xlsx"));
+    WriteRawXlsx(path, PlotRowsXml(2, 50));
+    const auto parts = ReadZipDirectory(path);
+    ASSERT_TRUE(parts);
+    QStringList names;
+    for (const ZipPart& p : *parts) names << p.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_TRUE(names.contains(QStringLiteral("xl/sharedStrings.xml")));
+    for (const ZipPart& p : *parts) EXPECT_GT(p.inflatedBytes, 0u) << p.name.toStdString();
+    // Under the cap the sound workbook still reads.
+    EXPECT_NO_THROW(RefuseOversizedParts(path));
+    // Not an archive: nothing to say, the parser speaks for it.
+    const QString text = dir.file(QStringLiteral("текст.xlsx"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a zip at all, not even close to twenty-two bytes of an end record");
+    f.close();
+    EXPECT_FALSE(ReadZipDirectory(text));
+}
+
+TEST(ReaderBounds, AReaderCannotTakeMoreAddressSpaceThanItsBound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs an unbounded address space";
+#endif
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("книга.xlsx"));
+    WriteRawXlsx(path, PlotRowsXml(2, 3));
+    TextSink sink;
+    ReadSheetIsolated(kFaultyReader, "hog", path, sink);
+    EXPECT_EQ(sink.text, QStringLiteral("refused"));
+}
+
+// A reader outlived a killed program and grew to 1 GB on its own.
+TEST(ReaderBounds, AReaderEndsWhenTheProgramThatStartedItDies) {
+    std::string id;
+    // The faulty reader starts a reader of its own, hands on its id and dies at once.
+    const ChildEnd end = RunReaderProcess(
+        kFaultyReader, {"orphan", "-"}, [&](const char* data, std::size_t size) { id.append(data, size); }, 60);
+    ASSERT_TRUE(end.clean) << end.reason;
+    ASSERT_FALSE(id.empty());
+    const pid_t orphan = pid_t(std::stol(id));
+    // The system's signal is prompt; the wait is only there to let it arrive.
+    for (int i = 0; i < 3000 && running(orphan); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool survived = running(orphan);
+    if (survived) ::kill(orphan, SIGKILL);
+    EXPECT_FALSE(survived);
+}

@@ -56,15 +56,43 @@ qint64 CreateGrouping(db::Connection& c, const QString& name) {
         while (st.step()) factors.push_back(st.int64(0));
     }
     for (qint64 factor : factors) {
-        const bool numeric = IsFactorNumeric(c, factor);
-        const double lo = numeric ? Type3FactorMin(c, factor).value_or(0.0) : FQValuesMinCode(c, factor);
-        const double hi = numeric ? Type3FactorMax(c, factor).value_or(0.0) : FQValuesMaxCode(c, factor);
+        // The range of the plots' values (codes), 0 when no plot has one; a factor without a
+        // spread cannot break anything and gets no row.
+        const double lo = Type3FactorMin(c, factor).value_or(0.0);
+        const double hi = Type3FactorMax(c, factor).value_or(0.0);
         if (lo == hi) continue;
         c.exec(QStringLiteral("INSERT INTO GroupFactors (GroupID, FactorID, MinValue, MaxValue, Derive, Break, Modeling) VALUES (?1, ?2, ?3, ?4, 1, 0, 0)"),
                {id, factor, lo, hi});
     }
     transaction.commit();
     return id;
+}
+
+std::vector<FactorNotInGroup> FactorsNotInGroup(const db::Connection& c, qint64 groupId) {
+    std::vector<FactorNotInGroup> out;
+    db::Statement st = c.prepare(QStringLiteral(
+        "SELECT ID, Name FROM Factors WHERE Standart >= 1 AND ID NOT IN "
+        "(SELECT FactorID FROM GroupFactors WHERE GroupID = ?1 AND Derive <> 0 AND FactorID IS NOT NULL) ORDER BY Name, ID"));
+    st.bind(1, groupId);
+    while (st.step()) out.push_back({st.int64(0), st.text(1), QString()});
+    for (FactorNotInGroup& f : out) {
+        try {
+            const std::optional<double> lo = Type3FactorMin(c, f.factorId), hi = Type3FactorMax(c, f.factorId);
+            const bool numeric = IsFactorNumeric(c, f.factorId);
+            if (!lo || !hi)
+                f.reason = QStringLiteral("у участков типа 3 не заполнены значения фактора");
+            else if (*lo == *hi)
+                f.reason = (numeric ? QStringLiteral("у всех участков типа 3 одно значение фактора (%1)")
+                                    : QStringLiteral("у всех участков типа 3 одно значение фактора (код %1)"))
+                               .arg(*lo, 0, 'g', 15);
+            else
+                f.reason = QStringLiteral("когда создавалась группировка, значения фактора у участков типа 3 не различались; "
+                                          "чтобы разбивать по нему, создайте группировку заново");
+        } catch (const ModelError& e) {
+            f.reason = e.message();
+        }
+    }
+    return out;
 }
 
 void RenameGroup(db::Connection& c, qint64 groupId, const QString& name) {

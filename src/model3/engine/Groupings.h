@@ -12,9 +12,19 @@ namespace velm::model3 {
 
 inline constexpr int kGroupNameCapacity = 50;
 
-// A new grouping with a factor row for every factor in use whose data have a spread (range
-// over the type-3 plots, or the codes of a qualitative factor). Returns its id.
+// A new grouping with a factor row for every factor in use whose values over the type-3 plots
+// have a spread (the codes of a qualitative factor's plots likewise). Returns its id.
 qint64 CreateGrouping(db::Connection& c, const QString& name);
+
+// A factor in use that a group has no factor row for, so that it cannot break the group, with
+// the reason in the specialist's words.
+struct FactorNotInGroup {
+    qint64 factorId = 0;
+    QString name;
+    QString reason;
+};
+// The factors in use without a factor row in the group, ordered by name.
+std::vector<FactorNotInGroup> FactorsNotInGroup(const db::Connection& c, qint64 groupId);
 // Renames a group; the name is stored as typed (trimmed). Throws ModelError for an empty name
 // or one longer than the column holds.
 void RenameGroup(db::Connection& c, qint64 groupId, const QString& name);

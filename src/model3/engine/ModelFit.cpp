@@ -2,6 +2,7 @@
 #include "Correlations.h"
 #include "Regression.h"
 #include "Sample.h"
+#include <algorithm>
 #include <cmath>
 
 namespace velm::model3 {
@@ -228,7 +229,33 @@ void CalcStudent(ModelState& state) {
     }
 }
 
-QString FormulaNumber(double v) { return QString::asprintf("%G", v); }
+QString FormulaNumber(double v) { return QString::asprintf("%G", v == 0.0 ? 0.0 : v); }
+
+double ShownCoefficient(const ModelState& state, ModelKind kind, int index) {
+    const std::vector<KOEF_MODEL_DATA>& koef = state.Koef(kind);
+    const int m = static_cast<int>(state.ModelIdx.size());
+    if (index < 0 || index >= static_cast<int>(koef.size())) return 0.0;
+    const double a = koef[size_t(index)].Koef;
+    const bool logarithmic = kind != ModelKind::Linear;
+    if ((logarithmic && index == 0) || !state.hasSample() || static_cast<int>(koef.size()) != m + 1) return a;
+    // The largest magnitude of the fitted side and of each term over the training analogs.
+    auto scaled = [](double v, bool takeLog) { return takeLog ? (v > 0 ? std::fabs(std::log(v)) : 0.0) : std::fabs(v); };
+    double scale = 0.0;
+    std::vector<double> factorMax(size_t(m), 0.0);
+    for (int r = 0; r < state.analogCount(); r += 2) {
+        if (state.excluded(r)) continue;
+        scale = std::max(scale, scaled(state.cost(r), logarithmic));
+        for (int k = 0; k < m; ++k)
+            factorMax[size_t(k)] = std::max(factorMax[size_t(k)], scaled(state.at(r, state.ModelIdx[size_t(k)]), kind == ModelKind::Multiplicative));
+    }
+    auto term = [&](int i) {
+        const double c = std::fabs(koef[size_t(i)].Koef);
+        if (i == 0) return logarithmic ? std::fabs(std::log(c)) : c;
+        return c * factorMax[size_t(i - 1)];
+    };
+    for (int i = 0; i <= m; ++i) scale = std::max(scale, term(i));
+    return scale > 0.0 && term(index) < 1e-9 * scale ? 0.0 : a;
+}
 
 QString ModelFormula(const ModelState& state, ModelKind kind) {
     const QString error = QStringLiteral("УПКС = ОШИБКА");
@@ -237,18 +264,19 @@ QString ModelFormula(const ModelState& state, ModelKind kind) {
     const std::vector<KOEF_MODEL_DATA>& koef = state.Koef(kind);
     const int m = static_cast<int>(state.ModelIdx.size());
     if (state.Model(kind).isFailed() || static_cast<int>(koef.size()) != m + 1) return error;
-    QString text = QStringLiteral("УПКС = ") + FormulaNumber(koef[0].Koef);
+    QString text = QStringLiteral("УПКС = ") + FormulaNumber(ShownCoefficient(state, kind, 0));
     auto fno = [&](int i) { return state.FactorArr[state.ModelIdx[i]].FNo; };
+    auto a = [&](int i) { return FormulaNumber(ShownCoefficient(state, kind, i)); };
     switch (kind) {
     case ModelKind::Linear:
-        for (int i = 0; i < m; ++i) text += QStringLiteral("+") + FormulaNumber(koef[i + 1].Koef) + QStringLiteral("*") + fno(i);
+        for (int i = 0; i < m; ++i) text += QStringLiteral("+") + a(i + 1) + QStringLiteral("*") + fno(i);
         break;
     case ModelKind::Multiplicative:
-        for (int i = 0; i < m; ++i) text += QStringLiteral("*") + fno(i) + QStringLiteral("^") + FormulaNumber(koef[i + 1].Koef);
+        for (int i = 0; i < m; ++i) text += QStringLiteral("*") + fno(i) + QStringLiteral("^") + a(i + 1);
         break;
     case ModelKind::Exponential: {
         QStringList terms;
-        for (int i = 0; i < m; ++i) terms << FormulaNumber(koef[i + 1].Koef) + QStringLiteral("*") + fno(i);
+        for (int i = 0; i < m; ++i) terms << a(i + 1) + QStringLiteral("*") + fno(i);
         text += QStringLiteral("*EXP(") + terms.join(QLatin1Char('+')) + QStringLiteral(")");
         break;
     }

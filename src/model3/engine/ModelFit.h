@@ -35,8 +35,13 @@ void CalcStudent(ModelState& state);
 
 // "УПКС = ..." as the report writes it; "УПКС = ОШИБКА" for a failed or unfitted model.
 QString ModelFormula(const ModelState& state, ModelKind kind);
-// A number as the formulas write it (general format, six significant digits).
+// A number as the formulas write it (general format, six significant digits; never "-0").
 QString FormulaNumber(double v);
+// Coefficient `index` (0: the intercept) of a model as it is shown: 0 when its term is zero up to
+// the rounding of the fit, that is below a billionth of the largest value the fit adds up over
+// its training analogs (the specific values, or their logarithms for the two logarithmic models);
+// else the coefficient itself. The intercepts of the logarithmic models are factors, never zeroed.
+double ShownCoefficient(const ModelState& state, ModelKind kind, int index);
 
 // The quality judgement of one figure of a model.
 enum class Quality { Neutral, Good, Bad };

@@ -12,7 +12,7 @@ GroupFactors LoadGroupFactors(const db::Connection& c, qint64 groupId) {
         "SELECT GroupFactors.ID, GroupFactors.FactorID, GroupFactors.Modeling, Factors.Name, Factors.Numeric "
         "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID "
         "WHERE GroupFactors.GroupID = ?1 AND GroupFactors.Derive <> 0 AND Factors.Modeling <> 0 "
-        "ORDER BY Factors.Name, GroupFactors.FactorID, GroupFactors.ID"));
+        "ORDER BY GroupFactors.FactorID, GroupFactors.ID"));
     st.bind(1, groupId);
     while (st.step()) {
         GroupFactorRow row{st.int64(0), st.int64(1), st.int64(2) != 0};

@@ -16,7 +16,8 @@ struct GroupFactorRow {
     bool modeling = false;
 };
 
-// The subgroup's factor rows of factors offered for modelling, ordered by factor name; one
+// The subgroup's factor rows of factors offered for modelling, ordered by factor id (the order
+// of the factor grid, whose row number indexes the factor list, and so of the models); one
 // FACTOR each (codes and texts of qualitative factors filled, Modeling from the row).
 struct GroupFactors {
     std::vector<GroupFactorRow> rows;

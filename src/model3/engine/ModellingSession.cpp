@@ -3,8 +3,8 @@
 
 namespace velm::model3 {
 
-ModellingSession::ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher)
-    : c_(c), condition_(std::move(condition)), fisher_(std::move(fisher)) {}
+ModellingSession::ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite)
+    : c_(c), condition_(std::move(condition)), fisher_(std::move(fisher)), mayWrite_(std::move(mayWrite)) {}
 
 QString ModellingSession::SelectSubgroup(std::optional<qint64> groupId) {
     groupId_ = groupId;
@@ -34,8 +34,9 @@ QString ModellingSession::SelectSubgroup(std::optional<qint64> groupId) {
         return QString::fromStdString(e.what());
     }
     error = run();
-    // A stored model is replaced by the one just fitted from the current analogs.
-    if (hasRow_ && storedAspCode_ && *storedAspCode_ >= 1 && *storedAspCode_ <= 3) Choose(static_cast<AspCode>(*storedAspCode_));
+    // A stored model is replaced by the one just fitted from the current analogs (not while the
+    // project is only being read).
+    if (mayWrite() && hasRow_ && storedAspCode_ && *storedAspCode_ >= 1 && *storedAspCode_ <= 3) Choose(static_cast<AspCode>(*storedAspCode_));
     return error;
 }
 
@@ -57,6 +58,7 @@ QString ModellingSession::run() {
 
 QString ModellingSession::SetFactorModeling(int index, bool modeling) {
     if (index < 0 || index >= static_cast<int>(rows_.rows.size())) return QString();
+    if (!mayWrite()) return kModellingReadOnly;
     SetGroupFactorModeling(c_, rows_.rows[index].id, modeling);
     rows_.rows[index].modeling = modeling;
     state_.FactorArr[index].Modeling = modeling;
@@ -77,6 +79,7 @@ QString ModellingSession::ToggleAnalogExclusion(qint64 analogId) {
 }
 
 QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
+    if (!mayWrite()) return kModellingReadOnly;
     try {
         model3::SetAnalogExcluded(c_, analogId, excluded);
     } catch (const std::exception& e) {
@@ -95,6 +98,7 @@ QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
 
 void ModellingSession::Choose(std::optional<AspCode> code) {
     if (!groupId_ || !hasRow_) return;
+    if (!mayWrite()) throw ModelError(kModellingReadOnly);
     SaveModel(c_, *groupId_, code, state_);
     storedAspCode_ = StoredAspCode(c_, *groupId_);
 }

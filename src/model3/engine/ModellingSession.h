@@ -5,15 +5,25 @@
 #include "ModelApplication.h"
 #include "ModelFit.h"
 #include "ModellingData.h"
+#include <functional>
 #include <optional>
 
 namespace velm::db { class Connection; }
 
 namespace velm::model3 {
 
+// Whether the project may be changed now (the administrator's session); asked before every write.
+using WritePermission = std::function<bool()>;
+
+// The refusal of a change while the project may not be changed.
+inline const QString kModellingReadOnly = QStringLiteral("Изменять статистическое моделирование может только администратор.");
+
 class ModellingSession {
 public:
-    ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher);
+    // Without `mayWrite` every change is allowed. While it answers false the session reads and
+    // fits but writes nothing: a change is refused with kModellingReadOnly, and selecting a
+    // subgroup does not store its refitted model.
+    ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite = {});
 
     // Loads the subgroup (nullopt: an inner node or nothing) and runs the modelling. A subgroup
     // whose stored choice is a model gets the model just fitted stored again. Returns the error
@@ -31,7 +41,7 @@ public:
     // error of the refit or of the storing, or an empty text.
     QString ToggleAnalogExclusion(qint64 analogId);
     // Stores the value definition: a reference plot, modelling with the given model or without
-    // one (AspCode 4), or nothing (nullopt).
+    // one (AspCode 4), or nothing (nullopt). ModelError when the project may not be changed.
     void Choose(std::optional<AspCode> code);
 
     std::optional<qint64> groupId() const { return groupId_; }
@@ -45,6 +55,8 @@ public:
     std::optional<int> storedAspCode() const { return storedAspCode_; }
     // The subgroup has its Parcels3St row, so a value definition can be stored.
     bool hasDefinitionRow() const { return hasRow_; }
+    // Whether the session may change the project now.
+    bool mayWrite() const { return !mayWrite_ || mayWrite_(); }
     // Some factor is fit for modelling.
     bool anyFactorFit() const;
     bool tooFewAnalogs() const { return outcome_ == RunOutcome::Fitted && TooFewAnalogs(state_); }
@@ -56,6 +68,7 @@ private:
     db::Connection& c_;
     ConditionProvider condition_;
     FisherLookup fisher_;
+    WritePermission mayWrite_;
     std::optional<qint64> groupId_;
     QString where_;
     GroupFactors rows_;

@@ -27,7 +27,7 @@ void colour(QTableWidgetItem* item, Quality q) {
 
 bool FactorHasInfo(const FACTOR& f) { return f.Status == 0 || !f.Numeric; }
 
-void FillFactorTable(QTableWidget* table, const ModelState& state) {
+void FillFactorTable(QTableWidget* table, const ModelState& state, bool editable) {
     table->clear();
     table->setColumnCount(6);
     table->setHorizontalHeaderLabels({" ", "Код", "Название фактора", "Коэффициент\nкорреляции", "Коэффициент\nзначимости", " "});
@@ -35,7 +35,7 @@ void FillFactorTable(QTableWidget* table, const ModelState& state) {
     for (int i = 0; i < state.factorCount(); ++i) {
         const FACTOR& f = state.FactorArr[i];
         auto* use = cell(QString());
-        use->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        use->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
         use->setCheckState(f.Modeling ? Qt::Checked : Qt::Unchecked);
         table->setItem(i, kUseColumn, use);
         table->setItem(i, kCodeColumn, cell(f.FNo));
@@ -117,22 +117,24 @@ QString FormulaPanelText(const ModelState& state, ModelKind kind) {
     QString text = QStringLiteral("УПКС = ");
     if (kind != ModelKind::Linear && state.Model(kind).isFailed()) return text + QStringLiteral("ОШИБКА");
     if (static_cast<int>(koef.size()) != m + 1) return text + QStringLiteral("ОШИБКА");
+    // Coefficients as shown: a term that is zero up to the fit's rounding shows as 0.
+    auto a = [&](int i) { return ShownCoefficient(state, kind, i); };
     auto fno = [&](int k) { return QStringLiteral("<b>") + state.FactorArr[state.ModelIdx[k]].FNo.toHtmlEscaped() + QStringLiteral("</b>"); };
-    text += FormulaNumber(koef[0].Koef);
+    text += FormulaNumber(a(0));
     switch (kind) {
     case ModelKind::Linear:
         for (int k = 0; k < m; ++k)
-            text += (koef[k + 1].Koef >= 0 ? QStringLiteral(" + ") : QStringLiteral(" - ")) + FormulaNumber(std::fabs(koef[k + 1].Koef)) +
+            text += (a(k + 1) >= 0 ? QStringLiteral(" + ") : QStringLiteral(" - ")) + FormulaNumber(std::fabs(a(k + 1))) +
                     QStringLiteral("&nbsp;") + fno(k);
         break;
     case ModelKind::Multiplicative:
-        for (int k = 0; k < m; ++k) text += QStringLiteral(" &middot; ") + fno(k) + QStringLiteral("<sup>") + FormulaNumber(koef[k + 1].Koef) + QStringLiteral("</sup>");
+        for (int k = 0; k < m; ++k) text += QStringLiteral(" &middot; ") + fno(k) + QStringLiteral("<sup>") + FormulaNumber(a(k + 1)) + QStringLiteral("</sup>");
         break;
     case ModelKind::Exponential: {
         QString exponent;
         for (int k = 0; k < m; ++k) {
-            const double a = koef[k + 1].Koef;
-            exponent += k == 0 ? FormulaNumber(a) : (a >= 0 ? QStringLiteral(" + ") : QStringLiteral(" - ")) + FormulaNumber(std::fabs(a));
+            const double c = a(k + 1);
+            exponent += k == 0 ? FormulaNumber(c) : (c >= 0 ? QStringLiteral(" + ") : QStringLiteral(" - ")) + FormulaNumber(std::fabs(c));
             exponent += QStringLiteral("&nbsp;") + fno(k);
         }
         text += QStringLiteral(" &middot; <b>e</b><sup>") + exponent + QStringLiteral("</sup>");

@@ -11,8 +11,9 @@ namespace velm::model3 {
 enum FactorColumn { kUseColumn = 0, kCodeColumn, kNameColumn, kKorelColumn, kZnachColumn, kInfoColumn };
 
 // Refills the factor table: a check box per factor (greyed texts for an unfit factor) and an
-// information button for every factor that has something to tell.
-void FillFactorTable(QTableWidget* table, const ModelState& state);
+// information button for every factor that has something to tell. The check boxes are
+// disabled unless `editable` (the administrator's session).
+void FillFactorTable(QTableWidget* table, const ModelState& state, bool editable);
 // Whether the information button of a factor row works (not for a fit numeric factor).
 bool FactorHasInfo(const FACTOR& f);
 

@@ -69,6 +69,10 @@ TfrmAddGroupFactor::TfrmAddGroupFactor(QWidget* parent) : QDialog(parent) {
     box->addWidget(cbTypeBreak, 1);
     box->addWidget(edData);
     layout->addWidget(GroupBox);
+    lbNotOffered = named(new QLabel(this), "lbNotOffered");
+    lbNotOffered->setWordWrap(true);
+    lbNotOffered->hide();
+    layout->addWidget(lbNotOffered);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -103,6 +107,11 @@ void TfrmAddGroupFactor::Fill(const db::Connection& c, qint64 groupId) {
         item->setData(kBreaksRole, st.int64(2) != 0);
         if (st.int64(2) != 0) item->setForeground(QColor(Qt::red));
     }
+    QStringList missing;
+    for (const FactorNotInGroup& f : FactorsNotInGroup(c, groupId))
+        missing << QStringLiteral("«%1»: %2.").arg(f.name, f.reason);
+    lbNotOffered->setText(QStringLiteral("Не предлагаются:\n") + missing.join(QLatin1Char('\n')));
+    lbNotOffered->setVisible(!missing.isEmpty());
     if (lbFactors->count() > 0) lbFactors->setCurrentRow(0);
     lbFactorsClick();
 }

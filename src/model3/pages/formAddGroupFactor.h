@@ -33,9 +33,12 @@ public:
     QLineEdit* edData;
     QPushButton* bbOk;
     QPushButton* BitBtn2;
+    // The factors in use that the group cannot be broken by, each with the reason; hidden when
+    // every factor is offered.
+    QLabel* lbNotOffered;
 
     // Lists the group's factors that are not yet break factors of it (red: the factor already
-    // restricts the group) and selects the first.
+    // restricts the group) and selects the first; says why any other factor in use is missing.
     void Fill(const db::Connection& c, qint64 groupId);
     // The chosen factor's id, 0 when none.
     qint64 ChosenFactor() const;

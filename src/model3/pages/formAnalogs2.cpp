@@ -179,6 +179,10 @@ void TfrmAnalogs2::SortRows(int column) {
 void TfrmAnalogs2::DBAnalogs2DblClick() {
     const int row = DBAnalogs2->Row() - 2;
     if (!session_ || DBAnalogs2->Col() != kAnalogExclude || row < 0 || row >= int(list_.rows.size())) return;
+    if (!session_->mayWrite()) {
+        AppMessageBox(kModellingReadOnly, MB_ERROR);
+        return;
+    }
     const qint64 id = list_.rows[size_t(row)].id;
     const QString error = session_->ToggleAnalogExclusion(id);
     // The list is read back, so it shows what is stored; the sort is kept.

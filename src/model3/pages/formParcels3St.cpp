@@ -1,4 +1,5 @@
 #include "formParcels3St.h"
+#include "core/shell/formLogin.h"
 #include "core/shell/formMsgLog.h"
 #include "GroupTree.h"
 #include "ToolButtons.h"
@@ -192,7 +193,7 @@ void TfrmParcels3St::FormShow() {
     db::Connection& c = dm->ADOConnection;
     session_ = std::make_unique<ModellingSession>(
         c, [](qint64 groupId) { return GroupWhereClause(groupId); },
-        [&c](const QString& column, int df) { return LookupFisherValue(c, column, df); });
+        [&c](const QString& column, int df) { return LookupFisherValue(c, column, df); }, [] { return IsAdmin; });
     FillGroupingCombo(cbGroups, c);
     cbGroupsSelect();
 }
@@ -279,7 +280,7 @@ void TfrmParcels3St::DBCostEntered() {
 
 void TfrmParcels3St::ShowModelInfo() {
     const ModelState& state = session_->state();
-    FillFactorTable(DBFKorel, state);
+    FillFactorTable(DBFKorel, state, session_->mayWrite());
     FillStatisticsTable(DBModelInfo, state);
     FillPairTable(sg2Korel, state);
     pbLin->setText(FormulaPanelText(state, ModelKind::Linear));
@@ -292,8 +293,9 @@ void TfrmParcels3St::ShowModelInfo() {
 void TfrmParcels3St::ShowChoice() {
     const bool row = session_->hasDefinitionRow();
     const std::optional<int> code = session_->storedAspCode();
-    cbEtalon->setEnabled(row);
-    cbStatModeling->setEnabled(row && session_->anyFactorFit());
+    // Only the administrator chooses how a subgroup is valued.
+    cbEtalon->setEnabled(row && session_->mayWrite());
+    cbStatModeling->setEnabled(cbEtalon->isEnabled() && session_->anyFactorFit());
     cbEtalon->setChecked(code && *code == 0);
     cbStatModeling->setChecked(code && *code != 0);
     QRadioButton* buttons[] = {rbLinModel, rbMulModel, rbExpModel};
@@ -308,6 +310,10 @@ void TfrmParcels3St::ShowChoice() {
 
 void TfrmParcels3St::ToggleFactor(int row) {
     if (settingUp_ || !session_ || row < 0 || row >= session_->state().factorCount()) return;
+    if (!session_->mayWrite()) {
+        ShowError(kModellingReadOnly);
+        return;
+    }
     const QString error = session_->SetFactorModeling(row, !session_->state().FactorArr[row].Modeling);
     settingUp_ = true;
     ShowModelInfo();
@@ -340,6 +346,13 @@ void TfrmParcels3St::CheckFactorData(int row) {
 void TfrmParcels3St::StoreChoice(const QString& operation) {
     const QDateTime start = QDateTime::currentDateTime();
     std::optional<AspCode> code;
+    if (!session_->mayWrite()) {
+        ShowError(kModellingReadOnly);
+        settingUp_ = true;
+        ShowChoice();
+        settingUp_ = false;
+        return;
+    }
     if (cbEtalon->isChecked()) code = AspCode::ReferencePlot;
     else if (cbStatModeling->isChecked()) {
         code = AspCode::ModellingWithoutModel;

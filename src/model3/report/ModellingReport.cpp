@@ -3,6 +3,7 @@
 #include "model3/engine/ModelFit.h"
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace velm::model3 {
@@ -12,11 +13,17 @@ namespace {
 using excel::CellStyle;
 using excel::HorzAlign;
 
-// The sheet as texts with their styles, 1-based as the layout is described, written row by row
-// (the writer's order) with each merged range declared at its last row.
+// The sheet as texts and numbers with their styles, 1-based as the layout is described, written
+// row by row (the writer's order) with each merged range declared at its last row.
 class ReportSheet {
 public:
     void put(int row, int col, const QString& text) { cells_[{row, col}].text = text; }
+    // A number cell shown with `format` (empty: general), so that the client can compute with it.
+    void put(int row, int col, double value, const QString& format = {}) {
+        Cell& cell = cells_[{row, col}];
+        cell.number = value;
+        cell.style.numberFormat = format;
+    }
     // Gives every cell of the range the style (keeping its text).
     void style(int r1, int c1, int r2, int c2, const std::function<void(CellStyle&)>& change) {
         for (int r = r1; r <= r2; ++r)
@@ -31,7 +38,8 @@ public:
                 declareMerges(sheet, row);
                 row = at.first;
             }
-            if (cell.text.isEmpty()) sheet.writeBlank(at.first - 1, at.second - 1, cell.style);
+            if (cell.number) sheet.writeNumber(at.first - 1, at.second - 1, *cell.number, cell.style);
+            else if (cell.text.isEmpty()) sheet.writeBlank(at.first - 1, at.second - 1, cell.style);
             else sheet.writeText(at.first - 1, at.second - 1, cell.text, cell.style);
         }
         declareMerges(sheet, row);
@@ -40,6 +48,7 @@ public:
 private:
     struct Cell {
         QString text;
+        std::optional<double> number;
         CellStyle style;
     };
     struct Range {
@@ -71,8 +80,14 @@ void centre(CellStyle& s) {
 }
 void framed(CellStyle& s) { s.border = true; }
 
-// The coefficient as the report writes it: general, six significant digits, capital exponent.
-QString coefficientText(double v) { return QString::asprintf("%G", v); }
+const QString kTwoDecimals = QStringLiteral("0.00");
+const QString kWhole = QStringLiteral("0");
+
+// A coefficient as the report writes it: the number the formulas show (six significant
+// digits, a term that is zero up to the fit's rounding as 0), in the general format.
+double shownCoefficient(const ModelState& state, ModelKind kind, int index) {
+    return FormulaNumber(ShownCoefficient(state, kind, index)).toDouble();
+}
 
 }  // namespace
 
@@ -110,11 +125,11 @@ bool WriteModellingReport(const QString& path, const ModelState& state, std::opt
     s.merge(10, 1, 11, 1);
     s.merge(10, 2, 10, 3);
     s.merge(10, 4, 10, 6);
-    s.put(12, 1, QStringLiteral("1"));
+    s.put(12, 1, 1.0);
     s.put(12, 3, QStringLiteral("Свободный член"));
     for (int k = 0; k < m; ++k) {
         const FACTOR& f = state.FactorArr[size_t(state.ModelIdx[size_t(k)])];
-        s.put(13 + k, 1, QString::number(k + 2));
+        s.put(13 + k, 1, double(k + 2));
         s.put(13 + k, 2, f.FNo);
         s.put(13 + k, 3, f.Name);
     }
@@ -122,7 +137,7 @@ bool WriteModellingReport(const QString& path, const ModelState& state, std::opt
         const ModelKind kind = kModelKinds[size_t(j)];
         const std::vector<KOEF_MODEL_DATA>& koef = state.Koef(kind);
         if (!(state.Model(kind).Failed < 0.5)) continue;
-        for (int i = 0; i <= m && i < static_cast<int>(koef.size()); ++i) s.put(12 + i, 4 + j, coefficientText(koef[size_t(i)].Koef));
+        for (int i = 0; i <= m && i < static_cast<int>(koef.size()); ++i) s.put(12 + i, 4 + j, shownCoefficient(state, kind, i));
     }
     s.style(12, 1, 12 + m, 2, centre);
     s.style(12, 4, 12 + m, 6, centre);
@@ -146,13 +161,14 @@ bool WriteModellingReport(const QString& path, const ModelState& state, std::opt
     for (int j = 0; j < 3; ++j) {
         const int row = statistics + 2 + j;
         const MODEL_DATA& d = state.Model(kModelKinds[size_t(j)]);
-        s.put(row, 1, QString::number(j + 1));
+        // The figures with the decimals of the modelling page's statistics grid.
+        s.put(row, 1, double(j + 1));
         s.put(row, 2, ModelName(kModelKinds[size_t(j)]));
-        s.put(row, 3, QString::asprintf("%.2f", d.FTrain));
-        s.put(row, 4, QString::asprintf("%.2f", d.R2Train));
-        s.put(row, 5, QString::asprintf("%.2f", d.R2Control));
-        s.put(row, 6, QString::asprintf("%.0f", d.ErrTrain));
-        s.put(row, 7, QString::asprintf("%.0f", d.ErrControl));
+        s.put(row, 3, d.FTrain, kTwoDecimals);
+        s.put(row, 4, d.R2Train, kTwoDecimals);
+        s.put(row, 5, d.R2Control, kTwoDecimals);
+        s.put(row, 6, d.ErrTrain, kWhole);
+        s.put(row, 7, d.ErrControl, kWhole);
     }
     s.style(statistics + 2, 1, statistics + 4, 1, centre);
     s.style(statistics + 2, 3, statistics + 4, 7, centre);

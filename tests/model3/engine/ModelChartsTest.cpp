@@ -19,7 +19,8 @@ using namespace velm::model3;
 namespace {
 
 // One numeric factor x (SCCost about 100 + 5x) and one qualitative factor with three values
-// ("Б" code 1, "А" code 2, "В" code 3; "В" held by no analog) over 11 analogs, mixed in both halves; one subgroup.
+// ("Б" code 1, "А" code 2, "В" code 3; "В" held by no analog) over 11 analogs, mixed in both halves; two
+// plots; one subgroup.
 struct ChartFixture {
     EngineDb db;
     qint64 x = 0, kind = 0, grouping = 0;
@@ -33,8 +34,11 @@ struct ChartFixture {
         for (int i = 1; i <= 11; ++i)
             db.c.exec(QString("INSERT INTO Analogs (Name, SCCost, Exclude, FF%1, FI%2) VALUES (?1, ?2, 0, ?3, ?4)").arg(x).arg(kind),
                       {QString("A%1").arg(i, 2, 10, QChar('0')), 100 + 5 * i + (i % 3), i, 1 + (i / 2) % 2});
-        db.c.exec("INSERT INTO Parcels (CadastralNo, CadastralNo2, Area, CalcNo) VALUES ('P1', 'P1', 10, 3)");
-        db.c.exec(QString("INSERT INTO Type3 (ParcelID, FF%1, FI%2) VALUES (?1, 5, 1)").arg(x).arg(kind), {db.c.lastInsertRowId()});
+        // Two plots whose values differ, so that the grouping gets a row for each factor.
+        for (int p = 1; p <= 2; ++p) {
+            db.c.exec("INSERT INTO Parcels (CadastralNo, CadastralNo2, Area, CalcNo) VALUES (?1, ?1, 10, 3)", {QString("P%1").arg(p)});
+            db.c.exec(QString("INSERT INTO Type3 (ParcelID, FF%1, FI%2) VALUES (?1, ?2, ?3)").arg(x).arg(kind), {db.c.lastInsertRowId(), 4 + p, p});
+        }
         grouping = CreateGrouping(db.c, "Г");
         db.c.exec("UPDATE GroupFactors SET Modeling = 1");
     }

@@ -351,6 +351,41 @@ TEST(ModelFit, FormulasOfTheThreeForms) {
     EXPECT_EQ(FormulaNumber(2.58e20), "2.58E+20");
 }
 
+// A coefficient whose term is rounding residue of the fit shows as 0 in every formula, while a
+// small coefficient of a factor with large values keeps its value: what counts is the term's
+// share of the specific values (of their logarithms for the logarithmic models).
+TEST(ModelFit, ACoefficientZeroUpToTheFitsRoundingShowsAsZero) {
+    // Specific values 400 .. 900; F8 from 1 to 12, F9 (an area) up to 120000.
+    ModelState s;
+    s.FactorArr = {numericFactor(8), numericFactor(9)};
+    std::vector<AnalogRow> rows;
+    for (int i = 0; i < 12; ++i) rows.push_back(analog(900 - 40 * i + 3 * (i % 3), {double(1 + i), 10000.0 * (1 + (i * 5) % 12)}));
+    ASSERT_EQ(RunModelling(s, rows, noFisher), RunOutcome::Fitted);
+    ASSERT_EQ(s.ModelIdx.size(), 2u);
+    struct Case {
+        ModelKind kind;
+        std::vector<double> koef;
+        const char* formula;
+    };
+    const Case cases[] = {
+        {ModelKind::Linear, {-7.27596e-12, -40, 1e-4}, "УПКС = 0+-40*F8+0.0001*F9"},
+        {ModelKind::Linear, {900, 2.3e-13, -1.5e-15}, "УПКС = 900+0*F8+0*F9"},
+        {ModelKind::Linear, {-1e-13, 1e-6, 1e-9}, "УПКС = 0+1E-06*F8+1E-09*F9"},  // 1E-09 * 120000 is no residue
+        {ModelKind::Linear, {0.5, -40, 0}, "УПКС = 0.5+-40*F8+0*F9"},
+        {ModelKind::Multiplicative, {1e-12, 3e-12, -0.2}, "УПКС = 1E-12*F8^0*F9^-0.2"},
+        {ModelKind::Exponential, {950, -0.05, -4e-17}, "УПКС = 950*EXP(-0.05*F8+0*F9)"},
+    };
+    for (const Case& c : cases) {
+        s.Koef(c.kind).assign(c.koef.size(), KOEF_MODEL_DATA());
+        for (size_t i = 0; i < c.koef.size(); ++i) s.Koef(c.kind)[i].Koef = c.koef[i];
+        s.Model(c.kind).Failed = 0;
+        EXPECT_EQ(ModelFormula(s, c.kind), QString::fromUtf8(c.formula));
+    }
+    // Without the sample nothing tells rounding from a value: coefficients are shown as they are.
+    s.Sample.clear();
+    EXPECT_EQ(ShownCoefficient(s, ModelKind::Exponential, 2), -4e-17);
+}
+
 TEST(FactorInfo, ProblemsAreListedInOrderAndNumberedByTheLinesBeforeThem) {
     FACTOR f = numericFactor(12);
     f.EmptyTrain = true;

@@ -363,6 +363,60 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     EXPECT_EQ(g->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(0)), QStringLiteral("Да"));
 }
 
+// As "user" the modelling page only reads: the factor boxes, the choice of definition and the
+// analogs' exclusion are refused in their handlers (and disabled where they are controls), and
+// selecting a subgroup whose stored model is out of date does not store the refit.
+TEST_F(SubgroupAnalogsTest, AsUserNothingOnThePageChangesTheProject) {
+    auto digest = [&] {
+        QString text;
+        for (const char* sql : {"SELECT group_concat(ID || ':' || Modeling, ',') FROM (SELECT * FROM GroupFactors ORDER BY ID)",
+                                "SELECT group_concat(ID || ':' || COALESCE(Exclude, 0), ',') FROM (SELECT * FROM Analogs ORDER BY ID)",
+                                "SELECT group_concat(GroupID || ':' || COALESCE(AspCode, '-') || ':' || COALESCE(ModelFactors, '-') || ':' || "
+                                "COALESCE(hex(FactorsData), '-'), ',') FROM (SELECT * FROM Parcels3St ORDER BY GroupID)"})
+            text += project.db().scalar(sql).toString() + QLatin1Char('|');
+        return text;
+    };
+    // The stored model no longer fits the analogs: an administrator's selection would store the refit.
+    project.db().exec("UPDATE Analogs SET Exclude = 1 WHERE ID = (SELECT MIN(ID) FROM Analogs)");
+    IsAdmin = false;
+    const QString before = digest();
+    ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[1]));
+    ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[0]));
+    EXPECT_EQ(digest(), before) << "selecting a subgroup";
+
+    EXPECT_FALSE(page->DBFKorel->item(0, kUseColumn)->flags() & Qt::ItemIsEnabled);
+    clickCell(page->DBFKorel, 0, kUseColumn);
+    page->ToggleFactor(0);
+    EXPECT_EQ(project.shown.back(), kModellingReadOnly);
+    EXPECT_EQ(digest(), before) << "a factor's box";
+
+    EXPECT_FALSE(page->cbEtalon->isEnabled());
+    EXPECT_FALSE(page->cbStatModeling->isEnabled());
+    page->cbEtalon->setEnabled(true);  // whatever the box's state, its handler refuses
+    page->cbEtalon->click();
+    EXPECT_EQ(project.shown.back(), kModellingReadOnly);
+    EXPECT_FALSE(page->cbEtalon->isChecked());
+    EXPECT_EQ(digest(), before) << "the reference plot's box";
+
+    TfrmAnalogs2* list = page->frmAnalogs2;
+    page->PageControl->setCurrentWidget(list);
+    int row = 0;
+    while (list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)) != QStringLiteral("Нет")) ++row;
+    const size_t shown = project.shown.size();
+    doubleClickCell(list->DBAnalogs2, kAnalogExclude, TfrmAnalogs2::GridRow(row));
+    EXPECT_EQ(project.shown.size(), shown + 1);
+    EXPECT_EQ(project.shown.back(), kModellingReadOnly);
+    EXPECT_EQ(list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)), QStringLiteral("Нет"));
+    EXPECT_EQ(digest(), before) << "an analog's exclusion";
+
+    // The same session as the administrator again stores the refit on selection.
+    IsAdmin = true;
+    ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[1]));
+    ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[0]));
+    EXPECT_NE(digest(), before);
+    expectStoredModelIsTheCurrentFit();
+}
+
 TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheModellingPageIsShownAgain) {
     const QByteArray before = stored("FactorsData").toByteArray();
     const QString first = sampleNames()[0];

@@ -127,6 +127,51 @@ TEST_F(GroupsPageTest, AQualitativeFactorIsCutOneRangePerCodeAndDeletingAGroupin
         EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0) << table;
 }
 
+// A grouping has a factor row, and so offers a factor to break by, only for the factors whose
+// values over the type-3 plots differ, qualitative ones too. "Добавить фактор" says why any other
+// factor in use is missing: the analogs' values do not count.
+TEST_F(GroupsPageTest, AddFactorOffersTheFactorsTheirPlotsSpreadAndSaysWhyOthersAreMissing) {
+    struct Case {
+        const char* plots;          // the type-3 plots' values
+        const char* offered;        // the factor the dialog lists
+        const char* missingReason;  // the line of the factor it does not list
+    };
+    const Case cases[] = {
+        {"UPDATE Type3 SET FF1 = NULL", "Тип застройки", "«Удалённость от центра»: у участков типа 3 не заполнены значения фактора."},
+        {"UPDATE Type3 SET FF1 = 4", "Тип застройки", "«Удалённость от центра»: у всех участков типа 3 одно значение фактора (4)."},
+        {"UPDATE Type3 SET FI2 = 1", "Удалённость от центра", "«Тип застройки»: у всех участков типа 3 одно значение фактора (код 1)."},
+    };
+    int grouping = 0;
+    for (const Case& c : cases) {
+        project.db().exec("UPDATE Type3 SET FF1 = 1.5 * ParcelID, FI2 = 1 + ParcelID % 2");
+        project.db().exec(c.plots);
+        DialogScript script;
+        script.then([&](QWidget* w) {
+            auto* input = qobject_cast<QInputDialog*>(w);
+            ASSERT_NE(input, nullptr);
+            input->setTextValue(QStringLiteral("Группировка %1").arg(++grouping));
+            input->accept();
+        });
+        QTest::mouseClick(page->tbAddGroup, Qt::LeftButton);
+        ASSERT_TRUE(script.finished());
+        window->ApplicationEventsIdle();
+        ASSERT_TRUE(page->tbAddFactor->isEnabled()) << c.plots;
+        QStringList listed;
+        QString reason;
+        script.then([&](QWidget* w) {
+            auto* d = qobject_cast<TfrmAddGroupFactor*>(w);
+            ASSERT_NE(d, nullptr);
+            for (int i = 0; i < d->lbFactors->count(); ++i) listed << d->lbFactors->item(i)->text();
+            reason = d->lbNotOffered->isVisible() ? d->lbNotOffered->text() : QString();
+            QTest::mouseClick(d->BitBtn2, Qt::LeftButton);
+        });
+        QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+        ASSERT_TRUE(script.finished());
+        EXPECT_EQ(listed, QStringList{QString::fromUtf8(c.offered)}) << c.plots;
+        EXPECT_EQ(reason, QStringLiteral("Не предлагаются:\n") + QString::fromUtf8(c.missingReason)) << c.plots;
+    }
+}
+
 TEST_F(GroupsPageTest, RenamingASubgroupInTheTreeStoresItAsTyped) {
     QTreeWidgetItem* sub = page->tv->topLevelItem(0)->child(0);
     sub->setText(0, QStringLiteral("  Центр 'старый город'  "));

@@ -83,6 +83,27 @@ TEST_F(ModellingPageTest, ChoosingASubgroupShowsItsFactorsModelsAndFormulas) {
     EXPECT_TRUE(page->pbLin->text().isEmpty());
 }
 
+// The factor grid's row number indexes the factor list, so the grid, the models, the formulas
+// and the stored factor list all follow the factors' ids, whatever their names ("Тип застройки"
+// sorts before "Удалённость от центра" but has the larger id).
+TEST_F(ModellingPageTest, TheFactorsFollowTheirIdsInTheGridTheModelAndTheStoredList) {
+    ASSERT_LT(data.distance, data.kind);
+    selectSubgroup(0);
+    ASSERT_EQ(page->DBFKorel->rowCount(), 2);
+    EXPECT_EQ(page->DBFKorel->item(0, kCodeColumn)->text(), QStringLiteral("F%1").arg(data.distance));
+    EXPECT_EQ(page->DBFKorel->item(1, kCodeColumn)->text(), QStringLiteral("F%1").arg(data.kind));
+    EXPECT_EQ(page->DBFKorel->item(0, kNameColumn)->text(), QStringLiteral("Удалённость от центра"));
+    ASSERT_EQ(page->DBFKorel->item(0, kUseColumn)->checkState(), Qt::Unchecked);
+    clickCell(page->DBFKorel, 0, kUseColumn);
+    QTest::mouseClick(page->cbStatModeling, Qt::LeftButton);
+    QTest::mouseClick(page->rbLinModel, Qt::LeftButton);
+    EXPECT_EQ(stored("ModelFactors").toString(), QStringLiteral("FF%1;FI%2").arg(data.distance).arg(data.kind));
+    const QString formula = page->pbLin->text();
+    EXPECT_LT(formula.indexOf(QStringLiteral("<b>F%1</b>").arg(data.distance)), formula.indexOf(QStringLiteral("<b>F%1</b>").arg(data.kind)))
+        << formula.toStdString();
+    EXPECT_EQ(page->DBModelInfo->horizontalHeaderItem(7)->text(), QStringLiteral("Критерий Стьюдента\nF%1").arg(data.distance));
+}
+
 TEST_F(ModellingPageTest, ChoosingTheLinearModelStoresItAndTheApplicationValuesThePlots) {
     selectSubgroup(0);
     QTest::mouseClick(page->cbStatModeling, Qt::LeftButton);

@@ -65,18 +65,31 @@ TEST(ModellingReportLayout, TwoFactorsPlaceTheTablesAndAFailedModelLeavesItsColu
         {9, 1, "Значения коэффициентов моделей"}, {10, 1, "№ п/п"}, {10, 2, "Ценообразующие факторы"},
         {10, 4, "Значения коэффициентов"}, {11, 2, "Обозначение"}, {11, 3, "Наименование"}, {11, 4, "Линейная"},
         {11, 5, "Мультипликативная"}, {11, 6, "Экспоненциальная"},
-        {12, 1, "1"}, {12, 3, "Свободный член"}, {12, 4, "1234.57"}, {12, 6, "3703.7"},
-        {13, 1, "2"}, {13, 2, "F1"}, {13, 3, "Удалённость"}, {13, 4, "1.2345E-05"}, {13, 6, "3.7035E-05"},
-        {14, 1, "3"}, {14, 2, "F2"}, {14, 3, "Тип застройки"}, {14, 4, "-3"}, {14, 6, "-9"},
+        {12, 3, "Свободный член"}, {13, 2, "F1"}, {13, 3, "Удалённость"}, {14, 2, "F2"}, {14, 3, "Тип застройки"},
         {17, 1, "Параметры моделей"},
         {18, 1, "№ п/п"}, {18, 2, "Модель"}, {18, 3, "Критерий Фишера"}, {18, 4, "Коэффициент детерминации"},
         {18, 6, "Средняя относительная погрешность, %"}, {19, 4, "обучающая"}, {19, 5, "контрольная"},
         {19, 6, "обучающая"}, {19, 7, "контрольная"},
-        {20, 1, "1"}, {20, 2, "Линейная"}, {20, 3, "12.35"}, {20, 4, "0.88"}, {20, 5, "0.50"}, {20, 6, "12"}, {20, 7, "7"},
-        {21, 2, "Мультипликативная"}, {21, 3, "24.69"},
-        {22, 1, "3"}, {22, 2, "Экспоненциальная"}, {22, 3, "37.04"},
+        {20, 2, "Линейная"}, {21, 2, "Мультипликативная"}, {22, 2, "Экспоненциальная"},
     };
     for (const Cell& c : cells) EXPECT_EQ(sheet.text(c.row, c.col), QString::fromUtf8(c.text)) << c.row << ":" << c.col;
+    // Numbers are number cells the client can compute with: the coefficients as the formulas
+    // show them (six significant digits), the figures at full precision (shown with the
+    // statistics grid's decimals).
+    struct Number {
+        int row, col;
+        double value;
+    };
+    const Number numbers[] = {
+        {12, 1, 1}, {12, 4, 1234.57}, {12, 6, 3703.7}, {13, 1, 2}, {13, 4, 1.2345e-05}, {13, 6, 3.7035e-05},
+        {14, 1, 3}, {14, 4, -3}, {14, 6, -9},
+        {20, 1, 1}, {20, 3, 12.3456}, {20, 4, 0.8765}, {20, 5, 0.5}, {20, 6, 12.4}, {20, 7, 7.49},
+        {21, 3, 24.6912}, {22, 1, 3}, {22, 3, 37.0368},
+    };
+    for (const Number& n : numbers) {
+        ASSERT_TRUE(sheet.number(n.row, n.col).has_value()) << n.row << ":" << n.col << " " << sheet.text(n.row, n.col).toStdString();
+        EXPECT_DOUBLE_EQ(*sheet.number(n.row, n.col), n.value) << n.row << ":" << n.col;
+    }
     EXPECT_TRUE(sheet.text(4, 1).startsWith(QStringLiteral("Линейная: УПКС = ")));
     EXPECT_TRUE(sheet.text(5, 1).startsWith(QStringLiteral("Мультипликативная: ")));
     EXPECT_TRUE(sheet.text(6, 1).startsWith(QStringLiteral("Экспоненциальная: УПКС = ")));
@@ -138,13 +151,14 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
         const FACTOR& f = state.FactorArr[size_t(state.ModelIdx[size_t(k)])];
         EXPECT_EQ(sheet.text(13 + k, 2), f.FNo);
         EXPECT_EQ(sheet.text(13 + k, 3), f.Name);
-        EXPECT_EQ(sheet.text(13 + k, 4), QString::asprintf("%G", state.KoefLin[size_t(k + 1)].Koef));
+        EXPECT_EQ(sheet.number(13 + k, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, k + 1)).toDouble());
     }
-    EXPECT_EQ(sheet.text(12, 4), QString::asprintf("%G", state.KoefLin[0].Koef));
+    EXPECT_EQ(sheet.number(12, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, 0)).toDouble());
     const int s = ReportStatisticsRow(m);
     EXPECT_EQ(sheet.text(s - 1, 1), QStringLiteral("Параметры моделей"));
-    EXPECT_EQ(sheet.text(s + 2, 3), QString::asprintf("%.2f", state.Models[0].FTrain));
-    EXPECT_EQ(sheet.text(s + 4, 7), QString::asprintf("%.0f", state.Models[2].ErrControl));
+    ASSERT_TRUE(sheet.number(s + 2, 3) && sheet.number(s + 4, 7));
+    EXPECT_DOUBLE_EQ(*sheet.number(s + 2, 3), state.Models[0].FTrain);
+    EXPECT_DOUBLE_EQ(*sheet.number(s + 4, 7), state.Models[2].ErrControl);
 
     // Cancelling the save dialog writes nothing.
     SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });

@@ -151,8 +151,10 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
         ASSERT_EQ(read.size(), expected.size());
         for (int r = 0; r < expected.size(); ++r)
             for (int c = 0; c < expected[r].size(); ++c) {
-                const bool whole = r == 2 && c == 2 && QLatin1String(ext) != QLatin1String(".xlsx");
-                EXPECT_EQ(read[r].value(c), whole ? QStringLiteral("150.0") : expected[r][c]) << "row " << r << " column " << c;
+                // The footer total is a number in its column's format too.
+                const bool whole = (r == 2 || r == expected.size() - 1) && c == 2 && QLatin1String(ext) != QLatin1String(".xlsx");
+                EXPECT_EQ(read[r].value(c), whole ? expected[r][c] + QStringLiteral(".0") : expected[r][c])
+                    << "row " << r << " column " << c;
             }
     }
     EXPECT_EQ(exportsLogged(), 3) << "each written file is one record of the change history";
@@ -170,6 +172,38 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
     EXPECT_TRUE(s.at(2, 2)->number);
     EXPECT_EQ(s.numberFormatOfStyle.value(s.at(2, 2)->style), QStringLiteral("0.0#;-0.0#;#"));
     EXPECT_EQ(s.numberFormatOfStyle.value(s.at(1, 0)->style), QStringLiteral("@")) << "column numbers stay text";
+    ASSERT_TRUE(s.at(41, 2));
+    EXPECT_TRUE(s.at(41, 2)->number) << "the footer total is a number";
+    EXPECT_EQ(s.numberFormatOfStyle.value(s.at(41, 2)->style), QStringLiteral("0.0#;-0.0#;#"));
+}
+
+TEST_F(ExportExcelTest, TextsTooLongForACellAreCutAndTheEndMessageSaysSoOnce) {
+    // Two sources of a sub-zone longer than a cell holds.
+    project.db().exec(QStringLiteral("UPDATE VegetableCosts SET SourceV = ?1 WHERE AgroZoneNo = 1 AND VegetableID <= 2"),
+                      {QString(40000, QLatin1Char('x'))});
+    prices().close();
+    prices().open();
+    for (const char* ext : {".xlsx", ".ods"}) {
+        SCOPED_TRACE(ext);
+        project.shown.clear();
+        project.kinds.clear();
+        chosenFile = project.dir.file(QStringLiteral("Цены длинные%1").arg(QLatin1String(ext)));
+        ASSERT_TRUE(ExportToExcel(QStringLiteral("Цены длинные"), page->DBVegetableCosts, QString()));
+        ASSERT_EQ(project.shown.size(), 1u);
+        EXPECT_EQ(project.shown[0], QStringLiteral("Текст длиннее 32767 знаков обрезан до этой длины (ячеек: 2): больше "
+                                                   "ячейка книги не вмещает."));
+        EXPECT_EQ(project.kinds[0], 64);
+        const QList<QStringList> read = QLatin1String(ext) == QLatin1String(".xlsx")
+                                            ? XlsxRows(ReadXlsxSheet(chosenFile)) : ReadSheetAsCsv(chosenFile, false);
+        bool found = false;
+        for (const QStringList& row : read)
+            for (const QString& cell : row)
+                if (cell.startsWith(QLatin1Char('x'))) {
+                    found = true;
+                    EXPECT_EQ(cell.size(), 32767) << "the text is kept up to the limit";
+                }
+        EXPECT_TRUE(found) << "the long texts are in the file, cut, not left out";
+    }
 }
 
 TEST_F(ExportExcelTest, ThePagesExcelButtonWritesTheWorkbookWithThePagesLayout) {
@@ -232,6 +266,9 @@ TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells)
             ASSERT_TRUE(s.at(3, 1));
             EXPECT_TRUE(s.at(3, 1)->number);
             EXPECT_EQ(s.numberFormatOfStyle.value(s.at(3, 1)->style), QStringLiteral("#,##0.0#"));
+            ASSERT_TRUE(s.at(5, 1));
+            EXPECT_TRUE(s.at(5, 1)->number) << "the footer total is a number";
+            EXPECT_EQ(s.numberFormatOfStyle.value(s.at(5, 1)->style), QStringLiteral("#,##0.0#"));
             continue;
         }
         const QList<QStringList> shown = ReadSheetAsCsv(chosenFile, true);
@@ -241,7 +278,8 @@ TEST_F(ExportExcelTest, AStatisticsTableGoesToEveryFormatWithDashesInEmptyCells)
         EXPECT_EQ(shown[2], (QStringList{QStringLiteral("Район Б"), QStringLiteral("-")}));
         EXPECT_EQ(shown[3], (QStringList{QStringLiteral("Район В"), QStringLiteral("1,234.75")}));
         EXPECT_EQ(shown[4], (QStringList{QStringLiteral("Район Г"), QStringLiteral("3.0")}));
-        EXPECT_EQ(shown[5], (QStringList{QStringLiteral("Всего"), QStringLiteral("1250.25")}));
+        // The footer total is a number in the column's format, as the rows above it.
+        EXPECT_EQ(shown[5], (QStringList{QStringLiteral("Всего"), QStringLiteral("1,250.25")}));
     }
 }
 

@@ -41,7 +41,18 @@ struct GridExport {
     std::unique_ptr<ExportRowSource> rows;
     bool opened = false;
     ExcelSheetCallback callback;
+    int cutTexts = 0;   // texts cut to the longest a cell holds, over all files
 };
+
+// Said once at the end of the action, whatever its files: a text too long for a cell was cut.
+void reportCutTexts(const GridExport& job) {
+    if (job.cutTexts > 0)
+        AppMessageBox(QStringLiteral("Текст длиннее %1 знаков обрезан до этой длины (ячеек: %2): больше ячейка "
+                                     "книги не вмещает.")
+                          .arg(kMaxCellTextLength)
+                          .arg(job.cutTexts),
+                      MB_INFO);
+}
 
 bool isKnownExtension(const QString& ext) {
     return ext == QLatin1String(".xlsx") || ext == QLatin1String(".xls") || ext == QLatin1String(".ods");
@@ -144,8 +155,26 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
         return false;
     }
     recordInHistory(result.sheetRows, started);
+    job.cutTexts += result.cutTexts;
     if (startRecord > 0) startRecord = result.nextRow + 1;
     if (result.status == ExportFileResult::Status::Cancelled) return false;
+    return true;
+}
+
+// The files of a grid over a dataset: numbered .xls parts of at most kXlsRowLimit records.
+bool ExportRecords(QString& stem, QString& folder, int records, GridExport& job) {
+    int part = records >= kXlsRowLimit ? 1 : -1;
+    int start = 1;
+    while (start <= records) {
+        const int before = start;
+        if (!ExportGridToExcel(stem, part, job, start, folder)) return false;
+        if (start <= before) {
+            // A file that took none of the records would be asked for again without end.
+            AppMessageBox(QStringLiteral("Выгрузка остановлена: в файл не записано ни одной строки."), 16);
+            return false;
+        }
+        ++part;
+    }
     return true;
 }
 
@@ -171,24 +200,16 @@ bool ExportToExcel(const QString& stem, grid::TTavDBGrid* grid, const QString& f
     if (!ds) {
         job.rows = RowSourceOfGrid(*grid);
         int start = -1;
-        return ExportGridToExcel(s, -1, job, start, f);
+        const bool ok = ExportGridToExcel(s, -1, job, start, f);
+        reportCutTexts(job);
+        return ok;
     }
     const int records = ds->recordCount();
     if (records == 0) return true;
     job.rows = RowSourceOfGrid(*grid);
-    int part = records >= kXlsRowLimit ? 1 : -1;
-    int start = 1;
-    while (start <= records) {
-        const int before = start;
-        if (!ExportGridToExcel(s, part, job, start, f)) return false;
-        if (start <= before) {
-            // A file that took none of the records would be asked for again without end.
-            AppMessageBox(QStringLiteral("Выгрузка остановлена: в файл не записано ни одной строки."), 16);
-            return false;
-        }
-        ++part;
-    }
-    return true;
+    const bool ok = ExportRecords(s, f, records, job);
+    reportCutTexts(job);
+    return ok;
 }
 
 }  // namespace velm::excel

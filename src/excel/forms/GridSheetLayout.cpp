@@ -105,6 +105,7 @@ SheetModel SheetModelOfGrid(const TTavDBGrid& g) {
             a.firstRow = cell->FirstRow;
             a.lastRow = cell->LastRow;
             a.text = OneLineCaption(cell->Text);
+            a.number = FooterNumber(a.text);
             a.align = footerAlign(cell->Alignment);
             m.footer.push_back(a);
         }

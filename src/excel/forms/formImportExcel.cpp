@@ -339,6 +339,11 @@ bool TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     worker.wait();
     QCoreApplication::sendPostedEvents(this);
     const excel::ImportOutcome& out = worker.outcome();
+    // The plot import ends its file's protocol with what became of the rows.
+    if (job.kind == excel::ImportKind::Parcels && out.sheetRead && out.failure.isEmpty() && !out.cancelled)
+        lbProtocol->addItem(QStringLiteral("Сохранено строк: %1, пропущено строк: %2")
+                                .arg(out.storedRows)
+                                .arg(std::max(0, out.lastRow - job.firstRow - out.storedRows)));
     StoredRows += out.storedRows;
     if (out.sheetRead) deletePending_ = false;
     if (dm && dm->Connected()) {

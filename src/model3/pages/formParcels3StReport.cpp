@@ -28,7 +28,7 @@ bool writeReport(const QString& path, const ModelState& state, std::optional<Mod
     if (!work.isValid() || !WriteModellingReport(xlsx, state, selected, error)) return false;
     const excel::ConversionResult converted = excel::ConvertWorkbook(xlsx, QStringLiteral(".xls"), work.path());
     if (!converted.ok) {
-        if (error) *error = converted.error;
+        if (error) *error = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(QDir::toNativeSeparators(path), converted.error);
         return false;
     }
     QFile::remove(path);

@@ -375,6 +375,8 @@ void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operatio
                                  },
                                  {0, 1});
     if (ok || result.landUsersValued > 0) LogOperation(CurrentOperation, QString(), operation, std::max(result.landUsersValued, 1));
+    if (const QString nothing = registers::Type1Valuation::NothingValuedReason(result, int(ids.size())); ok && !nothing.isEmpty())
+        AppMessageBox(nothing, MB_INFO);
 }
 
 void TfrmType1::tbCalcSpecificCostClick() {
@@ -490,13 +492,14 @@ void TTypeRegister::tbCalcSCCostClick() {
     registers::ListQuery q = BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r);
     for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) q.params.insert(it.key(), it.value());
     CurrentOperation.Begin(QDateTime::currentDateTime());
-    int written = 0;
+    registers::Type5Result result;
     const bool ok = RunAndRelist(QStringLiteral("Рассчет УПКС"),
                                  [&](db::Connection& c, const registers::RunControl& control) {
-                                     written = registers::ValueType5List(c, q, control).plotsWritten;
+                                     result = registers::ValueType5List(c, q, control);
                                  },
                                  {0});
-    if (ok && written > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcSCCost"), written);
+    if (ok && result.plotsWritten > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcSCCost"), result.plotsWritten);
+    if (ok) AppMessageBox(registers::Type5EndMessage(result), MB_INFO);
 }
 
 void RegisterRegisterPages(TWndMain* window) {

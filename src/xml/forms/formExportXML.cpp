@@ -12,12 +12,14 @@
 #include "core/shell/formProgress.h"
 #include "core/shell/formUpdateData.h"
 #include "platform/AppEvents.h"
+#include "excel/export/ExportLeftovers.h"
 #include "platform/AppMessageBox.h"
 #include "xml/exchange/ExportText.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -61,6 +63,9 @@ QDate ReadDateVar(const QString& name, const QDate& fallback)
     return d.isValid() ? d : fallback;
 }
 
+// How many files at most the end message names; the folder and the count are always there.
+constexpr int kFilesNamed = 10;
+
 int CountOfPlotsWithoutValue(int calcNo)
 {
     return dm->ADOConnection
@@ -70,6 +75,24 @@ int CountOfPlotsWithoutValue(int calcNo)
 }
 
 }  // namespace
+
+QString WrittenFilesMessage(const QStringList& files, bool cancelled)
+{
+    QStringList written;
+    for (const QString& f : files)
+        if (!excel::IsExportWorkName(QFileInfo(f).fileName()))
+            written << f;
+    QString text = cancelled ? QStringLiteral("Выгрузка прервана. Записано полных файлов: %1.").arg(written.size())
+                             : QStringLiteral("Выгрузка завершена. Записано файлов: %1.").arg(written.size());
+    if (written.isEmpty())
+        return text;
+    text += QStringLiteral("\nПапка: %1").arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
+    for (int i = 0; i < written.size() && i < kFilesNamed; ++i)
+        text += QLatin1Char('\n') + QFileInfo(written[i]).fileName();
+    if (written.size() > kFilesNamed)
+        text += QStringLiteral("\n... и ещё %1").arg(written.size() - kFilesNamed);
+    return text;
+}
 
 TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
 {
@@ -319,6 +342,7 @@ void TfrmExportXML::RunExport(const QString& baseName)
     frmProgress->pb->setValue(1);
     frmProgress->Label->clear();
     Worker.reset();
+    excel::RemoveExportLeftovers(QFileInfo(baseName).absolutePath());
     CurrentOperation.Begin(QDateTime::currentDateTime());
     Worker = std::make_unique<XmlWorker>(job.work, this);
     frmProgress->Cancelled = false;
@@ -341,8 +365,7 @@ void TfrmExportXML::ReportEnd(const QStringList& lines, bool cancelled)
         AppMessageBox(QStringLiteral("Выгрузка не выполнена: ") + LastError, MB_ERROR);
         return;
     }
-    if (cancelled)
-        AppMessageBox(QStringLiteral("Выгрузка прервана. Записано полных файлов: %1.").arg(WrittenFiles.size()), MB_INFO);
+    AppMessageBox(WrittenFilesMessage(WrittenFiles, cancelled), MB_INFO);
     if (!lines.isEmpty() && frmMsgLog) {
         frmMsgLog->mLog->setPlainText(lines.join(QLatin1Char('\n')));
         frmMsgLog->show();

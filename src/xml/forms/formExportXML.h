@@ -4,6 +4,7 @@
 // checks, the output folder, and the export worker under the progress dialog.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
@@ -78,5 +79,9 @@ private:
 };
 
 extern TfrmExportXML* frmExportXML;
+
+// The end message of an export: complete or cancelled, how many files were written, the folder
+// and the names of the first files (work files of the run are never named).
+QString WrittenFilesMessage(const QStringList& files, bool cancelled);
 
 }  // namespace velm

@@ -155,7 +155,8 @@ TEST(ImportDialog, PreviewMappingLoadAndProtocol) {
     EXPECT_EQ(f.protocol(),
               (QStringList{s("*** Загрузка файла: Участки района.xlsx"),
                            s("Строка 3 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
-                           s("Строка 4 пропущена, cтолбец \"Площадь\": содержит неверные данные")}));
+                           s("Строка 4 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
+                           s("Сохранено строк: 2, пропущено строк: 2")}));
     EXPECT_EQ(f.dialog.StoredRows, 2);
     EXPECT_TRUE(f.dialog.bbSaveProtocol->isEnabled());
     EXPECT_EQ(f.d.rows("SELECT CadastralNo, Area, Name FROM Parcels ORDER BY ID"),
@@ -169,7 +170,7 @@ TEST(ImportDialog, PreviewMappingLoadAndProtocol) {
     QFile file(saved + QStringLiteral(".txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes.count("\r\n"), 3);
+    EXPECT_EQ(bytes.count("\r\n"), 4);
     QStringDecoder decode("windows-1251");
     EXPECT_TRUE(QString(decode(bytes)).startsWith(s("*** Загрузка файла: Участки района.xlsx\r\nСтрока 3")));
 }
@@ -211,11 +212,12 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
 
     EXPECT_EQ(questions, 1);
     const QStringList lines = f.protocol();
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], s("*** Загрузка файла: битая.xlsx"));
     EXPECT_TRUE(lines[1].startsWith(s("Загрузка прервана: Файл \""))) << lines[1].toStdString();
-    EXPECT_EQ(lines.mid(2), (QStringList{s("*** Загрузка файла: часть1.xlsx"), s("*** Загрузка файла: часть2.xlsx"),
-                                         s("*** Загрузка файла: часть3.xlsx"),
+    const QString stored = s("Сохранено строк: 1, пропущено строк: 0");
+    EXPECT_EQ(lines.mid(2), (QStringList{s("*** Загрузка файла: часть1.xlsx"), stored, s("*** Загрузка файла: часть2.xlsx"),
+                                         stored, s("*** Загрузка файла: часть3.xlsx"), stored,
                                          s("*** Файл пропущен, это не книга Excel: ~$часть1.xlsx"),
                                          s("*** Файл пропущен, это не книга Excel: заметки.txt")}));
     ASSERT_EQ(boxes.size(), 1u);

@@ -253,6 +253,14 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
     EXPECT_DOUBLE_EQ(plot(3, "Cost").toDouble(), 2700);
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown.front().toStdString());
 
+    // A land user whose plots are gone: the run says there was nothing to value.
+    const QVariant zarya = dm->ADOConnection.scalar("SELECT ZorID FROM Type1 WHERE ParcelID = 1");
+    dm->ADOConnection.exec("UPDATE Type1 SET ZorID = -1 WHERE ParcelID = 1");
+    QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<QString>{"Расчет не выполнен: у землепользований (1) нет участков 1 ВР."}));
+    dm->ADOConnection.exec("UPDATE Type1 SET ZorID = ?1 WHERE ParcelID = 1", {zarya});
+    shown.clear();
+
     // A soil row without its value stops the calculation before anything is written.
     dm->ADOConnection.exec("UPDATE ZorPochvy SET SCCost = NULL WHERE RegPochvaID = 2");
     dm->ADOConnection.exec("UPDATE Parcels SET SCCost = NULL WHERE ID = 1");
@@ -276,6 +284,10 @@ TEST_F(RegisterPages, Type5ValuedFromNeighboursByPlotId) {
     EXPECT_NEAR(plot(7, "SCCost").toDouble(), 160.2, 1e-9);
     EXPECT_TRUE(plot(8, "SCCost").isNull());
     EXPECT_NEAR(listedValue(page, "ParcelID", 7, "SCCost2").toDouble(), 160.2, 1e-9);
+    // The run ends by saying how many of the listed plots got a value.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith("Рассчитаны УПКС участков: ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("Без значения (нет данных о смежных участках): ")) << shown[0].toStdString();
     screenshot(WndMain, "type5-register");
 }
 

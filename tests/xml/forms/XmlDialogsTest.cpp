@@ -181,9 +181,14 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     project.files = {out.file("any name.xml")};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
 
-    EXPECT_TRUE(project.shown.empty()) << project.shown.front().toStdString();
-    ASSERT_EQ(project.proposals.size(), 1u);
     const QString day = QDate::currentDate().toString("ddMMyyyy");
+    // The end message names the files and where they are.
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], "Выгрузка завершена. Записано файлов: 2.\nПапка: " + out.dir.path() +
+                                    "\nCOST_Департамент отдел2_230000000002_23_" + day + "_0001.xml"
+                                    "\nCOST_Департамент отдел2_230000000002_24_" + day + "_0001.xml");
+    EXPECT_EQ(project.kinds[0], MB_INFO);
+    ASSERT_EQ(project.proposals.size(), 1u);
     EXPECT_EQ(project.proposals[0], "COST_Департамент отдел2_230000000002_23_" + day + "_0001");
     EXPECT_EQ(XmlFilesIn(out.dir.path()), (QStringList{"COST_Департамент отдел2_230000000002_23_" + day + "_0001.xml",
                                                       "COST_Департамент отдел2_230000000002_24_" + day + "_0001.xml"}));
@@ -202,6 +207,39 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     frmMsgLog->hide();
     EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
+}
+
+TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 0, 100);
+    SetProjectVar("TypeCost6", "0");
+    TestDir out;
+    // What a killed run left: an unfinished file and a work folder of a process long gone.
+    QFile part(out.file("COST_старое_0001.xml.part"));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.close();
+    ASSERT_TRUE(QDir(out.dir.path()).mkpath(".velm-export-999999999-AbCdEf/profile"));
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    // 255 characters of Cyrillic (510 bytes) with a tab, a line break and direction marks.
+    const QString sender = "Управление\t\u200Fземель\n" + QString(240, QChar(0x0401));
+    dialog.edSenderName->setText(sender);
+    project.files = {out.file("x.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+
+    EXPECT_TRUE(dialog.LastError.isEmpty()) << dialog.LastError.toStdString();
+    const QStringList left = QDir(out.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
+    const QString name = left[0];
+    EXPECT_TRUE(name.startsWith("COST_Управление земель")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith("_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy") + "_0001.xml"));
+    EXPECT_LE(name.toUtf8().size(), 255 - int(strlen(".part")));
+    for (const QChar c : name)
+        EXPECT_TRUE(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) << int(c.unicode());
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].endsWith("\n" + name)) << "the work files of a run are never named as results";
 }
 
 TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
@@ -240,7 +278,10 @@ TEST(ExportXMLDialog, CancelStopsTheExportWithoutAHalfFile)
     QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_EQ(project.shown[0], QString("Выгрузка прервана. Записано полных файлов: %1.").arg(dialog.WrittenFiles.size()));
+    const QString said = QString("Выгрузка прервана. Записано полных файлов: %1.").arg(dialog.WrittenFiles.size());
+    EXPECT_TRUE(project.shown[0].startsWith(said)) << project.shown[0].toStdString();
+    if (!dialog.WrittenFiles.isEmpty())
+        EXPECT_TRUE(project.shown[0].contains("\nПапка: " + out.dir.path() + "\n")) << project.shown[0].toStdString();
     EXPECT_EQ(XmlFilesIn(out.dir.path()).size(), dialog.WrittenFiles.size());  // complete files only, no .part
     EXPECT_FALSE(frmProgress->isVisible());
 }
@@ -269,8 +310,8 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
     project.files = {out.file("x.xml")};
     project.shown.clear();
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-    EXPECT_TRUE(project.shown.empty());
     const QString file = "CCD_Департамент отдел2_" + QDate::currentDate().toString("ddMMyyyy") + "_0001.xml";
+    EXPECT_EQ(project.shown, (std::vector<QString>{"Выгрузка завершена. Записано файлов: 1.\nПапка: " + out.dir.path() + "\n" + file}));
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{file});
     EXPECT_TRUE(xml::test::ReadBytes(out.file(file)).contains("<District Code_KLADR=\"23001000000\">"));
     table = {};
@@ -362,8 +403,7 @@ TEST(LoadXMLDialog, AFolderRunLoadsEveryListGoesOnPastAnUnknownFileAndSums)
                            "*** Загрузка файла: b.xml", "!!! Формат загружаемого файла неизвестен, файл пропущен",
                            "*** Загрузка файла: c.xml", kladr.arg("23:1:1:2"), "Загружено 1 участков из 1",
                            "*** Загрузка файла: d.xml",
-                           "Загрузка прервана: Регион в базе данных отличается от региона в загружаемом файле!!! "
-                           "Участки этого файла не сохранены.",
+                           "Загрузка прервана: Регион в базе данных отличается от региона в загружаемом файле!!!",
                            "**** Всего загружено 2 участков из 2 ****"}));
     EXPECT_TRUE(project.shown.empty());
     EXPECT_TRUE(dialog.Loaded);

@@ -49,8 +49,6 @@ public:
     void Add(const ResultRow& row);
     // Writes the document in hand as the last file.
     void Finish();
-    // Leaves the document in hand unwritten (a cancelled export).
-    void Abandon() { m_root.reset(); }
 
     QStringList Files() const { return m_files; }
     QString BaseName() const { return m_baseName; }

@@ -5,10 +5,14 @@
 #include "xml/exchange/ExportText.h"
 #include "xml/exchange/ResultsExport.h"
 
+#include "registers/calc/RegisterList.h"
+
 #include "ExchangeProject.h"
 #include "XmlTestSupport.h"
 
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@ using namespace velm::xml::exchange;
 using velm::xml::test::ReadBytes;
 using velm::xml::test::SchemaErrors;
 using velm::xml::test::SchemaPath;
+using velm::registers::RegisterSettings;
 
 namespace {
 
@@ -124,7 +129,9 @@ TEST(ResultsExport, FinalValuesFollowTheProjectRules)
         columns["CadastralNo2"] = c.number;
         project.addPlot(columns);
     }
-    ResultsSettings settings;
+    RegisterSettings settings;
+    settings.lenSCCost = 2;
+    settings.lenCost = 2;
     settings.typeCost6 = 0;
     settings.enterCost6 = 1500;
     velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), settings));
@@ -147,13 +154,93 @@ TEST(ResultsExport, FinalValuesFollowTheProjectRules)
 TEST(ResultsExport, BandRuleWithoutBandsIsRefused)
 {
     ExchangeProject project;
-    ResultsSettings settings;
+    RegisterSettings settings;
     settings.typeCost6 = 3;
-    EXPECT_THROW(ResultsQueryText(project.db(), settings), std::exception);
-    project.db().exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 1, 1500, 0), (1, 5, 300, 1)");
-    EXPECT_EQ(MinCost6Expression(project.db(), settings, "B"),
-              "IIF(Area < 10000.000000, IIF(B < 1500.000000, 1500.000000, B), "
-              "IIF(Area < 50000.000000, IIF(B < Area/10000.*300.000000, Area/10000.*300.000000, B), B))");
+    try {
+        ResultsQueryText(project.db(), settings);
+        FAIL() << "the band rule without bands was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Заполните таблицу \"Стоимость межевания\"!!!"));
+    }
+}
+
+namespace {
+
+// The cadastral value of every plot of one file series, as written, by the plot's number.
+QMap<QString, QString> WrittenCosts(const QStringList& files)
+{
+    QMap<QString, QString> costs;
+    static const QRegularExpression parcel(
+        QStringLiteral("<Parcel CadastralNumber=\"([^\"]*)\">.*?<CadastralCost Value=\"([^\"]*)\""));
+    for (const QString& f : files) {
+        const QString text = QString::fromUtf8(ReadBytes(f));
+        for (auto it = parcel.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            costs.insert(m.captured(1), m.captured(2));
+        }
+    }
+    return costs;
+}
+
+}  // namespace
+
+// The export and the registers raise a plot to the type-6 minimum by one rule: whatever the
+// rule, the district's plots are exported with the totals its register list shows.
+TEST(ResultsExport, ADistrictIsExportedWithTheTotalsOfItsRegister)
+{
+    ExchangeProject project;
+    const struct {
+        const char* number;
+        const char* kladr;
+        QVariantMap columns;
+    } plots[] = {
+        {"23:01:0000001:0001", "2300100000000", {{"CalcNo", 1}, {"SCCost", 10.123}, {"Area", 1000.0}}},
+        {"23:01:0000001:0002", "2300100000000", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}, {"Servitut", 100.0}}},
+        {"23:01:0000001:0003", "2300100000000", {{"CalcNo", 6}, {"Cost", 800.0}, {"Area", 300.0}}},
+        {"23:01:0000001:0004", "2300100000000", {{"CalcNo", 6}, {"Cost", 9000.0}, {"Area", 30000.0}}},
+        {"23:01:0000001:0005", "2300100000000", {{"CalcNo", 5}, {"SCCost", 0.5}, {"Area", 2500.0}, {"ServitutPercent", 10.0}}},
+        {"23:01:0000001:0006", "2300100000000", {{"CalcNo", 4}, {"Cost", 120.0}, {"Area", 15000.0}, {"AvSCCost", 0.005}}},
+        {"23:02:0000001:0001", "2300200000000", {{"CalcNo", 2}, {"Cost", 10.0}, {"Area", 10.0}}},
+    };
+    for (const auto& p : plots) {
+        QVariantMap columns = p.columns;
+        columns["CadastralNo"] = p.number;
+        columns["CadastralNo2"] = p.number;
+        columns["KLADR"] = p.kladr;
+        project.addPlot(columns);
+    }
+    project.db().exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.5, 1000, 0), (0.5, 2, 3000, 1)");
+    const struct {
+        int typeCost6;  // 0 one value, 1 one specific value, 2 the mean of type 6, 3 the bands
+    } modes[] = {{0}, {1}, {2}, {3}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.typeCost6);
+        RegisterSettings settings;
+        settings.lenSCCost = 2;
+        settings.lenCost = 2;
+        settings.typeCost6 = mode.typeCost6;
+        settings.enterCost6 = 1500;
+        settings.enterSCCost6 = 3;
+
+        velm::registers::ListRequest district;
+        district.kladrCode = QStringLiteral("2300100000000");
+        const velm::registers::ListQuery list = BuildRegisterList(project.db(), settings, district);
+        velm::db::Statement rows = project.db().prepare(
+            QStringLiteral("SELECT CadastralNo2, TotalCost FROM (%1)").arg(list.sql));
+        velm::registers::BindParams(rows, list.params);
+        QMap<QString, QString> shown;
+        while (rows.step())
+            shown.insert(rows.text(0), FormatValue(rows.value(1), settings.lenCost));
+        ASSERT_EQ(shown.size(), 6);
+
+        TestDir out;
+        ProgressRecorder progress;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), settings, progress);
+        QMap<QString, QString> written = WrittenCosts(outcome.files);
+        written.remove(QStringLiteral("23:02:0000001:0001"));
+        EXPECT_EQ(written, shown);
+    }
 }
 
 TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
@@ -181,7 +268,7 @@ TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
         TestDir out;
         ProgressRecorder progress;
         const ExportOutcome outcome =
-            ExportValuationResults(project.path(), Settings(out.dir.path(), c.kind, c.split), ResultsSettings(), progress);
+            ExportValuationResults(project.path(), Settings(out.dir.path(), c.kind, c.split), RegisterSettings(), progress);
         EXPECT_EQ(outcome.rows, 6);
         EXPECT_EQ(progress.last, 6);
         EXPECT_FALSE(outcome.cancelled);
@@ -235,21 +322,26 @@ TEST(ResultsExport, RegionOfTheFirstPlotNamesTheFileAndAnEmptyProjectStillWrites
     EXPECT_EQ(FilesIn(out2.dir.path()), QStringList{"COST_Департамент_230000000002_91_12122026_0001.xml"});
 }
 
-TEST(ResultsExport, CancelAndFailureLeaveNoHalfFile)
+TEST(ResultsExport, CancelEndsWithTheDoneParcelsAndAFailureLeavesNoHalfFile)
 {
     ExchangeProject project;
     for (int i = 1; i <= 10; ++i)
         project.addPlot({{"CadastralNo", QStringLiteral("23:01:0000001:%1").arg(i, 4, 10, QLatin1Char('0'))},
                          {"CadastralNo2", "x"}, {"Area", 1.0}});
     {
+        // Cancelled before the fourth plot: the three done are the last file, whole and valid.
         TestDir out;
         ProgressRecorder progress;
         progress.cancelAfter = 3;
         const ExportOutcome outcome =
             ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress);
         EXPECT_TRUE(outcome.cancelled);
-        EXPECT_TRUE(outcome.files.isEmpty());
-        EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+        EXPECT_EQ(outcome.rows, 10);
+        const QString name = QStringLiteral("COST_Департамент_230000000002_23_12122026_0001.xml");
+        EXPECT_EQ(FilesIn(out.dir.path()), QStringList{name});
+        EXPECT_EQ(outcome.files, QStringList{out.file(name)});
+        EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), out.file(name)), QStringList());
+        EXPECT_EQ(ReadBytes(out.file(name)).count("<Parcel "), 3);
     }
     {
         TestDir out;

@@ -6,6 +6,7 @@
 #include "xml/exchange/ResultsExport.h"
 
 #include "registers/calc/RegisterList.h"
+#include "xml/bindings/XMLSerialize.h"
 
 #include "ExchangeProject.h"
 #include "XmlTestSupport.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velm::xml;
 using namespace velm::xml::exchange;
 using velm::xml::test::ReadBytes;
 using velm::xml::test::SchemaErrors;
@@ -285,6 +287,95 @@ TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
                                   "Unit=\"1002\"/><CadastralCost Value=\"7.00\" Unit=\"383\"/>"));
         EXPECT_EQ(last.contains("<Cadastral_Block CadastralNumber=\"24:03:0000005\">"), c.kind == ByBlocks);
     }
+}
+
+namespace {
+
+// A parcel element as the document classes make it.
+void AddParcel(IXMLParcels& parcels, const QString& number, const QString& specific, const QString& cost)
+{
+    auto parcel = parcels.Add();
+    parcel->Set_CadastralNumber(number);
+    auto payments = parcel->Get_Ground_Payments();
+    payments->Get_Specific_CadastralCost()->Set_Value(specific);
+    payments->Get_Specific_CadastralCost()->Set_Unit(QStringLiteral("1002"));
+    payments->Get_CadastralCost()->Set_Value(cost);
+    payments->Get_CadastralCost()->Set_Unit(QStringLiteral("383"));
+}
+
+QByteArray FileOf(IXMLLandValuation& root)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + velm::xml::SerializeNode(root.DOMNode());
+}
+
+}  // namespace
+
+// The writer streams the elements itself: its files hold the bytes the document classes give
+// for the same tree, with escaped texts, a number that cannot be split, empty regions, blocks.
+TEST(ResultsExport, StreamedFilesEqualTheDocumentOfTheSameElements)
+{
+    TestDir out;
+    LandValuationSettings settings = Settings(out.dir.path(), ByBlocks, false);
+    LandValuationWriter writer(settings);
+    writer.Begin(QStringLiteral("23:01:0000001:0001"));
+    writer.Add({"23:01:0000001:0001", "23:1:1:1 \"a&b<c>\"", 1050.0, 10.5});
+    writer.Add({"23:01:0000002:0001", "23:1:2:1", QVariant(), QVariant()});
+    writer.Add({"плохой", "плохой", 7.0, 2.125});  // cannot be split: stays in the block before
+    writer.Add({"24:03:0000005:0010", "24:3:5:10", 2.0, 1.0});
+    writer.Finish();
+    ASSERT_EQ(writer.Files().size(), 1);
+
+    auto root = NewLandValuation();
+    FillLandValuationHeader(*root, settings.header);
+    auto regions = root->Get_Package()->Get_Federal()->Get_Cadastral_Regions();
+    auto r23 = regions->Add();
+    r23->Set_CadastralNumber(QStringLiteral("23"));
+    auto d2301 = r23->Get_Cadastral_Districts()->Add();
+    d2301->Set_CadastralNumber(QStringLiteral("23:01"));
+    auto b1 = d2301->Get_Cadastral_Blocks()->Add();
+    b1->Set_CadastralNumber(QStringLiteral("23:01:0000001"));
+    AddParcel(*b1->Get_Parcels(), QStringLiteral("23:1:1:1 \"a&b<c>\""), QStringLiteral("10.50"), QStringLiteral("1050.00"));
+    auto b2 = d2301->Get_Cadastral_Blocks()->Add();
+    b2->Set_CadastralNumber(QStringLiteral("23:01:0000002"));
+    AddParcel(*b2->Get_Parcels(), QStringLiteral("23:1:2:1"), QStringLiteral("0"), QStringLiteral("0"));
+    AddParcel(*b2->Get_Parcels(), QStringLiteral("плохой"), QStringLiteral("2.12"), QStringLiteral("7.00"));
+    auto r24 = regions->Add();
+    r24->Set_CadastralNumber(QStringLiteral("24"));
+    auto d2403 = r24->Get_Cadastral_Districts()->Add();
+    d2403->Set_CadastralNumber(QStringLiteral("24:03"));
+    auto b5 = d2403->Get_Cadastral_Blocks()->Add();
+    b5->Set_CadastralNumber(QStringLiteral("24:03:0000005"));
+    AddParcel(*b5->Get_Parcels(), QStringLiteral("24:3:5:10"), QStringLiteral("1.00"), QStringLiteral("2.00"));
+    EXPECT_EQ(ReadBytes(writer.Files()[0]).toStdString(), FileOf(*root).toStdString());
+
+    // A first number that cannot be split leaves the first region empty and opens one without
+    // a number; a project without plots writes its one region empty.
+    TestDir out2;
+    LandValuationWriter odd(Settings(out2.dir.path(), ByDistricts, false));
+    odd.Begin(QStringLiteral("23:x"));
+    odd.Add({"23:x", "23:x", 1.0, 1.0});
+    odd.Finish();
+    auto oddRoot = NewLandValuation();
+    FillLandValuationHeader(*oddRoot, settings.header);
+    auto oddRegions = oddRoot->Get_Package()->Get_Federal()->Get_Cadastral_Regions();
+    oddRegions->Add()->Set_CadastralNumber(QStringLiteral("23"));
+    auto unnamed = oddRegions->Add();
+    unnamed->Set_CadastralNumber(QString());
+    auto noDistrict = unnamed->Get_Cadastral_Districts()->Add();
+    noDistrict->Set_CadastralNumber(QStringLiteral(":"));
+    AddParcel(*noDistrict->Get_Parcels(), QStringLiteral("23:x"), QStringLiteral("1.00"), QStringLiteral("1.00"));
+    ASSERT_EQ(odd.Files().size(), 1);
+    EXPECT_EQ(ReadBytes(odd.Files()[0]).toStdString(), FileOf(*oddRoot).toStdString());
+
+    TestDir out3;
+    LandValuationWriter empty(Settings(out3.dir.path(), ByDistricts, false));
+    empty.Begin(QString());
+    empty.Finish();
+    auto emptyRoot = NewLandValuation();
+    FillLandValuationHeader(*emptyRoot, settings.header);
+    emptyRoot->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add()->Set_CadastralNumber(QString());
+    ASSERT_EQ(empty.Files().size(), 1);
+    EXPECT_EQ(ReadBytes(empty.Files()[0]).toStdString(), FileOf(*emptyRoot).toStdString());
 }
 
 TEST(ResultsExport, ALargeRegionContinuesInANewFileUnderTheSameNumbers)

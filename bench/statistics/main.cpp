@@ -110,11 +110,20 @@ std::vector<StatGroup> readGroups(const db::Connection& c, const QString& sql) {
 
 // True when both give the same groups with the same figures, bit for bit.
 bool sameGroups(const std::vector<StatGroup>& a, const std::vector<StatGroup>& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        std::printf("  %zu groups against %zu\n", a.size(), b.size());
+        return false;
+    }
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].code != b[i].code || a[i].slot != b[i].slot || a[i].count != b[i].count || a[i].area != b[i].area ||
-            a[i].value != b[i].value || a[i].min != b[i].min || a[i].max != b[i].max)
+            a[i].value != b[i].value || a[i].min != b[i].min || a[i].max != b[i].max) {
+            std::printf("  group %s/%lld differs: count %lld/%lld area %.17g/%.17g value %.17g/%.17g min %.17g/%.17g "
+                        "max %.17g/%.17g\n",
+                        qPrintable(a[i].code), a[i].slot.value_or(-1), a[i].count, b[i].count, a[i].area, b[i].area,
+                        a[i].value, b[i].value, a[i].min.value_or(-1), b[i].min.value_or(-1), a[i].max.value_or(-1),
+                        b[i].max.value_or(-1));
             return false;
+        }
     return true;
 }
 
@@ -147,12 +156,15 @@ int main(int argc, char** argv) {
     // 1. The figures of one scan against those of the nested query, for every rule.
     bool identical = true;
     for (int rule = 0; rule <= 3; ++rule) {
+        const bool sameSoFar = identical;
         RegisterSettings r = s;
         r.typeCost6 = rule;
         r.enterCost6 = 30000;
         r.enterSCCost6 = 7.5;
-        const ScanResult before = ScanPlots(c, r, ScanSlot::Segment, true, true);
+        ScanResult before = ScanPlots(c, r, ScanSlot::Segment, true, true);
         identical = identical && sameGroups(before.groups, readGroups(c, bench::NestedSegmentQuery(c, r, true)));
+        // The reference sums carry no extremes in the query; the caps read only area and value.
+        for (StatGroup& g : before.reference) g.min = g.max = std::nullopt;
         identical = identical && sameGroups(before.reference, readGroups(c, bench::NestedReferenceQuery(c, r)));
         identical = identical && sameGroups(ScanPlots(c, r, ScanSlot::Segment, false, false).groups,
                                             readGroups(c, bench::NestedSegmentQuery(c, r, false)));
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
         for (int k = 1; k <= subgroups.size(); ++k)
             identical = identical && sameGroups(ScanSubgroup(c, r, k, subgroups[k - 1].where).groups,
                                                 readGroups(c, bench::NestedSubgroupQuery(c, r, k, subgroups[k - 1].where)));
+        if (sameSoFar && !identical) std::printf("  under rule %d\n", rule);
     }
     std::printf("figures of one scan identical to the nested query's for rules 0-3: %s\n", identical ? "yes" : "NO");
 

@@ -171,21 +171,46 @@ void LandValuationWriter::Start(const char* name)
 
 void LandValuationWriter::Attribute(const char* name, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
     const unsigned char* lengths = EscapedLengths(true);
+    const qsizetype nameLength = qsizetype(std::strlen(name));
     m_buffer += ' ';
-    m_buffer += name;
+    m_buffer.append(name, nameLength);
     m_buffer += "=\"";
-    m_written += 3 + qint64(std::strlen(name)) + 1;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        m_written += lengths[byte];
-        if (lengths[byte] > 2)  // an entity: every one is longer than two characters
-            m_buffer += EscapeOf(byte, true);
-        else
-            m_buffer += c;
+    m_written += 3 + nameLength + 1;
+    // Numbers and codes are ASCII: they are written without a UTF-8 copy.
+    const QChar* text = value.constData();
+    const qsizetype size = value.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = text[i].unicode() < 0x80;
+    if (ascii) {
+        for (qsizetype i = 0; i < size; ++i)
+            AppendEscaped(static_cast<unsigned char>(text[i].unicode()), lengths);
+    } else {
+        const QByteArray utf8 = value.toUtf8();
+        for (const char c : utf8)
+            AppendEscaped(static_cast<unsigned char>(c), lengths);
     }
     m_buffer += '"';
+}
+
+void LandValuationWriter::AppendEscaped(unsigned char byte, const unsigned char* lengths)
+{
+    m_written += lengths[byte];
+    if (lengths[byte] > 2)  // an entity: every one is longer than two characters
+        m_buffer += EscapeOf(byte, true);
+    else
+        m_buffer += char(byte);
+}
+
+void LandValuationWriter::ValueAttribute(const QVariant& value, int decimals)
+{
+    char text[400];
+    const int length = FormatValueTo(value, decimals, text);
+    m_buffer += " Value=\"";
+    m_buffer.append(text, length);
+    m_buffer += '"';
+    m_written += 9 + length;
 }
 
 void LandValuationWriter::CloseStart()
@@ -237,7 +262,7 @@ void LandValuationWriter::Flush()
     }
     if (m_file.write(m_buffer) != m_buffer.size())
         throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0);  // keeps its room for the next megabyte
 }
 
 void LandValuationWriter::NewDocument(const QString& region)
@@ -348,11 +373,11 @@ void LandValuationWriter::Add(const ResultRow& row)
     Attribute("CadastralNumber", CleanXmlText(row.cadastralNo2));
     Start("Ground_Payments");
     Start("Specific_CadastralCost");
-    Attribute("Value", FormatValue(row.totalSCCost, m_settings.lenSCCost));
+    ValueAttribute(row.totalSCCost, m_settings.lenSCCost);
     Attribute("Unit", kSpecificUnit);
     End();
     Start("CadastralCost");
-    Attribute("Value", FormatValue(row.totalCost, m_settings.lenCost));
+    ValueAttribute(row.totalCost, m_settings.lenCost);
     Attribute("Unit", kCostUnit);
     End();
     End();

@@ -79,6 +79,9 @@ private:
     // element without children ends in "/>" as the serialiser writes it.
     void Start(const char* name);
     void Attribute(const char* name, const QString& value);
+    void AppendEscaped(unsigned char byte, const unsigned char* lengths);
+    // Value="..." of a figure, printed as FormatValue prints it.
+    void ValueAttribute(const QVariant& value, int decimals);
     void End();
     void CloseStart();
     // Characters (UTF-16 units) of the document as serialised now, the end tags still due included.

@@ -1,14 +1,19 @@
 // District statistics benchmarks, each against the floor named beside it, measured in one run:
-//  1. the statistics by segment (with correction) over N plots in 30 districts, against the
-//     same grouped query stepped through the SQLite C API on the same connection;
+//  1. the statistics by segment (with correction), by calculation type and by subgroup over N
+//     plots in 30 districts, each against a plain GROUP BY scan of the same plots (the count,
+//     the area and the stored value and specific value of each district and slot), with the
+//     nested grouped query the program ran before (the value chain rounded at each step in
+//     SQL) shown beside them; the figures of one scan are checked against that query's for
+//     every minimum-cost rule;
 //  2. the rewrite of the district caps (clear, then one key-range UPDATE per district, in one
 //     transaction) against the clear and one set-based UPDATE in one transaction.
 // Usage: bench_statistics [--plots N] [--runs R]
+#include "NestedQuery.h"
 #include "PeakMemory.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
 #include "registers/statistics/DistrictStatistics.h"
-#include "registers/statistics/StatisticsSql.h"
+#include "registers/statistics/PlotScan.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -25,9 +30,6 @@ constexpr int kDistricts = 30;
 
 QString districtCode(int d) { return QStringLiteral("34%100000000").arg(d, 3, 10, QLatin1Char('0')); }
 
-// Plots of types 2, 4, 5, 6, 7 spread over the districts and over segments 1..16 (15 and 16
-// out of range, every 17th plot without a segment); segment 1 is a reference code, segment 2 a
-// capped one.
 void generate(const QString& path, int plots) {
     schema::WriteTemplate(path);
     db::Connection c(path);
@@ -37,14 +39,19 @@ void generate(const QString& path, int plots) {
            "INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) SELECT i, 's', '02:' || i, i FROM n");
     c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                    "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
-                   "Servitut, ServitutPercent) "
+                   "Servitut, ServitutPercent, AvSCCost) "
                    "SELECT i, 'n' || i, 'n' || i, (2, 4, 5, 6, 7), 10 + i % 5000, "
                    "'34' || printf('%03d', 1 + i % %2) || '00000000', CASE WHEN i % 17 = 0 THEN NULL ELSE 1 + i % 16 END, "
                    "5 + (i * 7) % 300, (10 + i % 5000) * (5 + (i * 13) % 300), "
-                   "CASE WHEN i % 50 = 0 THEN 100 ELSE 0 END, CASE WHEN i % 70 = 0 THEN 10 ELSE 0 END FROM n")
+                   "CASE WHEN i % 50 = 0 THEN 100 ELSE 0 END, CASE WHEN i % 70 = 0 THEN 10 ELSE 0 END, "
+                   "CASE WHEN i % 3 = 0 THEN 40 + i % 200 ELSE NULL END FROM n")
                .arg(plots)
                .arg(kDistricts)
                .replace("(2, 4, 5, 6, 7)", "CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END"));
+    // Every plot also a type-3 plot, for the statistics by subgroup.
+    c.exec("INSERT INTO Type3 (ParcelID) SELECT ID FROM Parcels");
+    // The survey-cost bands of the band rule.
+    c.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.1, 20000, 0), (0.1, 0.4, 150000, 1)");
     t.commit();
 }
 
@@ -58,6 +65,74 @@ double bestMs(int runs, const std::function<void()>& f) {
     }
     return best;
 }
+
+// The subgroups of the bench: four ranges of area over the type-3 plots.
+QList<StatSubgroup> benchSubgroups() {
+    return {{1, "до 1000", " WHERE ((Parcels.Area < 1000) )"},
+            {2, "1000-2500", " WHERE ((Parcels.Area >= 1000 AND Parcels.Area < 2500) )"},
+            {3, "2500-4000", " WHERE ((Parcels.Area >= 2500 AND Parcels.Area < 4000) )"},
+            {4, "от 4000", " WHERE ((Parcels.Area >= 4000) )"}};
+}
+
+// Steps a query through the C API, reading every column of every row; returns the rows.
+long stepAll(const db::Connection& c, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
+    long rows = 0;
+    double sink = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        sqlite3_column_text(st, 0);
+        for (int i = 1; i < sqlite3_column_count(st); ++i) sink += sqlite3_column_double(st, i);
+    }
+    sqlite3_finalize(st);
+    if (sink == -1) std::puts("");
+    return rows;
+}
+
+// The groups of a query in the statistics' columns.
+std::vector<StatGroup> readGroups(const db::Connection& c, const QString& sql) {
+    std::vector<StatGroup> out;
+    db::Statement st = c.prepare(sql);
+    while (st.step()) {
+        StatGroup g;
+        g.code = st.isNull(0) ? QString() : st.text(0);
+        if (!st.isNull(1)) g.slot = st.int64(1);
+        g.count = st.int64(2);
+        g.area = st.real(3);
+        g.value = st.real(4);
+        if (!st.isNull(5)) g.min = st.real(5);
+        if (!st.isNull(6)) g.max = st.real(6);
+        out.push_back(g);
+    }
+    return out;
+}
+
+// True when both give the same groups with the same figures, bit for bit.
+bool sameGroups(const std::vector<StatGroup>& a, const std::vector<StatGroup>& b) {
+    if (a.size() != b.size()) {
+        std::printf("  %zu groups against %zu\n", a.size(), b.size());
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].code != b[i].code || a[i].slot != b[i].slot || a[i].count != b[i].count || a[i].area != b[i].area ||
+            a[i].value != b[i].value || a[i].min != b[i].min || a[i].max != b[i].max) {
+            std::printf("  group %s/%lld differs: count %lld/%lld area %.17g/%.17g value %.17g/%.17g min %.17g/%.17g "
+                        "max %.17g/%.17g\n",
+                        qPrintable(a[i].code), a[i].slot.value_or(-1), a[i].count, b[i].count, a[i].area, b[i].area,
+                        a[i].value, b[i].value, a[i].min.value_or(-1), b[i].min.value_or(-1), a[i].max.value_or(-1),
+                        b[i].max.value_or(-1));
+            return false;
+        }
+    return true;
+}
+
+// One measured kind of statistics: the plain scan, the nested query of before, the program.
+struct Kind {
+    const char* name;
+    std::function<void()> plain, nested, own;
+    double plainMs = 1e300, nestedMs = 1e300, ownMs = 1e300;
+};
 
 }  // namespace
 
@@ -76,33 +151,79 @@ int main(int argc, char** argv) {
     RegisterSettings s;
     QList<StatNode> nodes = {{"Область", "3400000000000"}};
     for (int d = 1; d <= kDistricts; ++d) nodes.push_back({QString("Район %1").arg(d), districtCode(d)});
+    const QList<StatSubgroup> subgroups = benchSubgroups();
 
-    // 1. Statistics against the raw grouped query.
-    const QByteArray sql = SegmentQuery(c, s, false).sql.toUtf8();
-    double rawMs = 1e300, ownMs = 1e300;
-    long groups = 0;
-    StatTable<DISTRICT_STAT> table;
-    for (int r = 0; r < runs; ++r) {
-        rawMs = std::min(rawMs, bestMs(1, [&] {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &st, nullptr);
-            groups = 0;
-            double sink = 0;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ++groups;
-                sqlite3_column_text(st, 0);
-                for (int i = 1; i < 7; ++i) sink += sqlite3_column_double(st, i);
-            }
-            sqlite3_finalize(st);
-            if (sink == -1) std::puts("");
-        }));
-        ownMs = std::min(ownMs, bestMs(1, [&] { BuildSegmentStatistics(c, s, nodes, false, table); }));
+    // 1. The figures of one scan against those of the nested query, for every rule.
+    bool identical = true;
+    for (int rule = 0; rule <= 3; ++rule) {
+        const bool sameSoFar = identical;
+        RegisterSettings r = s;
+        r.typeCost6 = rule;
+        r.enterCost6 = 30000;
+        r.enterSCCost6 = 7.5;
+        ScanResult before = ScanPlots(c, r, ScanSlot::Segment, true, true);
+        identical = identical && sameGroups(before.groups, readGroups(c, bench::NestedSegmentQuery(c, r, true)));
+        // The reference sums carry no extremes in the query; the caps read only area and value.
+        for (StatGroup& g : before.reference) g.min = g.max = std::nullopt;
+        identical = identical && sameGroups(before.reference, readGroups(c, bench::NestedReferenceQuery(c, r)));
+        identical = identical && sameGroups(ScanPlots(c, r, ScanSlot::Segment, false, false).groups,
+                                            readGroups(c, bench::NestedSegmentQuery(c, r, false)));
+        identical = identical && sameGroups(ScanPlots(c, r, ScanSlot::CalcType, false, false).groups,
+                                            readGroups(c, bench::NestedCalcTypeQuery(c, r)));
+        for (int k = 1; k <= subgroups.size(); ++k)
+            identical = identical && sameGroups(ScanSubgroup(c, r, k, subgroups[k - 1].where).groups,
+                                                readGroups(c, bench::NestedSubgroupQuery(c, r, k, subgroups[k - 1].where)));
+        if (sameSoFar && !identical) std::printf("  under rule %d\n", rule);
     }
-    std::printf("statistics by segment, %d plots, %d districts, %ld groups\n", plots, kDistricts, groups);
-    std::printf("  raw C API grouped query: %.0f ms\n", rawMs);
-    std::printf("  BuildSegmentStatistics:  %.0f ms (%.2fx)\n", ownMs, ownMs / rawMs);
+    std::printf("figures of one scan identical to the nested query's for rules 0-3: %s\n", identical ? "yes" : "NO");
 
-    // 2. Caps: per-district key-range writes against one set-based UPDATE.
+    // 2. Timings, the three of each kind interleaved within every run.
+    const QByteArray plainSegments =
+        "SELECT SUBSTR(Parcels.KLADR, 1, 11) AS Code, Segments.SegmentNo, COUNT(*), TOTAL(Parcels.Area), "
+        "TOTAL(Parcels.Cost), MIN(Parcels.SCCost), MAX(Parcels.SCCost) "
+        "FROM Parcels LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID GROUP BY 1, 2";
+    const QByteArray plainTypes =
+        "SELECT SUBSTR(KLADR, 1, 11) AS Code, CalcNo, COUNT(*), TOTAL(Area), TOTAL(Cost), MIN(SCCost), MAX(SCCost) "
+        "FROM Parcels GROUP BY 1, 2";
+    const auto plainSubgroup = [&](const QString& where) {
+        return QStringLiteral("SELECT SUBSTR(Parcels.KLADR, 1, 11) AS Code, COUNT(*), TOTAL(Parcels.Area), "
+                              "TOTAL(Parcels.Cost), MIN(Parcels.SCCost), MAX(Parcels.SCCost) "
+                              "FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID = Parcels.ID %1 GROUP BY 1")
+            .arg(where)
+            .toUtf8();
+    };
+    StatTable<DISTRICT_STAT> table;
+    StatTable<SUBGROUP_STAT> subgroupTable;
+    std::vector<Kind> kinds = {
+        {"by segment (with correction)", [&] { stepAll(c, plainSegments); },
+         [&] { stepAll(c, bench::NestedSegmentQuery(c, s, false).toUtf8()); },
+         [&] { BuildSegmentStatistics(c, s, nodes, false, table); }},
+        {"by calculation type", [&] { stepAll(c, plainTypes); },
+         [&] { stepAll(c, bench::NestedCalcTypeQuery(c, s).toUtf8()); },
+         [&] { BuildCalcTypeStatistics(c, s, nodes, table); }},
+        {"by subgroup (4 subgroups)", [&] { for (const StatSubgroup& g : subgroups) stepAll(c, plainSubgroup(g.where)); },
+         [&] {
+             for (int k = 1; k <= subgroups.size(); ++k)
+                 stepAll(c, bench::NestedSubgroupQuery(c, s, k, subgroups[k - 1].where).toUtf8());
+         },
+         [&] { BuildSubgroupStatistics(c, s, nodes, subgroups, subgroupTable); }},
+    };
+    for (int r = 0; r < runs; ++r) {
+        for (Kind& k : kinds) {
+            k.plainMs = std::min(k.plainMs, bestMs(1, k.plain));
+            k.nestedMs = std::min(k.nestedMs, bestMs(1, k.nested));
+            k.ownMs = std::min(k.ownMs, bestMs(1, k.own));
+        }
+    }
+    std::printf("statistics, %d plots, %d districts, best of %d\n", plots, kDistricts, runs);
+    for (const Kind& k : kinds) {
+        std::printf("  %s\n", k.name);
+        std::printf("    plain GROUP BY scan (baseline): %.0f ms\n", k.plainMs);
+        std::printf("    nested query of before:         %.0f ms (%.2fx)\n", k.nestedMs, k.nestedMs / k.plainMs);
+        std::printf("    the program:                    %.0f ms (%.2fx)\n", k.ownMs, k.ownMs / k.plainMs);
+    }
+
+    // 3. Caps: per-district key-range writes against one set-based UPDATE.
     std::vector<DistrictCap> caps;
     for (int d = 1; d <= kDistricts; ++d) caps.push_back({districtCode(d).left(11), 10.0 + d});
     c.exec("CREATE TEMP TABLE Caps (Code TEXT PRIMARY KEY, Mean REAL)");

@@ -1,5 +1,5 @@
-// The results export by districts as the program runs it: the export's own writer builds each
-// document through the typed bindings, measures it every 2500 parcels and writes each file
+// The results export by districts as the program runs it: the export's own writer streams the
+// elements of each document to its file, measures it every 2500 parcels and writes each file
 // under a temporary name before renaming it.
 
 #include "ExportRuns.h"

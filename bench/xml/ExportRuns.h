@@ -1,5 +1,5 @@
 #pragma once
-// The two ways the benchmark writes LandValuation files for the same parcels.
+// The ways the benchmark writes LandValuation files for the same parcels.
 
 #include <QString>
 
@@ -10,8 +10,10 @@ struct ExportResult {
     qint64 bytes = 0;
 };
 
-// Builds each document through the typed bindings and writes it as the results export does.
+// The results export's own writer (LandValuationWriter), as the export runs it.
 ExportResult ExportThroughBindings(int parcels, const QString& folder);
+// The plainest writer of the same elements: text appended to a buffer written every megabyte.
+ExportResult ExportWithPlainWriter(int parcels, const QString& folder);
 // Writes the same elements with libxml2's xmlTextWriter, streaming to the file.
 ExportResult ExportWithTextWriter(int parcels, const QString& folder);
 

@@ -1,9 +1,10 @@
-// Benchmark: LandValuation files for many parcels (default 500,000) built through the typed
-// bindings and written as the results export writes them (a new document above 4,500,000
-// characters), against the same elements written with xmlTextWriter directly. Each variant
-// runs in a child process of its own, so that its peak memory (ru_maxrss) is its own.
+// Benchmark: LandValuation files for many parcels (default 500,000) written by the results
+// export's own writer (a new document above 4,500,000 characters), against the plainest
+// buffered writer of the same elements (the baseline), with libxml2's xmlTextWriter beside them.
+// All three must write the same bytes. Each variant runs in a child process of its own, so
+// that its peak memory (ru_maxrss) is its own.
 //
-// Usage: bench_xml_bindings [parcels] [folder for the output files] [bindings|writer]
+// Usage: bench_xml_bindings [parcels] [folder for the output files] [export|writer|plain]
 // Each variant runs three times, alternating with the others; the fastest run of each is
 // reported (the machine may be shared). With a variant named, only that one runs, once, in
 // this process (for profilers).
@@ -58,14 +59,16 @@ int main(int argc, char** argv)
     velm::xml::exchange::TuneAllocatorForDocuments();  // as the program runs
     const int parcels = argc > 1 ? std::atoi(argv[1]) : 500000;
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_xml_XXXXXX" : QString());
-    const QString bindingsDir = temp.filePath("bindings"), writerDir = temp.filePath("writer");
+    const QString bindingsDir = temp.filePath("export"), writerDir = temp.filePath("writer"),
+                  plainDir = temp.filePath("plain");
     QDir().mkpath(bindingsDir);
     QDir().mkpath(writerDir);
+    QDir().mkpath(plainDir);
 
     if (argc > 3) {
-        const bool viaBindings = std::strcmp(argv[3], "bindings") == 0;
-        const ExportResult r = viaBindings ? ExportThroughBindings(parcels, bindingsDir)
-                                           : ExportWithTextWriter(parcels, writerDir);
+        const ExportResult r = std::strcmp(argv[3], "export") == 0   ? ExportThroughBindings(parcels, bindingsDir)
+                               : std::strcmp(argv[3], "plain") == 0 ? ExportWithPlainWriter(parcels, plainDir)
+                                                                    : ExportWithTextWriter(parcels, writerDir);
         std::printf("%s: %d files, %lld bytes\n", argv[3], r.files, r.bytes);
         return 0;
     }
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
         if (!best.ok || (run.ok && run.seconds < best.seconds))
             best = run;
     };
-    Measured rows, writer, bindings;
+    Measured rows, writer, bindings, plain;
     for (int repeat = 0; repeat < 3; ++repeat) {
         fastest(rows, RunInChild<ExportResult>([&] {
             qint64 sum = 0;
@@ -83,19 +86,26 @@ int main(int argc, char** argv)
                 sum += MakeParcelRow(i, parcels).number.size();
             return ExportResult{0, sum};
         }));
+        fastest(plain, RunInChild<ExportResult>([&] { return ExportWithPlainWriter(parcels, plainDir); }));
         fastest(writer, RunInChild<ExportResult>([&] { return ExportWithTextWriter(parcels, writerDir); }));
         fastest(bindings, RunInChild<ExportResult>([&] { return ExportThroughBindings(parcels, bindingsDir); }));
     }
 
     Print("rows only (input generation)", rows);
-    Print("xmlTextWriter directly (baseline)", writer);
-    Print("typed bindings, as the export", bindings);
-    const bool same = writer.ok && bindings.ok && writer.result.files == bindings.result.files
-                      && SameFiles(writerDir, bindingsDir, writer.result.files);
-    std::printf("time ratio bindings / xmlTextWriter: %.2f wall, %.2f cpu\n", bindings.seconds / writer.seconds,
-                bindings.cpuSeconds / writer.cpuSeconds);
-    std::printf("peak memory above input generation: bindings %.1f MB, xmlTextWriter %.1f MB\n",
-                (bindings.peakKb - rows.peakKb) / 1024.0, (writer.peakKb - rows.peakKb) / 1024.0);
+    Print("plain buffered writer (baseline)", plain);
+    Print("xmlTextWriter directly", writer);
+    Print("the export's writer", bindings);
+    const bool same = writer.ok && bindings.ok && plain.ok && writer.result.files == bindings.result.files
+                      && plain.result.files == bindings.result.files
+                      && SameFiles(writerDir, bindingsDir, writer.result.files)
+                      && SameFiles(plainDir, bindingsDir, plain.result.files);
+    std::printf("time ratio export / plain writer: %.2f wall, %.2f cpu\n", bindings.seconds / plain.seconds,
+                bindings.cpuSeconds / plain.cpuSeconds);
+    std::printf("time ratio xmlTextWriter / plain writer: %.2f wall, %.2f cpu\n", writer.seconds / plain.seconds,
+                writer.cpuSeconds / plain.cpuSeconds);
+    std::printf("peak memory above input generation: export %.1f MB, plain writer %.1f MB, xmlTextWriter %.1f MB\n",
+                (bindings.peakKb - rows.peakKb) / 1024.0, (plain.peakKb - rows.peakKb) / 1024.0,
+                (writer.peakKb - rows.peakKb) / 1024.0);
     std::printf("output files identical: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include "core/kladr/KladrPlace.h"
 #include <array>
 #include <climits>
 
@@ -107,7 +108,7 @@ void LoadParcels(LoadContext& ctx) {
                     return false;
                 }
                 kladrSeen = true;
-                district = DistrictKladr(*code);
+                district = KladrPlaceCode(*code);
             } else {
                 const ColumnInfo& column = *columns.find(name);
                 const TypedCell t = StoreTypedCell(ctx, row, r, column, v);

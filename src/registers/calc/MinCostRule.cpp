@@ -1,6 +1,7 @@
 #include "MinCostRule.h"
 #include "platform/SqlText.h"
 #include "platform/db/Connection.h"
+#include <cmath>
 
 namespace velm::registers {
 
@@ -22,42 +23,96 @@ QString raiseToNullable(const QString& value, const QString& minimum) {
     return QStringLiteral("IIF(%1 < %2, %2, %1)").arg(value, minimum);
 }
 
-MinCostExpression byAreaBands(const db::Connection& c, const QString& value, const QString& area) {
-    db::Statement rows = c.prepare(QStringLiteral("SELECT Do, Cost, PerGa FROM MejCosts ORDER BY Do"));
-    QString expr;
-    int open = 0;
-    while (rows.step()) {
-        const double upperHa = rows.real(0);
-        const double cost = rows.real(1);
-        const bool perHectare = rows.int64(2) != 0;
-        const QString minimum = perHectare ? QStringLiteral("%1/10000.*%2").arg(area, SqlFloat(cost)) : SqlFloat(cost);
-        if (!expr.isEmpty()) expr += QStringLiteral(", ");
-        expr += QStringLiteral("IIF(%1 < %2, %3").arg(area, SqlFloat(upperHa * 10000.0), raiseTo(value, minimum));
-        ++open;
-    }
-    if (open == 0) return {value, true};
-    return {expr + QStringLiteral(", ") + value + QString(open, QLatin1Char(')')), false};
+// SQLite's product: a NaN result (infinity times zero) is NULL.
+std::optional<double> times(double a, double b) {
+    const double r = a * b;
+    if (std::isnan(r)) return std::nullopt;
+    return r;
 }
 
 }  // namespace
 
-MinCostExpression MinCost6Expr(const db::Connection& c, const RegisterSettings& s, const QString& value,
-                               const QString& area) {
+MinCostRule::Number MinCostRule::number(double v) {
+    Number n;
+    n.text = SqlFloat(v);
+    n.value = n.text.toDouble();
+    return n;
+}
+
+MinCostRule MinCostRule::Read(const db::Connection& c, const RegisterSettings& s) {
+    MinCostRule rule;
     switch (s.typeCost6) {
-    case 1: {
-        const QString minimum = QStringLiteral("%1*%2").arg(area, SqlFloat(s.enterSCCost6));
-        return {raiseToNullable(value, minimum), false};
-    }
     case 0:
-        return {raiseTo(value, SqlFloat(s.enterCost6)), false};
+        rule.minimum_ = number(s.enterCost6);
+        break;
+    case 1:
+        rule.mode_ = Mode::PerSquareMetre;
+        rule.minimum_ = number(s.enterSCCost6);
+        break;
     case 2: {
         const QVariant mean =
             c.scalar(QStringLiteral("SELECT SUM(Cost * Area)/SUM(Area) FROM Parcels WHERE CalcNo = 6"));
-        return {raiseTo(value, SqlFloat(mean.isNull() ? 0.0 : mean.toDouble())), false};
+        rule.minimum_ = number(mean.isNull() ? 0.0 : mean.toDouble());
+        break;
     }
-    default:
-        return byAreaBands(c, value, area);
+    default: {
+        rule.mode_ = Mode::Bands;
+        db::Statement rows = c.prepare(QStringLiteral("SELECT Do, Cost, PerGa FROM MejCosts ORDER BY Do"));
+        while (rows.step())
+            rule.bands_.push_back({number(rows.real(0) * 10000.0), number(rows.real(1)), rows.int64(2) != 0});
+        break;
     }
+    }
+    return rule;
+}
+
+MinCostExpression MinCostRule::sql(const QString& value, const QString& area) const {
+    switch (mode_) {
+    case Mode::Fixed:
+        return {raiseTo(value, minimum_.text), false};
+    case Mode::PerSquareMetre:
+        return {raiseToNullable(value, QStringLiteral("%1*%2").arg(area, minimum_.text)), false};
+    case Mode::Bands:
+        break;
+    }
+    if (bands_.empty()) return {value, true};
+    QString expr;
+    for (const Band& band : bands_) {
+        const QString minimum =
+            band.perHectare ? QStringLiteral("%1/10000.*%2").arg(area, band.cost.text) : band.cost.text;
+        if (!expr.isEmpty()) expr += QStringLiteral(", ");
+        expr += QStringLiteral("IIF(%1 < %2, %3").arg(area, band.upperArea.text, raiseTo(value, minimum));
+    }
+    return {expr + QStringLiteral(", ") + value + QString(int(bands_.size()), QLatin1Char(')')), false};
+}
+
+std::optional<double> MinCostRule::apply(std::optional<double> value, std::optional<double> area) const {
+    if (!value) return value;
+    switch (mode_) {
+    case Mode::Fixed:
+        return std::max(*value, minimum_.value);
+    case Mode::PerSquareMetre: {
+        if (!area) return value;
+        const std::optional<double> minimum = times(*area, minimum_.value);
+        return minimum && *value < *minimum ? minimum : value;
+    }
+    case Mode::Bands:
+        break;
+    }
+    if (!area) return value;  // no band holds a plot without an area
+    for (const Band& band : bands_) {
+        if (!(*area < band.upperArea.value)) continue;
+        if (!band.perHectare) return std::max(*value, band.cost.value);
+        const std::optional<double> minimum = times(*area / 10000.0, band.cost.value);
+        if (!minimum) return std::nullopt;  // max() with a NULL argument
+        return std::max(*value, *minimum);
+    }
+    return value;
+}
+
+MinCostExpression MinCost6Expr(const db::Connection& c, const RegisterSettings& s, const QString& value,
+                               const QString& area) {
+    return MinCostRule::Read(c, s).sql(value, area);
 }
 
 }  // namespace velm::registers

@@ -1,26 +1,59 @@
 #pragma once
 #include "RegisterSettings.h"
 #include <QString>
+#include <optional>
+#include <vector>
 
 namespace velm::db { class Connection; }
 
 namespace velm::registers {
 
-// The SQL expression that raises a plot's value to the minimum cost of land survey and
-// registration of rights (the type-6 minimum), by the rule of the project (TypeCost6):
+// The minimum cost of land survey and registration of rights (the type-6 minimum) to which a
+// plot's value is raised, by the rule of the project (TypeCost6):
 //   0 - a fixed minimum (EnterCost6);
 //   1 - a minimum per square metre (EnterSCCost6 times the area);
 //   2 - the area-weighted mean value of the type-6 plots;
 //   3 - by area bands of the survey-cost table MejCosts (upper bound Do in hectares; PerGa:
 //       the cost is per hectare).
-// Only numbers read from the project go into the text, printed with "." and six decimals.
-// A NULL value stays NULL; a band's per-hectare minimum is only read for a plot whose area
-// falls in the band, so it is never NULL there.
+// The rule is read once from the project and then given either as an SQL expression (the
+// register lists, the exports) or applied to one plot in C++ (the statistics, which compute
+// their values over one scan); both use the same numbers, printed with "." and six decimals
+// in the text and read back from that text, so that they agree to the last bit.
 struct MinCostExpression {
     QString sql;
     // Rule 3 without any band: the expression is the value itself (no minimum), and the
     // caller tells the user once that the survey-cost table must be filled.
     bool bandsMissing = false;
+};
+
+class MinCostRule {
+public:
+    static MinCostRule Read(const db::Connection& c, const RegisterSettings& s);
+
+    // `value` and `area` are SQL expressions (column names or longer texts, used as they are).
+    // A NULL value stays NULL; a band's per-hectare minimum is only read for a plot whose area
+    // falls in the band, so it is never NULL there.
+    MinCostExpression sql(const QString& value, const QString& area = QStringLiteral("Area")) const;
+    // The same for one plot, with SQL's NULLs as empty optionals.
+    std::optional<double> apply(std::optional<double> value, std::optional<double> area) const;
+    bool bandsMissing() const { return mode_ == Mode::Bands && bands_.empty(); }
+
+private:
+    // A number as the SQL text prints it, and its value as the database reads that text.
+    struct Number {
+        QString text;
+        double value = 0;
+    };
+    static Number number(double v);
+    struct Band {
+        Number upperArea;  // square metres
+        Number cost;
+        bool perHectare = false;
+    };
+    enum class Mode { Fixed, PerSquareMetre, Bands };
+    Mode mode_ = Mode::Fixed;
+    Number minimum_;  // Fixed (rules 0 and 2), PerSquareMetre
+    std::vector<Band> bands_;
 };
 
 // `value` and `area` are SQL expressions (column names or longer texts, used as they are).

@@ -1,9 +1,11 @@
 #include "DistrictStatistics.h"
+#include "PlotScan.h"
 #include "StatisticsSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include <QHash>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace velm::registers {
@@ -27,19 +29,7 @@ QString StatText(const char16_t* field) {
 
 namespace {
 
-// A group of plots of one district code and slot (segment, type or subgroup), as read.
-struct Group {
-    QString code;
-    std::optional<qint64> slot;
-    qint64 count = 0;
-    double area = 0, value = 0;
-    std::optional<double> min, max;  // NULL when no plot of the group has a value
-};
-
-std::optional<double> optionalReal(const db::Statement& st, int i) {
-    if (st.isNull(i)) return std::nullopt;
-    return st.real(i);
-}
+using Group = StatGroup;
 
 // While a grouped query runs, SQLite calls back every few thousand steps: the run's progress
 // callback is given the chance to repaint and take a cancel, and a cancel interrupts the query.
@@ -66,31 +56,18 @@ private:
 
 struct Cancelled {};
 
-// Reads every group of a grouped query before anything else runs on the connection.
-void readGroups(const db::Connection& c, const QString& sql, std::vector<Group>& out) {
-    db::Statement st = c.prepare(sql);
-    while (st.step()) {
-        Group g;
-        g.code = st.isNull(0) ? QString() : st.text(0);
-        if (!st.isNull(1)) g.slot = st.int64(1);
-        g.count = st.int64(2);
-        g.area = st.real(3);
-        g.value = st.real(4);
-        g.min = optionalReal(st, 5);
-        g.max = optionalReal(st, 6);
-        out.push_back(std::move(g));
-    }
-}
-
-// The same, stopped by a cancel (also in the middle of the query).
-void readGroups(const db::Connection& c, const QString& sql, std::vector<Group>& out, const RunControl& control) {
+// Runs one scan, stopped by a cancel (also in the middle of the scan).
+template <class Scan>
+ScanResult scanOrCancel(const RunControl& control, Scan&& scan) {
+    ScanResult result;
     try {
-        readGroups(c, sql, out);
+        result = scan();
     } catch (const std::exception&) {
         if (control.cancelled()) throw Cancelled{};
         throw;
     }
     if (control.cancelled()) throw Cancelled{};
+    return result;
 }
 
 struct Sums {
@@ -126,7 +103,7 @@ void setCell(Row& row, int slot, const Sums& s, int digits) {
 // overwritten with the region's figures).
 template <class Row>
 void fillRows(const QList<StatNode>& nodes, const std::vector<Group>& groups, int slotCount, int digits,
-              std::vector<Row>& rows, std::vector<Sums>& blocks, QStringList& unknown) {
+              std::vector<Row>& rows, std::vector<Sums>& blocks, UnplacedPlots& unknown) {
     rows.assign(size_t(nodes.size()), Row{});
     blocks.assign(size_t(nodes.size()), Sums{});
     QHash<QString, int> rowOfCode;
@@ -141,7 +118,8 @@ void fillRows(const QList<StatNode>& nodes, const std::vector<Group>& groups, in
     for (const Group& g : groups) {
         const auto it = rowOfCode.constFind(g.code);
         if (it == rowOfCode.constEnd()) {
-            if (!unknown.contains(g.code)) unknown << g.code;
+            if (!unknown.codes.contains(g.code)) unknown.codes << g.code;
+            unknown.plots += g.count;
             continue;
         }
         Row& row = rows[size_t(*it)];
@@ -176,6 +154,14 @@ StatRunResult noNodes() {
 }
 
 }  // namespace
+
+QString UnplacedPlotsMessage(const UnplacedPlots& unplaced) {
+    if (unplaced.codes.isEmpty()) return {};
+    return QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: %1. "
+                          "Участков, не вошедших в статистику: %2.")
+        .arg(unplaced.codes.join(QStringLiteral(", ")))
+        .arg(unplaced.plots);
+}
 
 void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps) {
     try {
@@ -220,20 +206,18 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
     CancelWhileQuerying guard(c, control);
     try {
     control.report(0, 3, QStringLiteral("Показатели по сегментам"));
-    const StatQuery q = SegmentQuery(c, s, withoutCorrection);
-    result.bandsMissing = q.bandsMissing;
-    std::vector<Group> groups;
-    readGroups(c, q.sql, groups, control);
+    const ScanResult scan =
+        scanOrCancel(control, [&] { return ScanPlots(c, s, ScanSlot::Segment, withoutCorrection, withoutCorrection); });
+    result.bandsMissing = scan.bandsMissing;
+    const std::vector<Group>& groups = scan.groups;
 
     std::vector<DISTRICT_STAT> rows;
     std::vector<Sums> blocks;
-    fillRows(nodes, groups, kStatSegments, s.lenSCCost, rows, blocks, result.unknownCodes);
+    fillRows(nodes, groups, kStatSegments, s.lenSCCost, rows, blocks, result.unplaced);
 
     if (withoutCorrection) {
         control.report(1, 3, QStringLiteral("Средние значения по районам"));
-        std::vector<Group> reference;
-        guard.at(1, 3);
-        readGroups(c, ReferenceQuery(c, s), reference, control);
+        const std::vector<Group>& reference = scan.reference;
         QHash<QString, const Group*> referenceOf;
         for (const Group& g : reference) referenceOf.insert(g.code, &g);
         std::vector<DistrictCap> caps;
@@ -262,22 +246,24 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
 
 namespace {
 
-// A run that only reads: each query's groups are read in turn (its label shown), then the
-// rows are filled; the table is replaced only when every query has been read.
+// A run that only reads: each scan's groups are read in turn (its label shown), then the
+// rows are filled; the table is replaced only when every scan has been read.
+using LabelledScan = std::pair<QString, std::function<ScanResult()>>;
+
 template <class Row>
-StatRunResult readOnlyRun(db::Connection& c, const QList<StatNode>& nodes,
-                          const std::vector<std::pair<QString, StatQuery>>& queries, int slotCount, int digits,
-                          StatTable<Row>& table, const RunControl& control) {
+StatRunResult readOnlyRun(db::Connection& c, const QList<StatNode>& nodes, const std::vector<LabelledScan>& scans,
+                          int slotCount, int digits, StatTable<Row>& table, const RunControl& control) {
     StatRunResult result;
     CancelWhileQuerying guard(c, control);
     std::vector<Group> groups;
-    const int total = int(queries.size());
+    const int total = int(scans.size());
     try {
         for (int i = 0; i < total; ++i) {
             guard.at(i, total);
-            control.report(i, total, queries[size_t(i)].first);
-            result.bandsMissing = result.bandsMissing || queries[size_t(i)].second.bandsMissing;
-            readGroups(c, queries[size_t(i)].second.sql, groups, control);
+            control.report(i, total, scans[size_t(i)].first);
+            const ScanResult scan = scanOrCancel(control, scans[size_t(i)].second);
+            result.bandsMissing = result.bandsMissing || scan.bandsMissing;
+            groups.insert(groups.end(), scan.groups.begin(), scan.groups.end());
         }
     } catch (const Cancelled&) {
         result.cancelled = true;
@@ -285,7 +271,7 @@ StatRunResult readOnlyRun(db::Connection& c, const QList<StatNode>& nodes,
     }
     std::vector<Row> rows;
     std::vector<Sums> blocks;
-    fillRows(nodes, groups, slotCount, digits, rows, blocks, result.unknownCodes);
+    fillRows(nodes, groups, slotCount, digits, rows, blocks, result.unplaced);
     table.Stats = std::move(rows);
     result.computed = true;
     control.report(total, total);
@@ -297,8 +283,9 @@ StatRunResult readOnlyRun(db::Connection& c, const QList<StatNode>& nodes,
 StatRunResult BuildCalcTypeStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
                                       StatTable<DISTRICT_STAT>& table, const RunControl& control) {
     if (nodes.isEmpty()) return noNodes();
-    return readOnlyRun(c, nodes, {{QStringLiteral("Показатели по видам расчетов"), CalcTypeQuery(c, s)}},
-                       kStatCalcTypes, s.lenSCCost, table, control);
+    const std::vector<LabelledScan> scans = {
+        {QStringLiteral("Показатели по видам расчетов"), [&] { return ScanPlots(c, s, ScanSlot::CalcType, false, false); }}};
+    return readOnlyRun(c, nodes, scans, kStatCalcTypes, s.lenSCCost, table, control);
 }
 
 StatRunResult BuildSubgroupStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
@@ -306,10 +293,12 @@ StatRunResult BuildSubgroupStatistics(db::Connection& c, const RegisterSettings&
                                       const RunControl& control) {
     if (nodes.isEmpty()) return noNodes();
     const int count = std::min<int>(int(subgroups.size()), kStatMaxSubgroups);
-    std::vector<std::pair<QString, StatQuery>> queries;
-    for (int k = 1; k <= count; ++k)
-        queries.emplace_back(subgroups[k - 1].name, SubgroupQuery(c, s, k, subgroups[k - 1].where));
-    return readOnlyRun(c, nodes, queries, count, s.lenSCCost, table, control);
+    std::vector<LabelledScan> scans;
+    for (int k = 1; k <= count; ++k) {
+        const QString where = subgroups[k - 1].where;
+        scans.emplace_back(subgroups[k - 1].name, [&c, &s, k, where] { return ScanSubgroup(c, s, k, where); });
+    }
+    return readOnlyRun(c, nodes, scans, count, s.lenSCCost, table, control);
 }
 
 }  // namespace velm::registers

@@ -28,11 +28,21 @@ struct StatSubgroup {
     QString where;  // the WHERE clause over Type3/Parcels that selects its plots ("" : all)
 };
 
+// The plots a run could place in no row of the address tree.
+struct UnplacedPlots {
+    QStringList codes;  // their district codes (the first 11 characters), each once
+    qint64 plots = 0;   // how many plots they are
+};
+
+// The message of the plots a run left out: the codes, then how many plots they are (so that the
+// user knows how far the figures fall short); empty when every plot was placed.
+QString UnplacedPlotsMessage(const UnplacedPlots& unplaced);
+
 // What a run did.
 struct StatRunResult {
     bool computed = false;      // false: nothing was computed (see `reason`), the table is unchanged
     QString reason;             // why nothing was computed
-    QStringList unknownCodes;   // district codes of plots that match no node (counted nowhere)
+    UnplacedPlots unplaced;     // plots whose district code matches no node (counted nowhere)
     bool bandsMissing = false;  // the minimum-cost rule found no survey-cost band
     bool cancelled = false;     // stopped by the user; the table is unchanged
     int districtsCapped = 0;    // districts whose capped plots got a cap

@@ -100,10 +100,7 @@ registers::StatRunResult TStatPage::Run(
         return result;
     }
     if (result.bandsMissing) AppMessageBox(registers::MissingBandsMessage(), MB_ERROR);
-    if (!result.unknownCodes.isEmpty())
-        AppMessageBox(QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: ") +
-                          result.unknownCodes.join(QStringLiteral(", ")) + QStringLiteral("."),
-                      MB_ERROR);
+    if (!result.unplaced.codes.isEmpty()) AppMessageBox(registers::UnplacedPlotsMessage(result.unplaced), MB_ERROR);
     return result;
 }
 

@@ -11,19 +11,24 @@
 
 namespace velm::xml::exchange {
 
-QString FormatValue(const QVariant& value, int decimals)
+int FormatValueTo(const QVariant& value, int decimals, char* out)
 {
     bool ok = false;
     const double v = value.isNull() ? 0.0 : value.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return QStringLiteral("0");
-    const double rounded = db::roundHalfEven(v, decimals);
-    if (rounded == 0.0)
-        return QStringLiteral("0");
+    const double rounded = ok && std::isfinite(v) ? db::roundHalfEven(v, decimals) : 0.0;
+    if (rounded == 0.0) {
+        out[0] = '0';
+        return 1;
+    }
     // to_chars follows no locale: the decimal point is always ".".
+    const auto result = std::to_chars(out, out + 400, rounded, std::chars_format::fixed, decimals);
+    return int(result.ptr - out);
+}
+
+QString FormatValue(const QVariant& value, int decimals)
+{
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    return QString::fromLatin1(buffer, FormatValueTo(value, decimals, buffer));
 }
 
 namespace {

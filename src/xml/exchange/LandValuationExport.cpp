@@ -2,6 +2,11 @@
 
 #include "xml/exchange/ExportText.h"
 
+#include "xml/bindings/XMLSerialize.h"
+
+#include <cstdio>
+#include <cstring>
+
 
 namespace velm::xml::exchange {
 
@@ -85,9 +90,53 @@ void FillLandValuationHeader(IXMLLandValuation& root, const ExportHeader& h)
     root.Get_Package()->Get_Federal()->Set_CadastralNumber(QStringLiteral("00"));
 }
 
-LandValuationWriter::LandValuationWriter(const LandValuationSettings& settings)
-    : m_settings(settings), m_baseName(settings.baseName)
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+constexpr qsizetype kFlushAt = 1 << 20;
+
+// The document element with its header, as the document classes serialise it, cut before the
+// end of the Federal element: "<LandValuation>...<Federal CadastralNumber=\"00\"".
+QByteArray HeaderText(const ExportHeader& header)
 {
+    auto root = NewLandValuation();
+    FillLandValuationHeader(*root, header);
+    QByteArray text = SerializeNode(root->DOMNode());
+    static const QByteArray tail = QByteArrayLiteral("/></Package></LandValuation>");
+    if (!text.endsWith(tail))
+        throw EXMLDocError(QStringLiteral("Unexpected form of the document header"));
+    text.chop(tail.size());
+    return text;
+}
+
+qint64 Utf16Length(const QByteArray& utf8)
+{
+    return QString::fromUtf8(utf8).size();
+}
+
+}  // namespace
+
+LandValuationWriter::LandValuationWriter(const LandValuationSettings& settings)
+    : m_settings(settings), m_baseName(settings.baseName), m_header(HeaderText(settings.header)),
+      m_headerLength(Utf16Length(m_header))
+{
+    m_buffer.reserve(kFlushAt + 4096);
+}
+
+LandValuationWriter::~LandValuationWriter()
+{
+    Discard();
+}
+
+void LandValuationWriter::Discard()
+{
+    if (m_file.isOpen()) {
+        m_file.close();
+        m_file.remove();
+    }
+    m_buffer.clear();
+    m_open.clear();
+    m_inDocument = false;
 }
 
 void LandValuationWriter::RenameRegion(const QString& from, const QString& to)
@@ -110,33 +159,158 @@ void LandValuationWriter::Begin(const QString& firstCadastralNo)
     m_parts = {};
 }
 
+void LandValuationWriter::Start(const char* name)
+{
+    CloseStart();
+    m_buffer += '<';
+    m_buffer += name;
+    m_written += 1 + qint64(std::strlen(name));
+    m_open.push_back(name);
+    m_startOpen = true;
+}
+
+void LandValuationWriter::Attribute(const char* name, const QString& value)
+{
+    const unsigned char* lengths = EscapedLengths(true);
+    const qsizetype nameLength = qsizetype(std::strlen(name));
+    m_buffer += ' ';
+    m_buffer.append(name, nameLength);
+    m_buffer += "=\"";
+    m_written += 3 + nameLength + 1;
+    // Numbers and codes are ASCII: they are written without a UTF-8 copy.
+    const QChar* text = value.constData();
+    const qsizetype size = value.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = text[i].unicode() < 0x80;
+    if (ascii) {
+        for (qsizetype i = 0; i < size; ++i)
+            AppendEscaped(static_cast<unsigned char>(text[i].unicode()), lengths);
+    } else {
+        const QByteArray utf8 = value.toUtf8();
+        for (const char c : utf8)
+            AppendEscaped(static_cast<unsigned char>(c), lengths);
+    }
+    m_buffer += '"';
+}
+
+void LandValuationWriter::AppendEscaped(unsigned char byte, const unsigned char* lengths)
+{
+    m_written += lengths[byte];
+    if (lengths[byte] > 2)  // an entity: every one is longer than two characters
+        m_buffer += EscapeOf(byte, true);
+    else
+        m_buffer += char(byte);
+}
+
+void LandValuationWriter::ValueAttribute(const QVariant& value, int decimals)
+{
+    char text[400];
+    const int length = FormatValueTo(value, decimals, text);
+    m_buffer += " Value=\"";
+    m_buffer.append(text, length);
+    m_buffer += '"';
+    m_written += 9 + length;
+}
+
+void LandValuationWriter::CloseStart()
+{
+    if (!m_startOpen)
+        return;
+    m_buffer += '>';
+    ++m_written;
+    m_startOpen = false;
+}
+
+void LandValuationWriter::End()
+{
+    const char* name = m_open.back();
+    m_open.pop_back();
+    if (m_startOpen) {
+        m_buffer += "/>";
+        m_written += 2;
+        m_startOpen = false;
+        return;
+    }
+    m_buffer += "</";
+    m_buffer += name;
+    m_buffer += '>';
+    m_written += 3 + qint64(std::strlen(name));
+}
+
+qint64 LandValuationWriter::DocumentLength() const
+{
+    qint64 length = m_written;
+    for (size_t i = 0; i < m_open.size(); ++i) {
+        if (i + 1 == m_open.size() && m_startOpen)
+            length += 2;  // "/>"
+        else
+            length += 3 + qint64(std::strlen(m_open[i]));
+    }
+    return length;
+}
+
+void LandValuationWriter::Flush()
+{
+    if (!m_file.isOpen()) {
+        // A file of that name from an earlier run is replaced only by the rename, once complete.
+        m_file.setFileName(m_fileName + QStringLiteral(".part"));
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EXMLDocError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+        if (m_file.write(kDeclaration, qint64(sizeof kDeclaration - 1)) != qint64(sizeof kDeclaration - 1))
+            throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    }
+    if (m_file.write(m_buffer) != m_buffer.size())
+        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    m_buffer.resize(0);  // keeps its room for the next megabyte
+}
+
 void LandValuationWriter::NewDocument(const QString& region)
 {
-    m_root = NewLandValuation();
-    FillLandValuationHeader(*m_root, m_settings.header);
+    m_inDocument = true;
+    m_buffer += m_header;
+    m_written = m_headerLength;
+    // LandValuation, Package and Federal are open; Federal's start tag waits for its child.
+    m_open = {"LandValuation", "Package", "Federal"};
+    m_startOpen = true;
+    Start("Cadastral_Regions");
     AddRegion(region);
 }
 
 void LandValuationWriter::AddRegion(const QString& region)
 {
-    m_regionNode = m_root->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add();
-    m_regionNode->Set_CadastralNumber(region);
+    // The region in hand ends with its districts.
+    while (m_open.size() > 4)
+        End();
+    Start("Cadastral_Region");
+    Attribute("CadastralNumber", region);
     m_districtKey.clear();
     m_blockKey.clear();
 }
 
 void LandValuationWriter::WriteCurrent()
 {
-    const QString name = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
-    WriteDocumentFile(*m_root, name);
-    m_files << name;
+    m_fileName = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
+    while (!m_open.empty())
+        End();
+    Flush();
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    // rename() replaces an existing file in one step: the old file stays whole until then.
+    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
+        m_file.remove();
+        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\"").arg(m_fileName));
+    }
+    m_inDocument = false;
+    m_files << m_fileName;
 }
 
 void LandValuationWriter::Add(const ResultRow& row)
 {
     NormalizeCadastralNo(row.cadastralNo, m_parts);
     const QString& region = m_parts[0];
-    const qint64 length = m_parcelCount % kMeasureEvery == 0 ? m_root->XMLLength() : 0;
+    const qint64 length = m_parcelCount % kMeasureEvery == 0 ? DocumentLength() : 0;
     bool newFile = false;
     if (region != m_region) {
         if (m_settings.splitByRegion || length >= kNoNewRegionFrom)
@@ -171,37 +345,54 @@ void LandValuationWriter::Add(const ResultRow& row)
         }
         return at == key.size();
     };
+    // The open elements: LandValuation, Package, Federal, Cadastral_Regions, Cadastral_Region,
+    // Cadastral_Districts, Cadastral_District, then Parcels (by districts) or Cadastral_Blocks,
+    // Cadastral_Block, Parcels (by blocks).
     if (m_districtKey.isEmpty() || !sameKey(m_districtKey, {region, m_parts[1]})) {
         m_districtKey = region + QLatin1Char(':') + m_parts[1];
         m_blockKey.clear();
-        m_district = m_regionNode->Get_Cadastral_Districts()->Add();
-        m_district->Set_CadastralNumber(m_districtKey);
-        if (m_settings.kind == ByDistricts)
-            m_parcels = m_district->Get_Parcels();
+        if (m_open.size() > 5) {
+            while (m_open.size() > 6)
+                End();
+        } else {
+            Start("Cadastral_Districts");
+        }
+        Start("Cadastral_District");
+        Attribute("CadastralNumber", m_districtKey);
+        Start(m_settings.kind == ByDistricts ? "Parcels" : "Cadastral_Blocks");
     }
     if (m_settings.kind == ByBlocks && (m_blockKey.isEmpty() || !sameKey(m_blockKey, {region, m_parts[1], m_parts[2]}))) {
         m_blockKey = m_districtKey + QLatin1Char(':') + m_parts[2];
-        m_block = m_district->Get_Cadastral_Blocks()->Add();
-        m_block->Set_CadastralNumber(m_blockKey);
-        m_parcels = m_block->Get_Parcels();
+        while (m_open.size() > 8)
+            End();
+        Start("Cadastral_Block");
+        Attribute("CadastralNumber", m_blockKey);
+        Start("Parcels");
     }
-    auto parcel = m_parcels->Add();
-    parcel->Set_CadastralNumber(CleanXmlText(row.cadastralNo2));
-    auto payments = parcel->Get_Ground_Payments();
-    auto specific = payments->Get_Specific_CadastralCost();
-    specific->Set_Value(FormatValue(row.totalSCCost, m_settings.lenSCCost));
-    specific->Set_Unit(kSpecificUnit);
-    auto cost = payments->Get_CadastralCost();
-    cost->Set_Value(FormatValue(row.totalCost, m_settings.lenCost));
-    cost->Set_Unit(kCostUnit);
+    Start("Parcel");
+    Attribute("CadastralNumber", CleanXmlText(row.cadastralNo2));
+    Start("Ground_Payments");
+    Start("Specific_CadastralCost");
+    ValueAttribute(row.totalSCCost, m_settings.lenSCCost);
+    Attribute("Unit", kSpecificUnit);
+    End();
+    Start("CadastralCost");
+    ValueAttribute(row.totalCost, m_settings.lenCost);
+    Attribute("Unit", kCostUnit);
+    End();
+    End();
+    End();
     ++m_parcelCount;
+    if (m_buffer.size() >= kFlushAt) {
+        m_fileName = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
+        Flush();
+    }
 }
 
 void LandValuationWriter::Finish()
 {
-    if (m_root)
+    if (m_inDocument)
         WriteCurrent();
-    m_root.reset();
 }
 
 }  // namespace velm::xml::exchange

@@ -2,15 +2,21 @@
 // The valuation results as LandValuation files: the plots, in the order of their normal
 // cadastral numbers, under their region, district (and block) elements; a new file about
 // every 4.5 million characters, and, on request, one series of files per cadastral region.
+// The elements are written as they come into a buffer that goes to the file in hand every
+// megabyte (the bytes the document classes would serialise, without building a tree), so that
+// memory stays flat however many plots a file holds.
 
 #include "xml/exchange/ExportHeader.h"
 
 #include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
+#include <QFile>
+
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <vector>
 
 namespace velm::xml::exchange {
 
@@ -42,6 +48,10 @@ bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts);
 class LandValuationWriter {
 public:
     explicit LandValuationWriter(const LandValuationSettings& settings);
+    // A file still in hand (an error stopped the export) is removed, never left half written.
+    ~LandValuationWriter();
+    LandValuationWriter(const LandValuationWriter&) = delete;
+    LandValuationWriter& operator=(const LandValuationWriter&) = delete;
 
     // Starts the first document; the first plot's number (empty for a project without plots)
     // gives the first region.
@@ -49,8 +59,6 @@ public:
     void Add(const ResultRow& row);
     // Writes the document in hand as the last file.
     void Finish();
-    // Leaves the document in hand unwritten (a cancelled export).
-    void Abandon() { m_root.reset(); }
 
     QStringList Files() const { return m_files; }
     QString BaseName() const { return m_baseName; }
@@ -67,6 +75,21 @@ private:
     void WriteCurrent();
     void RenameRegion(const QString& from, const QString& to);
 
+    // The element writer: start tags are completed when a child or the end comes, so that an
+    // element without children ends in "/>" as the serialiser writes it.
+    void Start(const char* name);
+    void Attribute(const char* name, const QString& value);
+    void AppendEscaped(unsigned char byte, const unsigned char* lengths);
+    // Value="..." of a figure, printed as FormatValue prints it.
+    void ValueAttribute(const QVariant& value, int decimals);
+    void End();
+    void CloseStart();
+    // Characters (UTF-16 units) of the document as serialised now, the end tags still due included.
+    qint64 DocumentLength() const;
+    // Hands the buffer to the file in hand, which is created (under its temporary name) at the first.
+    void Flush();
+    void Discard();
+
     LandValuationSettings m_settings;
     QString m_baseName;
     int m_fileNumber = 1;
@@ -75,12 +98,17 @@ private:
     QString m_districtKey;
     QString m_blockKey;
     std::array<QString, 4> m_parts;
-    std::shared_ptr<IXMLLandValuation> m_root;
-    std::shared_ptr<IXMLtCadastral_Region> m_regionNode;
-    std::shared_ptr<IXMLtCadastr_District> m_district;
-    std::shared_ptr<IXMLtCadastral_Block> m_block;
-    std::shared_ptr<IXMLParcels> m_parcels;  // of the current district (or block)
     QStringList m_files;
+
+    QByteArray m_header;       // <LandValuation> up to <Federal ...>, as the document classes write it
+    qint64 m_headerLength = 0; // its characters
+    bool m_inDocument = false;
+    QByteArray m_buffer;
+    qint64 m_written = 0;      // characters of the document handed to the buffer so far
+    std::vector<const char*> m_open;  // the open elements
+    bool m_startOpen = false;  // the last start tag waits for ">" or "/>"
+    QFile m_file;              // the file in hand, under its temporary name
+    QString m_fileName;        // its real name
 };
 
 // Fills the header of a new document.

@@ -2,6 +2,8 @@
 
 #include "xml/exchange/LandClassifiers.h"
 
+#include "core/kladr/KladrPlace.h"
+
 #include <QDate>
 #include <QLocale>
 
@@ -333,12 +335,7 @@ bool ReadLocation(PlotReading& r, const ListLoadContext& context)
         r.Line(QStringLiteral(" -> код KLADR (%1) не относится к региону проекта (%2)").arg(given, context.projectRegion));
         return false;
     } else {
-        QString code = given;
-        const QStringView district = QStringView(code).mid(2, 3);
-        const QStringView city = QStringView(code).mid(5, 3);
-        if (district != QLatin1String("000") && city != QLatin1String("000"))
-            code = code.left(5) + QStringLiteral("000");
-        code += QStringLiteral("00000");
+        const QString code = KladrPlaceCode(given);
         r.SetText(colKLADR, code);
         if (!context.kladrCodes.contains(code))
             r.Line(QStringLiteral(" -> неверный KLADR населенного пункта (") + given + QStringLiteral("00000)"));

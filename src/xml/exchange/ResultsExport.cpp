@@ -5,7 +5,7 @@
 namespace velm::xml::exchange {
 
 ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationSettings& settings,
-                                     const ResultsSettings& results, ExportObserver& observer)
+                                     const registers::RegisterSettings& results, ExportObserver& observer)
 {
     ExportOutcome outcome;
     db::Connection connection(dbPath, db::Connection::Mode::ReadOnly);
@@ -30,10 +30,9 @@ ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationS
         observer.Progress(++done, outcome.rows);
         more = query.step();
     }
-    if (outcome.cancelled)
-        writer.Abandon();
-    else
-        writer.Finish();
+    // A cancel ends the export like its last plot would: the plots written so far make the last
+    // file, complete and valid.
+    writer.Finish();
     outcome.files = writer.Files();
     return outcome;
 }

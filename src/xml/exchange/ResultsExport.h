@@ -1,7 +1,8 @@
 #pragma once
 // The valuation-results export run: the results query read row by row into LandValuation
-// files. Errors reach the caller as exceptions; files completed before an error or a cancel
-// stay, the file in hand is never left under its real name.
+// files. A cancel (polled before each plot) writes the plots done so far as the last file.
+// Errors reach the caller as exceptions; files completed before an error stay, the file in
+// hand is never left under its real name.
 
 #include "xml/exchange/LandValuationExport.h"
 #include "xml/exchange/ResultsQuery.h"
@@ -18,11 +19,11 @@ public:
 struct ExportOutcome {
     QStringList files;
     int rows = 0;            // plots in the project
-    bool cancelled = false;  // the document in hand was left unwritten
+    bool cancelled = false;  // stopped by the user; the last file holds the plots done so far
     QStringList lines;       // plots worth a word to the user (area 0)
 };
 
 ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationSettings& settings,
-                                     const ResultsSettings& results, ExportObserver& observer);
+                                     const registers::RegisterSettings& results, ExportObserver& observer);
 
 }  // namespace velm::xml::exchange

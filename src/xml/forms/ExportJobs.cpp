@@ -77,7 +77,7 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
     settings.lenSCCost = Decimals(QStringLiteral("LenSCCost"));
     settings.lenCost = Decimals(QStringLiteral("LenCost"));
     settings.header = HeaderFromProject(dialog.DateMask);
-    ResultsSettings results;
+    registers::RegisterSettings results;
     results.lenSCCost = settings.lenSCCost;
     results.lenCost = settings.lenCost;
     results.typeCost6 = int(NumberVar(QStringLiteral("TypeCost6")));

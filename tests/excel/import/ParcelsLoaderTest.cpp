@@ -110,6 +110,31 @@ TEST(ParcelsLoader, NewDistrictCutsTheLandUseLinkOfATypeOnePlot) {
               (QStringList{QStringLiteral("%1|∅").arg(id), QStringLiteral("%1|1").arg(other)}));
 }
 
+// The address tree holds districts and cities only: a town or settlement inside a district is
+// stored as its district, so that its plots show their district and count in its statistics.
+TEST(ParcelsLoader, ATownInsideADistrictIsStoredAsItsDistrict) {
+    ImportDb d;
+    const struct {
+        const char* number;
+        const char* kladr;
+        const char* stored;
+    } cases[] = {
+        {"61:44:1:1", "6104400300000", "6104400000000"},  // a town of district 044
+        {"61:44:1:2", "6104400300712", "6104400000000"},  // a village of that town
+        {"61:44:1:3", "6104400000712", "6104400000000"},  // a village directly in the district
+        {"61:44:1:4", "6100000100000", "6100000100000"},  // a city of the region keeps its code
+        {"61:44:1:5", "6100000100712", "6100000100000"},  // and so does a place inside it
+        {"61:44:1:6", "6104400000000", "6104400000000"},  // the district itself
+    };
+    Rows rows = {{kNo, s("КЛАДР")}};
+    for (const auto& c : cases) rows.push_back({s(c.number), s(c.kladr)});
+    const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"КЛАДР", "KLADR"}});
+    EXPECT_EQ(out.storedRows, int(std::size(cases)));
+    QStringList expected;
+    for (const auto& c : cases) expected << s(c.stored);
+    EXPECT_EQ(d.rows("SELECT KLADR FROM Parcels ORDER BY ID"), expected);
+}
+
 TEST(ParcelsLoader, DeleteBeforeLoadingKeepsOtherDistricts) {
     ImportDb d;
     d.addParcel(QStringLiteral("61:44:0000001:0001"), 2, QStringLiteral("6100000100000"));

@@ -79,7 +79,8 @@ TEST_F(DistrictStatisticsTest, SegmentFiguresMatchIndependentSql) {
         const StatRunResult r = BuildSegmentStatistics(p.db, p.settings(), p.nodes(), withoutCorrection, table);
         ASSERT_TRUE(r.computed);
         ASSERT_EQ(table.StatCount(), 3);
-        EXPECT_EQ(r.unknownCodes, QStringList{kUnknownDistrict.left(11)});
+        EXPECT_EQ(r.unplaced.codes, QStringList{kUnknownDistrict.left(11)});
+        EXPECT_EQ(r.unplaced.plots, 1);
         EXPECT_EQ(StatText(table.Stats[1].Name), QStringLiteral("Район А"));
         EXPECT_EQ(StatText(table.Stats[1].KladrCode), QStringLiteral("34001000000"));
         const QString value = withoutCorrection ? QStringLiteral("v") : QStringLiteral("vc");
@@ -92,6 +93,25 @@ TEST_F(DistrictStatisticsTest, SegmentFiguresMatchIndependentSql) {
             expectTotals(table.Stats[size_t(row)], expected(p.db, keys, value), QStringLiteral("row %1 totals").arg(row));
         }
     }
+}
+
+// Plots whose code matches no node count nowhere; the message names the codes and says how
+// many plots were left out, so that the user knows how far the figures fall short.
+TEST_F(DistrictStatisticsTest, TheMessageSaysHowManyPlotsWereLeftOut) {
+    StatTable<DISTRICT_STAT> table;
+    StatRunResult r = BuildSegmentStatistics(p.db, p.settings(), p.nodes(), false, table);
+    EXPECT_EQ(UnplacedPlotsMessage(r.unplaced),
+              QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: 34099000000. "
+                             "Участков, не вошедших в статистику: 1."));
+    // Two more plots in a town the tree does not hold, in two segments.
+    p.addSegmentPlot(QStringLiteral("3400100300000"), p.seg1Ref, 2, 10, 10.0);
+    p.addSegmentPlot(QStringLiteral("3400100300000"), p.seg3, 2, 10, 10.0);
+    r = BuildCalcTypeStatistics(p.db, p.settings(), p.nodes(), table);
+    EXPECT_EQ(r.unplaced.plots, 3);
+    EXPECT_EQ(UnplacedPlotsMessage(r.unplaced),
+              QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: 34001003000, 34099000000. "
+                             "Участков, не вошедших в статистику: 3."));
+    EXPECT_EQ(UnplacedPlotsMessage({}), QString());
 }
 
 TEST_F(DistrictStatisticsTest, OutOfRangeSegmentsCountInTotalsOnly) {

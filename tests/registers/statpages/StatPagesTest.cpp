@@ -204,6 +204,22 @@ TEST_F(StatPages, FailedCapRewriteIsRolledBackAndReported) {
     EXPECT_FALSE(dm->RefreshPending[0]);
 }
 
+// Plots whose code is no node of the address tree (here two in the town of Novaya Lyada, which
+// lies inside a district) count nowhere: the message names the code and how many plots it left out.
+TEST_F(StatPages, TheMessageSaysHowManyPlotsWereLeftOut) {
+    dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, SegmentID) VALUES"
+                           " (8, '68:20:1:1', '68:20:1:1', 2, 100, '6802000100000', 1000, 1),"
+                           " (9, '68:20:1:2', '68:20:1:2', 2, 100, '6802000100000', 1000, 2);"
+                           "INSERT INTO Type2 (ParcelID) VALUES (8), (9);");
+    trigger("aStatInfo");
+    shown.clear();
+    QTest::mouseClick(frmStatInfo->tbSSInfoCheck, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.back(), QStringLiteral("Статистика некорректная. Обнаружен непонятный КЛАДР участка: 68020001000. "
+                                           "Участков, не вошедших в статистику: 2."));
+    EXPECT_DOUBLE_EQ(registers::SegmentStatistics().Stats[0].TotalCount, 7);  // the region counts the seven others
+}
+
 TEST_F(StatPages, OnlyTheAdministratorRewritesTheCaps) {
     trigger("aStatInfo");
     IsAdmin = false;

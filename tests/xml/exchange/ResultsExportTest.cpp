@@ -5,17 +5,24 @@
 #include "xml/exchange/ExportText.h"
 #include "xml/exchange/ResultsExport.h"
 
+#include "registers/calc/RegisterList.h"
+#include "xml/bindings/XMLSerialize.h"
+
 #include "ExchangeProject.h"
 #include "XmlTestSupport.h"
 
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+using namespace velm::xml;
 using namespace velm::xml::exchange;
 using velm::xml::test::ReadBytes;
 using velm::xml::test::SchemaErrors;
 using velm::xml::test::SchemaPath;
+using velm::registers::RegisterSettings;
 
 namespace {
 
@@ -124,7 +131,9 @@ TEST(ResultsExport, FinalValuesFollowTheProjectRules)
         columns["CadastralNo2"] = c.number;
         project.addPlot(columns);
     }
-    ResultsSettings settings;
+    RegisterSettings settings;
+    settings.lenSCCost = 2;
+    settings.lenCost = 2;
     settings.typeCost6 = 0;
     settings.enterCost6 = 1500;
     velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), settings));
@@ -147,13 +156,93 @@ TEST(ResultsExport, FinalValuesFollowTheProjectRules)
 TEST(ResultsExport, BandRuleWithoutBandsIsRefused)
 {
     ExchangeProject project;
-    ResultsSettings settings;
+    RegisterSettings settings;
     settings.typeCost6 = 3;
-    EXPECT_THROW(ResultsQueryText(project.db(), settings), std::exception);
-    project.db().exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 1, 1500, 0), (1, 5, 300, 1)");
-    EXPECT_EQ(MinCost6Expression(project.db(), settings, "B"),
-              "IIF(Area < 10000.000000, IIF(B < 1500.000000, 1500.000000, B), "
-              "IIF(Area < 50000.000000, IIF(B < Area/10000.*300.000000, Area/10000.*300.000000, B), B))");
+    try {
+        ResultsQueryText(project.db(), settings);
+        FAIL() << "the band rule without bands was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Заполните таблицу \"Стоимость межевания\"!!!"));
+    }
+}
+
+namespace {
+
+// The cadastral value of every plot of one file series, as written, by the plot's number.
+QMap<QString, QString> WrittenCosts(const QStringList& files)
+{
+    QMap<QString, QString> costs;
+    static const QRegularExpression parcel(
+        QStringLiteral("<Parcel CadastralNumber=\"([^\"]*)\">.*?<CadastralCost Value=\"([^\"]*)\""));
+    for (const QString& f : files) {
+        const QString text = QString::fromUtf8(ReadBytes(f));
+        for (auto it = parcel.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            costs.insert(m.captured(1), m.captured(2));
+        }
+    }
+    return costs;
+}
+
+}  // namespace
+
+// The export and the registers raise a plot to the type-6 minimum by one rule: whatever the
+// rule, the district's plots are exported with the totals its register list shows.
+TEST(ResultsExport, ADistrictIsExportedWithTheTotalsOfItsRegister)
+{
+    ExchangeProject project;
+    const struct {
+        const char* number;
+        const char* kladr;
+        QVariantMap columns;
+    } plots[] = {
+        {"23:01:0000001:0001", "2300100000000", {{"CalcNo", 1}, {"SCCost", 10.123}, {"Area", 1000.0}}},
+        {"23:01:0000001:0002", "2300100000000", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}, {"Servitut", 100.0}}},
+        {"23:01:0000001:0003", "2300100000000", {{"CalcNo", 6}, {"Cost", 800.0}, {"Area", 300.0}}},
+        {"23:01:0000001:0004", "2300100000000", {{"CalcNo", 6}, {"Cost", 9000.0}, {"Area", 30000.0}}},
+        {"23:01:0000001:0005", "2300100000000", {{"CalcNo", 5}, {"SCCost", 0.5}, {"Area", 2500.0}, {"ServitutPercent", 10.0}}},
+        {"23:01:0000001:0006", "2300100000000", {{"CalcNo", 4}, {"Cost", 120.0}, {"Area", 15000.0}, {"AvSCCost", 0.005}}},
+        {"23:02:0000001:0001", "2300200000000", {{"CalcNo", 2}, {"Cost", 10.0}, {"Area", 10.0}}},
+    };
+    for (const auto& p : plots) {
+        QVariantMap columns = p.columns;
+        columns["CadastralNo"] = p.number;
+        columns["CadastralNo2"] = p.number;
+        columns["KLADR"] = p.kladr;
+        project.addPlot(columns);
+    }
+    project.db().exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.5, 1000, 0), (0.5, 2, 3000, 1)");
+    const struct {
+        int typeCost6;  // 0 one value, 1 one specific value, 2 the mean of type 6, 3 the bands
+    } modes[] = {{0}, {1}, {2}, {3}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.typeCost6);
+        RegisterSettings settings;
+        settings.lenSCCost = 2;
+        settings.lenCost = 2;
+        settings.typeCost6 = mode.typeCost6;
+        settings.enterCost6 = 1500;
+        settings.enterSCCost6 = 3;
+
+        velm::registers::ListRequest district;
+        district.kladrCode = QStringLiteral("2300100000000");
+        const velm::registers::ListQuery list = BuildRegisterList(project.db(), settings, district);
+        velm::db::Statement rows = project.db().prepare(
+            QStringLiteral("SELECT CadastralNo2, TotalCost FROM (%1)").arg(list.sql));
+        velm::registers::BindParams(rows, list.params);
+        QMap<QString, QString> shown;
+        while (rows.step())
+            shown.insert(rows.text(0), FormatValue(rows.value(1), settings.lenCost));
+        ASSERT_EQ(shown.size(), 6);
+
+        TestDir out;
+        ProgressRecorder progress;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), settings, progress);
+        QMap<QString, QString> written = WrittenCosts(outcome.files);
+        written.remove(QStringLiteral("23:02:0000001:0001"));
+        EXPECT_EQ(written, shown);
+    }
 }
 
 TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
@@ -181,7 +270,7 @@ TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
         TestDir out;
         ProgressRecorder progress;
         const ExportOutcome outcome =
-            ExportValuationResults(project.path(), Settings(out.dir.path(), c.kind, c.split), ResultsSettings(), progress);
+            ExportValuationResults(project.path(), Settings(out.dir.path(), c.kind, c.split), RegisterSettings(), progress);
         EXPECT_EQ(outcome.rows, 6);
         EXPECT_EQ(progress.last, 6);
         EXPECT_FALSE(outcome.cancelled);
@@ -198,6 +287,95 @@ TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
                                   "Unit=\"1002\"/><CadastralCost Value=\"7.00\" Unit=\"383\"/>"));
         EXPECT_EQ(last.contains("<Cadastral_Block CadastralNumber=\"24:03:0000005\">"), c.kind == ByBlocks);
     }
+}
+
+namespace {
+
+// A parcel element as the document classes make it.
+void AddParcel(IXMLParcels& parcels, const QString& number, const QString& specific, const QString& cost)
+{
+    auto parcel = parcels.Add();
+    parcel->Set_CadastralNumber(number);
+    auto payments = parcel->Get_Ground_Payments();
+    payments->Get_Specific_CadastralCost()->Set_Value(specific);
+    payments->Get_Specific_CadastralCost()->Set_Unit(QStringLiteral("1002"));
+    payments->Get_CadastralCost()->Set_Value(cost);
+    payments->Get_CadastralCost()->Set_Unit(QStringLiteral("383"));
+}
+
+QByteArray FileOf(IXMLLandValuation& root)
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + velm::xml::SerializeNode(root.DOMNode());
+}
+
+}  // namespace
+
+// The writer streams the elements itself: its files hold the bytes the document classes give
+// for the same tree, with escaped texts, a number that cannot be split, empty regions, blocks.
+TEST(ResultsExport, StreamedFilesEqualTheDocumentOfTheSameElements)
+{
+    TestDir out;
+    LandValuationSettings settings = Settings(out.dir.path(), ByBlocks, false);
+    LandValuationWriter writer(settings);
+    writer.Begin(QStringLiteral("23:01:0000001:0001"));
+    writer.Add({"23:01:0000001:0001", "23:1:1:1 \"a&b<c>\"", 1050.0, 10.5});
+    writer.Add({"23:01:0000002:0001", "23:1:2:1", QVariant(), QVariant()});
+    writer.Add({"плохой", "плохой", 7.0, 2.125});  // cannot be split: stays in the block before
+    writer.Add({"24:03:0000005:0010", "24:3:5:10", 2.0, 1.0});
+    writer.Finish();
+    ASSERT_EQ(writer.Files().size(), 1);
+
+    auto root = NewLandValuation();
+    FillLandValuationHeader(*root, settings.header);
+    auto regions = root->Get_Package()->Get_Federal()->Get_Cadastral_Regions();
+    auto r23 = regions->Add();
+    r23->Set_CadastralNumber(QStringLiteral("23"));
+    auto d2301 = r23->Get_Cadastral_Districts()->Add();
+    d2301->Set_CadastralNumber(QStringLiteral("23:01"));
+    auto b1 = d2301->Get_Cadastral_Blocks()->Add();
+    b1->Set_CadastralNumber(QStringLiteral("23:01:0000001"));
+    AddParcel(*b1->Get_Parcels(), QStringLiteral("23:1:1:1 \"a&b<c>\""), QStringLiteral("10.50"), QStringLiteral("1050.00"));
+    auto b2 = d2301->Get_Cadastral_Blocks()->Add();
+    b2->Set_CadastralNumber(QStringLiteral("23:01:0000002"));
+    AddParcel(*b2->Get_Parcels(), QStringLiteral("23:1:2:1"), QStringLiteral("0"), QStringLiteral("0"));
+    AddParcel(*b2->Get_Parcels(), QStringLiteral("плохой"), QStringLiteral("2.12"), QStringLiteral("7.00"));
+    auto r24 = regions->Add();
+    r24->Set_CadastralNumber(QStringLiteral("24"));
+    auto d2403 = r24->Get_Cadastral_Districts()->Add();
+    d2403->Set_CadastralNumber(QStringLiteral("24:03"));
+    auto b5 = d2403->Get_Cadastral_Blocks()->Add();
+    b5->Set_CadastralNumber(QStringLiteral("24:03:0000005"));
+    AddParcel(*b5->Get_Parcels(), QStringLiteral("24:3:5:10"), QStringLiteral("1.00"), QStringLiteral("2.00"));
+    EXPECT_EQ(ReadBytes(writer.Files()[0]).toStdString(), FileOf(*root).toStdString());
+
+    // A first number that cannot be split leaves the first region empty and opens one without
+    // a number; a project without plots writes its one region empty.
+    TestDir out2;
+    LandValuationWriter odd(Settings(out2.dir.path(), ByDistricts, false));
+    odd.Begin(QStringLiteral("23:x"));
+    odd.Add({"23:x", "23:x", 1.0, 1.0});
+    odd.Finish();
+    auto oddRoot = NewLandValuation();
+    FillLandValuationHeader(*oddRoot, settings.header);
+    auto oddRegions = oddRoot->Get_Package()->Get_Federal()->Get_Cadastral_Regions();
+    oddRegions->Add()->Set_CadastralNumber(QStringLiteral("23"));
+    auto unnamed = oddRegions->Add();
+    unnamed->Set_CadastralNumber(QString());
+    auto noDistrict = unnamed->Get_Cadastral_Districts()->Add();
+    noDistrict->Set_CadastralNumber(QStringLiteral(":"));
+    AddParcel(*noDistrict->Get_Parcels(), QStringLiteral("23:x"), QStringLiteral("1.00"), QStringLiteral("1.00"));
+    ASSERT_EQ(odd.Files().size(), 1);
+    EXPECT_EQ(ReadBytes(odd.Files()[0]).toStdString(), FileOf(*oddRoot).toStdString());
+
+    TestDir out3;
+    LandValuationWriter empty(Settings(out3.dir.path(), ByDistricts, false));
+    empty.Begin(QString());
+    empty.Finish();
+    auto emptyRoot = NewLandValuation();
+    FillLandValuationHeader(*emptyRoot, settings.header);
+    emptyRoot->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add()->Set_CadastralNumber(QString());
+    ASSERT_EQ(empty.Files().size(), 1);
+    EXPECT_EQ(ReadBytes(empty.Files()[0]).toStdString(), FileOf(*emptyRoot).toStdString());
 }
 
 TEST(ResultsExport, ALargeRegionContinuesInANewFileUnderTheSameNumbers)
@@ -235,21 +413,26 @@ TEST(ResultsExport, RegionOfTheFirstPlotNamesTheFileAndAnEmptyProjectStillWrites
     EXPECT_EQ(FilesIn(out2.dir.path()), QStringList{"COST_Департамент_230000000002_91_12122026_0001.xml"});
 }
 
-TEST(ResultsExport, CancelAndFailureLeaveNoHalfFile)
+TEST(ResultsExport, CancelEndsWithTheDoneParcelsAndAFailureLeavesNoHalfFile)
 {
     ExchangeProject project;
     for (int i = 1; i <= 10; ++i)
         project.addPlot({{"CadastralNo", QStringLiteral("23:01:0000001:%1").arg(i, 4, 10, QLatin1Char('0'))},
                          {"CadastralNo2", "x"}, {"Area", 1.0}});
     {
+        // Cancelled before the fourth plot: the three done are the last file, whole and valid.
         TestDir out;
         ProgressRecorder progress;
         progress.cancelAfter = 3;
         const ExportOutcome outcome =
             ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress);
         EXPECT_TRUE(outcome.cancelled);
-        EXPECT_TRUE(outcome.files.isEmpty());
-        EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+        EXPECT_EQ(outcome.rows, 10);
+        const QString name = QStringLiteral("COST_Департамент_230000000002_23_12122026_0001.xml");
+        EXPECT_EQ(FilesIn(out.dir.path()), QStringList{name});
+        EXPECT_EQ(outcome.files, QStringList{out.file(name)});
+        EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), out.file(name)), QStringList());
+        EXPECT_EQ(ReadBytes(out.file(name)).count("<Parcel "), 3);
     }
     {
         TestDir out;

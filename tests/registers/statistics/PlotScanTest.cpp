@@ -1,0 +1,98 @@
+// The statistics compute each plot's value chain in C++ over one scan: a plot alone in its
+// district must get exactly the total and the specific total its register list shows, under
+// every minimum-cost rule and in the cases where SQL's NULLs and divisions by zero decide.
+#include "RegisterProject.h"
+#include "platform/SqlText.h"
+#include "registers/calc/RegisterList.h"
+#include "registers/statistics/PlotScan.h"
+#include <gtest/gtest.h>
+
+using namespace velm::registers;
+
+namespace {
+
+QVariant listed(RegisterProject& p, int calcType, qint64 plotId, const QString& column) {
+    ListRequest r;
+    r.calcType = calcType;
+    const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
+    velm::db::Statement st = p.db.prepare(QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = :plot")
+                                              .arg(velm::db::quoteIdentifier(column), q.sql, q.keyColumn));
+    QVariantMap params = q.params;
+    params.insert(QStringLiteral("plot"), plotId);
+    BindParams(st, params);
+    EXPECT_TRUE(st.step()) << column.toStdString();
+    return st.value(0);
+}
+
+QVariant asVariant(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+
+}  // namespace
+
+TEST(PlotScan, APlotAloneInItsDistrictHasItsRegisterTotals) {
+    // Values with no more decimals than the rounding keep the register's and the statistics'
+    // ways of reading them equal (the register rounds the stored value first).
+    const PlotRow plots[] = {
+        {"", 2, 200, "", {}, 5000.0},
+        {"", 2, 200, "", {}, 300.0},                                 // below every minimum
+        {"", 4, 15000, "", {}, 120.0},                               // a large plot in the bands
+        {"", 7, 0, "", {}, 900.0},                                   // no area: no specific value
+        {"", 2, 100, "", {}, QVariant()},                            // no value at all
+        {"", 5, 2500, "", 0.5, {}, 0.0, 10.0},                       // a percent adjustment
+        {"", 6, 300, "", 3.25, 800.0, 100.0, 10.0},                  // an amount wins over a percent
+        {"", 6, 4000, "", 2.5, 9000.0},
+        {"", 2, 50, "", {}, 4000.0, {}, {}, 12.5},                   // capped by the district mean
+        {"", 3, 1000, "", 10.25, {}, QVariant(), QVariant(), 30.0},  // a cap above the value
+    };
+    for (int rule = 0; rule <= 3; ++rule) {
+        SCOPED_TRACE(rule);
+        RegisterProject p;
+        p.setVar("LenSCCost", "2");
+        p.setVar("LenCost", "2");
+        p.setVar("TypeCost6", QString::number(rule));
+        p.setVar("EnterCost6", "1500");
+        p.setVar("EnterSCCost6", "4.5");
+        p.db.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.05, 1000, 0), (0.05, 2, 3000, 1)");
+        std::vector<qint64> ids;
+        for (int i = 0; i < int(std::size(plots)); ++i) {
+            PlotRow plot = plots[i];
+            plot.kladr = QStringLiteral("340%1000000000").arg(i + 10, 2, 10, QLatin1Char('0'));
+            ids.push_back(p.addPlot(plot));
+        }
+        const ScanResult scan = ScanPlots(p.db, p.settings(), ScanSlot::CalcType, false, false);
+        ASSERT_EQ(scan.groups.size(), std::size(plots));
+        for (int i = 0; i < int(std::size(plots)); ++i) {
+            SCOPED_TRACE(i);
+            const StatGroup& g = scan.groups[size_t(i)];
+            EXPECT_EQ(g.count, 1);
+            EXPECT_EQ(g.slot, plots[i].calcNo);
+            const QVariant total = listed(p, plots[i].calcNo, ids[size_t(i)], "TotalCost");
+            EXPECT_EQ(g.value, total.isNull() ? 0.0 : total.toDouble());
+            EXPECT_EQ(asVariant(g.min), listed(p, plots[i].calcNo, ids[size_t(i)], "TotalSCCost"));
+            EXPECT_EQ(g.min, g.max);
+        }
+    }
+}
+
+// The rule applied to one plot follows its SQL text, NULLs included.
+TEST(PlotScan, TheMinimumRuleInCppFollowsItsSqlText) {
+    RegisterProject p;
+    p.db.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.5, 1000.1234567, 0), (0.5, 2, 3000, 1)");
+    const struct {
+        std::optional<double> value, area;
+    } plots[] = {{100, 10}, {5000, 10}, {100, 10000}, {100, 30000}, {100, std::nullopt}, {std::nullopt, 10}, {-5, 0}};
+    for (int rule = 0; rule <= 3; ++rule) {
+        RegisterSettings s;
+        s.typeCost6 = rule;
+        s.enterCost6 = 1234.5678919;
+        s.enterSCCost6 = 0.3333333333;
+        const MinCostRule minCost = MinCostRule::Read(p.db, s);
+        for (const auto& plot : plots) {
+            const auto sqlValue = [](const std::optional<double>& v) { return v ? velm::SqlGeneral(*v) : QStringLiteral("NULL"); };
+            const QString expr = minCost.sql(QStringLiteral("v"), QStringLiteral("Area")).sql;
+            const QVariant expected = p.db.scalar(
+                QStringLiteral("SELECT %1 FROM (SELECT %2 AS v, %3 AS Area)").arg(expr, sqlValue(plot.value), sqlValue(plot.area)));
+            EXPECT_EQ(asVariant(minCost.apply(plot.value, plot.area)), expected)
+                << rule << " " << sqlValue(plot.value).toStdString() << " " << sqlValue(plot.area).toStdString();
+        }
+    }
+}

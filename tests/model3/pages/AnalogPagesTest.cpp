@@ -118,6 +118,44 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(count("Exclude <> 0"), 0);
 }
 
+// An analog entered by hand: "+" gives a named row in edit mode; what is typed into its cells
+// is kept when the cell is left, and leaving edit mode stores the analog.
+TEST_F(AnalogsPageTest, AnAnalogAddedWithThePlusButtonIsTypedInAndStored) {
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_NE(g, nullptr);
+    window->resize(1280, 800);
+    QTest::qWait(0);
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbAdd->isEnabled());
+    QTest::mouseClick(page->tbAdd, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    const int row = g->Row();
+    struct Typed {
+        int column;
+        const char* text;
+    };
+    const Typed typed[] = {{3, "63:01:0101001:77"}, {4, "1500"}, {5, "Avito, 2026"}, {7, "812,5"}, {11, "7,5"}};
+    for (const Typed& t : typed) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(t.column, row).center());
+        ASSERT_TRUE(g->EditorMode()) << t.column;
+        QTest::keyClicks(g->Editor, QString::fromUtf8(t.text));
+        QTest::keyClick(g->Editor, Qt::Key_Return);
+        EXPECT_EQ(g->Row(), row) << "still the new analog's row";
+    }
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // leaving edit mode stores the analog
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    db::Statement st = project.db().prepare(QStringLiteral("SELECT Name, CadastralNo, Area, Source, SCCost, FF%1, Exclude FROM Analogs "
+                                                           "WHERE CadastralNo = '63:01:0101001:77'").arg(data.distance));
+    ASSERT_TRUE(st.step()) << "the analog is stored";
+    EXPECT_EQ(st.text(0), QStringLiteral("Аналог 0025"));
+    EXPECT_DOUBLE_EQ(st.real(2), 1500);
+    EXPECT_EQ(st.text(3), QStringLiteral("Avito, 2026"));
+    EXPECT_DOUBLE_EQ(st.real(4), 812.5);
+    EXPECT_DOUBLE_EQ(st.real(5), 7.5);
+    EXPECT_EQ(st.int64(6), 0);
+    EXPECT_EQ(count(), 25);
+}
+
 // A value chosen in a qualitative factor's column stores the value's code, which the fit reads, and
 // its ID, as on the type-3 page. Codes are moved away from the IDs so that one cannot pass for the other.
 TEST_F(AnalogsPageTest, ChoosingAQualitativeValueStoresItsCode) {

@@ -379,7 +379,7 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     EXPECT_EQ(g->Cell(kAnalogName, TfrmAnalogs2::GridRow(0)), names[0]);
 
     // A double click on "Нет" shows "Да", stores the exclusion and the refitted model.
-    page->PageControl->setCurrentWidget(list);
+    page->ShowAnalogList();
     const QByteArray before = stored("FactorsData").toByteArray();
     EXPECT_EQ(g->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(0)), QStringLiteral("Нет"));
     doubleClickCell(g, kAnalogExclude, TfrmAnalogs2::GridRow(0));
@@ -437,7 +437,7 @@ TEST_F(SubgroupAnalogsTest, AsUserNothingOnThePageChangesTheProject) {
     EXPECT_EQ(digest(), before) << "the reference plot's box";
 
     TfrmAnalogs2* list = page->frmAnalogs2;
-    page->PageControl->setCurrentWidget(list);
+    page->ShowAnalogList();
     int row = 0;
     while (list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)) != QStringLiteral("Нет")) ++row;
     const size_t shown = project.shown.size();
@@ -471,7 +471,7 @@ TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheMod
 
     // Taken back in the subgroup's list, the analogs page shows it included when shown again.
     grid::TTavDBGrid* list = page->frmAnalogs2->DBAnalogs2;
-    page->PageControl->setCurrentWidget(page->frmAnalogs2);
+    page->ShowAnalogList();
     doubleClickCell(list, kAnalogExclude, TfrmAnalogs2::GridRow(0));
     ASSERT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE Name = ?1", {first}).toInt(), 0);
     ShowPage("aAnalogs", analogs);

@@ -95,6 +95,17 @@ int main(int argc, char** argv) {
     frmAddGroupFactor->show();
     QTest::qWait(200);
     frmAddGroupFactor->grab().save(out + QStringLiteral("/break-ranges-dialog.png"));
+    frmAddGroupFactor->hide();
+    // The modelling page as "user": it only reads (boxes disabled).
+    IsAdmin = false;
+    window.Action(QStringLiteral("aParcelsSt3"))->setEnabled(true);
+    window.Action(QStringLiteral("aParcelsSt3"))->trigger();
+    model3::SelectGroupNode(frmParcels3St->tv, data.subgroups[0]);
+    frmParcels3St->PageControl->setCurrentIndex(1);
+    window.ApplicationEventsIdle();
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/modelling-page-user.png"));
+    IsAdmin = true;
     TakeType3Screens(window, data, out);
     return 0;
 }

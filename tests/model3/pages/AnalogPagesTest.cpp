@@ -447,6 +447,19 @@ TEST_F(SubgroupAnalogsTest, AsUserNothingOnThePageChangesTheProject) {
     EXPECT_EQ(list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)), QStringLiteral("Нет"));
     EXPECT_EQ(digest(), before) << "an analog's exclusion";
 
+    // A click on a point of the deviation chart is refused the same way.
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmModelGraph*>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->ChartView->viewport(), Qt::LeftButton, {}, d->PointPosition(1));
+        d->accept();
+    });
+    QTest::mouseClick(page->tbModelGraph, Qt::LeftButton);
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(project.shown.back(), kModellingReadOnly);
+    EXPECT_EQ(digest(), before) << "a point of the deviation chart";
+
     // The same session as the administrator again stores the refit on selection.
     IsAdmin = true;
     ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[1]));

@@ -45,6 +45,13 @@ int TTavDataLink::ReadRecNo() const {
 
 void TTavDataLink::SetActiveRecord(int v) {
     if (Active() && RecordCount() > 0) {
+        // The dataset's own record is found with no other record read: while one is, the
+        // dataset reports that one's number, and in an insert (which has no number) a row
+        // read for painting would otherwise stay the record the grid writes into.
+        if (readRow_ >= 0 && v != readRow_) {
+            ds_->setReadRecord(0);
+            readRow_ = -1;
+        }
         const int current = std::max(ds_->recNo() - top_, 0);
         if (v == current) {
             if (readRow_ >= 0) ds_->setReadRecord(0);

@@ -55,6 +55,23 @@ TEST_F(DbGridFixture, PaintsTheWindowWithoutMovingTheDataSet) {
     EXPECT_EQ(grid->Row(), grid->GetFixedRows() + grid->Link.BufferCount() - 1);
 }
 
+// A new record has no number: painting the other rows around it must leave it the record the
+// grid writes into, wherever the window stands, and leaving the grid's edit stores it.
+TEST_F(DbGridFixture, PaintingDuringAnInsertLeavesTheNewRecordTheOneWrittenAndStored) {
+    for (bool scrolledToEnd : {false, true}) {
+        if (scrolledToEnd) QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(ds->append());
+        grid->viewport()->grab();
+        EXPECT_EQ(ds->recNo(), 0) << scrolledToEnd;
+        EXPECT_TRUE((*ds)[QStringLiteral("Name")].isNull()) << "the new record, not a painted one";
+        (*ds)[QStringLiteral("Name")].setValue(QStringLiteral("Новый %1").arg(scrolledToEnd));
+        grid->viewport()->grab();
+        ASSERT_TRUE(ds->post());
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Soils WHERE Name = ?1"), {QStringLiteral("Новый %1").arg(scrolledToEnd)}).toInt(), 1);
+    }
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Soils")).toInt(), 62);
+}
+
 TEST_F(DbGridFixture, HeaderClickSortsTheDataSet) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(4, 0).center());
     EXPECT_EQ(ds->indexFieldNames(), QStringLiteral("Area ASC"));

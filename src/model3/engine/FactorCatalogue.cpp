@@ -56,7 +56,7 @@ qint64 AddFactor(db::Connection& c, const FactorInput& f) {
     return id;
 }
 
-void EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
+GroupingJoin EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
     checkFactor(f);
     db::Transaction transaction(c);
     const StoredFactor old = readFactor(c, id);
@@ -73,8 +73,9 @@ void EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
     } else if (wasInUse && !inUse) {
         dropColumnsOrThrow(c, id, old.numeric);
     }
-    if (f.modeling && !old.modeling && inUse) AddFactorToGroupings(c, id);
+    const GroupingJoin join = f.modeling && !old.modeling && inUse ? AddFactorToGroupings(c, id) : GroupingJoin::NotAsked;
     transaction.commit();
+    return join;
 }
 
 void DeleteFactor(db::Connection& c, qint64 id) {

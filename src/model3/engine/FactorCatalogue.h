@@ -38,18 +38,19 @@ struct FactorInput {
 // Throws the database's error after rolling everything back.
 qint64 AddFactor(db::Connection& c, const FactorInput& factor);
 
+// Outcome of adding a factor to the groupings.
+enum class GroupingJoin { Added, AlreadyThere, NoSpread, NotAsked };
+
 // Changes the factor and brings its columns in step (a change of kind drops the old columns and
 // adds the new ones; going into or out of use adds or drops them): all or nothing. A factor whose
-// Modeling is switched on joins the groupings it is not in yet (see AddFactorToGroupings).
-// Throws after rolling everything back.
-void EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
+// Modeling is switched on joins the groupings it is not in yet (see AddFactorToGroupings); the
+// outcome of that, NotAsked when Modeling was not switched on. Throws after rolling everything back.
+GroupingJoin EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
 
 // Deletes the factor, its columns, its values, its rows in the groupings and the stored models
 // that use it (their model columns become null): all or nothing.
 void DeleteFactor(db::Connection& c, qint64 factorId);
 
-// Outcome of adding a factor to the groupings.
-enum class GroupingJoin { Added, AlreadyThere, NoSpread };
 // Gives every grouping a factor row for the factor, over the range of its data (the codes of a
 // qualitative factor), unless the factor is in the groupings already. A factor whose data have
 // no spread joins none.

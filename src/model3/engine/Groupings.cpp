@@ -122,6 +122,22 @@ std::vector<SubgroupRef> SubtreeLeaves(const db::Connection& c, qint64 groupId) 
     return out;
 }
 
+std::vector<FactorRowOfGroup> FactorRowsOfGroup(const db::Connection& c, qint64 groupId) {
+    std::vector<FactorRowOfGroup> out;
+    db::Statement st = c.prepare(QStringLiteral(
+        "SELECT GroupFactors.FactorID, Factors.Name, GroupFactors.MinValue, GroupFactors.MaxValue, GroupFactors.Break "
+        "FROM GroupFactors LEFT JOIN Factors ON GroupFactors.FactorID = Factors.ID "
+        "WHERE GroupFactors.GroupID = ?1 AND GroupFactors.Derive <> 0 ORDER BY GroupFactors.FactorID, GroupFactors.ID"));
+    st.bind(1, groupId);
+    while (st.step()) {
+        FactorRowOfGroup r{st.int64(0), st.text(1), {}, {}, st.int64(4) != 0};
+        if (!st.isNull(2)) r.min = st.real(2);
+        if (!st.isNull(3)) r.max = st.real(3);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 std::vector<qint64> BreakFactors(const db::Connection& c, qint64 groupId) {
     std::vector<qint64> out;
     db::Statement st = c.prepare(QStringLiteral(

@@ -4,6 +4,7 @@
 // factor (GroupFactors, Derive TRUE) and one Parcels3St row for its value definition.
 #include "ModelApplication.h"
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace velm::db { class Connection; }
@@ -38,6 +39,17 @@ std::vector<SubgroupRef> Groupings(const db::Connection& c);
 std::vector<SubgroupRef> ChildGroups(const db::Connection& c, qint64 groupId);
 // The leaves at or below a group in tree order (each node before its children).
 std::vector<SubgroupRef> SubtreeLeaves(const db::Connection& c, qint64 groupId);
+
+// A factor row of a group (Derive TRUE): the factor's range within the group; `breaks` when the
+// range restricts the group's plots.
+struct FactorRowOfGroup {
+    qint64 factorId = 0;
+    QString name;
+    std::optional<double> min, max;
+    bool breaks = false;
+};
+// The factor rows of a group in factor id order.
+std::vector<FactorRowOfGroup> FactorRowsOfGroup(const db::Connection& c, qint64 groupId);
 
 // The distinct break factors of a group, ordered by factor name.
 std::vector<qint64> BreakFactors(const db::Connection& c, qint64 groupId);

@@ -2,6 +2,7 @@
 #include "model3/engine/ModelFit.h"
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QLocale>
 
@@ -59,9 +60,13 @@ void FillStatisticsTable(QTableWidget* table, const ModelState& state) {
     const int m = static_cast<int>(state.ModelIdx.size());
     table->clear();
     table->setColumnCount(7 + m);
-    QStringList headers{"Модель", "Критерий Фишера\nрасчетный", "Критерий Фишера\nтабличный", "Коэф. детерминации\nобучающая",
-                        "Коэф. детерминации\nконтрольная", "Ср. отн. погрешность, %\nобучающая", "Ср. отн. погрешность, %\nконтрольная"};
-    for (int k = 0; k < m; ++k) headers << QStringLiteral("Критерий Стьюдента\n") + state.FactorArr[state.ModelIdx[k]].FNo;
+    // Each caption names its group and then its column (the grid's two header rows in one).
+    const QString fisher = QStringLiteral("Критерий Фишера\n"), r2 = QStringLiteral("Коэффициент детерминации\n(выборка)\n"),
+                  error = QStringLiteral("Средняя относительная\nпогрешность, % (выборка)\n");
+    QStringList headers{QStringLiteral("Модель"), fisher + QStringLiteral("расчетный"), fisher + QStringLiteral("табличный"),
+                        r2 + QStringLiteral("обучающая"), r2 + QStringLiteral("контрольная"), error + QStringLiteral("обучающая"),
+                        error + QStringLiteral("контрольная")};
+    for (int k = 0; k < m; ++k) headers << QStringLiteral("Критерий Стьюдента\nдля коэффициентов при\n") + state.FactorArr[state.ModelIdx[k]].FNo;
     table->setHorizontalHeaderLabels(headers);
     table->setRowCount(3);
     for (ModelKind kind : kModelKinds) {
@@ -80,6 +85,11 @@ void FillStatisticsTable(QTableWidget* table, const ModelState& state) {
         for (int k = 0; k < m && k < static_cast<int>(d.Student.size()); ++k) table->setItem(row, 7 + k, cell(number(d.Student[k], 2)));
     }
     table->resizeColumnsToContents();
+    // The three models always in view below their captions.
+    const int height = table->horizontalHeader()->sizeHint().height() + 3 * table->verticalHeader()->defaultSectionSize() +
+                       table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth() + 2;
+    table->setMinimumHeight(height);
+    table->setMaximumHeight(height);
 }
 
 QColor PairColour(double shown) {

@@ -178,16 +178,22 @@ void TfrmFactors::tbEditFactorClick() {
     const std::optional<FactorInput> input = editor()(CurrentFactor(), false, tbAddSt->isChecked());
     if (!input) return;
     const QDateTime start = QDateTime::currentDateTime();
-    if (ChangeFactors([&] { EditFactor(dm->ADOConnection, id, *input); }, QStringLiteral("Неизвестная ошибка при изменении фактора!!!")))
+    GroupingJoin join = GroupingJoin::NotAsked;
+    if (ChangeFactors([&] { join = EditFactor(dm->ADOConnection, id, *input); }, QStringLiteral("Неизвестная ошибка при изменении фактора!!!")))
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), 1, start, QDateTime::currentDateTime());
     Reopen(id);
+    // A factor offered for modelling whose data have no spread joins no grouping: say where data are missing.
+    if (join == GroupingJoin::NoSpread)
+        AppMessageBox(input->numeric ? QStringLiteral("По данному фактору отсутствуют данные в таблице \"3 ВР\"!!!")
+                                     : QStringLiteral("По данному фактору отсутствуют данные в таблице \"Факторы\"!!!"),
+                      MB_INFO);
 }
 
 void TfrmFactors::tbDelFactorClick() {
     const qint64 id = CurrentFactorId();
     if (id == 0) return;
     const QString question = CurrentFactor().standart == 1 ? QStringLiteral("Это типовой фактор!!! Вы действительно хотите удалить его?")
-                                                           : QStringLiteral("Вы действительно хотите удалить выбранную запись?");
+                                                           : QStringLiteral("Вы действительно хотите удалить выделенную запись?");
     if (AppMessageBox(question, MB_QUESTION) != ID_YES) return;
     const QDateTime start = QDateTime::currentDateTime();
     if (ChangeFactors([&] { DeleteFactor(dm->ADOConnection, id); }, QStringLiteral("Неизвестная ошибка при удалении фактора!!!")))

@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "model3/engine/BreakRanges.h"
+#include "platform/DisplayFormat.h"
+#include <QTabWidget>
 
 namespace velm {
 
@@ -69,8 +72,12 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
     connect(tv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { tvEdited(item); });
 
-    auto* breaks = new QWidget(splitter);
-    auto* layout = new QVBoxLayout(breaks);
+    auto* right = new QWidget(splitter);
+    auto* layout = new QVBoxLayout(right);
+    PageControl = new QTabWidget(right);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    auto* breaks = new QWidget;
+    auto* breaksLayout = new QVBoxLayout(breaks);
     auto* bar = new QHBoxLayout;
     tbAddFactor = tool("tbAddFactor", "Добавить фактор", QStyle::SP_FileDialogNewFolder, &TfrmGroups::tbAddFactorClick);
     tbEditFactor = tool("tbEditFactor", "Изменить фактор", QStyle::SP_FileDialogDetailedView, &TfrmGroups::tbEditFactorClick);
@@ -82,8 +89,7 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     tbEnterRange = tool("tbEnterRange", "Записать изменения разбиения", QStyle::SP_DialogSaveButton, &TfrmGroups::tbEnterRangeClick);
     for (QToolButton* b : {tbAddFactor, tbEditFactor, tbDelFactor, tbBuildGroups, tbDelBreak, tbAddRange, tbDelRange, tbEnterRange}) bar->addWidget(b);
     bar->addStretch();
-    layout->addWidget(new QLabel(QStringLiteral("Разбиение на группы"), breaks));
-    layout->addLayout(bar);
+    breaksLayout->addLayout(bar);
     DBGNewFactors = new QListWidget(breaks);
     DBGNewFactors->setObjectName(QStringLiteral("DBGNewFactors"));
     connect(DBGNewFactors, &QListWidget::currentRowChanged, this, [this] { ShowRanges(); });
@@ -96,11 +102,18 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     auto* lists = new QHBoxLayout;
     lists->addWidget(DBGNewFactors, 1);
     lists->addWidget(DBGNewRanges, 1);
-    layout->addLayout(lists, 1);
+    breaksLayout->addLayout(lists, 1);
+    PageControl->addTab(breaks, QStringLiteral("Разбиение на группы"));
+    DBGRanges = new QTableWidget(PageControl);
+    DBGRanges->setObjectName(QStringLiteral("DBGRanges"));
+    DBGRanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGRanges->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PageControl->addTab(DBGRanges, QStringLiteral("Диапазоны факторов"));
+    layout->addWidget(PageControl, 1);
     FactorsChart = new PlotCountChart("FactorsChart", QStringLiteral("Распределение земельных участков по выбранному фактору\nв рамках группы"),
-                                      QStringLiteral("Номера диапазонов"), breaks);
+                                      QStringLiteral("Номера диапазонов"), right);
     GroupsChart = new PlotCountChart("GroupsChart", QStringLiteral("Распределение земельных участков\nпо группам"),
-                                     QStringLiteral("Группы земельных участков"), breaks);
+                                     QStringLiteral("Группы земельных участков"), right);
     auto* charts = new QHBoxLayout;
     charts->addWidget(FactorsChart, 1);
     charts->addWidget(GroupsChart, 1);
@@ -152,9 +165,32 @@ void TfrmGroups::ShowBreakFactors() {
         for (qint64 factor : BreakFactors(connection(), group)) {
             auto* item = new QListWidgetItem(connection().scalar(QStringLiteral("SELECT Name FROM Factors WHERE ID = ?1"), {factor}).toString(), DBGNewFactors);
             item->setData(Qt::UserRole, factor);
+            // A factor that already restricts the group is drawn in red.
+            if (GroupFactorRange(connection(), group, factor).breaks) item->setForeground(QColor(Qt::red));
         }
+    ShowFactorRanges(group);
     if (DBGNewFactors->count() > 0) DBGNewFactors->setCurrentRow(0);
     ShowRanges();
+}
+
+void TfrmGroups::ShowFactorRanges(qint64 group) {
+    DBGRanges->clear();
+    DBGRanges->setColumnCount(4);
+    DBGRanges->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Название фактора"), QStringLiteral("Мин. значение"),
+                                          QStringLiteral("Макс. значение")});
+    const std::vector<FactorRowOfGroup> rows = group != 0 ? FactorRowsOfGroup(connection(), group) : std::vector<FactorRowOfGroup>();
+    DBGRanges->setRowCount(int(rows.size()));
+    auto bound = [](const std::optional<double>& v) { return v ? FormatFloat(QStringLiteral("0.##"), *v) : QString(); };
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const FactorRowOfGroup& f = rows[size_t(r)];
+        const QString texts[] = {QStringLiteral("F%1").arg(f.factorId), f.name, bound(f.min), bound(f.max)};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (f.breaks) item->setForeground(QColor(Qt::red));
+            DBGRanges->setItem(r, c, item);
+        }
+    }
+    DBGRanges->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
 void TfrmGroups::ShowRanges() {

@@ -5,6 +5,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QTableWidget;
+class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -35,8 +36,10 @@ public:
     QToolButton* tbDelRange;
     QToolButton* tbEnterRange;
     QTreeWidget* tv;
+    QTabWidget* PageControl;      // "Разбиение на группы", "Диапазоны факторов"
     QListWidget* DBGNewFactors;
     QTableWidget* DBGNewRanges;
+    QTableWidget* DBGRanges;      // the selected group's factors with their ranges (red: restricting it)
     model3::PlotCountChart* FactorsChart;  // plots per range of the selected break factor
     model3::PlotCountChart* GroupsChart;   // plots per subgroup of the grouping
 
@@ -70,6 +73,8 @@ private:
     qint64 SelectedBreakFactor() const;
     void ShowBreakFactors();
     void ShowRanges();
+    // Fills DBGRanges with the group's factor rows (none: empty).
+    void ShowFactorRanges(qint64 group);
     void Reselect(qint64 groupId);
     // Runs a change of the data; a refused role or an error is shown, and false returned.
     bool Guarded(const std::function<void()>& change);

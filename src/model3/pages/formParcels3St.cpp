@@ -24,6 +24,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/DisplayFormat.h"
 #include "platform/widgets/DateEdits.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -93,26 +94,28 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     auto* reference = named(new QWidget, "TabMarketValue");
     auto* referenceLayout = new QVBoxLayout(reference);
     cbEtalon = named(new QCheckBox(QStringLiteral("Эталонный участок"), reference), "cbEtalon");
-    lbParcels = named(new QListWidget(reference), "lbParcels");
-    lbParcels->setSortingEnabled(true);
     referenceLayout->addWidget(cbEtalon);
-    referenceLayout->addWidget(new QLabel(QStringLiteral("Участки подгруппы"), reference));
-    referenceLayout->addWidget(lbParcels, 1);
-    auto* market = new QFormLayout;
-    DBCost = named(new QLineEdit(reference), "DBCost");
-    DBArea = named(new QLineEdit(reference), "DBArea");
-    DBArea->setReadOnly(true);
-    market->addRow(QStringLiteral("Рыночная стоимость (руб.)"), DBCost);
-    market->addRow(QStringLiteral("Площадь (м2)"), DBArea);
-    gbMarketCost = named(new QGroupBox(QStringLiteral("Рыночная стоимость"), reference), "gbMarketCost");
-    gbMarketCost->setLayout(market);
-    referenceLayout->addWidget(gbMarketCost);
-    vle = readOnlyTable("vle", reference);
+    // The subgroup's plots with the factor values of the chosen one.
+    GroupBox1 = named(new QGroupBox(QStringLiteral("        Задание эталонного участка"), reference), "GroupBox1");
+    GroupBox1->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    auto* choice = new QHBoxLayout(GroupBox1);
+    lbParcels = named(new QListWidget(GroupBox1), "lbParcels");
+    lbParcels->setSortingEnabled(true);
+    lbParcels->setStyleSheet(QStringLiteral("font-weight: normal"));
+    choice->addWidget(lbParcels, 1);
+    auto* values = new QVBoxLayout;
+    Label2 = named(new QLabel(QStringLiteral("Факторы стоимости эталонного участка"), GroupBox1), "Label2");
+    Label2->setStyleSheet(QStringLiteral("font-weight: normal"));
+    values->addWidget(Label2);
+    vle = readOnlyTable("vle", GroupBox1);
+    vle->setStyleSheet(QStringLiteral("font-weight: normal"));
     vle->setColumnCount(2);
-    vle->setHorizontalHeaderLabels({QStringLiteral("Фактор"), QStringLiteral("Значение")});
+    vle->setHorizontalHeaderLabels({QStringLiteral("Наименование фактора"), QStringLiteral("Значение фактора")});
     vle->horizontalHeader()->setStretchLastSection(true);
     vle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    referenceLayout->addWidget(vle, 1);
+    values->addWidget(vle, 1);
+    choice->addLayout(values, 2);
+    referenceLayout->addWidget(GroupBox1, 1);
     referenceLayout->addWidget(BuildReferenceDocument(reference));
     connect(lbParcels, &QListWidget::itemDoubleClicked, this, [this] { lbParcelsDblClick(); });
     connect(DBCost, &QLineEdit::editingFinished, this, [this] { DBCostEntered(); });
@@ -136,18 +139,21 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
     toolBar2->addStretch();
     modellingLayout->addLayout(toolBar2);
 
-    DBFKorel = readOnlyTable("DBFKorel", modelling);
+    // The tab "Регрессионные модели": factors, formulas and the models' figures.
+    auto* models = named(new QWidget, "TabSheet5");
+    auto* modelsLayout = new QVBoxLayout(models);
+    DBFKorel = readOnlyTable("DBFKorel", models);
     connect(DBFKorel, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == kUseColumn) ToggleFactor(row);
         if (column == kInfoColumn) CheckFactorData(row);
     });
-    sg2Korel = readOnlyTable("sg2Korel", modelling);
+    sg2Korel = readOnlyTable("sg2Korel", models);
     auto* factors = new QHBoxLayout;
     factors->addWidget(DBFKorel, 3);
     factors->addWidget(sg2Korel, 2);
-    modellingLayout->addLayout(factors, 3);
+    modelsLayout->addLayout(factors, 3);
 
-    GroupBox2 = named(new QGroupBox(QStringLiteral("Расчетные модели"), modelling), "GroupBox2");
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Расчетные модели"), models), "GroupBox2");
     auto* formulas = new QGridLayout(GroupBox2);
     const std::pair<const char*, const char*> rows[] = {{"rbLinModel", "Линейная"}, {"rbMulModel", "Мультипликативная"}, {"rbExpModel", "Экспоненциальная"}};
     QRadioButton** buttons[] = {&rbLinModel, &rbMulModel, &rbExpModel};
@@ -163,15 +169,18 @@ TfrmParcels3St::TfrmParcels3St(QWidget* parent) : TPageBase(kParcels3StRow, pare
         connect(*buttons[i], &QRadioButton::clicked, this, [this] { cbStatModelingClick(); });
     }
     formulas->setColumnStretch(1, 1);
-    modellingLayout->addWidget(GroupBox2);
-    DBModelInfo = readOnlyTable("DBModelInfo", modelling);
-    DBModelInfo->setMaximumHeight(150);
-    modellingLayout->addWidget(DBModelInfo, 1);
-    PageControl->addTab(modelling, QStringLiteral("Статистическое моделирование"));
+    modelsLayout->addWidget(GroupBox2);
+    DBModelInfo = readOnlyTable("DBModelInfo", models);
+    modelsLayout->addWidget(DBModelInfo, 1);
+    PageControl2 = named(new QTabWidget(modelling), "PageControl2");
+    PageControl2->addTab(models, QStringLiteral("Регрессионные модели"));
     frmAnalogs2 = new TfrmAnalogs2;
     connect(frmAnalogs2, &TfrmAnalogs2::exclusionToggled, this, [this](const QString& error) { AnalogsRefitted(error, true); });
-    PageControl->addTab(frmAnalogs2, QStringLiteral("Объекты-аналоги"));
+    PageControl2->addTab(frmAnalogs2, QStringLiteral("Объекты-аналоги"));
+    modellingLayout->addWidget(PageControl2, 1);
+    PageControl->addTab(modelling, QStringLiteral("Статистическое моделирование"));
     PageControl->setCurrentIndex(1);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
 
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 1000});
@@ -241,8 +250,8 @@ void TfrmParcels3St::ShowReference() {
     db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT CadastralNo, Area, MarketCost FROM Parcels3St WHERE GroupID = ?1"));
     st.bind(1, *group);
     if (!st.step()) return;
-    if (!st.isNull(1)) DBArea->setText(QLocale().toString(st.real(1), 'f', 2));
-    if (!st.isNull(2)) DBCost->setText(QLocale().toString(st.real(2), 'f', 2));
+    if (!st.isNull(1)) DBArea->setText(FormatFloat(QStringLiteral("0.00;-0.00;#"), st.real(1)));
+    if (!st.isNull(2)) DBCost->setText(FormatFloat(QStringLiteral("0.0000;-0.0000;#"), st.real(2)));
     const QList<QListWidgetItem*> items = lbParcels->findItems(st.text(0), Qt::MatchExactly);
     if (!st.text(0).isEmpty() && !items.isEmpty()) lbParcels->setCurrentItem(items.front());
     ShowDocument();
@@ -392,6 +401,18 @@ void TfrmParcels3St::cbStatModelingClick() {
 
 void TfrmParcels3St::ShowError(const QString& message) { AppMessageBox(message, MB_ERROR); }
 
+void TfrmParcels3St::PageControlChange() {
+    // The modelling tab opens on its models, not on the analog list left shown before.
+    if (PageControl->currentIndex() == 1 && PageControl2->currentIndex() == 1) PageControl2->setCurrentIndex(0);
+}
+
+void TfrmParcels3St::ShowAnalogList() {
+    PageControl->setCurrentIndex(1);
+    PageControl2->setCurrentIndex(1);
+}
+
+bool TfrmParcels3St::AnalogListShown() const { return PageControl->currentIndex() == 1 && PageControl2->currentIndex() == 1; }
+
 void TfrmParcels3St::AddFacts(PageFacts& facts) const {
     facts.groupingChosen = cbGroups->currentIndex() >= 0;
     facts.treeHasNodes = tv->topLevelItemCount() > 0;
@@ -410,41 +431,53 @@ struct DocumentField {
     QLineEdit* TfrmParcels3St::*edit;
 };
 const DocumentField kDocumentFields[] = {
-    {"DocNo", "DBDocNo", "Номер документа", &TfrmParcels3St::DBDocNo},
-    {"AppraisersFIO", "DBAppraisersFIO", "Фамилия, имя, отчество", &TfrmParcels3St::DBAppraisersFIO},
-    {"AppraisersAddr", "DBAppraisersAddr", "Адрес", &TfrmParcels3St::DBAppraisersAddr},
-    {"File", "DBFile", "Путь к файлу", &TfrmParcels3St::DBFile},
-    {"FileName", "DBFileName", "Имя файла", &TfrmParcels3St::DBFileName},
+    {"DocNo", "DBDocNo", "Номер отчета", &TfrmParcels3St::DBDocNo},
+    {"AppraisersFIO", "DBAppraisersFIO", "Фамилии, имена и отчества оценщиков", &TfrmParcels3St::DBAppraisersFIO},
+    {"AppraisersAddr", "DBAppraisersAddr", "Адреса оценщиков", &TfrmParcels3St::DBAppraisersAddr},
+    {"File", "DBFile", "Полный путь к файлу отчета", &TfrmParcels3St::DBFile},
+    {"FileName", "DBFileName", "Имя файла отчета", &TfrmParcels3St::DBFileName},
 };
 const QString kReferenceRefusal = QStringLiteral("Задавать эталонный участок может только администратор.");
 }  // namespace
 
 QWidget* TfrmParcels3St::BuildReferenceDocument(QWidget* parent) {
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Документ об оценке"), parent), "GroupBox1");
-    auto* form = new QFormLayout(GroupBox1);
-    DateTimePicker2 = named(new QDateEdit(GroupBox1), "DateTimePicker2");
+    // The reference plot: its market value and area, and the valuation report they come from.
+    gbMarketCost = named(new QGroupBox(QStringLiteral("Эталонный участок"), parent), "gbMarketCost");
+    auto* form = new QFormLayout(gbMarketCost);
+    DBCost = named(new QLineEdit(gbMarketCost), "DBCost");
+    DBArea = named(new QLineEdit(gbMarketCost), "DBArea");
+    DBArea->setReadOnly(true);
+    form->addRow(QStringLiteral("Рыночная стоимость (руб.)"), DBCost);
+    form->addRow(QStringLiteral("Площадь (м2)"), DBArea);
+    DateTimePicker2 = named(new QDateEdit(gbMarketCost), "DateTimePicker2");
     ShowDatesInRussian(DateTimePicker2);
     DateTimePicker2->setDate(QDate::currentDate());
     connect(DateTimePicker2, &QDateEdit::editingFinished, this, [this] {
         if (!settingUp_) StoreDocumentField("DocDate", QDateTime(DateTimePicker2->date(), QTime(0, 0)));
     });
-    form->addRow(QStringLiteral("Дата документа"), DateTimePicker2);
     for (const DocumentField& f : kDocumentFields) {
-        QLineEdit* edit = named(new QLineEdit(GroupBox1), f.name);
+        QLineEdit* edit = named(new QLineEdit(gbMarketCost), f.name);
         this->*f.edit = edit;
         const char* column = f.column;
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, column] {
             if (!settingUp_ && edit->isModified()) StoreDocumentField(column, edit->text());
             edit->setModified(false);
         });
-        form->addRow(QString::fromUtf8(f.caption), edit);
     }
+    btGetFile = named(new QPushButton(QStringLiteral("..."), gbMarketCost), "btGetFile");
+    connect(btGetFile, &QPushButton::clicked, this, [this] { btGetFileClick(); });
+    form->addRow(QString::fromUtf8(kDocumentFields[0].caption), DBDocNo);
+    form->addRow(QStringLiteral("Дата отчета отчета"), DateTimePicker2);
+    form->addRow(QString::fromUtf8(kDocumentFields[1].caption), DBAppraisersFIO);
+    form->addRow(QString::fromUtf8(kDocumentFields[2].caption), DBAppraisersAddr);
+    auto* file = new QHBoxLayout;
+    file->addWidget(DBFile, 1);
+    file->addWidget(btGetFile);
+    form->addRow(QString::fromUtf8(kDocumentFields[3].caption), file);
+    form->addRow(QString::fromUtf8(kDocumentFields[4].caption), DBFileName);
     DBDocNo->setMaxLength(50);
     for (QLineEdit* e : {DBAppraisersFIO, DBAppraisersAddr, DBFile, DBFileName}) e->setMaxLength(255);
-    btGetFile = named(new QPushButton(QStringLiteral("Файл..."), GroupBox1), "btGetFile");
-    connect(btGetFile, &QPushButton::clicked, this, [this] { btGetFileClick(); });
-    form->addRow(QString(), btGetFile);
-    return GroupBox1;
+    return gbMarketCost;
 }
 
 void TfrmParcels3St::ShowDocument() {

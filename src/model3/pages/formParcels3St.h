@@ -36,8 +36,10 @@ public:
     QLabel* Label1;
     QComboBox* cbGroups;
     QTreeWidget* tv;
-    QTabWidget* PageControl;
+    QTabWidget* PageControl;   // "Эталонный участок", "Статистическое моделирование"
+    QTabWidget* PageControl2;  // inside the modelling tab: "Регрессионные модели", "Объекты-аналоги"
     QCheckBox* cbEtalon;
+    QLabel* Label2;
     QListWidget* lbParcels;
     QLineEdit* DBCost;   // market value of the reference plot (roubles)
     QLineEdit* DBArea;   // its area (read only)
@@ -57,8 +59,8 @@ public:
     QToolButton* tbModelGraph;    // the deviation chart
     TfrmAnalogs2* frmAnalogs2;    // the subgroup's analogs (tab "Объекты-аналоги")
     QTableWidget* vle;            // factor values of the reference plot, or the subgroup's means
-    QGroupBox* GroupBox1;         // the valuation document
-    QGroupBox* gbMarketCost;
+    QGroupBox* GroupBox1;         // the subgroup's plots and the chosen one's factor values
+    QGroupBox* gbMarketCost;      // the reference plot's value, area and valuation report
     QDateEdit* DateTimePicker2;   // DocDate
     QLineEdit* DBDocNo;
     QLineEdit* DBAppraisersFIO;
@@ -69,6 +71,12 @@ public:
 
     void FormShow() override;
     void cbGroupsSelect();
+    // The outer tab changed: the modelling tab opens on its models.
+    void PageControlChange();
+    // Shows the subgroup's analog list (the modelling tab's second tab), and whether it is shown
+    // (then the record count is the list's).
+    void ShowAnalogList();
+    bool AnalogListShown() const;
     void tvChange();
     // Marks or unmarks the factor of a row for the models (the click on its check box).
     void ToggleFactor(int row);

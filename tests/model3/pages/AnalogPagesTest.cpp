@@ -118,6 +118,44 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(count("Exclude <> 0"), 0);
 }
 
+// An analog entered by hand: "+" gives a named row in edit mode; what is typed into its cells
+// is kept when the cell is left, and leaving edit mode stores the analog.
+TEST_F(AnalogsPageTest, AnAnalogAddedWithThePlusButtonIsTypedInAndStored) {
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_NE(g, nullptr);
+    window->resize(1280, 800);
+    QTest::qWait(0);
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbAdd->isEnabled());
+    QTest::mouseClick(page->tbAdd, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    const int row = g->Row();
+    struct Typed {
+        int column;
+        const char* text;
+    };
+    const Typed typed[] = {{3, "63:01:0101001:77"}, {4, "1500"}, {5, "Avito, 2026"}, {7, "812,5"}, {11, "7,5"}};
+    for (const Typed& t : typed) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(t.column, row).center());
+        ASSERT_TRUE(g->EditorMode()) << t.column;
+        QTest::keyClicks(g->Editor, QString::fromUtf8(t.text));
+        QTest::keyClick(g->Editor, Qt::Key_Return);
+        EXPECT_EQ(g->Row(), row) << "still the new analog's row";
+    }
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // leaving edit mode stores the analog
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    db::Statement st = project.db().prepare(QStringLiteral("SELECT Name, CadastralNo, Area, Source, SCCost, FF%1, Exclude FROM Analogs "
+                                                           "WHERE CadastralNo = '63:01:0101001:77'").arg(data.distance));
+    ASSERT_TRUE(st.step()) << "the analog is stored";
+    EXPECT_EQ(st.text(0), QStringLiteral("Аналог 0025"));
+    EXPECT_DOUBLE_EQ(st.real(2), 1500);
+    EXPECT_EQ(st.text(3), QStringLiteral("Avito, 2026"));
+    EXPECT_DOUBLE_EQ(st.real(4), 812.5);
+    EXPECT_DOUBLE_EQ(st.real(5), 7.5);
+    EXPECT_EQ(st.int64(6), 0);
+    EXPECT_EQ(count(), 25);
+}
+
 // A value chosen in a qualitative factor's column stores the value's code, which the fit reads, and
 // its ID, as on the type-3 page. Codes are moved away from the IDs so that one cannot pass for the other.
 TEST_F(AnalogsPageTest, ChoosingAQualitativeValueStoresItsCode) {
@@ -341,7 +379,7 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     EXPECT_EQ(g->Cell(kAnalogName, TfrmAnalogs2::GridRow(0)), names[0]);
 
     // A double click on "Нет" shows "Да", stores the exclusion and the refitted model.
-    page->PageControl->setCurrentWidget(list);
+    page->ShowAnalogList();
     const QByteArray before = stored("FactorsData").toByteArray();
     EXPECT_EQ(g->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(0)), QStringLiteral("Нет"));
     doubleClickCell(g, kAnalogExclude, TfrmAnalogs2::GridRow(0));
@@ -399,7 +437,7 @@ TEST_F(SubgroupAnalogsTest, AsUserNothingOnThePageChangesTheProject) {
     EXPECT_EQ(digest(), before) << "the reference plot's box";
 
     TfrmAnalogs2* list = page->frmAnalogs2;
-    page->PageControl->setCurrentWidget(list);
+    page->ShowAnalogList();
     int row = 0;
     while (list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)) != QStringLiteral("Нет")) ++row;
     const size_t shown = project.shown.size();
@@ -408,6 +446,19 @@ TEST_F(SubgroupAnalogsTest, AsUserNothingOnThePageChangesTheProject) {
     EXPECT_EQ(project.shown.back(), kModellingReadOnly);
     EXPECT_EQ(list->DBAnalogs2->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(row)), QStringLiteral("Нет"));
     EXPECT_EQ(digest(), before) << "an analog's exclusion";
+
+    // A click on a point of the deviation chart is refused the same way.
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        auto* d = qobject_cast<TfrmModelGraph*>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->ChartView->viewport(), Qt::LeftButton, {}, d->PointPosition(1));
+        d->accept();
+    });
+    QTest::mouseClick(page->tbModelGraph, Qt::LeftButton);
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(project.shown.back(), kModellingReadOnly);
+    EXPECT_EQ(digest(), before) << "a point of the deviation chart";
 
     // The same session as the administrator again stores the refit on selection.
     IsAdmin = true;
@@ -433,7 +484,7 @@ TEST_F(SubgroupAnalogsTest, AnAnalogSwitchedOnTheAnalogsPageIsRefittedWhenTheMod
 
     // Taken back in the subgroup's list, the analogs page shows it included when shown again.
     grid::TTavDBGrid* list = page->frmAnalogs2->DBAnalogs2;
-    page->PageControl->setCurrentWidget(page->frmAnalogs2);
+    page->ShowAnalogList();
     doubleClickCell(list, kAnalogExclude, TfrmAnalogs2::GridRow(0));
     ASSERT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE Name = ?1", {first}).toInt(), 0);
     ShowPage("aAnalogs", analogs);

@@ -74,10 +74,37 @@ TEST_F(FactorsPageTest, AddChangeAndDeleteAFactorWithItsColumns) {
 
     project.answers = {ID_YES};
     QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
-    EXPECT_EQ(project.shown.back(), QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
+    EXPECT_EQ(project.shown.back(), QStringLiteral("Вы действительно хотите удалить выделенную запись?"));
     EXPECT_EQ(factorCount(), 2);
     EXPECT_FALSE(columns("Type3").contains(QString("FI%1").arg(id)));
     EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+}
+
+// A factor switched over to modelling joins the groupings over the range of its data; without
+// a spread it joins none, and the page says which table lacks the data.
+TEST_F(FactorsPageTest, AFactorForModellingWithoutDataJoinsNoGroupingAndSaysWhere) {
+    struct Case {
+        bool numeric;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "По данному фактору отсутствуют данные в таблице \"3 ВР\"!!!"},
+        {false, "По данному фактору отсутствуют данные в таблице \"Факторы\"!!!"},
+    };
+    for (const Case& c : cases) {
+        const QString name = c.numeric ? QStringLiteral("Этажность") : QStringLiteral("Покрытие дороги");
+        next = FactorInput{name, c.numeric, kUserDataSource, "", 2, false};
+        QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+        const qint64 id = project.db().scalar("SELECT ID FROM Factors WHERE Name = ?1", {name}).toLongLong();
+        ASSERT_GT(id, 0);
+        const size_t shown = project.shown.size();
+        next->modeling = true;
+        QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), shown + 1) << name.toStdString();
+        EXPECT_EQ(project.shown.back(), QString::fromUtf8(c.message));
+        EXPECT_EQ(project.db().scalar("SELECT Modeling FROM Factors WHERE ID = ?1", {id}).toInt(), 1) << "the change itself is stored";
+        EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM GroupFactors WHERE FactorID = ?1", {id}).toInt(), 0);
+    }
 }
 
 TEST_F(FactorsPageTest, AFailingColumnStatementIsShownAndLeavesNothingBehind) {

@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabWidget>
+#include "platform/DisplayFormat.h"
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -170,6 +172,30 @@ TEST_F(GroupsPageTest, AddFactorOffersTheFactorsTheirPlotsSpreadAndSaysWhyOthers
         EXPECT_EQ(listed, QStringList{QString::fromUtf8(c.offered)}) << c.plots;
         EXPECT_EQ(reason, QStringLiteral("Не предлагаются:\n") + QString::fromUtf8(c.missingReason)) << c.plots;
     }
+}
+
+// The tab "Диапазоны факторов" lists the selected group's factors in id order with their ranges;
+// a range that restricts the group is red, as is its break factor on the first tab.
+TEST_F(GroupsPageTest, TheFactorRangesTabListsTheGroupsFactorsAndTheirRanges) {
+    ASSERT_EQ(page->PageControl->count(), 2);
+    EXPECT_EQ(page->PageControl->tabText(0), QStringLiteral("Разбиение на группы"));
+    EXPECT_EQ(page->PageControl->tabText(1), QStringLiteral("Диапазоны факторов"));
+    EXPECT_EQ(page->PageControl->currentIndex(), 0);
+    QTreeWidgetItem* second = page->tv->topLevelItem(0)->child(1);
+    page->tv->setCurrentItem(second);
+    QTableWidget* t = page->DBGRanges;
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QStringLiteral("Код"));
+    EXPECT_EQ(t->horizontalHeaderItem(3)->text(), QStringLiteral("Макс. значение"));
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("F%1").arg(data.distance));
+    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("Удалённость от центра"));
+    EXPECT_EQ(t->item(0, 2)->text(), FormatFloat(QStringLiteral("0.##"), 12.0001));
+    EXPECT_EQ(t->item(0, 0)->foreground().color(), QColor(Qt::red)) << "the range restricts the subgroup";
+    EXPECT_EQ(t->item(1, 0)->text(), QStringLiteral("F%1").arg(data.kind));
+    EXPECT_NE(t->item(1, 0)->foreground().color(), QColor(Qt::red));
+    page->tv->setCurrentItem(page->tv->topLevelItem(0));
+    EXPECT_EQ(t->rowCount(), 2) << "the grouping's own rows";
+    EXPECT_NE(t->item(0, 0)->foreground().color(), QColor(Qt::red));
 }
 
 TEST_F(GroupsPageTest, RenamingASubgroupInTheTreeStoresItAsTyped) {

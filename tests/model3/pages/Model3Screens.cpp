@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     window.Action(QStringLiteral("aParcelsSt3"))->setEnabled(true);
     window.Action(QStringLiteral("aParcelsSt3"))->trigger();
     model3::SelectGroupNode(frmParcels3St->tv, data.subgroups[0]);
-    frmParcels3St->ToggleFactor(1);  // both factors in the models
+    frmParcels3St->ToggleFactor(0);  // the distance too: both factors in the models
     QTest::mouseClick(frmParcels3St->cbStatModeling, Qt::LeftButton);
     QTest::mouseClick(frmParcels3St->rbLinModel, Qt::LeftButton);
     window.ApplicationEventsIdle();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             QTest::qWait(300);
             graph.grab().save(out + QStringLiteral("/label-chart.png"));
         }
-    frmParcels3St->PageControl->setCurrentWidget(frmParcels3St->frmAnalogs2);
+    frmParcels3St->ShowAnalogList();
     QTest::qWait(200);
     window.grab().save(out + QStringLiteral("/subgroup-analogs.png"));
     frmParcels3St->PageControl->setCurrentIndex(0);
@@ -95,6 +95,17 @@ int main(int argc, char** argv) {
     frmAddGroupFactor->show();
     QTest::qWait(200);
     frmAddGroupFactor->grab().save(out + QStringLiteral("/break-ranges-dialog.png"));
+    frmAddGroupFactor->hide();
+    // The modelling page as "user": it only reads (boxes disabled).
+    IsAdmin = false;
+    window.Action(QStringLiteral("aParcelsSt3"))->setEnabled(true);
+    window.Action(QStringLiteral("aParcelsSt3"))->trigger();
+    model3::SelectGroupNode(frmParcels3St->tv, data.subgroups[0]);
+    frmParcels3St->PageControl->setCurrentIndex(1);
+    window.ApplicationEventsIdle();
+    QTest::qWait(200);
+    window.grab().save(out + QStringLiteral("/modelling-page-user.png"));
+    IsAdmin = true;
     TakeType3Screens(window, data, out);
     return 0;
 }

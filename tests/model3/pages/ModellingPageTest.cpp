@@ -8,11 +8,15 @@
 #include "model3/engine/ModelApplication.h"
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/ModelTables.h"
+#include "model3/pages/formAnalogs2.h"
 #include "model3/pages/formParcels3St.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -101,7 +105,48 @@ TEST_F(ModellingPageTest, TheFactorsFollowTheirIdsInTheGridTheModelAndTheStoredL
     const QString formula = page->pbLin->text();
     EXPECT_LT(formula.indexOf(QStringLiteral("<b>F%1</b>").arg(data.distance)), formula.indexOf(QStringLiteral("<b>F%1</b>").arg(data.kind)))
         << formula.toStdString();
-    EXPECT_EQ(page->DBModelInfo->horizontalHeaderItem(7)->text(), QStringLiteral("Критерий Стьюдента\nF%1").arg(data.distance));
+    EXPECT_EQ(page->DBModelInfo->horizontalHeaderItem(7)->text(), QStringLiteral("Критерий Стьюдента\nдля коэффициентов при\nF%1").arg(data.distance));
+}
+
+// The page's two tab controls, group boxes and captions; the modelling tab always opens on its
+// models; the reference plot's figures in their display formats.
+TEST_F(ModellingPageTest, TabsGroupBoxesAndCaptionsOfThePage) {
+    auto tabs = [](QTabWidget* t) {
+        QStringList texts;
+        for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+        return texts;
+    };
+    EXPECT_EQ(tabs(page->PageControl), QStringList({"Эталонный участок", "Статистическое моделирование"}));
+    EXPECT_EQ(tabs(page->PageControl2), QStringList({"Регрессионные модели", "Объекты-аналоги"}));
+    EXPECT_EQ(page->PageControl2->widget(1), static_cast<QWidget*>(page->frmAnalogs2));
+    EXPECT_EQ(page->GroupBox1->title().trimmed(), QStringLiteral("Задание эталонного участка"));
+    EXPECT_TRUE(page->GroupBox1->isAncestorOf(page->lbParcels) && page->GroupBox1->isAncestorOf(page->vle));
+    EXPECT_EQ(page->Label2->text(), QStringLiteral("Факторы стоимости эталонного участка"));
+    EXPECT_EQ(page->vle->horizontalHeaderItem(0)->text(), QStringLiteral("Наименование фактора"));
+    EXPECT_EQ(page->vle->horizontalHeaderItem(1)->text(), QStringLiteral("Значение фактора"));
+    EXPECT_EQ(page->gbMarketCost->title(), QStringLiteral("Эталонный участок"));
+    QStringList labels;
+    for (const QLabel* l : page->gbMarketCost->findChildren<QLabel*>()) labels << l->text();
+    for (const char* caption : {"Рыночная стоимость (руб.)", "Площадь (м2)", "Номер отчета", "Дата отчета отчета",
+                                "Фамилии, имена и отчества оценщиков", "Адреса оценщиков", "Полный путь к файлу отчета", "Имя файла отчета"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
+    for (QWidget* edit : std::initializer_list<QWidget*>{page->DBCost, page->DBArea, page->DBDocNo, page->DateTimePicker2, page->DBAppraisersFIO,
+                                                         page->DBAppraisersAddr, page->DBFile, page->DBFileName, page->btGetFile})
+        EXPECT_TRUE(page->gbMarketCost->isAncestorOf(edit)) << edit->objectName().toStdString();
+    EXPECT_EQ(page->btGetFile->text(), QStringLiteral("..."));
+
+    page->ShowAnalogList();
+    EXPECT_TRUE(page->AnalogListShown());
+    page->PageControl->setCurrentIndex(0);
+    page->PageControl->setCurrentIndex(1);
+    EXPECT_EQ(page->PageControl2->currentIndex(), 0) << "back on the models";
+    EXPECT_FALSE(page->AnalogListShown());
+
+    project.db().exec("UPDATE Parcels3St SET MarketCost = 1234.5, Area = 600 WHERE GroupID = ?1", {data.subgroups[0]});
+    selectSubgroup(0);
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(page->DBCost->text(), QStringLiteral("1234") + point + QStringLiteral("5000"));
+    EXPECT_EQ(page->DBArea->text(), QStringLiteral("600") + point + QStringLiteral("00"));
 }
 
 TEST_F(ModellingPageTest, ChoosingTheLinearModelStoresItAndTheApplicationValuesThePlots) {

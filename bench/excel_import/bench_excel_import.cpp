@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <vector>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/document.hpp>
@@ -33,6 +34,13 @@ long PeakMemoryKb() {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Peak resident memory in KiB of the largest child this process has waited for: the reader
+// program the import starts for the workbook.
+long ReaderPeakMemoryKb() {
+    rusage usage{};
+    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 
 const char* const kHeaders[] = {"Кадастровый номер", "Площадь", "Вид расчета", "Наименование",
@@ -150,7 +158,8 @@ int runRead(const QString& path) {
     QElapsedTimer t;
     t.start();
     const excel::SheetData sheet = excel::ReadWorkbook(path);
-    std::printf("%lld %ld %d\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), sheet.rowCount());
+    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), sheet.rowCount(),
+                ReaderPeakMemoryKb());
     return 0;
 }
 
@@ -177,7 +186,8 @@ int runImport(const QString& path, const QString& database) {
     t.start();
     const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d\n", static_cast<long long>(ms), PeakMemoryKb(), out.storedRows, quiet.lines);
+    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), PeakMemoryKb(), out.storedRows, quiet.lines,
+                ReaderPeakMemoryKb());
     return out.failure.isEmpty() ? 0 : 1;
 }
 
@@ -210,7 +220,7 @@ int main(int argc, char** argv) {
     const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
     writeWorkbook(book, rows);
     long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1;
-    long peakOrcus = 0, peakImport = 0, peakRead = 0;
+    long peakOrcus = 0, peakImport = 0, peakRead = 0, peakImportReader = 0, peakReadReader = 0;
     QString stored;
     for (int run = 0; run < runs; ++run) {
         const QStringList o = child({QStringLiteral("--orcus-child"), book});
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
         if (r.size() >= 2) {
             if (bestRead < 0 || r[0].toLongLong() < bestRead) bestRead = r[0].toLongLong();
             peakRead = std::max(peakRead, r[1].toLong());
+            if (r.size() >= 4) peakReadReader = std::max(peakReadReader, r[3].toLong());
         }
         if (o.size() < 2 || i.size() < 4) {
             std::fprintf(stderr, "a child failed\n");
@@ -234,17 +245,22 @@ int main(int argc, char** argv) {
         if (bestImport < 0 || ti < bestImport) bestImport = ti;
         peakOrcus = std::max(peakOrcus, o[1].toLong());
         peakImport = std::max(peakImport, i[1].toLong());
+        if (i.size() >= 5) peakImportReader = std::max(peakImportReader, i[4].toLong());
         stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
         QFile::remove(database);
     }
     std::printf("rows: %d (%s)\n", rows, qPrintable(stored));
     std::printf("bare spreadsheet read (baseline): %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
-    std::printf("the import's own sheet read:      %lld ms, peak %.1f MB\n", bestRead, peakRead / 1024.0);
-    std::printf("import of the plots:              %lld ms, peak %.1f MB\n", bestImport, peakImport / 1024.0);
+    std::printf("the import's own sheet read:      %lld ms, peak %.1f MB (its reader program %.1f MB)\n", bestRead,
+                peakRead / 1024.0, peakReadReader / 1024.0);
+    std::printf("import of the plots:              %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
+                bestImport, peakImport / 1024.0, peakImportReader / 1024.0, (peakImport + peakImportReader) / 1024.0);
     std::printf("bare inserts of the same plots:   %lld ms (the store's floor)\n", bestFloor);
     std::printf("store: import %lld ms - its sheet read %lld ms = %lld ms, %.2fx the bare inserts\n", bestImport, bestRead,
                 bestImport - bestRead, bestFloor > 0 ? double(bestImport - bestRead) / double(bestFloor) : 0.0);
-    std::printf("ratio: %.2fx (goal: within 2x, peak under 300 MB)\n",
-                bestOrcus > 0 ? double(bestImport) / double(bestOrcus) : 0.0);
+    std::printf("ratio: %.2fx the bare read (goal: within 2x)\n", bestOrcus > 0 ? double(bestImport) / double(bestOrcus) : 0.0);
+    const long long side = std::max(bestRead, bestFloor);
+    std::printf("ratio: %.2fx max(its own sheet read, bare inserts) (goal: within 1.3x; import and reader together under 300 MB)\n",
+                side > 0 ? double(bestImport) / double(side) : 0.0);
     return 0;
 }

@@ -129,6 +129,22 @@ private:
     QStringList held_;
 };
 
+// Lets go of the rows the loader is done with, all but the header row: a region's sheet is not
+// held whole.
+class StoredRows {
+public:
+    StoredRows(SheetData& sheet, int headerRow) : sheet_(sheet), headerRow_(headerRow) {}
+    void releaseBefore(int row) {
+        for (; next_ < row; ++next_)
+            if (next_ != headerRow_) sheet_.releaseRows(next_, next_);
+    }
+
+private:
+    SheetData& sheet_;
+    int headerRow_;
+    int next_ = 1;
+};
+
 // Rows read before the row loop starts: a sheet up to this size is stored as if read whole
 // (its progress steps and groups planned on all its rows); a larger one is stored while the
 // rest is read, its progress steps growing as its rows come.
@@ -167,10 +183,12 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
     } catch (...) {
         result.failure = FailureText(std::current_exception());
     }
+    StoredRows stored(sheet, job.headerRow);
     if (began)
         result = RunLoader(job, loader, sheet, lines, cancel, connection,
                            {[&](int row) { return stream.bring(sheet, row); },
-                            [&] { return stream.end() == SheetStream::End::Read; }});
+                            [&] { return stream.end() == SheetStream::End::Read; },
+                            [&](int row) { stored.releaseBefore(row); }});
     if (cancel.load())
         stream.stop();
     else

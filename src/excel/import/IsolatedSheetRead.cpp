@@ -213,9 +213,7 @@ private:
 class SheetDataSink : public CellSink {
 public:
     explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
-    void addSharedString(std::string_view s) override {
-        sheet_.addSharedString(QString::fromUtf8(s.data(), qsizetype(s.size())));
-    }
+    void addSharedString(std::string_view s) override { sheet_.addSharedString(s); }
     void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
     void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
     void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }

@@ -208,7 +208,11 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
                 db.begin();
                 inBatch = 0;
             }
-            if (progressRow) showProgress(row);
+            if (progressRow) {
+                showProgress(row);
+                // The rows of an open group may run again; those before it never do.
+                if (feed_.releaseBefore) feed_.releaseBefore(groupStart ? groupStart : row + 1);
+            }
         }
         if (groupStart) keepGroup();
     } catch (...) {

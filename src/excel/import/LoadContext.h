@@ -61,9 +61,12 @@ public:
     // now. The transaction is the caller's, open before the loader runs: the row loop commits it
     // (and begins the next) at the end of a batch only once `readWhole` says the whole sheet
     // was read, and leaves the last one to the caller.
+    // `release` is told the rows the loop is done with: no row before `row` (1-based) other
+    // than the header row is read again.
     struct SheetFeed {
         std::function<bool(int row)> bring;
         std::function<bool()> readWhole;
+        std::function<void(int row)> releaseBefore;
     };
     void setFeed(SheetFeed feed) { feed_ = std::move(feed); }
 

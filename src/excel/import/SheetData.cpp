@@ -27,7 +27,11 @@ QString SheetData::text(int row, int column) const {
     switch (c->kind) {
     case Cell::Number: return NumberText(c->number);
     case Cell::String: return strings_[c->index];
-    case Cell::Shared: return c->index < shared_.size() ? shared_[c->index] : QString();
+    case Cell::Shared: {
+        if (c->index >= sharedEnds_.size()) return {};
+        const std::size_t begin = c->index ? sharedEnds_[c->index - 1] : 0;
+        return QString::fromUtf8(sharedBytes_.data() + begin, static_cast<qsizetype>(sharedEnds_[c->index] - begin));
+    }
     case Cell::Bool: return c->index ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
     case Cell::Empty: break;
     }
@@ -55,9 +59,10 @@ void SheetData::setString(int row, int column, int index) {
     if (Cell* c = cellFor(row, column)) *c = Cell{Cell::String, static_cast<std::uint32_t>(index), 0};
 }
 
-int SheetData::addSharedString(const QString& s) {
-    shared_.push_back(s);
-    return static_cast<int>(shared_.size() - 1);
+int SheetData::addSharedString(std::string_view utf8) {
+    sharedBytes_.append(utf8);
+    sharedEnds_.push_back(sharedBytes_.size());
+    return static_cast<int>(sharedEnds_.size() - 1);
 }
 
 void SheetData::setSharedString(int row, int column, std::uint32_t sharedIndex) {
@@ -82,16 +87,23 @@ void SheetData::appendBlock(SheetData&& block, int firstRow) {
     }
     strings_.insert(strings_.end(), std::make_move_iterator(block.strings_.begin()),
                     std::make_move_iterator(block.strings_.end()));
-    shared_.insert(shared_.end(), std::make_move_iterator(block.shared_.begin()),
-                   std::make_move_iterator(block.shared_.end()));
+    const std::size_t sharedOffset = sharedBytes_.size();
+    sharedBytes_.append(block.sharedBytes_);
+    for (const std::size_t end : block.sharedEnds_) sharedEnds_.push_back(sharedOffset + end);
     columns_ = std::max(columns_, block.columns_);
     block.clear();
+}
+
+void SheetData::releaseRows(int first, int last) {
+    const int to = std::min(last, rowCount());
+    for (int r = std::max(first, 1); r <= to; ++r) std::vector<Cell>().swap(rows_[static_cast<size_t>(r) - 1]);
 }
 
 void SheetData::clear() {
     rows_.clear();
     strings_.clear();
-    shared_.clear();
+    sharedBytes_.clear();
+    sharedEnds_.clear();
     columns_ = 0;
 }
 

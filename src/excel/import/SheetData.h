@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm::excel {
@@ -27,13 +29,18 @@ public:
     // Filling, 0-based (as the readers see the sheet); cells outside the limits are ignored.
     int addString(const QString& s);  // returns its index in the pool
     void setString(int row, int column, int index);
-    // The workbook's table of shared strings, which cells name by its own numbering.
-    int addSharedString(const QString& s);
+    // The workbook's table of shared strings, which cells name by its own numbering; kept as the
+    // file gives them (UTF-8, end to end), a text made only when a cell is read: a region's sheet
+    // has millions of them.
+    int addSharedString(std::string_view utf8);
     void setSharedString(int row, int column, std::uint32_t sharedIndex);
     void setText(int row, int column, const QString& s) { setString(row, column, addString(s)); }
     void setNumber(int row, int column, double value);
     void setBool(int row, int column, bool value);
     void clear();
+    // Frees the cells of rows `first` .. `last` (1-based), which then read as empty; the row
+    // count stays. A sheet stored while it is read lets go of the rows it has stored.
+    void releaseRows(int first, int last);
     // Moves the rows of `block` to the end of this sheet, its row 0 becoming row `firstRow`
     // (0-based, not before the rows held); its texts and shared strings come along, appended to
     // this sheet's.
@@ -51,7 +58,8 @@ private:
 
     std::vector<std::vector<Cell>> rows_;
     std::vector<QString> strings_;
-    std::vector<QString> shared_;
+    std::string sharedBytes_;
+    std::vector<std::size_t> sharedEnds_;
     int columns_ = 0;
 };
 

@@ -82,7 +82,7 @@ void SheetStream::finish(End end, const QString& error) {
 void SheetStream::Utf8Strings::appendTo(SheetData& sheet) const {
     std::size_t begin = 0;
     for (const std::size_t end : ends) {
-        sheet.addSharedString(QString::fromUtf8(bytes.data() + begin, static_cast<qsizetype>(end - begin)));
+        sheet.addSharedString(std::string_view(bytes).substr(begin, end - begin));
         begin = end;
     }
 }

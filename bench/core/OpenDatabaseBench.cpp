@@ -83,6 +83,16 @@ int main(int argc, char** argv) {
     CurrentDBDir = dir.path() + QLatin1Char('/');
     CurrentDBName = QStringLiteral("project.velm");
     const long before = PeakMemoryKb();
+    // The first open of a file the program did not close itself reads all of it (the full
+    // check); the opens after a clean close check only its header and schema.
+    QElapsedTimer first;
+    first.start();
+    if (!module.OpenDatabase()) {
+        std::fprintf(stderr, "open failed\n");
+        return 1;
+    }
+    const double firstOpen = first.nsecsElapsed() / 1e9;
+    module.CloseDatabase();
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
@@ -96,7 +106,8 @@ int main(int argc, char** argv) {
     const int opened = int(std::count_if(module.DataSets().begin(), module.DataSets().end(),
                                          [](const auto& ds) { return ds->isActive(); }));
     std::printf("baseline (connection and result flags): %.3f s\n", baseline);
-    std::printf("OpenDatabase (%d datasets open):        %.3f s  (%.2fx)\n", opened, best, best / baseline);
+    std::printf("OpenDatabase after a clean close (%d datasets open): %.3f s  (%.2fx)\n", opened, best, best / baseline);
+    std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
     std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     module.CloseDatabase();
     dm = nullptr;

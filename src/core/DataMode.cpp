@@ -1,5 +1,6 @@
 #include "DataMode.h"
 #include "ChangeHistory.h"
+#include "CleanClose.h"
 #include "CompactionFiles.h"
 #include "DataModuleComponents.h"
 #include "ModellingHandlers.h"
@@ -10,11 +11,13 @@
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include "platform/db/DatabaseCheck.h"
+#include "platform/db/DbErrorText.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <stdexcept>
+#include <utility>
 
 namespace velm {
 
@@ -206,8 +209,13 @@ void Tdm::CloseDataSets() {
 
 void Tdm::CloseDatabase() {
     CloseDataSets();
+    // Only this close is noted: a connection closed elsewhere (the compaction's) is not known
+    // to have been the last one to change the file.
+    const bool clean = std::exchange(openedWhole_, false) && ADOConnection.isOpen();
+    const QString path = ADOConnection.path();
     ADOConnection.close();
     historyAvailable_ = false;
+    if (clean) NoteCleanClose(path);
 }
 
 bool Tdm::OpenDatabase() {
@@ -225,8 +233,11 @@ bool Tdm::OpenDatabase() {
                       MB_INFO);
     if (!QFileInfo(path).isFile()) return false;
     // A damaged project is refused before the read-write connection, which already writes to
-    // the file, is opened.
-    if (db::QuickCheckFile(path) == db::FileCheck::Damaged) {
+    // the file, is opened. Reading the whole file for that is needed only when the file may
+    // have changed since the program last closed it cleanly (a crash, another program).
+    const db::FileCheck check =
+        UnchangedSinceCleanClose(path) ? db::CheckFileStructure(path) : db::QuickCheckFile(path);
+    if (check == db::FileCheck::Damaged) {
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
         AppMessageBox(QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)),
                       MB_ERROR);
@@ -268,6 +279,7 @@ bool Tdm::OpenDatabase() {
     adtProjectData->first();
     ReadResultFlags();
     ReadRotationLengths();
+    openedWhole_ = true;
     return true;
 }
 
@@ -304,8 +316,16 @@ std::pair<QString, QString> Tdm::TranslateDbMessage(const QString& message) cons
 }
 
 QString Tdm::ShowDbError(const std::exception& e) const {
-    const auto [text, last] = TranslateDbMessage(QString::fromUtf8(e.what()));
-    AppMessageBox(text, MB_ERROR);
+    const QString engineText = QString::fromUtf8(e.what());
+    const auto [text, last] = TranslateDbMessage(engineText);
+    // The engine's own English never reaches the user: its failures are told by their code.
+    QString shown = db::UserErrorText(e);
+    if (shown == engineText)
+        shown = text;
+    else if (!last.isEmpty())
+        for (const auto& [name, caption] : TableCaptions)
+            if (name == last) shown += QStringLiteral(" Таблица: ") + caption + QLatin1Char('.');
+    AppMessageBox(shown, MB_ERROR);
     return last;
 }
 

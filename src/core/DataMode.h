@@ -57,8 +57,9 @@ public:
     // The change-history tables Logs, Objects and Operations are present in the open database.
     bool HistoryAvailable() const { return Connected() && historyAvailable_; }
 
-    // Shows a database error with the English table names replaced by their Russian captions;
-    // returns the last table name found (empty when none).
+    // Shows a database error: an engine failure by its Russian text (followed by the caption of
+    // the table it names, if any), any other message with the English table names replaced by
+    // their Russian captions. Returns the last table name found (empty when none).
     QString ShowDbError(const std::exception& e) const;
     // The translation itself, without showing anything.
     std::pair<QString, QString> TranslateDbMessage(const QString& message) const;
@@ -115,6 +116,8 @@ private:
 
     QPointer<QObject> mainForm_;
     bool historyAvailable_ = false;
+    // The open project passed its checks and opened whole: its close is a clean one.
+    bool openedWhole_ = false;
     std::vector<std::unique_ptr<db::DataSet>> dataSets_;
     std::vector<std::unique_ptr<db::DataSource>> dataSources_;
     std::optional<qint64> armedMove_;

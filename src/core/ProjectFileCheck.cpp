@@ -1,5 +1,6 @@
 #include "ProjectFileCheck.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCheck.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,27 +11,6 @@ namespace {
 // The tables without which the data module cannot open a project.
 constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"};
 
-QByteArray readHeader(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
-}
-
-bool hasSqliteHeader(const QByteArray& header) { return header.startsWith(QByteArray("SQLite format 3\0", 16)); }
-
-// The header's page size and page count give the file's length: a shorter file was cut off.
-bool isCutOff(const QByteArray& header, qint64 size) {
-    if (header.size() < 100) return true;
-    auto number = [&](int at, int bytes) {
-        quint32 v = 0;
-        for (int i = 0; i < bytes; ++i) v = (v << 8) | quint8(header[at + i]);
-        return v;
-    };
-    const quint32 pageSize = number(16, 2) == 1 ? 65536u : number(16, 2);
-    const quint32 pages = number(28, 4);
-    // The count is valid only when written by the same change as the change counter.
-    const bool countValid = pages > 0 && number(92, 4) == number(24, 4);
-    return size < qint64(countValid ? pages : 1) * qint64(pageSize);
-}
 }  // namespace
 
 QString ProjectFileProblem(const QString& path) {
@@ -39,9 +19,6 @@ QString ProjectFileProblem(const QString& path) {
     if (!info.isFile()) return QStringLiteral("это не файл");
     if (!info.isReadable()) return QStringLiteral("нет прав на чтение файла");
     if (info.size() == 0) return QStringLiteral("файл пуст");
-    const QByteArray header = readHeader(path);
-    if (!hasSqliteHeader(header)) return QStringLiteral("файл не является базой данных проекта");
-    if (isCutOff(header, info.size())) return QStringLiteral("файл повреждён: он короче, чем записано в его заголовке");
     // Reading a database in write-ahead mode makes the engine create its journal files beside
     // it: those this check created go again, so that a refused file is left exactly as it was.
     const QStringList sidecars{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
@@ -55,7 +32,13 @@ QString ProjectFileProblem(const QString& path) {
         }
     } removeCreated{created};
     try {
+        // The file may be the project the program has open: its header is read through the
+        // engine, since closing a descriptor of our own would drop the open connection's locks.
         db::Connection c(path, db::Connection::Mode::ReadOnly);
+        const QByteArray header = db::ReadFileStart(c, 100);
+        if (!db::HasSqliteHeader(header)) return QStringLiteral("файл не является базой данных проекта");
+        if (db::IsCutOff(header, info.size()))
+            return QStringLiteral("файл повреждён: он короче, чем записано в его заголовке");
         for (const char* table : kProjectTables)
             if (!c.tableExists(QLatin1String(table)))
                 return QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)")

@@ -1,7 +1,78 @@
 #include "DatabaseCheck.h"
 #include "Connection.h"
+#include <sqlite3.h>
+#include <algorithm>
 
 namespace velm::db {
+
+namespace {
+// The engine's open file of the connection's main database; null when there is none.
+sqlite3_file* mainFile(const Connection& c) {
+    sqlite3_file* file = nullptr;
+    if (!c.isOpen() || sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+sqlite3_int64 sizeOf(sqlite3_file* file) {
+    sqlite3_int64 size = 0;
+    return file && file->pMethods->xFileSize(file, &size) == SQLITE_OK ? size : 0;
+}
+}  // namespace
+
+QByteArray ReadFileStart(const Connection& c, int bytes) {
+    sqlite3_file* file = mainFile(c);
+    QByteArray start(int(std::min<sqlite3_int64>(sizeOf(file), bytes)), '\0');
+    if (!start.isEmpty() && file->pMethods->xRead(file, start.data(), int(start.size()), 0) != SQLITE_OK) return {};
+    return start;
+}
+
+bool HasSqliteHeader(const QByteArray& start) { return start.startsWith(QByteArray("SQLite format 3\0", 16)); }
+
+// The header's page size and page count give the file's length.
+bool IsCutOff(const QByteArray& header, qint64 size) {
+    if (header.size() < 100) return true;
+    auto number = [&](int at, int bytes) {
+        quint32 v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | quint8(header[at + i]);
+        return v;
+    };
+    const quint32 pageSize = number(16, 2) == 1 ? 65536u : number(16, 2);
+    const quint32 pages = number(28, 4);
+    // The count is valid only when written by the same change as the change counter.
+    const bool countValid = pages > 0 && number(92, 4) == number(24, 4);
+    return size < qint64(countValid ? pages : 1) * qint64(pageSize);
+}
+
+namespace {
+// SQLite tells a damaged database from a file that is none at all.
+FileCheck failure(const std::exception& e, QString* problem) {
+    const QString what = QString::fromUtf8(e.what());
+    if (problem) *problem = what;
+    return what.contains(QLatin1String("malformed")) ? FileCheck::Damaged : FileCheck::Unreadable;
+}
+}  // namespace
+
+FileCheck CheckFileStructure(const QString& path, QString* problem) {
+    try {
+        const Connection c(path, Connection::Mode::ReadOnly);
+        const QByteArray header = ReadFileStart(c, 100);
+        if (!HasSqliteHeader(header)) {
+            if (problem) *problem = QStringLiteral("no database header");
+            return FileCheck::Unreadable;
+        }
+        if (IsCutOff(header, sizeOf(mainFile(c)))) {
+            if (problem) *problem = QStringLiteral("the file is shorter than its header says");
+            return FileCheck::Damaged;
+        }
+        // Reads and parses the whole schema.
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        return FileCheck::Whole;
+    } catch (const std::exception& e) {
+        return failure(e, problem);
+    }
+}
 
 FileCheck QuickCheckFile(const QString& path, QString* problem) {
     try {
@@ -11,10 +82,7 @@ FileCheck QuickCheckFile(const QString& path, QString* problem) {
         if (problem) *problem = result;
         return FileCheck::Damaged;
     } catch (const std::exception& e) {
-        if (problem) *problem = QString::fromUtf8(e.what());
-        // SQLite tells a damaged database from a file that is none at all.
-        const QString what = QString::fromUtf8(e.what());
-        return what.contains(QLatin1String("malformed")) ? FileCheck::Damaged : FileCheck::Unreadable;
+        return failure(e, problem);
     }
 }
 

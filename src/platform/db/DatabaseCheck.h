@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace velm::db {
@@ -8,6 +9,24 @@ enum class FileCheck {
     Damaged,     // an SQLite database whose structure does not hold together
     Unreadable,  // no SQLite database at all, or it cannot be opened
 };
+
+class Connection;
+
+// The first `bytes` bytes of the connection's main database file (fewer when the file is
+// shorter), read through the engine's own open descriptor of the file. The process's locks on
+// a file go with any descriptor of it that is closed, so an open project is never opened a
+// second time outside the engine; this read opens nothing.
+QByteArray ReadFileStart(const Connection& c, int bytes);
+
+// Whether the first bytes of a file are an SQLite database header.
+bool HasSqliteHeader(const QByteArray& start);
+// Whether a file of `size` bytes is shorter than its database header (its first 100 bytes) says:
+// the file was cut off.
+bool IsCutOff(const QByteArray& header, qint64 size);
+
+// The cheap check of a file known to be as the program last left it: its header and length and
+// its schema, read on a read-only connection of its own. Reads a few pages, whatever the size.
+FileCheck CheckFileStructure(const QString& path, QString* problem = nullptr);
 
 // Runs PRAGMA quick_check over the file on a read-only connection of its own, so that nothing
 // is written to a file that may be damaged. `problem` receives SQLite's first finding.

@@ -13,7 +13,7 @@ QString engineText(int code) {
     case SQLITE_FULL: return QStringLiteral("на диске нет места, изменения не сохранены");
     case SQLITE_IOERR: return QStringLiteral("ошибка чтения или записи файла проекта");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("файл проекта повреждён");
+    case SQLITE_NOTADB: return QStringLiteral("проект изменён другой программой или повреждён");
     case SQLITE_CANTOPEN: return QStringLiteral("файл проекта не удаётся открыть");
     case SQLITE_PERM: return QStringLiteral("нет прав на запись в файл проекта");
     case SQLITE_CONSTRAINT: return QStringLiteral("значение нарушает ограничение таблицы");

@@ -1,0 +1,78 @@
+// Opening a project reads the whole file only when it may have changed since the program last
+// closed it cleanly; a damaged file is refused either way.
+#include "ProjectFixture.h"
+#include "core/CleanClose.h"
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace velm;
+
+TEST(CleanClose, OnlyAFileAsTheProgramLeftItIsTrustedWithoutAFullCheck) {
+    const struct {
+        const char* what;
+        std::function<void(ProjectFixture&)> afterClose;
+        bool unchanged;
+    } cases[] = {
+        {"nothing happened to it", [](ProjectFixture&) {}, true},
+        {"another program wrote into it", [](ProjectFixture& f) { f.sql("INSERT INTO Zors (ID, Name) VALUES (9, 'x')"); }, false},
+        {"its times were set back after a change",
+         [](ProjectFixture& f) {
+             struct stat before {};
+             ASSERT_EQ(::stat(QFile::encodeName(f.path()).constData(), &before), 0);
+             f.sql("INSERT INTO Zors (ID, Name) VALUES (9, 'x')");
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.path()).constData(), times, 0), 0);
+         },
+         false},
+        {"a log with changes lies beside it",
+         [](ProjectFixture& f) {
+             QFile wal(f.path() + "-wal");
+             ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+             wal.write(QByteArray(4096, 'w'));
+         },
+         false},
+        {"it was replaced by a copy of itself",
+         [](ProjectFixture& f) {
+             ASSERT_TRUE(QFile::copy(f.path(), f.path() + ".copy"));
+             ASSERT_TRUE(QFile::remove(f.path()));
+             ASSERT_TRUE(QFile::rename(f.path() + ".copy", f.path()));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        EXPECT_FALSE(UnchangedSinceCleanClose(f.path())) << "a file never opened";
+        ASSERT_TRUE(f.open());
+        EXPECT_FALSE(UnchangedSinceCleanClose(f.path())) << "a file still open";
+        dm->CloseDatabase();
+        c.afterClose(f);
+        EXPECT_EQ(UnchangedSinceCleanClose(f.path()), c.unchanged);
+    }
+}
+
+// A project the program closed cleanly and that was damaged afterwards is still refused, and a
+// project refused once is never trusted without the full check.
+TEST(CleanClose, AProjectDamagedAfterACleanCloseIsRefused) {
+    ProjectFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
+    ASSERT_TRUE(f.open());
+    dm->CloseDatabase();
+    ASSERT_TRUE(UnchangedSinceCleanClose(f.path()));
+    const int pageSize = db::Connection(f.path(), db::Connection::Mode::ReadOnly).scalar("PRAGMA page_size").toInt();
+    {
+        QFile file(f.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() - pageSize));
+        file.write(QByteArray(pageSize, '\0'));
+    }
+    EXPECT_FALSE(f.open());
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
+    EXPECT_FALSE(dm->Connected());
+    EXPECT_FALSE(UnchangedSinceCleanClose(f.path()));
+}

@@ -91,6 +91,14 @@ TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError)
     EXPECT_EQ(stream.error(), expected);
 }
 
+// A stray pointer stops the reader on signal 11; in a build with AddressSanitizer its handler
+// reports the fault and ends the reader with status 1 instead.
+#if defined(__SANITIZE_ADDRESS__)
+const QString kStrayPointerEnd = QStringLiteral("the reader ended with status 1");
+#else
+const QString kStrayPointerEnd = QStringLiteral("the reader stopped on signal 11");
+#endif
+
 TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     struct Case {
         const char* name;
@@ -103,7 +111,7 @@ TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
          QStringLiteral("the reader stopped on signal 6")},
         {"a stray pointer",
          [](const QString&, CellSink& s) { sendFirstCells(s); ::raise(SIGSEGV); },
-         QStringLiteral("the reader stopped on signal 11")},
+         kStrayPointerEnd},
         {"an exit of its own",
          [](const QString&, CellSink& s) { sendFirstCells(s); ::_exit(3); },
          QStringLiteral("the reader ended with status 3")},

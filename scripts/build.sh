@@ -2,9 +2,7 @@
 # Configures and builds VELM into ./build (Ninja, ccache set up so that a fresh clone hits the cache).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+source "$root/scripts/ccache-env.sh"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 build="${VELM_BUILD_DIR:-$root/build}"
 jobs="${VELM_JOBS:-$(nproc)}"

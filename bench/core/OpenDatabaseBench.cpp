@@ -76,7 +76,6 @@ int main(int argc, char** argv) {
 
     // Warm the file cache so both sides read from memory.
     baselineSeconds(path);
-    const double baseline = baselineSeconds(path);
 
     Tdm module;
     dm = &module;
@@ -93,8 +92,11 @@ int main(int argc, char** argv) {
     }
     const double firstOpen = first.nsecsElapsed() / 1e9;
     module.CloseDatabase();
+    // The baseline and the open take turns, so that both see the same load; best of five each.
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    double baseline = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        baseline = std::min(baseline, baselineSeconds(path));
         QElapsedTimer t;
         t.start();
         if (!module.OpenDatabase()) {

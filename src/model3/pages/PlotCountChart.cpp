@@ -8,10 +8,12 @@
 namespace velm::model3 {
 
 PlotCountChart::PlotCountChart(const char* objectName, const QString& title, const QString& categoryTitle, QWidget* parent)
-    : QChartView(parent) {
+    // The view is made with its chart: a view made without one makes a chart of its own, which
+    // setChart() would let go of without deleting it.
+    : QChartView(new QChart, parent) {
     setObjectName(QLatin1String(objectName));
     setRenderHint(QPainter::Antialiasing);
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->setTitle(title);
     chart->legend()->hide();
     auto* series = new QBarSeries;
@@ -31,7 +33,6 @@ PlotCountChart::PlotCountChart(const char* objectName, const QString& title, con
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(categories_);
     series->attachAxis(values);
-    setChart(chart);
     setMinimumHeight(220);
 }
 

@@ -52,8 +52,18 @@ excel::RelationList Pairs(const Rows& rows, const std::vector<std::pair<QString,
 
 excel::ImportOutcome ImportDb::run(excel::ImportJob job, Recorder& recorder) {
     job.databasePath = path();
+    // A run without a flag of the test's own gets one for the run alone: the recorder must not
+    // keep pointing at it once the run is over (a later run with the same recorder would raise a
+    // flag that is gone).
     std::atomic<bool> cancel{false};
-    if (!recorder.cancel) recorder.cancel = &cancel;
+    struct OwnFlag {
+        Recorder& recorder;
+        const bool lent;
+        ~OwnFlag() {
+            if (lent) recorder.cancel = nullptr;
+        }
+    } own{recorder, recorder.cancel == nullptr};
+    if (own.lent) recorder.cancel = &cancel;
     return excel::RunImport(job, recorder, *recorder.cancel);
 }
 

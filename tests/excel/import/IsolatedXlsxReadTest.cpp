@@ -91,6 +91,14 @@ TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError)
     EXPECT_EQ(stream.error(), expected);
 }
 
+// A stray pointer stops the reader on signal 11; in a build with AddressSanitizer its handler
+// reports the fault and ends the reader with status 1 instead.
+#if defined(__SANITIZE_ADDRESS__)
+const QString kStrayPointerEnd = QStringLiteral("the reader ended with status 1");
+#else
+const QString kStrayPointerEnd = QStringLiteral("the reader stopped on signal 11");
+#endif
+
 TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     struct Case {
         const char* way;
@@ -98,7 +106,7 @@ TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     };
     const std::vector<Case> cases = {
         {"abort", QStringLiteral("the reader stopped on signal 6")},  // as the parser's assertions do
-        {"segv", QStringLiteral("the reader stopped on signal 11")},  // a stray pointer
+        {"segv", kStrayPointerEnd},  // a stray pointer
         {"exit3", QStringLiteral("the reader ended with status 3")},  // an exit of its own
         {"bad_alloc", QStringLiteral("the reader ended with status 1")},  // an exception not the reader's
     };

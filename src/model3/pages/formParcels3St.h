@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "core/shell/pages/PageBase.h"
 #include "model3/engine/ModellingSession.h"
 #include <memory>
@@ -68,6 +69,8 @@ public:
     QPushButton* btGetFile;
 
     void FormShow() override;
+    // The number of analogs listed while the analog tab is shown (the status line's count).
+    std::optional<qint64> ShownAnalogCount() const;
     void cbGroupsSelect();
     void tvChange();
     // Marks or unmarks the factor of a row for the models (the click on its check box).

@@ -2,7 +2,10 @@
 #include "ProjectFixture.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include <QApplication>
 #include "registers/pages/formSegments.h"
 #include <QTest>
 #include <QToolBar>
@@ -132,3 +135,48 @@ TEST_F(TableDialogs, AddedSegmentIsStoredWhenEditModeIsLeft) {
     EXPECT_EQ(scalar("SELECT SegmentNo FROM Segments WHERE NameVRI = 'Промышленность'"), 5);
 }
 
+
+// A new segment is typed in cell by cell, as a user enters one: every column but the row number
+// takes what is typed, and leaving edit mode stores the row.
+TEST_F(TableDialogs, SegmentTypedIntoANewRowIsStored) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    const int row = g->Row();
+    int col = 1;
+    for (const char* text : {"Industry", "7", "07", "5"}) {
+        SCOPED_TRACE(text);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col++, row).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), QString::fromUtf8(text));
+        ASSERT_TRUE(g->EditorMode()) << "the column takes input";
+        EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
+    }
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    db::Statement st = project.db().prepare("SELECT NameVRI, CodeCalcVRI, CodeVRI, SegmentNo FROM Segments WHERE NameVRI = 'Industry'");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(1), "7");
+    EXPECT_EQ(st.text(2), "07");
+    EXPECT_EQ(st.int64(3), 5);
+}
+
+TEST_F(TableDialogs, EscapeClosesBothDialogs) {
+    TfrmSegments segments;
+    segments.CreateGrid();
+    TfrmMejCosts costs;
+    for (QDialog* d : std::initializer_list<QDialog*>{&segments, &costs}) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        d->show();
+        QApplication::setActiveWindow(d);
+        QCoreApplication::processEvents();  // the survey-cost grid is laid out once shown
+        auto* table = static_cast<TTableDialog*>(d);
+        ASSERT_NE(table->Grid(), nullptr);
+        // With the focus in the grid, where the user works.
+        QTest::mouseClick(table->Grid()->viewport(), Qt::LeftButton, {}, table->Grid()->CellRect(1, table->Grid()->GetFixedRows()).center());
+        ASSERT_TRUE(table->Grid()->hasFocus() || (table->Grid()->Editor && table->Grid()->Editor->hasFocus())) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + QApplication::focusWidget()->metaObject()->className() : "none");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    }
+}

@@ -6,6 +6,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include <QApplication>
+#include <QListWidget>
 #include "registers/pages/formSegments.h"
 #include <QTest>
 #include <QToolBar>
@@ -179,4 +180,38 @@ TEST_F(TableDialogs, EscapeClosesBothDialogs) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(d->isVisible());
     }
+}
+
+// A survey-cost band typed into a new row as a user enters one, the per-hectare flag picked.
+TEST_F(TableDialogs, SurveyCostTypedIntoANewRowIsStored) {
+    TfrmMejCosts dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    const int row = g->Row();
+    int col = 1;
+    for (const char* text : {"10", "20", "250"}) {
+        SCOPED_TRACE(text);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col++, row).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), QString::fromUtf8(text));
+        ASSERT_TRUE(g->EditorMode()) << "the column takes input";
+        EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
+    }
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(g->Editor, Qt::Key_Down, Qt::AltModifier);  // drops the list "Да", "Нет"
+    QListWidget* list = g->Editor->PickList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 2);
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(g->Editor->text(), "Да");
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    db::Statement st = project.db().prepare("SELECT Ot, Do, Cost, PerGa FROM MejCosts WHERE Ot = 10");
+    ASSERT_TRUE(st.step());
+    EXPECT_DOUBLE_EQ(st.real(1), 20);
+    EXPECT_DOUBLE_EQ(st.real(2), 250);
+    EXPECT_EQ(st.int64(3), 1);
 }

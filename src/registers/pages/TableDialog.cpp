@@ -112,8 +112,9 @@ void TTableDialog::UpdateButtons() {
     db::DataSet* t = table();
     const bool open = t && t->isActive();
     tbAdd->setEnabled(open && IsAdmin);
-    tbEdit->setEnabled(open && IsAdmin && !t->isEmpty());
-    tbDelete->setEnabled(tbEdit->isEnabled());
+    // A row being added counts: edit mode must be left to store it.
+    tbEdit->setEnabled(open && IsAdmin && (!t->isEmpty() || t->isEditing()));
+    tbDelete->setEnabled(open && IsAdmin && !t->isEmpty());
 }
 
 void TTableDialog::tbAddClick() {

@@ -215,3 +215,33 @@ TEST_F(TableDialogs, SurveyCostTypedIntoANewRowIsStored) {
     EXPECT_DOUBLE_EQ(st.real(2), 250);
     EXPECT_EQ(st.int64(3), 1);
 }
+
+// The first row of an empty table is typed in like any other: a new project gets its first
+// segment and its first survey-cost band.
+TEST_F(TableDialogs, FirstRowOfAnEmptyTableIsTypedIn) {
+    project.sql("DELETE FROM MejCosts; UPDATE Parcels SET SegmentID = NULL; DELETE FROM Segments;");
+    dm->adtSegments->close();
+    dm->adtMejCosts->close();
+    struct Case { const char* table; std::function<TTableDialog*()> make; const char* check; };
+    const Case cases[] = {
+        {"Segments", [] { auto* d = new TfrmSegments; d->CreateGrid(); return static_cast<TTableDialog*>(d); },
+         "SELECT COUNT(*) FROM Segments WHERE NameVRI = '42'"},
+        {"MejCosts", [] { return static_cast<TTableDialog*>(new TfrmMejCosts); }, "SELECT COUNT(*) FROM MejCosts WHERE Ot = 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TTableDialog* d = c.make();
+        std::unique_ptr<QDialog> owner(d);
+        d->show();
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = d->Grid();
+        ASSERT_NE(g, nullptr);
+        QTest::mouseClick(d->tbAdd, Qt::LeftButton);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->Row()).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), "42");
+        ASSERT_TRUE(g->EditorMode()) << "the new row takes input";
+        QTest::mouseClick(d->tbEdit, Qt::LeftButton);
+        EXPECT_EQ(scalar(c.check), 1);
+        d->hide();
+    }
+}

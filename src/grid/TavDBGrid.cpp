@@ -162,7 +162,9 @@ void TTavDBGrid::SetOptions(GridOptions options) {
 void TTavDBGrid::ApplyEditingRule(int c) {
     if (!(RequestedOptions & goEditing)) return;
     TTavDataColumn* column = Column(c);
-    if (!Link.Active() || !GetDataSource() || Link.RecordCount() == 0 || (column && column->Field.ReadOnly)) {
+    // A row being inserted into an empty table counts: it is there to be typed into.
+    const bool empty = Link.RecordCount() == 0 && !(DataSet() && DataSet()->state() == DataSetState::Insert);
+    if (!Link.Active() || !GetDataSource() || empty || (column && column->Field.ReadOnly)) {
         options_ &= ~(goEditing | goAlwaysShowEditor);
         if (EditorMode()) HideEditor();
     } else {

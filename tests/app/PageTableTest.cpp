@@ -7,6 +7,7 @@
 #include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/ShellActions.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageBase.h"
 #include "grid/TavDBGrid.h"
@@ -15,6 +16,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include <QAction>
+#include <QDialog>
+#include <QLayout>
+#include <QToolButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -126,4 +130,116 @@ TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
     }
     EXPECT_GT(served, 0);
     EXPECT_GT(written, 0);
+}
+
+// Every command of the ribbon is served: a page action shows a page whose row lists it, under
+// its caption; the other commands of the ribbon have their handler.
+TEST_F(PageTableTest, EveryRibbonActionHasAHandlerAndShowsItsPage) {
+    std::map<QString, TPageBase*> pageOf;
+    for (TPageBase* page : RegisteredPages())
+        for (const PageAction& action : page->Row().actions) pageOf[QString::fromUtf8(action.name)] = page;
+    int pages = 0;
+    for (const ActionDef& def : ShellActionDefs()) {
+        if (def.tab.isEmpty()) continue;
+        const QString name = QString::fromUtf8(def.name);
+        SCOPED_TRACE(def.name);
+        EXPECT_TRUE(WndMain->HasActionHandler(name)) << "the action has a handler";
+        const auto it = pageOf.find(name);
+        if (it == pageOf.end()) {
+            // Only the two XML exports open a dialog instead of a page.
+            EXPECT_TRUE(name == QLatin1String("aDistrSCCostXML") || name == QLatin1String("aFdXML")) << "no page lists it";
+            continue;
+        }
+        QAction* a = WndMain->Action(name);
+        ASSERT_NE(a, nullptr);
+        WndMain->ApplicationEventsIdle();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        EXPECT_EQ(WndMain->CurrentPage, it->second);
+        EXPECT_TRUE(it->second->isVisible());
+        EXPECT_TRUE(WndMain->HeaderPanel->text().contains(a->text()));
+        ++pages;
+    }
+    EXPECT_GT(pages, 30);
+}
+
+// The buttons the plots page names, with the roles that may use them while the list has plots:
+// the administrator every one, the user only those that change nothing.
+TEST_F(PageTableTest, PlotsPageButtonsFollowTheRoles) {
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) VALUES ('1:1:1:1', '1:1:1:1', 2, 10)"));
+    struct Button { const char* name; bool forUser; };
+    const Button buttons[] = {{"tbAdd", false},         {"tbEdit", false},         {"tbDelete", false},
+                              {"tbDeleteAll", false},   {"tbLoadExcel", false},    {"tbLoadOKSData", false},
+                              {"tbModify", false},      {"tbLoadXML", false},      {"tbFind", true},
+                              {"tbFilter", true},       {"tbExportExcel", true},   {"tbViewMap", true},
+                              {"tbSegments", true},     {"tbSaveKLADR", true}};
+    for (const bool admin : {true, false}) {
+        IsAdmin = admin;
+        WndMain->ApplicationEventsIdle();
+        WndMain->Action(QStringLiteral("aParcels"))->trigger();
+        WndMain->ApplicationEventsIdle();
+        QWidget* page = WndMain->CurrentPage;
+        ASSERT_NE(page, nullptr);
+        for (const Button& b : buttons) {
+            SCOPED_TRACE(std::string(b.name) + (admin ? " as admin" : " as user"));
+            auto* button = page->findChild<QToolButton*>(QLatin1String(b.name));
+            ASSERT_NE(button, nullptr) << "the page has the button";
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_EQ(button->isEnabled(), admin || b.forUser);
+        }
+    }
+    IsAdmin = true;
+}
+
+// Every dialog of the shell and the pages fits the smallest screen the program is made for.
+TEST_F(PageTableTest, EveryDialogFitsTheSmallestScreen) {
+    QList<QDialog*> dialogs = WndMain->findChildren<QDialog*>();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && !dialogs.contains(d)) dialogs << d;
+    ASSERT_GT(dialogs.size(), 20);
+    for (QDialog* d : dialogs) {
+        SCOPED_TRACE(d->objectName().toStdString() + " " + d->metaObject()->className());
+        d->ensurePolished();
+        if (d->layout()) d->layout()->activate();
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        EXPECT_LE(least.width(), 1280);
+        EXPECT_LE(least.height(), 800);
+        EXPECT_LE(d->width(), 1280) << "as it opens";
+        EXPECT_LE(d->height(), 800) << "as it opens";
+    }
+}
+
+// The two rotation views of the soil rows: the land user, the suitability and the crop shares
+// (or the computed rotation), with the editing buttons put away.
+TEST_F(PageTableTest, RotationViewsOfTheSoilRows) {
+    struct Case { const char* action; const char* share; int shares; } cases[] = {
+        {"aZorSevooborot", "VP", 14}, {"aZorSevooborot2", "VY", 20}, {"aZorSevooborot", "VP", 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QLatin1String(c.action));
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+        auto* page = qobject_cast<TPageBase*>(WndMain->CurrentPage);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), "frmZorPochvy");
+        EXPECT_EQ(WndMain->HeaderPanel->text(), QStringLiteral("1 ВР - ") + a->text());
+        EXPECT_EQ(CurrentDataSet, page->PageDataSet());
+        QStringList expected = {QStringLiteral("ZorsName"), QStringLiteral("CalcPrigodn")};
+        for (int i = 1; i <= c.shares; ++i) expected << QStringLiteral("%1%2").arg(QLatin1String(c.share)).arg(i);
+        grid::TTavDBGrid* g = page->Grid();
+        ASSERT_NE(g, nullptr);
+        QStringList shown;
+        for (int col = 3; col < g->GetColCount(); ++col)
+            if (g->Column(col)->Field.Visible && g->Column(col)->Field.Field) shown << g->Column(col)->Field.Field->fieldName();
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+        for (const char* name : {"tbAdd", "tbEdit", "tbModify", "tbDelete", "tbLoadExcel", "tbGraph"}) {
+            auto* b = page->findChild<QToolButton*>(QLatin1String(name));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_FALSE(b->isVisible()) << name;
+        }
+    }
 }

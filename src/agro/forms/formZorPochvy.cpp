@@ -53,7 +53,10 @@ std::vector<PageColumn> SoilRowColumns() {
 
 const PageRow kZorPochvyRow{
     .formName = "frmZorPochvy",
-    .actions = {{.name = "aZorPochvy", .titlePrefix = "1 ВР - "}, {.name = "aZorPochvyUPKS", .titlePrefix = "1 ВР - "}},
+    .actions = {{.name = "aZorPochvy", .titlePrefix = "1 ВР - "},
+                {.name = "aZorSevooborot", .titlePrefix = "1 ВР - "},
+                {.name = "aZorSevooborot2", .titlePrefix = "1 ВР - "},
+                {.name = "aZorPochvyUPKS", .titlePrefix = "1 ВР - "}},
     .rules = Page::ZorPochvy,
     .prepareStep = TWndMain::BuildZorPochvyGrid,
     .dataSet = &Tdm::adsZorPochvy,
@@ -169,14 +172,28 @@ bool TfrmZorPochvy::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmZorPochvy::ShowPreset(const PageAction& action) {
     resultMode_ = qstrcmp(action.name, "aZorPochvyUPKS") == 0;
+    // The two rotation views list the land user, the suitability and the shares of the crop
+    // structure (VP) or the computed rotation (VY), and change nothing.
+    const bool shares = qstrcmp(action.name, "aZorSevooborot") == 0;
+    const bool rotations = qstrcmp(action.name, "aZorSevooborot2") == 0;
+    const bool inputMode = !resultMode_ && !shares && !rotations;
     for (QWidget* w : {static_cast<QWidget*>(tbAdd), static_cast<QWidget*>(tbEdit), static_cast<QWidget*>(tbModify),
                        static_cast<QWidget*>(tbDelete), static_cast<QWidget*>(tbLoadExcel)})
-        if (w) w->setVisible(!resultMode_);
+        if (w) w->setVisible(inputMode);
     tbCalcSpecificCost->setVisible(resultMode_);
     tbCalcSpecificCost2->setVisible(resultMode_);
     tbCalcSpecificCost3->setVisible(resultMode_);
     tbGraph->setVisible(resultMode_);
     const QString p = QStringLiteral("adsZorPochvy");
+    if (shares || rotations) {
+        QStringList shown = {p + QStringLiteral("ZorsName"), p + QStringLiteral("CalcPrigodn")};
+        for (int i = 1; i <= (shares ? 14 : 20); ++i) shown << p + (shares ? QStringLiteral("VP%1") : QStringLiteral("VY%1")).arg(i);
+        BuildGrid();
+        HideColumnsFrom(Grid(), 3);
+        ShowListedColumns(Grid(), shown);
+        if (Grid()) NumberVisibleColumns(Grid(), Row().grid.numberRow);
+        return;
+    }
     QStringList hidden;
     const QStringList input = {QStringLiteral("PercentGl"), QStringLiteral("ZOR")};
     const QStringList result = {QStringLiteral("CalcPrigodn"), QStringLiteral("Cost"), QStringLiteral("SCCost")};

@@ -600,6 +600,13 @@ void TWndMain::FillRecentList() {
 
 // ---- enabling ------------------------------------------------------------------------------
 
+std::optional<qint64> TWndMain::RecordCount() const {
+    if (recordCount_)
+        if (const std::optional<qint64> count = recordCount_()) return count;
+    if (CurrentDataSet && CurrentDataSet->isActive()) return CurrentDataSet->recordCount();
+    return std::nullopt;
+}
+
 ShellState TWndMain::CurrentState() const {
     ShellState s;
     s.connected = dm && dm->Connected();
@@ -635,13 +642,14 @@ QStringList TWndMain::UnknownControlNames(QWidget* page, const std::map<QString,
 }
 
 void TWndMain::ApplicationEventsIdle() {
+    emit EnablingPass();
     const ShellState s = CurrentState();
     for (const auto& [name, enabled] : ActionRules(s))
         if (QAction* a = Action(name)) a->setEnabled(enabled && (!needsHandler(name) || HasActionHandler(name)));
     if (!s.connected || !s.ready) return;
     Action(QStringLiteral("aCompress"))->setEnabled(true);
 
-    const std::optional<qint64> count = recordCount_ ? recordCount_() : std::nullopt;
+    const std::optional<qint64> count = RecordCount();
     Pane1->setText(count ? RecordCountText(*count) : QString());
 
     if (PassCounter % 100 == 0) {

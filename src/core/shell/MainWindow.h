@@ -82,8 +82,11 @@ public:
     QStringList UnknownControlNames(QWidget* page, const std::map<QString, bool>& rules) const;
     // The rules of a page's own buttons, run by the enabling pass while that page is visible.
     void SetPageRules(QWidget* page, std::function<void()> rules) { pageRules_[page] = std::move(rules); }
-    // The number of records of the visible page's dataset, when it has one that is open.
+    // The record count of Pane1 is that of CurrentDataSet while it is open; a page that counts
+    // something else while it is shown (the modelling page's analog list) sets a source, which
+    // gives its count or nothing to leave the pane to the dataset.
     void SetRecordCountSource(std::function<std::optional<qint64>()> source) { recordCount_ = std::move(source); }
+    std::optional<qint64> RecordCount() const;
 
     // Database commands.
     void aNewExecute();
@@ -118,6 +121,9 @@ public:
 signals:
     // "Смена пользователя" is about to ask for the next user: every page leaves edit mode.
     void UserChanging();
+    // The first step of every enabling pass: commands that belong to no page (the plot-row
+    // popup) set their state.
+    void EnablingPass();
 
 protected:
     bool event(QEvent* e) override;

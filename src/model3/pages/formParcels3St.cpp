@@ -570,9 +570,18 @@ void TfrmParcels3St::AnalogsRefitted(const QString& error, bool listShown) {
     if (!error.isEmpty()) ShowError(error);
 }
 
+std::optional<qint64> TfrmParcels3St::ShownAnalogCount() const {
+    if (!isVisible() || PageControl->currentWidget() != frmAnalogs2) return std::nullopt;
+    return qint64(frmAnalogs2->List().rows.size());
+}
+
 TfrmParcels3St* CreateParcels3StPage(TWndMain* window) {
     if (!frmParcels3St) frmParcels3St = new TfrmParcels3St(window);
     frmParcels3St->Register(window);
+    if (window) window->SetRecordCountSource([window]() -> std::optional<qint64> {
+        if (!frmParcels3St || window->CurrentPage != frmParcels3St) return std::nullopt;
+        return frmParcels3St->ShownAnalogCount();
+    });
     return frmParcels3St;
 }
 

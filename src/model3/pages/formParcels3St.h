@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "core/shell/pages/PageBase.h"
 #include "model3/engine/ModellingSession.h"
 #include <memory>
@@ -70,6 +71,8 @@ public:
     QPushButton* btGetFile;
 
     void FormShow() override;
+    // The number of analogs listed while the analog tab is shown (the status line's count).
+    std::optional<qint64> ShownAnalogCount() const;
     void cbGroupsSelect();
     // The outer tab changed: the modelling tab opens on its models.
     void PageControlChange();

@@ -54,6 +54,10 @@ int DeletePlot(db::Connection& c, qint64 plotId) {
     return c.exec(QStringLiteral("DELETE FROM Parcels WHERE ID = ?1"), {plotId});
 }
 
+qint64 PlotCountUnder(const db::Connection& c, const QString& kladrPattern) {
+    return c.scalar(QStringLiteral("SELECT COUNT(ID) FROM Parcels WHERE KLADR LIKE ?1"), {kladrPattern}).toLongLong();
+}
+
 qint64 SegmentPlotCount(const db::Connection& c, qint64 segmentId) {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE SegmentID = ?1"), {segmentId}).toLongLong();
 }

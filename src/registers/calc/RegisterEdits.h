@@ -18,6 +18,9 @@ DeleteResult DeleteListedPlots(db::Connection& c, const ListQuery& list, const R
 // Deletes one plot (with its type row); returns 1 when it existed.
 int DeletePlot(db::Connection& c, qint64 plotId);
 
+// The number of plots whose address code matches a LIKE pattern.
+qint64 PlotCountUnder(const db::Connection& c, const QString& kladrPattern);
+
 // The number of plots that use a segment.
 qint64 SegmentPlotCount(const db::Connection& c, qint64 segmentId);
 // Detaches the segment's plots and deletes the segment, in one transaction; returns the

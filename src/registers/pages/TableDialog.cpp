@@ -5,7 +5,10 @@
 #include "grid/DbGridDataSet.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/db/DataSet.h"
 #include <QIcon>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +40,11 @@ TTableDialog::TTableDialog(QWidget* parent, const char* name, const QString& cap
     connect(tbAdd, &QToolButton::clicked, this, [this] { tbAddClick(); });
     connect(tbEdit, &QToolButton::clicked, this, [this] { tbEditClick(); });
     connect(tbDelete, &QToolButton::clicked, this, [this] { tbDeleteClick(); });
+    // Escape drops the changes of a pending row, as the grid does; with nothing pending it
+    // closes the dialog (the grid would otherwise keep the key to itself).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { EscapePressed(); });
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->addWidget(ToolBar1);
@@ -69,6 +77,11 @@ void TTableDialog::buildGrid(const char* gridName, const std::vector<Column>& co
     if (numberRow) NumberVisibleColumns(g, 1);
     g->SetDataSource(view_.get());
     layout_->addWidget(g, 1);
+    // A grid made while the dialog is being shown is shown and placed at once.
+    if (isVisible()) {
+        g->show();
+        layout_->activate();
+    }
     grid_ = g;
     UpdateButtons();
 }
@@ -79,6 +92,13 @@ void TTableDialog::freeGrid() {
     delete grid_;
     grid_ = nullptr;
     view_.reset();
+}
+
+void TTableDialog::EscapePressed() {
+    db::DataSet* t = table();
+    const bool pending = grid_ && ((t && t->isEditing()) || (grid_->EditorMode() && grid_->Editor->Modified));
+    if (pending) grid_->KeyDown(Qt::Key_Escape, {});
+    else reject();
 }
 
 void TTableDialog::leaveEditMode() {
@@ -92,8 +112,9 @@ void TTableDialog::UpdateButtons() {
     db::DataSet* t = table();
     const bool open = t && t->isActive();
     tbAdd->setEnabled(open && IsAdmin);
-    tbEdit->setEnabled(open && IsAdmin && !t->isEmpty());
-    tbDelete->setEnabled(tbEdit->isEnabled());
+    // A row being added counts: edit mode must be left to store it.
+    tbEdit->setEnabled(open && IsAdmin && (!t->isEmpty() || t->isEditing()));
+    tbDelete->setEnabled(open && IsAdmin && !t->isEmpty());
 }
 
 void TTableDialog::tbAddClick() {

@@ -35,6 +35,8 @@ public:
     virtual void tbDeleteClick() = 0;
     // Enables the buttons by the role and the rows of the table.
     void UpdateButtons();
+    // Escape: drops the changes of a pending row, or closes the dialog when none is pending.
+    void EscapePressed();
 
 protected:
     TTableDialog(QWidget* parent, const char* name, const QString& caption, db::DataSet* (*table)());

@@ -9,9 +9,11 @@
 #include "core/shell/pages/ComboFill.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/formProperty.h"
 #include "core/shell/formTreeKLADR.h"
 #include "excel/forms/formWhatToExcel.h"
 #include "formParcels.h"
+#include "formSegments.h"
 #include "formType1Graph.h"
 #include "grid/AddressPicker.h"
 #include "grid/GridData.h"
@@ -513,6 +515,13 @@ void RegisterRegisterPages(TWndMain* window) {
         dm->Pages.addressOf = [](const QString& code) { return frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString(); };
     if (!frmParcels) frmParcels = new TfrmParcels(window);
     frmParcels->Register(window);
+    // The two reference-table dialogs live from start-up to exit; the settings dialog opens the
+    // survey costs ("Задать...").
+    if (!frmSegments) frmSegments = new TfrmSegments(window);
+    if (!frmMejCosts) frmMejCosts = new TfrmMejCosts(window);
+    TfrmProperty::SetSurveyCostEditor([] {
+        if (frmMejCosts) frmMejCosts->exec();
+    });
     if (!frmType1) frmType1 = new TfrmType1(window);
     frmType1->Register(window);
     const std::pair<int, TTypeRegister**> types[] = {{2, &frmType2}, {4, &frmType4}, {5, &frmType5}, {6, &frmType6}, {7, &frmType7}};

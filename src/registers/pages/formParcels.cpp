@@ -4,6 +4,8 @@
 #include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/pages/PlotRowMenu.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "core/shell/KladrAddress.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/ParcelHandlers.h"
@@ -27,7 +29,7 @@ TfrmParcels* frmParcels = nullptr;
 namespace {
 
 const QStringList kEditingTools = {"tbAdd",    "tbEdit",          "tbDelete",    "tbDeleteAll",  "tbModify",
-                                   "tbLoadExcel", "tbLoadOKSData", "tbDistrictsLink", "tbSaveKLADR"};
+                                   "tbLoadExcel", "tbLoadOKSData", "tbDistrictsLink", "tbSaveKLADR", "tbLoadXML"};
 
 const PageRow kParcelsRow{
     .formName = "frmParcels",
@@ -127,8 +129,8 @@ TfrmParcels::TfrmParcels(QWidget* parent) : TRegisterPage(kParcelsRow, 0, parcel
     });
     tbViewMap = AddOwnButton("tbViewMap", "map-globe", QStringLiteral("Отображение участка на кадастровой карте Росреестра"),
                              [] { pmViewMapClick(); });
-    tbLoadXML = AddOwnButton("tbLoadXML", "text-xml", QStringLiteral("Загрузить земельные участки из XML"), [] {});
-    tbLoadXML->setVisible(false);
+    tbLoadXML = AddOwnButton("tbLoadXML", "text-xml", QStringLiteral("Загрузить земельные участки из XML"),
+                             [this] { tbLoadXMLClick(); });
     ToolButton1 = AddOwnButton("ToolButton1", "view-refresh", QStringLiteral("Синхронизировать с таблицей Segments"),
                                [this] { ToolButton1Click(); });
     ToolButton1->setVisible(false);
@@ -185,6 +187,17 @@ void TfrmParcels::tbLoadOKSDataClick() {
     if (!frmLoadOKS) frmLoadOKS = new TfrmLoadOKS(window());
     frmLoadOKS->exec();
     if (dm->RefreshPending[0]) OpenListKeeping(true);
+}
+
+void TfrmParcels::tbLoadXMLClick() {
+    if (!RequireAdminRole() || !dm->Connected() || !OpenListLoad()) return;
+    EndEditMode();
+    ListLoadRequest r;
+    r.kladrPattern = KladrLikePattern(frmKLADR->GetCode());
+    r.hasOldData = registers::PlotCountUnder(dm->ADOConnection, r.kladrPattern) > 0;
+    if (!OpenListLoad()(r)) return;
+    dm->RefreshPending.fill(true);
+    OpenListKeeping(false);
 }
 
 void TfrmParcels::ToolButton1Click() {

@@ -19,7 +19,6 @@ public:
     QToolButton* tbDistrictsLink;
     QToolButton* tbSaveKLADR;
     QToolButton* tbViewMap;
-    // Present for the load of XML lists of objects, hidden until that loader is there.
     QToolButton* tbLoadXML;
     // Links the plots to the segments of their calculation code of use; no view shows it.
     QToolButton* ToolButton1;
@@ -29,6 +28,8 @@ public:
     void tbDeleteAllClick();
     void tbSegmentsClick();
     void tbLoadOKSDataClick();
+    // Loads lists for rating through the XML load dialog; after a load every list is re-read.
+    void tbLoadXMLClick();
     void ToolButton1Click();
 
 protected:

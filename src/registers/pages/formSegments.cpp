@@ -76,7 +76,8 @@ TfrmMejCosts::TfrmMejCosts(QWidget* parent)
 }
 
 void TfrmMejCosts::showEvent(QShowEvent* e) {
-    buildGrid("DBCosts", {{"No", 8, true}, {"Ot", 0, false}, {"Do", 0, false}, {"Cost", 0, false}, {"PerGa", 0, true}}, 35,
+    // The bounds and the cost get widths that keep all five columns within the dialog.
+    buildGrid("DBCosts", {{"No", 8, true}, {"Ot", 10, false}, {"Do", 10, false}, {"Cost", 14, false}, {"PerGa", 8, true}}, 35,
               false);
     if (grid::TTavDBGrid* g = Grid()) {
         grid::TTavDataColumn* perGa = g->Column(4);

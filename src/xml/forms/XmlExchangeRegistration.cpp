@@ -37,6 +37,7 @@ void RegisterXmlExchange(TWndMain* window)
         window->SetActionHandler(QStringLiteral("aFdXML"), [] { frmExportXMLFD->exec(); });
     }
     SetOpenCostDictionaryExportHook([] { ShowCostDictionaryExport(); });
+    SetOpenListLoadHook([](const ListLoadRequest& r) { return ShowListLoad(r.hasOldData, r.kladrPattern); });
 }
 
 void ShowResultsExport(bool byBlocks)
@@ -60,8 +61,10 @@ double EnteredType6SpecificCost()
     return ok ? value : 0;
 }
 
-bool ShowListLoad()
+bool ShowListLoad(bool hasOldData, const QString& kladrPattern)
 {
+    frmLoadXML->HasOldData = hasOldData;
+    frmLoadXML->KladrPattern = kladrPattern;
     frmLoadXML->exec();
     return frmLoadXML->Loaded;
 }

@@ -2,6 +2,8 @@
 // The XML exchange in the main window: its dialogs made once, the ribbon's export action, and
 // the entries through which the plots page and the statistics pages open the dialogs.
 
+#include <QString>
+
 namespace velm {
 
 class TWndMain;
@@ -16,7 +18,8 @@ void ShowCostDictionaryExport();
 // it (UseEnterSCCost6 = "1"), otherwise 0.
 double EnteredType6SpecificCost();
 
-// The list load; true when the run went through all its files (the plots page re-reads).
-bool ShowListLoad();
+// The list load with the plots page's old-data flag and address pattern; true when the run
+// went through all its files (the plots page re-reads).
+bool ShowListLoad(bool hasOldData, const QString& kladrPattern);
 
 }  // namespace velm

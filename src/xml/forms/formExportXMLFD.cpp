@@ -202,11 +202,14 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     connect(btAddO, &QPushButton::clicked, this, [this] { btAddOClick(); });
     connect(btDelO, &QPushButton::clicked, this, [this] { btDelOClick(); });
     connect(btExport, &QPushButton::clicked, this, [this] { btExportClick(); });
-    // Texts get room to be read: every form lets its edits grow.
-    for (QFormLayout* form : findChildren<QFormLayout*>())
+    // Texts get room to be read: every form lets its edits grow, and a long label puts its
+    // field below it, so that the dialog fits a 1280 x 800 screen.
+    for (QFormLayout* form : findChildren<QFormLayout*>()) {
         form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    }
     for (QLineEdit* e : Edits())
-        e->setMinimumWidth(e->maxLength() == kOgrnLength ? 140 : 280);
+        e->setMinimumWidth(e->maxLength() == kOgrnLength ? 140 : 240);
     UpdateExecutorControls();
 }
 

@@ -4,6 +4,7 @@
 // protocol that can be saved as text.
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -35,6 +36,10 @@ public:
     QPushButton* bbClose;
     QPushButton* bbSaveProtocol;
 
+    // Set by the plots page before it shows the dialog: plots exist under its address, and the
+    // LIKE pattern of that address.
+    bool HasOldData = false;
+    QString KladrPattern;
     // The last run went through all its files; the plots page then re-reads its lists.
     bool Loaded = false;
     int XmlLoadedTotal = 0;

@@ -1,6 +1,7 @@
 // The register pages inside the started program, over a project file, driven as a user: the
 // ribbon actions, the address picker, the filter, a header click, edits, the valuation buttons,
 // delete-all with both answers and the two roles.
+#include "DialogScript.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
 #include "app/Startup.h"
@@ -9,10 +10,21 @@
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "registers/pages/formParcels.h"
+#include "registers/pages/formSegments.h"
+#include "core/shell/formProperty.h"
+#include "core/shell/pages/PlotRowMenu.h"
+#include "model3/pages/formParcels3St.h"
+#include "model3/pages/formAnalogs2.h"
+#include "xml/forms/formLoadXML.h"
+#include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
 #include "registers/pages/formType1Graph.h"
 #include "registers/pages/TypePages.h"
 #include <QAction>
@@ -693,4 +705,146 @@ TEST_F(RegisterPages, SegmentSynchronisationFromTheHiddenButton) {
     // The other registers re-read at their next show.
     trigger("aType2");
     EXPECT_EQ(listedValue(frmType2, "ParcelID", 4, "SegmentNo").toInt(), 12);
+}
+
+namespace {
+
+// A list for rating of one plot in district A of the project's region.
+QByteArray OnePlotList(const QString& number) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListForRating Version=\"04\"><ListInfo><Region>68</Region>"
+                          "</ListInfo><Objects><Parcels><Parcel CadastralNumber=\"%1\"><Area><Area>600</Area><Unit>055</Unit></Area>"
+                          "<Location><Address><KLADR>6800100000000</KLADR></Address></Location>"
+                          "<Category>003002000000</Category><CadastralCost Value=\"10\" Unit=\"383\"/></Parcel></Parcels></Objects>"
+                          "</ListForRating>")
+        .arg(number)
+        .toUtf8();
+}
+
+}  // namespace
+
+TEST_F(RegisterPages, ListForRatingLoadsThroughThePlotsPageButton) {
+    TestDir in;
+    const QString list = in.file("list.xml");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(OnePlotList("68:01:0000009:0001"));
+    }
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    pick(page, kDistrictA);
+    ASSERT_TRUE(page->tbLoadXML->isVisible());
+    ASSERT_TRUE(page->tbLoadXML->isEnabled());
+    const int listedBefore = page->PageDataSet()->recordCount();
+
+    const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind, const QString&) { return list; });
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        ASSERT_EQ(w->objectName(), "frmLoadXML");
+        auto* d = static_cast<TfrmLoadXML*>(w);
+        EXPECT_TRUE(d->HasOldData);
+        EXPECT_EQ(d->KladrPattern, "68001000%");
+        QTest::mouseClick(d->btGetPath, Qt::LeftButton);
+        QTest::mouseClick(d->btFormLoad, Qt::LeftButton);
+        screenshot(d, "plots-page-list-loaded");
+        QTest::mouseClick(d->bbClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(page->tbLoadXML, Qt::LeftButton);
+    SetFileDialogHook(previous);
+    EXPECT_TRUE(script.finished()) << script.seen.join(',').toStdString();
+
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels WHERE CadastralNo = '68:01:0000009:0001'").toInt(), 1);
+    EXPECT_EQ(page->PageDataSet()->recordCount(), listedBefore + 1) << "the page re-read its list";
+    EXPECT_TRUE(page->PageDataSet()->locate("CadastralNo2", QStringLiteral("68:01:0000009:0001")));
+    EXPECT_TRUE(dm->RefreshPending[2]) << "the other registers re-read at their next show";
+    screenshot(WndMain, "plots-page-after-list-load");
+}
+
+TEST_F(RegisterPages, ListLoadIsTheAdministratorsOnly) {
+    IsAdmin = false;
+    trigger("aParcels");
+    EXPECT_FALSE(frmParcels->tbLoadXML->isEnabled());
+    // The handler refuses on its own too: the dialog is never asked for.
+    int opened = 0;
+    const OpenListLoadHook previous = SetOpenListLoadHook([&](const ListLoadRequest&) { return ++opened, true; });
+    frmParcels->tbLoadXMLClick();
+    SetOpenListLoadHook(previous);
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
+    trigger("aParcels");
+    EXPECT_EQ(WndMain->Pane1->text(), "9 записей");
+    pick(frmParcels, kDistrictB);
+    EXPECT_EQ(WndMain->Pane1->text(), "2 записей");
+    trigger("aType2");
+    pick(frmType2, kDistrictA);
+    EXPECT_EQ(WndMain->Pane1->text(), "2 записей");
+    // A page without a dataset of its own leaves the pane empty.
+    trigger("aStatInfo");
+    EXPECT_EQ(WndMain->Pane1->text(), "");
+    // The modelling page counts its subgroup's analogs while their tab is shown.
+    trigger("aParcelsSt3");
+    frmParcels3St->PageControl->setCurrentWidget(frmParcels3St->frmAnalogs2);
+    WndMain->ApplicationEventsIdle();
+    EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(frmParcels3St->frmAnalogs2->List().rows.size()));
+    frmParcels3St->PageControl->setCurrentIndex(0);
+    WndMain->ApplicationEventsIdle();
+    EXPECT_EQ(WndMain->Pane1->text(), "");
+}
+
+TEST_F(RegisterPages, PlotRowPopupFollowsTheCurrentList) {
+    trigger("aParcels");
+    QMenu* menu = PlotRowMenu(WndMain);
+    ASSERT_EQ(menu->actions().size(), 2);
+    struct Case { const char* what; std::function<void()> act; bool enabled; } cases[] = {
+        {"a district with plots", [&] { pick(frmParcels, kDistrictA); }, true},
+        {"a district without plots", [&] { pick(frmParcels, QStringLiteral("6800300000000")); }, false},
+        {"a type register with plots", [&] { trigger("aType2"); pick(frmType2, kDistrictA); }, true},
+        {"a page without plot rows", [&] { trigger("aStatInfo"); }, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        WndMain->ApplicationEventsIdle();
+        for (QAction* a : menu->actions()) EXPECT_EQ(a->isEnabled(), c.enabled) << c.what << " " << a->objectName().toStdString();
+    }
+}
+
+TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
+    bool costsEnabled = false;
+    bool costsShown = false;
+    // The survey-cost dialog as it opens from "Задать...".
+    const auto fillCosts = [&](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->objectName(), "frmMejCosts");
+        auto* d = static_cast<TfrmMejCosts*>(w);
+        QCoreApplication::processEvents();  // its grid, made on showing, is laid out
+        EXPECT_EQ(d->windowTitle(), "Стоимость межевания");
+        grid::TTavDBGrid* g = d->Grid();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->objectName(), "DBCosts");
+        ASSERT_TRUE(d->tbAdd->isEnabled());
+        ASSERT_TRUE(g->Column(4)->PickList);
+        EXPECT_EQ(g->Column(4)->PickList->texts(), (QStringList{"Да", "Нет"}));
+        screenshot(d, "survey-costs-from-settings");
+        costsShown = true;
+        d->reject();
+    };
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        ASSERT_EQ(w->objectName(), "frmProperty");
+        auto* d = static_cast<TfrmProperty*>(w);
+        EXPECT_FALSE(d->btSetCosts->isEnabled());
+        QTest::mouseClick(d->rgTypeCost6Items->button(3), Qt::LeftButton);
+        costsEnabled = d->btSetCosts->isEnabled();
+        // The survey-cost dialog opens inside this one; it is played from a timer of its own,
+        // since the script's timer is busy with this dialog.
+        QTimer::singleShot(0, [&] { fillCosts(QApplication::activeModalWidget()); });
+        QTest::mouseClick(d->btSetCosts, Qt::LeftButton);
+        QTest::mouseClick(d->bbCancel, Qt::LeftButton);
+    });
+    trigger("aProperties");
+    EXPECT_TRUE(script.finished()) << script.seen.join(',').toStdString();
+    EXPECT_TRUE(costsEnabled);
+    EXPECT_TRUE(costsShown);
 }

@@ -2,7 +2,11 @@
 #include "ProjectFixture.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include <QApplication>
+#include <QListWidget>
 #include "registers/pages/formSegments.h"
 #include <QTest>
 #include <QToolBar>
@@ -132,3 +136,112 @@ TEST_F(TableDialogs, AddedSegmentIsStoredWhenEditModeIsLeft) {
     EXPECT_EQ(scalar("SELECT SegmentNo FROM Segments WHERE NameVRI = 'Промышленность'"), 5);
 }
 
+
+// A new segment is typed in cell by cell, as a user enters one: every column but the row number
+// takes what is typed, and leaving edit mode stores the row.
+TEST_F(TableDialogs, SegmentTypedIntoANewRowIsStored) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    const int row = g->Row();
+    int col = 1;
+    for (const char* text : {"Industry", "7", "07", "5"}) {
+        SCOPED_TRACE(text);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col++, row).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), QString::fromUtf8(text));
+        ASSERT_TRUE(g->EditorMode()) << "the column takes input";
+        EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
+    }
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    db::Statement st = project.db().prepare("SELECT NameVRI, CodeCalcVRI, CodeVRI, SegmentNo FROM Segments WHERE NameVRI = 'Industry'");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(1), "7");
+    EXPECT_EQ(st.text(2), "07");
+    EXPECT_EQ(st.int64(3), 5);
+}
+
+TEST_F(TableDialogs, EscapeClosesBothDialogs) {
+    TfrmSegments segments;
+    segments.CreateGrid();
+    TfrmMejCosts costs;
+    for (QDialog* d : std::initializer_list<QDialog*>{&segments, &costs}) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        d->show();
+        QApplication::setActiveWindow(d);
+        QCoreApplication::processEvents();  // the survey-cost grid is laid out once shown
+        auto* table = static_cast<TTableDialog*>(d);
+        ASSERT_NE(table->Grid(), nullptr);
+        // With the focus in the grid, where the user works.
+        QTest::mouseClick(table->Grid()->viewport(), Qt::LeftButton, {}, table->Grid()->CellRect(1, table->Grid()->GetFixedRows()).center());
+        ASSERT_TRUE(table->Grid()->hasFocus() || (table->Grid()->Editor && table->Grid()->Editor->hasFocus())) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + QApplication::focusWidget()->metaObject()->className() : "none");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    }
+}
+
+// A survey-cost band typed into a new row as a user enters one, the per-hectare flag picked.
+TEST_F(TableDialogs, SurveyCostTypedIntoANewRowIsStored) {
+    TfrmMejCosts dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    const int row = g->Row();
+    int col = 1;
+    for (const char* text : {"10", "20", "250"}) {
+        SCOPED_TRACE(text);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col++, row).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), QString::fromUtf8(text));
+        ASSERT_TRUE(g->EditorMode()) << "the column takes input";
+        EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
+    }
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(g->Editor, Qt::Key_Down, Qt::AltModifier);  // drops the list "Да", "Нет"
+    QListWidget* list = g->Editor->PickList();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 2);
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(g->Editor->text(), "Да");
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    db::Statement st = project.db().prepare("SELECT Ot, Do, Cost, PerGa FROM MejCosts WHERE Ot = 10");
+    ASSERT_TRUE(st.step());
+    EXPECT_DOUBLE_EQ(st.real(1), 20);
+    EXPECT_DOUBLE_EQ(st.real(2), 250);
+    EXPECT_EQ(st.int64(3), 1);
+}
+
+// The first row of an empty table is typed in like any other: a new project gets its first
+// segment and its first survey-cost band.
+TEST_F(TableDialogs, FirstRowOfAnEmptyTableIsTypedIn) {
+    project.sql("DELETE FROM MejCosts; UPDATE Parcels SET SegmentID = NULL; DELETE FROM Segments;");
+    dm->adtSegments->close();
+    dm->adtMejCosts->close();
+    struct Case { const char* table; std::function<TTableDialog*()> make; const char* check; };
+    const Case cases[] = {
+        {"Segments", [] { auto* d = new TfrmSegments; d->CreateGrid(); return static_cast<TTableDialog*>(d); },
+         "SELECT COUNT(*) FROM Segments WHERE NameVRI = '42'"},
+        {"MejCosts", [] { return static_cast<TTableDialog*>(new TfrmMejCosts); }, "SELECT COUNT(*) FROM MejCosts WHERE Ot = 42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TTableDialog* d = c.make();
+        std::unique_ptr<QDialog> owner(d);
+        d->show();
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = d->Grid();
+        ASSERT_NE(g, nullptr);
+        QTest::mouseClick(d->tbAdd, Qt::LeftButton);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->Row()).center());
+        QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), "42");
+        ASSERT_TRUE(g->EditorMode()) << "the new row takes input";
+        QTest::mouseClick(d->tbEdit, Qt::LeftButton);
+        EXPECT_EQ(scalar(c.check), 1);
+        d->hide();
+    }
+}

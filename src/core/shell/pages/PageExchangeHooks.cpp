@@ -16,6 +16,10 @@ OpenCostDictionaryExportHook& costDictionaryHook() {
     static OpenCostDictionaryExportHook hook;
     return hook;
 }
+OpenListLoadHook& listLoadHook() {
+    static OpenListLoadHook hook;
+    return hook;
+}
 }  // namespace
 
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook) { return std::exchange(exportHook(), std::move(hook)); }
@@ -23,8 +27,10 @@ OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook) { return
 OpenCostDictionaryExportHook SetOpenCostDictionaryExportHook(OpenCostDictionaryExportHook hook) {
     return std::exchange(costDictionaryHook(), std::move(hook));
 }
+OpenListLoadHook SetOpenListLoadHook(OpenListLoadHook hook) { return std::exchange(listLoadHook(), std::move(hook)); }
 const ExportGridToExcelHook& ExportGridToExcel() { return exportHook(); }
 const OpenImportDialogHook& OpenImportDialog() { return importHook(); }
 const OpenCostDictionaryExportHook& OpenCostDictionaryExport() { return costDictionaryHook(); }
+const OpenListLoadHook& OpenListLoad() { return listLoadHook(); }
 
 }  // namespace velm

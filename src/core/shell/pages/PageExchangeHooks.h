@@ -43,10 +43,19 @@ struct ExcelImportRequest {
     std::function<void()> afterRowsStored;
 };
 
+// One run of the list-for-rating load, started from the all-plots page.
+struct ListLoadRequest {
+    bool hasOldData = false;  // plots exist under the page's address
+    QString kladrPattern;     // the LIKE pattern of the page's address code
+};
+
 // Exports the grid; false when the export was cancelled or failed.
 using ExportGridToExcelHook = std::function<bool(const ExcelExportRequest&)>;
 // Shows the import dialog modally; true when rows were loaded.
 using OpenImportDialogHook = std::function<bool(const ExcelImportRequest&)>;
+
+// Shows the list-load dialog modally; true when a load ran through all its files.
+using OpenListLoadHook = std::function<bool(const ListLoadRequest&)>;
 
 // Shows the export dialog of the cost dictionary ("Экспорт показателей в XML"), which writes
 // the statistics by segment; the statistics pages call it.
@@ -56,8 +65,10 @@ using OpenCostDictionaryExportHook = std::function<void()>;
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook);
 OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook);
 OpenCostDictionaryExportHook SetOpenCostDictionaryExportHook(OpenCostDictionaryExportHook hook);
+OpenListLoadHook SetOpenListLoadHook(OpenListLoadHook hook);
 const ExportGridToExcelHook& ExportGridToExcel();
 const OpenImportDialogHook& OpenImportDialog();
 const OpenCostDictionaryExportHook& OpenCostDictionaryExport();
+const OpenListLoadHook& OpenListLoad();
 
 }  // namespace velm

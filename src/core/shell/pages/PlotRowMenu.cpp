@@ -1,6 +1,7 @@
 #include "PlotRowMenu.h"
 #include "core/DataMode.h"
 #include "core/ParcelHandlers.h"
+#include "core/shell/MainWindow.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include <QAbstractScrollArea>
@@ -20,7 +21,25 @@ QString currentCadastralNo() {
     const db::Field* f = CurrentDataSet->findField(QStringLiteral("CadastralNo2"));
     return f ? f->asString() : QString();
 }
+QPointer<QMenu>& sharedMenu() {
+    static QPointer<QMenu> menu;
+    return menu;
+}
 }  // namespace
+
+void UpdatePlotRowMenu() {
+    QMenu* menu = sharedMenu();
+    if (!menu) return;
+    bool enabled = false;
+    try {
+        enabled = CurrentDataSet && dm && dm->Connected() && CurrentDataSet->isActive() && !CurrentDataSet->isEmpty() &&
+                  CurrentDataSet->findField(QStringLiteral("CadastralNo2"));
+        if (enabled) currentCadastralNo();
+    } catch (...) {
+        enabled = false;
+    }
+    for (QAction* a : menu->actions()) a->setEnabled(enabled);
+}
 
 void pmViewMapClick() {
     try {
@@ -40,7 +59,7 @@ void pmCopyClick() {
 }
 
 QMenu* PlotRowMenu(QWidget* owner) {
-    static QPointer<QMenu> shared;
+    QPointer<QMenu>& shared = sharedMenu();
     if (shared) return shared;
     auto* menu = new QMenu(owner);
     shared = menu;
@@ -51,6 +70,7 @@ QMenu* PlotRowMenu(QWidget* owner) {
     QAction* copy = menu->addAction(QStringLiteral("Копировать"), [] { pmCopyClick(); });
     copy->setObjectName(QStringLiteral("pmCopy"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    if (WndMain) QObject::connect(WndMain, &TWndMain::EnablingPass, menu, [] { UpdatePlotRowMenu(); });
     return menu;
 }
 

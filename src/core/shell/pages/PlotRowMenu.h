@@ -11,6 +11,10 @@ namespace velm {
 void pmViewMapClick();
 void pmCopyClick();
 
+// Enables both items while the visible page's dataset has a current row with a cadastral
+// number; the main window's enabling pass calls it.
+void UpdatePlotRowMenu();
+
 // The popup menu of plot rows that the plot pages attach to their grids, with its items
 // pmViewMap (Ctrl+M) and pmCopy (Ctrl+C); made once, owned by the first owner given.
 QMenu* PlotRowMenu(QWidget* owner);

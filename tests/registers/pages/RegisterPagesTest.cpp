@@ -723,3 +723,24 @@ TEST_F(RegisterPages, CtrlDeleteFollowsThePagesDeleteAndTheRole) {
         }
     }
 }
+
+// The type-5 page shows each plot's cadastral number under both of its actions, so that the
+// neighbours and values can be matched to the plots.
+TEST_F(RegisterPages, Type5ShowsTheCadastralNumber) {
+    for (const char* action : {"aType5Calc", "aType5", "aType5Calc"}) {
+        SCOPED_TRACE(action);
+        trigger(action);
+        pick(frmType5, kDistrictA);
+        grid::TTavDBGrid* g = frmType5->Grid();
+        ASSERT_NE(g, nullptr);
+        int shownAt = -1;
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String("CadastralNo2"))
+                shownAt = g->ColWidth(c) > 0 ? c : -1;
+        ASSERT_GE(shownAt, 0) << "the column is there and visible";
+        g->SetCol(shownAt);
+        EXPECT_FALSE(g->CellRect(shownAt, g->GetFixedRows()).isEmpty());
+        EXPECT_EQ(g->Column(shownAt)->Field.GetDisplayText(), QStringLiteral("68:01:0000003:0001"));
+        screenshot(WndMain, QStringLiteral("type5-") + QLatin1String(action));
+    }
+}

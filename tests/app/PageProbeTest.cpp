@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 
 using namespace velm;
@@ -211,4 +212,102 @@ TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
         }
     }
     EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+struct NumberEntry {
+    const char* text;
+    bool pasted;       // through the clipboard instead of typed
+};
+
+// What the field's edit format allows: a minus sign, and the digits of 612.5.
+bool allowsMinus(const QString& format) { return !format.startsWith(QLatin1Char('+')); }
+bool holds612_5(const QString& format) {
+    if (format.isEmpty()) return true;
+    const QString digits = format.startsWith(QLatin1Char('#')) ? format : format.mid(1);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    return (dot < 0 ? digits.size() : dot) >= 3 && dot >= 0 && digits.size() - dot - 1 >= 1;
+}
+
+// Enters `entry` into the current cell as a user does and leaves the cell with Tab.
+void enter(grid::TTavDBGrid* g, const NumberEntry& entry) {
+    if (entry.pasted) {
+        QApplication::clipboard()->setText(QString::fromUtf8(entry.text));
+        QTest::keyClick(g, Qt::Key_F2);
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->selectAll();
+        QTest::keyClick(g->Editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(g, QString::fromUtf8(entry.text));
+    }
+    QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), Qt::Key_Tab);
+}
+
+}  // namespace
+
+TEST_F(PageProbe, NumericColumnsTakeNumbersOfTheirKindAndRefuseTheRestWithAMessage) {
+    const NumberEntry entries[] = {{"612,5", false}, {"612.5", false}, {"-5", false},
+                                   {"612,5", true},  {"-5", true},     {"12abc", true}};
+    ModalCloser closer;
+    int columns = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        for (const PageAction& action : page->Row().actions) {
+            SCOPED_TRACE(action.name);
+            show(page, action);
+            grid::TTavDBGrid* g = page->Grid();
+            db::DataSet* ds = page->PageDataSet();
+            if (!g || !ds || !ds->isActive() || ds->isEmpty()) continue;
+            if (!page->Row().grid.alwaysEditing) {
+                if (!page->tbEdit || !page->tbEdit->isVisibleTo(page)) continue;
+                page->tbEdit->setEnabled(true);
+                if (!page->tbEdit->isChecked()) page->tbEdit->click();
+                if (!page->InEditMode()) continue;
+            }
+            for (int c = g->FixedCols; c < g->GetColCount(); ++c) {
+                const grid::TTavDataColumn* column = g->Column(c);
+                const grid::GridField* bound = column->Field.Field;
+                if (!bound || !bound->isNumeric() || column->Field.ReadOnly || bound->readOnly() || column->PickList ||
+                    column->ButtonStyle != 0 || bound->fieldKind() != grid::fkData || g->ColWidth(c) <= 0)
+                    continue;
+                SCOPED_TRACE(bound->fieldName().toStdString());
+                ++columns;
+                db::Field& f = ds->field(bound->fieldName());
+                const bool integer = bound->dataType() == grid::FieldType::Integer;
+                const QString format = bound->editFormat();
+                for (const NumberEntry& e : entries) {
+                    SCOPED_TRACE(std::string(e.text) + (e.pasted ? " pasted" : " typed"));
+                    const QVariant before = f.value();
+                    g->SetCol(c);   // scrolled into view
+                    ASSERT_EQ(g->Col(), c);
+                    if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+                    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(c, g->Row()).center());
+                    shown.clear();
+                    enter(g, e);
+                    // The refusal names the field; the page's own checks of the record may speak too.
+                    const bool told = std::any_of(shown.begin(), shown.end(),
+                                                  [&](const QString& m) { return m.contains(f.displayName()); });
+                    const QString text = QString::fromUtf8(e.text);
+                    const bool minus = text.startsWith(QLatin1Char('-'));
+                    const bool number = text != QLatin1String("12abc");
+                    const bool fits = number && (minus ? allowsMinus(format) : !integer && holds612_5(format));
+                    if (fits) {
+                        EXPECT_FALSE(told);
+                        EXPECT_DOUBLE_EQ(f.asFloat(), minus ? -5.0 : 612.5);
+                    } else {
+                        EXPECT_TRUE(told) << "refused with a message";
+                        // A minus typed is refused at its key; what follows it is what the cell shows.
+                        if (minus && !e.pasted) EXPECT_EQ(f.value().toDouble(), 5.0);
+                        else if (e.pasted || integer || !number) EXPECT_EQ(f.value(), before) << "nothing stored";
+                    }
+                    if (ds->isEditing()) ds->cancel();
+                    if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+                }
+            }
+            if (page->tbEdit && page->tbEdit->isChecked()) page->tbEdit->click();
+        }
+    }
+    EXPECT_GT(columns, 10);
+
 }

@@ -33,6 +33,10 @@ enum GridOption : unsigned {
 };
 using GridOptions = unsigned;
 
+// A key press of Tab or Shift+Tab without Ctrl or Alt: with goTabs the grid and its editor
+// take it to move between cells rather than letting it move the focus to the next widget.
+bool IsCellTabKey(const QEvent* e);
+
 // Drawing state of a cell.
 enum GridDrawState : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 
@@ -67,6 +71,9 @@ public:
     std::function<void(TTavDBGrid*, int key, Qt::KeyboardModifiers)> OnKeyDown;
     std::function<void(TTavDBGrid*, int col, int row)> OnFixedCellClick;
     std::function<void(TTavDBGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseDown;
+    // Ctrl+Delete on a record: when assigned, the owner decides whether and how the record goes
+    // (its role and what else a record of its list stands for); otherwise the grid deletes it.
+    std::function<void(TTavDBGrid*)> OnDeleteRecord;
 
     // Members pages set or read directly.
     QStringList Lines;
@@ -198,6 +205,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    bool event(QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -1,6 +1,8 @@
 // Editing in place, pick lists and sorting by a header click.
 #include "TavDBGrid.h"
 #include "TavInplaceEdit.h"
+#include "TypedText.h"
+#include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include <QApplication>
@@ -88,6 +90,10 @@ void TTavDBGrid::UpdateData() {
         }
         writePickChoice(column, id, true);
     } else {
+        // A value the field cannot take as it stands is refused whole, never stored altered.
+        if (const GridField* f = column->Field.Field)
+            if (const QString refusal = RefusalOfText(*f, text, false); !refusal.isEmpty())
+                throw std::invalid_argument(refusal.toStdString());
         column->Field.SetText(text);
     }
     if (column->Field.GetKind() == fkLookup && text.isEmpty()) {
@@ -185,7 +191,13 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
         candidate.remove(start, Editor->selectedText().size());
     }
     candidate.insert(start, ch);
-    return AcceptsTypedText(*column->Field.Field, candidate);
+    const QString refusal = RefusalOfText(*column->Field.Field, candidate, true);
+    if (refusal.isEmpty()) return true;
+    // A number is refused with the reason, never by a bare beep: the user must not take the
+    // cell for holding what was typed. A text too long is only beeped at, as in any edit.
+    if (column->Field.Field->isNumeric()) AppMessageBox(refusal, MB_ERROR);
+    else QApplication::beep();
+    return false;
 }
 
 void TTavDBGrid::FixedCellClick(int c, int r) {

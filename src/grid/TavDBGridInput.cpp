@@ -178,7 +178,9 @@ void TTavDBGrid::KeyDown(int key, Qt::KeyboardModifiers shift) {
         case Qt::Key_Left: moveCol(FirstVisibleCol(), 1); break;
         case Qt::Key_Right: moveCol(LastVisibleCol(), -1); break;
         case Qt::Key_Delete:
-            if (!ds->isEmpty() && ds->canModify()) ds->deleteRecord();
+            if (ds->isEmpty() || !ds->canModify()) break;
+            if (OnDeleteRecord) OnDeleteRecord(this);
+            else ds->deleteRecord();
             break;
         default: break;
         }
@@ -277,12 +279,29 @@ void TTavDBGrid::keyPressEvent(QKeyEvent* e) {
     }
     // Typing on a cell opens the editor with the typed character.
     const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && (options_ & goEditing)) {
+    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!text.isEmpty() && text.at(0).isPrint() && !command && (options_ & goEditing)) {
         if (!EditorMode()) ShowEditor();
         if (EditorMode()) QApplication::sendEvent(Editor, e);
         return;
     }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool IsCellTabKey(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(e);
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool TTavDBGrid::event(QEvent* e) {
+    // With goTabs, Tab and Shift+Tab move between the cells instead of leaving the grid.
+    if ((options_ & goTabs) && IsCellTabKey(e)) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QAbstractScrollArea::event(e);
 }
 
 bool TTavDBGrid::TryAcquireFocus() {

@@ -2,82 +2,12 @@
 #include "TavDBGrid.h"
 #include <QApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
 
 namespace velm::grid {
-
-// ---------------------------------------------------------------- typing rule
-
-namespace {
-// "+######.##": the sign rule, then the digit counts of the integer and fraction parts.
-struct EditFormatRule {
-    QChar sign;            // '+', '-' or none
-    QString intPart, fracPart;
-    bool any = true;       // no format: no limits
-};
-
-EditFormatRule parseEditFormat(QString fmt) {
-    EditFormatRule rule;
-    if (fmt.isEmpty()) return rule;
-    rule.any = false;
-    if (fmt.startsWith(QLatin1Char('+')) || fmt.startsWith(QLatin1Char('-'))) rule.sign = fmt.at(0);
-    if (!fmt.startsWith(QLatin1Char('#'))) fmt.remove(0, 1);
-    const int dot = int(fmt.indexOf(QLatin1Char('.')));
-    rule.intPart = dot < 0 ? fmt : fmt.left(dot);
-    rule.fracPart = dot < 0 ? QString() : fmt.mid(dot + 1);
-    return rule;
-}
-}  // namespace
-
-bool AcceptsTypedText(const GridField& field, const QString& candidate) {
-    switch (field.dataType()) {
-    case FieldType::WideString: return field.size() <= 0 || candidate.size() <= field.size();
-    case FieldType::Integer: {
-        // A decimal separator is let through: storing the value refuses a fraction with a
-        // message rather than dropping the separator and storing another number.
-        QString number = candidate;
-        static const QRegularExpression separator(QStringLiteral("[.,]"));
-        if (const qsizetype at = number.indexOf(separator); at >= 0) {
-            static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]*$"));
-            if (!onlyDigits.match(number.mid(at + 1)).hasMatch()) return false;
-            number.truncate(at);
-            if (number.isEmpty()) return true;
-        }
-        qint64 v = 0;
-        if (number != QLatin1String("-") && number != QLatin1String("+")) {
-            bool ok = false;
-            v = number.toLongLong(&ok);
-            if (!ok) return false;
-        }
-        const QString fmt = field.editFormat();
-        if (fmt.isEmpty()) return true;
-        if (fmt.startsWith(QLatin1Char('+')) && (v < 0 || number == QLatin1String("+"))) return false;
-        if (fmt.startsWith(QLatin1Char('-')) && (v > 0 || number == QLatin1String("-"))) return false;
-        const QString digits = fmt.startsWith(QLatin1Char('#')) ? fmt : fmt.mid(1);
-        return number.size() <= digits.size();
-    }
-    case FieldType::Float: {
-        // Typing builds the number from the left: a sign, digits, either decimal separator in
-        // any locale, digits. Letters (an exponent) never enter a number typed by hand.
-        static const QRegularExpression partial(QStringLiteral("^([+-]?)([0-9]*)(?:[.,]([0-9]*))?$"));
-        const QRegularExpressionMatch m = partial.match(candidate);
-        if (!m.hasMatch()) return false;
-        const QString sign = m.captured(1), intDigits = m.captured(2), fracDigits = m.captured(3);
-        const EditFormatRule rule = parseEditFormat(field.editFormat());
-        if (rule.any) return true;
-        if (rule.sign == QLatin1Char('+') && sign == QLatin1String("-")) return false;
-        if (rule.sign == QLatin1Char('-') && sign != QLatin1String("-") &&
-            (intDigits + fracDigits).contains(QRegularExpression(QStringLiteral("[1-9]"))))
-            return false;
-        return intDigits.size() <= rule.intPart.size() && fracDigits.size() <= rule.fracPart.size();
-    }
-    default: return true;
-    }
-}
 
 // ---------------------------------------------------------------- lookup list
 
@@ -156,6 +86,8 @@ TTavInplaceEdit::TTavInplaceEdit(TTavDBGrid* grid) : QLineEdit(grid->viewport())
     pickList_->hide();
     pickList_->installEventFilter(this);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // A paste changes the text without a typed key: it is written back (and checked) as typing is.
+        if (!Modified && TakesTyping()) EditCanModify();
         Grid->SetEditText(Grid->Col(), Grid->Row(), text);
     });
 }
@@ -345,6 +277,16 @@ bool TTavInplaceEdit::eventFilter(QObject* o, QEvent* e) {
     return QLineEdit::eventFilter(o, e);
 }
 
+bool TTavInplaceEdit::event(QEvent* e) {
+    // Tab and Shift+Tab go to the grid (its next or prior cell, with what was typed written
+    // back) when the grid moves between cells with them, instead of taking the focus away.
+    if ((Grid->Options() & goTabs) && IsCellTabKey(e)) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
 void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
@@ -370,21 +312,24 @@ void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
         Grid->KeyDown(key, mods);
         return;
     }
-    TTavDataColumn* column = Grid->GetCurrentColumn();
     // A bound column with a list or a button takes its value only from there.
-    if (column && column->Field.Field && (column->PickList || column->ButtonStyle == 1)) return;
+    if (!TakesTyping()) return;
     const QString typed = e->text();
-    const bool edits = !typed.isEmpty() && (typed.at(0).isPrint() || typed.at(0).unicode() == 8);
+    // Ctrl with a letter is a command (paste, copy), never a typed character.
+    const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool edits = !typed.isEmpty() && !command && (typed.at(0).isPrint() || typed.at(0).unicode() == 8);
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete || edits) {
         const QChar ch = key == Qt::Key_Backspace ? QChar(8) : (edits ? typed.at(0) : QChar(8));
-        if (key != Qt::Key_Delete && !Grid->EditorKeyPress(ch)) {
-            QApplication::beep();
-            return;
-        }
+        if (key != Qt::Key_Delete && !Grid->EditorKeyPress(ch)) return;
         if (!EditCanModify()) return;
         cellMode_ = false;   // the first key typed starts editing in place
     }
     QLineEdit::keyPressEvent(e);
+}
+
+bool TTavInplaceEdit::TakesTyping() const {
+    const TTavDataColumn* column = Grid->GetCurrentColumn();
+    return !(column && column->Field.Field && (column->PickList || column->ButtonStyle == 1));
 }
 
 void TTavInplaceEdit::wheelEvent(QWheelEvent* e) {

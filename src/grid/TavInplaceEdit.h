@@ -1,5 +1,6 @@
 #pragma once
 #include "TavField.h"
+#include "TypedText.h"
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVariant>
@@ -56,9 +57,12 @@ public:
     void SelectCell();
     void EditInPlace();
     bool InCellMode() const { return cellMode_; }
+    // False for a bound column with a list or an ellipsis button: its value comes only from there.
+    bool TakesTyping() const;
     QRect ButtonRect() const;
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -73,9 +77,5 @@ private:
     QToolButton* button_;
     bool cellMode_ = false;
 };
-
-// The typing rule of a bound field: would `candidate` (the editor text with the key applied)
-// fit the field's size and edit format? Backspace, line feed and return are checked by the caller.
-bool AcceptsTypedText(const GridField& field, const QString& candidate);
 
 }  // namespace velm::grid

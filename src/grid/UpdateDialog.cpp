@@ -1,4 +1,5 @@
 #include "UpdateDialog.h"
+#include "TypedText.h"
 #include "AddressPicker.h"
 #include "ColumnLabels.h"
 #include "TavDBGrid.h"
@@ -172,6 +173,12 @@ bool TfrmUpdate::ApplyGroupModification() {
         if (!job.targetField) return false;
     } else if (!cbValue->isHidden()) {
         job.value = cbValue->currentText().trimmed();
+        // The value goes into every record: one the column cannot hold as typed is refused
+        // before any record changes, as typing it into a cell is.
+        if (const QString refusal = RefusalOfText(*column->Field.Field, job.value, false); !refusal.isEmpty()) {
+            AppMessageBox(refusal, MB_ERROR);
+            return false;
+        }
         if (!job.value.isEmpty() && cbValue->findText(job.value, Qt::MatchExactly) < 0) cbValue->addItem(job.value);
     } else if (linkShown && cbLinkValue->currentIndex() >= 0) {
         job.value = cbLinkValue->currentText();

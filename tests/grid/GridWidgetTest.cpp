@@ -2,6 +2,11 @@
 // sorting by header clicks, keys and the wheel.
 #include "GridTestSupport.h"
 #include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -407,4 +412,105 @@ TEST(GridHints, TruncatedCellsAndHandlerHints) {
     };
     grid->MouseMove(centreOf(*grid, 1, 3));
     EXPECT_EQ(grid->Hint, QStringLiteral("ячейка 1,3"));
+}
+
+namespace {
+// Message boxes recorded instead of shown, for the length of a test.
+struct RecordedMessages {
+    std::vector<QString> texts;
+    velm::MessageBoxHook previous = velm::SetMessageBoxHook([this](const QString& text, int) {
+        texts.push_back(text);
+        return int(velm::ID_OK);
+    });
+    ~RecordedMessages() { velm::SetMessageBoxHook(previous); }
+};
+}  // namespace
+
+// With goTabs, Tab and Shift+Tab while editing move between the cells of the grid and store
+// what was typed; the focus never leaves for the next widget of the window.
+TEST(GridEditing, TabWhileEditingMovesBetweenCellsAndKeepsTheTyping) {
+    auto ds = makePlots(3);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* grid = new TTavDBGrid;
+    auto* next = new QLineEdit;
+    layout->addWidget(grid);
+    layout->addWidget(next);
+    window.resize(700, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing | goTabs);
+    clickCell(*grid, 3, grid->GetFixedRows());   // Area
+    QTest::keyClicks(grid, "65");
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(grid->Editor, Qt::Key_Tab);
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_FALSE(next->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "12");   // PochvaID
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_FALSE(next->hasFocus());
+    EXPECT_TRUE(grid->hasFocus() || grid->Editor->hasFocus());
+    ds->post();
+    EXPECT_DOUBLE_EQ(ds->at(1, "Area").toDouble(), 65.0);
+    EXPECT_EQ(ds->at(1, "PochvaID").toInt(), 12);
+    EXPECT_TRUE(next->text().isEmpty());
+}
+
+// A number is entered with either decimal separator; a key or a pasted text the field cannot
+// take is refused with a message naming the field, and nothing else is stored.
+TEST(GridEditing, NumbersAreRefusedWithAMessageNeverStoredAltered) {
+    struct Case { const char* name; int col; const char* text; bool paste; QVariant stored; bool told; };
+    const Case cases[] = {
+        {"comma", 3, "612,5", false, 612.5, false},
+        {"point", 3, "612.5", false, 612.5, false},
+        {"minus typed where the format has no sign", 3, "-5", false, 5.0, true},
+        {"minus pasted where the format has no sign", 3, "-5", true, 1037.0, true},
+        {"letters pasted", 3, "12abc", true, 1037.0, true},
+        {"comma pasted", 3, "612,5", true, 612.5, false},
+        {"an integer with a fraction", 4, "7,5", false, QVariant(), true},
+        {"an integer without a format takes a minus", 4, "-7", false, -7, false},
+        {"an integer pasted with letters", 4, "7x", true, QVariant(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedMessages messages;
+        auto ds = makePlots(3);   // the first plot's area is 1037, its soil code empty
+        auto grid = makeGrid();
+        bindAll(*grid, *ds);
+        grid->SetOptions(grid->Options() | goEditing);
+        clickCell(*grid, c.col, grid->GetFixedRows());
+        if (c.paste) {
+            QApplication::clipboard()->setText(QString::fromUtf8(c.text));
+            QTest::keyClick(grid.get(), Qt::Key_F2);
+            ASSERT_TRUE(grid->EditorMode());
+            grid->Editor->selectAll();
+            QTest::keyClick(grid->Editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(grid.get(), QString::fromUtf8(c.text));
+        }
+        QTest::keyClick(grid->Editor, Qt::Key_Return);
+        if (ds->state() != DataSetState::Browse) ds->post();
+        const QVariant stored = ds->at(1, c.col == 3 ? "Area" : "PochvaID");
+        if (c.stored.isNull()) EXPECT_TRUE(stored.isNull()) << stored.toString().toStdString();
+        else EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
+        EXPECT_EQ(!messages.texts.empty(), c.told);
+    }
+}
+
+// Ctrl+Delete asks the grid's owner when it has a say, and deletes by itself otherwise.
+TEST(GridEditing, CtrlDeleteGoesToTheOwnerWhenItDecides) {
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owner decides" : "grid deletes");
+        auto ds = makePlots(3);
+        auto grid = makeGrid();
+        bindAll(*grid, *ds);
+        int asked = 0;
+        if (owned) grid->OnDeleteRecord = [&](TTavDBGrid*) { ++asked; };
+        QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(ds->recordCount(), owned ? 3 : 2);
+        EXPECT_EQ(asked, owned ? 1 : 0);
+    }
 }

@@ -141,3 +141,36 @@ TEST_F(GroupFixture, AreaIsNotOfferedOnTheAllParcelsGridAndANewGridEmptiesTheCho
     EXPECT_EQ(dialog.cbFields->currentIndex(), -1);
     EXPECT_FALSE(dialog.bbOk->isEnabled());
 }
+
+// The value given to every record is checked as a typed one: a number of the column's kind with
+// either decimal separator; a minus where the format has no sign, or letters, are refused with a
+// message before any record changes.
+TEST_F(GroupFixture, ValueIsCheckedAsATypedOneBeforeAnyRecordChanges) {
+    struct Case { const char* label; const char* value; QVariant stored; };   // null: refused
+    const Case cases[] = {
+        {"Площадь", "612,5", 612.5},
+        {"Площадь", "612.5", 612.5},
+        {"Площадь", "-5", {}},
+        {"Площадь", "12abc", {}},
+        {"Код почвы", "7", 7},
+        {"Код почвы", "7,5", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.value);
+        const char* field = QLatin1String(c.label) == QLatin1String("Площадь") ? "Area" : "PochvaID";
+        const QVariant before = ds->at(1, field), beforeLast = ds->at(250, field);
+        project.shown.clear();
+        choose(QString::fromUtf8(c.label), QString::fromUtf8(c.value));
+        dialog.bbOkClick();
+        if (c.stored.isNull()) {
+            EXPECT_EQ(ds->at(1, field), before);
+            EXPECT_EQ(ds->at(250, field), beforeLast);
+            ASSERT_EQ(project.shown.size(), 1u);
+            EXPECT_TRUE(project.shown[0].contains(QString::fromUtf8(c.value))) << project.shown[0].toStdString();
+        } else {
+            EXPECT_DOUBLE_EQ(ds->at(1, field).toDouble(), c.stored.toDouble());
+            EXPECT_DOUBLE_EQ(ds->at(250, field).toDouble(), c.stored.toDouble());
+            EXPECT_TRUE(project.shown.empty());
+        }
+    }
+}

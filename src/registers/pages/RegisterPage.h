@@ -59,6 +59,8 @@ protected:
     // A page that lists its plots otherwise than by the picker narrows the request here.
     virtual void NarrowList(registers::ListRequest& request) const {}
     void GridBuilt() override;
+    // A row of a register is a plot with its type row: only the page's own delete removes it.
+    bool GridKeyDeletes() const override { return false; }
     void AddFacts(PageFacts& facts) const override;
     void ShowPreset(const PageAction& action) override;
     // Called after every composition of the list.

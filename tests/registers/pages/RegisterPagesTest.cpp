@@ -848,3 +848,65 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
     EXPECT_TRUE(costsEnabled);
     EXPECT_TRUE(costsShown);
 }
+
+// Ctrl+Delete in a register's grid: the administrator deletes a plot where the page deletes
+// plots (the all-plots page, as its delete button does); a type register has no delete and
+// keeps both the plot and its type row; "user" deletes nothing anywhere and is told why.
+TEST_F(RegisterPages, CtrlDeleteFollowsThePagesDeleteAndTheRole) {
+    struct Case { const char* action; TRegisterPage** page; bool admin; qint64 plot; const char* typeTable; bool deleted; };
+    TRegisterPage* parcels = frmParcels;
+    TRegisterPage* type2 = frmType2;
+    TRegisterPage* type5 = frmType5;
+    const Case cases[] = {
+        {"aParcels", &parcels, false, 0, nullptr, false},
+        {"aType2", &type2, false, 4, "Type2", false},
+        {"aType5", &type5, false, 7, "Type5", false},
+        {"aType2", &type2, true, 4, "Type2", false},
+        {"aType5", &type5, true, 7, "Type5", false},
+        {"aParcels", &parcels, true, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.admin ? " admin" : " user"));
+        IsAdmin = c.admin;
+        trigger(c.action);
+        TRegisterPage* page = *c.page;
+        pick(page, kDistrictA);
+        db::DataSet* ds = page->PageDataSet();
+        ASSERT_FALSE(ds->isEmpty());
+        const qint64 plotId = c.plot ? c.plot : ds->field("ID").value().toLongLong();
+        if (c.plot) ASSERT_TRUE(ds->locate("ParcelID", c.plot));
+        const int plots = dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels").toInt();
+        shown.clear();
+        QTest::keyClick(page->Grid(), Qt::Key_Delete, Qt::ControlModifier);
+        const int left = dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels").toInt();
+        EXPECT_EQ(left, c.deleted ? plots - 1 : plots);
+        EXPECT_EQ(plot(plotId, "ID").isNull(), c.deleted);
+        if (!c.deleted) {
+            if (c.typeTable)
+                EXPECT_EQ(dm->ADOConnection.scalar(QString("SELECT COUNT(*) FROM %1 WHERE ParcelID = ?1").arg(c.typeTable), {plotId}).toInt(), 1)
+                    << "the type row stays with its plot";
+            EXPECT_EQ(shown.size(), c.admin ? 0u : 1u) << "the user is told the delete is the administrator's";
+        }
+    }
+}
+
+// The type-5 page shows each plot's cadastral number under both of its actions, so that the
+// neighbours and values can be matched to the plots.
+TEST_F(RegisterPages, Type5ShowsTheCadastralNumber) {
+    for (const char* action : {"aType5Calc", "aType5", "aType5Calc"}) {
+        SCOPED_TRACE(action);
+        trigger(action);
+        pick(frmType5, kDistrictA);
+        grid::TTavDBGrid* g = frmType5->Grid();
+        ASSERT_NE(g, nullptr);
+        int shownAt = -1;
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String("CadastralNo2"))
+                shownAt = g->ColWidth(c) > 0 ? c : -1;
+        ASSERT_GE(shownAt, 0) << "the column is there and visible";
+        g->SetCol(shownAt);
+        EXPECT_FALSE(g->CellRect(shownAt, g->GetFixedRows()).isEmpty());
+        EXPECT_EQ(g->Column(shownAt)->Field.GetDisplayText(), QStringLiteral("68:01:0000003:0001"));
+        screenshot(WndMain, QStringLiteral("type5-") + QLatin1String(action));
+    }
+}

@@ -11,12 +11,20 @@ void FillComboFromTable(QComboBox* combo, db::DataSet* table, const QString& tex
     const QString selected = combo->currentText();
     combo->clear();
     if (!table || !table->isActive()) return;
-    table->disableControls();
-    const int recNo = table->recNo();
-    for (table->first(); !table->eof(); table->next())
+    // The records are read where they stand, the current one never left: another page may be
+    // editing it, and moving would post (or, refused by a check, never move and never end).
+    const auto add = [&] {
         combo->addItem(table->field(textField).asString(), idField.isEmpty() ? qint64(0) : table->field(idField).asInteger());
-    if (recNo > 0) table->setRecNo(recNo);
-    table->enableControls();
+    };
+    const int current = table->recNo();
+    for (int r = 1; r <= table->recordCount(); ++r) {
+        if (r == current) {
+            add();
+            continue;
+        }
+        db::DataSet::RecordPeek peek(*table, r);
+        if (peek.isValid()) add();
+    }
     combo->setCurrentIndex(combo->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 

@@ -145,6 +145,10 @@ void TPageBase::BuildGrid() {
     db::DataSet* ds = PageDataSet();
     if (!ds) return;
     body_->addWidget(grid_.Build(this, *ds, row_.grid), 1);
+    QPointer<TPageBase> self(this);
+    Grid()->OnDeleteRecord = [self](grid::TTavDBGrid*) {
+        if (self) self->GridDeleteKey();
+    };
     GuardPosts();
     GridBuilt();
 }
@@ -160,6 +164,22 @@ void TPageBase::GuardPosts() {
         RequireAdminRole();
         db::abortSilently();
     });
+    // Records are deleted by the administrator only, in edit mode or not.
+    ds->beforeDelete.connect([self](db::DataSet&) {
+        if (!self || IsAdmin) return;
+        RequireAdminRole();
+        db::abortSilently();
+    });
+}
+
+void TPageBase::GridDeleteKey() {
+    db::DataSet* ds = PageDataSet();
+    if (!RequireAdminRole() || !ds || !ds->isActive() || ds->isEmpty()) return;
+    if (tbDelete) {
+        DeleteCurrent();
+        return;
+    }
+    if (GridKeyDeletes()) DeleteChecked(*ds);
 }
 
 void TPageBase::FormShow() { BuildGrid(); }

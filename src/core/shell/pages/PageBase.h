@@ -14,7 +14,10 @@
 // The standard handlers check the role themselves, whatever the enabling says: entering edit
 // mode, group modification, delete and load are the administrator's. A post of the page's
 // dataset while the page is in edit mode is refused unless the administrator is logged in, and
-// "Смена пользователя" ends edit mode on every page before the login dialog is shown.
+// so is every delete of its records, whatever the key or menu; "Смена пользователя" ends edit
+// mode on every page before the login dialog is shown. Ctrl+Delete in the grid deletes as the
+// page's delete button does (without its question); a page without that button whose records
+// stand for more than their own row (a register's plots) refuses it.
 //
 // What a page may override: ShowPreset (buttons and columns per action), AddFacts (facts of
 // its enabling rules), OpenList (re-reads the list, with ListFilter), ExportTitle and
@@ -86,6 +89,9 @@ public:
     // neither the page nor the window has.
     QStringList ApplyRules();
 
+    // Ctrl+Delete in the grid (see above).
+    void GridDeleteKey();
+
     // Standard handlers of the tool buttons.
     void tbEditClick();
     void tbModifyClick();
@@ -121,6 +127,9 @@ protected:
     virtual void LoadDone() {}
     // Deletes the current record (asked and role-checked by tbDeleteClick).
     virtual void DeleteCurrent();
+    // Whether Ctrl+Delete may delete the grid's record by itself on a page without a delete
+    // button; false where a record of the list is more than its row.
+    virtual bool GridKeyDeletes() const { return true; }
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;

@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 #include "core/shell/pages/ComboFill.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetErrors.h"
 #include "platform/db/DataSetHelpers.h"
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -33,6 +34,32 @@ TEST(ComboHelpers, FillFromTableKeepsTheRecordAndTheSelectedText) {
     factors.close();
     FillComboFromTable(&combo, &factors, "Name");
     EXPECT_EQ(combo.count(), 0);
+}
+
+// A table another page is editing, with a record its check refuses to post, is read without
+// leaving that record: the combo is filled once, no post is tried and the edit stays as it was.
+TEST(ComboHelpers, FillFromATableBeingEditedLeavesTheEditAlone) {
+    ProjectFixture f;
+    f.sql("INSERT INTO Factors (ID, Name) VALUES (3, 'Площадь'), (4, 'Удалённость'), (5, 'Вид')");
+    ASSERT_TRUE(f.open());
+    db::DataSet& factors = *dm->adtFactors;
+    int posts = 0;
+    factors.beforePost.connect([&](db::DataSet&) {
+        // Refused a few times, then let through, so that a fill that posts ends (and fails here).
+        if (++posts < 3) db::abortSilently();
+    });
+    factors.setRecNo(2);
+    factors.edit();
+    factors.field("Name").setText("Правка");
+    QComboBox combo;
+    FillComboFromTable(&combo, &factors, "Name", "ID");
+    QStringList names;
+    for (int i = 0; i < combo.count(); ++i) names << combo.itemText(i);
+    EXPECT_EQ(names, (QStringList{"Вид", "Правка", "Удалённость"}));
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(factors.isEditing());
+    EXPECT_EQ(factors.recNo(), 2);
+    factors.cancel();
 }
 
 TEST(ComboHelpers, LandUsersOfAnAddress) {

@@ -1,0 +1,322 @@
+// Every page of the page table driven by hand over a project with rows in every table: as
+// "user" nothing a user can press, double-click or type changes the project; as the
+// administrator every numeric column takes a number of its kind with either decimal separator
+// and refuses, with a message, a sign or a text it cannot hold.
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "core/schema/TemplateFile.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/MainWindow.h"
+#include "core/shell/pages/PageBase.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Statement.h"
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+
+using namespace velm;
+
+namespace {
+
+// Writes a user's action still makes, found by this probe and left to the owners of those
+// dialogs: a page named here may change only the tables listed with it. The XML export dialog
+// (opened by the statistics pages' "Выгрузить данные в XML") stores its fields in ProjectData2
+// whoever closes it. Drop an entry once its write is refused for "user".
+const std::map<QString, QStringList> kKnownUserWrites = {
+    {QStringLiteral("frmStatInfo"), {QStringLiteral("ProjectData2")}},
+};
+
+// A plot of every calculation type with its type row, then one row in every table still empty,
+// every column filled with a value of its declared kind (rows a constraint refuses are left out).
+void seedProject(const QString& path) {
+    schema::WriteTemplate(path);
+    db::Connection c(path);
+    c.exec("UPDATE ProjectData2 SET VarValue = '6800000000000' WHERE VarName = 'KLADR';"
+           "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, SCCost) VALUES"
+           " (1, '68:01:0000001:0001', '68:01:0000001:0001', 1, 100, '6800100000000', 10, 0.1),"
+           " (2, '68:01:0000002:0001', '68:01:0000002:0001', 2, 10, '6800100000000', 5000, 500),"
+           " (3, '68:01:0000003:0001', '68:01:0000003:0001', 3, 20, '6800100000000', NULL, NULL),"
+           " (4, '68:01:0000004:0001', '68:01:0000004:0001', 4, 30, '6800100000000', 900, 30),"
+           " (5, '68:01:0000005:0001', '68:01:0000005:0001', 5, 40, '6800100000000', NULL, 77),"
+           " (6, '68:01:0000006:0001', '68:01:0000006:0001', 6, 50, '6800100000000', 700, 14),"
+           " (7, '68:01:0000007:0001', '68:01:0000007:0001', 7, 60, '6800100000000', 600, 10);"
+           "INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'Заря', '6800100000000');"
+           "INSERT INTO Type1 (ParcelID, ZorID) VALUES (1, 1);"
+           "INSERT INTO Type2 (ParcelID) VALUES (2);"
+           "INSERT INTO Type4 (ParcelID) VALUES (4);"
+           "INSERT INTO Type5 (ParcelID, BorderPerimetrs, BorderSCCosts) VALUES (5, '40;60', '100,5;200');"
+           "INSERT INTO Type6 (ParcelID) VALUES (6);"
+           "INSERT INTO Type7 (ParcelID) VALUES (7);");
+    QStringList tables;
+    for (db::Statement st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+         st.step();)
+        tables << st.text(0);
+    for (const QString& table : tables) {
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(table)).toInt() > 0) continue;
+        QStringList names, values;
+        for (db::Statement st = c.prepare(QStringLiteral("PRAGMA table_info([%1])").arg(table)); st.step();) {
+            const QString type = st.text(2).toUpper();
+            names << QLatin1Char('[') + st.text(1) + QLatin1Char(']');
+            values << (type.contains("INT") ? "1"
+                       : type.contains("CHAR") || type.contains("TEXT") || type.contains("MEMO") ? "'1'"
+                       : type.contains("DATE") ? "'2020-01-01 00:00:00'"
+                       : type.contains("BLOB") ? "NULL"
+                                               : "1.5");
+        }
+        try {
+            c.exec(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)").arg(table, names.join(','), values.join(',')));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// One digest per table of every row of the project.
+std::map<QString, QByteArray> projectDigest() {
+    std::map<QString, QByteArray> out;
+    QStringList tables;
+    for (db::Statement st = dm->ADOConnection.prepare(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+         st.step();)
+        tables << st.text(0);
+    for (const QString& table : tables) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
+             st.step();)
+            for (int i = 0; i < st.columnCount(); ++i) {
+                h.addData(st.isNull(i) ? QByteArray("\x01null") : st.value(i).toString().toUtf8());
+                h.addData(QByteArray("\x00", 1));
+            }
+        out[table] = h.result();
+    }
+    return out;
+}
+
+QStringList changedTables(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
+    QStringList changed;
+    for (const auto& [table, digest] : after)
+        if (!before.count(table) || before.at(table) != digest) changed << table;
+    return changed;
+}
+
+// Hides the windows a page opened beside the main window (find, charts).
+void hideOtherWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != WndMain && w->isVisible() && !w->inherits("QMenu")) w->hide();
+}
+
+// Rejects every modal dialog that opens while the test drives the pages.
+class ModalCloser {
+public:
+    ModalCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+class PageProbe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
+            shown.push_back(text);
+            const int question = kind & ~MB_DEFBUTTON2;
+            // The user says yes to every question: whatever it leads to must be refused on its own.
+            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
+        }));
+        seedProject(projectDir.file("p.velm"));
+        previousFileHook = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
+        WndMain->resize(1280, 800);
+    }
+    void TearDown() override {
+        SetFileDialogHook(previousFileHook);
+        program.stop();
+    }
+    // Shows the page through its action as the ribbon does.
+    void show(TPageBase* page, const PageAction& action) {
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
+        ASSERT_NE(a, nullptr);
+        a->setEnabled(true);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<QString> shown;
+    FileDialogHook previousFileHook;
+};
+
+// What a user can do to a grid: double-click every column, the editing keys, typing and paste.
+void probeGrid(grid::TTavDBGrid* g) {
+    if (!g || !g->isVisible()) return;
+    QApplication::clipboard()->setText(QStringLiteral("7"));
+    const int row = g->GetFixedRows();
+    for (int c = g->FixedCols; c < g->GetColCount(); ++c) {
+        if (g->ColWidth(c) <= 0) continue;
+        g->SetCol(c);
+        const QRect cell = g->CellRect(c, row);
+        if (cell.isEmpty()) continue;
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        hideOtherWindows();
+    }
+    g->SetCol(g->FirstVisibleCol());
+    struct Key { Qt::Key key; Qt::KeyboardModifiers mods; };
+    const Key keys[] = {{Qt::Key_Insert, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},
+                        {Qt::Key_Delete, Qt::ControlModifier}, {Qt::Key_7, Qt::NoModifier},
+                        {Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, Qt::NoModifier},
+                        {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}};
+    for (const Key& k : keys) {
+        QWidget* target = g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g);
+        QTest::keyClick(target, k.key, k.mods);
+    }
+}
+
+}  // namespace
+
+TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
+    ModalCloser closer;
+    IsAdmin = false;
+    QStringList writes;
+    for (TPageBase* page : RegisteredPages()) {
+        const QString name = page->objectName();
+        SCOPED_TRACE(name.toStdString());
+        for (const PageAction& action : page->Row().actions) {
+            const auto before = projectDigest();
+            show(page, action);
+            ASSERT_EQ(WndMain->CurrentPage, page);
+            // Every tool button, also one the enabling left disabled: its handler checks the role.
+            for (QToolButton* b : page->findChildren<QToolButton*>()) {
+                if (!b->isVisibleTo(page) || (page->Grid() && page->Grid()->isAncestorOf(b))) continue;
+                show(page, action);
+                b->setEnabled(true);
+                b->click();
+                hideOtherWindows();
+            }
+            show(page, action);
+            probeGrid(page->Grid());
+            hideOtherWindows();
+            const QStringList changed = changedTables(before, projectDigest());
+            const auto known = kKnownUserWrites.find(name);
+            if (!changed.isEmpty() && !(known != kKnownUserWrites.end() && known->second == changed))
+                writes << name + QStringLiteral(" (") + QString::fromUtf8(action.name) + QStringLiteral("): ") + changed.join(", ");
+        }
+    }
+    EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+struct NumberEntry {
+    const char* text;
+    bool pasted;       // through the clipboard instead of typed
+};
+
+// What the field's edit format allows: a minus sign, and the digits of 612.5.
+bool allowsMinus(const QString& format) { return !format.startsWith(QLatin1Char('+')); }
+bool holds612_5(const QString& format) {
+    if (format.isEmpty()) return true;
+    const QString digits = format.startsWith(QLatin1Char('#')) ? format : format.mid(1);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    return (dot < 0 ? digits.size() : dot) >= 3 && dot >= 0 && digits.size() - dot - 1 >= 1;
+}
+
+// Enters `entry` into the current cell as a user does and leaves the cell with Tab.
+void enter(grid::TTavDBGrid* g, const NumberEntry& entry) {
+    if (entry.pasted) {
+        QApplication::clipboard()->setText(QString::fromUtf8(entry.text));
+        QTest::keyClick(g, Qt::Key_F2);
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->selectAll();
+        QTest::keyClick(g->Editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(g, QString::fromUtf8(entry.text));
+    }
+    QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), Qt::Key_Tab);
+}
+
+}  // namespace
+
+TEST_F(PageProbe, NumericColumnsTakeNumbersOfTheirKindAndRefuseTheRestWithAMessage) {
+    const NumberEntry entries[] = {{"612,5", false}, {"612.5", false}, {"-5", false},
+                                   {"612,5", true},  {"-5", true},     {"12abc", true}};
+    ModalCloser closer;
+    int columns = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        for (const PageAction& action : page->Row().actions) {
+            SCOPED_TRACE(action.name);
+            show(page, action);
+            grid::TTavDBGrid* g = page->Grid();
+            db::DataSet* ds = page->PageDataSet();
+            if (!g || !ds || !ds->isActive() || ds->isEmpty()) continue;
+            if (!page->Row().grid.alwaysEditing) {
+                if (!page->tbEdit || !page->tbEdit->isVisibleTo(page)) continue;
+                page->tbEdit->setEnabled(true);
+                if (!page->tbEdit->isChecked()) page->tbEdit->click();
+                if (!page->InEditMode()) continue;
+            }
+            for (int c = g->FixedCols; c < g->GetColCount(); ++c) {
+                const grid::TTavDataColumn* column = g->Column(c);
+                const grid::GridField* bound = column->Field.Field;
+                if (!bound || !bound->isNumeric() || column->Field.ReadOnly || bound->readOnly() || column->PickList ||
+                    column->ButtonStyle != 0 || bound->fieldKind() != grid::fkData || g->ColWidth(c) <= 0)
+                    continue;
+                SCOPED_TRACE(bound->fieldName().toStdString());
+                ++columns;
+                db::Field& f = ds->field(bound->fieldName());
+                const bool integer = bound->dataType() == grid::FieldType::Integer;
+                const QString format = bound->editFormat();
+                for (const NumberEntry& e : entries) {
+                    SCOPED_TRACE(std::string(e.text) + (e.pasted ? " pasted" : " typed"));
+                    const QVariant before = f.value();
+                    g->SetCol(c);   // scrolled into view
+                    ASSERT_EQ(g->Col(), c);
+                    if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+                    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(c, g->Row()).center());
+                    shown.clear();
+                    enter(g, e);
+                    // The refusal names the field; the page's own checks of the record may speak too.
+                    const bool told = std::any_of(shown.begin(), shown.end(),
+                                                  [&](const QString& m) { return m.contains(f.displayName()); });
+                    const QString text = QString::fromUtf8(e.text);
+                    const bool minus = text.startsWith(QLatin1Char('-'));
+                    const bool number = text != QLatin1String("12abc");
+                    const bool fits = number && (minus ? allowsMinus(format) : !integer && holds612_5(format));
+                    if (fits) {
+                        EXPECT_FALSE(told);
+                        EXPECT_DOUBLE_EQ(f.asFloat(), minus ? -5.0 : 612.5);
+                    } else {
+                        EXPECT_TRUE(told) << "refused with a message";
+                        // A minus typed is refused at its key; what follows it is what the cell shows.
+                        if (minus && !e.pasted) EXPECT_EQ(f.value().toDouble(), 5.0);
+                        else if (e.pasted || integer || !number) EXPECT_EQ(f.value(), before) << "nothing stored";
+                    }
+                    if (ds->isEditing()) ds->cancel();
+                    if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+                }
+            }
+            if (page->tbEdit && page->tbEdit->isChecked()) page->tbEdit->click();
+        }
+    }
+    EXPECT_GT(columns, 10);
+
+}

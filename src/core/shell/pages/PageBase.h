@@ -121,6 +121,9 @@ protected:
     virtual void LoadDone() {}
     // Deletes the current record (asked and role-checked by tbDeleteClick).
     virtual void DeleteCurrent();
+    // Leaves edit mode when the user's last try to leave it failed only because the row was
+    // still being written by the data module (a page calls it once the row was stored).
+    void FinishRefusedLeave();
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -140,6 +143,7 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool postsGuarded_ = false;
     bool endingEdit_ = false;
+    bool leaveRefused_ = false;
 };
 
 // Whether the rules name controls that the page or the window lacks: the names missing, for

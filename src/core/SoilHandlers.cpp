@@ -110,6 +110,9 @@ void adsZorPochvyBeforePost(db::DataSet& ds) {
     const db::Field& area = ds[QStringLiteral("Area")];
     if (area.isNull() || area.asFloat() <= 0.000001)
         ShowFieldError(grid, QStringLiteral("Укажите площадь почвенной разновидности!!!"), QStringLiteral("Area"));
+    // A row without its cultivation costs would be valued with none.
+    if (ds[QStringLiteral("ZatratyID")].isNull())
+        ShowFieldError(grid, QStringLiteral("Укажите затраты на возделывание!!!"), QStringLiteral("ZatratyName"));
 
     // The joined query cannot store a change of its key or looked-up columns: the row is written
     // here, addressed by its key triple as it was before the edit.
@@ -195,12 +198,20 @@ void SoilBeforeCancel(db::DataSet& ds) {
 
 void adtAgroZonesBeforePost(db::DataSet& ds) {
     if (!ConfirmDropType1Costs()) cancelAndAbort(ds);
-    // The rotation shares of an edited sub-zone must make up 100 percent.
+    // The rotation shares of an edited sub-zone must make up 100 percent. Only an edit of the
+    // shares is checked: the potential, manure and yield-ratio figures of the upper grid are
+    // stored whatever the structure holds, so that nothing typed there is refused for it.
     if (&ds != dm->adtAgroZones || ds.state() != db::DataSetState::Edit) return;
+    const QStringList shares = numbered("VP", 1, 14);
+    if (!changed(ds, shares)) return;
     double sum = 0;
-    for (const QString& n : numbered("VP", 1, 14)) sum += ds[n].asFloat();
-    if (std::round(sum * 10.0) / 10.0 != 100.0) {
-        AppMessageBox(QStringLiteral("Севооборот не полный. Сумма процентов не равна 100."), MB_ERROR);
+    for (const QString& n : shares) sum += ds[n].asFloat();
+    sum = std::round(sum * 10.0) / 10.0;
+    if (sum != 100.0) {
+        AppMessageBox(QStringLiteral("Севооборот не полный. Сумма процентов не равна 100.\n"
+                                     "Таблица \"Базовая структура посевов\", агроподзона № %1: сумма %2.")
+                          .arg(ds[QStringLiteral("No")].asString(), QString::number(sum, 'g', 6)),
+                      MB_ERROR);
         db::abortSilently();
     }
 }

@@ -100,6 +100,21 @@ TEST(SoilRows, AreaBoundary) {
     }
 }
 
+// A row without cost set would be valued with no cultivation costs: it is not stored, and the
+// grid goes to the column where the set is picked.
+TEST(SoilRows, ARowNeedsItsCostSet) {
+    SoilFixture f;
+    f.rows().edit();
+    f.rows()["Area"].setValue(11.0);
+    f.rows()["ZatratyID"].clear();
+    EXPECT_FALSE(f.rows().post());
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.shown[0], "Укажите затраты на возделывание!!!");
+    EXPECT_EQ(f.grid.columns, QStringList{"ZatratyName"});
+    EXPECT_TRUE(f.rows().isEditing());
+    EXPECT_EQ(f.stored("Area = 10 AND ZatratyID = 1"), 1);
+}
+
 TEST(SoilRows, FailedUpdateKeepsTheRowInEdit) {
     struct Case {
         int regPochvaId, agroZoneNo;
@@ -250,20 +265,42 @@ TEST(SubZones, ShareSumsOfEditedSubZonesOnly) {
     for (const Case& c : cases) {
         SoilFixture f;
         // Thirteen shares of 6.923076... would not round well: use 9 x 10 + the last.
-        f.sql(QStringLiteral("UPDATE AgroZones SET VP1=10, VP2=10, VP3=10, VP4=10, VP5=10, VP6=10, VP7=10, VP8=10, VP9=10, "
-                             "VP10=0, VP11=0, VP12=0, VP13=0, VP14=%1 WHERE No = 1").arg(c.last));
+        f.sql("UPDATE AgroZones SET VP1=10, VP2=10, VP3=10, VP4=10, VP5=10, VP6=10, VP7=10, VP8=10, VP9=10, "
+              "VP10=0, VP11=0, VP12=0, VP13=0, VP14=0 WHERE No = 1");
         ReopenKeepRecNo(dm->adtAgroZones);
         db::DataSet& zones = *dm->adtAgroZones;
         ASSERT_TRUE(zones.locate("No", 1));
         zones.edit();
         zones["AP"].setValue(1.5);
+        zones["VP14"].setValue(c.last);
         EXPECT_EQ(zones.post(), c.accepted) << c.last;
         if (!c.accepted) {
             ASSERT_EQ(f.shown.size(), 1u);
-            EXPECT_EQ(f.shown[0], "Севооборот не полный. Сумма процентов не равна 100.");
+            EXPECT_EQ(f.shown[0], "Севооборот не полный. Сумма процентов не равна 100.\n"
+                                  "Таблица \"Базовая структура посевов\", агроподзона № 1: сумма 99.9.");
             EXPECT_TRUE(zones.isEditing());
         }
     }
+}
+
+// The upper grid's figures are no part of the structure: they are stored while the shares of
+// the sub-zone do not (yet) make 100, as in a new sub-zone whose structure is still empty.
+TEST(SubZones, FiguresAreStoredWhateverTheStructureHolds) {
+    SoilFixture f;
+    f.sql("UPDATE AgroZones SET VP1 = 50 WHERE No = 1");
+    ReopenKeepRecNo(dm->adtAgroZones);
+    db::DataSet& zones = *dm->adtAgroZones;
+    for (int no : {1, 2}) {
+        ASSERT_TRUE(zones.locate("No", no));
+        zones.edit();
+        zones["AP"].setValue(61.5);
+        zones["G1T"].setValue(0.05);
+        zones["VK5"].setValue(3.2);
+        EXPECT_TRUE(zones.post()) << no;
+        EXPECT_EQ(f.db().scalar(QStringLiteral("SELECT AP + G1T + VK5 FROM AgroZones WHERE No = %1").arg(no)).toDouble(),
+                  64.75);
+    }
+    EXPECT_TRUE(f.shown.empty());
 }
 
 TEST(SubZones, CropPricesAndLandUsersAskButCheckNoSum) {

@@ -5,6 +5,8 @@
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QComboBox>
@@ -104,6 +106,38 @@ agro::DeleteOutcome TAgroListPage::RemoveRows(const Remove& remove, const QStrin
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
     ApplyRules();
     return out;
+}
+
+void TAgroListPage::ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot) {
+    errorTarget_.setGrid(Grid());
+    gridSlot = &errorTarget_;
+    errorSlot_ = &gridSlot;
+    pageSlot = this;
+}
+
+TAgroListPage::~TAgroListPage() {
+    if (dm && errorSlot_ && *errorSlot_ == &errorTarget_) *errorSlot_ = nullptr;
+}
+
+bool TAgroListPage::event(QEvent* e) {
+    if (e->type() == QEvent::Type(WM_RELOAD_PAGE)) {
+        ReloadAfterWrite();
+        return true;
+    }
+    return TPageBase::event(e);
+}
+
+void TAgroListPage::ReloadAfterWrite() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isEditing()) return;
+    grid::TTavDBGrid* g = Grid();
+    const int col = g ? g->Col() : -1;
+    ds->cancel();
+    ReopenKeepRecNo(ds);
+    if (g && col >= g->FixedCols && col < g->GetColCount()) g->SetCol(col);
+    // The user left edit mode while the row was being written: it is stored now.
+    FinishRefusedLeave();
+    ApplyRules();
 }
 
 QVariant TAgroListPage::Current(const char* field) const {

@@ -2,7 +2,9 @@
 // What the agricultural reference pages share: their own tool buttons, adding a row after the
 // question that drops the stored soil values, and deleting through a function that may refuse.
 #include "agro/run/ReferenceDeletes.h"
+#include "core/shell/GridFieldErrorTarget.h"
 #include "core/shell/pages/PageBase.h"
+#include <QPointer>
 #include <QVariantList>
 #include <functional>
 
@@ -16,6 +18,7 @@ class TAgroListPage : public TPageBase {
     Q_OBJECT
 public:
     using TPageBase::TPageBase;
+    ~TAgroListPage() override;
 
     // Re-reads the list whenever the page is shown.
     void FormShow() override;
@@ -45,12 +48,26 @@ protected:
     // The current row's value of a field (null without a row).
     QVariant Current(const char* field) const;
 
+    // For a page whose edited rows the data module writes itself (the soil pages): its checks
+    // put this page's grid on the offending column, and after it wrote a row the page re-reads
+    // its list at the same row and column. Called once the grid exists.
+    void ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot);
+    bool event(QEvent* e) override;
+
     // The workbook title of a list of soil rows: the page title, " (", the address, " - ", the
     // land user and ")".
     QString LandUserExportTitle(const QString& address, const QString& landUser) const;
     // The sheet of a list of soil rows: panes frozen below the header and right of the soil, landscape,
     // `pagesWide` pages wide, the caption row and the first column on every printed page.
     static ExcelSheetLayout SoilRowsSheet(int pagesWide);
+
+private:
+    // Re-reads the list after the data module wrote the edited row (cancelling the dataset's
+    // own edit), keeping the row and the column.
+    void ReloadAfterWrite();
+
+    GridFieldErrorTarget errorTarget_;
+    FieldErrorTarget** errorSlot_ = nullptr;  // the data module's entry that names errorTarget_
 };
 
 }  // namespace velm

@@ -1,4 +1,5 @@
 #include "formAgroZone.h"
+#include "ToolButton.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
@@ -10,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,7 +57,7 @@ const PageRow kAgroZoneRow{
     .dataSet = &Tdm::adtAgroZones,
     .grid = {.name = "DBAgroZones", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
              .columns = ZoneColumns()},
-    .tools = {{PageTool::Edit, "Редактировать таблицу"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
+    .tools = {{PageTool::Edit, "Редактировать таблицу агроподзон"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
 };
 
 const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
@@ -66,12 +68,36 @@ const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .
 TfrmAgroZone::TfrmAgroZone(QWidget* parent) : TAgroListPage(kAgroZoneRow, parent) {
     tbAddZone = AddButton("tbAddZone", QStringLiteral("Добавить агроподзону"), "list-add", [this] { tbAddZoneClick(); });
     tbDelZone = AddButton("tbDelZone", QStringLiteral("Удалить агроподзону"), "list-remove", [this] { tbDelZoneClick(); });
-    tbEditCrops = AddButton("tbEditCrops", QStringLiteral("Редактировать структуру посевов"), "document-edit",
-                            [this] { tbEditCropsClick(); });
-    tbEditCrops->setCheckable(true);
-    tbExportExcel2 = AddButton("tbExportExcel2", QStringLiteral("Выгрузить структуру посевов в Excel"), "document-export",
-                               [this] { tbExportExcel2Click(); });
     Rename(tbEdit, "tbEditAgroZone");
+
+    // The structure grid has its own tool row under the upper grid, beside its heading, so
+    // that each grid's buttons sit over the grid they act on.
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* lower = new QVBoxLayout(Panel3);
+    lower->setContentsMargins(0, 0, 0, 0);
+    auto* toolBar1 = new QHBoxLayout;
+    toolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    tbEditCrops = NewToolButton(Panel3, "tbEditCrops", QStringLiteral("Редактировать таблицу севооборотов"),
+                                "document-edit");
+    tbEditCrops->setCheckable(true);
+    connect(tbEditCrops, &QToolButton::clicked, this, [this] { tbEditCropsClick(); });
+    tbExportExcel2 = NewToolButton(Panel3, "tbExportExcel2", QStringLiteral("Выгрузить данные в Excel"),
+                                   "x-office-spreadsheet");
+    connect(tbExportExcel2, &QToolButton::clicked, this, [this] { tbExportExcel2Click(); });
+    if (tbExportExcel) tbExportExcel2->setIcon(tbExportExcel->icon());
+    auto* heading = new QLabel(QStringLiteral("Базовая структура посевов"), Panel3);
+    heading->setObjectName(QStringLiteral("Label1"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    toolBar1->addWidget(tbEditCrops);
+    toolBar1->addWidget(tbExportExcel2);
+    toolBar1->addSpacing(12);
+    toolBar1->addWidget(heading);
+    toolBar1->addStretch(1);
+    lower->addLayout(toolBar1);
+    PageLayout()->addWidget(Panel3, 1);
 }
 
 TfrmAgroZone::~TfrmAgroZone() {
@@ -81,15 +107,15 @@ TfrmAgroZone::~TfrmAgroZone() {
 void TfrmAgroZone::GridBuilt() {
     DBAgroZones = Grid();
     if (db::DataSet* ds = PageDataSet(); ds && !DBCrops) {
-        DBCrops = crops_.Build(this, *ds, kCropsGrid);
-        auto* heading = new QLabel(QStringLiteral("Базовая структура посевов"), this);
-        heading->setObjectName(QStringLiteral("Label1"));
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-        PageLayout()->addWidget(heading);
-        PageLayout()->addWidget(DBCrops, 1);
+        DBCrops = crops_.Build(Panel3, *ds, kCropsGrid);
+        static_cast<QVBoxLayout*>(Panel3->layout())->addWidget(DBCrops, 1);
     }
+}
+
+QString TfrmAgroZone::ExportTitle() const { return QStringLiteral("Агроклиматические подзоны"); }
+
+ExcelSheetLayout TfrmAgroZone::SheetLayout() const {
+    return {.freezeRow = 3, .freezeColumn = 2, .landscape = true, .fitPagesWide = 1, .fitPagesTall = 1};
 }
 
 // Sub-zones are numbered 1 .. n without gaps: the new one is n + 1, with a price row for
@@ -137,8 +163,9 @@ void TfrmAgroZone::tbEditCropsClick() {
 void TfrmAgroZone::tbExportExcel2Click() {
     if (!ExportGridToExcel() || !DBCrops) return;
     ExcelExportRequest r;
-    r.title = ExportTitle() + QStringLiteral(" - Базовая структура посевов");
+    r.title = QStringLiteral("Опорные севообороты");
     r.grid = DBCrops;
+    r.sheet = SheetLayout();
     ExportGridToExcel()(r);
 }
 

@@ -20,6 +20,7 @@ public:
     QToolButton* tbExportExcel2;  // export of the structure grid
     grid::TTavDBGrid* DBAgroZones = nullptr;
     grid::TTavDBGrid* DBCrops = nullptr;
+    QWidget* Panel3;  // the structure grid with its own tool row and heading
 
     void tbAddZoneClick();
     void tbDelZoneClick();
@@ -28,6 +29,8 @@ public:
 
 protected:
     void GridBuilt() override;
+    QString ExportTitle() const override;
+    ExcelSheetLayout SheetLayout() const override;
 
 private:
     TPageGrid crops_;

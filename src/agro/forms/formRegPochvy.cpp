@@ -3,6 +3,8 @@
 #include "core/shell/MainWindow.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include "grid/TavDBGrid.h"
+#include <QCheckBox>
 #include <QToolButton>
 
 namespace velm {
@@ -10,50 +12,122 @@ namespace velm {
 TfrmRegPochvy* frmRegPochvy = nullptr;
 
 namespace {
+
+std::vector<PageColumn> VarietyColumns() {
+    // A name picked from a classifier writes its ID into the code column beside it.
+    std::vector<PageColumn> c = {
+        {.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
+        {.field = "Code", .width = 10, .align = kAlignCentre},
+        {.field = "Description", .width = 50},
+        {.field = "PochvaID", .width = 6, .align = kAlignCentre},
+        {.field = "PochvaName", .width = 40, .access = Editable, .pickKey = "PochvaID",
+         .pickSql = "SELECT ID, Name FROM Pochvy ORDER BY Name"},
+        {.field = "LitologyID", .width = 6, .align = kAlignCentre},
+        {.field = "LitologyName", .width = 60, .access = Editable, .pickKey = "LitologyID",
+         .pickSql = "SELECT ID, Stroenie FROM Litology ORDER BY Stroenie"},
+        {.field = "PercentG", .width = 8},
+        {.field = "HeightG", .width = 8},
+        {.field = "PercentGl", .width = 8},
+        {.field = "PriznakPrigodnID", .width = 6, .align = kAlignCentre},
+        {.field = "PriznakPrigodnName", .width = 30, .access = Editable, .pickKey = "PriznakPrigodnID",
+         .pickSql = "SELECT ID, Priznak FROM PriznakiPrigodn"},
+    };
+    static const char* const kSignIds[6] = {"PriznID1", "PriznID2", "PriznID3", "PriznID4", "PriznID5", "PriznID6"};
+    static const char* const kSignNames[6] = {"Prizn1Name", "Prizn2Name", "Prizn3Name",
+                                              "Prizn4Name", "Prizn5Name", "Prizn6Name"};
+    for (int i = 0; i < 6; ++i) {
+        c.push_back({.field = kSignIds[i], .width = 6, .align = kAlignCentre});
+        c.push_back({.field = kSignNames[i], .width = 25, .access = Editable, .pickKey = kSignIds[i],
+                     .pickSql = "SELECT ID, Priznak FROM PriznakiDop ORDER BY Priznak"});
+    }
+    c.push_back({.field = "ZI", .width = 12});
+    c.push_back({.field = "ZO", .width = 12});
+    return c;
+}
+
 const PageRow kRegPochvyRow{
     .formName = "frmRegPochvy",
     .actions = {{.name = "aRegPochvy", .titlePrefix = "1 ВР - "}},
     .rules = Page::RegPochvy,
     .prepareStep = TWndMain::BuildRegPochvyGrid,
     .dataSet = &Tdm::adsRegPochvy,
-    .grid = {.name = "DBRegPochvy",
-             .headerRows = 2,
-             .captionHeight = 80,
-             .numberRow = 1,
-             .columns = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
-                         {.field = "Code", .width = 10},
-                         {.field = "Description", .width = 40},
-                         {.field = "PochvaID"},
-                         {.field = "PochvaName", .width = 25, .access = ReadOnly},
-                         {.field = "LitologyID"},
-                         {.field = "LitologyName", .width = 25, .access = ReadOnly},
-                         {.field = "PercentG"},
-                         {.field = "HeightG"},
-                         {.field = "PercentGl"},
-                         {.field = "PriznakPrigodnID"},
-                         {.field = "PriznakPrigodnName", .width = 25, .access = ReadOnly},
-                         {.field = "ZI"},
-                         {.field = "ZO"}}},
-    .tools = {{PageTool::Edit},
+    .grid = {.name = "DBRegPochvy", .headerRows = 2, .captionHeight = 110, .numberRow = 1, .columns = VarietyColumns()},
+    .tools = {{PageTool::Edit, "Редактирование таблицы"},
               {PageTool::Delete, "Удалить почвенную разновидность"},
-              {PageTool::Find},
-              {PageTool::Filter},
-              {PageTool::Modify},
+              {PageTool::Find, "Поиск и замена"},
+              {PageTool::Filter, "Фильтрация записей"},
+              {PageTool::Modify, "Групповая модификация записей"},
+              {PageTool::GridView, "Управление отображением столбцов в таблице"},
               {PageTool::LoadExcel, "Загрузить почвенные разновидности из Excel"},
               {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
     .importKind = 2,
 };
+
+// The soil types that need liming.
+constexpr int kLimingSoilTypes[] = {181, 182, 183, 201, 202, 213, 241, 242, 243, 26,  262, 271, 272, 273, 281,
+                                    291, 441, 442, 621, 641, 671, 672, 691, 692, 791, 792, 793, 821, 822, 823};
+
 }  // namespace
 
 TfrmRegPochvy::TfrmRegPochvy(QWidget* parent) : TAgroListPage(kRegPochvyRow, parent) {
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
-    tbZI = AddButton("tbZI", QStringLiteral("Почвы, требующие известкования"), "view-filter",
-                     [this] { ShowCostRows(tbZI, QStringLiteral("ZI")); });
-    tbZO = AddButton("tbZO", QStringLiteral("Осушенные почвы"), "view-filter",
-                     [this] { ShowCostRows(tbZO, QStringLiteral("ZO")); });
-    tbZI->setCheckable(true);
-    tbZO->setCheckable(true);
+    tbZI = AddButton("tbZI", QStringLiteral("Показать почвы, нуждающиеся в известковании"), "view-filter",
+                     [this] { tbZIClick(); });
+    tbZO = AddButton("tbZO", QStringLiteral("Показать осушенные почвы"), "view-filter", [this] { tbZOClick(); });
+    cbDescription = new QCheckBox(QStringLiteral("Закрепить описание"), this);
+    cbDescription->setObjectName(QStringLiteral("cbDescription"));
+    connect(cbDescription, &QCheckBox::clicked, this, [this] { cbDescriptionClick(); });
+    AddToolControl(cbDescription);
     Rename(tbExportExcel, "tbImportExcel");
+}
+
+void TfrmRegPochvy::GridBuilt() {
+    grid::TTavDBGrid* g = Grid();
+    if (!g || !dm) return;
+    ReceiveRowWrites(dm->Pages.regPochvyGrid, dm->Pages.frmRegPochvy);
+    // The code and number columns are narrow: their captions read upwards.
+    for (int c = 0; c < g->GetColCount(); ++c) {
+        const grid::TTavField& f = g->Column(c)->Field;
+        const QString name = f.Field ? f.Field->fieldName() : QString();
+        const bool code = name == QLatin1String("Code") || name.endsWith(QLatin1String("ID")) ||
+                          name == QLatin1String("PercentG") || name == QLatin1String("HeightG") ||
+                          name == QLatin1String("PercentGl") || name == QLatin1String("ZI") || name == QLatin1String("ZO");
+        if (grid::TTavHeaderColumn* cell = g->GetHeaderCell(c, 0); cell && code) {
+            cell->Vertical = true;
+            cell->HorzAlignment = 0;
+        }
+    }
+}
+
+void TfrmRegPochvy::cbDescriptionClick() {
+    grid::TTavDBGrid* g = Grid();
+    if (!g) return;
+    // No, Code and Description stay in view while the signs scroll by.
+    const int fixed = cbDescription->isChecked() ? 3 : 1;
+    if (g->Col() < fixed) g->SetCol(fixed);
+    g->FixedCols = fixed;
+    g->viewport()->update();
+    g->setFocus();
+}
+
+void TfrmRegPochvy::tbZIClick() {
+    QStringList terms;
+    for (int type : kLimingSoilTypes) terms << QStringLiteral(" PochvaID = %1 ").arg(type);
+    ApplyListFilter(terms.join(QStringLiteral(" OR ")), {});
+    ApplyRules();
+}
+
+void TfrmRegPochvy::tbZOClick() {
+    QStringList terms;
+    for (int i = 1; i <= 6; ++i)
+        for (int sign : {98, 99}) terms << QStringLiteral("PriznID%1 = %2").arg(i).arg(sign);
+    ApplyListFilter(terms.join(QStringLiteral(" OR ")), {});
+    ApplyRules();
+}
+
+ExcelSheetLayout TfrmRegPochvy::SheetLayout() const {
+    return {.freezeRow = 3, .freezeColumn = 3, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 1000,
+            .repeatRows = QStringLiteral("$2:$2"), .repeatColumns = QStringLiteral("$A:$B")};
 }
 
 TfrmRegPochvy::~TfrmRegPochvy() {
@@ -63,21 +137,6 @@ TfrmRegPochvy::~TfrmRegPochvy() {
 void TfrmRegPochvy::AddFacts(PageFacts& facts) const {
     const db::DataSet* ds = PageDataSet();
     facts.filterSwitchOn = ds && ds->isFiltered();
-}
-
-void TfrmRegPochvy::ShowCostRows(QToolButton* button, const QString& column) {
-    db::DataSet* ds = PageDataSet();
-    if (!ds || !ds->isActive()) return;
-    (button == tbZI ? tbZO : tbZI)->setChecked(false);
-    ds->setFiltered(false);
-    if (button->isChecked()) {
-        // The column is one of two fixed names, never typed by the user.
-        ds->setFilter(column + QStringLiteral(" > 0"));
-        ds->setFiltered(true);
-    } else {
-        ds->setFilter(QString());
-    }
-    ApplyRules();
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 #include "AgroListPage.h"
 
+class QCheckBox;
+
 namespace velm {
 
 // The regional soil varieties that the soil rows of the land users point to. A variety in use
@@ -14,14 +16,21 @@ public:
     QToolButton* tbAdd;
     QToolButton* tbZI;  // only the soils that need liming
     QToolButton* tbZO;  // only the drained soils
+    QCheckBox* cbDescription;  // "Закрепить описание"
 
     void tbAddClick();
-    // Shows only the rows whose cost column is above zero, or all rows again.
-    void ShowCostRows(QToolButton* button, const QString& column);
+    // Filters the soils whose type needs liming, or the drained ones (a sign 98 or 99);
+    // the filter button shows every row again.
+    void tbZIClick();
+    void tbZOClick();
+    // Keeps the number, code and description in view while ticked.
+    void cbDescriptionClick();
 
 protected:
+    void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
     void DeleteCurrent() override;
+    ExcelSheetLayout SheetLayout() const override;
 };
 
 extern TfrmRegPochvy* frmRegPochvy;

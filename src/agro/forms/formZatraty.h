@@ -17,6 +17,7 @@ public:
     void tbAddClick();
 
 protected:
+    void GridBuilt() override;
     void DeleteCurrent() override;
 };
 

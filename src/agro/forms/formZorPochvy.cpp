@@ -28,16 +28,23 @@ TfrmZorPochvy* frmZorPochvy = nullptr;
 namespace {
 
 std::vector<PageColumn> SoilRowColumns() {
-    std::vector<PageColumn> c = {{.field = "No", .align = kAlignCentre, .access = ReadOnly},
-                                 {.field = "Code", .width = 10, .access = ReadOnly},
-                                 {.field = "Description", .width = 40, .access = ReadOnly},
-                                 {.field = "KLADR", .width = 14, .access = ReadOnly},
-                                 {.field = "PercentGl", .access = ReadOnly},
-                                 {.field = "Area"},
-                                 {.field = "ZorsName", .width = 25, .access = ReadOnly},
-                                 {.field = "AgroZoneNo"},
-                                 {.field = "ZatratyName", .width = 16, .access = ReadOnly},
-                                 {.field = "ZOR"},
+    // The soil variety, the land user, the sub-zone and the cost set are picked by name; the
+    // name picked writes its code into the row.
+    std::vector<PageColumn> c = {
+        {.field = "No", .align = kAlignCentre, .access = ReadOnly},
+        {.field = "Code", .width = 10, .access = Editable, .pickKey = "RegPochvaID",
+         .pickSql = "SELECT ID, Code FROM RegPochvy ORDER BY Code"},
+        {.field = "Description", .width = 40, .access = Editable, .pickKey = "RegPochvaID",
+         .pickSql = "SELECT ID, Description FROM RegPochvy ORDER BY Description"},
+        {.field = "KLADR", .width = 14, .access = ReadOnly},
+        {.field = "KLADRAddress", .width = 30, .access = ReadOnly},
+        {.field = "PercentGl", .access = ReadOnly},
+        {.field = "Area"},
+        {.field = "ZorsName", .width = 25, .access = Editable, .pickKey = "ZorID", .pickList = true},
+        {.field = "AgroZoneNo", .pickSql = "SELECT [No], [No] FROM AgroZones ORDER BY [No]"},
+        {.field = "ZatratyName", .width = 16, .access = Editable, .pickKey = "ZatratyID",
+         .pickSql = "SELECT ID, Name FROM Zatraty ORDER BY Name"},
+        {.field = "ZOR"},
                                  {.field = "CalcPrigodn", .access = ReadOnly},
                                  {.field = "Cost", .access = ReadOnly},
                                  {.field = "SCCost", .access = ReadOnly}};
@@ -71,6 +78,7 @@ const PageRow kZorPochvyRow{
               {PageTool::Find, "Поиск и замена"},
               {PageTool::Filter},
               {PageTool::Modify, "Групповая модификация записей"},
+              {PageTool::GridView, "Управление отображением столбцов в таблице"},
               {PageTool::LoadExcel, "Загрузить почвенные разновидности из Excel"},
               {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
     .importKind = 3,
@@ -119,7 +127,27 @@ TfrmZorPochvy::~TfrmZorPochvy() {
     if (frmZorPochvy == this) frmZorPochvy = nullptr;
 }
 
-void TfrmZorPochvy::GridBuilt() { DBZorPochvy = Grid(); }
+void TfrmZorPochvy::GridBuilt() {
+    DBZorPochvy = Grid();
+    if (!DBZorPochvy || !dm) return;
+    ReceiveRowWrites(dm->Pages.zorPochvyGrid, dm->Pages.frmZorPochvy);
+    // The land users offered are those of the row's address (of the picked address for a row
+    // without one); the pattern is bound, never pasted into the statement.
+    DBZorPochvy->OnGetPickListSQL = [this](grid::TTavDBGrid* g) {
+        grid::TTavDataColumn* column = g->GetCurrentColumn();
+        db::DataSet* ds = PageDataSet();
+        if (!column || !column->Field.Field || column->Field.Field->fieldName() != QLatin1String("ZorsName") || !ds)
+            return;
+        column->PickList->clear();
+        QString pattern = KladrLikePattern(ds->field(QStringLiteral("KLADR")).asString());
+        if (pattern.isEmpty()) pattern = KladrLikePattern(AddressCode());
+        if (pattern.isEmpty()) pattern = QStringLiteral("%");
+        db::Statement st =
+            dm->ADOConnection.prepare(QStringLiteral("SELECT ID, Name FROM Zors WHERE KLADR LIKE ?1 ORDER BY Name"));
+        st.bind(1, pattern);
+        while (st.step()) column->PickList->add(st.text(1), int(st.int64(0)));
+    };
+}
 
 qint64 TfrmZorPochvy::ChosenZorId() const {
     return cbZors->currentIndex() < 0 ? 0 : cbZors->currentData().toLongLong();
@@ -198,7 +226,7 @@ void TfrmZorPochvy::ShowPreset(const PageAction& action) {
     const QStringList input = {QStringLiteral("PercentGl"), QStringLiteral("ZOR")};
     const QStringList result = {QStringLiteral("CalcPrigodn"), QStringLiteral("Cost"), QStringLiteral("SCCost")};
     for (const QString& f : resultMode_ ? input : result) hidden << p + f;
-    hidden << p + QStringLiteral("KLADR");
+    hidden << p + QStringLiteral("KLADR") << p + QStringLiteral("KLADRAddress");
     for (int i = 1; i <= 14; ++i) hidden << p + QStringLiteral("VP%1").arg(i);
     for (int i = 1; i <= 20; ++i) hidden << p + QStringLiteral("VY%1").arg(i);
     HideListedColumns(Grid(), hidden);
@@ -245,10 +273,10 @@ void TfrmZorPochvy::tbAddClick() {
     Reload();
     PageDataSet()->locate(QStringList{QStringLiteral("RegPochvaID"), QStringLiteral("AgroZoneNo")},
                           QVariantList{soil, zone});
-    // The soil and the sub-zone of the new row are the first free pair; the user goes on with
-    // its area.
+    // The new row holds the first free pair until the user picks its soil variety, sub-zone,
+    // area and cost set, starting with the soil.
     for (int col = 0; DBZorPochvy && col < DBZorPochvy->GetColCount(); ++col)
-        if (ColumnComponentName(DBZorPochvy->Column(col)) == QLatin1String("adsZorPochvyArea")) DBZorPochvy->SetCol(col);
+        if (ColumnComponentName(DBZorPochvy->Column(col)) == QLatin1String("adsZorPochvyCode")) DBZorPochvy->SetCol(col);
     if (tbEdit) {
         tbEdit->setChecked(true);
         tbEditClick();

@@ -45,7 +45,8 @@ TfrmProgressCalcUPKS::TfrmProgressCalcUPKS(QWidget* parent)
     btCancel->setObjectName(QStringLiteral("btCancel"));
     grid->addWidget(btCancel, 6, 0, 1, 2, Qt::AlignHCenter);
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
+    // A quarter second: the first figures are up well within half a second of the start.
+    Timer1->setInterval(250);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
     if (parent) move(parent->frameGeometry().center() - rect().center());
@@ -60,7 +61,22 @@ void TfrmProgressCalcUPKS::showEvent(QShowEvent* e) {
 
 void TfrmProgressCalcUPKS::Timer1Timer() {
     if (!dm || !dm->Connected() || !worker_) return;
-    const int rows = worker_->specificValueRun().rowCount();
+    const int stage = worker_->stage();
+    if (stage == SpecificValueWork::Reading) {
+        pbPochva->setRange(0, 0);  // running, the size not yet known
+        lbPochva->setText(QStringLiteral("чтение исходных данных..."));
+        return;
+    }
+    if (stage != SpecificValueWork::Computing) {
+        pbPochva->setRange(0, 0);
+        lbPochva->setText(QStringLiteral("запись результатов..."));
+        return;
+    }
+    const SpecificValueRun& run = worker_->specificValueRun();
+    // A district run values the rows of all its land users together.
+    if (const int users = int(run.landUsers().size()); users > 1)
+        lbZor->setText(Counter(users, users));
+    const int rows = run.rowCount();
     const int row = std::min(worker_->rowsBefore.load() + CalcUPKSZProgress.load(), rows);
     pbPochva->setRange(0, rows);
     pbPochva->setValue(row);

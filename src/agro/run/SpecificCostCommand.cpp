@@ -3,8 +3,10 @@
 #include "CalcUPKSZWorker.h"
 #include "ProgressCalcUPKS.h"
 
-#include <QApplication>
-#include <QCursor>
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+
+#include <QDateTime>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -13,35 +15,31 @@ namespace velm::agro {
 SpecificValueOutcome CalcSpecificCostWithProgress(const SpecificValueRequest& request,
                                                   const SpecificCostCaptions& captions, QWidget* parent,
                                                   int* dialogResult, SolverLibrary* library) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    return CalcSpecificCost(request, [&](SpecificValueRun& run) {
-        TThreadCalcUPKSZ worker(run, 0, library);
+    if (!dm || !dm->Connected()) return {};
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const QDateTime start = CurrentOperation.Start;
+    // The dialog is up before anything is read: reading and writing a region's rows take
+    // seconds, during which the window stays responsive and "Отмена" is heard.
+    SpecificValueWork work;
+    {
+        TThreadCalcUPKSZ worker(work, request, dm->ADOConnection, 0, library);
         TfrmProgressCalcUPKS dialog(parent);
         dialog.setWorker(&worker);
         worker.setReceiver(&dialog);
         dialog.lbDistrict->setText(captions.district);
         dialog.pbDistrict->setRange(0, 1);
         dialog.pbDistrict->setValue(0);
-        const int users = int(run.landUsers().size());
-        // A district run values the rows of all its land users together.
-        dialog.lbZor->setText(users > 1 ? QStringLiteral("%1 (Всего %1)").arg(users) : captions.landUser);
+        dialog.lbZor->setText(captions.landUser);
         dialog.pbZor->setRange(0, 1);
         dialog.pbZor->setValue(0);
-        const int rows = run.rowCount();
         CalcUPKSZProgress.store(1);
-        dialog.pbPochva->setRange(0, rows);
-        dialog.pbPochva->setValue(1);
-        dialog.lbPochva->setText(QStringLiteral("1 (Всего %1)").arg(rows));
+        dialog.Timer1Timer();
         worker.start();
-        QApplication::setOverrideCursor(Qt::ArrowCursor);  // the dialog takes input
         const int result = dialog.exec();
-        QApplication::restoreOverrideCursor();
         worker.wait();
         if (dialogResult) *dialogResult = result;
-    });
+    }
+    return ReportSpecificValue(work, start);
 }
 
 }  // namespace velm::agro

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -260,25 +261,49 @@ int SpecificValueRun::write(db::Connection& c) const {
     return written;
 }
 
-SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeStep& compute) {
+void RunSpecificValue(db::Connection& c, const SpecificValueRequest& request, const ComputeStep& compute,
+                      SpecificValueWork& work, const std::atomic<bool>* cancel) {
+    struct Ended {
+        SpecificValueWork& w;
+        ~Ended() { w.stage.store(SpecificValueWork::Ended); }
+    } ended{work};
+    try {
+        work.run = SpecificValueRun::Prepare(c, request);
+    } catch (const std::exception&) {
+        work.dbError = std::current_exception();
+        return;
+    }
+    work.read = true;
+    if (!work.run.refusal().isEmpty() || work.run.rowCount() == 0) return;
+    work.stage.store(SpecificValueWork::Computing);
+    // Cancelled while the inputs were read: the run values no row (and writes none).
+    if (!(cancel && cancel->load())) compute(work.run);
+    if (!work.run.error().isEmpty()) return;
+    work.stage.store(SpecificValueWork::Writing);
+    try {
+        work.rowsWritten = work.run.write(c);
+    } catch (const std::exception&) {
+        work.dbError = std::current_exception();
+    }
+}
+
+SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QDateTime& start) {
     SpecificValueOutcome outcome;
-    if (!dm || !dm->Connected()) return outcome;
-    db::Connection& c = dm->ADOConnection;
-    CurrentOperation.Begin(QDateTime::currentDateTime());
-    const QDateTime start = CurrentOperation.Start;
     auto record = [&] {
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcSpecificCost"), 1, start);
     };
-
-    SpecificValueRun run;
-    try {
-        run = SpecificValueRun::Prepare(c, request);
-    } catch (const std::exception& e) {
+    auto failedInDatabase = [&] {
         outcome.status = SpecificValueOutcome::Failed;
-        dm->ShowDbError(e);
+        try {
+            std::rethrow_exception(work.dbError);
+        } catch (const std::exception& e) {
+            dm->ShowDbError(e);
+        }
         record();
         return outcome;
-    }
+    };
+    if (!work.read) return failedInDatabase();
+    const SpecificValueRun& run = work.run;
     outcome.protocol = run.protocol();
     if (!run.refusal().isEmpty()) {
         outcome.status = SpecificValueOutcome::Refused;
@@ -288,7 +313,6 @@ SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const
     }
     if (run.rowCount() == 0) return outcome;  // no soil rows: nothing happens, nothing recorded
 
-    compute(run);
     outcome.solverReport = run.refusalReport();
     if (!run.error().isEmpty()) {
         outcome.status = SpecificValueOutcome::Failed;
@@ -296,14 +320,8 @@ SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const
         record();
         return outcome;
     }
-    try {
-        outcome.rowsWritten = run.write(c);
-    } catch (const std::exception& e) {
-        outcome.status = SpecificValueOutcome::Failed;
-        dm->ShowDbError(e);
-        record();
-        return outcome;
-    }
+    if (work.dbError) return failedInDatabase();
+    outcome.rowsWritten = work.rowsWritten;
     if (const QString unusable = run.noUsableValueReport(); !unusable.isEmpty())
         outcome.protocol += (outcome.protocol.isEmpty() ? QString() : QStringLiteral("\r\n")) + unusable;
     outcome.status = run.cancelled() ? SpecificValueOutcome::Cancelled : SpecificValueOutcome::Done;
@@ -311,6 +329,15 @@ SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const
     if (outcome.rowsWritten > 0) SoilCostsCalculated = true;
     if (!outcome.solverReport.isEmpty()) AppMessageBox(outcome.solverReport, MB_INFO);
     return outcome;
+}
+
+SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeStep& compute) {
+    if (!dm || !dm->Connected()) return {};
+    CurrentOperation.Begin(QDateTime::currentDateTime());
+    const QDateTime start = CurrentOperation.Start;
+    SpecificValueWork work;
+    RunSpecificValue(dm->ADOConnection, request, compute, work);
+    return ReportSpecificValue(work, start);
 }
 
 SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeOptions& options) {

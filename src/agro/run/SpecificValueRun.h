@@ -8,9 +8,11 @@
 #include "agro/rotation/LandUse.h"
 #include "platform/db/Connection.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -128,6 +130,28 @@ struct SpecificValueOutcome {
 // Runs the computation of a prepared run; the interface replaces it by a worker with its
 // progress dialog. The default computes on the calling thread with the given options.
 using ComputeStep = std::function<void(SpecificValueRun&)>;
+
+// What the steps of a calculation left for the interface to report (RunSpecificValue).
+struct SpecificValueWork {
+    enum Stage { Reading, Computing, Writing, Ended };
+    // Where the steps are; a progress display on another thread reads `run` only after Reading.
+    std::atomic<int> stage{Reading};
+    SpecificValueRun run;
+    bool read = false;            // the inputs were read (the run may still be refused)
+    std::exception_ptr dbError;   // reading or writing failed with it: nothing was written
+    int rowsWritten = 0;
+};
+
+// Reads the inputs, computes through `compute` and writes on `c`, stopping at a refusal or an
+// error. Shows nothing and changes no state of the data module, so that a worker may run it with
+// a connection of its own; a `cancel` set while the inputs are read leaves every row unvalued.
+void RunSpecificValue(db::Connection& c, const SpecificValueRequest& request, const ComputeStep& compute,
+                      SpecificValueWork& work, const std::atomic<bool>* cancel = nullptr);
+
+// On the interface thread, after the steps: reports a refusal or an error with an error box and
+// the solver's refusals with one information box; records the operation "tbCalcSpecificCost"
+// (begun at `start`) once the inputs were read; sets `SoilCostsCalculated` when values were written.
+SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QDateTime& start);
 
 // The whole calculation on the open project (`dm`): prepare, compute, write; reports a refusal
 // or an error with an error box and the solver's refusals with one information box; records the

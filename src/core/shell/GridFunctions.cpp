@@ -36,7 +36,9 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
         }
     } catch (...) {
         // A refused or failed post keeps the record in edit (a refusing validator has told the
-        // user); the caller keeps its edit button down.
+        // user); the caller keeps its edit button down, and the grid stays editable so that the
+        // user can correct what was refused.
+        grid->SetOptions(grid->Options() | editing);
         return false;
     }
     if (CurrentOperation.Count >= 1)

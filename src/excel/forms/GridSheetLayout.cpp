@@ -161,6 +161,15 @@ std::unique_ptr<ExportRowSource> copiedRows(TTavDBGrid& g, const std::vector<int
     return std::make_unique<MemoryRowSource>(std::move(rows));
 }
 
+// Whether a column of a bound grid shows values the page keeps beside the dataset (the figure
+// columns of the agricultural pages): a read of the dataset alone cannot give them.
+bool hasPageArrays(const TTavDBGrid& g, const std::vector<int>& cols) {
+    for (int c : cols)
+        if (const auto* dc = g.Column(c); dc && !dc->Field.Field && dc->Field.DataKind != TTavField::NoData)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<ExportRowSource> RowSourceOfGrid(TTavDBGrid& g) {
@@ -168,7 +177,7 @@ std::unique_ptr<ExportRowSource> RowSourceOfGrid(TTavDBGrid& g) {
     auto* bound = dynamic_cast<grid::DbGridDataSet*>(g.GetDataSource());
     db::DataSet* ds = bound ? bound->dataSet() : nullptr;
     if (!ds || !ds->connection() || ds->connection()->path().isEmpty()
-        || ds->connection()->path() == QLatin1String(":memory:"))
+        || ds->connection()->path() == QLatin1String(":memory:") || hasPageArrays(g, cols))
         return copiedRows(g, cols);
     std::vector<DataSetRowSource::Column> columns;
     for (int c : cols) {

@@ -11,8 +11,14 @@
 #include "agro/forms/formZors.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTest>
 #include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
@@ -60,6 +66,42 @@ protected:
         if (!b || !b->isVisible() || !b->isEnabled()) return false;
         b->click();
         return true;
+    }
+    // Types into a cell of a grid in edit mode as the user does, and moves on to the next cell.
+    static void typeInto(velm::grid::TTavDBGrid* g, int col, const QString& text) {
+        ASSERT_GE(col, 0);
+        g->setFocus();
+        g->MoveColRow(col, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode()) << "column " << col;
+        g->Editor->selectAll();
+        // Key by key with the typed character as the event's text (Cyrillic included).
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(g->Editor, &press);
+            QCoreApplication::sendEvent(g->Editor, &release);
+        }
+        QTest::keyClick(g->Editor, Qt::Key_Right);
+    }
+    // Picks a name from the pick list of a cell as the user does: Alt+Down drops the list, the
+    // arrows go to the name, Return takes it.
+    static void pickFrom(velm::grid::TTavDBGrid* g, int col, const QString& name) {
+        ASSERT_GE(col, 0);
+        g->setFocus();
+        g->MoveColRow(col, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode()) << "column " << col;
+        QTest::keyClick(g->Editor, Qt::Key_Down, Qt::AltModifier);
+        QListWidget* list = g->Editor->PickList();
+        ASSERT_TRUE(list && list->isVisible()) << "column " << col;
+        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        const int target = list->row(found.first());
+        if (list->currentRow() < 0) QTest::keyClick(list, Qt::Key_Down);
+        while (list->currentRow() < target) QTest::keyClick(list, Qt::Key_Down);
+        while (list->currentRow() > target) QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
     }
     int count(const QString& sql) { return p.db().scalar(sql).toInt(); }
     // Rows of a land user that a run wrote (the marks of markRows() gone).

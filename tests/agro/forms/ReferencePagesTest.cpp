@@ -81,6 +81,51 @@ TEST_F(ReferencePagesTest, ASubZoneComesWithItsPricesAndGoesOnlyWhenUnused) {
     }
 }
 
+TEST_F(ReferencePagesTest, SubZoneFiguresTypedAreKeptAndAnIncompleteStructureIsNamed) {
+    showAction("aAgroZone");
+    ASSERT_TRUE(click(frmAgroZone->tbAddZone));  // a new sub-zone: its structure is empty
+    const int added = count("SELECT MAX(No) FROM AgroZones");
+    db::DataSet& ds = *dm->adtAgroZones;
+    frmAgroZone->EndEditMode();
+    window->ApplicationEventsIdle();
+
+    // The upper grid's own buttons are above it, the structure's beside its heading.
+    EXPECT_EQ(frmAgroZone->tbEditCrops->parentWidget(), frmAgroZone->Panel3);
+    EXPECT_EQ(frmAgroZone->tbExportExcel2->parentWidget(), frmAgroZone->Panel3);
+    EXPECT_EQ(frmAgroZone->DBCrops->parentWidget(), frmAgroZone->Panel3);
+    EXPECT_GT(frmAgroZone->Panel3->mapTo(frmAgroZone, QPoint()).y(),
+              frmAgroZone->DBAgroZones->mapTo(frmAgroZone, QPoint()).y() + frmAgroZone->DBAgroZones->height() - 1);
+
+    ASSERT_TRUE(ds.locate(QStringLiteral("No"), added));
+    QToolButton* editZones = frmAgroZone->findChild<QToolButton*>(QStringLiteral("tbEditAgroZone"));
+    ASSERT_TRUE(click(editZones));
+    shown.clear();
+    typeInto(frmAgroZone->DBAgroZones, 1, QStringLiteral("61.5"));  // the potential
+    typeInto(frmAgroZone->DBAgroZones, 2, QStringLiteral("0.05"));  // humus from 1 t of manure
+    editZones->click();
+    EXPECT_FALSE(editZones->isChecked());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 61.5);
+    EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT G1T FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 0.05);
+
+    // A structure that does not make 100 is refused with the grid and the sub-zone named; the
+    // figures above stay as stored, and the shares stay typed until corrected.
+    ASSERT_TRUE(ds.locate(QStringLiteral("No"), added));
+    ASSERT_TRUE(click(frmAgroZone->tbEditCrops));
+    typeInto(frmAgroZone->DBCrops, 1, QStringLiteral("40"));
+    frmAgroZone->tbEditCrops->click();
+    EXPECT_TRUE(frmAgroZone->tbEditCrops->isChecked()) << "the refused structure stays in edit";
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), QStringLiteral("Севооборот не полный. Сумма процентов не равна 100.\n"
+                                           "Таблица \"Базовая структура посевов\", агроподзона № %1: сумма 40.")
+                                .arg(added));
+    typeInto(frmAgroZone->DBCrops, 2, QStringLiteral("60"));
+    frmAgroZone->tbEditCrops->click();
+    EXPECT_FALSE(frmAgroZone->tbEditCrops->isChecked());
+    EXPECT_EQ(count(QStringLiteral("SELECT VP1 + VP2 FROM AgroZones WHERE No = %1").arg(added)), 100);
+    EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 61.5);
+}
+
 TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
     struct Case {
         const char* action;

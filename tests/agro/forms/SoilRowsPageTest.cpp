@@ -121,6 +121,7 @@ TEST_F(SoilRowsPageTest, AddingNeedsALandUserAndDeletingAsksFirst) {
     db::DataSet& ds = *dm->adsZorPochvy;
     ds.edit();
     ds.field(QStringLiteral("Area")).setValue(12.5);
+    ds.field(QStringLiteral("ZatratyID")).setValue(rowA.zatratyId);  // a row is valued with its cost set
     ds.post();
     EXPECT_EQ(p.db().scalar(QStringLiteral("SELECT Area FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND "
                                            "AgroZoneNo = 2"), {zarya, rowA.regPochvaId}).toDouble(), 12.5)
@@ -133,6 +134,62 @@ TEST_F(SoilRowsPageTest, AddingNeedsALandUserAndDeletingAsksFirst) {
     answers = {ID_YES};
     ASSERT_TRUE(click(page->tbDelete));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 1);
+}
+
+// The column of a field in the page's grid (-1 without one).
+int columnOf(grid::TTavDBGrid* g, const char* field) {
+    for (int c = 0; c < g->GetColCount(); ++c)
+        if (ColumnComponentName(g->Column(c)) == QStringLiteral("adsZorPochvy") + QLatin1String(field)) return c;
+    return -1;
+}
+
+TEST_F(SoilRowsPageTest, ANewRowGetsItsSoilSubZoneAndCostSetPickedByName) {
+    p.db().exec(QStringLiteral("UPDATE Zatraty SET Name = 'Затраты ' || ID"));
+    const QString costSet = QStringLiteral("Затраты %1").arg(rowB.zatratyId);
+    open("aZorPochvy", QStringLiteral("СПК Заря"));
+    grid::TTavDBGrid* g = page->DBZorPochvy;
+    struct Column {
+        const char* field;
+        bool readOnly, pickList;
+    };
+    const Column columns[] = {{"Code", false, true},         {"Description", false, true}, {"KLADR", true, false},
+                              {"KLADRAddress", true, false}, {"PercentGl", true, false},   {"Area", false, false},
+                              {"ZorsName", false, true},     {"AgroZoneNo", false, true},  {"ZatratyName", false, true},
+                              {"ZOR", false, false},         {"SCCost", true, false},      {"VY20", true, false}};
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.field);
+        const int col = columnOf(g, c.field);
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(g->Column(col)->Field.ReadOnly, c.readOnly);
+        EXPECT_EQ(g->Column(col)->PickList != nullptr, c.pickList);
+    }
+
+    ASSERT_TRUE(click(page->tbAdd));
+    ASSERT_TRUE(page->InEditMode());
+    EXPECT_EQ(g->Col(), columnOf(g, "Code")) << "the user starts with the soil variety";
+    pickFrom(g, columnOf(g, "Code"), QStringLiteral("П-2"));
+    pickFrom(g, columnOf(g, "AgroZoneNo"), QStringLiteral("2"));
+    typeInto(g, columnOf(g, "Area"), QStringLiteral("7.5"));
+    shown.clear();
+    page->tbEdit->click();  // leaving edit mode stores the row, but it has no cost set yet
+    ASSERT_EQ(shown, QStringList{QStringLiteral("Укажите затраты на возделывание!!!")});
+    EXPECT_TRUE(page->tbEdit->isChecked());
+    EXPECT_EQ(g->Col(), columnOf(g, "ZatratyName")) << "the grid waits at the cost set";
+
+    pickFrom(g, columnOf(g, "ZatratyName"), costSet);
+    page->tbEdit->click();
+    QCoreApplication::sendPostedEvents();  // the page re-reads the row the data module wrote
+    EXPECT_FALSE(page->tbEdit->isChecked());
+    EXPECT_FALSE(dm->adsZorPochvy->isEditing());
+    WndMain->ApplicationEventsIdle();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1 AND RegPochvaID = %2 AND AgroZoneNo = 2 "
+                                   "AND Area = 7.5 AND ZatratyID = %3")
+                        .arg(zarya)
+                        .arg(rowB.regPochvaId)
+                        .arg(rowB.zatratyId)),
+              1)
+        << "the names picked wrote their codes";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 2);
 }
 
 TEST_F(SoilRowsPageTest, TheUserRoleReadsButNeitherRunsNorChanges) {

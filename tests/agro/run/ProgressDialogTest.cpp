@@ -8,6 +8,7 @@
 #include "core/ChangeHistory.h"
 #include "platform/AppEvents.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velm::agro;
 
@@ -111,6 +114,61 @@ TEST(ProgressDialog, TheCommandRunsTheWorkerAndWritesWhenItEnds) {
     EXPECT_EQ(outcome.status, SpecificValueOutcome::Done);
     EXPECT_EQ(outcome.rowsWritten, 3);
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost > 0").toInt(), 3);
+    EXPECT_EQ(project.logCount(), 1);
+}
+
+// The stand-in solver of a whole run waits until the test has pressed "Отмена".
+std::atomic<bool> cancelPressed{false};
+int WaitForCancelPress(double* a, double* b, const int* c, const int* d, const double* e, const double* f,
+                       const double* g, const double* h, const double* i, const int* j, double* k, int l, int m, int n,
+                       int o, int p, int q, int r, const char* s, double t) {
+    while (!cancelPressed.load()) QThread::msleep(2);
+    return Solver().entry()(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t);
+}
+
+// The whole run (reading, valuing, writing) is the worker's: the dialog is up and answers from
+// the start, its counter names the rows, and "Отмена" pressed in it stops the run after the rows
+// under way, whose values are written with those of no other row.
+TEST(ProgressDialog, TheCommandsDialogIsUpFromTheStartAndItsCancelStopsTheRun) {
+    RunProject project;
+    const qint64 zor = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
+    velm::CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
+    // More rows than threads: each thread holds one row when "Отмена" is pressed.
+    const int rows = 2 * std::max(QThread::idealThreadCount(), 1) + 4;
+    for (int i = 0; i < rows; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i % 40);
+    project.markRows();
+    SolverLibrary waiting(&WaitForCancelPress);
+    cancelPressed.store(false);
+    QStringList seen;
+    bool pressed = false;
+    // Polled on the interface thread while the run goes on: it is served, so the window is.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<TfrmProgressCalcUPKS*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen << dialog->lbPochva->text();
+        if (!pressed && dialog->lbPochva->text().endsWith(QStringLiteral("(Всего %1)").arg(rows))) {
+            pressed = true;
+            QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
+            cancelPressed.store(true);
+        }
+    });
+    poll.start(5);
+    int result = 0;
+    const SpecificValueOutcome outcome = CalcSpecificCostWithProgress(
+        {zor, {}}, {QStringLiteral("г. Москва"), QStringLiteral("СПК Заря")}, nullptr, &result, &waiting);
+    poll.stop();
+    cancelPressed.store(true);
+    ASSERT_TRUE(pressed) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(seen.first().isEmpty()) << "the dialog shows where the run is from its first moment";
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Cancelled);
+    // Each thread finishes the row it holds; no thread starts another.
+    EXPECT_GE(outcome.rowsWritten, 1);
+    EXPECT_LE(outcome.rowsWritten, rows / 2);
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost > 0").toInt(), outcome.rowsWritten);
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost = -7").toInt(), rows - outcome.rowsWritten)
+        << "the rows the run did not reach stay as they were";
     EXPECT_EQ(project.logCount(), 1);
 }
 

@@ -192,6 +192,7 @@ TEST_F(GridShellTest, FieldErrorThroughTheGridTargetSelectsTheColumnAndKeepsTheE
     EXPECT_FALSE(ToggleGridEdit(g.get(), false)) << "a refused post fails the leave";
     EXPECT_EQ(g->Col(), 2) << "the grid is on the column of the field";
     EXPECT_EQ(ds->state(), grid::DataSetState::Edit) << "the record stays in edit";
+    EXPECT_TRUE(g->Options() & grid::goEditing) << "and the grid editable, to correct it";
     EXPECT_EQ(ds->recNo(), 2);
     ASSERT_EQ(project.shown.size(), 1u);
     EXPECT_EQ(project.shown[0], message);

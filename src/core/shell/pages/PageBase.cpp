@@ -216,6 +216,7 @@ bool TPageBase::LeaveEdit() {
     if (left || IsAdmin) return left;
     // Another user's edit is dropped, never kept for a later post.
     if (db::DataSet* ds = PageDataSet(); ds && ds->isEditing()) ds->cancel();
+    ToggleGridEdit(Grid(), false);
     return true;
 }
 
@@ -225,6 +226,7 @@ void TPageBase::EndEditMode() {
     if (LeaveEdit()) return;
     // A refused post must not keep the page in edit mode for the next user.
     if (db::DataSet* ds = PageDataSet(); ds && ds->isEditing()) ds->cancel();
+    ToggleGridEdit(Grid(), false);
 }
 
 void TPageBase::tbEditClick() {
@@ -235,10 +237,18 @@ void TPageBase::tbEditClick() {
             return;
         }
         ToggleGridEdit(Grid(), true);
+        leaveRefused_ = false;
         return;
     }
     // A refused post on leaving keeps the record in edit and the button down.
-    if (!LeaveEdit()) tbEdit->setChecked(true);
+    leaveRefused_ = !LeaveEdit();
+    if (leaveRefused_) tbEdit->setChecked(true);
+}
+
+void TPageBase::FinishRefusedLeave() {
+    if (!leaveRefused_ || !tbEdit || !tbEdit->isChecked()) return;
+    tbEdit->setChecked(false);
+    tbEditClick();
 }
 
 // ---- rules ---------------------------------------------------------------------------------

@@ -130,6 +130,9 @@ protected:
     // Whether Ctrl+Delete may delete the grid's record by itself on a page without a delete
     // button; false where a record of the list is more than its row.
     virtual bool GridKeyDeletes() const { return true; }
+    // Leaves edit mode when the user's last try to leave it failed only because the row was
+    // still being written by the data module (a page calls it once the row was stored).
+    void FinishRefusedLeave();
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -149,6 +152,7 @@ private:
     QHBoxLayout* body_ = nullptr;
     bool postsGuarded_ = false;
     bool endingEdit_ = false;
+    bool leaveRefused_ = false;
 };
 
 // Whether the rules name controls that the page or the window lacks: the names missing, for

@@ -26,6 +26,11 @@ void BindPageColumn(grid::TTavDBGrid* g, grid::GridDataSet& view, int c, const P
     if (pc.access != FieldAccess) f.SetReadOnly(pc.access == ReadOnly);
     if (pc.caption) f.SetCaption(QString::fromUtf8(pc.caption));
     if (pc.editButton) column->ButtonStyle = 1;
+    if (pc.pickSql || pc.pickList) {
+        column->PickList = std::make_unique<grid::TPickList>();
+        column->PickListSQL = pc.pickSql ? QString::fromUtf8(pc.pickSql) : QString();
+        column->KeyFieldName = pc.pickKey ? QLatin1String(pc.pickKey) : QString();
+    }
     g->SetColWidth(c, g->ZeroWidth() * (pc.width > 0 ? pc.width : f.DisplayWidth));
 }
 

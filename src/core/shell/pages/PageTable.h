@@ -53,6 +53,13 @@ struct PageColumn {
     ColumnAccess access = FieldAccess;
     bool editButton = false;       // an ellipsis button in the cell (the grid's OnEditButtonClick)
     const char* caption = nullptr; // the caption of a column without a field
+    // A pick list of names: pickSql selects the ID and the text of each item ("SELECT ID, Name
+    // FROM ..."); the item picked writes its text into the column and its ID into pickKey (a
+    // list without pickKey writes the text alone). A list whose items depend on the row is
+    // filled by the page before it drops down, with pickSql left null and pickList set.
+    const char* pickKey = nullptr;
+    const char* pickSql = nullptr;
+    bool pickList = false;
 };
 
 // The grid of a page or dialog.

@@ -5,8 +5,9 @@
 //     nested grouped query the program ran before (the value chain rounded at each step in
 //     SQL) shown beside them; the figures of one scan are checked against that query's for
 //     every minimum-cost rule;
-//  2. the rewrite of the district caps (clear, then one key-range UPDATE per district, in one
-//     transaction) against the clear and one set-based UPDATE in one transaction.
+//  2. the rewrite of the district caps (the program's key-range UPDATE of the plots that hold or
+//     take a cap, in one transaction) against the same plots written by one plain UPDATE that
+//     finds each district's mean by its code, in one transaction; the runs interleaved.
 // Usage: bench_statistics [--plots N] [--runs R]
 #include "NestedQuery.h"
 #include "PeakMemory.h"
@@ -228,20 +229,34 @@ int main(int argc, char** argv) {
     for (int d = 1; d <= kDistricts; ++d) caps.push_back({districtCode(d).left(11), 10.0 + d});
     c.exec("CREATE TEMP TABLE Caps (Code TEXT PRIMARY KEY, Mean REAL)");
     for (const DistrictCap& cap : caps) c.exec("INSERT INTO Caps VALUES (?1, ?2)", {cap.code, cap.mean});
+    const QString capped = "SegmentID IN (SELECT ID FROM Segments WHERE CodeCalcVRI IN ('" +
+                           CappedUseCodes().join("', '") + "'))";
+    // The program's own work written plainly: only the plots that hold a cap or take one are
+    // written, each capped plot's district mean found by its code.
+    const auto plainCaps = [&] {
+        db::Transaction t(c);
+        c.exec("UPDATE Parcels SET AvSCCost = CASE WHEN " + capped +
+               " THEN (SELECT Mean FROM Caps WHERE Code = SUBSTR(Parcels.KLADR, 1, 11)) END "
+               "WHERE AvSCCost IS NOT NULL OR " + capped);
+        t.commit();
+    };
     double setMs = 1e300, capsMs = 1e300;
     for (int r = 0; r < runs; ++r) {
-        setMs = std::min(setMs, bestMs(1, [&] {
-            db::Transaction t(c);
-            c.exec("UPDATE Parcels SET AvSCCost = NULL");
-            c.exec("UPDATE Parcels SET AvSCCost = (SELECT Mean FROM Caps WHERE Code = SUBSTR(Parcels.KLADR, 1, 11)) "
-                   "WHERE SegmentID IN (SELECT ID FROM Segments WHERE CodeCalcVRI IN ('01:182'))");
-            t.commit();
-        }));
+        setMs = std::min(setMs, bestMs(1, plainCaps));
         capsMs = std::min(capsMs, bestMs(1, [&] { WriteDistrictCaps(c, caps); }));
     }
+    const auto capsWritten = [&] {
+        db::Statement st = c.prepare("SELECT COUNT(AvSCCost), TOTAL(AvSCCost) FROM Parcels");
+        st.step();
+        return std::make_pair(st.int64(0), st.value(1).toDouble());
+    };
+    const auto byProgram = capsWritten();
+    plainCaps();
+    const bool sameCaps = capsWritten() == byProgram;
     std::printf("caps rewrite, %d districts\n", kDistricts);
-    std::printf("  one set-based UPDATE:    %.0f ms\n", setMs);
+    std::printf("  one plain UPDATE of the same plots: %.0f ms\n", setMs);
     std::printf("  WriteDistrictCaps:       %.0f ms (%.2fx)\n", capsMs, capsMs / setMs);
+    std::printf("  the same caps written both ways (%lld plots): %s\n", byProgram.first, sameCaps ? "yes" : "NO");
     std::printf("peak memory %.1f MB (%.1f MB before the runs)\n", PeakMemoryKb() / 1024.0, baseKb / 1024.0);
     return 0;
 }

@@ -269,7 +269,8 @@ ScanResult ScanSubgroup(const db::Connection& c, const RegisterSettings& s, int 
     Groups groups;
     while (st.step()) {
         const PlotInputs p = readInputs(h, 2);
-        groups.setCode(sqlite3_column_text(h, 0), sqlite3_column_bytes(h, 0));
+        const auto* kladr = sqlite3_column_text(h, 0);  // before its length: it may convert the value
+        groups.setCode(kladr, sqlite3_column_bytes(h, 0));
         groups.at(qint64(slot)).add(p, chain(p));
     }
     result.groups = groups.sorted();

@@ -130,3 +130,14 @@ TEST(IsolatedXlsxRead, EveryCallCrossesThePipeWholeAndInOrder) {
     EXPECT_EQ(got.calls.size(), expected.calls.size());
     EXPECT_TRUE(got.calls == expected.calls);
 }
+
+// Without its reader program the read still ends with a message that says why.
+TEST(IsolatedXlsxRead, AMissingReaderProgramGivesAMessageNamingTheFile) {
+    TestDir dir;
+    const QString path = someFile(dir);
+    RecordingSink sink;
+    const QString message = errorOf([&] { ReadSheetIsolated(VELM_BIN_DIR "/no-such-reader", "xlsx", path, sink); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось начать чтение файла \"%1\" (").arg(path)))
+        << message.toStdString();
+    EXPECT_TRUE(sink.calls.isEmpty());
+}

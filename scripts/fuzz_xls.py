@@ -58,6 +58,16 @@ def mutate(base, rnd):
     return bytes(data)
 
 
+def inside_freexl(text):
+    """Whether the report's innermost frame of the program's own binaries is the freexl library's:
+    a fault of the library, which ends the reader only."""
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("#") and " in __interceptor_" not in line and "libsanitizer" not in line:
+            return "libfreexl" in line
+    return False
+
+
 def run_reader(reader, path, results):
     """How the reader ended on `path`, and what it wrote to its standard error."""
     sink = os.open(results, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
@@ -101,15 +111,16 @@ def main():
             if any(mark in text for mark in REPORT_MARKS):
                 kept = os.path.join(tempfile.gettempdir(), "fuzz-xls-report-%d.xls" % i)
                 shutil.copy(path, kept)
-                reports.append((kept, text.strip().splitlines()[0:3]))
+                reports.append((kept, inside_freexl(text), text.strip().splitlines()[0:3]))
             os.remove(path)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("mutants: %d (seed %d)" % (mutants, seed))
     print("reader ends: " + ", ".join("%s: %d" % kv for kv in sorted(ends.items())))
-    print("sanitizer reports: %d" % len(reports))
-    for kept, lines in reports[:20]:
-        print("  %s: %s" % (kept, " | ".join(lines)))
+    in_library = sum(1 for _, freexl, _ in reports if freexl)
+    print("sanitizer reports: %d (%d inside libfreexl, ending the reader only)" % (len(reports), in_library))
+    for kept, freexl, lines in reports[:20]:
+        print("  %s%s: %s" % (kept, " (libfreexl)" if freexl else "", " | ".join(lines)))
     return 1 if reports else 0
 
 

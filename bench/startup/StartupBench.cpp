@@ -89,18 +89,28 @@ int main(int argc, char** argv) {
         ini.write(("[General]\nKLADRPath=" + folder.path() + "\n").toUtf8());
     }
     setenv("VELM_SYSTEM_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
+    // The user's settings folder, where the program keeps its copy of the classifier.
+    QTemporaryDir userConfig;
+    setenv("XDG_CONFIG_HOME", userConfig.path().toLocal8Bit().constData(), 1);
+    const QString keptCopy = userConfig.filePath("VELM/KLADR.copy");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::vector<Run> app, baseline;
+    std::vector<Run> app, first, baseline;
     for (int i = 0; i < runs; ++i) {
+        // A first start (or one after the classifier changed) reads the file and keeps its copy;
+        // every start after it takes the kept copy.
+        QFile::remove(keptCopy);
+        first.push_back(runChild({argv[0], "--child"}));
         app.push_back(runChild({argv[0], "--child"}));
         baseline.push_back(runChild({"mdb-export", kladr.toStdString(), "KLADR"}));
     }
-    const Run a = best(app), b = best(baseline);
+    const Run a = best(app), f = best(first), b = best(baseline);
     std::printf("classifier: %s (best of %d runs)\n", qPrintable(kladr), runs);
     std::printf("%-34s %9s %10s\n", "", "time (s)", "peak (MB)");
     std::printf("%-34s %9.3f %10.1f\n", "mdb-export (baseline)", b.seconds, b.peakMb);
+    std::printf("%-34s %9.3f %10.1f\n", "first start-up (reads the file)", f.seconds, f.peakMb);
     std::printf("%-34s %9.3f %10.1f\n", "start-up to the shown main window", a.seconds, a.peakMb);
-    std::printf("ratio to the baseline: %.2fx (goal: within 3x and under 150 MB)\n", a.seconds / b.seconds);
+    std::printf("ratio to the baseline: %.2fx (goal: within 2x and under 150 MB); first start-up %.2fx\n",
+                a.seconds / b.seconds, f.seconds / b.seconds);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace velm::AppSettings {
@@ -18,6 +19,8 @@ QSettings machineSettings() {
     return QSettings(QSettings::IniFormat, QSettings::SystemScope, kOrg, kApp);
 }
 }  // namespace
+
+QString UserFolder() { return QFileInfo(userSettings().fileName()).absolutePath(); }
 
 QStringList RecentDatabases() {
     QSettings s = userSettings();

@@ -23,6 +23,9 @@ void SetRecentDatabases(const QStringList& paths);
 QString MachineValue(const QString& name);
 void SetMachineValue(const QString& name, const QString& value);
 
+// The folder of the user's settings file, where the program keeps what it may make again.
+QString UserFolder();
+
 // Any other user-scope value (window state and the like).
 QVariant UserValue(const QString& name, const QVariant& def = {});
 void SetUserValue(const QString& name, const QVariant& value);

@@ -4,7 +4,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include "platform/SqlText.h"
-#include "platform/jet/DatabaseCopy.h"
+#include "platform/jet/KeptCopy.h"
 #include "platform/jet/JetError.h"
 #include <QCollator>
 #include <QCoreApplication>
@@ -80,7 +80,9 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
         ADOKLADRConnection.close();
         ADOKLADRConnection.open(QString(), db::Connection::Mode::Memory);
         registerNameOrder(ADOKLADRConnection.handle());
-        jet::CopyTables(fileName_, {kKladrTable}, ADOKLADRConnection);
+        // The copy is kept beside the settings: only a changed classifier is read again.
+        jet::CopyTablesKept(fileName_, {kKladrTable}, ADOKLADRConnection,
+                            QDir(AppSettings::UserFolder()).filePath(QStringLiteral("KLADR.copy")));
     } catch (const jet::JetFileDamaged&) {
         // A classifier that cannot be read through would leave every address empty: stop.
         ADOKLADRConnection.close();

@@ -200,7 +200,10 @@ QString FirstSheetPart(std::string_view workbookXml, std::string_view workbookRe
 std::vector<InlineCell> InlineCellsOfFirstSheet(const QString& path) {
     const auto workbook = InflateZipPart(path, QStringLiteral("xl/workbook.xml"));
     const auto rels = InflateZipPart(path, QStringLiteral("xl/_rels/workbook.xml.rels"));
-    const auto sheet = InflateZipPart(path, FirstSheetPart(workbook.value_or(std::string()), rels.value_or(std::string())));
+    const QString part = FirstSheetPart(workbook.value_or(std::string()), rels.value_or(std::string()));
+    // Most sheets hold none: those are looked through piece by piece, not inflated whole.
+    if (!ZipPartContains(path, part, "inlineStr")) return {};
+    const auto sheet = InflateZipPart(path, part);
     return sheet ? InlineStringCells(*sheet) : std::vector<InlineCell>();
 }
 

@@ -2,6 +2,10 @@
 #include "WorkbookReader.h"
 #include <QFile>
 #include <cstring>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 namespace velm::excel {
@@ -93,35 +97,96 @@ std::optional<std::vector<ZipPart>> ReadZipDirectory(const QString& path) {
     return parts;
 }
 
-std::optional<std::string> InflateZipPart(const QString& path, const QString& name, std::uint64_t limit) {
-    const auto parts = ReadZipDirectory(path);
+namespace {
+
+// Where the part's stored bytes lie, when the archive holds it as a part it can inflate.
+std::optional<std::pair<ZipPart, std::uint64_t>> locatePart(QFile& f, const QString& name, std::uint64_t limit) {
+    const auto parts = ReadZipDirectory(f.fileName());
     if (!parts) return std::nullopt;
     const ZipPart* part = nullptr;
     for (const ZipPart& p : *parts)
         if (p.name == name) part = &p;
     if (!part || part->inflatedBytes > limit || (part->method != 0 && part->method != 8)) return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray header = readAt(f, qint64(part->headerAt), 30);
     if (field(header, 0, 4) != 0x04034b50u) return std::nullopt;
     const std::uint64_t dataAt = part->headerAt + 30 + field(header, 26, 2) + field(header, 28, 2);
     const auto size = std::uint64_t(f.size());
     if (dataAt > size || part->storedBytes > size - dataAt) return std::nullopt;
-    const QByteArray stored = readAt(f, qint64(dataAt), qint64(part->storedBytes));
-    if (part->method == 0)
-        return std::uint64_t(stored.size()) == part->inflatedBytes ? std::optional(stored.toStdString()) : std::nullopt;
-    std::string out(std::size_t(part->inflatedBytes), '\0');
+    return std::pair{*part, dataAt};
+}
+
+// Hands the part's inflated bytes to `take` piece by piece until it returns false; false when the
+// part does not inflate to what it declares (or `take` stopped).
+bool inflatePart(QFile& f, const ZipPart& part, std::uint64_t dataAt,
+                 const std::function<bool(const char*, std::size_t)>& take) {
+    constexpr qint64 kPiece = 1 << 18;
+    if (!f.seek(qint64(dataAt))) return false;
+    std::uint64_t left = part.storedBytes, out = 0;
+    if (part.method == 0) {
+        while (left > 0) {
+            const QByteArray piece = f.read(std::min<qint64>(kPiece, qint64(left)));
+            if (piece.isEmpty() || !take(piece.constData(), std::size_t(piece.size()))) return false;
+            left -= std::uint64_t(piece.size());
+        }
+        return part.storedBytes == part.inflatedBytes;
+    }
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
-    z.avail_in = uInt(stored.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    const bool whole = rc == Z_STREAM_END && z.total_out == out.size();
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    std::vector<char> inflated(std::size_t(kPiece) * 4);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const QByteArray piece = f.read(std::min<qint64>(kPiece, qint64(left)));
+        left -= std::uint64_t(piece.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
+        z.avail_in = uInt(piece.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(inflated.data());
+            z.avail_out = uInt(inflated.size());
+            rc = inflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            const std::size_t made = inflated.size() - z.avail_out;
+            out += made;
+            if (out > part.inflatedBytes || (made && !take(inflated.data(), made))) rc = Z_DATA_ERROR;
+            // Output space ran out (with all the input given, inflate says so as a buffer error).
+        } while ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0);
+        if (rc == Z_BUF_ERROR && left > 0) rc = Z_OK;  // it wants the next piece
+        if (piece.isEmpty() && rc == Z_OK) rc = Z_DATA_ERROR;
+    }
     inflateEnd(&z);
-    if (!whole) return std::nullopt;
+    return rc == Z_STREAM_END && out == part.inflatedBytes;
+}
+
+}  // namespace
+
+std::optional<std::string> InflateZipPart(const QString& path, const QString& name, std::uint64_t limit) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto at = locatePart(f, name, limit);
+    if (!at) return std::nullopt;
+    std::string out;
+    out.reserve(std::size_t(at->first.inflatedBytes));
+    if (!inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+            out.append(data, size);
+            return true;
+        }))
+        return std::nullopt;
     return out;
+}
+
+bool ZipPartContains(const QString& path, const QString& name, std::string_view text) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const auto at = locatePart(f, name, kMaxWorkbookPartBytes);
+    if (!at) return false;
+    // The end of the previous piece goes along, for a text that spans two pieces.
+    std::string window;
+    bool found = false;
+    inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+        window.append(data, size);
+        found = window.find(text) != std::string::npos;
+        window.erase(0, window.size() - std::min(window.size(), text.size()));
+        return !found;
+    });
+    return found;
 }
 
 void RefuseOversizedParts(const QString& path, std::uint64_t limit) {

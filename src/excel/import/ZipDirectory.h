@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm::excel {
@@ -29,6 +30,9 @@ constexpr std::uint64_t kMaxWorkbookPartBytes = std::uint64_t(1) << 30;
 // bytes; nothing otherwise, or when it does not inflate to what it declares.
 std::optional<std::string> InflateZipPart(const QString& path, const QString& name,
                                           std::uint64_t limit = kMaxWorkbookPartBytes);
+
+// Whether the part, inflated piece by piece and never held whole, holds `text`.
+bool ZipPartContains(const QString& path, const QString& name, std::string_view text);
 
 // Throws WorkbookError naming the file and the part when a part declares more than `limit`.
 void RefuseOversizedParts(const QString& path, std::uint64_t limit = kMaxWorkbookPartBytes);

@@ -138,3 +138,26 @@ TEST(IsolatedXlsxRead, EveryCallCrossesThePipeWholeAndInOrder) {
     EXPECT_EQ(got.calls.size(), expected.calls.size());
     EXPECT_TRUE(got.calls == expected.calls);
 }
+
+// Without its reader program the read still ends with a message that says why.
+TEST(IsolatedXlsxRead, AMissingReaderProgramGivesAMessageNamingTheFile) {
+    TestDir dir;
+    const QString path = someFile(dir);
+    RecordingSink sink;
+    const QString message = errorOf([&] { ReadSheetIsolated(VELM_BIN_DIR "/no-such-reader", "xlsx", path, sink); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось начать чтение файла \"%1\" (").arg(path)))
+        << message.toStdString();
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
+// A damaged .xls (from the fuzz run of scripts/fuzz-xls.sh) on which freexl reads a wild pointer:
+// read in this process, it took the program down; now it ends the reader only.
+TEST(IsolatedXlsxRead, AnXlsThatCrashesItsParserGivesTheDamagedFileError) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("повреждённая.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_SOURCE_DIR "/tests/excel/import/data/crashes-freexl.xls"), path));
+    const QString message = errorOf([&] { ReadWorkbook(path); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (the reader ")
+                                       .arg(path)))
+        << message.toStdString();
+}

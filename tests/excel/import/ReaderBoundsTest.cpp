@@ -132,3 +132,28 @@ TEST(ReaderBounds, AReaderEndsWhenTheProgramThatStartedItDies) {
     if (survived) ::kill(orphan, SIGKILL);
     EXPECT_FALSE(survived);
 }
+
+// A sheet of many pieces, deflated as office programs write it: inflated whole, and searched
+// piece by piece with a text at the very end.
+TEST(ReaderBounds, ALargeDeflatedPartInflatesWholeAndIsSearchedThrough) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("большая.xlsx"));
+    Rows rows = {{QStringLiteral("Кадастровый номер"), QStringLiteral("Площадь")}};
+    for (int r = 1; r <= 60000; ++r) rows.push_back({QStringLiteral("61:44:%1:%2").arg(r % 97).arg(r), r * 1.5});
+    WriteXlsx(path, rows);
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const auto xml = InflateZipPart(path, sheet);
+    ASSERT_TRUE(xml);
+    std::uint64_t declared = 0;
+    const auto parts = ReadZipDirectory(path);
+    ASSERT_TRUE(parts);
+    for (const ZipPart& p : *parts)
+        if (p.name == sheet) declared = p.inflatedBytes;
+    EXPECT_GT(declared, 2u << 20);
+    EXPECT_EQ(xml->size(), declared);
+    EXPECT_TRUE(xml->ends_with("</worksheet>"));
+    EXPECT_TRUE(ZipPartContains(path, sheet, "</worksheet>"));
+    EXPECT_FALSE(ZipPartContains(path, sheet, "inlineStr"));
+    // Declaring less than it holds: refused, not read past.
+    EXPECT_FALSE(InflateZipPart(path, sheet, declared - 1));
+}

@@ -1,0 +1,105 @@
+// The classifier's copy kept beside the settings: taken while the file stays as it was, made
+// anew when the file changed or the kept copy is damaged.
+#include "platform/db/Connection.h"
+#include "platform/jet/JetError.h"
+#include "platform/jet/KeptCopy.h"
+#include "TempDir.h"
+#include <QDateTime>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace velm;
+
+namespace {
+
+const QStringList kTables = {QStringLiteral("KLADR")};
+
+QString copyOf(const char* fixture, const QString& to) {
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VELM_FIXTURES_DIR "/jet/") + QLatin1String(fixture), to));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+qint64 kladrRows(const QString& source, const QString& kept) {
+    db::Connection c(QString(), db::Connection::Mode::Memory);
+    jet::CopyTablesKept(source, kTables, c, kept);
+    return c.scalar(QStringLiteral("SELECT count(*) FROM KLADR")).toLongLong();
+}
+
+// Garbage of the file's own size and time: only a read of the file itself would notice.
+void spoilKeepingSizeAndTime(const QString& path) {
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.write(QByteArray(size, 'x'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+TEST(KeptCopy, AnUnchangedFileIsNotReadAgain) {
+    TestDir dir;
+    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+    const QString kept = dir.file(QStringLiteral("settings/KLADR.copy"));
+    const qint64 rows = kladrRows(source, kept);
+    ASSERT_GT(rows, 0);
+    EXPECT_TRUE(QFile::exists(kept));
+    spoilKeepingSizeAndTime(source);
+    EXPECT_EQ(kladrRows(source, kept), rows);
+}
+
+TEST(KeptCopy, AChangedFileIsReadAgain) {
+    TestDir dir;
+    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+    const QString kept = dir.file(QStringLiteral("KLADR.copy"));
+    ASSERT_GT(kladrRows(source, kept), 0);
+    // Damaged since: read again, and refused as a damaged file.
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4096);
+    f.write(QByteArray(40960, '\xff'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_THROW(kladrRows(source, kept), jet::JetError);
+}
+
+TEST(KeptCopy, ADamagedKeptCopyIsMadeAnew) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](QByteArray& b) { b.truncate(b.size() / 2); }},
+        {"pages overwritten", [](QByteArray& b) { b.replace(4096, 8192, QByteArray(8192, '\x5a')); }},
+        {"not a copy at all", [](QByteArray& b) { b = "KLADR"; }},
+    };
+    TestDir dir;
+    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+    const QString kept = dir.file(QStringLiteral("KLADR.copy"));
+    const qint64 rows = kladrRows(source, kept);
+    const auto keptBytes = [&] {
+        QFile f(kept);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray sound = keptBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        c.damage(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_EQ(kladrRows(source, kept), rows);
+        EXPECT_TRUE(keptBytes() == sound);  // made anew
+    }
+}

@@ -340,8 +340,10 @@ TEST_F(StatPages, CostDictionaryIsWrittenFromTheSegmentStatisticsOfAnyPageAndRef
     answers = {ID_YES};
     shown.clear();
     const QByteArray fromSegments = exportCostDictionaryFrom(frmStatInfo, out.dir.path());
-    // Only the question about the type-3 plot without a value was asked.
-    EXPECT_EQ(shown.size(), 1u);
+    // Only the question about the type-3 plot without a value was asked, then the export said
+    // what it wrote.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Выгрузка завершена. Записано файлов: 1."))) << shown.back().toStdString();
     ASSERT_FALSE(fromSegments.isEmpty());
     // District 68001: segment 1 holds plots 1 and 2, (1000 + 6000) / (100 + 300) on average and
     // 1000 / 100 at least; segment 2 the capped plot 3 (4000 / 50); the others nothing.

@@ -52,7 +52,14 @@ excel::RelationList Pairs(const Rows& rows, const std::vector<std::pair<QString,
 
 excel::ImportOutcome ImportDb::run(excel::ImportJob job, Recorder& recorder) {
     job.databasePath = path();
+    // A recorder without a flag of its own gets one for this run only: it must not keep pointing at
+    // this frame's flag, or a later run with the same recorder raises a flag that is gone.
     std::atomic<bool> cancel{false};
+    struct Lend {
+        Recorder& recorder;
+        std::atomic<bool>* own;
+        ~Lend() { recorder.cancel = own; }
+    } lend{recorder, recorder.cancel};
     if (!recorder.cancel) recorder.cancel = &cancel;
     return excel::RunImport(job, recorder, *recorder.cancel);
 }

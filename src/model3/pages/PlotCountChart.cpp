@@ -7,13 +7,24 @@
 
 namespace velm::model3 {
 
-PlotCountChart::PlotCountChart(const char* objectName, const QString& title, const QString& categoryTitle, QWidget* parent)
-    : QChartView(parent) {
-    setObjectName(QLatin1String(objectName));
-    setRenderHint(QPainter::Antialiasing);
+namespace {
+
+// The chart is handed to the view's constructor: a view made without one creates a default chart
+// of its own, and setChart() afterwards only releases that one instead of deleting it.
+QChart* NewPlotCountChart(const QString& title) {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->legend()->hide();
+    return chart;
+}
+
+}  // namespace
+
+PlotCountChart::PlotCountChart(const char* objectName, const QString& title, const QString& categoryTitle, QWidget* parent)
+    : QChartView(NewPlotCountChart(title), parent) {
+    setObjectName(QLatin1String(objectName));
+    setRenderHint(QPainter::Antialiasing);
+    QChart* chart = this->chart();
     auto* series = new QBarSeries;
     bars_ = new QBarSet(QStringLiteral("Кол-во участков"));
     series->append(bars_);
@@ -31,7 +42,6 @@ PlotCountChart::PlotCountChart(const char* objectName, const QString& title, con
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(categories_);
     series->attachAxis(values);
-    setChart(chart);
     setMinimumHeight(220);
 }
 

@@ -13,10 +13,14 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 build="${VELM_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${VELM_JOBS:-$(nproc)}"
 
-# suite and the GoogleTest filter of its tests that run work on other threads
+# suite and the GoogleTest filter of its tests that run work on other threads. The import test that
+# converts workbooks with the office suite is left out: Qt's process class (not instrumented)
+# starts the child sharing the parent's memory until it execs, which leaves ThreadSanitizer's
+# records of the test's stack behind, so the next test's stream is reported as a race on a mutex
+# "already destroyed" while its reader thread still holds it. That test runs no thread of ours.
 declare -A filters=(
   [test_xml_exchange]="ListLoader.*:ListReader.*"
-  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*"
+  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
   [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
   [test_agro_rotation]="*"
 )

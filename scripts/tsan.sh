@@ -1,23 +1,43 @@
 #!/usr/bin/env bash
-# Builds VELM with ThreadSanitizer into ./build-tsan and runs the suites of the threaded paths:
-# the list loader's three threads (test_xml_exchange), the streamed import's reader thread
-# (test_excel_import), the agricultural run's threads (test_agro_run, test_agro_rotation). Any
-# race report fails the test that made it.
-#   bash scripts/tsan.sh                  those suites
-#   bash scripts/tsan.sh test_agro_run    only these test executables
+# Builds VELM with ThreadSanitizer into ./build-tsan and runs the tests of the threaded paths there:
+# the list loader's threads, the streamed import's reader thread and the agricultural run's threads.
+# Any data race or lock-order report fails the test that made it.
+#   bash scripts/tsan.sh              every threaded path below
+#   bash scripts/tsan.sh test_agro_run  only the named suites of the list
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-source "$root/scripts/ccache-env.sh"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 build="${VELM_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${VELM_JOBS:-$(nproc)}"
+
+# suite and the GoogleTest filter of its tests that run work on other threads. The import test that
+# converts workbooks with the office suite is left out: Qt's process class (not instrumented)
+# starts the child sharing the parent's memory until it execs, which leaves ThreadSanitizer's
+# records of the test's stack behind, so the next test's stream is reported as a race on a mutex
+# "already destroyed" while its reader thread still holds it. That test runs no thread of ours.
+declare -A filters=(
+  [test_xml_exchange]="ListLoader.*:ListReader.*"
+  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
+  [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
+  [test_agro_rotation]="*"
+)
 suites=("$@")
 [ "${#suites[@]}" -gt 0 ] || suites=(test_xml_exchange test_excel_import test_agro_run test_agro_rotation)
+for s in "${suites[@]}"; do
+  [ -n "${filters[$s]+x}" ] || { echo "tsan.sh: $s is not one of: ${!filters[*]}" >&2; exit 2; }
+done
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_TSAN=ON -DVELM_BUILD_BENCH=OFF
 # The solver library is loaded by file name at run time, so it is built whatever the tests.
 cmake --build "$build" -j "$jobs" --target DUD3 "${suites[@]}"
-export QT_QPA_PLATFORM=offscreen
-# The reading children are forked from a program with threads: ThreadSanitizer only warns there.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/tsan.supp"
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 cd "$build"
-ctest --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${suites[*]}"))\$"
+status=0
+for s in "${suites[@]}"; do
+  GTEST_FILTER="${filters[$s]}" ctest --output-on-failure -R "^$s\$" || status=1
+done
+exit "$status"

@@ -17,15 +17,6 @@
 
 extern char** environ;
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
-#define VELM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELM_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace velm {
 
 namespace {
@@ -168,7 +159,9 @@ bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes) {
     // A reader that crashes on a damaged file leaves no core image behind.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-#if defined(VELM_ADDRESS_SANITIZER)
+    // The sanitizers reserve their shadow memory, terabytes of address space, when the reader starts:
+    // under a cap the reader could not allocate at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     (void)addressSpaceBytes;
 #else
     const rlimit space{rlim_t(addressSpaceBytes), rlim_t(addressSpaceBytes)};

@@ -21,7 +21,12 @@ void misbehave(const std::string& way, const QString& path, CellSink& s) {
     if (way == "many") return importtest::SendManyCells(s);
     importtest::SendFirstCells(s);
     if (way == "abort") std::abort();
-    if (way == "segv") ::raise(SIGSEGV);
+    if (way == "segv") {
+        // A sanitizer build catches the signal and exits with a status of its own; the parent is to
+        // be shown a reader killed by the signal, as in the program built for users.
+        std::signal(SIGSEGV, SIG_DFL);
+        ::raise(SIGSEGV);
+    }
     if (way == "exit3") ::_exit(3);
     if (way == "bad_alloc") throw std::bad_alloc();
     if (way == "message") throw XlsxDamaged(path, QStringLiteral("malformed_xml_error: «кавычки»"));

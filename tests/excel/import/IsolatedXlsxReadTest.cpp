@@ -91,13 +91,9 @@ TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError)
     EXPECT_EQ(stream.error(), expected);
 }
 
-// A stray pointer stops the reader on signal 11; in a build with AddressSanitizer its handler
-// reports the fault and ends the reader with status 1 instead.
-#if defined(__SANITIZE_ADDRESS__)
-const QString kStrayPointerEnd = QStringLiteral("the reader ended with status 1");
-#else
+// A stray pointer stops the reader on signal 11 (the faulty reader restores the default handler,
+// so a sanitizer build shows the same end).
 const QString kStrayPointerEnd = QStringLiteral("the reader stopped on signal 11");
-#endif
 
 TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     struct Case {

@@ -106,8 +106,8 @@ TEST(ReaderBounds, TheDirectoryGivesEveryPartWithItsDeclaredSize) {
 }
 
 TEST(ReaderBounds, AReaderCannotTakeMoreAddressSpaceThanItsBound) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs an unbounded address space";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need an unbounded address space";
 #endif
     TestDir dir;
     const QString path = dir.file(QStringLiteral("книга.xlsx"));

@@ -3,35 +3,13 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/GuardedApplication.h"
-#include <QCoreApplication>
-#include <QEvent>
-#include <functional>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdexcept>
 
 using namespace velm;
-
-namespace {
-
-// An object whose event handler fails. The event is posted and delivered by the event loop, so
-// the exception passes only through the application's own notify(): Qt's widget and GUI
-// libraries are built without unwinding cleanups, and an exception thrown through their frames
-// (a widget's signal, a mouse event) leaks what they hold however it is caught.
-class FailingHandler : public QObject {
-public:
-    explicit FailingHandler(std::function<void()> fail) : fail_(std::move(fail)) {}
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        fail_();
-        return true;
-    }
-
-private:
-    std::function<void()> fail_;
-};
-
-}  // namespace
 
 TEST(GuardedApplication, NoExceptionLeavesAnEventHandler) {
     struct Case { std::function<void()> fail; QString shown; };
@@ -50,9 +28,10 @@ TEST(GuardedApplication, NoExceptionLeavesAnEventHandler) {
             kinds << kind;
             return int(ID_OK);
         });
-        FailingHandler handler(c.fail);
-        QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
-        QCoreApplication::processEvents();   // would terminate the test if it escaped
+        QPushButton button(QStringLiteral("Сохранить"));
+        QObject::connect(&button, &QPushButton::clicked, c.fail);
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);   // would terminate the test if it escaped
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0], c.shown);
         EXPECT_EQ(kinds[0], MB_ERROR);

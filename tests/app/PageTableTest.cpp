@@ -16,6 +16,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include <QAction>
+#include <QHash>
 #include <QDialog>
 #include <QLayout>
 #include <QToolButton>
@@ -123,7 +124,11 @@ TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
         EXPECT_EQ(QFileInfo::exists(file), records > 0);
         EXPECT_EQ(asked.size(), records > 0 ? 1 : 0);
         if (!asked.isEmpty()) {
-            EXPECT_TRUE(asked[0].startsWith(WndMain->HeaderPanel->text()));
+            // A page whose workbook bears a caption of its own, not the page title.
+            static const QHash<QString, QString> ownTitles = {
+                {QStringLiteral("frmAgroZone"), QStringLiteral("Агроклиматические подзоны")}};
+            const QString title = ownTitles.value(page->objectName(), WndMain->HeaderPanel->text());
+            EXPECT_TRUE(asked[0].startsWith(title)) << asked[0].toStdString();
         }
         ++served;
         written += QFileInfo::exists(file);

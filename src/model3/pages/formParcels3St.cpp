@@ -571,7 +571,7 @@ void TfrmParcels3St::AnalogsRefitted(const QString& error, bool listShown) {
 }
 
 std::optional<qint64> TfrmParcels3St::ShownAnalogCount() const {
-    if (!isVisible() || PageControl->currentWidget() != frmAnalogs2) return std::nullopt;
+    if (!isVisible() || !AnalogListShown()) return std::nullopt;
     return qint64(frmAnalogs2->List().rows.size());
 }
 

@@ -785,7 +785,7 @@ TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
     EXPECT_EQ(WndMain->Pane1->text(), "");
     // The modelling page counts its subgroup's analogs while their tab is shown.
     trigger("aParcelsSt3");
-    frmParcels3St->PageControl->setCurrentWidget(frmParcels3St->frmAnalogs2);
+    frmParcels3St->ShowAnalogList();
     WndMain->ApplicationEventsIdle();
     EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(frmParcels3St->frmAnalogs2->List().rows.size()));
     frmParcels3St->PageControl->setCurrentIndex(0);

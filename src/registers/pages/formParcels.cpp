@@ -5,7 +5,7 @@
 #include "core/shell/GridFunctions.h"
 #include "core/shell/pages/PlotRowMenu.h"
 #include "core/shell/pages/PageExchangeHooks.h"
-#include "core/shell/KladrAddress.h"
+#include "core/KladrAddress.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/ParcelHandlers.h"

@@ -829,8 +829,9 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
         EXPECT_EQ(g->Column(4)->PickList->texts(), (QStringList{"Да", "Нет"}));
         screenshot(d, "survey-costs-from-settings");
         costsShown = true;
-        // A band typed as a user does: a click into the first cell, Tab to each next one, the
-        // per-hectare flag picked from its list, then edit mode left to store the row.
+        // A band typed as a user does into the empty table: a click into the first cell, Tab to
+        // the next, a click into the cost, Tab to the per-hectare flag picked from its list, then
+        // edit mode left to store the row.
         QTest::mouseClick(d->tbAdd, Qt::LeftButton);
         const int row = g->Row();
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
@@ -839,7 +840,8 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
             QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
             ASSERT_TRUE(g->EditorMode()) << "the column takes input";
             EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (g->Col() == 2) QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(3, row).center());
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         ASSERT_EQ(g->Col(), 4);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
@@ -849,6 +851,7 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
         QTest::keyClick(list, Qt::Key_Home);
         QTest::keyClick(list, Qt::Key_Return);
         EXPECT_EQ(g->Editor->text(), "Да");
+        screenshot(d, "survey-costs-band-typed");
         QTest::mouseClick(d->tbEdit, Qt::LeftButton);
         d->reject();
     };

@@ -265,3 +265,38 @@ TEST(DbGridKeys, EditorKeptOpenFollowsTheCellMovedToWithTheKeys) {
     EXPECT_EQ(st.int64(1), 8);
     EXPECT_EQ(st.int64(2), 0);
 }
+
+// The first row of an empty table, typed cell by cell with clicks between the cells: each value
+// lands in its own field.
+TEST(DbGridKeys, FirstRowOfAnEmptyTableTypedWithClicksBetweenTheCells) {
+    db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+    conn.exec(QStringLiteral("CREATE TABLE Bands (ID INTEGER PRIMARY KEY, Ot INTEGER, Do INTEGER)"));
+    db::DataSet ds(&conn, QStringLiteral("adtBands"));
+    ds.setTableName(QStringLiteral("Bands"));
+    ds.open();
+    DbGridDataSet view(ds);
+    auto grid = makeGrid();
+    grid->SetColCount(3);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 3; ++i) {
+        grid->Column(i)->Field.SetField(view.fields()[size_t(i)]);
+        grid->SetColWidth(i, 90);
+    }
+    grid->SetDataSource(&view);
+    ds.append();
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    for (const auto& [col, typed] : {std::pair{1, "4"}, std::pair{2, "9"}}) {
+        SCOPED_TRACE(col);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(col, 1).center());
+        ASSERT_TRUE(grid->EditorMode());
+        ASSERT_EQ(grid->Col(), col);
+        QTest::keyClicks(grid->Editor, QString::fromUtf8(typed));
+        EXPECT_EQ(grid->Editor->text(), QString::fromUtf8(typed));
+    }
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 1).center());
+    ds.post();
+    db::Statement st = conn.prepare(QStringLiteral("SELECT Ot, Do FROM Bands"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 4);
+    EXPECT_EQ(st.int64(1), 9);
+}

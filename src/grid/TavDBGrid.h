@@ -217,7 +217,10 @@ private:
     bool isFooterRow(int r) const { return r >= rowCount_ - footerRows(); }
     int rowTop(int r) const;       // -1 when the row is scrolled away
     int colLeft(int c) const;      // -1 when the column is scrolled away
-    bool hasRecords() const { return Link.Active() && Link.RecordCount() > 0; }
+    // A row being inserted into an empty table counts: it is painted and clicked into as any other.
+    bool hasRecords() const {
+        return Link.Active() && (Link.RecordCount() > 0 || (DataSet() && DataSet()->state() == DataSetState::Insert));
+    }
     void drawHeaderCell(QPainter& p, int c, int r);
     void drawFooterCell(QPainter& p, int c, int r);
     void drawDataCell(QPainter& p, int c, int r, const QRect& rect, unsigned state);

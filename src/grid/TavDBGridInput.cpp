@@ -99,6 +99,9 @@ void TTavDBGrid::moveCol(int c, int d) {
     if (c == col_) return;
     if (!(RequestedOptions & goAlwaysShowEditor)) HideEditor();
     MoveColRow(c, row_, true, true);
+    // An editor kept open moves with the cell: it shows the new cell's value (selected whole,
+    // so typing replaces it) and its list or button, never the text typed into the cell left.
+    RefreshEditor();
 }
 
 void TTavDBGrid::moveDataSet(int n) {

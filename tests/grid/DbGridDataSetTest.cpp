@@ -6,6 +6,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -205,4 +206,97 @@ TEST(DbGridNumbers, TypedNumbersAreStoredExactlyOrRefusedWithAMessage) {
     }
     QLocale::setDefault(QLocale::c());
     velm::SetMessageBoxHook({});
+}
+
+// Moving between the cells of a row with the keys while the editor stays open: the editor shows
+// each cell's own value, selected whole so that typing replaces it, and a pick-list cell drops its
+// list; what was typed lands in the cell it was typed into.
+TEST(DbGridKeys, EditorKeptOpenFollowsTheCellMovedToWithTheKeys) {
+    db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+    conn.exec(QStringLiteral("CREATE TABLE Bands (ID INTEGER PRIMARY KEY, Ot INTEGER, Do INTEGER, Flag BOOLEAN)"));
+    conn.exec(QStringLiteral("INSERT INTO Bands VALUES (1, 10, 20, 1)"));
+    db::DataSet ds(&conn, QStringLiteral("adtBands"));
+    ds.setTableName(QStringLiteral("Bands"));
+    ds.open();
+    ds[QStringLiteral("Flag")].setDisplayValues(QStringLiteral("Да;Нет"));
+    DbGridDataSet view(ds);
+    auto grid = makeGrid();
+    grid->SetColCount(4);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 4; ++i) {
+        grid->Column(i)->Field.SetField(view.fields()[size_t(i)]);
+        grid->SetColWidth(i, 90);
+    }
+    grid->Column(3)->PickList = std::make_unique<TPickList>();
+    grid->Column(3)->PickList->add(QStringLiteral("Да"), 1);
+    grid->Column(3)->PickList->add(QStringLiteral("Нет"), 0);
+    grid->SetDataSource(&view);
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor | goTabs);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 1).center());
+    ASSERT_TRUE(grid->EditorMode());
+
+    struct Step { const char* typed; Qt::Key key; Qt::KeyboardModifiers mods; int col; const char* shown; int style; };
+    const Step steps[] = {
+        {"5", Qt::Key_Tab, Qt::NoModifier, 2, "20", esSimple},
+        {"7", Qt::Key_Tab, Qt::NoModifier, 3, "Да", esPickList},
+        {"", Qt::Key_Backtab, Qt::ShiftModifier, 2, "7", esSimple},
+        {"", Qt::Key_Left, Qt::NoModifier, 1, "5", esSimple},
+        {"", Qt::Key_Right, Qt::NoModifier, 2, "7", esSimple},
+        {"8", Qt::Key_Right, Qt::NoModifier, 3, "Да", esPickList},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.col);
+        QTest::keyClicks(grid->Editor, QString::fromUtf8(s.typed));
+        QTest::keyClick(grid->Editor, s.key, s.mods);
+        ASSERT_TRUE(grid->EditorMode());
+        EXPECT_EQ(grid->Col(), s.col);
+        EXPECT_EQ(grid->Editor->text(), QString::fromUtf8(s.shown));
+        EXPECT_EQ(grid->Editor->EditStyle, s.style);
+        EXPECT_EQ(grid->Editor->selectedText(), grid->Editor->text()) << "typing replaces the value shown";
+    }
+    QTest::keyClick(grid->Editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(grid->Editor->PickList()->isVisible());
+    grid->Editor->PickList()->setCurrentRow(1);
+    QTest::keyClick(grid->Editor->PickList(), Qt::Key_Return);
+    ds.post();
+    db::Statement st = conn.prepare(QStringLiteral("SELECT Ot, Do, Flag FROM Bands"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 5);
+    EXPECT_EQ(st.int64(1), 8);
+    EXPECT_EQ(st.int64(2), 0);
+}
+
+// The first row of an empty table, typed cell by cell with clicks between the cells: each value
+// lands in its own field.
+TEST(DbGridKeys, FirstRowOfAnEmptyTableTypedWithClicksBetweenTheCells) {
+    db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+    conn.exec(QStringLiteral("CREATE TABLE Bands (ID INTEGER PRIMARY KEY, Ot INTEGER, Do INTEGER)"));
+    db::DataSet ds(&conn, QStringLiteral("adtBands"));
+    ds.setTableName(QStringLiteral("Bands"));
+    ds.open();
+    DbGridDataSet view(ds);
+    auto grid = makeGrid();
+    grid->SetColCount(3);
+    grid->SetFixedRows(1);
+    for (int i = 0; i < 3; ++i) {
+        grid->Column(i)->Field.SetField(view.fields()[size_t(i)]);
+        grid->SetColWidth(i, 90);
+    }
+    grid->SetDataSource(&view);
+    ds.append();
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    for (const auto& [col, typed] : {std::pair{1, "4"}, std::pair{2, "9"}}) {
+        SCOPED_TRACE(col);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(col, 1).center());
+        ASSERT_TRUE(grid->EditorMode());
+        ASSERT_EQ(grid->Col(), col);
+        QTest::keyClicks(grid->Editor, QString::fromUtf8(typed));
+        EXPECT_EQ(grid->Editor->text(), QString::fromUtf8(typed));
+    }
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->CellRect(1, 1).center());
+    ds.post();
+    db::Statement st = conn.prepare(QStringLiteral("SELECT Ot, Do FROM Bands"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 4);
+    EXPECT_EQ(st.int64(1), 9);
 }

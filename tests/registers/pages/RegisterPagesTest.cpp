@@ -14,6 +14,7 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
 #include "registers/pages/formParcels.h"
 #include "registers/pages/formSegments.h"
 #include "core/shell/formProperty.h"
@@ -828,6 +829,30 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
         EXPECT_EQ(g->Column(4)->PickList->texts(), (QStringList{"Да", "Нет"}));
         screenshot(d, "survey-costs-from-settings");
         costsShown = true;
+        // A band typed as a user does into the empty table: a click into the first cell, Tab to
+        // the next, a click into the cost, Tab to the per-hectare flag picked from its list, then
+        // edit mode left to store the row.
+        QTest::mouseClick(d->tbAdd, Qt::LeftButton);
+        const int row = g->Row();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
+        for (const char* text : {"1", "3", "500"}) {
+            SCOPED_TRACE(text);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+            ASSERT_TRUE(g->EditorMode()) << "the column takes input";
+            EXPECT_EQ(g->Editor->text(), QString::fromUtf8(text));
+            if (g->Col() == 2) QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(3, row).center());
+            else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(g->Col(), 4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        QListWidget* list = g->Editor->PickList();
+        ASSERT_TRUE(list->isVisible()) << "the list drops down";
+        ASSERT_EQ(list->count(), 2);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(g->Editor->text(), "Да");
+        screenshot(d, "survey-costs-band-typed");
+        QTest::mouseClick(d->tbEdit, Qt::LeftButton);
         d->reject();
     };
     DialogScript script;
@@ -847,6 +872,13 @@ TEST_F(RegisterPages, SurveyCostTableOpensFromTheSettingsDialog) {
     EXPECT_TRUE(script.finished()) << script.seen.join(',').toStdString();
     EXPECT_TRUE(costsEnabled);
     EXPECT_TRUE(costsShown);
+    db::Statement st = dm->ADOConnection.prepare("SELECT Ot, Do, Cost, PerGa FROM MejCosts");
+    ASSERT_TRUE(st.step()) << "the band is stored";
+    EXPECT_DOUBLE_EQ(st.real(0), 1);
+    EXPECT_DOUBLE_EQ(st.real(1), 3);
+    EXPECT_DOUBLE_EQ(st.real(2), 500);
+    EXPECT_EQ(st.int64(3), 1);
+    EXPECT_FALSE(st.step()) << "one band only";
 }
 
 // Ctrl+Delete in a register's grid: the administrator deletes a plot where the page deletes

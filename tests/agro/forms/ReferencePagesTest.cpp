@@ -3,6 +3,9 @@
 // answers; the user role.
 #include "AgroPagesFixture.h"
 #include "core/ResultInvalidation.h"
+#include "core/shell/PageColumns.h"
+#include "grid/TavDBGrid.h"
+#include "platform/db/Statement.h"
 
 using namespace velm;
 
@@ -124,6 +127,33 @@ TEST_F(ReferencePagesTest, SubZoneFiguresTypedAreKeptAndAnIncompleteStructureIsN
     EXPECT_FALSE(frmAgroZone->tbEditCrops->isChecked());
     EXPECT_EQ(count(QStringLiteral("SELECT VP1 + VP2 FROM AgroZones WHERE No = %1").arg(added)), 100);
     EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 61.5);
+}
+
+// The cost sets: each crop's two cost columns stand side by side under the crop's name, which
+// the first header row holds merged over both.
+TEST_F(ReferencePagesTest, CostSetsNameEachCropOverItsTwoCostColumns) {
+    showAction("aZatraty");
+    grid::TTavDBGrid* g = frmZatraty->Grid();
+    ASSERT_NE(g, nullptr);
+    const auto columnOf = [&](const QString& field) {
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (ColumnComponentName(g->Column(c)) == QStringLiteral("adtZatraty") + field) return c;
+        return -1;
+    };
+    db::Statement crops = p.db().prepare(QStringLiteral("SELECT ID, Name FROM Vegetables WHERE ID BETWEEN 1 AND 16 ORDER BY ID"));
+    int named = 0;
+    while (crops.step()) {
+        const QString k = QString::number(crops.int64(0));
+        SCOPED_TRACE(k.toStdString());
+        const int fixed = columnOf(QStringLiteral("ZV") + k);
+        ASSERT_GE(fixed, 0);
+        EXPECT_EQ(columnOf(QStringLiteral("ZU") + k), fixed + 1) << "the crop's costs stand side by side";
+        ASSERT_NE(g->GetHeaderCell(fixed, 0), nullptr);
+        EXPECT_EQ(g->GetHeaderCell(fixed, 0)->Caption, crops.text(1));
+        EXPECT_EQ(g->Header.GetCellSpan(fixed, 0), QPoint(1, 0)) << "the name spans both columns";
+        ++named;
+    }
+    EXPECT_EQ(named, 16);
 }
 
 TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {

@@ -156,6 +156,36 @@ TEST_F(ReferencePagesTest, CostSetsNameEachCropOverItsTwoCostColumns) {
     EXPECT_EQ(named, 16);
 }
 
+// A regional soil variety shows every column, and a soil type or additional sign picked by its
+// name writes its code.
+TEST_F(ReferencePagesTest, SoilVarietySignsArePickedByNameAndStoreTheirCodes) {
+    p.db().exec(QStringLiteral("INSERT INTO Pochvy (ID, Name) VALUES (31, 'Чернозем типичный')"));
+    p.db().exec(QStringLiteral("INSERT INTO PriznakiDop (ID, Priznak) VALUES (98, 'осушенные'), (7, 'смытые')"));
+    showAction("aRegPochvy");
+    grid::TTavDBGrid* g = frmRegPochvy->Grid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetColCount(), 26);
+    const auto columnOf = [&](const QString& field) {
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (ColumnComponentName(g->Column(c)).endsWith(QStringLiteral("RegPochvy") + field)) return c;
+        return -1;
+    };
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_GE(columnOf(QStringLiteral("PriznID%1").arg(i)), 0) << i;
+        const int name = columnOf(QStringLiteral("Prizn%1Name").arg(i));
+        ASSERT_GE(name, 0) << i;
+        EXPECT_NE(g->Column(name)->PickList, nullptr) << i;
+    }
+    ASSERT_TRUE(frmRegPochvy->PageDataSet()->locate(QStringLiteral("ID"), rowA.regPochvaId));
+    ASSERT_TRUE(click(frmRegPochvy->tbEdit));
+    pickFrom(g, columnOf(QStringLiteral("PochvaName")), QStringLiteral("Чернозем типичный"));
+    pickFrom(g, columnOf(QStringLiteral("Prizn2Name")), QStringLiteral("осушенные"));
+    frmRegPochvy->EndEditMode();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RegPochvy WHERE ID = %1 AND PochvaID = 31 AND PriznID2 = 98")
+                        .arg(rowA.regPochvaId)),
+              1);
+}
+
 TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
     struct Case {
         const char* action;

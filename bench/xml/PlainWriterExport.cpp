@@ -4,6 +4,7 @@
 // written so far plus the end tags still due.
 
 #include "ExportRuns.h"
+#include "ExportSplit.h"
 #include "ParcelRows.h"
 
 #include "platform/db/SqlFunctions.h"
@@ -139,44 +140,7 @@ private:
 
 ExportResult ExportWithPlainWriter(int parcels, const QString& folder)
 {
-    const HeaderValues header;
-    ExportResult result;
-    int fileNumber = 1;
-    QString currentRegion = MakeParcelRow(0, parcels).region;
-    auto file = std::make_unique<PlainFile>(OutputFileName(folder, fileNumber++), header);
-    file->StartRegion(currentRegion);
-    QString districtKey;
-    for (int i = 0; i < parcels; ++i) {
-        const ParcelRow row = MakeParcelRow(i, parcels);
-        const qint64 length = i % kMeasureEvery == 0 && i > 0 ? file->Length() : 0;
-        bool newFile = false;
-        if (row.region != currentRegion) {
-            if (length >= kNoNewRegionFrom)
-                newFile = true;
-            else {
-                file->StartRegion(row.region);
-                districtKey.clear();
-            }
-        }
-        if (length > kNewFileAbove)
-            newFile = true;
-        if (newFile) {
-            result.bytes += file->Close();
-            ++result.files;
-            file = std::make_unique<PlainFile>(OutputFileName(folder, fileNumber++), header);
-            file->StartRegion(row.region);
-            districtKey.clear();
-        }
-        currentRegion = row.region;
-        if (row.district != districtKey) {
-            districtKey = row.district;
-            file->StartDistrict(districtKey);
-        }
-        file->AddParcel(row);
-    }
-    result.bytes += file->Close();
-    ++result.files;
-    return result;
+    return WriteSplitIntoFiles<PlainFile>(parcels, folder);
 }
 
 }  // namespace velm::bench

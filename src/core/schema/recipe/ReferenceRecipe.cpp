@@ -1,0 +1,176 @@
+#include "ReferenceRecipe.h"
+#include "core/schema/ProjectSchema.h"
+#include "core/schema/ProjectTables.h"
+#include "core/schema/SchemaSql.h"
+#include "platform/db/Connection.h"
+
+namespace velm::schema {
+
+namespace {
+
+struct TableNote {
+    const char* name;
+    RecipeFill fill;
+    const char* holds;
+};
+
+// The soil classifiers come first: the coefficient tables are keyed by their codes.
+const std::vector<TableNote>& Notes() {
+    static const std::vector<TableNote> notes = {
+        {"Pochvy", RecipeFill::Import, "soil types (`RegPochvy.PochvaID`, the tables' `PochvaID`)"},
+        {"Litology", RecipeFill::Import, "lithological structures (`RegPochvy.LitologyID`, the tables' `LitologyID`)"},
+        {"PriznakiPrigodn", RecipeFill::Import, "suitability signs (`RegPochvy.PriznakPrigodnID`)"},
+        {"PriznakiDop", RecipeFill::Import,
+         "additional signs (`RegPochvy.PriznID1` .. `PriznID6`, the tables' `PriznakDopID`)"},
+        {"PriznakiMeliorat", RecipeFill::Import, "melioration signs (the `PriznakMelioratID` of `T5_11`)"},
+        {"KoefK1", RecipeFill::Import, "read by record number: row n = humus content index n + 9, up to 80"},
+        {"KoefK2", RecipeFill::Import, "row n = humus horizon n cm, 1..160"},
+        {"KoefK3", RecipeFill::Import, "row n = clay n %, 1..80"},
+        {"KoefK5", RecipeFill::Import, "row n = crop n, 1..13"},
+        {"KoefK6", RecipeFill::Import, ""},
+        {"KoefK11", RecipeFill::Import, "row n = humus content index n + 4, 5..9"},
+        {"T5_1", RecipeFill::Import, ""},
+        {"T5_2", RecipeFill::Import, ""},
+        {"T5_3", RecipeFill::Import, ""},
+        {"T5_4_5_6", RecipeFill::Import, ""},
+        {"T5_7", RecipeFill::Import, ""},
+        {"T5_8", RecipeFill::Import, ""},
+        {"T5_9", RecipeFill::Import, ""},
+        {"T5_10", RecipeFill::Import, ""},
+        {"T5_11", RecipeFill::Import, ""},
+        {"T5_12", RecipeFill::Import, ""},
+        {"T5_13", RecipeFill::Import, ""},
+        {"T5_14", RecipeFill::Import, ""},
+        {"T5_15", RecipeFill::Import, ""},
+        {"T5_16", RecipeFill::Import, ""},
+        {"T5_17", RecipeFill::Import, ""},
+        {"T5_18", RecipeFill::Import, ""},
+        {"Uravnenia", RecipeFill::Import,
+         "yield equations by yield band, for each of the crops 1..13; `ID` may stay empty (numbered in file order)"},
+        {"MSostav", RecipeFill::Import,
+         "the five clay bands in order of `ID` (empty: numbered in file order), with their bounds and coefficient"},
+        {"Vegetables", RecipeFill::Update,
+         "the 16 evaluation crops the template holds (`ID` 1..16): their coefficients are updated by `ID`, "
+         "`Name` stays as the template has it"},
+    };
+    return notes;
+}
+
+QString Quoted(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names) quoted << QLatin1Char('`') + n + QLatin1Char('`');
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString CsvTable(const RecipeTable& t) { return t.name + QStringLiteral("Csv"); }
+
+// An empty field is a value the method does not give: stored as NULL, never as an empty text.
+QString ValuesOf(const QStringList& columns, const QString& from) {
+    QStringList values;
+    for (const QString& c : columns) values << QStringLiteral("NULLIF(%1.%2, '')").arg(from, c);
+    return values.join(QStringLiteral(", "));
+}
+
+const QString kBegin = QStringLiteral("<!-- written by velm_mkrecipe from the schema: begin -->");
+const QString kEnd = QStringLiteral("<!-- written by velm_mkrecipe from the schema: end -->");
+
+}  // namespace
+
+std::vector<RecipeTable> RecipeTables() {
+    db::Connection c(QStringLiteral(":memory:"), db::Connection::Mode::ReadWriteCreate);
+    CreateProjectSchema(c);
+    std::vector<RecipeTable> tables;
+    for (const TableNote& note : Notes()) {
+        const QString name = QString::fromLatin1(note.name);
+        RecipeTable t{name, note.fill, QString::fromUtf8(note.holds), {}, {}};
+        if (const TableDef* def = FindProjectTable(name)) t.key = def->primaryKey;
+        for (const ColumnDef& col : ReadTableColumns(c, name)) {
+            t.columns << col.name;
+            if (!col.isText()) t.numbers << col.name;
+        }
+        tables.push_back(t);
+    }
+    return tables;
+}
+
+QString RecipeCsvFolder() { return QStringLiteral("data/method"); }
+QString RecipeCsvFileName(const RecipeTable& table) { return table.name + QStringLiteral(".csv"); }
+QString RecipeCsvHeader(const RecipeTable& table) { return table.columns.join(QLatin1Char(',')) + QLatin1Char('\n'); }
+
+QStringList RecipeCommands(const std::vector<RecipeTable>& tables) {
+    QStringList lines{QStringLiteral("sqlite3 -bail district.velm <<'END'"), QStringLiteral("BEGIN;")};
+    for (const RecipeTable& t : tables) {
+        // The file goes into a table of its own first: a row the project refuses then stops the
+        // whole load, where an import straight into the table would only skip that row.
+        lines << QStringLiteral(".import --csv --schema temp %1 %2").arg(RecipeCsvFileName(t), CsvTable(t));
+        // The project's number columns would keep a text such as "0,6" as it is, and the run would
+        // read it as 0: such a field stops the load instead.
+        QStringList texts;
+        for (const QString& col : t.numbers) texts << QStringLiteral("typeof(NEW.%1) = 'text'").arg(col);
+        lines << QStringLiteral(
+                     "CREATE TEMP TRIGGER %1Numbers AFTER %2 ON main.%1 WHEN %3 BEGIN SELECT RAISE(ABORT, "
+                     "'%4: a field of a number column is not a number (write numbers with a point)'); END;")
+                     .arg(t.name, t.fill == RecipeFill::Import ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
+                          texts.join(QStringLiteral(" OR ")), RecipeCsvFileName(t));
+        if (t.fill == RecipeFill::Import) {
+            lines << QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM temp.%4 AS c;")
+                         .arg(t.name, t.columns.join(QStringLiteral(", ")), ValuesOf(t.columns, QStringLiteral("c")),
+                              CsvTable(t));
+        } else {
+            QStringList sets;
+            for (const QString& col : t.columns)
+                if (!t.key.contains(col) && col != QLatin1String("Name"))
+                    sets << QStringLiteral("%1 = NULLIF(c.%1, '')").arg(col);
+            QStringList match;
+            for (const QString& k : t.key) match << QStringLiteral("%1.%2 = c.%2").arg(t.name, k);
+            lines << QStringLiteral("UPDATE %1 SET %2 FROM temp.%3 AS c WHERE %4;")
+                         .arg(t.name, sets.join(QStringLiteral(", ")), CsvTable(t),
+                              match.join(QStringLiteral(" AND ")));
+        }
+    }
+    lines << QStringLiteral("COMMIT;") << QStringLiteral("END");
+    return lines;
+}
+
+QString RecipeSection(const std::vector<RecipeTable>& tables) {
+    QString s = QStringLiteral(
+        "| table | filled by | key | columns of the CSV file, in this order | rows |\n"
+        "|---|---|---|---|---|\n");
+    for (const RecipeTable& t : tables) {
+        s += QStringLiteral("| `%1` | %2 | %3 | %4 | %5 |\n")
+                 .arg(t.name, t.fill == RecipeFill::Import ? QStringLiteral("import") : QStringLiteral("update"),
+                      Quoted(t.key), Quoted(t.columns), t.holds);
+    }
+    s += QLatin1Char('\n');
+    for (const QString& line : RecipeCommands(tables)) s += QStringLiteral("    ") + line + QLatin1Char('\n');
+    return s;
+}
+
+QString ReadmeRecipeSection(const QString& readme) {
+    const qsizetype begin = readme.indexOf(kBegin);
+    const qsizetype end = readme.indexOf(kEnd);
+    if (begin < 0 || end < begin) return {};
+    const qsizetype from = begin + kBegin.size() + 1;  // after the marker's line
+    return readme.mid(from, end - from);
+}
+
+QString ReplaceReadmeRecipeSection(const QString& readme, const QString& section) {
+    const qsizetype begin = readme.indexOf(kBegin);
+    const qsizetype end = readme.indexOf(kEnd);
+    if (begin < 0 || end < begin) return {};
+    const qsizetype from = begin + kBegin.size() + 1;
+    return readme.left(from) + section + readme.mid(end);
+}
+
+QStringList CommandBlock(const QString& section) {
+    QStringList block;
+    for (const QString& line : section.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("    ")))
+            block << line.mid(4);
+        else if (!block.isEmpty())
+            break;
+    }
+    return block;
+}
+
+}  // namespace velm::schema

@@ -1,0 +1,190 @@
+// The README's commands for the reference tables a new project holds empty, run word for word on a
+// new project with the made-up rows of recipe/, after which a land user is valued by the run; and
+// a file the project refuses stops the whole load.
+#include "TempDir.h"
+
+#include "agro/calc/MethodTables.h"
+#include "agro/run/SpecificValueRun.h"
+#include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/ProjectVars.h"
+#include "core/schema/TemplateFile.h"
+#include "core/schema/recipe/ReferenceRecipe.h"
+#include "platform/AppMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
+#include <memory>
+
+using namespace velm;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(VELM_SOURCE_DIR "/tests/agro/run/recipe");
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+// The command block of the README's part on these tables, as a specialist would paste it.
+QString ReadmeCommands() {
+    const QString section = schema::ReadmeRecipeSection(ReadText(QStringLiteral(VELM_SOURCE_DIR "/README.md")));
+    return schema::CommandBlock(section).join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+struct ShellOutcome {
+    int exitCode = -1;
+    QString errors;
+};
+
+ShellOutcome RunInTerminal(const QString& commands, const QString& folder) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-e")});
+    if (!shell.waitForStarted()) return {-1, QStringLiteral("bash did not start")};
+    shell.write(commands.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(-1);
+    return {shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1,
+            QString::fromUtf8(shell.readAllStandardError())};
+}
+
+int DataLines(const QString& csv) {
+    int lines = 0;
+    for (const QString& line : ReadText(csv).split(QLatin1Char('\n'))) lines += line.isEmpty() ? 0 : 1;
+    return lines - 1;  // the header row
+}
+
+class ReferenceRecipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousHook = SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            return int(ID_OK);
+        });
+        // A new project as the program makes it: the template copied, opened, its region stored.
+        schema::WriteTemplate(project());
+        open();
+        SetProjectVar(QStringLiteral("KLADR"), QStringLiteral("6800000000000"));
+        close();
+        for (const schema::RecipeTable& t : schema::RecipeTables()) {
+            const QString name = schema::RecipeCsvFileName(t);
+            ASSERT_TRUE(QFile::copy(kFixtures + QLatin1Char('/') + name, dir.file(name))) << name.toStdString();
+        }
+    }
+    void TearDown() override {
+        close();
+        SetMessageBoxHook(previousHook);
+    }
+
+    QString project() const { return dir.file(QStringLiteral("district.velm")); }
+    void open() {
+        module = std::make_unique<Tdm>();
+        dm = module.get();
+        CurrentDBDir = QFileInfo(project()).absolutePath() + QLatin1Char('/');
+        CurrentDBName = QFileInfo(project()).fileName();
+        if (!dm->OpenDatabase()) throw std::runtime_error("project not opened");
+    }
+    void close() {
+        module.reset();
+        dm = nullptr;
+    }
+    void appendLine(const QString& csv, const QString& line) {
+        QFile f(dir.file(csv));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(line.toUtf8() + '\n');
+    }
+    int count(const QString& table) {
+        return dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    TestDir dir;
+    std::unique_ptr<Tdm> module;
+    QStringList shown;
+    MessageBoxHook previousHook;
+};
+
+TEST_F(ReferenceRecipeTest, TheReadmeCommandsFillANewProjectWhoseLandUserTheRunThenValues) {
+    const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
+    ASSERT_EQ(load.exitCode, 0) << load.errors.toStdString();
+    EXPECT_TRUE(load.errors.isEmpty()) << load.errors.toStdString();
+
+    open();
+    for (const schema::RecipeTable& t : schema::RecipeTables()) {
+        SCOPED_TRACE(t.name.toStdString());
+        if (t.fill == schema::RecipeFill::Import)
+            EXPECT_EQ(count(t.name), DataLines(kFixtures + QLatin1Char('/') + schema::RecipeCsvFileName(t)));
+    }
+    db::Connection& c = dm->ADOConnection;
+    EXPECT_EQ(count(QStringLiteral("Vegetables")), 16) << "the template's crops are updated, not added";
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT Name FROM Vegetables WHERE ID = 1")).toString(),
+              QStringLiteral("Пшеница озимая"));
+    EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT G9 FROM Vegetables WHERE ID = 16")).toDouble(), 0.6);
+    // An empty field is no value, not an empty text; an empty counter is numbered by the project.
+    EXPECT_TRUE(c.scalar(QStringLiteral("SELECT G22 FROM Vegetables WHERE ID = 1")).isNull());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT typeof(G22) FROM Vegetables WHERE ID = 6")).toString(),
+              QStringLiteral("real"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT MAX(ID) FROM Uravnenia")).toInt(), count(QStringLiteral("Uravnenia")));
+
+    c.exec(ReadText(kFixtures + QStringLiteral("/pages.sql")));
+    CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
+    const agro::SpecificValueOutcome outcome = agro::CalcSpecificCost({1, {}});
+    ASSERT_EQ(outcome.status, agro::SpecificValueOutcome::Done) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(outcome.rowsWritten, 1) << outcome.protocol.toStdString();
+    EXPECT_GT(c.scalar(QStringLiteral("SELECT SCCost FROM ZorPochvy WHERE ZorID = 1")).toDouble(), 0);
+}
+
+TEST_F(ReferenceRecipeTest, ARowTheProjectRefusesLeavesTheProjectAsItWas) {
+    struct Case {
+        const char* what;
+        QString file;
+        QString line;   // appended to the file
+        QString error;  // a part of the shell's message
+    };
+    // Refusals early and late in the load: what the files before loaded is undone as well.
+    const std::vector<Case> cases = {
+        {"a key given twice", QStringLiteral("T5_18.csv"), QStringLiteral("341,0.5"), QStringLiteral("UNIQUE")},
+        {"a decimal comma", QStringLiteral("KoefK3.csv"), QStringLiteral("5,\"0,74\""),
+         QStringLiteral("KoefK3.csv: a field of a number column is not a number")},
+        {"a counter that is not a number", QStringLiteral("MSostav.csv"), QStringLiteral("x,полоса,0,1,1"),
+         QStringLiteral("datatype mismatch")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString saved = ReadText(dir.file(k.file));
+        appendLine(k.file, k.line);
+        const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
+        EXPECT_NE(load.exitCode, 0);
+        EXPECT_TRUE(load.errors.contains(k.error)) << load.errors.toStdString();
+        open();
+        for (const char* table : {"Pochvy", "KoefK1", "T5_18", "Uravnenia", "MSostav"})
+            EXPECT_EQ(count(table), 0) << table;
+        EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT G8 FROM Vegetables WHERE ID = 1")).isNull());
+        close();
+        QFile f(dir.file(k.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(saved.toUtf8());
+    }
+    // The same files without the bad rows load.
+    EXPECT_EQ(RunInTerminal(ReadmeCommands(), dir.dir.path()).exitCode, 0);
+}
+
+// Every table the run refuses to start without, and every classifier the soil varieties page needs
+// before "+" adds a row, is one the commands fill.
+TEST(ReferenceRecipeTables, CoverWhatTheRunAndTheSoilVarietiesPageNeed) {
+    QStringList filled;
+    for (const schema::RecipeTable& t : schema::RecipeTables()) filled << t.name;
+    QStringList needed = agro::MethodTableNames();
+    needed << QStringLiteral("Pochvy") << QStringLiteral("Litology") << QStringLiteral("PriznakiPrigodn");
+    for (const QString& table : needed) EXPECT_TRUE(filled.contains(table)) << table.toStdString();
+}
+
+}  // namespace

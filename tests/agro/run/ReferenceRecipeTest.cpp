@@ -4,10 +4,14 @@
 #include "TempDir.h"
 
 #include "agro/calc/MethodTables.h"
+#include "agro/forms/AgroPages.h"
+#include "agro/forms/formRegPochvy.h"
 #include "agro/run/SpecificValueRun.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
+#include "core/shell/MainWindow.h"
+#include "core/shell/formLogin.h"
 #include "core/schema/TemplateFile.h"
 #include "core/schema/recipe/ReferenceRecipe.h"
 #include "platform/AppMessageBox.h"
@@ -17,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAction>
 #include <QProcess>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -175,6 +181,67 @@ TEST_F(ReferenceRecipeTest, ARowTheProjectRefusesLeavesTheProjectAsItWas) {
     }
     // The same files without the bad rows load.
     EXPECT_EQ(RunInTerminal(ReadmeCommands(), dir.dir.path()).exitCode, 0);
+}
+
+// The main window on the open project with the soil varieties page shown through its ribbon action.
+class SoilVarietiesWindow {
+public:
+    SoilVarietiesWindow() {
+        IsAdmin = true;
+        WndMain = &window;
+        window.DatabaseReady = true;
+        RegisterAgroPages(&window);
+        window.PrepareTables();
+        window.show();
+        QAction* action = window.Action(QStringLiteral("aRegPochvy"));
+        if (!action) throw std::runtime_error("no soil varieties action");
+        action->setEnabled(true);
+        action->trigger();
+    }
+    ~SoilVarietiesWindow() {
+        WndMain = nullptr;
+        IsAdmin = false;
+        CurrentDataSet = nullptr;
+    }
+    // Clicks "+" as the user does; false when the button is hidden or disabled.
+    bool clickAdd() {
+        QToolButton* add = frmRegPochvy ? frmRegPochvy->tbAdd : nullptr;
+        if (!add || !add->isVisible() || !add->isEnabled()) return false;
+        add->click();
+        return true;
+    }
+
+private:
+    TWndMain window;
+};
+
+TEST_F(ReferenceRecipeTest, TheSoilVarietiesPageAddsAVarietyOnceTheCommandsLoadedTheClassifiers) {
+    open();
+    {
+        SoilVarietiesWindow page;
+        ASSERT_TRUE(page.clickAdd());
+    }
+    const QString refusal = QStringLiteral("Заполните справочник Pochvy!!!");
+    EXPECT_TRUE(shown.contains(refusal)) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("RegPochvy")), 0);
+    close();
+
+    const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
+    ASSERT_EQ(load.exitCode, 0) << load.errors.toStdString();
+    open();
+    shown.clear();
+    {
+        SoilVarietiesWindow page;
+        ASSERT_TRUE(page.clickAdd());
+        frmRegPochvy->EndEditMode();
+    }
+    for (const QString& message : shown)
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Заполните"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("RegPochvy")), 1);
+    EXPECT_EQ(count(QStringLiteral("RegPochvy JOIN Pochvy ON Pochvy.ID = PochvaID JOIN Litology ON Litology.ID = "
+                                   "LitologyID JOIN PriznakiPrigodn ON PriznakiPrigodn.ID = PriznakPrigodnID")),
+              1)
+        << "the new variety names loaded classifier rows";
 }
 
 // Every table the run refuses to start without, and every classifier the soil varieties page needs

@@ -103,10 +103,10 @@ protected:
         module.reset();
         dm = nullptr;
     }
-    void appendLine(const QString& csv, const QString& line) {
+    void writeText(const QString& csv, const QString& text) {
         QFile f(dir.file(csv));
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(line.toUtf8() + '\n');
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
     }
     int count(const QString& table) {
         return dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
@@ -148,25 +148,29 @@ TEST_F(ReferenceRecipeTest, TheReadmeCommandsFillANewProjectWhoseLandUserTheRunT
     EXPECT_GT(c.scalar(QStringLiteral("SELECT SCCost FROM ZorPochvy WHERE ZorID = 1")).toDouble(), 0);
 }
 
-TEST_F(ReferenceRecipeTest, ARowTheProjectRefusesLeavesTheProjectAsItWas) {
+TEST_F(ReferenceRecipeTest, AFileTheProjectRefusesLeavesTheProjectAsItWas) {
     struct Case {
         const char* what;
         QString file;
-        QString line;   // appended to the file
-        QString error;  // a part of the shell's message
+        std::function<QString(QString)> spoil;  // the file's text as the specialist left it
+        QString error;                          // a part of the shell's message
     };
+    const auto append = [](const QString& line) { return [line](const QString& text) { return text + line + '\n'; }; };
     // Refusals early and late in the load: what the files before loaded is undone as well.
     const std::vector<Case> cases = {
-        {"a key given twice", QStringLiteral("T5_18.csv"), QStringLiteral("341,0.5"), QStringLiteral("UNIQUE")},
-        {"a decimal comma", QStringLiteral("KoefK3.csv"), QStringLiteral("5,\"0,74\""),
+        {"a key given twice", QStringLiteral("T5_18.csv"), append(QStringLiteral("341,0.5")), QStringLiteral("UNIQUE")},
+        {"a decimal comma", QStringLiteral("KoefK3.csv"), append(QStringLiteral("5,\"0,74\"")),
          QStringLiteral("KoefK3.csv: a field of a number column is not a number")},
-        {"a counter that is not a number", QStringLiteral("MSostav.csv"), QStringLiteral("x,полоса,0,1,1"),
+        {"a counter that is not a number", QStringLiteral("MSostav.csv"), append(QStringLiteral("x,полоса,0,1,1")),
          QStringLiteral("datatype mismatch")},
+        {"fields separated by semicolons", QStringLiteral("Litology.csv"),
+         [](QString text) { return text.replace(QLatin1Char(','), QLatin1Char(';')); },
+         QStringLiteral("no such column")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const QString saved = ReadText(dir.file(k.file));
-        appendLine(k.file, k.line);
+        writeText(k.file, k.spoil(saved));
         const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
         EXPECT_NE(load.exitCode, 0);
         EXPECT_TRUE(load.errors.contains(k.error)) << load.errors.toStdString();
@@ -175,11 +179,9 @@ TEST_F(ReferenceRecipeTest, ARowTheProjectRefusesLeavesTheProjectAsItWas) {
             EXPECT_EQ(count(table), 0) << table;
         EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT G8 FROM Vegetables WHERE ID = 1")).isNull());
         close();
-        QFile f(dir.file(k.file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(saved.toUtf8());
+        writeText(k.file, saved);
     }
-    // The same files without the bad rows load.
+    // The same files as they were load.
     EXPECT_EQ(RunInTerminal(ReadmeCommands(), dir.dir.path()).exitCode, 0);
 }
 

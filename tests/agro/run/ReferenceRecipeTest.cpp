@@ -119,6 +119,10 @@ protected:
 };
 
 TEST_F(ReferenceRecipeTest, TheReadmeCommandsFillANewProjectWhoseLandUserTheRunThenValues) {
+    // One file as a spreadsheet saves it: a byte-order mark and CR LF line ends.
+    const QString vegetables = QStringLiteral("Vegetables.csv");
+    writeText(vegetables,
+              QChar(0xFEFF) + ReadText(dir.file(vegetables)).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
     const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
     ASSERT_EQ(load.exitCode, 0) << load.errors.toStdString();
     EXPECT_TRUE(load.errors.isEmpty()) << load.errors.toStdString();

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QAction>
@@ -76,7 +75,8 @@ protected:
             shown << text;
             return int(ID_OK);
         });
-        // A new project as the program makes it: the template copied, opened, its region stored.
+        // A new project: the template as the build writes it, opened through the data module and
+        // given its region, then closed for the load.
         schema::WriteTemplate(project());
         open();
         SetProjectVar(QStringLiteral("KLADR"), QStringLiteral("6800000000000"));

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -242,6 +243,32 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     frmMsgLog->hide();
     EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
+}
+
+// A district exported as a new project leaves its settings (the minimum cost of type 6 by each
+// plot, the template's decimals and date mask): valid files and no question but the end message.
+TEST(ExportXMLDialog, ADistrictExportsWithTheDefaultSettings)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 12.5, 100);
+    project.plot("23:01:0000001:0002", 6, 40, 200);
+    project.plot("23:01:0000002:0001", 6, 60, 50);
+    project.sql("UPDATE Parcels SET Cost = SCCost * Area");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.ExportKind = TfrmExportXML::ByDistricts;
+    dialog.show();
+    FillHeader(dialog);
+    project.files = {out.file("x.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    frmMsgLog->hide();
+
+    ASSERT_EQ(dialog.WrittenFiles.size(), 1) << dialog.LastError.toStdString();
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[0].toStdString();
+    EXPECT_EQ(xml::test::SchemaErrors(xml::test::SchemaPath(kSchema), dialog.WrittenFiles[0]), QStringList());
+    EXPECT_EQ(QRegularExpression("<Parcel ").globalMatch(QString::fromUtf8(xml::test::ReadBytes(dialog.WrittenFiles[0]))).hasNext(),
+              true);
 }
 
 TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)

@@ -207,7 +207,9 @@ TEST_F(ReferencePagesTest, ANewSoilVarietyIsEnteredWithItsSigns) {
     pickFrom(g, columnOf(QStringLiteral("PochvaName")), QStringLiteral("Чернозем типичный"));
     pickFrom(g, columnOf(QStringLiteral("Prizn1Name")), QStringLiteral("смытые"));
     pickFrom(g, columnOf(QStringLiteral("Prizn3Name")), QStringLiteral("осушенные"));
-    frmRegPochvy->EndEditMode();
+    ASSERT_TRUE(click(frmRegPochvy->tbEdit));  // leaves edit mode as the user does
+    QCoreApplication::processEvents();         // the page reloads its rows once the edit is stored
+    EXPECT_FALSE(frmRegPochvy->tbEdit->isChecked());
     if (const QString shots = qEnvironmentVariable("VELM_AGRO_SHOTS"); !shots.isEmpty()) {
         window->resize(1280, 800);
         window->grab().save(shots + QStringLiteral("/soil-variety-entered.png"));
@@ -215,6 +217,10 @@ TEST_F(ReferencePagesTest, ANewSoilVarietyIsEnteredWithItsSigns) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM RegPochvy WHERE Code = 'Ч-9' AND PochvaID = 31 AND PriznID1 = 7 "
                     "AND PriznID3 = 98 AND PriznID2 IS NOT 98"),
               1);
+    // The page shows the variety as stored, the cursor still on it though it now sorts last.
+    EXPECT_EQ(frmRegPochvy->PageDataSet()->field(QStringLiteral("Code")).value().toString(), QStringLiteral("Ч-9"));
+    EXPECT_EQ(g->Column(columnOf(QStringLiteral("Prizn1Name")))->Field.GetDisplayText(), QStringLiteral("смытые"));
+    EXPECT_EQ(g->Column(columnOf(QStringLiteral("Prizn3Name")))->Field.GetDisplayText(), QStringLiteral("осушенные"));
 }
 
 TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {

@@ -20,6 +20,8 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -223,6 +225,34 @@ TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
         }
     }
     EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The ribbon's XML dialogs open for every role: as "user", what is typed, ticked or chosen in
+// them and the dialog closed leave the project as it was (an export takes the dialog's fields).
+TEST_F(PageProbe, AsUserTheXmlRibbonDialogsStoreNothing) {
+    IsAdmin = false;
+    for (const char* name : {"aDistrSCCostXML", "aFdXML"}) {
+        SCOPED_TRACE(name);
+        const auto before = projectDigest();
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            opened = true;
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->isEnabled() && !e->isReadOnly()) QTest::keyClicks(e, "7");
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled() && b->isCheckable()) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            d->reject();
+        });
+        QAction* a = WndMain->Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        a->setEnabled(true);
+        a->trigger();
+        hideOtherWindows();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(changedTables(before, projectDigest()), QStringList());
+    }
 }
 
 namespace {

@@ -6,6 +6,8 @@
 //
 //   bench_agro_run [--rows 5000] [--users 50] [--zones 12] [--min 6] [--max 10] [--threads 0]
 //                  [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
+//   bench_agro_run --write project.velm [--rows 5000] [--users 50] [--zones 12]
+//     only writes the generated project there (for trying the run through the window)
 #include "BenchProject.h"
 #include "SearchComparison.h"
 
@@ -39,6 +41,12 @@ int Option(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
     return fallback;
+}
+
+const char* TextOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return nullptr;
 }
 
 long PeakMemoryMb() {
@@ -84,6 +92,12 @@ int main(int argc, char** argv) {
         return int(ID_OK);
     });
 
+    if (const char* target = TextOption(argc, argv, "--write")) {
+        WriteBenchProject(QString::fromLocal8Bit(target), size, 2026);
+        std::printf("%d soil rows of %d land users written to %s (district %s)\n", size.rows, size.landUsers, target,
+                    qPrintable(BenchDistrictCode()));
+        return 0;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("region.velm"));
     auto begin = std::chrono::steady_clock::now();

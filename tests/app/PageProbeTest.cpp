@@ -20,6 +20,8 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -32,12 +34,9 @@ using namespace velm;
 namespace {
 
 // Writes a user's action still makes, found by this probe and left to the owners of those
-// dialogs: a page named here may change only the tables listed with it. The XML export dialog
-// (opened by the statistics pages' "Выгрузить данные в XML") stores its fields in ProjectData2
-// whoever closes it. Drop an entry once its write is refused for "user".
-const std::map<QString, QStringList> kKnownUserWrites = {
-    {QStringLiteral("frmStatInfo"), {QStringLiteral("ProjectData2")}},
-};
+// dialogs: a page named here may change only the tables listed with it. None is known now;
+// drop an entry once its write is refused for "user".
+const std::map<QString, QStringList> kKnownUserWrites = {};
 
 // A plot of every calculation type with its type row, then one row in every table still empty,
 // every column filled with a value of its declared kind (rows a constraint refuses are left out).
@@ -195,6 +194,9 @@ void probeGrid(grid::TTavDBGrid* g) {
 TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
     ModalCloser closer;
     IsAdmin = false;
+    // With VELM_PROBE_SHOTS set, each page as "user" sees it is saved there at 1280x800.
+    const QString shots = qEnvironmentVariable("VELM_PROBE_SHOTS");
+    if (!shots.isEmpty()) WndMain->resize(1280, 800);
     QStringList writes;
     for (TPageBase* page : RegisteredPages()) {
         const QString name = page->objectName();
@@ -203,6 +205,8 @@ TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
             const auto before = projectDigest();
             show(page, action);
             ASSERT_EQ(WndMain->CurrentPage, page);
+            if (!shots.isEmpty())
+                WndMain->grab().save(shots + QLatin1Char('/') + QString::fromUtf8(action.name) + QStringLiteral(".png"));
             // Every tool button, also one the enabling left disabled: its handler checks the role.
             for (QToolButton* b : page->findChildren<QToolButton*>()) {
                 if (!b->isVisibleTo(page) || (page->Grid() && page->Grid()->isAncestorOf(b))) continue;
@@ -221,6 +225,34 @@ TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
         }
     }
     EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The ribbon's XML dialogs open for every role: as "user", what is typed, ticked or chosen in
+// them and the dialog closed leave the project as it was (an export takes the dialog's fields).
+TEST_F(PageProbe, AsUserTheXmlRibbonDialogsStoreNothing) {
+    IsAdmin = false;
+    for (const char* name : {"aDistrSCCostXML", "aFdXML"}) {
+        SCOPED_TRACE(name);
+        const auto before = projectDigest();
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            opened = true;
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->isEnabled() && !e->isReadOnly()) QTest::keyClicks(e, "7");
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->isEnabled() && b->isCheckable()) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            d->reject();
+        });
+        QAction* a = WndMain->Action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        a->setEnabled(true);
+        a->trigger();
+        hideOtherWindows();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(changedTables(before, projectDigest()), QStringList());
+    }
 }
 
 namespace {

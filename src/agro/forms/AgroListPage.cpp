@@ -132,8 +132,12 @@ void TAgroListPage::ReloadAfterWrite() {
     if (!ds || !ds->isEditing()) return;
     grid::TTavDBGrid* g = Grid();
     const int col = g ? g->Col() : -1;
+    // The written row may sort elsewhere now (a new code): the cursor follows it by its key.
+    const db::Field* idField = ds->findField(QStringLiteral("ID"));
+    const QVariant id = idField ? idField->value() : QVariant();
     ds->cancel();
     ReopenKeepRecNo(ds);
+    if (!id.isNull()) ds->locate(QStringLiteral("ID"), id);
     if (g && col >= g->FixedCols && col < g->GetColCount()) g->SetCol(col);
     // The user left edit mode while the row was being written: it is stored now.
     FinishRefusedLeave();

@@ -97,8 +97,14 @@ double SixDecimals(double v) { return QString::asprintf("%f", v).toDouble(); }
 
 double StoredSpecificValue(double value) { return QString::asprintf("%g", value).toDouble(); }
 
-SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const SpecificValueRequest& request) {
+SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const SpecificValueRequest& request,
+                                           const std::atomic<bool>* cancel) {
     SpecificValueRun run;
+    // Reading a region takes seconds: "Отмена" is heard between its steps.
+    const auto stopped = [&run, cancel] {
+        if (cancel && cancel->load()) run.cancelled_ = true;
+        return run.cancelled_;
+    };
     run.refusal_ = ReadCoefficients(c, run.kk_, run.search_.pp);
     if (!run.refusal_.isEmpty()) return run;
     run.search_.minFields = nMinFields;
@@ -112,12 +118,13 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     }
 
     const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
-    if (rows.empty()) return run;
+    if (rows.empty() || stopped()) return run;
     const AgroReference ref = ReadAgroReference(c);
     run.refusal_ = MissingMethodTable(ref);
-    if (!run.refusal_.isEmpty()) return run;
+    if (!run.refusal_.isEmpty() || stopped()) return run;
     YieldCalculator calculator(ref);
     const YieldResults yields = calculator.calcYields(rows);
+    if (stopped()) return run;
     run.protocol_ = yields.errorText;
     // A row valued without one of its coefficients would carry a made-up value: refuse instead.
     if (!yields.missingCoefficient.isEmpty()) {
@@ -125,6 +132,7 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         return run;
     }
     const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
+    if (stopped()) return run;
     QStringList problems;
     if (!inputs.ok()) problems << inputs.error;
     const QStringList unpriced = RowsWithoutPrices(rows, ref);
@@ -162,6 +170,7 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         same->rows.insert(same->rows.end(), user.rows.begin(), user.rows.end());
     }
     for (RulesBatch& b : run.batches_) std::sort(b.rows.begin(), b.rows.end());
+    stopped();
     return run;
 }
 
@@ -268,16 +277,16 @@ void RunSpecificValue(db::Connection& c, const SpecificValueRequest& request, co
         ~Ended() { w.stage.store(SpecificValueWork::Ended); }
     } ended{work};
     try {
-        work.run = SpecificValueRun::Prepare(c, request);
+        work.run = SpecificValueRun::Prepare(c, request, cancel);
     } catch (const std::exception&) {
         work.dbError = std::current_exception();
         return;
     }
     work.read = true;
-    if (!work.run.refusal().isEmpty() || work.run.rowCount() == 0) return;
+    // Cancelled while the inputs were read: the run values no row and writes none.
+    if (work.run.cancelled() || !work.run.refusal().isEmpty() || work.run.rowCount() == 0) return;
     work.stage.store(SpecificValueWork::Computing);
-    // Cancelled while the inputs were read: the run values no row (and writes none).
-    if (!(cancel && cancel->load())) compute(work.run);
+    compute(work.run);
     if (!work.run.error().isEmpty()) return;
     work.stage.store(SpecificValueWork::Writing);
     try {
@@ -308,6 +317,11 @@ SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QD
     if (!run.refusal().isEmpty()) {
         outcome.status = SpecificValueOutcome::Refused;
         AppMessageBox(run.refusal(), MB_ERROR);
+        record();
+        return outcome;
+    }
+    if (run.cancelled() && run.rowCount() == 0) {  // cancelled while reading: nothing written
+        outcome.status = SpecificValueOutcome::Cancelled;
         record();
         return outcome;
     }

@@ -58,7 +58,10 @@ struct ComputeOptions {
 class SpecificValueRun {
 public:
     // Reads and checks every input. A refused run (refusal() not empty) must not be computed.
-    static SpecificValueRun Prepare(const db::Connection& c, const SpecificValueRequest& request);
+    // A cancel heard between the steps of reading ends it there: the run is cancelled() and
+    // is neither computed nor written.
+    static SpecificValueRun Prepare(const db::Connection& c, const SpecificValueRequest& request,
+                                    const std::atomic<bool>* cancel = nullptr);
 
     // Not empty: the message that refuses the run (capitalisation coefficient, sub-zones,
     // prices), listing what is missing.

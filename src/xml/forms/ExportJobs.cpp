@@ -9,6 +9,9 @@
 #include "xml/exchange/ResultsExport.h"
 #include "registers/statistics/PlotValuesStamp.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QLocale>
 
 namespace velm {
@@ -47,23 +50,23 @@ private:
 
 }  // namespace
 
-ExportHeader HeaderFromProject(const QString& dateMask)
+ExportHeader HeaderFromDialog(const TfrmExportXML& dialog)
 {
     ExportHeader h;
-    const auto date = [](const char* name) { return QDate::fromString(GetProjectVar(QLatin1String(name)), Qt::ISODate); };
-    h.documentDate = date("DocumentDate");
-    h.documentNo = GetProjectVar(QStringLiteral("DocumentN_doc"));
-    h.documentName = GetProjectVar(QStringLiteral("DocumentName_Doc"));
-    h.documentDateDoc = date("DocumentDate_Doc");
-    h.senderKod = GetProjectVar(QStringLiteral("SenderKod"));
-    h.senderName = GetProjectVar(QStringLiteral("SenderName"));
-    h.senderAppointment = GetProjectVar(QStringLiteral("SenderAppointment"));
-    h.senderFIO = GetProjectVar(QStringLiteral("SenderFIO"));
-    h.senderEMail = GetProjectVar(QStringLiteral("SenderE_Mail"));
-    h.senderTelephone = GetProjectVar(QStringLiteral("SenderTelephone"));
-    h.recipientKod = GetProjectVar(QStringLiteral("RecipientKod"));
-    h.recipientName = GetProjectVar(QStringLiteral("RecipientName"));
-    h.dateFormat = QtDateFormat(DateMaskToFormat(dateMask));
+    const auto text = [](const QLineEdit* edit) { return edit->text().trimmed(); };
+    h.documentDate = dialog.dtpDocumentDate->date();
+    h.documentNo = text(dialog.edDocumentN_doc);
+    h.documentName = text(dialog.edDocumentName_Doc);
+    h.documentDateDoc = dialog.dtpDocumentDate_Doc->date();
+    h.senderKod = text(dialog.edSenderKod);
+    h.senderName = text(dialog.edSenderName);
+    h.senderAppointment = text(dialog.edSenderAppointment);
+    h.senderFIO = text(dialog.edSenderFIO);
+    h.senderEMail = text(dialog.edSenderE_Mail);
+    h.senderTelephone = text(dialog.edSenderTelephone);
+    h.recipientKod = text(dialog.edRecipientKod);
+    h.recipientName = text(dialog.edRecipientName);
+    h.dateFormat = QtDateFormat(DateMaskToFormat(dialog.DateMask));
     return h;
 }
 
@@ -73,10 +76,10 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
     settings.kind = dialog.ExportKind == TfrmExportXML::ByBlocks ? ByBlocks : ByDistricts;
     settings.baseName = baseName;
     settings.projectRegion = GetProjectVar(QStringLiteral("KLADR")).left(2);
-    settings.splitByRegion = GetProjectVar(QStringLiteral("DivideXMLReg")) == QLatin1String("1");
+    settings.splitByRegion = dialog.cbDivXMLReg->isChecked();
     settings.lenSCCost = Decimals(QStringLiteral("LenSCCost"));
     settings.lenCost = Decimals(QStringLiteral("LenCost"));
-    settings.header = HeaderFromProject(dialog.DateMask);
+    settings.header = HeaderFromDialog(dialog);
     registers::RegisterSettings results;
     results.lenSCCost = settings.lenSCCost;
     results.lenCost = settings.lenCost;
@@ -108,7 +111,7 @@ ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName
 {
     // A copy: the page may build its statistics again once the dialog is closed.
     const DistrictStatTable table = registers::SegmentStatistics();
-    const ExportHeader header = HeaderFromProject(dialog.DateMask);
+    const ExportHeader header = HeaderFromDialog(dialog);
     const int lenSCCost = Decimals(QStringLiteral("LenSCCost"));
 
     ExportJob job;

@@ -26,8 +26,10 @@ struct ExportJob {
     std::shared_ptr<ExportJobOutcome> outcome = std::make_shared<ExportJobOutcome>();
 };
 
-// The header of the documents from the project variables, dates in the format of the mask.
-xml::exchange::ExportHeader HeaderFromProject(const QString& dateMask);
+// The header of the documents as the dialog shows it (a user's export stores nothing in the
+// project, so the dialog, not the project variables, holds what was typed), dates in the format
+// of the dialog's mask.
+xml::exchange::ExportHeader HeaderFromDialog(const TfrmExportXML& dialog);
 
 ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName);
 ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName);

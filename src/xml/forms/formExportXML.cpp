@@ -8,6 +8,7 @@
 #include "core/DataMode.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/formLogin.h"
 #include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 #include "core/shell/formUpdateData.h"
@@ -169,7 +170,7 @@ TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
     connect(edDocumentN_doc, &QLineEdit::textChanged, this, &TfrmExportXML::UpdateDocumentDate);
     connect(edDocumentName_Doc, &QLineEdit::textChanged, this, &TfrmExportXML::UpdateDocumentDate);
     connect(cbDivXMLReg, &QCheckBox::clicked, this, [this](bool checked) {
-        if (isVisible())
+        if (isVisible() && IsAdmin)
             SetProjectVar(QStringLiteral("DivideXMLReg"), checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
     // The valuation date is always the first of January: a change of either date moves it there.
@@ -255,6 +256,10 @@ void TfrmExportXML::LoadFields()
 
 void TfrmExportXML::SaveFields()
 {
+    // The fields are kept in the project, which only the administrator changes: a user's
+    // export takes what is typed in the dialog (see ExportJobs) and stores nothing.
+    if (!IsAdmin)
+        return;
     SetProjectVar(QStringLiteral("DocumentDate"), dtpDocumentDate->date().toString(Qt::ISODate));
     SetProjectVar(QStringLiteral("DocumentN_doc"), edDocumentN_doc->text().trimmed());
     SetProjectVar(QStringLiteral("DocumentName_Doc"), edDocumentName_Doc->text().trimmed());

@@ -7,6 +7,7 @@
 #include "core/DataModuleFunctions.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/formLogin.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "xml/exchange/DataFundModel.h"
@@ -318,7 +319,9 @@ void TfrmExportXMLFD::LoadFields()
 
 void TfrmExportXMLFD::SaveFields()
 {
-    if (!dm || !dm->Connected())
+    // The fields are kept in the project, which only the administrator changes: a user's
+    // export takes what the dialog shows (Settings) and stores nothing.
+    if (!dm || !dm->Connected() || !IsAdmin)
         return;
     std::vector<std::pair<QString, QString>> pairs;
     for (QLineEdit* e : Edits())

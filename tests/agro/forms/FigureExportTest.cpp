@@ -11,6 +11,7 @@
 #include "agro/forms/formZatrVU.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/pages/PageExchangeHooks.h"
+#include "excel/forms/ExportExcel.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "grid/TavDBGrid.h"
 #include "excel/forms/formWhatToExcel.h"
@@ -85,15 +86,34 @@ protected:
     }
 
     // Clicks an export button; the question "Выгрузить в Excel", when it comes, is answered with
-    // its first choice (the table on screen) and "OK".
-    void exportBy(QToolButton* button) {
-        QTimer::singleShot(0, [] {
+    // the given choice (0: the table on screen) and "OK".
+    void exportBy(QToolButton* button, int choice = 0) {
+        QTimer::singleShot(0, [choice] {
             auto* question = dynamic_cast<excel::TWhatToExcelDialog*>(QApplication::activeModalWidget());
             if (!question) return;
-            question->findChild<excel::TRadioGroup*>()->SetItemIndex(0);
+            question->findChild<excel::TRadioGroup*>()->SetItemIndex(choice);
             question->findChild<QPushButton*>(QStringLiteral("bbOk"))->click();
         });
         EXPECT_TRUE(click(button));
+    }
+
+    // Runs an export series through the real exporter, noting each workbook written with the
+    // land user and soil row of its title ("СПК Заря" and "П-3" of "... (… - СПК Заря - … - П-3)").
+    struct Written {
+        QString landUser, soil, file;
+    };
+    std::vector<Written> exportSeries(QToolButton* button, int choice) {
+        std::vector<Written> written;
+        const ExportGridToExcelHook real = ExportGridToExcel();
+        const ExportGridToExcelHook previous = SetExportGridToExcelHook([&written, real](const ExcelExportRequest& r) {
+            if (!real(r)) return false;
+            const QStringList parts = r.title.section(QLatin1Char('('), 1).chopped(1).split(QStringLiteral(" - "));
+            written.push_back({parts.value(1), parts.value(3), excel::ExportFilePath});
+            return true;
+        });
+        exportBy(button, choice);
+        SetExportGridToExcelHook(previous);
+        return written;
     }
 
     QString chosenFile;
@@ -148,6 +168,72 @@ TEST_F(FigureExportTest, SoilRowWindowsWriteTheTableOfTheCurrentRow) {
         const int rows = g->RowCount() - g->GetFixedRows() - g->Footer.RowCount;
         const int figures = compare(g, chosenFile, 1, rows, [g](int r) { g->RecordIndex = r; });
         EXPECT_GT(figures, 5);
+        c.opener->click();
+    }
+}
+
+// Every workbook of a series read back on its own, against the page or window brought to the
+// land user or soil row of that workbook afterwards.
+TEST_F(FigureExportTest, EveryWorkbookOfASeriesHoldsTheFiguresOfItsOwnTable) {
+    const QStringList landUsers = {QStringLiteral("СПК Заря"), QStringLiteral("СПК Рассвет")};
+    struct PageCase {
+        const char* action;
+        TSoilFiguresPage* page;
+    };
+    for (const PageCase& c : {PageCase{"aYields", frmYields}, PageCase{"aValDoxod", frmValDoxod},
+                              PageCase{"aZatrVU", frmZatrVU}}) {
+        SCOPED_TRACE(c.action);
+        TSoilFiguresPage* page = open(c.action, c.page);
+        chosenFile = p.dir.file(QStringLiteral("серия %1.xlsx").arg(QString::fromUtf8(c.action)));
+        const std::vector<Written> written = exportSeries(page->tbExportExcel, 1);  // the district from Заря on
+        ASSERT_EQ(written.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(written[i].file.toStdString());
+            EXPECT_EQ(written[i].landUser, landUsers[i]);
+            ASSERT_TRUE(QFileInfo::exists(written[i].file));
+            page->ChooseLandUser(written[i].landUser);
+            window->ApplicationEventsIdle();
+            grid::TTavDBGrid* g = page->Grid();
+            const int records = dm->adsCalcPochvy->recordCount();
+            const int figures = compare(g, written[i].file, TSoilFiguresPage::kFirstCropColumn, records, [g](int r) {
+                dm->adsCalcPochvy->setRecNo(r + 1);
+                g->SyncRecordIndex();
+            });
+            EXPECT_GT(figures, 5);
+            EXPECT_EQ(ReadXlsxSheet(written[i].file).lastRow(), g->GetFixedRows() + records - 1);
+        }
+    }
+
+    TSoilFiguresPage* page = open("aValDoxod", frmValDoxod);
+    struct WindowCase {
+        TSoilRowWindow* window;
+        QToolButton* opener;
+    };
+    for (const WindowCase& c : {WindowCase{BalansGWindow(), page->tbViewBalansG}, WindowCase{EcoIndWindow(), page->tbViewEcoInd}}) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        page->ChooseLandUser(landUsers[0]);
+        window->ApplicationEventsIdle();
+        ASSERT_TRUE(click(c.opener));
+        c.window->UpdateButtons();
+        chosenFile = p.dir.file(QStringLiteral("серия %1.xlsx").arg(c.window->objectName()));
+        const std::vector<Written> written = exportSeries(c.window->tbExportExcel, 2);  // the district
+        ASSERT_EQ(written.size(), 3u);
+        const QStringList soils = {QStringLiteral("П-1"), QStringLiteral("П-3"), QStringLiteral("П-2")};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(written[i].file.toStdString());
+            EXPECT_EQ(written[i].soil, soils[i]);
+            ASSERT_TRUE(QFileInfo::exists(written[i].file));
+            page->ChooseLandUser(written[i].landUser);
+            window->ApplicationEventsIdle();
+            c.window->UpdateButtons();
+            click(c.window->tbHome);
+            while (c.window->DBEdit1->text() != written[i].soil && click(c.window->tbNext)) {
+            }
+            ASSERT_EQ(c.window->DBEdit1->text(), written[i].soil);
+            grid::TTavDBGrid* g = c.window->Grid();
+            const int rows = g->RowCount() - g->GetFixedRows() - g->Footer.RowCount;
+            EXPECT_GT(compare(g, written[i].file, 1, rows, [g](int r) { g->RecordIndex = r; }), 5);
+        }
         c.opener->click();
     }
 }

@@ -186,6 +186,43 @@ TEST_F(ReferencePagesTest, SoilVarietySignsArePickedByNameAndStoreTheirCodes) {
               1);
 }
 
+// A new soil variety entered through the window: "+", its code typed, its soil type and two
+// additional signs picked by name; what is stored are the codes of what was picked.
+TEST_F(ReferencePagesTest, ANewSoilVarietyIsEnteredWithItsSigns) {
+    p.db().exec(QStringLiteral("INSERT INTO Pochvy (ID, Name) VALUES (31, 'Чернозем типичный')"));
+    p.db().exec(QStringLiteral("INSERT INTO PriznakiDop (ID, Priznak) VALUES (98, 'осушенные'), (7, 'смытые')"));
+    showAction("aRegPochvy");
+    grid::TTavDBGrid* g = frmRegPochvy->Grid();
+    ASSERT_NE(g, nullptr);
+    const auto columnOf = [&](const QString& field) {
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (ColumnComponentName(g->Column(c)).endsWith(QStringLiteral("RegPochvy") + field)) return c;
+        return -1;
+    };
+    const int before = count("SELECT COUNT(*) FROM RegPochvy");
+    ASSERT_TRUE(click(frmRegPochvy->tbAdd));
+    ASSERT_EQ(count("SELECT COUNT(*) FROM RegPochvy"), before + 1);
+    if (!frmRegPochvy->tbEdit->isChecked()) ASSERT_TRUE(click(frmRegPochvy->tbEdit));
+    typeInto(g, columnOf(QStringLiteral("Code")), QStringLiteral("Ч-9"));
+    pickFrom(g, columnOf(QStringLiteral("PochvaName")), QStringLiteral("Чернозем типичный"));
+    pickFrom(g, columnOf(QStringLiteral("Prizn1Name")), QStringLiteral("смытые"));
+    pickFrom(g, columnOf(QStringLiteral("Prizn3Name")), QStringLiteral("осушенные"));
+    ASSERT_TRUE(click(frmRegPochvy->tbEdit));  // leaves edit mode as the user does
+    QCoreApplication::processEvents();         // the page reloads its rows once the edit is stored
+    EXPECT_FALSE(frmRegPochvy->tbEdit->isChecked());
+    if (const QString shots = qEnvironmentVariable("VELM_AGRO_SHOTS"); !shots.isEmpty()) {
+        window->resize(1280, 800);
+        window->grab().save(shots + QStringLiteral("/soil-variety-entered.png"));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RegPochvy WHERE Code = 'Ч-9' AND PochvaID = 31 AND PriznID1 = 7 "
+                    "AND PriznID3 = 98 AND PriznID2 IS NOT 98"),
+              1);
+    // The page shows the variety as stored, the cursor still on it though it now sorts last.
+    EXPECT_EQ(frmRegPochvy->PageDataSet()->field(QStringLiteral("Code")).value().toString(), QStringLiteral("Ч-9"));
+    EXPECT_EQ(g->Column(columnOf(QStringLiteral("Prizn1Name")))->Field.GetDisplayText(), QStringLiteral("смытые"));
+    EXPECT_EQ(g->Column(columnOf(QStringLiteral("Prizn3Name")))->Field.GetDisplayText(), QStringLiteral("осушенные"));
+}
+
 TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
     struct Case {
         const char* action;

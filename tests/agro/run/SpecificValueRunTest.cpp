@@ -226,6 +226,23 @@ TEST_F(SpecificValueRunTest, CancelWritesNothingForTheRowsItDidNotReach) {
     }
 }
 
+// "Отмена" pressed while the inputs are still being read: the run stops there, values and
+// writes no row, and says it was cancelled.
+TEST_F(SpecificValueRunTest, CancelWhileReadingWritesNothingAndSaysSo) {
+    const SoilRow row = project.addRow(zor, QStringLiteral("П-1"));
+    project.markRows();
+    std::atomic<bool> cancel{true};
+    bool computed = false;
+    SpecificValueWork work;
+    RunSpecificValue(project.db(), {zor, {}}, [&computed](SpecificValueRun&) { computed = true; }, work, &cancel);
+    const SpecificValueOutcome outcome = ReportSpecificValue(work, QDateTime::currentDateTime());
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Cancelled);
+    EXPECT_FALSE(computed);
+    EXPECT_EQ(outcome.rowsWritten, 0);
+    EXPECT_EQ(project.field(row, "CalcPrigodn").toInt(), 9) << "left as it was";
+    EXPECT_EQ(project.field(row, "SCCost").toDouble(), -7);
+}
+
 TEST_F(SpecificValueRunTest, SeveralThreadsGiveTheResultsOfOne) {
     // A district of two land users with different correction letters, rows in both sub-zones.
     const qint64 other = agrotest::InsertZor(project.db(), QStringLiteral("ООО Нива"), QStringLiteral("7700000100200"),

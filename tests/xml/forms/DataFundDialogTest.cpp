@@ -92,6 +92,7 @@ TEST_F(DataFundDialog, FirstUseShowsTheDefaultsWithTheLegalEntityChosen)
 
 TEST_F(DataFundDialog, AppraisersGridAddsNumbersAndDeletesRows)
 {
+    AdministratorLoggedIn admin;
     TfrmExportXMLFD dialog;
     dialog.show();
     const struct {
@@ -123,6 +124,7 @@ TEST_F(DataFundDialog, AppraisersGridAddsNumbersAndDeletesRows)
 
 TEST_F(DataFundDialog, EverythingIsKeptInTheProjectForTheNextUse)
 {
+    AdministratorLoggedIn admin;
     {
         TfrmExportXMLFD dialog;
         dialog.show();
@@ -187,6 +189,23 @@ TEST_F(DataFundDialog, ARunWritesTheFilesShowsItsLogAndSavesIt)
     EXPECT_TRUE(xml::test::ReadBytes(file).contains("<Customer><Name>Department &lt;5&gt;</Name>"));
     EXPECT_FALSE(frmProgressFD->isVisible());
     dialog.hide();
+}
+
+// The fields are the project's, which only the administrator changes: a user exports what is
+// typed and leaves FdFields as it was.
+TEST_F(DataFundDialog, AUserExportsWhatIsTypedAndStoresNothing)
+{
+    TestDir out;
+    TfrmExportXMLFD dialog;
+    dialog.show();
+    QTest::keyClicks(dialog.edCustomerName, "Otdel 7");
+    QTest::mouseClick(dialog.btAddO, Qt::LeftButton);
+    Export(dialog, out.dir.path());
+    dialog.hide();
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM FdFields").toInt(), 0);
+    const QString file = out.file("project_FD_GKO/ВЕЛМ (1 группа)/FD_GKO_23_" +
+                                  QDate::currentDate().toString("yyyyMMdd") + "_0001.xml");
+    EXPECT_TRUE(QString::fromUtf8(xml::test::ReadBytes(file)).contains("<Customer><Name>Otdel 7</Name>"));
 }
 
 TEST_F(DataFundDialog, CancelStopsTheRunAndTheButtonClosesAfterwards)

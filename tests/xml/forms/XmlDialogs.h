@@ -6,6 +6,7 @@
 
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/formLogin.h"
 #include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 
@@ -44,4 +45,11 @@ public:
     std::deque<QString> files;      // answers of the file choosers, in order
     std::vector<QString> proposals; // what they proposed
     velm::FileDialogHook previousFiles;
+};
+
+// The administrator logged in for the life of the object: the only role whose closing or
+// export of a dialog stores its fields in the project.
+struct AdministratorLoggedIn {
+    AdministratorLoggedIn() { velm::IsAdmin = true; }
+    ~AdministratorLoggedIn() { velm::IsAdmin = false; }
 };

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -87,9 +88,43 @@ TEST(ExportXMLDialog, OneRegionDisablesTheRegionBoxAndKeepsItsSetting)
     EXPECT_EQ(GetProjectVar("DivideXMLReg"), "1");
 }
 
+TEST(ExportXMLDialog, AUserExportsWhatIsTypedAndStoresNothing)
+{
+    XmlDialogProject project;
+    for (const char* n : {"23:01:0000001:0001", "24:01:0000001:0001"})
+        project.plot(n, 2, 0, 100);
+    project.sql("UPDATE Parcels SET Cost = 1234.5");
+    SetProjectVar("TypeCost6", "0");
+    SetProjectVar("DivideXMLReg", "0");
+    const auto variables = [&project] {
+        return project.db().scalar("SELECT group_concat(VarName || '=' || coalesce(VarValue, ''), '|') FROM "
+                                   "(SELECT VarName, VarValue FROM ProjectData2 ORDER BY VarName)").toString();
+    };
+    const QString before = variables();
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.show();
+    FillHeader(dialog);
+    QTest::mouseClick(dialog.cbDivXMLReg, Qt::LeftButton);  // one file per cadastral region
+    ASSERT_TRUE(dialog.cbDivXMLReg->isChecked());
+    project.files = {out.file("x.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    dialog.hide();
+    frmMsgLog->hide();
+
+    EXPECT_EQ(variables(), before);
+    ASSERT_EQ(dialog.WrittenFiles.size(), 2) << dialog.LastError.toStdString();
+    for (const QString& f : dialog.WrittenFiles) {
+        const QByteArray text = xml::test::ReadBytes(f);
+        EXPECT_TRUE(text.contains("Date=\"2026-01-01\" N_doc=\"12-п\" Name_Doc=\"Приказ\"")) << f.toStdString();
+        EXPECT_TRUE(text.contains("230000000002")) << f.toStdString();
+    }
+}
+
 TEST(ExportXMLDialog, DatesMoveToTheFirstOfJanuaryAndTheDocumentDateFollowsItsTexts)
 {
     XmlDialogProject project;
+    AdministratorLoggedIn admin;
     TfrmExportXML dialog;
     dialog.show();
     dialog.dtpDocumentDate->setDate(QDate(2023, 3, 15));
@@ -164,6 +199,7 @@ TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
 TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
 {
     XmlDialogProject project;
+    AdministratorLoggedIn admin;
     for (const char* n : {"23:01:0000001:0001", "23:02:0000003:0001", "24:01:0000001:0001"})
         project.plot(n, 2, 0, 100);
     project.plot("23:02:0000003:0002", 2, 0, 0);  // area 0: named in the protocol
@@ -207,6 +243,32 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     frmMsgLog->hide();
     EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
+}
+
+// A district exported as a new project leaves its settings (the minimum cost of type 6 by each
+// plot, the template's decimals and date mask): valid files and no question but the end message.
+TEST(ExportXMLDialog, ADistrictExportsWithTheDefaultSettings)
+{
+    XmlDialogProject project;
+    project.plot("23:01:0000001:0001", 2, 12.5, 100);
+    project.plot("23:01:0000001:0002", 6, 40, 200);
+    project.plot("23:01:0000002:0001", 6, 60, 50);
+    project.sql("UPDATE Parcels SET Cost = SCCost * Area");
+    TestDir out;
+    TfrmExportXML dialog;
+    dialog.ExportKind = TfrmExportXML::ByDistricts;
+    dialog.show();
+    FillHeader(dialog);
+    project.files = {out.file("x.xml")};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    frmMsgLog->hide();
+
+    ASSERT_EQ(dialog.WrittenFiles.size(), 1) << dialog.LastError.toStdString();
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[0].toStdString();
+    EXPECT_EQ(xml::test::SchemaErrors(xml::test::SchemaPath(kSchema), dialog.WrittenFiles[0]), QStringList());
+    EXPECT_EQ(QRegularExpression("<Parcel ").globalMatch(QString::fromUtf8(xml::test::ReadBytes(dialog.WrittenFiles[0]))).hasNext(),
+              true);
 }
 
 TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)

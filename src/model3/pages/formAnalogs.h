@@ -26,6 +26,8 @@ public:
     void Requery();
     void tbAddClick();
     void tbDeleteAllClick();
+    // The filter button always opens the filter dialog; "Отключить фильтрацию" switches it off.
+    void tbFilterClick() override { mFilterClick(); }
     // Inverts the current analog's exclusion when the current column is "Исключение".
     void DBAnalogsDblClick();
 

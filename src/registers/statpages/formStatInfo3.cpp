@@ -60,7 +60,15 @@ void TfrmStatInfo3::FormShow() {
 }
 
 void TfrmStatInfo3::cbGroupsSelect() {
-    if (cbGroups->currentIndex() < 0 || !dm || !dm->Connected()) return;
+    if (!dm || !dm->Connected()) return;
+    if (cbGroups->currentIndex() < 0) {
+        // No grouping chosen (the one shown before may be gone): no subgroup's figures stay in
+        // the grid or the chart.
+        Subgroups.clear();
+        Table.Stats.clear();
+        if (DBSSInfo) Refresh();
+        return;
+    }
     SetHeader(QStringLiteral("Показатели в разрезе подгрупп 3-го вида расчета"));
     const qint64 grouping = cbGroups->currentData().toLongLong();
     QList<registers::StatSubgroup> subgroups;

@@ -3,6 +3,7 @@
 // switch analogs in and out, and the model is refitted and stored either way; the label chart of
 // a qualitative factor; the grouping page's count charts; the reference plot's document.
 #include "DialogScript.h"
+#include "DropDownMenu.h"
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
 #include "core/shell/formTableView.h"
@@ -264,6 +265,39 @@ TEST_F(AnalogsPageTest, BothAnalogListsExportTheirGridWithTheSheetLayout) {
     QTest::mouseClick(modelling->frmAnalogs2->tbImportExcel, Qt::LeftButton);
     EXPECT_EQ(requests.size(), 2u);
     SetExportGridToExcelHook(previous);
+}
+
+// On the analogs page the filter button always opens the filter dialog (a new condition
+// replaces the one set); its drop-down offers "Фильтрация" and "Отключить фильтрацию", which lists
+// every analog again. The button is down exactly while a filter is set.
+TEST_F(AnalogsPageTest, TheFilterButtonFiltersAndItsDropDownSwitchesTheFilterOff) {
+    constexpr int kSCCostColumn = 7;
+    ASSERT_NE(count("SCCost >= 850"), count("SCCost >= 750"));
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbFilter->isEnabled());
+    struct Step {
+        const char* how;  // the button's click, or the caption of the drop-down item
+        const char* atLeast;
+        const char* listed;  // the analogs listed afterwards
+    } steps[] = {{"button", "850", "SCCost >= 850"},
+                 {"button", "750", "SCCost >= 750"},
+                 {"Отключить фильтрацию", nullptr, "1"},
+                 {"Фильтрация", "850", "SCCost >= 850"},
+                 {"Отключить фильтрацию", nullptr, "1"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.how) + " " + (step.atLeast ? step.atLeast : ""));
+        DialogScript script;
+        if (step.atLeast)
+            script.then([&](QWidget* dialog) { FilterBy(dialog, kSCCostColumn, QStringLiteral("больше или равно"), step.atLeast); });
+        if (QLatin1String(step.how) == QLatin1String("button")) page->tbFilter->click();
+        else
+            EXPECT_EQ(ChooseFromDropDown(page->tbFilter, QString::fromUtf8(step.how)),
+                      (QStringList{QStringLiteral("Фильтрация"), QStringLiteral("Отключить фильтрацию")}));
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(dm->adsAnalogs->recordCount(), count(QString::fromUtf8(step.listed)));
+        window->ApplicationEventsIdle();
+        EXPECT_EQ(page->tbFilter->isChecked(), step.atLeast != nullptr);
+    }
 }
 
 TEST_F(AnalogsPageTest, DeletingAllShownAnalogsUnderAFilterDeletesOnlyThoseAndRecordsTheirNumber) {

@@ -1,6 +1,8 @@
 // The type-3 plots page over a project file: the list of the picked address with its value
 // columns and factor columns, the filter kept apart from the address, the subgroup lists of the
 // calculation mode and the valuation from the stored definitions of the subgroups.
+#include "DialogScript.h"
+#include "DropDownMenu.h"
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
 #include "core/shell/formTreeKLADR.h"
@@ -178,6 +180,41 @@ TEST_F(Type3PageTest, TheFilterStaysWithinThePickedDistrict) {
     page->ApplyListFilter(QString(), {});
     pick(QString());
     EXPECT_EQ(listed().size(), 8);
+}
+
+// The filter button drops down "Фильтрация" and "Отключить фильтрацию": the first filters the
+// district's plots through the filter dialog, the second lists them all again. The button is
+// down exactly while a filter is set, and its own click then switches the filter off.
+TEST_F(Type3PageTest, TheFilterDropDownFiltersAndSwitchesTheFilterOff) {
+    ShowPage("aFactorsData", page);
+    pick(kDistrictA);
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbFilter->isEnabled());
+    EXPECT_FALSE(page->tbFilter->isChecked());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "off from the menu" : "off by the button");
+        DialogScript script;
+        script.then([&](QWidget* dialog) { FilterBy(dialog, columnOf("Area"), QStringLiteral("больше"), "750"); });
+        EXPECT_EQ(ChooseFromDropDown(page->tbFilter, QStringLiteral("Фильтрация")),
+                  (QStringList{QStringLiteral("Фильтрация"), QStringLiteral("Отключить фильтрацию")}));
+        EXPECT_TRUE(script.finished()) << "the filter dialog was shown";
+        EXPECT_EQ(listed(), (QList<qint64>{3, 4}));  // areas 800 and 900
+        window->ApplicationEventsIdle();
+        EXPECT_TRUE(page->tbFilter->isChecked());
+        if (round == 0) ChooseFromDropDown(page->tbFilter, QStringLiteral("Отключить фильтрацию"));
+        else page->tbFilter->click();
+        EXPECT_EQ(listed(), (QList<qint64>{1, 2, 3, 4}));
+        EXPECT_TRUE(page->ListFilter.isEmpty());
+        window->ApplicationEventsIdle();
+        EXPECT_FALSE(page->tbFilter->isChecked());
+    }
+    // A dialog closed with "Отмена" sets no filter and leaves the button up.
+    DialogScript cancel;
+    cancel.then([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+    page->tbFilter->click();
+    EXPECT_TRUE(cancel.finished());
+    EXPECT_EQ(listed(), (QList<qint64>{1, 2, 3, 4}));
+    EXPECT_FALSE(page->tbFilter->isChecked());
 }
 
 TEST_F(Type3PageTest, CalculationModeListsTheSubgroupsAndValuesThem) {

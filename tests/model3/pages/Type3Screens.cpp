@@ -14,6 +14,9 @@
 #include "platform/db/DataSet.h"
 #include "core/DataMode.h"
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
@@ -48,6 +51,19 @@ void TakeType3Screens(TWndMain& window, const Model3Project& data, const QString
     window.ApplicationEventsIdle();
     QTest::qWait(300);
     window.grab().save(out + QStringLiteral("/type3-list-mode.png"));
+
+    // The filter button's drop-down, drawn over the window where it opens.
+    QTimer::singleShot(300, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QPixmap shot = window.grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+            painter.end();
+            shot.save(out + QStringLiteral("/type3-filter-menu.png"));
+            menu->close();
+        }
+    });
+    frmType3->tbFilter->showMenu();
 
     window.Action(QStringLiteral("aFactors"))->trigger();
     window.ApplicationEventsIdle();

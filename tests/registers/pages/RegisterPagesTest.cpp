@@ -351,6 +351,94 @@ TEST_F(RegisterPages, EachRoleSeesItsControls) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// Every tool button the register and statistics pages name, in each view of the page, with its
+// hint and whether the administrator and the user may use it while the lists have plots (the
+// statistics before their first run). A filter button drops down "Фильтрация" and "Отключить
+// фильтрацию".
+TEST_F(RegisterPages, EveryPagesButtonsFollowTheRoles) {
+    dm->ADOConnection.exec(
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost) VALUES"
+        " (10, '68:01:0000005:0001', '68:01:0000005:0001', 4, 40, '6800100000000', 4000),"
+        " (11, '68:01:0000006:0001', '68:01:0000006:0001', 7, 70, '6800100000000', 7000);"
+        "INSERT INTO Type4 (ParcelID) VALUES (10);"
+        "INSERT INTO Type7 (ParcelID) VALUES (11);"
+        "UPDATE ProjectData2 SET VarValue = '2' WHERE VarName = 'TypeCost6';");
+    dm->RefreshPending.fill(true);
+    struct Button {
+        const char* name;
+        const char* hint;
+        bool forAdmin, forUser;
+    };
+    struct View {
+        const char* action;
+        std::vector<Button> buttons;
+    };
+    const Button find{"tbFind", "Поиск и замена", true, true}, filter{"tbFilter", "Фильтрация записей", true, true},
+        modify{"tbModify", "Групповая модификация записей", true, false},
+        columns{"tbGridView", "Управление отображением столбцов в таблице", true, true},
+        loadData{"tbLoadExcel", "Загрузка данных из Excel", true, false},
+        exportData{"tbExportExcel", "Выгрузка данных в Excel", true, true},
+        editTable{"tbEdit", "Редактирование таблицы", true, false};
+    const View views[] = {
+        {"aType1", {{"tbEdit", "Редактировать таблицу", true, false}, find, filter, modify, columns,
+                    {"tbLoadExcel", "Загрузить землепользования из Excel", true, false},
+                    {"tbImportExcel", "Выгрузить данные в Excel", true, true}}},
+        {"aType1Calc", {{"tbCalcSpecificCost", "Рассчитать удельный показатель стоимости по землепользованию", true, false},
+                        {"tbCalcSpecificDescCost", "Рассчитать удельный показатель стоимости по району", true, false},
+                        {"tbCalcAll", "Рассчитать удельный показатель стоимости по всему региону", true, false},
+                        {"tbGraph", "Диаграммы", true, true}, find, filter, columns,
+                        {"tbImportExcel", "Выгрузить данные в Excel", true, true}}},
+        // The user may not filter the type-2 list: its filter follows the edit button.
+        {"aType2", {editTable, find, {"tbFilter", "Фильтрация записей", true, false}, modify, columns,
+                    {"tbLoadExcel", "Загрузить стоимости участков из Excel", true, false},
+                    {"tbExportExcel", "Выгрузить данные в Excel", true, true}}},
+        {"aType4", {editTable, find, filter, modify, columns, {"tbLoadExcel", "Загрузка стоимости участков из Excel", true, false},
+                    exportData}},
+        {"aType5", {editTable, find, filter, columns, loadData, exportData}},
+        {"aType5Calc", {{"tbCalcSCCost", "Рассчитать удельный показатель стоимости", true, false}, find, filter, columns, exportData}},
+        {"aType6", {editTable, find, filter, columns, loadData, exportData}},
+        {"aType7", {find, filter, columns, loadData, exportData}},
+        {"aStatInfo", {{"tbSSInfo", "Показатели в разрезе сегментов без учета коррекции УПКС", true, false},
+                       {"tbSSInfoCheck", "Показатели в разрезе сегментов с учетом коррекции УПКС", true, true},
+                       {"tbGraph", "Диаграммы", false, false},
+                       {"tbExportExcel", "Выгрузить данные в Excel", false, false}}},
+        {"aStatInfo2", {{"tbSSInfo", "Показатели в разрезе сегментов без учета коррекции УПКС", true, true},
+                        {"tbGraph", "Диаграммы", false, false},
+                        {"tbExportExcel", "Выгрузить данные в Excel", false, false}}},
+        {"aStatInfo3", {{"tbSSInfo", "Обновить данные...", true, true},
+                        {"tbGraph", "Диаграммы", false, false},
+                        {"tbExportExcel", "Выгрузить данные в Excel", false, false}}},
+    };
+    for (const bool admin : {true, false}) {
+        IsAdmin = admin;
+        for (const View& view : views) {
+            trigger(view.action);
+            if (QLatin1String(view.action).startsWith(QLatin1String("aType1"))) {
+                // The land-user buttons want a place and a land user.
+                pick(frmType1, kDistrictA);
+                frmType1->cbZors->setCurrentIndex(0);
+                WndMain->ApplicationEventsIdle();
+            }
+            QWidget* page = WndMain->CurrentPage;
+            ASSERT_NE(page, nullptr);
+            for (const Button& b : view.buttons) {
+                SCOPED_TRACE(std::string(view.action) + " " + b.name + (admin ? " as admin" : " as user"));
+                auto* button = page->findChild<QToolButton*>(QLatin1String(b.name));
+                ASSERT_NE(button, nullptr) << "the page has the button";
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.hint));
+                EXPECT_EQ(button->isEnabled(), admin ? b.forAdmin : b.forUser);
+                if (QLatin1String(b.name) != QLatin1String("tbFilter")) continue;
+                QStringList items;
+                if (button->menu())
+                    for (QAction* a : button->menu()->actions()) items << a->text();
+                EXPECT_EQ(items, (QStringList{"Фильтрация", "Отключить фильтрацию"}));
+            }
+        }
+    }
+    IsAdmin = true;
+}
+
 TEST_F(RegisterPages, Type6ValueIsEditableOnlyUnderThePerPlotRule) {
     struct Case { const char* rule; bool editable; } cases[] = {{"2", true}, {"0", false}};
     for (const Case& c : cases) {

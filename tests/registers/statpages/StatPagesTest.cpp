@@ -281,6 +281,30 @@ TEST_F(StatPages, SubgroupPageBuildsOneColumnGroupPerSubgroup) {
     });
 }
 
+// A grouping deleted after its figures were shown: shown again, the page has no grouping chosen
+// and neither the grid nor the chart keeps the figures of its subgroups.
+TEST_F(StatPages, SubgroupPageForgetsTheFiguresOfAGroupingThatIsGone) {
+    trigger("aStatInfo3");
+    TfrmStatInfo3* page = frmStatInfo3;
+    ASSERT_EQ(page->cbGroups->count(), 1);
+    page->cbGroups->setCurrentIndex(0);
+    page->cbGroupsSelect();
+    ASSERT_NE(page->DBSSInfo, nullptr);
+    ASSERT_EQ(page->DBSSInfo->GetColCount(), 4 * 2 + 4);
+    dm->ADOConnection.exec("DELETE FROM Groups3");
+    trigger("aStatInfo");
+    trigger("aStatInfo3");
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->cbGroups->count(), 0);
+    EXPECT_TRUE(page->Subgroups.isEmpty());
+    EXPECT_EQ(page->DBSSInfo->GetColCount(), 4) << "no subgroup's columns";
+    EXPECT_EQ(page->View().rows, 0) << "no rows of figures";
+    withChart(page, [](TfrmStatGraph* chart) {
+        EXPECT_EQ(chart->cbVi->count(), 0);
+        EXPECT_TRUE(chart->Categories().isEmpty());
+    });
+}
+
 TEST_F(StatPages, ExcelButtonExportsTheGridUnderTheHeaderAndRegionTitle) {
     ExcelExportRequest asked;
     const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {

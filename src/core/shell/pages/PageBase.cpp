@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,15 +88,28 @@ void TPageBase::BuildToolRow() {
         b->setToolTip(hint);
         b->setStatusTip(hint);
         b->setAutoRaise(true);
-        b->setCheckable(spec.tool == PageTool::Edit);
+        // The filter button stays down while a filter is set.
+        b->setCheckable(spec.tool == PageTool::Edit || spec.tool == PageTool::Filter);
         for (const auto& [tool, member] : members)
             if (tool == spec.tool) this->*member = b;
         for (const auto& [tool, handler] : handlers)
             if (tool == spec.tool) connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+        if (spec.tool == PageTool::Filter) AddFilterMenu(b);
         bar->addWidget(b);
     }
     bar->addStretch();
     layout_->addLayout(bar);
+}
+
+void TPageBase::AddFilterMenu(QToolButton* button) {
+    PopupMenuFilter = new QMenu(this);
+    PopupMenuFilter->setObjectName(QStringLiteral("PopupMenuFilter"));
+    mFilter = PopupMenuFilter->addAction(QStringLiteral("Фильтрация"), this, [this] { mFilterClick(); });
+    mFilter->setObjectName(QStringLiteral("mFilter"));
+    mFilterOff = PopupMenuFilter->addAction(QStringLiteral("Отключить фильтрацию"), this, [this] { mFilterOffClick(); });
+    mFilterOff->setObjectName(QStringLiteral("mFilterOff"));
+    button->setMenu(PopupMenuFilter);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void TPageBase::AddToolControl(QWidget* control) { controls_->addWidget(control); }
@@ -304,14 +318,17 @@ void TPageBase::tbFindClick() {
 }
 
 void TPageBase::tbFilterClick() {
+    if (ListFilter.isEmpty()) mFilterClick();
+    else mFilterOffClick();
+}
+
+void TPageBase::mFilterOffClick() { ApplyListFilter(QString(), {}); }
+
+void TPageBase::mFilterClick() {
     db::DataSet* ds = PageDataSet();
-    if (!ListFilter.isEmpty()) {
-        ApplyListFilter(QString(), {});
-        return;
-    }
-    if (!grid::frmFilter || !Grid() || !ds || !ds->isActive()) return;
+    if (!grid::frmFilter || !Grid() || !ds || !ds->isActive()) return ShowFilterState();
     grid::frmFilter->SetGrid(Grid());
-    if (grid::frmFilter->exec() != QDialog::Accepted) return;
+    if (grid::frmFilter->exec() != QDialog::Accepted) return ShowFilterState();
     ApplyListFilter(grid::frmFilter->FilterText, grid::frmFilter->FilterParams);
     // A condition the list could not be opened with is dropped.
     if (!ds->isActive()) ApplyListFilter(QString(), {});
@@ -321,6 +338,11 @@ void TPageBase::ApplyListFilter(const QString& condition, const QMap<QString, QV
     ListFilter = condition;
     ListFilterParams = params;
     OpenList();
+    ShowFilterState();
+}
+
+void TPageBase::ShowFilterState() {
+    if (tbFilter) tbFilter->setChecked(!ListFilter.isEmpty());
 }
 
 void TPageBase::OpenList() {

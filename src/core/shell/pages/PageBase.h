@@ -30,7 +30,9 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAction;
 class QHBoxLayout;
+class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
@@ -60,6 +62,11 @@ public:
     QToolButton* tbLoadExcel = nullptr;
     QToolButton* tbExportExcel = nullptr;
     QToolButton* tbGridView = nullptr;
+    // The filter button's drop-down: "Фильтрация" and "Отключить фильтрацию" (null without
+    // the button).
+    QMenu* PopupMenuFilter = nullptr;
+    QAction* mFilter = nullptr;
+    QAction* mFilterOff = nullptr;
 
     // The condition chosen in the filter dialog (empty: none) and its bound values.
     QString ListFilter;
@@ -96,7 +103,13 @@ public:
     void tbEditClick();
     void tbModifyClick();
     void tbFindClick();
-    void tbFilterClick();
+    // The filter button itself: with no filter set it filters, with one it switches it off.
+    virtual void tbFilterClick();
+    // "Фильтрация": the filter dialog over the grid's columns; a condition the list cannot be
+    // opened with is dropped again.
+    void mFilterClick();
+    // "Отключить фильтрацию".
+    void mFilterOffClick();
     void tbDeleteClick();
     void tbLoadExcelClick();
     // Exports the list; a page with a series of lists (by district, by land user) walks it.
@@ -139,6 +152,9 @@ protected:
 
 private:
     void BuildToolRow();
+    void AddFilterMenu(QToolButton* button);
+    // The filter button is down exactly while a filter is set.
+    void ShowFilterState();
     void GuardPosts();
     bool Connected() const;
     // Takes the grid out of edit mode, posting; another user's refused edit is cancelled.

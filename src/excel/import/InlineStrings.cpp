@@ -177,6 +177,26 @@ std::vector<InlineCell> InlineStringCells(std::string_view xml) {
     return cells;
 }
 
+namespace {
+
+// The part named by the first relationship of the workbook that `wanted` takes, as a path in the
+// archive; nothing when there is none or it names no part.
+template <typename Wanted>
+std::optional<QString> relationshipTarget(std::string_view workbookRels, Wanted wanted) {
+    for (std::size_t at = workbookRels.find('<'); at < workbookRels.size(); at = workbookRels.find('<', at)) {
+        const Tag tag = nextTag(workbookRels, at);
+        if (tag.name != "Relationship" || !wanted(tag.attributes)) continue;
+        std::string target;
+        appendDecoded(target, attribute(tag.attributes, "Target").value_or(std::string_view()));
+        if (target.empty()) return std::nullopt;
+        if (target[0] == '/') return QString::fromUtf8(target.substr(1));
+        return QStringLiteral("xl/") + QString::fromUtf8(target);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString FirstSheetPart(std::string_view workbookXml, std::string_view workbookRels) {
     const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
     std::optional<std::string_view> id;
@@ -185,16 +205,15 @@ QString FirstSheetPart(std::string_view workbookXml, std::string_view workbookRe
         if (tag.name == "sheet" && !tag.closing) id = attribute(tag.attributes, "id");
     }
     if (!id) return fallback;
-    for (std::size_t at = workbookRels.find('<'); at < workbookRels.size(); at = workbookRels.find('<', at)) {
-        const Tag tag = nextTag(workbookRels, at);
-        if (tag.name != "Relationship" || attribute(tag.attributes, "Id") != id) continue;
-        std::string target;
-        appendDecoded(target, attribute(tag.attributes, "Target").value_or(std::string_view()));
-        if (target.empty()) return fallback;
-        if (target[0] == '/') return QString::fromUtf8(target.substr(1));
-        return QStringLiteral("xl/") + QString::fromUtf8(target);
-    }
-    return fallback;
+    return relationshipTarget(workbookRels, [&](std::string_view a) { return attribute(a, "Id") == id; })
+        .value_or(fallback);
+}
+
+std::optional<QString> SharedStringsPart(std::string_view workbookRels) {
+    return relationshipTarget(workbookRels, [](std::string_view a) {
+        const auto type = attribute(a, "Type");
+        return type && type->ends_with("/sharedStrings");
+    });
 }
 
 std::vector<InlineCell> InlineCellsOfFirstSheet(const QString& path) {

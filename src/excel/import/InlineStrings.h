@@ -6,6 +6,7 @@
 #include "CellSink.h"
 #include <QString>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ std::vector<InlineCell> InlineCellsOfFirstSheet(const QString& path);
 // The name of the first worksheet's part in the archive ("xl/worksheets/sheet1.xml" as a rule),
 // from the workbook's own list of sheets and its relationships.
 QString FirstSheetPart(std::string_view workbookXml, std::string_view workbookRels);
+
+// The workbook's table of shared strings as its relationships name it ("xl/sharedStrings.xml" as a
+// rule); nothing for a workbook without one.
+std::optional<QString> SharedStringsPart(std::string_view workbookRels);
 
 // The parser's cells with the inline-string cells merged in where they belong: before the first
 // parser cell that comes after them in the sheet (row by row, column by column), and in place of

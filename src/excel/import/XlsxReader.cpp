@@ -2,7 +2,7 @@
 // each inflated piece by piece and parsed as it comes, every string and cell handed on at once.
 // Styles, formulas' texts and the other sheets are skipped; a formula cell gives its cached result.
 #include "CellSink.h"
-#include "InlineStrings.h"
+#include "WorkbookParts.h"
 #include "IsolatedSheetRead.h"
 #include "WorkbookReader.h"
 #include "XlsxSheetXml.h"

@@ -3,7 +3,8 @@
 // place are merged in from the sheet itself. The tests hold the streaming reader to it cell by cell.
 #include "ReferenceXlsxRead.h"
 #include "excel/import/CellSink.h"
-#include "excel/import/InlineStrings.h"
+#include "excel/import/WorkbookParts.h"
+#include "excel/import/XmlTags.h"
 #include "excel/import/IsolatedSheetRead.h"
 #include "excel/import/SheetData.h"
 #include "excel/import/WorkbookReader.h"
@@ -12,6 +13,10 @@
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <QDate>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -36,6 +41,133 @@ QString dateText(int year, int month, int day, int hour, int minute, double seco
                  .arg(static_cast<int>(second), 2, 10, QLatin1Char('0'));
     return s;
 }
+
+// Cells whose text the sheet holds in place (t="inlineStr"): liborcus drops them whenever the
+// workbook also has a table of shared strings, so they were taken from the sheet itself and handed
+// on among the parser's cells, in the sheet's order.
+struct InlineCell {
+    int row = 0;     // 0-based
+    int column = 0;  // 0-based
+    QString text;
+};
+
+// "B12" as 0-based row and column; false for anything else.
+bool cellAddress(std::string_view a, int& row, int& column) {
+    std::size_t i = 0;
+    long c = 0, r = 0;
+    for (; i < a.size() && a[i] >= 'A' && a[i] <= 'Z'; ++i)
+        if ((c = c * 26 + (a[i] - 'A' + 1)) > SheetData::kMaxColumns) return false;
+    const std::size_t letters = i;
+    for (; i < a.size() && a[i] >= '0' && a[i] <= '9'; ++i)
+        if ((r = r * 10 + (a[i] - '0')) > SheetData::kMaxRows) return false;
+    if (letters == 0 || i == letters || i != a.size() || r == 0) return false;
+    row = int(r - 1);
+    column = int(c - 1);
+    return true;
+}
+
+// A row's "r" (1-based) as 0-based; `otherwise` when it is missing or no row number.
+int rowIndex(std::optional<std::string_view> r, int otherwise) {
+    if (!r || r->empty()) return otherwise;
+    long n = 0;
+    for (const char ch : *r)
+        if (ch < '0' || ch > '9' || (n = n * 10 + (ch - '0')) > SheetData::kMaxRows) return otherwise;
+    return n == 0 ? otherwise : int(n - 1);
+}
+
+// The inline-string cells of a worksheet's XML, in the order the sheet gives them.
+std::vector<InlineCell> InlineStringCells(std::string_view xml) {
+    std::vector<InlineCell> cells;
+    if (xml.find("inlineStr") == std::string_view::npos) return cells;
+    int row = -1, column = -1;
+    bool inInline = false, inString = false, inPhonetic = false, inText = false;
+    std::string text;
+    std::size_t at = xml.find('<');
+    while (at < xml.size()) {
+        const XmlTag tag = NextXmlTag(xml, at);
+        if (tag.name == "row" && !tag.closing) {
+            row = rowIndex(XmlTagAttribute(tag.attributes, "r"), row + 1);
+            column = -1;
+        } else if (tag.name == "c" && !tag.closing) {
+            const auto r = XmlTagAttribute(tag.attributes, "r");
+            int cellRow = row, cellColumn = column + 1;
+            if (r && cellAddress(*r, cellRow, cellColumn)) row = cellRow;
+            column = cellColumn;
+            inInline = !tag.selfClosing && XmlTagAttribute(tag.attributes, "t") == std::optional<std::string_view>("inlineStr");
+            text.clear();
+        } else if (tag.name == "c") {
+            inInline = inString = inPhonetic = inText = false;
+        } else if (inInline && tag.name == "is") {
+            inString = !tag.closing && !tag.selfClosing;
+            if (tag.closing && row >= 0 && column >= 0)
+                cells.push_back({row, column, QString::fromUtf8(text.data(), qsizetype(text.size()))});
+        } else if (inString && tag.name == "rPh") {
+            inPhonetic = !tag.closing && !tag.selfClosing;
+        } else if (inString && !inPhonetic && tag.name == "t") {
+            inText = !tag.closing && !tag.selfClosing;
+        }
+        // The character data up to the next tag.
+        const auto next = xml.find('<', at);
+        const auto end = next == std::string_view::npos ? xml.size() : next;
+        if (inText) AppendXmlDecoded(text, xml.substr(at, end - at));
+        at = end;
+    }
+    return cells;
+}
+
+// The inline-string cells of the workbook's first sheet; none when the archive cannot be read.
+std::vector<InlineCell> InlineCellsOfFirstSheet(const QString& path) {
+    const auto workbook = InflateZipPart(path, QStringLiteral("xl/workbook.xml"));
+    const auto rels = InflateZipPart(path, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const QString part = FirstSheetPart(workbook.value_or(std::string()), rels.value_or(std::string()));
+    // Most sheets hold none: those are looked through piece by piece, not inflated whole.
+    if (!ZipPartContains(path, part, "inlineStr")) return {};
+    const auto sheet = InflateZipPart(path, part);
+    return sheet ? InlineStringCells(*sheet) : std::vector<InlineCell>();
+}
+
+// The parser's cells with the inline-string cells merged in where they belong: before the first
+// parser cell that comes after them in the sheet (row by row, column by column), and in place of
+// whatever the parser gives for the same cell.
+class WithInlineCells : public CellSink {
+public:
+    WithInlineCells(CellSink& to, std::vector<InlineCell> cells) : to_(to), cells_(std::move(cells)) {}
+    // Hands on the inline cells that come after every cell of the parser.
+    void finish() { handOnUpTo(INT_MAX, INT_MAX); }
+
+    void addSharedString(std::string_view utf8) override { to_.addSharedString(utf8); }
+    void setSharedString(int row, int column, std::uint32_t index) override {
+        if (!handOnUpTo(row, column)) to_.setSharedString(row, column, index);
+    }
+    void setText(int row, int column, const QString& s) override {
+        if (!handOnUpTo(row, column)) to_.setText(row, column, s);
+    }
+    void setNumber(int row, int column, double value) override {
+        if (!handOnUpTo(row, column)) to_.setNumber(row, column, value);
+    }
+    void setBool(int row, int column, bool value) override {
+        if (!handOnUpTo(row, column)) to_.setBool(row, column, value);
+    }
+
+private:
+    // Hands on the inline cells up to the parser's cell at (row, column); true when that very
+    // cell was one of them.
+    bool handOnUpTo(int row, int column) {
+        while (next_ < cells_.size()) {
+            const InlineCell& c = cells_[next_];
+            if (c.row > row || (c.row == row && c.column > column)) return false;
+            ++next_;
+            to_.setText(c.row, c.column, c.text);
+            if (c.row == row && c.column == column) return true;
+        }
+        return false;
+    }
+
+    CellSink& to_;
+    std::vector<InlineCell> cells_;
+    std::size_t next_ = 0;
+};
+
 
 class SharedStrings : public ss::iface::import_shared_strings {
 public:

@@ -7,6 +7,7 @@
 #include "excel/import/CellSink.h"
 #include "excel/import/IsolatedSheetRead.h"
 #include "excel/import/WorkbookReader.h"
+#include "excel/import/XlsxSheetXml.h"
 #include <QFile>
 #include <gtest/gtest.h>
 #include <bit>
@@ -342,5 +343,65 @@ TEST(XlsxStreamRead, CellsTheOldReadGotWrongGiveWhatTheyHold) {
                 if (!sheet.isEmpty(r, col))
                     got << QString(QChar(u'A' + col - 1)) + QString::number(r) + QLatin1Char('=') + sheet.text(r, col);
         EXPECT_EQ(got.join(QLatin1String("; ")).toStdString(), expected.join(QLatin1String("; ")).toStdString());
+    }
+}
+
+namespace {
+
+// Every call as one line.
+struct CallLog : CellSink {
+    QStringList calls;
+    void addSharedString(std::string_view s) override {
+        calls << QStringLiteral("shared ") + QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    void setSharedString(int row, int column, std::uint32_t index) override {
+        calls << QStringLiteral("ref %1 %2 %3").arg(row).arg(column).arg(index);
+    }
+    void setText(int row, int column, const QString& s) override { calls << QStringLiteral("text %1 %2 %3").arg(row).arg(column).arg(s); }
+    void setNumber(int row, int column, double v) override {
+        calls << QStringLiteral("number %1 %2 %3").arg(row).arg(column).arg(std::bit_cast<quint64>(v));
+    }
+    void setBool(int row, int column, bool v) override { calls << QStringLiteral("bool %1 %2 %3").arg(row).arg(column).arg(v); }
+};
+
+template <typename Parser>
+QStringList parsedInPieces(const QByteArray& xml, qsizetype piece) {
+    CallLog log;
+    Parser parser(log);
+    for (qsizetype at = 0; at < xml.size(); at += piece)
+        parser.feed(xml.constData() + at, std::size_t(std::min(piece, xml.size() - at)));
+    parser.finish();
+    return log.calls;
+}
+
+}  // namespace
+
+// The parts arrive in pieces cut anywhere - inside a tag, a name, a reference, a multi-byte letter -
+// and the parser hands a long text on in several calls: every cut gives the same strings and cells
+// as the part parsed whole.
+TEST(XlsxStreamRead, APartCutIntoPiecesAnywhereGivesTheSameCalls) {
+    const QByteArray longText = QStringLiteral("участок № 7; ").repeated(400).toUtf8();
+    const QByteArray strings = sharedStrings("<si><t>" + longText + "</t></si>" 
+        "<si><t>Кадастровый номер</t></si><si><r><t>61:44</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">:1 </t></r></si>"
+        "<si><t>ООО &quot;Ива&quot; &amp; К&#xB0;&#1025;</t></si><si><t><![CDATA[<не тег>]]></t></si>");
+    const QByteArray sheet = SheetXml(
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\"><v>1234.5678901234567</v></c>"
+        "<c r=\"C2\" t=\"inlineStr\"><is><r><t>ул. </t></r><r><t>Ёлочная &amp; К</t></r></is></c>"
+        "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"str\"><f>A2</f><v>" + longText + "</v></c>"
+        "<c r=\"F2\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>" +
+        PlotRowsXml(3, 60));
+    const QStringList stringsWhole = parsedInPieces<SharedStringsXml>(strings, strings.size());
+    const QStringList sheetWhole = parsedInPieces<WorksheetXml>(sheet, sheet.size());
+    ASSERT_EQ(stringsWhole.size(), 5);
+    EXPECT_EQ(stringsWhole[0], QStringLiteral("shared ") + QString::fromUtf8(longText));
+    EXPECT_EQ(stringsWhole[3], QStringLiteral("shared ООО \"Ива\" & К°Ё"));
+    ASSERT_GE(sheetWhole.size(), 9);
+    EXPECT_EQ(sheetWhole[4], QStringLiteral("text 1 2 ул. Ёлочная & К"));
+    EXPECT_EQ(sheetWhole[6], QStringLiteral("text 1 4 ") + QString::fromUtf8(longText));
+    EXPECT_EQ(sheetWhole[7], QStringLiteral("text 1 5 ") + QString::fromUtf8(longText));
+    for (const qsizetype piece : {1, 2, 3, 7, 64, 4099}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(parsedInPieces<SharedStringsXml>(strings, piece), stringsWhole);
+        EXPECT_EQ(parsedInPieces<WorksheetXml>(sheet, piece), sheetWhole);
     }
 }

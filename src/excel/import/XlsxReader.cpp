@@ -1,176 +1,30 @@
-// The .xlsx reader: the parser hands each cell of the first sheet to our own import sheet,
-// which keeps it in a SheetData. Styles, formulas' texts and the other sheets are skipped;
-// a formula cell gives its cached result.
-#include "WorkbookReader.h"
+// The .xlsx reader (in the reader program): the table of shared strings, then the first sheet,
+// each inflated piece by piece and parsed as it comes, every string and cell handed on at once.
+// Styles, formulas' texts and the other sheets are skipped; a formula cell gives its cached result.
 #include "CellSink.h"
-#include "InlineStrings.h"
+#include "WorkbookParts.h"
 #include "IsolatedSheetRead.h"
+#include "WorkbookReader.h"
+#include "XlsxSheetXml.h"
 #include "ZipDirectory.h"
-#include <QFile>
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
-#include <QDate>
 #include <exception>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 namespace velm::excel {
 
-namespace ss = orcus::spreadsheet;
-
 namespace {
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-QString dateText(int year, int month, int day, int hour, int minute, double second) {
-    const QDate d(year, month, day);
-    QString s = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-    if (hour || minute || second > 0)
-        s += QStringLiteral(" %1:%2:%3")
-                 .arg(hour, 2, 10, QLatin1Char('0'))
-                 .arg(minute, 2, 10, QLatin1Char('0'))
-                 .arg(static_cast<int>(second), 2, 10, QLatin1Char('0'));
-    return s;
+// Streams the part through `parser`; false when the archive does not hold it. Throws for a part
+// that is damaged or not XML.
+bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) {
+    const PartStream read = StreamZipPart(path, part, [&](const char* data, std::size_t size) { parser.feed(data, size); });
+    if (read == PartStream::Missing) return false;
+    if (read == PartStream::Damaged)
+        throw XlsxDamaged(path, QStringLiteral("the part \"%1\" does not inflate to the size it declares").arg(part));
+    parser.finish();
+    return true;
 }
-
-class SharedStrings : public ss::iface::import_shared_strings {
-public:
-    explicit SharedStrings(CellSink& sheet) : sheet_(sheet) {}
-    size_t append(std::string_view s) override {
-        sheet_.addSharedString(s);
-        return count_++;
-    }
-    size_t add(std::string_view s) override { return append(s); }
-    void set_segment_font(size_t) override {}
-    void set_segment_bold(bool) override {}
-    void set_segment_italic(bool) override {}
-    void set_segment_font_name(std::string_view) override {}
-    void set_segment_font_size(double) override {}
-    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t) override {}
-    void append_segment(std::string_view s) override { segments_.append(s.data(), s.size()); }
-    size_t commit_segments() override {
-        const size_t id = append(segments_);
-        segments_.clear();
-        return id;
-    }
-
-private:
-    CellSink& sheet_;
-    size_t count_ = 0;
-    std::string segments_;
-};
-
-class FormulaResult : public ss::iface::import_formula {
-public:
-    explicit FormulaResult(CellSink* sheet) : sheet_(sheet) {}
-    void set_position(ss::row_t row, ss::col_t col) override {
-        row_ = row;
-        col_ = col;
-    }
-    void set_formula(ss::formula_grammar_t, std::string_view) override {}
-    void set_shared_formula_index(size_t) override {}
-    void set_result_string(std::string_view value) override { if (sheet_) sheet_->setText(row_, col_, fromUtf8(value)); }
-    void set_result_value(double value) override { if (sheet_) sheet_->setNumber(row_, col_, value); }
-    void set_result_bool(bool value) override { if (sheet_) sheet_->setBool(row_, col_, value); }
-    void set_result_empty() override {}
-    void commit() override {}
-
-private:
-    CellSink* sheet_;
-    ss::row_t row_ = 0;
-    ss::col_t col_ = 0;
-};
-
-// The first sheet writes into the SheetData; any later sheet is read and dropped.
-class Sheet : public ss::iface::import_sheet {
-public:
-    explicit Sheet(CellSink* sheet) : sheet_(sheet), formula_(sheet) {}
-    ss::iface::import_formula* get_formula() override { return &formula_; }
-    void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
-        if (sheet_) sheet_->setText(row, col, fromUtf8(s));
-    }
-    void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override {
-        if (sheet_) sheet_->setSharedString(row, col, static_cast<std::uint32_t>(sindex));
-    }
-    void set_value(ss::row_t row, ss::col_t col, double value) override {
-        if (sheet_) sheet_->setNumber(row, col, value);
-    }
-    void set_bool(ss::row_t row, ss::col_t col, bool value) override {
-        if (sheet_) sheet_->setBool(row, col, value);
-    }
-    void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
-                       double second) override {
-        if (sheet_) sheet_->setText(row, col, dateText(year, month, day, hour, minute, second));
-    }
-    void set_format(ss::row_t, ss::col_t, size_t) override {}
-    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-    void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
-    ss::range_size_t get_sheet_size() const override { return {SheetData::kMaxRows, SheetData::kMaxColumns}; }
-
-private:
-    CellSink* sheet_;
-    FormulaResult formula_;
-};
-
-// Cell addresses as the sheet files write them ("B12", "$A$1", "A1:D40"); anything else is
-// refused with an exception, which the reader turns into its message.
-class References : public ss::iface::import_reference_resolver {
-public:
-    ss::src_address_t resolve_address(std::string_view a) override {
-        size_t i = 0;
-        if (i < a.size() && a[i] == '$') ++i;
-        long col = 0;
-        const size_t letters = i;
-        for (; i < a.size() && a[i] >= 'A' && a[i] <= 'Z'; ++i) {
-            col = col * 26 + (a[i] - 'A' + 1);
-            if (col > SheetData::kMaxColumns) throw std::runtime_error("bad cell address");
-        }
-        if (i == letters) throw std::runtime_error("bad cell address");
-        if (i < a.size() && a[i] == '$') ++i;
-        long row = 0;
-        const size_t digits = i;
-        for (; i < a.size() && a[i] >= '0' && a[i] <= '9'; ++i) {
-            row = row * 10 + (a[i] - '0');
-            if (row > SheetData::kMaxRows) throw std::runtime_error("bad cell address");
-        }
-        if (i == digits || i != a.size() || row == 0) throw std::runtime_error("bad cell address");
-        return {0, static_cast<ss::row_t>(row - 1), static_cast<ss::col_t>(col - 1)};
-    }
-    ss::src_range_t resolve_range(std::string_view r) override {
-        const size_t colon = r.find(':');
-        if (colon == std::string_view::npos) {
-            const auto a = resolve_address(r);
-            return {a, a};
-        }
-        return {resolve_address(r.substr(0, colon)), resolve_address(r.substr(colon + 1))};
-    }
-};
-
-class Factory : public ss::iface::import_factory {
-public:
-    explicit Factory(CellSink& sheet) : strings_(sheet), first_(&sheet), other_(nullptr) {}
-    ss::iface::import_shared_strings* get_shared_strings() override { return &strings_; }
-    ss::iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override {
-        return &references_;
-    }
-    ss::iface::import_sheet* append_sheet(ss::sheet_t index, std::string_view name) override {
-        if (index == 0) firstName_ = name;
-        return index == 0 ? &first_ : &other_;
-    }
-    ss::iface::import_sheet* get_sheet(std::string_view name) override {
-        return name == firstName_ ? &first_ : &other_;
-    }
-    ss::iface::import_sheet* get_sheet(ss::sheet_t index) override { return index == 0 ? &first_ : &other_; }
-    void finalize() override {}
-
-private:
-    SharedStrings strings_;
-    References references_;
-    Sheet first_;
-    Sheet other_;
-    std::string firstName_;
-};
 
 }  // namespace
 
@@ -178,16 +32,25 @@ WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
     return WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason));
 }
 
-void ReadXlsxInProcess(const QString& path, CellSink& sheet) {
-    // The parser inflates a part whole into memory, sized as the archive declares it: a part
-    // declaring more than any sheet needs is refused before anything is inflated.
+void ReadXlsxInProcess(const QString& path, CellSink& sink) {
+    // A part declaring more than any sheet needs is refused before anything is inflated.
     RefuseOversizedParts(path);
-    WithInlineCells cells(sheet, InlineCellsOfFirstSheet(path));
+    if (!ReadZipDirectory(path)) throw XlsxDamaged(path, QStringLiteral("not a zip archive"));
     try {
-        Factory factory(cells);
-        orcus::orcus_xlsx reader(&factory);
-        reader.read_file(std::string(QFile::encodeName(path).constData()));
-        cells.finish();
+        const auto workbook = InflateZipPart(path, QStringLiteral("xl/workbook.xml"));
+        if (!workbook) throw XlsxDamaged(path, QStringLiteral("no readable part \"xl/workbook.xml\""));
+        const std::string rels = InflateZipPart(path, QStringLiteral("xl/_rels/workbook.xml.rels")).value_or(std::string());
+        // Every shared string before the first cell, as the cells name them by number. A table the
+        // workbook names but does not hold leaves the cells that name it empty.
+        if (const auto strings = SharedStringsPart(rels)) {
+            SharedStringsXml parser(sink);
+            parsePart(path, *strings, parser);
+        }
+        WorksheetXml sheet(sink);
+        const QString sheetPart = FirstSheetPart(*workbook, rels);
+        if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("no part \"%1\"").arg(sheetPart));
+    } catch (const WorkbookError&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw WorkbookError(QStringLiteral("Файл \"%1\" не прочитан: для его чтения не хватило памяти читающего процесса.")
                                 .arg(path));

@@ -2,6 +2,7 @@
 #include "WorkbookReader.h"
 #include <QFile>
 #include <cstring>
+#include <exception>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -170,6 +171,30 @@ std::optional<std::string> InflateZipPart(const QString& path, const QString& na
         }))
         return std::nullopt;
     return out;
+}
+
+PartStream StreamZipPart(const QString& path, const QString& name,
+                         const std::function<void(const char*, std::size_t)>& take, std::uint64_t limit) {
+    const auto parts = ReadZipDirectory(path);
+    if (!parts || std::none_of(parts->begin(), parts->end(), [&](const ZipPart& p) { return p.name == name; }))
+        return PartStream::Missing;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return PartStream::Damaged;
+    const auto at = locatePart(f, name, limit);
+    if (!at) return PartStream::Damaged;
+    // The inflation is C: what `take` throws waits outside it and is thrown again once it is closed.
+    std::exception_ptr failure;
+    const bool whole = inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+        try {
+            take(data, size);
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    return whole ? PartStream::Read : PartStream::Damaged;
 }
 
 bool ZipPartContains(const QString& path, const QString& name, std::string_view text) {

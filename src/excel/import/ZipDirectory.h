@@ -3,6 +3,7 @@
 // each part's name and the size it declares once inflated.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ constexpr std::uint64_t kMaxWorkbookPartBytes = std::uint64_t(1) << 30;
 // bytes; nothing otherwise, or when it does not inflate to what it declares.
 std::optional<std::string> InflateZipPart(const QString& path, const QString& name,
                                           std::uint64_t limit = kMaxWorkbookPartBytes);
+
+// Hands the part's inflated bytes to `take` piece by piece, never holding it whole; an exception
+// from `take` ends the inflation and goes on.
+enum class PartStream {
+    Read,     // inflated whole, to the size it declares
+    Missing,  // the archive does not list it
+    Damaged,  // it declares more than `limit`, cannot be inflated or does not match what it declares
+};
+PartStream StreamZipPart(const QString& path, const QString& name,
+                         const std::function<void(const char*, std::size_t)>& take,
+                         std::uint64_t limit = kMaxWorkbookPartBytes);
 
 // Whether the part, inflated piece by piece and never held whole, holds `text`.
 bool ZipPartContains(const QString& path, const QString& name, std::string_view text);

@@ -3,7 +3,7 @@
 #include "ImportTestSupport.h"
 #include <QFile>
 #include "RawWorkbook.h"
-#include "excel/import/InlineStrings.h"
+#include "excel/import/WorkbookParts.h"
 #include "excel/import/WorkbookReader.h"
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>

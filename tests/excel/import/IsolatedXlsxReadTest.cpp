@@ -72,13 +72,14 @@ QString someFile(TestDir& dir) {
 
 }  // namespace
 
-// A sheet that breaks off inside a CDATA section makes the parser fail an assertion and abort:
-// read in this process, that took the whole program down.
-TEST(IsolatedXlsxRead, AWorkbookThatMakesTheParserAbortGivesTheDamagedFileError) {
+// A sheet that breaks off inside a CDATA section made the parser the import used before fail an
+// assertion and abort (read in this process, that took the whole program down): the reader says
+// what is wrong with it.
+TEST(IsolatedXlsxRead, AWorkbookThatMadeAParserAbortGivesTheDamagedFileError) {
     TestDir dir;
     const QString path = dir.file(QStringLiteral("обрыв.xlsx"));
     WriteRawXlsx(path, PlotRowsXml(2, 5), "</sheetData><![CDATA[");
-    const QString expected = damaged(path, QStringLiteral("the reader stopped on signal 6"));
+    const QString expected = damaged(path, QStringLiteral("the XML breaks off at line 1"));
     EXPECT_EQ(errorOf([&] { ReadWorkbook(path); }), expected);
     // The same through the read that hands rows on while the file is read.
     std::atomic<bool> cancel{false};

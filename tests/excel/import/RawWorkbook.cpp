@@ -1,5 +1,6 @@
 #include "RawWorkbook.h"
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -77,6 +78,8 @@ QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entri
     return out;
 }
 
+constexpr const char* kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
 // Shared strings: 0 and 1 the header's titles, n from 2 on the cadastral number of row n.
 constexpr int kSharedRows = 40000;
 
@@ -105,8 +108,19 @@ QByteArray PlotRowsXml(int from, int to) {
     return out;
 }
 
+QByteArray SheetXml(const QByteArray& sheetData, const QByteArray& tail) {
+    const QByteArray header =
+        "<row r=\"1\">" + SharedText(QStringLiteral("A1"), 0) + SharedText(QStringLiteral("B1"), 1) + "</row>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + QByteArray(kMainNamespace) + "\"><sheetData>" + header +
+           sheetData + tail;
+}
+
 void WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& tail) {
-    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    WriteWorkbookParts(path, {{"xl/worksheets/sheet1.xml", SheetXml(sheetData, tail)}});
+}
+
+void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced) {
+    const QByteArray main = kMainNamespace;
     const QByteArray rels = "http://schemas.openxmlformats.org/package/2006/relationships";
     const QByteArray docRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray types =
@@ -131,18 +145,21 @@ void WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteA
                                     "\"><Relationship Id=\"rId1\" Type=\"" + docRels +
                                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
                                     docRels + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-    const QByteArray header =
-        "<row r=\"1\">" + SharedText(QStringLiteral("A1"), 0) + SharedText(QStringLiteral("B1"), 1) + "</row>";
-    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\"><sheetData>" +
-                             header + sheetData + tail;
+    std::vector<std::pair<QByteArray, QByteArray>> parts = {{"[Content_Types].xml", types},
+                                                            {"_rels/.rels", rootRels},
+                                                            {"xl/workbook.xml", workbook},
+                                                            {"xl/_rels/workbook.xml.rels", workbookRels},
+                                                            {"xl/sharedStrings.xml", SharedStringsXml(main)},
+                                                            {"xl/worksheets/sheet1.xml", SheetXml({})}};
+    for (const auto& [name, data] : replaced) {
+        auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == name; });
+        if (it == parts.end()) parts.emplace_back(name, data);
+        else if (data.isNull()) parts.erase(it);
+        else it->second = data;
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write workbook");
-    f.write(StoredZip({{"[Content_Types].xml", types},
-                       {"_rels/.rels", rootRels},
-                       {"xl/workbook.xml", workbook},
-                       {"xl/_rels/workbook.xml.rels", workbookRels},
-                       {"xl/sharedStrings.xml", SharedStringsXml(main)},
-                       {"xl/worksheets/sheet1.xml", sheet}}));
+    f.write(StoredZip(parts));
 }
 
 }  // namespace importtest

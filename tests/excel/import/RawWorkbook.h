@@ -3,6 +3,8 @@
 // produce: rows out of order, a sheet that breaks off.
 #include <QByteArray>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace importtest {
 
@@ -15,5 +17,12 @@ QByteArray PlotRowsXml(int from, int to);
 // (pass the normal closing tags for a sound sheet).
 void WriteRawXlsx(const QString& path, const QByteArray& sheetData,
                   const QByteArray& tail = "</sheetData></worksheet>");
+
+// The sheet's XML as WriteRawXlsx writes it.
+QByteArray SheetXml(const QByteArray& sheetData, const QByteArray& tail = "</sheetData></worksheet>");
+
+// Writes the workbook WriteRawXlsx writes (an empty sheet), with the parts named in `replaced`
+// put in or replaced by the bytes given; a null QByteArray leaves the part out.
+void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced);
 
 }  // namespace importtest

@@ -11,6 +11,7 @@
 #include "platform/db/DataSet.h"
 #include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QToolButton>
 
 namespace velm {
@@ -39,7 +40,7 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
 
 void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
                                       std::function<void(const QString& code)> addressChanged,
-                                      std::function<void()> landUserChosen) {
+                                      std::function<void()> landUserChosen, const ChoiceLabels& labels) {
     picker = new TfrmKLADR(this);
     picker->setObjectName(QStringLiteral("frmKLADR"));
     picker->OnChange = [changed = std::move(addressChanged)](TfrmKLADR*, const QString& code, const QString&) {
@@ -51,7 +52,15 @@ void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, con
     combo->setToolTip(comboHint);
     combo->setMinimumContentsLength(30);
     connect(combo, &QComboBox::activated, this, [chosen = std::move(landUserChosen)] { chosen(); });
+    auto label = [this](const QString& text, QWidget* buddy) {
+        if (text.isEmpty()) return;
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        AddToolControl(l);
+    };
+    label(labels.address, picker);
     AddToolControl(picker);
+    label(labels.landUser, combo);
     AddToolControl(combo);
 }
 

@@ -30,10 +30,14 @@ protected:
     // and leaves the list closed.
     void OpenWith(const QString& sql, const QMap<QString, QVariant>& params);
     // The address picker and the land-user combo of a page over soil rows, first in the tool row:
-    // `addressChanged` follows a new address, `landUserChosen` a choice in the combo.
+    // `addressChanged` follows a new address, `landUserChosen` a choice in the combo. A page that
+    // names them gives each its label ("Адрес", "Землепользование").
+    struct ChoiceLabels {
+        QString address, landUser;
+    };
     void AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
                            std::function<void(const QString& code)> addressChanged,
-                           std::function<void()> landUserChosen);
+                           std::function<void()> landUserChosen, const ChoiceLabels& labels = {});
     // A tool button of the page, placed before the standard ones.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> click);
     // Gives a standard tool button the name the page's enabling rules know it by.

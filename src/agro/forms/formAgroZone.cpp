@@ -60,7 +60,7 @@ const PageRow kAgroZoneRow{
     .prepareStep = TWndMain::BuildAgroZoneGrid,
     .dataSet = &Tdm::adtAgroZones,
     .grid = {.name = "DBAgroZones", .headerRows = 3, .captionRow = 1, .captionHeight = 66, .numberRow = 2,
-             .fixedCols = 0, .columns = ZoneColumns()},
+             .columns = ZoneColumns()},
     .tools = {{PageTool::Edit, "Редактировать таблицу агроподзон"}, {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
 };
 

@@ -8,6 +8,7 @@
 #include "agro/forms/formVegetableCost.h"
 #include "agro/forms/formYields.h"
 #include <QComboBox>
+#include <QLabel>
 
 using namespace velm;
 
@@ -144,6 +145,26 @@ TEST_F(AgroPageButtonsTest, EveryButtonOfAListingPageFollowsTheRoles) {
                 EXPECT_TRUE(button->isVisible());
                 if (b.roles != NotSwitched) EXPECT_EQ(button->isEnabled(), admin || b.roles == Everyone);
             }
+        }
+    }
+}
+
+// The three figure pages name their address picker and land-user box, each label before it.
+TEST_F(AgroPageButtonsTest, TheFigurePagesLabelTheirAddressAndLandUser) {
+    const std::vector<std::pair<const char*, TSoilFiguresPage*>> pages = {
+        {"aYields", frmYields}, {"aValDoxod", frmValDoxod}, {"aZatrVU", frmZatrVU}};
+    for (const auto& [action, page] : pages) {
+        SCOPED_TRACE(action);
+        showAction(action);
+        for (const auto& [text, buddy] : {std::pair<QString, QWidget*>{QStringLiteral("Адрес"), page->frmKLADR},
+                                          {QStringLiteral("Землепользование"), page->cbZors}}) {
+            QLabel* label = nullptr;
+            for (QLabel* l : page->findChildren<QLabel*>())
+                if (l->text() == text) label = l;
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->buddy(), buddy);
+            EXPECT_LT(label->mapTo(page, QPoint()).x(), buddy->mapTo(page, QPoint()).x());
         }
     }
 }

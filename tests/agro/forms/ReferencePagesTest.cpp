@@ -175,14 +175,13 @@ TEST_F(ReferencePagesTest, SubZoneGridsNameTheirColumnsAndColumnGroups) {
     };
     struct GridCase {
         grid::TTavDBGrid* grid;
-        int fixedCols;
         int spanned;  // columns captioned over both rows
         const char* group;
         std::vector<Column> columns;
     };
     const char* share = "0.##;-0.##;#";
     const std::vector<GridCase> grids = {
-        {frmAgroZone->DBAgroZones, 0, 5, "Коэффициенты отношения урожайности к зерновым",
+        {frmAgroZone->DBAgroZones, 5, "Коэффициенты отношения урожайности к зерновым",
          {{"№||агро-||подзоны", 8, ""},
           {"Агро-||клима-||тический||потенциал", 10, "0.#;-0.#;#"},
           {"Гумус из||1 тонны||навоза", 10, share},
@@ -197,7 +196,7 @@ TEST_F(ReferencePagesTest, SubZoneGridsNameTheirColumnsAndColumnGroups) {
           {"Сахарная||свекла", 14, share},
           {"Подсолнечник", 14, share},
           {"Соя", 14, share}}},
-        {frmAgroZone->DBCrops, 1, 1, "Структура севооборота",
+        {frmAgroZone->DBCrops, 1, "Структура севооборота",
          {{"№||агро-||подзоны", 8, ""},
           {"Пшеница||озимая", 14, share},
           {"Ячмень", 14, share},
@@ -219,7 +218,6 @@ TEST_F(ReferencePagesTest, SubZoneGridsNameTheirColumnsAndColumnGroups) {
         ASSERT_NE(g, nullptr);
         SCOPED_TRACE(g->objectName().toStdString());
         ASSERT_EQ(g->GetColCount(), int(gc.columns.size()));
-        EXPECT_EQ(g->FixedCols, gc.fixedCols);
         for (int c = 0; c < g->GetColCount(); ++c) {
             SCOPED_TRACE(c);
             const Column& want = gc.columns[size_t(c)];

@@ -81,7 +81,7 @@ void TAgroListPage::Rename(QToolButton* button, const char* name) {
 }
 
 bool TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
-                           const std::function<QVariant()>& newKey) {
+                           const std::function<QVariant()>& newKey, const QString& startField) {
     if (!RequireAdminRole() || !dm || !dm->Connected()) return false;
     EndEditMode();
     // A new row of the reference data makes the stored soil values stale.
@@ -97,6 +97,10 @@ bool TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values,
         tbEdit->setChecked(true);
         tbEditClick();
     }
+    // The user fills the new row from its first own field.
+    if (grid::TTavDBGrid* g = Grid(); g && !startField.isEmpty())
+        for (int c = g->FixedCols; c < g->GetColCount(); ++c)
+            if (const grid::GridField* f = g->Column(c)->Field.Field; f && f->fieldName() == startField) g->SetCol(c);
     ApplyRules();
     return located;
 }

@@ -44,10 +44,10 @@ protected:
     static void Rename(QToolButton* button, const char* name);
 
     // Inserts one row (bound values) after the drop question, re-reads the list, moves to the
-    // row whose `keyField` is the new key and enters edit mode; records "tbAdd".
-    // Returns whether the row was added.
+    // row whose `keyField` is the new key and enters edit mode, on the column of `startField`
+    // when one is given; records "tbAdd". Returns whether the row was added.
     bool AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
-                const std::function<QVariant()>& newKey);
+                const std::function<QVariant()>& newKey, const QString& startField = QString());
     // Puts the row just added into edit until the user completes it: cancelling that edit
     // (Escape) deletes the row again without a question, so an untouched placeholder never stays.
     void HoldNewRow();

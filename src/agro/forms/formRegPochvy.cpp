@@ -164,7 +164,8 @@ void TfrmRegPochvy::tbAddClick() {
         values << id;
     }
     if (AddRow(QStringLiteral("INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (?1, ?2, ?3, ?4)"),
-               values, QStringLiteral("ID"), [] { return QVariant(dm->ADOConnection.lastInsertRowId()); }))
+               values, QStringLiteral("ID"), [] { return QVariant(dm->ADOConnection.lastInsertRowId()); },
+               QStringLiteral("Code")))
         HoldNewRow();
 }
 

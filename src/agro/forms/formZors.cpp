@@ -98,7 +98,7 @@ void TfrmZors::tbAddZorClick() {
     const QString code = frmKLADR->GetCode();
     if (code.isEmpty()) return;
     AddRow(QStringLiteral("INSERT INTO Zors (Name, KLADR) VALUES ('', ?1)"), {code}, QStringLiteral("ID"),
-           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
+           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); }, QStringLiteral("Name"));
 }
 
 void TfrmZors::tbDeleteZorClick() {

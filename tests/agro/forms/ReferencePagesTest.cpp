@@ -393,6 +393,39 @@ TEST_F(ReferencePagesTest, EscapeAfterAddingASoilRowRemovesTheUntouchedRow) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy WHERE RegPochvaID = " + QString::number(rowA.regPochvaId)), 1);
 }
 
+// A land user or a soil variety just added waits in edit on the field the user fills first.
+TEST_F(ReferencePagesTest, ANewRowStartsAtItsFirstField) {
+    struct Case {
+        const char* action;
+        std::function<TAgroListPage*()> page;
+        const char* button;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"aZors",
+         [this] {
+             frmZors->SetAddress(QLatin1String(kDistrict));
+             return frmZors;
+         },
+         "tbAddZor", "Name"},
+        {"aRegPochvy", [] { return frmRegPochvy; }, "tbAdd", "Code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        showAction(c.action);
+        TAgroListPage* page = c.page();
+        WndMain->ApplicationEventsIdle();
+        grid::TTavDBGrid* g = page->Grid();
+        g->SetCol(g->GetColCount() - 1);  // the user was reading the last column
+        ASSERT_TRUE(click(page->findChild<QToolButton*>(QLatin1String(c.button))));
+        EXPECT_TRUE(page->InEditMode());
+        const grid::GridField* field = g->Column(g->Col())->Field.Field;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->fieldName(), QLatin1String(c.field));
+        page->EndEditMode();
+    }
+}
+
 TEST_F(ReferencePagesTest, TheUserRoleChangesNothing) {
     IsAdmin = false;
     showAction("aZors");

@@ -1,6 +1,6 @@
 // Every tool button of the agricultural pages, on a page that lists rows, as the administrator
-// and as the user: it exists under its name, is shown, and is enabled for the roles its page's
-// enabling rules give (the user only where nothing changes).
+// and as the user: it exists under its name with its hint, is shown, and is enabled for the roles
+// its page's enabling rules give (the user only where nothing changes).
 #include "AgroPagesFixture.h"
 #include "agro/forms/formValDoxod.h"
 #include "agro/forms/formZatrVU.h"
@@ -38,6 +38,7 @@ enum Roles { AdminOnly, Everyone, NotSwitched };
 struct Button {
     const char* name;
     Roles roles;
+    const char* hint;  // null: the page gives it no hint of its own
 };
 
 struct PageCase {
@@ -56,78 +57,94 @@ TEST_F(AgroPageButtonsTest, EveryButtonOfAListingPageFollowsTheRoles) {
         page->AddressChanged(district);
         page->ChooseLandUser(QStringLiteral("СПК Заря"));
     };
+    const char* exportHint = "Выгрузить данные в Excel";
+    const char* editHint = "Редактировать таблицу";
+    const char* modifyHint = "Групповая модификация записей";
+    const char* soilAdd = "Добавить почвенную разновидность";
+    const char* soilDelete = "Удалить почвенную разновидность";
+    const char* soilLoad = "Загрузить почвенные разновидности из Excel";
+    const char* columnsHint = "Управление отображением столбцов в таблице";
+    const char* balanceHint = "Затраты на поддержание плодородия почвы";
+    const char* economicsHint = "Экономические показатели по культурам";
     const std::vector<PageCase> pages = {
         {"aAgroZone",
          {},
-         {{"tbAddZone", AdminOnly},
-          {"tbEditAgroZone", AdminOnly},
-          {"tbDelZone", AdminOnly},
-          {"tbExportExcel", Everyone},
-          {"tbEditCrops", AdminOnly},
-          {"tbExportExcel2", Everyone}}},
+         {{"tbAddZone", AdminOnly, "Добавить агроподзону"},
+          {"tbEditAgroZone", AdminOnly, "Редактировать таблицу агроподзон"},
+          {"tbDelZone", AdminOnly, "Удалить агроподзону"},
+          {"tbExportExcel", Everyone, exportHint},
+          {"tbEditCrops", AdminOnly, "Редактировать таблицу севооборотов"},
+          {"tbExportExcel2", Everyone, exportHint}}},
         {"aZatraty",
          {},
-         {{"tbAdd", AdminOnly},
-          {"tbEdit", AdminOnly},
-          {"tbDelete", AdminOnly},
-          {"tbModify", AdminOnly},
-          {"tbExportExcel", Everyone}}},
+         {{"tbAdd", AdminOnly, "Добавить новые затраты"},
+          {"tbEdit", AdminOnly, editHint},
+          {"tbDelete", AdminOnly, "Удалить запись"},
+          {"tbModify", AdminOnly, modifyHint},
+          {"tbExportExcel", Everyone, exportHint}}},
         {"aRegPochvy",
          {},
-         {{"tbAdd", AdminOnly},
-          {"tbEdit", AdminOnly},
-          {"tbDelete", AdminOnly},
-          {"tbModify", AdminOnly},
-          {"tbLoadExcel", AdminOnly},
-          {"tbImportExcel", Everyone},
-          {"tbFind", Everyone},
-          {"tbZI", Everyone},
-          {"tbZO", Everyone},
-          {"tbFilter", AdminOnly},
-          {"tbGridView", NotSwitched}}},
+         {{"tbAdd", AdminOnly, soilAdd},
+          {"tbEdit", AdminOnly, "Редактирование таблицы"},
+          {"tbDelete", AdminOnly, soilDelete},
+          {"tbModify", AdminOnly, modifyHint},
+          {"tbLoadExcel", AdminOnly, soilLoad},
+          {"tbImportExcel", Everyone, exportHint},
+          {"tbFind", Everyone, "Поиск и замена"},
+          {"tbZI", Everyone, "Показать почвы, нуждающиеся в известковании"},
+          {"tbZO", Everyone, "Показать осушенные почвы"},
+          {"tbFilter", AdminOnly, "Фильтрация записей"},
+          {"tbGridView", NotSwitched, columnsHint}}},
         {"aVegetableCost",
          {},
-         {{"tbEdit", AdminOnly}, {"tbModify", AdminOnly}, {"tbLoadExcel", AdminOnly}, {"tbExportExcel", Everyone}}},
+         {{"tbEdit", AdminOnly, editHint},
+          {"tbModify", AdminOnly, modifyHint},
+          {"tbLoadExcel", AdminOnly, "Загрузить цены из Excel"},
+          {"tbExportExcel", Everyone, "Выгрузка данные в Excel"}}},
         {"aZors",
          [district] { frmZors->SetAddress(district); },
-         {{"tbAddZor", AdminOnly},
-          {"tbEditZor", AdminOnly},
-          {"tbDeleteZor", AdminOnly},
-          {"tbExportExcel", Everyone},
-          {"tbModify", NotSwitched},
-          {"tbDelBreakLinks", NotSwitched}}},
+         {{"tbAddZor", AdminOnly, "Добавить землепользование"},
+          {"tbEditZor", AdminOnly, editHint},
+          {"tbDeleteZor", AdminOnly, "Удалить землепользование"},
+          {"tbExportExcel", Everyone, exportHint},
+          {"tbModify", NotSwitched, modifyHint},
+          {"tbDelBreakLinks", NotSwitched, "Удалить землепользования несвязанные с участками"}}},
         {"aZorPochvy",
          [&] { landUser(frmZorPochvy); },
-         {{"tbAdd", AdminOnly},
-          {"tbEdit", AdminOnly},
-          {"tbDelete", AdminOnly},
-          {"tbModify", AdminOnly},
-          {"tbLoadExcel", AdminOnly},
-          {"tbImportExcel", Everyone},
-          {"tbFind", Everyone},
-          {"tbFilter", Everyone},
-          {"tbGridView", NotSwitched}}},
+         {{"tbAdd", AdminOnly, soilAdd},
+          {"tbEdit", AdminOnly, "Редактирование таблицы"},
+          {"tbDelete", AdminOnly, soilDelete},
+          {"tbModify", AdminOnly, modifyHint},
+          {"tbLoadExcel", AdminOnly, soilLoad},
+          {"tbImportExcel", Everyone, exportHint},
+          {"tbFind", Everyone, "Поиск и замена"},
+          {"tbFilter", Everyone, nullptr},
+          {"tbGridView", NotSwitched, columnsHint}}},
         {"aZorPochvyUPKS",
          [&] { landUser(frmZorPochvy); },
-         {{"tbCalcSpecificCost", AdminOnly},
-          {"tbCalcSpecificCost2", AdminOnly},
-          {"tbCalcSpecificCost3", AdminOnly},
-          {"tbImportExcel", Everyone},
-          {"tbFind", Everyone},
-          {"tbFilter", Everyone},
-          {"tbGraph", NotSwitched}}},
+         {{"tbCalcSpecificCost", AdminOnly, "Рассчитать удельный показатель стоимости по землепользованию"},
+          {"tbCalcSpecificCost2", AdminOnly, "Рассчитать удельный показатель стоимости по району"},
+          {"tbCalcSpecificCost3", AdminOnly, "Рассчитать удельный показатель стоимости по региону"},
+          {"tbImportExcel", Everyone, exportHint},
+          {"tbFind", Everyone, "Поиск и замена"},
+          {"tbFilter", Everyone, nullptr},
+          {"tbGraph", NotSwitched, "Диаграммы"}}},
         {"aYields",
          [&] { figuresOf(frmYields); },
-         {{"tbExportExcel", Everyone},
-          {"tbViewBalansG", Everyone},
-          {"tbViewEcoInd", Everyone},
-          {"tbCalcData", AdminOnly}}},
+         {{"tbExportExcel", Everyone, exportHint},
+          {"tbViewBalansG", Everyone, balanceHint},
+          {"tbViewEcoInd", Everyone, economicsHint},
+          {"tbCalcData", AdminOnly, "Данные, использовавшиеся для расчета урожайностей"}}},
         {"aValDoxod",
          [&] { figuresOf(frmValDoxod); },
-         {{"tbExportExcel", Everyone}, {"tbViewBalansG", Everyone}, {"tbViewEcoInd", Everyone}}},
+         {{"tbExportExcel", Everyone, "Выгрузка данных в Excel"},
+          {"tbViewBalansG", Everyone, balanceHint},
+          {"tbViewEcoInd", Everyone, economicsHint}}},
         {"aZatrVU",
          [&] { figuresOf(frmZatrVU); },
-         {{"tbExportExcel", NotSwitched}, {"tbViewBalansG", NotSwitched}, {"tbViewEcoInd", NotSwitched}}},
+         {{"tbExportExcel", NotSwitched, "Выгрузка данные в Excel"},
+          {"tbViewBalansG", NotSwitched, balanceHint},
+          {"tbViewEcoInd", NotSwitched, economicsHint}}},
     };
     for (const bool admin : {true, false}) {
         for (const PageCase& c : pages) {
@@ -143,6 +160,7 @@ TEST_F(AgroPageButtonsTest, EveryButtonOfAListingPageFollowsTheRoles) {
                 auto* button = page->findChild<QToolButton*>(QLatin1String(b.name));
                 ASSERT_NE(button, nullptr) << "the page has the button";
                 EXPECT_TRUE(button->isVisible());
+                if (b.hint) EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.hint));
                 if (b.roles != NotSwitched) EXPECT_EQ(button->isEnabled(), admin || b.roles == Everyone);
             }
         }

@@ -5,6 +5,7 @@
 #include "core/ResultInvalidation.h"
 #include "core/shell/PageColumns.h"
 #include "grid/TavDBGrid.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/db/Statement.h"
 
 using namespace velm;
@@ -234,6 +235,42 @@ TEST_F(ReferencePagesTest, SubZoneGridsNameTheirColumnsAndColumnGroups) {
         EXPECT_EQ(g->Header.GetCellSpan(gc.spanned, 0), QPoint(g->GetColCount() - 1 - gc.spanned, 0))
             << "the group's caption over all its columns";
     }
+}
+
+// Each sub-zone grid goes to its own workbook under its fixed name, whatever the page title,
+// with the panes frozen below the header and right of the number, on one printed page.
+TEST_F(ReferencePagesTest, EachSubZoneGridExportsUnderItsOwnName) {
+    std::vector<ExcelExportRequest> requests;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    showAction("aAgroZone");
+    WndMain->ApplicationEventsIdle();
+    struct Case {
+        QToolButton* button;
+        grid::TTavDBGrid* grid;
+        const char* title;
+    };
+    const Case cases[] = {{frmAgroZone->tbExportExcel, frmAgroZone->DBAgroZones, "Агроклиматические подзоны"},
+                          {frmAgroZone->tbExportExcel2, frmAgroZone->DBCrops, "Опорные севообороты"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        requests.clear();
+        ASSERT_TRUE(click(c.button));
+        ASSERT_EQ(requests.size(), 1u);
+        const ExcelExportRequest& r = requests.front();
+        EXPECT_EQ(r.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(r.grid, c.grid);
+        EXPECT_TRUE(r.folder.isEmpty()) << "the user chooses the file";
+        EXPECT_EQ(r.sheet.freezeRow, 3);
+        EXPECT_EQ(r.sheet.freezeColumn, 2);
+        EXPECT_TRUE(r.sheet.landscape);
+        EXPECT_EQ(r.sheet.fitPagesWide, 1);
+        EXPECT_EQ(r.sheet.fitPagesTall, 1);
+        EXPECT_TRUE(r.sheet.repeatRows.isEmpty() && r.sheet.repeatColumns.isEmpty());
+    }
+    SetExportGridToExcelHook(previous);
 }
 
 // A new sub-zone is numbered after the highest one and waits in the upper grid for its figures.

@@ -11,6 +11,7 @@
 #include "platform/db/DataSet.h"
 #include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
 #include <QToolButton>
 
 namespace velm {
@@ -39,7 +40,7 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
 
 void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
                                       std::function<void(const QString& code)> addressChanged,
-                                      std::function<void()> landUserChosen) {
+                                      std::function<void()> landUserChosen, const ChoiceLabels& labels) {
     picker = new TfrmKLADR(this);
     picker->setObjectName(QStringLiteral("frmKLADR"));
     picker->OnChange = [changed = std::move(addressChanged)](TfrmKLADR*, const QString& code, const QString&) {
@@ -51,7 +52,15 @@ void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, con
     combo->setToolTip(comboHint);
     combo->setMinimumContentsLength(30);
     connect(combo, &QComboBox::activated, this, [chosen = std::move(landUserChosen)] { chosen(); });
+    auto label = [this](const QString& text, QWidget* buddy) {
+        if (text.isEmpty()) return;
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        AddToolControl(l);
+    };
+    label(labels.address, picker);
     AddToolControl(picker);
+    label(labels.landUser, combo);
     AddToolControl(combo);
 }
 
@@ -71,32 +80,48 @@ void TAgroListPage::Rename(QToolButton* button, const char* name) {
     if (button) button->setObjectName(QLatin1String(name));
 }
 
-void TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
-                           const std::function<QVariant()>& newKey) {
-    if (!RequireAdminRole() || !dm || !dm->Connected()) return;
+bool TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
+                           const std::function<QVariant()>& newKey, const QString& startField) {
+    if (!RequireAdminRole() || !dm || !dm->Connected()) return false;
     EndEditMode();
     // A new row of the reference data makes the stored soil values stale.
-    if (!ConfirmDropType1Costs()) return;
+    if (!ConfirmDropType1Costs()) return false;
     CurrentOperation.Begin(QDateTime::currentDateTime());
     dm->ADOConnection.execList(insertSql, values);
     const QVariant key = newKey();
     OpenList();
-    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ds->locate(keyField, key);
+    bool located = false;
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) located = ds->locate(keyField, key);
     LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
     if (tbEdit) {
         tbEdit->setChecked(true);
         tbEditClick();
     }
+    // The user fills the new row from its first own field.
+    if (grid::TTavDBGrid* g = Grid(); g && !startField.isEmpty())
+        for (int c = g->FixedCols; c < g->GetColCount(); ++c)
+            if (const grid::GridField* f = g->Column(c)->Field.Field; f && f->fieldName() == startField) g->SetCol(c);
     ApplyRules();
+    return located;
+}
+
+void TAgroListPage::HoldNewRow() {
+    db::DataSet* ds = PageDataSet();
+    if (!dm || !ds || !ds->isActive() || ds->isEmpty() || !InEditMode()) return;
+    if (!ds->isEditing()) ds->edit();
+    dm->DeleteOnCancel = true;
 }
 
 agro::DeleteOutcome TAgroListPage::RemoveRows(const Remove& remove, const QString& operation) {
     agro::DeleteOutcome out;
     if (!RequireAdminRole() || !dm || !dm->Connected()) return out;
-    EndEditMode();
+    // A cancelled placeholder goes while its edit is being cancelled: posting it first would
+    // refuse it, and the question of the stored values was asked when it was added.
+    const bool quiet = quietDelete_;
+    if (!quiet) EndEditMode();
     CurrentOperation.Begin(QDateTime::currentDateTime());
     try {
-        out = remove(dm->ADOConnection, [] { return ConfirmDropType1Costs(); });
+        out = remove(dm->ADOConnection, [quiet] { return quiet || ConfirmDropType1Costs(); });
     } catch (const std::exception& e) {
         dm->ShowDbError(e);
         return out;
@@ -108,15 +133,23 @@ agro::DeleteOutcome TAgroListPage::RemoveRows(const Remove& remove, const QStrin
     return out;
 }
 
-void TAgroListPage::ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot) {
+void TAgroListPage::ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot,
+                                     std::function<void()>& deleteSlot) {
     errorTarget_.setGrid(Grid());
     gridSlot = &errorTarget_;
     errorSlot_ = &gridSlot;
     pageSlot = this;
+    deleteSlot = [this] {
+        quietDelete_ = true;
+        DeleteCurrent();
+        quietDelete_ = false;
+    };
+    deleteSlot_ = &deleteSlot;
 }
 
 TAgroListPage::~TAgroListPage() {
     if (dm && errorSlot_ && *errorSlot_ == &errorTarget_) *errorSlot_ = nullptr;
+    if (dm && deleteSlot_) *deleteSlot_ = nullptr;
 }
 
 bool TAgroListPage::event(QEvent* e) {
@@ -150,8 +183,27 @@ QVariant TAgroListPage::Current(const char* field) const {
     return ds->field(QLatin1String(field)).value();
 }
 
+QVariant TAgroListPage::StoredKey(const char* field) const {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return {};
+    const db::Field& f = ds->field(QLatin1String(field));
+    return ds->isEditing() ? f.oldValue() : f.value();
+}
+
 QString TAgroListPage::LandUserExportTitle(const QString& address, const QString& landUser) const {
     return TPageBase::ExportTitle() + QStringLiteral(" (") + address + QStringLiteral(" - ") + landUser + QLatin1Char(')');
+}
+
+void TAgroListPage::SetCaptionGroups(grid::TTavDBGrid* g, const std::vector<CaptionGroup>& groups,
+                                     int spanned) {
+    if (!g) return;
+    for (int c = 0; c < spanned; ++c) g->Header.MergeCells(c, 1, QPoint(0, 1));
+    for (const CaptionGroup& group : groups) {
+        g->Header.MergeCells(group.first, 0, QPoint(group.last - group.first, 0));
+        if (grid::TTavHeaderColumn* cell = g->GetHeaderCell(group.first, 0))
+            cell->Caption = QString::fromUtf8(group.caption);
+    }
+    g->viewport()->update();
 }
 
 ExcelSheetLayout TAgroListPage::SoilRowsSheet(int pagesWide) {

@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QToolButton;
 
 namespace velm {
 class TfrmKLADR;
+namespace grid { class TTavDBGrid; }
 
 class TAgroListPage : public TPageBase {
     Q_OBJECT
@@ -28,35 +30,55 @@ protected:
     // and leaves the list closed.
     void OpenWith(const QString& sql, const QMap<QString, QVariant>& params);
     // The address picker and the land-user combo of a page over soil rows, first in the tool row:
-    // `addressChanged` follows a new address, `landUserChosen` a choice in the combo.
+    // `addressChanged` follows a new address, `landUserChosen` a choice in the combo. A page that
+    // names them gives each its label ("Адрес", "Землепользование").
+    struct ChoiceLabels {
+        QString address, landUser;
+    };
     void AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
                            std::function<void(const QString& code)> addressChanged,
-                           std::function<void()> landUserChosen);
+                           std::function<void()> landUserChosen, const ChoiceLabels& labels = {});
     // A tool button of the page, placed before the standard ones.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> click);
     // Gives a standard tool button the name the page's enabling rules know it by.
     static void Rename(QToolButton* button, const char* name);
 
     // Inserts one row (bound values) after the drop question, re-reads the list, moves to the
-    // row whose `keyField` is the new key and enters edit mode; records "tbAdd".
-    void AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
-                const std::function<QVariant()>& newKey);
+    // row whose `keyField` is the new key and enters edit mode, on the column of `startField`
+    // when one is given; records "tbAdd". Returns whether the row was added.
+    bool AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
+                const std::function<QVariant()>& newKey, const QString& startField = QString());
+    // Puts the row just added into edit until the user completes it: cancelling that edit
+    // (Escape) deletes the row again without a question, so an untouched placeholder never stays.
+    void HoldNewRow();
     // Deletes through `remove`, whose confirmation is the drop question; shows its refusal;
     // records `operation` when rows went; re-reads the list.
     using Remove = std::function<agro::DeleteOutcome(db::Connection&, const agro::ConfirmDelete&)>;
     agro::DeleteOutcome RemoveRows(const Remove& remove, const QString& operation = QStringLiteral("tbDelete"));
     // The current row's value of a field (null without a row).
     QVariant Current(const char* field) const;
+    // The value of a key field as stored: the value before an edit in progress, so that a row
+    // whose key the user is changing is still found.
+    QVariant StoredKey(const char* field) const;
 
     // For a page whose edited rows the data module writes itself (the soil pages): its checks
-    // put this page's grid on the offending column, and after it wrote a row the page re-reads
-    // its list at the same row and column. Called once the grid exists.
-    void ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot);
+    // put this page's grid on the offending column, after it wrote a row the page re-reads its
+    // list at the same row and column, and a cancelled new row is deleted through the page
+    // (`deleteSlot`). Called once the grid exists.
+    void ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot, std::function<void()>& deleteSlot);
     bool event(QEvent* e) override;
 
     // The workbook title of a list of soil rows: the page title, " (", the address, " - ", the
     // land user and ")".
     QString LandUserExportTitle(const QString& address, const QString& landUser) const;
+    // Header row 0 of a grid with captions in row 1: each group's caption merged over its
+    // columns, and the first `spanned` columns with their captions over both rows.
+    struct CaptionGroup {
+        int first, last;
+        const char* caption;
+    };
+    static void SetCaptionGroups(grid::TTavDBGrid* g, const std::vector<CaptionGroup>& groups,
+                                 int spanned);
     // The sheet of a list of soil rows: panes frozen below the header and right of the soil, landscape,
     // `pagesWide` pages wide, the caption row and the first column on every printed page.
     static ExcelSheetLayout SoilRowsSheet(int pagesWide);
@@ -68,6 +90,8 @@ private:
 
     GridFieldErrorTarget errorTarget_;
     FieldErrorTarget** errorSlot_ = nullptr;  // the data module's entry that names errorTarget_
+    std::function<void()>* deleteSlot_ = nullptr;  // the data module's entry of the quiet delete
+    bool quietDelete_ = false;  // deleting a cancelled placeholder: asked nothing, no edit to leave
 };
 
 }  // namespace velm

@@ -50,7 +50,7 @@ TSoilFiguresPage::TSoilFiguresPage(const PageRow& row, Figure figure, std::vecto
     : TAgroListPage(row, parent), figure_(figure), crops_(std::move(crops)), cropsCaption_(cropsCaption) {
     AddLandUserChoice(
         frmKLADR, cbZors, QStringLiteral("Оценочный район"), [this](const QString& code) { AddressChanged(code); },
-        [this] { cbZorsSelect(); });
+        [this] { cbZorsSelect(); }, {QStringLiteral("Адрес"), QStringLiteral("Землепользование")});
     auto toggle = [this](const char* name, const QString& hint, const char* icon, void (TSoilFiguresPage::*click)()) {
         QToolButton* b = NewToolButton(this, name, hint, icon);
         b->setCheckable(true);

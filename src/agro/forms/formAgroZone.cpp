@@ -23,22 +23,26 @@ TfrmAgroZone* frmAgroZone = nullptr;
 
 namespace {
 
+// Columns of the two grids (the row-number column and the figures before the crops) and their
+// groups in header row 0.
+constexpr int kZoneFigureColumns = 5, kZoneColumns = 14, kCropColumns = 15;
+
 std::vector<PageColumn> Numbered(const char* prefix, int from, int to) {
     static std::deque<QByteArray> names;  // the column specs keep pointers to these names
     std::vector<PageColumn> c;
     for (int i = from; i <= to; ++i) {
         names.push_back(QByteArray(prefix) + QByteArray::number(i));
-        c.push_back({.field = names.back().constData(), .width = 11, .align = kAlignCentre});
+        c.push_back({.field = names.back().constData(), .width = 14, .align = kAlignCentre});
     }
     return c;
 }
 
 std::vector<PageColumn> ZoneColumns() {
     std::vector<PageColumn> c = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
-                                 {.field = "AP", .align = kAlignCentre},
-                                 {.field = "G1T", .align = kAlignCentre},
-                                 {.field = "MGP", .align = kAlignCentre},
-                                 {.field = "Cena1T", .align = kAlignCentre}};
+                                 {.field = "AP", .width = 10, .align = kAlignCentre},
+                                 {.field = "G1T", .width = 10, .align = kAlignCentre},
+                                 {.field = "MGP", .width = 10, .align = kAlignCentre},
+                                 {.field = "Cena1T", .width = 10, .align = kAlignCentre}};
     for (const PageColumn& v : Numbered("VK", 5, 13)) c.push_back(v);
     return c;
 }
@@ -106,8 +110,11 @@ TfrmAgroZone::~TfrmAgroZone() {
 
 void TfrmAgroZone::GridBuilt() {
     DBAgroZones = Grid();
+    SetCaptionGroups(DBAgroZones, {{kZoneFigureColumns, kZoneColumns - 1, "Коэффициенты отношения урожайности к зерновым"}},
+                     kZoneFigureColumns);
     if (db::DataSet* ds = PageDataSet(); ds && !DBCrops) {
         DBCrops = crops_.Build(Panel3, *ds, kCropsGrid);
+        SetCaptionGroups(DBCrops, {{1, kCropColumns - 1, "Структура севооборота"}}, 1);
         static_cast<QVBoxLayout*>(Panel3->layout())->addWidget(DBCrops, 1);
     }
 }
@@ -138,6 +145,11 @@ void TfrmAgroZone::tbAddZoneClick() {
     if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ds->locate(QStringLiteral("No"), no);
     if (dm->adtVegetableCosts && dm->adtVegetableCosts->isActive()) dm->adtVegetableCosts->requery();
     LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
+    // The new sub-zone's figures are typed next.
+    if (tbEdit) {
+        tbEdit->setChecked(true);
+        tbEditClick();
+    }
     ApplyRules();
 }
 

@@ -84,7 +84,7 @@ TfrmRegPochvy::TfrmRegPochvy(QWidget* parent) : TAgroListPage(kRegPochvyRow, par
 void TfrmRegPochvy::GridBuilt() {
     grid::TTavDBGrid* g = Grid();
     if (!g || !dm) return;
-    ReceiveRowWrites(dm->Pages.regPochvyGrid, dm->Pages.frmRegPochvy);
+    ReceiveRowWrites(dm->Pages.regPochvyGrid, dm->Pages.frmRegPochvy, dm->Pages.regPochvyDelete);
     // The code and number columns are narrow: their captions read upwards.
     for (int c = 0; c < g->GetColCount(); ++c) {
         const grid::TTavField& f = g->Column(c)->Field;
@@ -163,12 +163,14 @@ void TfrmRegPochvy::tbAddClick() {
         }
         values << id;
     }
-    AddRow(QStringLiteral("INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (?1, ?2, ?3, ?4)"),
-           values, QStringLiteral("ID"), [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
+    if (AddRow(QStringLiteral("INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (?1, ?2, ?3, ?4)"),
+               values, QStringLiteral("ID"), [] { return QVariant(dm->ADOConnection.lastInsertRowId()); },
+               QStringLiteral("Code")))
+        HoldNewRow();
 }
 
 void TfrmRegPochvy::DeleteCurrent() {
-    const qint64 id = Current("ID").toLongLong();
+    const qint64 id = StoredKey("ID").toLongLong();
     RemoveRows([id](db::Connection& c, const agro::ConfirmDelete& confirm) {
         return agro::DeleteSoilVariety(c, id, confirm);
     });

@@ -27,6 +27,12 @@ TfrmZorPochvy* frmZorPochvy = nullptr;
 
 namespace {
 
+// Columns from this one on belong to a land user's row: typed only while one land user is
+// chosen. The soil's own figures and the results of the run are never typed.
+constexpr int kFirstLandUserColumn = 5;
+// The groups of header row 0: the soil row, the crop structure, the rotation.
+constexpr int kLastSoilRowColumn = 11, kFirstShareColumn = 14, kFirstRotationColumn = 28, kColumns = 48;
+
 std::vector<PageColumn> SoilRowColumns() {
     // The soil variety, the land user, the sub-zone and the cost set are picked by name; the
     // name picked writes its code into the row.
@@ -39,15 +45,15 @@ std::vector<PageColumn> SoilRowColumns() {
         {.field = "KLADR", .width = 14, .access = ReadOnly},
         {.field = "KLADRAddress", .width = 30, .access = ReadOnly},
         {.field = "PercentGl", .access = ReadOnly},
-        {.field = "Area"},
+        {.field = "Area", .access = Editable},
         {.field = "ZorsName", .width = 25, .access = Editable, .pickKey = "ZorID", .pickList = true},
-        {.field = "AgroZoneNo", .pickSql = "SELECT [No], [No] FROM AgroZones ORDER BY [No]"},
+        {.field = "AgroZoneNo", .access = Editable, .pickSql = "SELECT [No], [No] FROM AgroZones ORDER BY [No]"},
         {.field = "ZatratyName", .width = 16, .access = Editable, .pickKey = "ZatratyID",
          .pickSql = "SELECT ID, Name FROM Zatraty ORDER BY Name"},
-        {.field = "ZOR"},
-                                 {.field = "CalcPrigodn", .access = ReadOnly},
-                                 {.field = "Cost", .access = ReadOnly},
-                                 {.field = "SCCost", .access = ReadOnly}};
+        {.field = "ZOR", .access = Editable},
+        {.field = "CalcPrigodn", .access = ReadOnly},
+        {.field = "Cost", .access = ReadOnly},
+        {.field = "SCCost", .access = ReadOnly}};
     static const std::vector<QByteArray> names = [] {
         std::vector<QByteArray> n;
         for (int i = 1; i <= 14; ++i) n.push_back("VP" + QByteArray::number(i));
@@ -130,7 +136,12 @@ TfrmZorPochvy::~TfrmZorPochvy() {
 void TfrmZorPochvy::GridBuilt() {
     DBZorPochvy = Grid();
     if (!DBZorPochvy || !dm) return;
-    ReceiveRowWrites(dm->Pages.zorPochvyGrid, dm->Pages.frmZorPochvy);
+    SetCaptionGroups(DBZorPochvy,
+                     {{1, kLastSoilRowColumn, "Почвенные разности"},
+                      {kFirstShareColumn, kFirstRotationColumn - 1, "Структура севооборота (%)"},
+                      {kFirstRotationColumn, kColumns - 1, "Севообороты в порядке следования культур"}},
+                     1);
+    ReceiveRowWrites(dm->Pages.zorPochvyGrid, dm->Pages.frmZorPochvy, dm->Pages.zorPochvyDelete);
     // The land users offered are those of the row's address (of the picked address for a row
     // without one); the pattern is bound, never pasted into the statement.
     DBZorPochvy->OnGetPickListSQL = [this](grid::TTavDBGrid* g) {
@@ -177,6 +188,9 @@ void TfrmZorPochvy::Reload() {
     OpenWith(SoilRowsSql(zor != 0, ListFilter), {{QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble()},
                                                  {QStringLiteral("zor"), zor},
                                                  {QStringLiteral("address"), KladrLikePattern(AddressCode())}});
+    const std::vector<PageColumn>& columns = Row().grid.columns;
+    for (int c = kFirstLandUserColumn; DBZorPochvy && c < int(columns.size()); ++c)
+        if (columns[size_t(c)].access == Editable) DBZorPochvy->Column(c)->Field.SetReadOnly(zor == 0);
     ApplyRules();
     if (frmZPGraph && frmZPGraph->isVisible()) frmZPGraph->DrawChart();
 }
@@ -282,10 +296,11 @@ void TfrmZorPochvy::tbAddClick() {
         tbEditClick();
     }
     LogOperation(CurrentOperation, QString(), QStringLiteral("tbAdd"), 1);
+    HoldNewRow();
 }
 
 void TfrmZorPochvy::DeleteCurrent() {
-    const QVariantList key{Current("ZorID"), Current("RegPochvaID"), Current("AgroZoneNo")};
+    const QVariantList key{StoredKey("ZorID"), StoredKey("RegPochvaID"), StoredKey("AgroZoneNo")};
     RemoveRows([&key](db::Connection& c, const agro::ConfirmDelete& confirm) {
         agro::DeleteOutcome out;
         out.cancelled = !confirm();

@@ -2,7 +2,10 @@
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
 #include "core/KladrAddress.h"
+#include "core/shell/AddressTreeDrop.h"
+#include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QToolButton>
@@ -24,7 +27,8 @@ const PageRow kZorsRow{
              .numberRow = 1,
              .columns = {{.field = "No", .width = 8, .align = kAlignCentre, .access = ReadOnly},
                          {.field = "Name", .width = 50},
-                         {.field = "KLADRAddress", .width = 50, .access = ReadOnly},
+                         // The address is chosen in the address tree, never typed.
+                         {.field = "KLADRAddress", .width = 50, .access = Editable, .editButton = true},
                          {.field = "CalcCor", .width = 30}}},
     .tools = {{PageTool::Edit, "Редактировать таблицу"},
               {PageTool::Modify, "Групповая модификация записей"},
@@ -48,6 +52,25 @@ TfrmZors::TfrmZors(QWidget* parent) : TAgroListPage(kZorsRow, parent) {
 
 TfrmZors::~TfrmZors() {
     if (frmZors == this) frmZors = nullptr;
+}
+
+void TfrmZors::GridBuilt() {
+    if (grid::TTavDBGrid* g = Grid()) g->OnEditButtonClick = [this](grid::TTavDBGrid*) { DropAddressTree(); };
+}
+
+void TfrmZors::DropAddressTree() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty() || !RequireAdminRole()) return;
+    DropAddressTreeUnderCell(Grid(), ds->field(QStringLiteral("KLADR")).asString(),
+                             [this](const QString& code, const QString&) { OnTreeSelect(code); });
+}
+
+void TfrmZors::OnTreeSelect(const QString& code) {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return;
+    // Stored when the user leaves the row or edit mode, as any typed value.
+    if (!ds->isEditing()) ds->edit();
+    ds->field(QStringLiteral("KLADR")).setValue(code);
 }
 
 void TfrmZors::SetAddress(const QString& code) {
@@ -75,12 +98,12 @@ void TfrmZors::tbAddZorClick() {
     const QString code = frmKLADR->GetCode();
     if (code.isEmpty()) return;
     AddRow(QStringLiteral("INSERT INTO Zors (Name, KLADR) VALUES ('', ?1)"), {code}, QStringLiteral("ID"),
-           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); });
+           [] { return QVariant(dm->ADOConnection.lastInsertRowId()); }, QStringLiteral("Name"));
 }
 
 void TfrmZors::tbDeleteZorClick() {
     const QVariant id = Current("ID");
-    if (id.isNull()) return;
+    if (id.isNull() || !RequireAdminRole()) return;
     const qint64 zor = id.toLongLong();
     const agro::LandUserLinks links = agro::CountLandUserLinks(dm->ADOConnection, zor);
     const QString question =
@@ -97,6 +120,7 @@ void TfrmZors::tbDeleteZorClick() {
 }
 
 void TfrmZors::tbDelBreakLinksClick() {
+    if (!RequireAdminRole()) return;
     if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить несвязанные с участками землепользования?"),
                       MB_QUESTION) != ID_YES)
         return;

@@ -23,8 +23,13 @@ public:
     void tbAddZorClick();
     void tbDeleteZorClick();
     void tbDelBreakLinksClick();
+    // The ellipsis of a land user's address drops the address tree under the cell; the node
+    // picked becomes the land user's address (OnTreeSelect).
+    void DropAddressTree();
+    void OnTreeSelect(const QString& code);
 
 protected:
+    void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
     void OpenList() override { Reload(); }
 };

@@ -11,6 +11,7 @@
 #include "agro/forms/formZors.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
@@ -20,12 +21,15 @@
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <deque>
 #include <gtest/gtest.h>
 
 class AgroPagesFixture : public ::testing::Test {
 protected:
+    static constexpr const char* kRegion = "7700000000000";
     static constexpr const char* kDistrict = "7700000100000";
+    static constexpr const char* kSecondDistrict = "7700000200000";
 
     void SetUp() override {
         zarya = agrotest::InsertZor(p.db(), QStringLiteral("СПК Заря"), QLatin1String(kDistrict));
@@ -50,9 +54,31 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        if (ownTree) {
+            delete velm::frmTreeKLADR;
+            velm::frmTreeKLADR = nullptr;
+        }
         velm::WndMain = nullptr;
         velm::IsAdmin = false;
         velm::CurrentDataSet = nullptr;
+    }
+    // The address tree with the region "Область" and its two districts "Первый р-н" (kDistrict)
+    // and "Второй р-н" (kSecondDistrict).
+    void buildAddressTree() {
+        if (!velm::frmTreeKLADR) {
+            velm::frmTreeKLADR = new velm::TfrmTreeKLADR;
+            ownTree = true;
+        }
+        QTreeWidget* t = velm::frmTreeKLADR->TreeKLADR;
+        t->clear();
+        velm::frmTreeKLADR->CodeList = {QLatin1String(kRegion), QLatin1String(kDistrict), QLatin1String(kSecondDistrict)};
+        auto* root = new QTreeWidgetItem(t, {QStringLiteral("Область")});
+        root->setData(0, Qt::UserRole, 0);
+        const char* names[] = {"Первый р-н", "Второй р-н"};
+        for (int i = 0; i < 2; ++i) new QTreeWidgetItem(root, {QString::fromUtf8(names[i])});
+        root->child(0)->setData(0, Qt::UserRole, 1);
+        root->child(1)->setData(0, Qt::UserRole, 2);
+        t->expandAll();
     }
     // Shows a page through its ribbon action, as a click on the ribbon does.
     void showAction(const char* name) {
@@ -115,4 +141,5 @@ protected:
     std::deque<int> answers;
     QStringList shown;
     std::unique_ptr<velm::TWndMain> window;
+    bool ownTree = false;  // the address tree was made by buildAddressTree()
 };

@@ -22,8 +22,6 @@ using namespace velm;
 
 namespace {
 
-constexpr const char* kRegion = "7700000000000";
-constexpr const char* kSecondDistrict = "7700000200000";
 const QString kFolder = QStringLiteral("/series/");
 
 class FigureSeriesTest : public AgroPagesFixture {
@@ -38,7 +36,7 @@ protected:
         p.addRow(voskhod, QStringLiteral("П-4"), 2);
         p.markRows();
         excel::CreateWhatToExcelDialogs(window.get());
-        buildTree();
+        buildAddressTree();
         previousHook = SetExportGridToExcelHook([this](const ExcelExportRequest& r) {
             requests.push_back(r);
             if (int(requests.size()) == failAt) return false;
@@ -53,28 +51,6 @@ protected:
         EcoIndWindow()->hide();
         CalcPochvyFigures().Clear();
         AgroPagesFixture::TearDown();
-        if (ownTree) {
-            delete frmTreeKLADR;
-            frmTreeKLADR = nullptr;
-        }
-    }
-
-    // The region with its two districts, as the tree lists them.
-    void buildTree() {
-        if (!frmTreeKLADR) {
-            frmTreeKLADR = new TfrmTreeKLADR;
-            ownTree = true;
-        }
-        QTreeWidget* t = frmTreeKLADR->TreeKLADR;
-        t->clear();
-        frmTreeKLADR->CodeList = {QLatin1String(kRegion), QLatin1String(kDistrict), QLatin1String(kSecondDistrict)};
-        auto* root = new QTreeWidgetItem(t, {QStringLiteral("Область")});
-        root->setData(0, Qt::UserRole, 0);
-        const char* names[] = {"Первый р-н", "Второй р-н"};
-        for (int i = 0; i < 2; ++i) new QTreeWidgetItem(root, {QString::fromUtf8(names[i])});
-        root->child(0)->setData(0, Qt::UserRole, 1);
-        root->child(1)->setData(0, Qt::UserRole, 2);
-        t->expandAll();
     }
 
     // The gross-income page at an address, with a land user chosen in its box (empty: none).
@@ -127,7 +103,6 @@ protected:
     }
 
     qint64 voskhod = 0;
-    bool ownTree = false;
     int failAt = 0;  // the workbook that fails (1-based; 0 none)
     std::vector<ExcelExportRequest> requests;
     ExportGridToExcelHook previousHook;

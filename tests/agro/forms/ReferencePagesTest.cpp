@@ -5,6 +5,7 @@
 #include "core/ResultInvalidation.h"
 #include "core/shell/PageColumns.h"
 #include "grid/TavDBGrid.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/db/Statement.h"
 
 using namespace velm;
@@ -46,6 +47,40 @@ TEST_F(ReferencePagesTest, ALandUserIsAddedForThePickedDistrictAndDeletedWithIts
     EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 0);
     EXPECT_EQ(shown.last(), QStringLiteral("Удалено 2 записей."));
+}
+
+// A land user moves to another district through the ellipsis of its address cell and the
+// address tree; the address is never typed.
+TEST_F(ReferencePagesTest, ALandUsersAddressIsPickedFromTheAddressTree) {
+    buildAddressTree();
+    showAction("aZors");
+    frmZors->SetAddress(QLatin1String(kDistrict));
+    grid::TTavDBGrid* g = frmZors->Grid();
+    ASSERT_NE(g, nullptr);
+    int address = -1;
+    for (int c = 0; c < g->GetColCount(); ++c)
+        if (ColumnComponentName(g->Column(c)) == QStringLiteral("adqZorsKLADRAddress")) address = c;
+    ASSERT_GE(address, 0);
+    ASSERT_TRUE(dm->adqZors->locate(QStringLiteral("ID"), rassvet));
+    ASSERT_TRUE(click(frmZors->findChild<QToolButton*>(QStringLiteral("tbEditZor"))));
+    g->setFocus();
+    g->MoveColRow(address, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(g->Editor, &press);
+    g->EditButtonClick();  // the ellipsis of the cell
+    ASSERT_TRUE(frmTreeKLADR->isVisible());
+    QTreeWidget* tree = frmTreeKLADR->TreeKLADR;
+    QTreeWidgetItem* second = tree->findItems(QStringLiteral("Второй р-н"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(second).center());
+    EXPECT_FALSE(frmTreeKLADR->isVisible());
+    frmZors->EndEditMode();
+    EXPECT_EQ(p.db().scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {rassvet}).toString(),
+              QLatin1String(kSecondDistrict));
+    EXPECT_EQ(p.db().scalar(QStringLiteral("SELECT KLADR FROM Zors WHERE ID = ?1"), {zarya}).toString(),
+              QLatin1String(kDistrict));
 }
 
 TEST_F(ReferencePagesTest, ASubZoneComesWithItsPricesAndGoesOnlyWhenUnused) {
@@ -127,6 +162,130 @@ TEST_F(ReferencePagesTest, SubZoneFiguresTypedAreKeptAndAnIncompleteStructureIsN
     EXPECT_FALSE(frmAgroZone->tbEditCrops->isChecked());
     EXPECT_EQ(count(QStringLiteral("SELECT VP1 + VP2 FROM AgroZones WHERE No = %1").arg(added)), 100);
     EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 61.5);
+}
+
+// The sub-zone grids: the upper one the figures and the yield ratios under "Коэффициенты
+// отношения урожайности к зерновым", the lower one the crop shares under "Структура
+// севооборота"; the columns before a group carry their captions over both header rows.
+TEST_F(ReferencePagesTest, SubZoneGridsNameTheirColumnsAndColumnGroups) {
+    showAction("aAgroZone");
+    struct Column {
+        const char* caption;
+        int width;
+        const char* format;
+    };
+    struct GridCase {
+        grid::TTavDBGrid* grid;
+        int spanned;  // columns captioned over both rows
+        const char* group;
+        std::vector<Column> columns;
+    };
+    const char* share = "0.##;-0.##;#";
+    const std::vector<GridCase> grids = {
+        {frmAgroZone->DBAgroZones, 5, "Коэффициенты отношения урожайности к зерновым",
+         {{"№||агро-||подзоны", 8, ""},
+          {"Агро-||клима-||тический||потенциал", 10, "0.#;-0.#;#"},
+          {"Гумус из||1 тонны||навоза", 10, share},
+          {"Минера-||лизация||гумуса", 10, share},
+          {"Цена||1 тонны||навоза", 10, share},
+          {"Картофель", 14, share},
+          {"Многолетние||травы", 14, share},
+          {"Однолетние||травы", 14, share},
+          {"Кукуруза||на силос", 14, share},
+          {"Кукуруза||на зерно", 14, share},
+          {"Лен-долгунец", 14, share},
+          {"Сахарная||свекла", 14, share},
+          {"Подсолнечник", 14, share},
+          {"Соя", 14, share}}},
+        {frmAgroZone->DBCrops, 1, "Структура севооборота",
+         {{"№||агро-||подзоны", 8, ""},
+          {"Пшеница||озимая", 14, share},
+          {"Ячмень", 14, share},
+          {"Пшеница||яровая", 14, share},
+          {"Рожь", 14, share},
+          {"Картофель", 14, share},
+          {"Многолетние||травы", 14, share},
+          {"Однолетние||травы", 14, share},
+          {"Кукуруза||на силос", 14, share},
+          {"Кукуруза||на зерно", 14, share},
+          {"Лен-долгунец", 14, share},
+          {"Сахарная||свекла", 14, share},
+          {"Подсолнечник", 14, share},
+          {"Соя", 14, share},
+          {"Чистый пар", 14, share}}},
+    };
+    for (const GridCase& gc : grids) {
+        grid::TTavDBGrid* g = gc.grid;
+        ASSERT_NE(g, nullptr);
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->GetColCount(), int(gc.columns.size()));
+        for (int c = 0; c < g->GetColCount(); ++c) {
+            SCOPED_TRACE(c);
+            const Column& want = gc.columns[size_t(c)];
+            const QString caption = QString::fromUtf8(want.caption).replace(QStringLiteral("||"), QStringLiteral("\r\n"));
+            EXPECT_EQ(g->Column(c)->Field.GetCaption(), caption);
+            EXPECT_EQ(g->ColWidth(c), g->ZeroWidth() * want.width);
+            EXPECT_EQ(g->Column(c)->Field.GetDisplayFormat(), QLatin1String(want.format));
+            if (c < gc.spanned) {
+                EXPECT_EQ(g->Header.GetCellSpan(c, 1), QPoint(0, 1)) << "the caption over both rows";
+            }
+        }
+        ASSERT_NE(g->GetHeaderCell(gc.spanned, 0), nullptr);
+        EXPECT_EQ(g->GetHeaderCell(gc.spanned, 0)->Caption, QString::fromUtf8(gc.group));
+        EXPECT_EQ(g->Header.GetCellSpan(gc.spanned, 0), QPoint(g->GetColCount() - 1 - gc.spanned, 0))
+            << "the group's caption over all its columns";
+    }
+}
+
+// Each sub-zone grid goes to its own workbook under its fixed name, whatever the page title,
+// with the panes frozen below the header and right of the number, on one printed page.
+TEST_F(ReferencePagesTest, EachSubZoneGridExportsUnderItsOwnName) {
+    std::vector<ExcelExportRequest> requests;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    showAction("aAgroZone");
+    WndMain->ApplicationEventsIdle();
+    struct Case {
+        QToolButton* button;
+        grid::TTavDBGrid* grid;
+        const char* title;
+    };
+    const Case cases[] = {{frmAgroZone->tbExportExcel, frmAgroZone->DBAgroZones, "Агроклиматические подзоны"},
+                          {frmAgroZone->tbExportExcel2, frmAgroZone->DBCrops, "Опорные севообороты"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        requests.clear();
+        ASSERT_TRUE(click(c.button));
+        ASSERT_EQ(requests.size(), 1u);
+        const ExcelExportRequest& r = requests.front();
+        EXPECT_EQ(r.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(r.grid, c.grid);
+        EXPECT_TRUE(r.folder.isEmpty()) << "the user chooses the file";
+        EXPECT_EQ(r.sheet.freezeRow, 3);
+        EXPECT_EQ(r.sheet.freezeColumn, 2);
+        EXPECT_TRUE(r.sheet.landscape);
+        EXPECT_EQ(r.sheet.fitPagesWide, 1);
+        EXPECT_EQ(r.sheet.fitPagesTall, 1);
+        EXPECT_TRUE(r.sheet.repeatRows.isEmpty() && r.sheet.repeatColumns.isEmpty());
+    }
+    SetExportGridToExcelHook(previous);
+}
+
+// A new sub-zone is numbered after the highest one and waits in the upper grid for its figures.
+TEST_F(ReferencePagesTest, ANewSubZoneWaitsForItsFigures) {
+    p.db().exec(QStringLiteral("UPDATE AgroZones SET No = 5 WHERE No = (SELECT MAX(No) FROM AgroZones)"));
+    showAction("aAgroZone");
+    ASSERT_TRUE(click(frmAgroZone->tbAddZone));
+    QToolButton* editZones = frmAgroZone->findChild<QToolButton*>(QStringLiteral("tbEditAgroZone"));
+    ASSERT_NE(editZones, nullptr);
+    EXPECT_TRUE(editZones->isChecked());
+    EXPECT_TRUE(frmAgroZone->InEditMode());
+    EXPECT_EQ(dm->adtAgroZones->field(QStringLiteral("No")).value().toInt(), 6) << "the highest number plus 1";
+    typeInto(frmAgroZone->DBAgroZones, 1, QStringLiteral("55"));
+    editZones->click();
+    EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = 6")).toDouble(), 55);
 }
 
 // The cost sets: each crop's two cost columns stand side by side under the crop's name, which
@@ -265,6 +424,82 @@ TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
     }
 }
 
+// On both soil pages a row just added with "+" waits in edit for the user to complete it;
+// Escape drops it again at once, without a question, and leaves the other rows alone.
+TEST_F(ReferencePagesTest, EscapeAfterAddingASoilRowRemovesTheUntouchedRow) {
+    struct Case {
+        const char* action;
+        std::function<TAgroListPage*()> page;
+        std::function<QToolButton*()> add;
+        const char* table;
+    };
+    const std::vector<Case> cases = {
+        {"aZorPochvy",
+         [this] {
+             frmZorPochvy->OnAddressChange(QLatin1String(kDistrict));
+             frmZorPochvy->ChooseLandUser(QStringLiteral("СПК Заря"));
+             return frmZorPochvy;
+         },
+         [] { return frmZorPochvy->tbAdd; }, "ZorPochvy"},
+        {"aRegPochvy", [] { return frmRegPochvy; }, [] { return frmRegPochvy->tbAdd; }, "RegPochvy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        showAction(c.action);
+        TAgroListPage* page = c.page();
+        WndMain->ApplicationEventsIdle();
+        const QString total = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        const int before = count(total);
+        const int listed = page->PageDataSet()->recordCount();
+        ASSERT_TRUE(click(c.add()));
+        ASSERT_EQ(count(total), before + 1);
+        EXPECT_TRUE(page->PageDataSet()->isEditing()) << "the new row waits for the user";
+        shown.clear();
+        grid::TTavDBGrid* g = page->Grid();
+        QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : g, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(count(total), before) << "Escape dropped the new row";
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(page->PageDataSet()->recordCount(), listed);
+        EXPECT_FALSE(page->PageDataSet()->isEditing());
+        page->EndEditMode();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy WHERE RegPochvaID = " + QString::number(rowA.regPochvaId)), 1);
+}
+
+// A land user or a soil variety just added waits in edit on the field the user fills first.
+TEST_F(ReferencePagesTest, ANewRowStartsAtItsFirstField) {
+    struct Case {
+        const char* action;
+        std::function<TAgroListPage*()> page;
+        const char* button;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"aZors",
+         [this] {
+             frmZors->SetAddress(QLatin1String(kDistrict));
+             return frmZors;
+         },
+         "tbAddZor", "Name"},
+        {"aRegPochvy", [] { return frmRegPochvy; }, "tbAdd", "Code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        showAction(c.action);
+        TAgroListPage* page = c.page();
+        WndMain->ApplicationEventsIdle();
+        grid::TTavDBGrid* g = page->Grid();
+        g->SetCol(g->GetColCount() - 1);  // the user was reading the last column
+        ASSERT_TRUE(click(page->findChild<QToolButton*>(QLatin1String(c.button))));
+        EXPECT_TRUE(page->InEditMode());
+        const grid::GridField* field = g->Column(g->Col())->Field.Field;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->fieldName(), QLatin1String(c.field));
+        page->EndEditMode();
+    }
+}
+
 TEST_F(ReferencePagesTest, TheUserRoleChangesNothing) {
     IsAdmin = false;
     showAction("aZors");
@@ -282,6 +517,25 @@ TEST_F(ReferencePagesTest, TheUserRoleChangesNothing) {
             EXPECT_EQ(s, QStringLiteral("Действие доступно только администратору!!!"));
         }
     EXPECT_FALSE(shown.isEmpty());
+}
+
+// The user is told at once that the action is the administrator's, before any question of what
+// it would delete.
+TEST_F(ReferencePagesTest, TheUserIsRefusedBeforeAnyQuestion) {
+    showAction("aZors");
+    frmZors->SetAddress(QLatin1String(kDistrict));
+    IsAdmin = false;
+    const std::vector<std::function<void()>> handlers = {[] { frmZors->tbDeleteZorClick(); },
+                                                         [] { frmZors->tbDelBreakLinksClick(); },
+                                                         [] { frmZors->DropAddressTree(); }};
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        SCOPED_TRACE(i);
+        shown.clear();
+        answers = {ID_YES, ID_YES};
+        handlers[i]();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Действие доступно только администратору!!!")});
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 2);
 }
 
 }  // namespace

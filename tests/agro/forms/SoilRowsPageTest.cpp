@@ -192,6 +192,57 @@ TEST_F(SoilRowsPageTest, ANewRowGetsItsSoilSubZoneAndCostSetPickedByName) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE ZorID = %1").arg(zarya)), 2);
 }
 
+// A land user's own columns are typed only while one land user is chosen; the soil's figures
+// and the results of the run never.
+TEST_F(SoilRowsPageTest, ALandUsersColumnsAreTypedOnlyWithTheLandUserChosen) {
+    open("aZorPochvy", {});
+    grid::TTavDBGrid* g = page->DBZorPochvy;
+    const char* ownColumns[] = {"Area", "ZorsName", "AgroZoneNo", "ZatratyName", "ZOR"};
+    const char* computed[] = {"PercentGl", "CalcPrigodn", "Cost", "SCCost", "VP1", "VP14", "VY1", "VY20"};
+    for (const bool chosen : {false, true, false}) {
+        page->ChooseLandUser(chosen ? QStringLiteral("СПК Заря") : QString());
+        for (const char* f : ownColumns) EXPECT_EQ(g->Column(columnOf(g, f))->Field.ReadOnly, !chosen) << f << chosen;
+        for (const char* f : computed) EXPECT_TRUE(g->Column(columnOf(g, f))->Field.ReadOnly) << f << chosen;
+    }
+
+    // Typed as the user would with no land user chosen: the area stays as stored.
+    const QString areaSql = QStringLiteral("SELECT Area FROM ZorPochvy WHERE ZorID = %1").arg(zarya);
+    const double area = p.db().scalar(areaSql).toDouble();
+    ASSERT_TRUE(dm->adsZorPochvy->locate(QStringLiteral("ZorID"), zarya));
+    ASSERT_TRUE(click(page->tbEdit));
+    g->setFocus();
+    g->MoveColRow(columnOf(g, "Area"), g->Row(), true, true);
+    g->ShowEditor();
+    for (const QChar ch : QStringLiteral("77")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : g, &press);
+    }
+    page->tbEdit->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(p.db().scalar(areaSql).toDouble(), area);
+}
+
+TEST_F(SoilRowsPageTest, SoilRowGroupsAreCaptionedOverTheirColumns) {
+    open("aZorPochvy", {});
+    grid::TTavDBGrid* g = page->DBZorPochvy;
+    struct Group {
+        const char* first;
+        const char* last;
+        const char* caption;
+    };
+    const Group groups[] = {{"Code", "CalcPrigodn", "Почвенные разности"},
+                            {"VP1", "VP14", "Структура севооборота (%)"},
+                            {"VY1", "VY20", "Севообороты в порядке следования культур"}};
+    for (const Group& gr : groups) {
+        SCOPED_TRACE(gr.caption);
+        const int first = columnOf(g, gr.first), last = columnOf(g, gr.last);
+        ASSERT_NE(g->GetHeaderCell(first, 0), nullptr);
+        EXPECT_EQ(g->GetHeaderCell(first, 0)->Caption, QString::fromUtf8(gr.caption));
+        EXPECT_EQ(g->Header.GetCellSpan(first, 0), QPoint(last - first, 0));
+    }
+    EXPECT_EQ(g->Header.GetCellSpan(0, 1), QPoint(0, 1)) << "the number column over both rows";
+}
+
 TEST_F(SoilRowsPageTest, TheUserRoleReadsButNeitherRunsNorChanges) {
     IsAdmin = false;
     open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));

@@ -5,6 +5,7 @@
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
+#include "core/ChangeHistory.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formProperty.h"
 #include "platform/db/DataSet.h"
@@ -263,4 +264,19 @@ TEST_F(PageButtonsTest, SettingsRewriteOfType6ValuesShowsOnTheListOnScreen) {
     ASSERT_EQ(script.seen, QStringList{QStringLiteral("frmProperty")});
     ASSERT_TRUE(CurrentDataSet->locate(QStringLiteral("CalcNo"), 6));
     EXPECT_DOUBLE_EQ(CurrentDataSet->field(QStringLiteral("Cost2")).asFloat(), 1234.0);
+}
+
+// The ribbon action that starts an audited operation is recorded as its object when the project's
+// vocabulary lists it; a command it does not list (the settings) leaves the object as it was.
+TEST_F(PageButtonsTest, RibbonActionsListedInTheVocabularyBecomeTheAuditedObject) {
+    CurrentOperation.ObjectProgName = QStringLiteral("before");
+    ASSERT_NE(showAs("aRegPochvy", true), nullptr);
+    EXPECT_EQ(CurrentOperation.ObjectProgName, QStringLiteral("aRegPochvy"));
+    ASSERT_NE(showAs("aType2Calc", true), nullptr);
+    EXPECT_EQ(CurrentOperation.ObjectProgName, QStringLiteral("aType2Calc"));
+    DialogScript script;
+    script.then([](QWidget* w) { static_cast<TfrmProperty*>(w)->bbCancel->click(); });
+    WndMain->Action(QStringLiteral("aProperties"))->trigger();
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(CurrentOperation.ObjectProgName, QStringLiteral("aType2Calc"));
 }

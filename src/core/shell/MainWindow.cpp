@@ -321,8 +321,9 @@ void TWndMain::ClosePage() {
 void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
 
 void TWndMain::ApplyMoneyFormats() {
-    if (!dm || !dm->Connected() || !dataSets_) return;
-    velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
+    if (!dm || !dm->Connected()) return;
+    if (dataSets_) velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
+    emit MoneyFormatsApplied();
 }
 
 void TWndMain::ReopenDataSets(std::initializer_list<const char*> names) {

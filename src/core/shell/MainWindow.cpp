@@ -321,8 +321,9 @@ void TWndMain::ClosePage() {
 void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
 
 void TWndMain::ApplyMoneyFormats() {
-    if (!dm || !dm->Connected() || !dataSets_) return;
-    velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
+    if (!dm || !dm->Connected()) return;
+    if (dataSets_) velm::ApplyMoneyFormats(dataSets_(), SetCostFormats(false));
+    emit MoneyFormatsApplied();
 }
 
 void TWndMain::ReopenDataSets(std::initializer_list<const char*> names) {
@@ -579,6 +580,9 @@ void TWndMain::aPropertiesExecute() {
     // The display formats follow the decimals that may just have changed.
     ApplyMoneyFormats();
     if (result != QDialog::Accepted || !frmProperty->Type6Rewritten) return;
+    // The list on screen shows the rewritten values at once, not only when it is next shown.
+    // A row still in edit is posted first, never dropped.
+    if (CurrentDataSet && CurrentDataSet->isActive()) CurrentDataSet->requery();
     // The type-6 list is rebuilt for the new rule when it is the page on screen.
     if (CurrentPage && CurrentPage->isVisible() && CurrentPage->objectName() == QLatin1String("frmType6") &&
         HasActionHandler(QStringLiteral("aType6")))

@@ -124,6 +124,9 @@ signals:
     // The first step of every enabling pass: commands that belong to no page (the plot-row
     // popup) set their state.
     void EnablingPass();
+    // The display formats of money values were applied again (after an open, or when the
+    // settings dialog closes): grids that format their own columns follow.
+    void MoneyFormatsApplied();
 
 protected:
     bool event(QEvent* e) override;

@@ -10,6 +10,7 @@ void create(Page*& global, TWndMain* window) {
     global = new Page(window);
     QObject::connect(global, &QObject::destroyed, [&global] { global = nullptr; });
     global->Register(window);
+    QObject::connect(window, &TWndMain::MoneyFormatsApplied, global, &Page::ApplyMoneyFormat);
 }
 }  // namespace
 

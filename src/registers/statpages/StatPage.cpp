@@ -157,6 +157,16 @@ void TStatPage::FillGrid() {
     g->update();
 }
 
+void TStatPage::ApplyMoneyFormat() {
+    if (!DBSSInfo) return;
+    const QString scFormat = SetCostFormats(true).SCCost;
+    for (int c = 2; c < DBSSInfo->GetColCount(); ++c) {
+        grid::TTavField& f = DBSSInfo->Column(c)->Field;
+        if (f.GetDisplayFormat() != kCountFormat) f.SetDisplayFormat(scFormat);
+    }
+    DBSSInfo->update();
+}
+
 void TStatPage::Refresh() {
     stamp_ = dataStamp();
     FillGrid();

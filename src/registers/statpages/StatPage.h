@@ -28,6 +28,9 @@ public:
     virtual StatView View() const = 0;
     // (Re)builds the grid over the table (nothing before the first run).
     void FillGrid();
+    // The figure columns take the project's current format of specific values; the counts keep
+    // theirs.
+    void ApplyMoneyFormat();
     void tbGraphClick();
     void tbExportClick();
     // The cost dictionary of the statistics by segment, whichever page starts it.

@@ -102,6 +102,20 @@ int main(int argc, char** argv) {
     });
     window.Action(QStringLiteral("aProperties"))->trigger();
 
+    DialogScript passwords;
+    passwords.then([&](QWidget* w) {
+        save(w, out + QStringLiteral("/password-dialog.png"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    window.Action(QStringLiteral("aUsers"))->trigger();
+
+    DialogScript about;
+    about.then([&](QWidget* w) {
+        save(w, out + QStringLiteral("/about-box.png"));
+        static_cast<QDialog*>(w)->reject();
+    });
+    window.RibbonHelpButtonClick();
+
     QTimer::singleShot(400, [&] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             save(&window, out + QStringLiteral("/application-menu.png"));

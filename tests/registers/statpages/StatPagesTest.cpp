@@ -1,12 +1,14 @@
 // The three statistics pages and their chart windows inside the started program, driven as a
 // user: the run buttons with the question answered both ways, the grid bound to the table, the
 // caps and their rollback on a failure, the chart's series against the grid, a grouping chosen.
+#include "DialogScript.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
 #include "core/shell/MainWindow.h"
 #include "core/schema/TemplateFile.h"
 #include "core/ProjectVars.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/formProperty.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -26,6 +28,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -258,6 +262,46 @@ TEST_F(StatPages, CalcTypePageAndItsChartFollowChangedValues) {
         chart->cbMax->click();
         EXPECT_DOUBLE_EQ(chart->SeriesValues(2).value(district), 1250);
     });
+}
+
+// The decimals of specific values changed in the settings while a statistics page is on screen:
+// its figures take them at once, its counts stay whole.
+TEST_F(StatPages, FiguresFollowTheDecimalsSetWhileThePageIsShown) {
+    trigger("aStatInfo2");
+    TfrmStatInfo2* page = frmStatInfo2;
+    ASSERT_TRUE(page && page->isVisible());
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    grid::TTavDBGrid* g = page->DBSSInfo;
+    ASSERT_NE(g, nullptr);
+    const int mean = 2 + 4 + 1, count = 2 + 4 + 3;  // calculation type 2
+    // The decimals a figure is shown with.
+    const auto decimals = [](const QString& text) {
+        const qsizetype point = text.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+        return point < 0 ? 0 : int(text.size() - point - 1);
+    };
+    const QString before = cell(g, mean, 0);
+    ASSERT_EQ(decimals(before), 4) << before.toStdString() << ": four decimals in a new project";
+    const QString plots = cell(g, count, 0);
+    // A value for the type-6 rule of this project, which the dialog requires before OK.
+    dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '500' WHERE VarName = 'EnterCost6'");
+    bool accepted = false;
+    DialogScript script;
+    script.then([&](QWidget* w) {
+        auto* d = static_cast<TfrmProperty*>(w);
+        d->udLenUPKS->setValue(2);
+        QTest::mouseClick(d->bbOk, Qt::LeftButton);
+        accepted = !d->isVisible();
+        if (!accepted) d->reject();
+    });
+    WndMain->Action(QStringLiteral("aProperties"))->trigger();
+    ASSERT_TRUE(script.finished());
+    ASSERT_TRUE(accepted) << (shown.empty() ? std::string() : shown.back().toStdString());
+    ASSERT_TRUE(page->isVisible());
+    const QString after = cell(g, mean, 0);
+    EXPECT_EQ(decimals(after), 2) << after.toStdString();
+    const auto number = [](QString text) { return text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    EXPECT_NEAR(number(after), number(before), 0.005) << "the same figure";
+    EXPECT_EQ(cell(g, count, 0), plots);
 }
 
 TEST_F(StatPages, SubgroupPageBuildsOneColumnGroupPerSubgroup) {

@@ -137,6 +137,25 @@ void TTavDBGrid::SetCell(int c, int r, const QString& text) {
     InvalidateCell(c, r);
 }
 
+QStringList TTavDBGrid::captionLines(const TTavHeaderColumn& anchor, int col, int row) const {
+    QString text = anchor.Caption;
+    if (text.isEmpty() && row == Header.CaptionRow)
+        if (TTavDataColumn* column = Column(col)) text = column->Field.Caption;
+    if (text.isEmpty()) return {};
+    return text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+}
+
+void TTavDBGrid::FitRowToUprightCaptions(int r) {
+    int height = RowHeight(r);
+    for (int c = 0; c < colCount_; ++c) {
+        const TTavHeaderColumn* cell = Header.HeaderCells.at(c, r);
+        if (!cell || !cell->Vertical || cell->FirstCol != c || cell->FirstRow != r || cell->LastRow != r) continue;
+        // The text starts 6 pixels above the bottom edge and needs a few pixels of air at the top.
+        for (const QString& line : captionLines(*cell, c, r)) height = std::max(height, TextWidth(line) + 12);
+    }
+    if (height != RowHeight(r)) SetRowHeight(r, height);
+}
+
 int TTavDBGrid::TextWidth(const QString& text) const { return QFontMetrics(font()).horizontalAdvance(text); }
 
 TTavField& TTavDBGrid::GetCurrentField() const {
@@ -497,11 +516,7 @@ void TTavDBGrid::drawHeaderCell(QPainter& p, int c, int r) {
     p.drawLine(R.topLeft(), R.topRight());
     p.drawLine(R.topLeft(), R.bottomLeft());
     p.setClipRect(R);
-    QString text = anchor->Caption;
-    if (text.isEmpty() && ar == Header.CaptionRow)
-        if (TTavDataColumn* column = Column(ac)) text = column->Field.Caption;
-    Lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
-    if (text.isEmpty()) Lines.clear();
+    Lines = captionLines(*anchor, ac, ar);
     const QFontMetrics fm(font());
     const int h = fm.height();
     const int n = int(Lines.size());

@@ -111,6 +111,9 @@ public:
     void SetColWidth(int c, int w);
     int RowHeight(int r) const;
     void SetRowHeight(int r, int h);
+    // Raises header row r to the longest line of the upright captions that lie in it alone,
+    // so that a screen font larger than the one the heights were chosen for cuts no caption.
+    void FitRowToUprightCaptions(int r);
     QString Cell(int c, int r) const { return cells_.value(key(c, r)); }
     void SetCell(int c, int r, const QString& text);
     int Col() const { return col_; }
@@ -222,6 +225,8 @@ private:
         return Link.Active() && (Link.RecordCount() > 0 || (DataSet() && DataSet()->state() == DataSetState::Insert));
     }
     void drawHeaderCell(QPainter& p, int c, int r);
+    // A header cell's caption as drawn, line by line: its own text, or its column's caption.
+    QStringList captionLines(const TTavHeaderColumn& anchor, int col, int row) const;
     void drawFooterCell(QPainter& p, int c, int r);
     void drawDataCell(QPainter& p, int c, int r, const QRect& rect, unsigned state);
     void moveCol(int c, int d);

@@ -118,6 +118,30 @@ TEST(GridPainting, CellsTextWinsOverTheField) {
     EXPECT_EQ(drawn, QStringLiteral("своё"));
 }
 
+// An upright caption longer than its row is tall lifts the row (never lowers it), so that no
+// caption is cut at the top whatever the screen font; captions lying flat or spanning rows do not count.
+TEST(GridPainting, UprightCaptionsLiftTheirRowToTheLongestLine) {
+    PaintedGrid p;
+    TTavDBGrid& g = *p.grid;
+    const QString longLine = QStringLiteral("Код литологичес-");
+    g.GetHeaderCell(6, 1)->Caption = longLine + QStringLiteral("\r\nкого строения");
+    g.SetRowHeight(1, 20);
+    g.GetHeaderCell(5, 1)->Caption = QStringLiteral("Очень длинная подпись, лежащая ровно");
+    g.FitRowToUprightCaptions(1);
+    EXPECT_GE(g.RowHeight(1), g.TextWidth(longLine) + 6) << "the longest line fits above the 6-pixel foot";
+    EXPECT_LT(g.RowHeight(1), g.TextWidth(QStringLiteral("Очень длинная подпись, лежащая ровно")));
+    const int fitted = g.RowHeight(1);
+    g.GetHeaderCell(6, 1)->Caption = QStringLiteral("Код");
+    g.FitRowToUprightCaptions(1);
+    EXPECT_EQ(g.RowHeight(1), fitted) << "a row is never lowered";
+    // Column 1 spans both header rows: upright there, it does not decide row 0 alone.
+    g.GetHeaderCell(1, 0)->Vertical = true;
+    g.GetHeaderCell(1, 0)->Caption = longLine + longLine;
+    const int row0 = g.RowHeight(0);
+    g.FitRowToUprightCaptions(0);
+    EXPECT_EQ(g.RowHeight(0), row0);
+}
+
 TEST(GridEditing, PickListWritesKeyFieldAndSiblings) {
     auto ds = makePlots(5);
     auto grid = makeGrid();

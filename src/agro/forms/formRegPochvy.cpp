@@ -97,6 +97,7 @@ void TfrmRegPochvy::GridBuilt() {
             cell->HorzAlignment = 0;
         }
     }
+    g->FitRowToUprightCaptions(0);
 }
 
 void TfrmRegPochvy::cbDescriptionClick() {

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
-constexpr int kRecordSst = 0x00FC, kRecordContinue = 0x003C, kRecordEof = 0x000A;
+constexpr int kRecordSst = 0x00FC, kRecordContinue = 0x003C, kRecordEof = 0x000A, kRecordDimensions = 0x0200;
+// The largest sheet the format holds.
+constexpr std::uint32_t kMaxRows = 65536, kMaxColumns = 256;
 
 std::uint32_t U16(std::string_view b, std::size_t at) {
     return std::uint8_t(b[at]) | std::uint32_t(std::uint8_t(b[at + 1])) << 8;
@@ -122,6 +124,22 @@ std::vector<std::string_view> StringTableRecords(std::string_view workbook) {
     return records;
 }
 
+// A sheet's size beyond what the format holds: the parser sizes its table of cells by it, and the
+// product overflows.
+QString DimensionsDamage(std::string_view workbook) {
+    for (std::size_t at = 0; at + 4 <= workbook.size();) {
+        const std::uint32_t type = U16(workbook, at), length = U16(workbook, at + 2);
+        if (at + 4 + length > workbook.size()) break;
+        if (type == kRecordDimensions && length >= 12) {
+            const std::uint32_t rows = U32(workbook, at + 8), columns = U16(workbook, at + 14);
+            if (rows > kMaxRows || columns > kMaxColumns)
+                return QStringLiteral("размеры листа %1 × %2 больше допустимых форматом").arg(rows).arg(columns);
+        }
+        at += 4 + length;
+    }
+    return {};
+}
+
 // Walks the strings as the format lays them out, and names the first place where a length
 // reaches past what the parser can follow: a string's header outside its record, its characters
 // running on past the one CONTINUE record the parser joins, or its formatting runs and extra
@@ -178,7 +196,8 @@ QString XlsStringTableDamage(const QByteArray& file) {
     CompoundFile compound(std::string_view(file.constData(), std::size_t(file.size())));
     const auto workbook = compound.stream(u"Workbook", u"Book");
     if (!workbook) return compound.damage;
-    return TableDamage(StringTableRecords(*workbook));
+    const QString damage = TableDamage(StringTableRecords(*workbook));
+    return damage.isEmpty() ? DimensionsDamage(*workbook) : damage;
 }
 
 }  // namespace velm::excel

@@ -147,8 +147,8 @@ TEST(IsolatedXlsxRead, AMissingReaderProgramGivesAMessageNamingTheFile) {
 }
 
 // Damaged .xls files from the fuzz run of scripts/fuzz-xls.sh, on which freexl read far past its
-// buffers (a wild pointer, or a copy past the end of a record) and took the reader down: each is
-// now refused before freexl sees it, saying what is damaged.
+// buffers (a wild pointer, or a copy past the end of a record or of its table of cells) and took
+// the reader down: each is now refused before freexl sees it, saying what is damaged.
 TEST(IsolatedXlsxRead, AnXlsThatCrashesItsParserIsRefusedAsDamaged) {
     struct Case { const char* file; const char* damage; };
     const Case cases[] = {
@@ -157,6 +157,7 @@ TEST(IsolatedXlsxRead, AnXlsThatCrashesItsParserIsRefusedAsDamaged) {
         {"string-longer-than-two-records.xls", "строка 363 длиннее двух записей"},
         {"string-header-outside-record.xls", "заголовок строки"},
         {"broken-sector-chain.xls", "цепочка секторов книги разорвана"},
+        {"sheet-larger-than-format.xls", "размеры листа 167836928 × 768 больше допустимых форматом"},
     };
     for (const Case& c : cases) {
         TestDir dir;

@@ -1,6 +1,7 @@
 #include "XlsStructure.h"
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,19 +64,21 @@ public:
     QString damage;
 
 private:
-    std::size_t sectors() const { return file_.size() / sector_ - 1; }
+    std::size_t sectors() const { return file_.size() < sector_ ? 0 : file_.size() / sector_ - 1; }
     std::string_view sectorAt(std::uint32_t s) const { return file_.substr((std::size_t(s) + 1) * sector_, sector_); }
 
     bool readFat() {
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < 109; ++i) fatSectors.push_back(U32(file_, 76 + 4 * i));
         std::uint32_t difat = U32(file_, 68);
-        for (std::uint32_t n = U32(file_, 72); n > 0 && difat < sectors(); --n) {
+        // A chain of the table's own sectors is followed at most once round the file.
+        for (std::size_t n = U32(file_, 72), steps = 0; n > 0 && difat < sectors() && steps < sectors(); --n, ++steps) {
             const std::string_view s = sectorAt(difat);
             for (std::size_t i = 0; i + 4 < sector_; i += 4) fatSectors.push_back(U32(s, i));
             difat = U32(s, sector_ - 4);
         }
         for (const std::uint32_t s : fatSectors) {
+            if (fat_.size() >= sectors()) break;  // entries past the file's sectors name nothing
             if (s == kFreeSector) continue;
             if (s >= sectors()) return false;
             const std::string_view b = sectorAt(s);

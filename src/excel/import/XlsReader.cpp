@@ -29,7 +29,7 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось открыть: %2").arg(path, file.errorString()));
-        const QString damage = XlsStringTableDamage(file.readAll());
+        const QString damage = XlsStructureDamage(file.readAll());
         if (!damage.isEmpty())
             throw WorkbookError(
                 QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2).").arg(path, damage));

@@ -195,7 +195,7 @@ QString TableDamage(const std::vector<std::string_view>& records) {
 
 }  // namespace
 
-QString XlsStringTableDamage(const QByteArray& file) {
+QString XlsStructureDamage(const QByteArray& file) {
     CompoundFile compound(std::string_view(file.constData(), std::size_t(file.size())));
     const auto workbook = compound.stream(u"Workbook", u"Book");
     if (!workbook) return compound.damage;

@@ -13,6 +13,6 @@ namespace velm::excel {
 // sheet is larger than the format holds (the parser's table of cells would overflow). An
 // empty text otherwise; a file that is not a compound file, or keeps its workbook in the mini
 // stream, is left to the parser, which refuses what it cannot read.
-QString XlsStringTableDamage(const QByteArray& file);
+QString XlsStructureDamage(const QByteArray& file);
 
 }  // namespace velm::excel

@@ -1,7 +1,9 @@
 """Runs the reader program over damaged .xls workbooks and counts the sanitizers' reports.
 
-Usage: fuzz_xls.py <velm-reader> <mutants> <seed>; see fuzz-xls.sh.
+Usage: fuzz_xls.py <velm-reader> <mutants> <seed>; see fuzz-xls.sh. Runs VELM_JOBS readers at once
+(default 3).
 """
+import concurrent.futures
 import os
 import random
 import shutil
@@ -9,7 +11,6 @@ import subprocess
 import sys
 import tempfile
 
-READER_OUTPUT_FD = 3
 REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 
@@ -69,13 +70,10 @@ def inside_freexl(text):
 
 
 def run_reader(reader, path, results):
-    """How the reader ended on `path`, and what it wrote to its standard error."""
-    sink = os.open(results, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-    if sink != READER_OUTPUT_FD:
-        os.dup2(sink, READER_OUTPUT_FD)
-        os.close(sink)
+    """How the reader ended on `path`, and what it wrote to its standard error. The reader writes
+    its records to descriptor 3, here the file `results`."""
     try:
-        run = subprocess.run([reader, str(os.getpid()), "xls", path], pass_fds=(READER_OUTPUT_FD,),
+        run = subprocess.run(["sh", "-c", 'exec "$@" 3>"$0"', results, reader, str(os.getpid()), "xls", path],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
     except subprocess.TimeoutExpired:
         return "timeout", ""
@@ -91,6 +89,7 @@ def run_reader(reader, path, results):
 
 def main():
     reader, mutants, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    jobs = int(os.environ.get("VELM_JOBS", "3"))
     rnd = random.Random(seed)
     folder = tempfile.mkdtemp(prefix="fuzz-xls-")
     results = os.path.join(folder, "results")
@@ -102,17 +101,30 @@ def main():
             end, _ = run_reader(reader, os.path.join(folder, "seed%d.xls" % n), results)
             if end != "read through":
                 sys.exit("the seed workbook seed%d.xls is not read: %s" % (n, end))
-        for i in range(mutants):
+        # The mutants are made in order from the one random stream, whatever the number of workers.
+        made = [(i, mutate(seeds[i % len(seeds)], rnd)) for i in range(mutants)]
+
+        def one(job):
+            i, data = job
             path = os.path.join(folder, "m%d.xls" % i)
             with open(path, "wb") as f:
-                f.write(mutate(seeds[i % len(seeds)], rnd))
-            end, text = run_reader(reader, path, results)
-            ends[end] = ends.get(end, 0) + 1
+                f.write(data)
+            end, text = run_reader(reader, path, path + ".results")
+            kept = None
             if any(mark in text for mark in REPORT_MARKS):
                 kept = os.path.join(tempfile.gettempdir(), "fuzz-xls-report-%d.xls" % i)
                 shutil.copy(path, kept)
-                reports.append((kept, inside_freexl(text), text.strip().splitlines()[0:3]))
+                with open(kept + ".txt", "w", encoding="utf-8") as f:
+                    f.write(text)
             os.remove(path)
+            os.remove(path + ".results")
+            return end, kept, text
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for end, kept, text in pool.map(one, made):
+                ends[end] = ends.get(end, 0) + 1
+                if kept:
+                    reports.append((kept, inside_freexl(text), text.strip().splitlines()[0:3]))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("mutants: %d (seed %d)" % (mutants, seed))

@@ -13,14 +13,17 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 build="${VELM_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${VELM_JOBS:-$(nproc)}"
 
-# suite and the GoogleTest filter of its tests that run work on other threads. The import test that
-# converts workbooks with the office suite is left out: Qt's process class (not instrumented)
-# starts the child sharing the parent's memory until it execs, which leaves ThreadSanitizer's
-# records of the test's stack behind, so the next test's stream is reported as a race on a mutex
-# "already destroyed" while its reader thread still holds it. That test runs no thread of ours.
+# suite and the GoogleTest filters of its tests that run work on other threads, one process per
+# filter. The import test that converts workbooks with the office suite runs in a process of its
+# own: Qt's process class (not instrumented) starts the child with vfork semantics, sharing the
+# parent's memory until it execs, and the child's calls into the sanitizer's interceptors run on
+# the parent's thread state. From then on the sanitizer loses its records of locks: the next
+# streamed import in that process is reported as a race on a lock "already destroyed", though the
+# lock was made after the child had gone (it is reported so on a stream kept on the heap too).
+# That test runs no thread of ours; alone, it is clean.
 declare -A filters=(
   [test_xml_exchange]="ListLoader.*:ListReader.*"
-  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
+  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
   [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
   [test_agro_rotation]="*"
 )
@@ -38,6 +41,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 cd "$build"
 status=0
 for s in "${suites[@]}"; do
-  GTEST_FILTER="${filters[$s]}" ctest --output-on-failure -R "^$s\$" || status=1
+  read -r -a runs <<<"${filters[$s]}"  # split on spaces, no file-name expansion of "*"
+  for filter in "${runs[@]}"; do
+    GTEST_FILTER="$filter" ctest --output-on-failure -R "^$s\$" || status=1
+  done
 done
 exit "$status"

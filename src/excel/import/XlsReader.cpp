@@ -2,6 +2,7 @@
 #include "CellSink.h"
 #include "IsolatedSheetRead.h"
 #include "SheetData.h"
+#include "XlsStructure.h"
 #include <QFile>
 #include <QFileInfo>
 #include <freexl.h>
@@ -24,6 +25,15 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
         return WorkbookError(
             QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (код %2).").arg(path).arg(rc));
     };
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось открыть: %2").arg(path, file.errorString()));
+        const QString damage = XlsStructureDamage(file.readAll());
+        if (!damage.isEmpty())
+            throw WorkbookError(
+                QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2).").arg(path, damage));
+    }
     XlsHandle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.h);
     if (rc != FREEXL_OK) throw bad(rc);

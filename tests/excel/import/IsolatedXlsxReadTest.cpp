@@ -147,14 +147,26 @@ TEST(IsolatedXlsxRead, AMissingReaderProgramGivesAMessageNamingTheFile) {
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
-// A damaged .xls (from the fuzz run of scripts/fuzz-xls.sh) on which freexl reads a wild pointer:
-// read in this process, it took the program down; now it ends the reader only.
-TEST(IsolatedXlsxRead, AnXlsThatCrashesItsParserGivesTheDamagedFileError) {
-    TestDir dir;
-    const QString path = dir.file(QStringLiteral("повреждённая.xls"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_SOURCE_DIR "/tests/excel/import/data/crashes-freexl.xls"), path));
-    const QString message = errorOf([&] { ReadWorkbook(path); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (the reader ")
-                                       .arg(path)))
-        << message.toStdString();
+// Damaged .xls files from the fuzz run of scripts/fuzz-xls.sh, on which freexl read far past its
+// buffers (a wild pointer, or a copy past the end of a record or of its table of cells) and took
+// the reader down: each is now refused before freexl sees it, saying what is damaged.
+TEST(IsolatedXlsxRead, AnXlsThatCrashesItsParserIsRefusedAsDamaged) {
+    struct Case { const char* file; const char* damage; };
+    const Case cases[] = {
+        {"crashes-freexl.xls", "оформление строки 69 выходит за следующую запись"},
+        {"string-runs-past-next-record.xls", "оформление строки 193 выходит за следующую запись"},
+        {"string-longer-than-two-records.xls", "строка 363 длиннее двух записей"},
+        {"string-header-outside-record.xls", "заголовок строки"},
+        {"broken-sector-chain.xls", "цепочка секторов книги разорвана"},
+        {"sheet-larger-than-format.xls", "размеры листа 167836928 × 768 больше допустимых форматом"},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        const QString path = dir.file(QStringLiteral("повреждённая.xls"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_SOURCE_DIR "/tests/excel/import/data/") + QLatin1String(c.file), path));
+        const QString message = errorOf([&] { ReadWorkbook(path); });
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2").arg(path, QString::fromUtf8(c.damage))))
+            << c.file << ": " << message.toStdString();
+    }
 }

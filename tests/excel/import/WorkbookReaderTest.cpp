@@ -48,6 +48,29 @@ TEST(WorkbookReader, XlsAndOdsThroughTheOfficeSuiteGiveTheSameCells) {
     expectSample(ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("ods"))));
 }
 
+// The .xls check before freexl refuses damaged string tables; a sound one whose strings run on
+// into the table's continuation records (thousands of strings, one longer than a record) still
+// loads whole.
+TEST(WorkbookReader, AnXlsWhoseStringsRunAcrossRecordsLoads) {
+    if (!haveOffice()) GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs it)";
+    TestDir dir;
+    Rows rows;
+    for (int r = 0; r < 3000; ++r)
+        rows.push_back({QStringLiteral("Участок №%1, ул. Ёлочная").arg(r), r % 2 ? QVariant(QStringLiteral("поле %1").arg(r)) : QVariant()});
+    const QString longText = QString(QStringLiteral("Длинное описание земельного участка. ")).repeated(150);
+    rows.push_back({longText, QStringLiteral("конец")});
+    const QString xlsx = dir.file(QStringLiteral("strings.xlsx"));
+    WriteXlsx(xlsx, rows);
+    const SheetData s = ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("xls")));
+    ASSERT_EQ(s.rowCount(), 3001);
+    for (int r : {0, 1, 1500, 2999}) {
+        EXPECT_EQ(s.text(r + 1, 1), QStringLiteral("Участок №%1, ул. Ёлочная").arg(r));
+        EXPECT_EQ(s.text(r + 1, 2), r % 2 ? QStringLiteral("поле %1").arg(r) : QString());
+    }
+    EXPECT_EQ(s.text(3001, 1), longText);
+    EXPECT_EQ(s.text(3001, 2), QStringLiteral("конец"));
+}
+
 TEST(WorkbookReader, BadFilesGiveAClearMessage) {
     TestDir dir;
     const QString good = dir.file(QStringLiteral("good.xlsx"));

@@ -10,6 +10,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/UpdateDialog.h"
 #include "platform/AppMessageBox.h"
+#include "platform/ReportedHandler.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetErrors.h"
 #include <QAction>
@@ -93,7 +94,9 @@ void TPageBase::BuildToolRow() {
         for (const auto& [tool, member] : members)
             if (tool == spec.tool) this->*member = b;
         for (const auto& [tool, handler] : handlers)
-            if (tool == spec.tool) connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+            if (tool == spec.tool) connect(b, &QToolButton::clicked, this, [this, handler] {
+                    RunReported([this, handler] { (this->*handler)(); });
+                });
         if (spec.tool == PageTool::Filter) AddFilterMenu(b);
         bar->addWidget(b);
     }

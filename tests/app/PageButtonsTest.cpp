@@ -10,6 +10,9 @@
 #include "core/shell/formProperty.h"
 #include "platform/db/DataSet.h"
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QMetaMethod>
+#include <QToolButton>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +43,26 @@ struct PageCase {
     const char* form;
     std::vector<ControlCase> controls;
 };
+
+// A control the user can press or pick from does something: a handler is connected to it, or it
+// opens a menu. A button that exists and is enabled but is connected to nothing is a dead entry.
+struct SignalPeek : QObject {
+    // The member pointer names QObject's protected test through this class, which may name it.
+    static bool connected(const QObject* o, const QMetaMethod& m) { return (o->*(&SignalPeek::isSignalConnected))(m); }
+};
+
+bool HasHandler(QWidget* w) {
+    auto connected = [w](auto signal) { return SignalPeek::connected(w, QMetaMethod::fromSignal(signal)); };
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (auto* tool = qobject_cast<QToolButton*>(b); tool && (tool->menu() || tool->defaultAction())) return true;
+        // Not pressed/released: a tool button connects those to itself.
+        return connected(&QAbstractButton::clicked) || connected(&QAbstractButton::toggled);
+    }
+    if (qobject_cast<QComboBox*>(w))
+        return connected(&QComboBox::activated) || connected(&QComboBox::currentIndexChanged) ||
+               connected(&QComboBox::currentTextChanged) || connected(&QComboBox::textActivated);
+    return true;
+}
 
 const std::vector<PageCase>& pageCases() {
     using enum Who;
@@ -142,6 +165,8 @@ protected:
 }  // namespace
 
 TEST_F(PageButtonsTest, EveryPageButtonFollowsTheRoles) {
+    QToolButton dead;
+    ASSERT_FALSE(HasHandler(&dead)) << "the handler check tells a button connected to nothing";
     for (const PageCase& page : pageCases()) {
         SCOPED_TRACE(page.action);
         std::map<std::string, bool> asAdmin;
@@ -153,6 +178,7 @@ TEST_F(PageButtonsTest, EveryPageButtonFollowsTheRoles) {
                 SCOPED_TRACE(std::string(c.name) + (admin ? " as admin" : " as user"));
                 auto* w = shown->findChild<QWidget*>(QLatin1String(c.name));
                 ASSERT_NE(w, nullptr) << "the page has the control";
+                EXPECT_TRUE(HasHandler(w)) << "the control is connected to a handler";
                 const bool on = w->isEnabled();
                 switch (c.who) {
                 case Who::Both: EXPECT_TRUE(on); break;

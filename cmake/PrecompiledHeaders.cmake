@@ -5,7 +5,7 @@
 # times per build instead of once per source file. A source compiles the same without them: a
 # header that cannot be used is read as text.
 include(${CMAKE_CURRENT_LIST_DIR}/TargetGraph.cmake)
-option(VELM_PRECOMPILED_HEADERS "Precompile the standard, Qt and GoogleTest headers" OFF)
+option(VELM_PRECOMPILED_HEADERS "Precompile the standard, Qt and GoogleTest headers" ON)
 
 set(_VELM_PCH_CORE
   <algorithm> <functional> <map> <memory> <optional> <stdexcept> <string> <utility> <vector>

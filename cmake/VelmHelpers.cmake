@@ -1,3 +1,9 @@
+# The folders of the source, the shared fixtures and schemas and the built programs, for tests and
+# benchmarks: #include "VelmTestPaths.h" where they are used.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VelmTestPaths.h.in ${CMAKE_BINARY_DIR}/generated/VelmTestPaths.h @ONLY)
+add_library(velm_test_paths INTERFACE)
+target_include_directories(velm_test_paths INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
 # velm_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable registered with ctest; GUI tests run on the offscreen platform.
 function(velm_add_test name)
@@ -6,11 +12,7 @@ function(velm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   # GoogleTest's expectation macros expand to an if/else that trips this warning inside a plain if.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
-  target_compile_definitions(${name} PRIVATE
-    VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
-    VELM_SCHEMAS_DIR="${PROJECT_SOURCE_DIR}/../shared/schemas"
-    VELM_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  target_link_libraries(${name} PRIVATE velm_test_paths)
   # Outside files are parsed by the reader program, which must sit beside every test program.
   if(TARGET velm-reader)
     add_dependencies(${name} velm-reader)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git python3
+  build-essential cmake ninja-build ccache lld pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-translations-l10n qt6-l10n-tools
   libqt6svg6 qt6-svg-dev libgl-dev libqt6opengl6-dev libvulkan-dev
   libsqlite3-dev sqlite3

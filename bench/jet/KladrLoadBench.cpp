@@ -2,6 +2,7 @@
 // SQLite, against `mdb-export` of the same table as the baseline.
 //   bench_kladr_load [path/to/KLADR_large.mdb]
 #include "core/kladr/DataModeKLADR.h"
+#include "VelmTestPaths.h"
 #include "platform/db/Connection.h"
 #include "platform/jet/DatabaseCopy.h"
 #include "platform/jet/JetDatabase.h"

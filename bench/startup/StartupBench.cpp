@@ -4,6 +4,7 @@
 //
 //   bench_startup [path/to/KLADR_large.mdb] [runs]
 #include "app/Startup.h"
+#include "VelmTestPaths.h"
 #include "core/shell/MainWindow.h"
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "RezProgram.h"
+#include "VelmTestPaths.h"
 
 #include "TempDir.h"
 

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "VelmTestPaths.h"
 #include "app/Startup.h"
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "agro/rotation/LandUse.h"
+#include "VelmTestPaths.h"
 #include "agro/rotation/SolverBridge.h"
 
 #include <QString>

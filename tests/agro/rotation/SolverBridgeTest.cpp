@@ -1,5 +1,6 @@
 // The bridge: packing of the dense blocks, rounding of the 0/1 values, loading the library.
 #include "RotationTestData.h"
+#include "VelmTestPaths.h"
 #include "TempDir.h"
 
 #include <QDir>

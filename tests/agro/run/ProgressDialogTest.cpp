@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace velm::agro;
 
@@ -133,8 +134,10 @@ TEST(ProgressDialog, TheCommandsDialogIsUpFromTheStartAndItsCancelStopsTheRun) {
     RunProject project;
     const qint64 zor = agrotest::InsertZor(project.db(), QStringLiteral("СПК Заря"), QStringLiteral("7700000100000"));
     velm::CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
-    // More rows than threads: each thread holds one row when "Отмена" is pressed.
-    const int rows = 2 * std::max(QThread::idealThreadCount(), 1) + 4;
+    // More rows than threads: each thread holds one row when "Отмена" is pressed. Counted as the
+    // run counts its threads (every processor of the machine, whatever the cores the process is
+    // pinned to), or a run pinned to two cores of a larger machine holds every row at once.
+    const int rows = 2 * int(std::max(1u, std::thread::hardware_concurrency())) + 4;
     for (int i = 0; i < rows; ++i) project.addRow(zor, QStringLiteral("П-%1").arg(i), 1, 1, 20 + i % 40);
     project.markRows();
     SolverLibrary waiting(&WaitForCancelPress);

@@ -1,4 +1,5 @@
 #include "RunProject.h"
+#include "VelmTestPaths.h"
 
 #include "agro/rotation/SolverBridge.h"
 #include "core/schema/TemplateFile.h"

@@ -1,4 +1,5 @@
 #include "core/kladr/DataModeKLADR.h"
+#include "VelmTestPaths.h"
 #include "core/kladr/KladrTable.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"

@@ -1,4 +1,5 @@
 #include "core/kladr/KladrTable.h"
+#include "VelmTestPaths.h"
 #include "platform/db/Connection.h"
 #include "TempDir.h"
 #include <QFile>

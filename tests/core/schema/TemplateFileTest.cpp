@@ -1,5 +1,6 @@
 // A project made the way the program makes one: a copy of the generated template.
 #include "ExpectedTables.h"
+#include "VelmTestPaths.h"
 #include "QtPrinting.h"
 #include "TempDir.h"
 #include "core/schema/ProjectSchema.h"

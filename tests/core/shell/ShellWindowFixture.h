@@ -2,6 +2,7 @@
 // A main window with a data module, settings in a temporary folder, message boxes and file
 // choosers answered by the test, and the steps a user takes in the shell's dialogs.
 #include "DialogScript.h"
+#include "VelmTestPaths.h"
 #include "QtPrinters.h"
 #include "ShellProject.h"
 #include "TempDir.h"

@@ -1,6 +1,7 @@
 // The workbook is parsed in the reader program: whatever the parser does there, this process gets
 // the cells it sent, then either the end of the sheet or the damaged-file error naming the file.
 #include "FaultyReaderCells.h"
+#include "VelmTestPaths.h"
 #include "ImportTestSupport.h"
 #include "excel/import/CellSink.h"
 #include "excel/import/IsolatedSheetRead.h"

@@ -2,6 +2,7 @@
 // before it is inflated, the reader cannot take more address space than its bound, and it does
 // not outlive the program that started it.
 #include "ImportTestSupport.h"
+#include "VelmTestPaths.h"
 #include "RawWorkbook.h"
 #include "excel/import/CellSink.h"
 #include "excel/import/IsolatedSheetRead.h"

@@ -1,6 +1,7 @@
 // Damaged Jet files: every one is either read or refused with a message naming it, and none
 // takes the program down, whatever the reader library does with it.
 #include "platform/db/Connection.h"
+#include "VelmTestPaths.h"
 #include "platform/jet/DatabaseCopy.h"
 #include "platform/jet/JetDatabase.h"
 #include "platform/jet/JetError.h"

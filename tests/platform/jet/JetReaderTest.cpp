@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "VelmTestPaths.h"
 #include "platform/jet/DatabaseCopy.h"
 #include "platform/jet/FileFormat.h"
 #include "platform/jet/JetDatabase.h"

@@ -1,6 +1,7 @@
 // The classifier's copy kept beside the settings: taken while the file stays as it was, made
 // anew when the file changed or the kept copy is damaged.
 #include "platform/db/Connection.h"
+#include "VelmTestPaths.h"
 #include "platform/jet/JetError.h"
 #include "platform/jet/KeptCopy.h"
 #include "TempDir.h"

@@ -1,4 +1,5 @@
 #include "RegisterProject.h"
+#include "VelmTestPaths.h"
 #include "registers/calc/BuildingLoad.h"
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The register windows over a project made from the template, driven as a user would: the
 // progress of a worker run, the building-data load from the fixture file and the type-1 chart.
 #include "ProjectFixture.h"
+#include "VelmTestPaths.h"
 #include "core/ChangeHistory.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formProgress.h"

@@ -1,4 +1,5 @@
 #include "XmlTestSupport.h"
+#include "VelmTestPaths.h"
 
 #include <QFile>
 

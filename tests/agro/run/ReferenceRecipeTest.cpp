@@ -1,6 +1,7 @@
 // The README's commands for the reference tables a new project holds empty, run word for word on a
 // new project with the made-up rows of recipe/, after which a land user is valued by the run; and
 // a file the project refuses stops the whole load.
+#include "VelmTestPaths.h"
 #include "TempDir.h"
 
 #include "agro/calc/MethodTables.h"

@@ -1,6 +1,7 @@
 // The README's part on the reference tables a new project holds empty, and the header rows of their
 // CSV files under data/method/, against the schema: a column added, renamed or moved in one of
 // these tables fails here until `velm_mkrecipe` has written them again.
+#include "VelmTestPaths.h"
 #include "QtPrinting.h"
 #include "core/schema/TemplateFile.h"
 #include "core/schema/recipe/ReferenceRecipe.h"

@@ -2,6 +2,7 @@
 // tests write - by the workbook library with every kind of cell, and by hand with the forms other
 // programs write - gives the same cells, the same texts and the same numbers to the last bit.
 // Damaged sheets end with the damaged-file message naming the file and the fault.
+#include "VelmTestPaths.h"
 #include "ImportTestSupport.h"
 #include "RawWorkbook.h"
 #include "excel/import/CellSink.h"

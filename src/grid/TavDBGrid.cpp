@@ -75,7 +75,13 @@ TTavDBGrid::TTavDBGrid(QWidget* parent)
     UpdateActive();
 }
 
-TTavDBGrid::~TTavDBGrid() { Link.SetDataSet(nullptr); }
+TTavDBGrid::~TTavDBGrid() {
+    // The editor asks its grid about every event it gets, and QWidget's destructor hides and
+    // deletes the children only once this grid is no longer a grid: end the editor first.
+    delete Editor;
+    Editor = nullptr;
+    Link.SetDataSet(nullptr);
+}
 
 // ---------------------------------------------------------------- model
 

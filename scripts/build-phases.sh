@@ -20,5 +20,6 @@ for dir in "$@"; do
   awk '{ n[$2]++; s[$2] += $1; if (first == "" || $3 < first) first = $3; if ($4 > last) last = $4 }
        END { for (k in n) printf "  %-20s %5d steps %8.0f s\n", k, n[k], s[k]
              printf "  span %.0f s (first step to last)\n", (last - first) / 1000 }' <<<"$steps"
-  sort -rn <<<"$steps" | head -5 | awk '{ printf "  longest: %6.1f s %s\n", $1, $5 }'
+  # awk reads every line (a head here would end the sort with SIGPIPE, failing the script).
+  sort -rn <<<"$steps" | awk 'NR <= 5 { printf "  longest: %6.1f s %s\n", $1, $5 }'
 done

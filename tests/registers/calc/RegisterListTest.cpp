@@ -8,20 +8,6 @@ using namespace velm::registers;
 
 namespace {
 
-// One computed column of one plot, read through the list of `calcType`.
-QVariant listed(RegisterProject& p, int calcType, qint64 plotId, const QString& column) {
-    ListRequest r;
-    r.calcType = calcType;
-    const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
-    velm::db::Statement st = p.db.prepare(QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = :plot")
-                                              .arg(velm::db::quoteIdentifier(column), q.sql, q.keyColumn));
-    QVariantMap params = q.params;
-    params.insert(QStringLiteral("plot"), plotId);
-    BindParams(st, params);
-    EXPECT_TRUE(st.step()) << column.toStdString();
-    return st.value(0);
-}
-
 QList<qint64> keysOf(RegisterProject& p, const ListRequest& r) {
     const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
     velm::db::Statement st = p.db.prepare(q.orderedKeySql());
@@ -80,9 +66,9 @@ TEST(RegisterList, ValueChainColumns) {
         RegisterProject p;
         for (const QString& v : c.vars) p.setVar(v.section('=', 0, 0), v.section('=', 1));
         const qint64 id = p.addPlot(c.plot);
-        EXPECT_NEAR(listed(p, c.calcType, id, c.column).toDouble(), c.typePage, 1e-9) << c.what;
+        EXPECT_NEAR(p.listed(c.calcType, id, c.column).toDouble(), c.typePage, 1e-9) << c.what;
         if (!std::isnan(c.allParcels))
-            EXPECT_NEAR(listed(p, 0, id, c.column).toDouble(), c.allParcels, 1e-9) << c.what << " (all plots)";
+            EXPECT_NEAR(p.listed(0, id, c.column).toDouble(), c.allParcels, 1e-9) << c.what << " (all plots)";
     }
 }
 
@@ -101,7 +87,7 @@ TEST(RegisterList, AreaBandsRaiseToTheBandMinimum) {
     };
     for (const Case& c : cases) {
         const qint64 id = p.addPlot({"", 2, c.area, kDistrictA, {}, c.cost});
-        EXPECT_NEAR(listed(p, 2, id, "TotalCost").toDouble(), c.total, 1e-9) << c.area;
+        EXPECT_NEAR(p.listed(2, id, "TotalCost").toDouble(), c.total, 1e-9) << c.area;
     }
 }
 
@@ -112,7 +98,7 @@ TEST(RegisterList, EmptySurveyTableGivesOneNoticeAndAListThatOpens) {
     ListRequest r;
     r.calcType = 2;
     EXPECT_TRUE(BuildRegisterList(p.db, p.settings(), r).bandsMissing);
-    EXPECT_NEAR(listed(p, 2, id, "TotalCost").toDouble(), 100, 1e-9);
+    EXPECT_NEAR(p.listed(2, id, "TotalCost").toDouble(), 100, 1e-9);
 }
 
 TEST(RegisterList, MeanOfType6ValuesIsTheMinimumUnderRule2) {
@@ -121,7 +107,7 @@ TEST(RegisterList, MeanOfType6ValuesIsTheMinimumUnderRule2) {
     p.addPlot({"", 6, 1, kDistrictA, {}, 1000.0});
     p.addPlot({"", 6, 3, kDistrictA, {}, 3000.0});  // (1000*1 + 3000*3) / 4 = 2500
     const qint64 small = p.addPlot({"", 2, 10, kDistrictA, {}, 100.0});
-    EXPECT_NEAR(listed(p, 2, small, "TotalCost").toDouble(), 2500, 1e-9);
+    EXPECT_NEAR(p.listed(2, small, "TotalCost").toDouble(), 2500, 1e-9);
 }
 
 TEST(RegisterList, AddressFilterAndOrCondition) {

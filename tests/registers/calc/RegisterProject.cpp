@@ -1,5 +1,8 @@
 #include "RegisterProject.h"
 #include "core/schema/TemplateFile.h"
+#include "platform/SqlText.h"
+#include "registers/calc/RegisterList.h"
+#include <gtest/gtest.h>
 
 RegisterProject::RegisterProject() {
     const QString path = dir_.file(QStringLiteral("project.velm"));
@@ -43,4 +46,17 @@ velm::registers::RegisterSettings RegisterProject::settings() const { return vel
 
 QVariant RegisterProject::plotValue(qint64 plotId, const QString& column) const {
     return db.scalar(QStringLiteral("SELECT %1 FROM Parcels WHERE ID = ?1").arg(velm::db::quoteIdentifier(column)), {plotId});
+}
+
+QVariant RegisterProject::listed(int calcType, qint64 plotId, const QString& column) {
+    velm::registers::ListRequest r;
+    r.calcType = calcType;
+    const velm::registers::ListQuery q = velm::registers::BuildRegisterList(db, settings(), r);
+    velm::db::Statement st = db.prepare(QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = :plot")
+                                            .arg(velm::db::quoteIdentifier(column), q.sql, q.keyColumn));
+    QVariantMap params = q.params;
+    params.insert(QStringLiteral("plot"), plotId);
+    velm::registers::BindParams(st, params);
+    EXPECT_TRUE(st.step()) << column.toStdString();
+    return st.value(0);
 }

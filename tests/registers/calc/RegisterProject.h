@@ -33,6 +33,8 @@ public:
     void setVar(const QString& name, const QString& value);
     velm::registers::RegisterSettings settings() const;
     QVariant plotValue(qint64 plotId, const QString& column) const;
+    // One computed column of one plot, read through the register list of `calcType`.
+    QVariant listed(int calcType, qint64 plotId, const QString& column);
 
 private:
     TestDir dir_;

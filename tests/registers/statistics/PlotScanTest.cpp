@@ -11,19 +11,6 @@ using namespace velm::registers;
 
 namespace {
 
-QVariant listed(RegisterProject& p, int calcType, qint64 plotId, const QString& column) {
-    ListRequest r;
-    r.calcType = calcType;
-    const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
-    velm::db::Statement st = p.db.prepare(QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = :plot")
-                                              .arg(velm::db::quoteIdentifier(column), q.sql, q.keyColumn));
-    QVariantMap params = q.params;
-    params.insert(QStringLiteral("plot"), plotId);
-    BindParams(st, params);
-    EXPECT_TRUE(st.step()) << column.toStdString();
-    return st.value(0);
-}
-
 QVariant asVariant(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 
 }  // namespace
@@ -65,9 +52,9 @@ TEST(PlotScan, APlotAloneInItsDistrictHasItsRegisterTotals) {
             const StatGroup& g = scan.groups[size_t(i)];
             EXPECT_EQ(g.count, 1);
             EXPECT_EQ(g.slot, plots[i].calcNo);
-            const QVariant total = listed(p, plots[i].calcNo, ids[size_t(i)], "TotalCost");
+            const QVariant total = p.listed(plots[i].calcNo, ids[size_t(i)], "TotalCost");
             EXPECT_EQ(g.value, total.isNull() ? 0.0 : total.toDouble());
-            EXPECT_EQ(asVariant(g.min), listed(p, plots[i].calcNo, ids[size_t(i)], "TotalSCCost"));
+            EXPECT_EQ(asVariant(g.min), p.listed(plots[i].calcNo, ids[size_t(i)], "TotalSCCost"));
             EXPECT_EQ(g.min, g.max);
         }
     }

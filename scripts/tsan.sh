@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds VELM with ThreadSanitizer into ./build-tsan and runs the tests of the threaded paths there:
-# the list loader's threads, the streamed import's reader thread and the agricultural run's threads.
+# the list loader's threads, the streamed import's reader thread, the thread that makes rows of
+# plots ready ahead of their store, and the agricultural run's threads.
 # Any data race or lock-order report fails the test that made it.
 #   bash scripts/tsan.sh              every threaded path below
 #   bash scripts/tsan.sh test_agro_run  only the named suites of the list
@@ -23,7 +24,7 @@ jobs="${VELM_JOBS:-$(nproc)}"
 # That test runs no thread of ours; alone, it is clean.
 declare -A filters=(
   [test_xml_exchange]="ListLoader.*:ListReader.*"
-  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
+  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:PreparedRows.*:ParcelsLoader.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
   [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
   [test_agro_rotation]="*"
 )

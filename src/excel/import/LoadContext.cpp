@@ -14,8 +14,9 @@ constexpr int kRowsPerBatch = 50000;
 
 // Rows a shared savepoint holds at least before it ends at a progress step. Every page a group
 // changes is copied once more for its savepoint, so few large groups cost far less than many
-// small ones; a refused row reruns at most the rows of its own group.
-constexpr int kMinRowsPerGroup = 4096;
+// small ones; a refused row reruns at most the rows of its own group (rows made ready ahead
+// keep what was made of them until their group ends: some megabytes).
+constexpr int kMinRowsPerGroup = 16384;
 
 // A savepoint of the row loop, its statements prepared once per run.
 class Savepoint {
@@ -36,7 +37,12 @@ private:
 };
 
 enum class RowEnd { Stored, Refused, RefusedAfterWriting };
+
+// Where this thread's protocol lines go while it makes a row ready ahead of the loop.
+thread_local QStringList* t_linesOfRow = nullptr;
 }  // namespace
+
+void LoadContext::collectLinesOfRow(QStringList* lines) { t_linesOfRow = lines; }
 
 LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver& o, const std::atomic<bool>& cancel,
                          db::Connection& c)
@@ -57,7 +63,9 @@ const RELATION* LoadContext::pair(const QString& fieldName) const {
 }
 
 void LoadContext::line(const QString& text) {
-    if (holdLines_)
+    if (t_linesOfRow)
+        *t_linesOfRow << text;
+    else if (holdLines_)
         heldLines_ << text;
     else
         observer_.protocolLine(text);
@@ -90,12 +98,39 @@ void LoadContext::showProgress(int row) {
 }
 
 // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
-int LoadContext::progressStep() const { return std::max(1, (rowLimit() - job.firstRow) / 1000); }
+int LoadContext::progressStep(int limit) const { return std::max(1, (limit - job.firstRow) / 1000); }
+
+namespace {
+// The rows of the sheet itself, brought in by the feed as the loop reaches them.
+class SheetRows final : public LoadContext::RowSource {
+public:
+    SheetRows(const LoadContext& ctx, const std::function<bool(int row)>& body) : ctx_(ctx), body_(body) {}
+    bool has(int row) override {
+        const auto& bring = ctx_.feed().bring;
+        return row < ctx_.rowLimit() || (bring && bring(row));
+    }
+    int limit() const override { return ctx_.rowLimit(); }
+    bool run(int row) override { return body_(row); }
+    void releaseBefore(int row) override {
+        if (ctx_.feed().releaseBefore) ctx_.feed().releaseBefore(row);
+    }
+
+private:
+    const LoadContext& ctx_;
+    const std::function<bool(int row)>& body_;
+};
+}  // namespace
 
 void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun rerun) {
-    int shownLimit = rowLimit();
+    SheetRows rows(*this, body);
+    forEachRow(rows, rerun);
+}
+
+void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
+    limitReached_.reset();
+    int shownLimit = source.limit();
     observer_.progressRange(shownLimit);
-    int step = progressStep();
+    int step = progressStep(shownLimit);
     int nextProgress = job.firstRow;
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
     int row = job.firstRow;
@@ -110,7 +145,7 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
         const sqlite3_int64 before = sqlite3_total_changes64(db.handle());
         bool stored = false;
         try {
-            stored = body(r);
+            stored = source.run(r);
         } catch (const RowSkipped&) {
             stored = false;
         }
@@ -170,13 +205,13 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
     };
 
     try {
-        for (; !cancelled() && hasRow(row); ++row) {
+        for (; !cancelled() && source.has(row); ++row) {
             if (!batch && !callersTransaction) batch.emplace(db);
             const bool progressRow = row == nextProgress;
             if (progressRow) {
                 // The rows of a sheet still being read keep coming: the bar and the step follow.
-                if (rowLimit() != shownLimit) observer_.progressRange(shownLimit = rowLimit());
-                step = progressStep();
+                if (source.limit() != shownLimit) observer_.progressRange(shownLimit = source.limit());
+                step = progressStep(source.limit());
                 nextProgress += step;
             }
             if (!grouped) {
@@ -211,23 +246,25 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
             if (progressRow) {
                 showProgress(row);
                 // The rows of an open group may run again; those before it never do.
-                if (feed_.releaseBefore) feed_.releaseBefore(groupStart ? groupStart : row + 1);
+                source.releaseBefore(groupStart ? groupStart : row + 1);
             }
         }
         if (groupStart) keepGroup();
     } catch (...) {
         // Every row in an open group is whole: the commit keeps them with the rows before.
         lastRow_ = row;
+        if (source.keepsLimit()) limitReached_ = source.limit();
         holdLines_ = false;
         handOnLines();
         if (batch) batch->commit();
-        if (rowLimit() != shownLimit) observer_.progressRange(rowLimit());
+        if (source.limit() != shownLimit) observer_.progressRange(source.limit());
         showProgress(row);
         throw;
     }
     if (batch) batch->commit();
     lastRow_ = row;
-    if (rowLimit() != shownLimit) observer_.progressRange(rowLimit());
+    if (source.keepsLimit()) limitReached_ = source.limit();
+    if (source.limit() != shownLimit) observer_.progressRange(source.limit());
     showProgress(row);
 }
 

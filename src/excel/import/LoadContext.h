@@ -34,8 +34,9 @@ public:
     db::Connection& db;
 
     const RelationList& relations() const { return job.relations; }
-    // Last used row + 1: the row loop runs while the row is below it.
-    int rowLimit() const { return sheet.rowCount() + 1; }
+    // Last used row + 1: the row loop runs while the row is below it. After rows made ready
+    // ahead (forEachPreparedRow), the limit as of the last row the loop reached.
+    int rowLimit() const { return limitReached_ ? *limitReached_ : sheet.rowCount() + 1; }
     bool cancelled() const { return cancel_.load(); }
 
     // A pair's cell: trimmed, and untrimmed; and the column's title as the header row holds it.
@@ -49,7 +50,10 @@ public:
     const RELATION* pair(const QString& fieldName) const;
 
     // Protocol lines. "cтолбец" begins with the Latin "c", as the protocol always wrote it.
+    // On a thread that makes rows ready ahead, they go to that row's own list instead
+    // (collectLinesOfRow), to be handed on when the row is stored.
     void line(const QString& text);
+    static void collectLinesOfRow(QStringList* lines);
     void columnSkip(int row, const RELATION& r, const QString& reason);  // "Строка N пропущена, cтолбец "h": ..."
     void columnNote(int row, const RELATION& r, const QString& reason);  // "Строка N, cтолбец "h": ..."
     void rowSkip(int row, const QString& reason);                        // "Строка N пропущена: ..."
@@ -84,10 +88,33 @@ public:
     // are kept and the exception goes on to the caller. Progress shows every row of a small
     // sheet and about a thousand times over a large one.
     // With RowRerun::Allowed (on a sheet large enough for progress steps of several rows) rows
-    // share one savepoint in groups of a few thousand, each group ending at a progress step; a
+    // share one savepoint in groups of some sixteen thousand, each ending at a progress step; a
     // row refused after it wrote something undoes its group, and the group's earlier rows run
     // again one by one (their protocol lines are handed on only once, when the group ends).
     void forEachRow(const std::function<bool(int row)>& body, RowRerun rerun = RowRerun::Forbidden);
+
+    // Where the row loop takes its rows from: the sheet itself, or rows made ready ahead on
+    // another thread (PreparedRows.h).
+    class RowSource {
+    public:
+        virtual ~RowSource() = default;
+        // Whether the row, the one after the last asked for, is there.
+        virtual bool has(int row) = 0;
+        // rowLimit() as the loop should see it at the last row asked for.
+        virtual int limit() const = 0;
+        // The row body, for the row asked for last or again for an earlier row of an undone group.
+        virtual bool run(int row) = 0;
+        // No row before `row` is run again.
+        virtual void releaseBefore(int row) = 0;
+        // Whether the limit stays what it was at the last row (the sheet itself may have more).
+        virtual bool keepsLimit() const { return false; }
+    };
+    // The same loop over a source of rows.
+    void forEachRow(RowSource& source, RowRerun rerun);
+
+    // What rows made ready ahead need of the run: the feed, and whether it was cancelled.
+    const SheetFeed& feed() const { return feed_; }
+    const std::atomic<bool>& cancelFlag() const { return cancel_; }
 
     int storedRows() const { return stored_; }
     int lastRow() const { return lastRow_; }
@@ -96,8 +123,7 @@ private:
     void showProgress(int row);
     void handOnLines();
 
-    bool hasRow(int row) const { return row < rowLimit() || (feed_.bring && feed_.bring(row)); }
-    int progressStep() const;
+    int progressStep(int limit) const;
 
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;
@@ -108,6 +134,7 @@ private:
     QStringList heldLines_;
     int stored_ = 0;
     int lastRow_ = 0;
+    std::optional<int> limitReached_;
 };
 
 // The leading "F" and the id of a factor column name "FF12" / "VID12" / "FI12"; 0 when the name

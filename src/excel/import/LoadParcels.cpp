@@ -3,6 +3,8 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include "PlotNumberFilter.h"
+#include "PreparedRows.h"
 #include "core/kladr/KladrPlace.h"
 #include <array>
 #include <climits>
@@ -32,6 +34,23 @@ struct TypeRows {
     std::array<std::optional<CachedQuery>, 8> has, add, drop;
 };
 
+// A row of plots as its cells give it, before the plot is looked up.
+struct PlotRow {
+    QString received;  // the cadastral number as the cell has it
+    QString normal;    // and its normal form
+    // The values of a new plot: CadastralNo (the normal form) and CadastralNo2 (as received)
+    // first, then the pairs' values in the order of the pairs.
+    RowValues values;
+    qsizetype pairValues = 0;  // how many values the cells gave (the store may add KLADR)
+    // SegmentID is the segment of this code, looked up by the store.
+    bool segmentByCode = false;
+    QString segmentCode;
+    bool typeSeen = false;
+    qint64 newType = 0;
+    bool kladrSeen = false;
+    QString district;
+};
+
 }  // namespace
 
 void LoadParcels(LoadContext& ctx) {
@@ -52,44 +71,35 @@ void LoadParcels(LoadContext& ctx) {
     CachedQuery unlink(db, QStringLiteral("UPDATE Type1 SET ZorID = NULL WHERE ParcelID = ?"));
     TypeRows types(db);
     RowWriter parcels(db, QStringLiteral("Parcels"));
-    RowValues v;  // one row's values; its lists keep their room from row to row
+    RowValues v;  // the values written into a plot found; its lists keep their room from row to row
+    const QString segmentId = QStringLiteral("SegmentID");
+    const qint64 plotsBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
+    qint64 lookedUp = 0;
+    std::optional<PlotNumberFilter> known;
 
-    ctx.forEachRow([&](int row) {
-        const QString received = ctx.cell(row, *numberPair);
-        const auto number = ParseCadastralNumber(received);
+    // The cells of a row, read and checked ahead of the store.
+    const auto prepare = [&](int row, PlotRow& p) {
+        p.received = ctx.cell(row, *numberPair);
+        const auto number = ParseCadastralNumber(p.received);
         if (!number) {
             ctx.columnSkip(row, *numberPair, QStringLiteral("содержит неверный кадастровый номер"));
             return false;
         }
-        const QString normal = number->normal();
-        qint64 id = 0;
-        QString storedKladr;
-        int oldType = 0;
-        const bool found = findPlot.readFirst({normal}, [&](const db::Statement& plot) {
-            id = plot.int64(0);
-            storedKladr = plot.text(1);
-            oldType = static_cast<int>(plot.int64(2));
-        });
-
-        v.clear();
-        if (!found) {
-            v.set(QStringLiteral("CadastralNo"), normal);
-            v.set(kNumber, received);
-        }
-        bool kladrSeen = false, typeSeen = false;
-        qint64 newType = 0;
-        QString district;
+        p.normal = number->normal();
+        p.values.set(QStringLiteral("CadastralNo"), p.normal);
+        p.values.set(kNumber, p.received);
         for (const RELATION& r : ctx.relations()) {
             const QString& name = r.FieldName;
             if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
                 name == QLatin1String("SegmentNo"))
                 continue;
             if (name == QLatin1String("CodeCalcVRI")) {
-                const QString text = ctx.cell(row, r);
-                const auto segment = text.isEmpty() ? std::nullopt : findSegment.first({text});
-                v.set(QStringLiteral("SegmentID"), segment ? (*segment)[0] : QVariant());
+                // The code's segment is looked up by the store.
+                p.segmentCode = ctx.cell(row, r);
+                p.values.set(segmentId, QVariant());
+                p.segmentByCode = true;
             } else if (name == QLatin1String("CalcNo")) {
-                typeSeen = true;
+                p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
                 const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
@@ -99,19 +109,20 @@ void LoadParcels(LoadContext& ctx) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
                     return false;
                 }
-                newType = *n;
-                if (newType >= 1 && newType <= 7) v.set(QStringLiteral("CalcNo"), newType);
+                p.newType = *n;
+                if (p.newType >= 1 && p.newType <= 7) p.values.set(QStringLiteral("CalcNo"), p.newType);
             } else if (name == QLatin1String("KLADR")) {
                 const auto code = NormaliseKladr(ctx.cell(row, r));
                 if (!code) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
                     return false;
                 }
-                kladrSeen = true;
-                district = KladrPlaceCode(*code);
+                p.kladrSeen = true;
+                p.district = KladrPlaceCode(*code);
             } else {
                 const ColumnInfo& column = *columns.find(name);
-                const TypedCell t = StoreTypedCell(ctx, row, r, column, v);
+                const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values);
+                if (name == segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
                 if (name == QLatin1String("Area") && t.value.toDouble() <= 0) {
                     if (column.required) {
                         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
@@ -121,13 +132,46 @@ void LoadParcels(LoadContext& ctx) {
                 }
             }
         }
-        const bool kladrChanged = kladrSeen && storedKladr != district;
-        if (kladrChanged) v.set(QStringLiteral("KLADR"), district);
+        p.pairValues = p.values.size();
+        return true;
+    };
+
+    // The plot found or appended, and its calculation-type row.
+    const auto store = [&](int row, PlotRow& p) {
+        const QString& received = p.received;
+        RowValues& values = p.values;
+        values.truncate(p.pairValues);  // as the cells gave them, also when the row runs again
+        qint64 id = 0;
+        QString storedKladr;
+        int oldType = 0;
+        // Once the load has looked up a quarter as many plots as were stored, reading their
+        // numbers into the filter costs less than the look-ups it saves.
+        if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
+        const bool found = (!known || known->mayHold(p.normal)) &&
+                           findPlot.readFirst({p.normal}, [&](const db::Statement& plot) {
+            id = plot.int64(0);
+            storedKladr = plot.text(1);
+            oldType = static_cast<int>(plot.int64(2));
+        });
+        if (p.segmentByCode) {
+            const auto segment = p.segmentCode.isEmpty() ? std::nullopt : findSegment.first({p.segmentCode});
+            values.set(segmentId, segment ? (*segment)[0] : QVariant());
+        }
+        const qint64 newType = p.newType;
+        const bool typeSeen = p.typeSeen;
+        const QString& district = p.district;
+        const bool kladrChanged = p.kladrSeen && storedKladr != district;
+        if (kladrChanged) values.set(QStringLiteral("KLADR"), district);
         try {
-            if (found)
+            if (found) {
+                // A plot found keeps its numbers.
+                v.clear();
+                for (qsizetype i = 2; i < values.size(); ++i) v.set(values.names()[i], values.values()[i]);
                 parcels.update(v, QStringLiteral("ID"), id);
-            else
-                id = parcels.insert(v);
+            } else {
+                id = parcels.insert(values);
+                if (known) known->add(p.normal);
+            }
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("дублирование кадастрового номера участка"));
             return false;
@@ -173,7 +217,8 @@ void LoadParcels(LoadContext& ctx) {
         }
         for (const QString& n : notes) ctx.line(n);
         return true;
-    }, LoadContext::RowRerun::Allowed);
+    };
+    ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
 }
 
 }  // namespace velm::excel

@@ -61,6 +61,12 @@ public:
         names_.clear();
         values_.clear();
     }
+    qsizetype size() const { return names_.size(); }
+    // Keeps the first `count` values only.
+    void truncate(qsizetype count) {
+        names_.resize(count);
+        values_.resize(count);
+    }
     const QStringList& names() const { return names_; }
     const QVariantList& values() const { return values_; }
 

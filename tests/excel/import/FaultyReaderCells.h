@@ -16,7 +16,9 @@ inline void SendFirstCells(velm::excel::CellSink& sink) {
 // Many cells and texts far longer than a write to the pipe.
 inline void SendManyCells(velm::excel::CellSink& s) {
     s.addSharedString("");
-    s.addSharedString(std::string(300000, 'x') + "ё");
+    std::string longText(300000, 'x');
+    longText += "ё";
+    s.addSharedString(longText);
     for (int r = 0; r < 30000; ++r) {
         s.setSharedString(r, 0, std::uint32_t(r % 2));
         s.setNumber(r, 1, r * 1.25 - 7);

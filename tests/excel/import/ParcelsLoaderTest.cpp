@@ -155,3 +155,28 @@ TEST(ParcelsLoader, SegmentByCodeAndAnUnknownCodeClearsIt) {
     d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"Код", "CodeCalcVRI"}});
     EXPECT_EQ(d.rows("SELECT SegmentID FROM Parcels ORDER BY ID"), (QStringList{"1", "∅", "2"}));
 }
+
+// A project holding plots already: a sheet that lists some of them among many new ones, also
+// far down the sheet, updates each of those and appends the others, once each.
+TEST(ParcelsLoader, PlotsStoredBeforeAreFoundAnywhereInALargeSheet) {
+    ImportDb d;
+    d.db.begin();
+    for (int i = 1; i <= 400; ++i) d.addParcel(QStringLiteral("61:44:0000001:%1").arg(i, 4, 10, QLatin1Char('0')), 2);
+    d.db.commit();
+    Rows rows = {{kNo, QStringLiteral("Вид расчета")}};
+    for (int i = 1; i <= 1200; ++i) {
+        // Every tenth row names a stored plot (in its short form); the others are new plots.
+        const QString no = i % 10 == 0 ? QStringLiteral("61:44:1:%1").arg(i / 10) : QStringLiteral("61:45:1:%1").arg(i);
+        rows.push_back({no, 3});
+    }
+    Recorder rec;
+    const auto out = d.load(Parcels, rows, {{kNo, QStringLiteral("CadastralNo2")}, {QStringLiteral("Вид расчета"), QStringLiteral("CalcNo")}}, &rec);
+    EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+    EXPECT_EQ(out.storedRows, 1200);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    EXPECT_EQ(d.rows("SELECT COUNT(*), COUNT(DISTINCT CadastralNo) FROM Parcels"), QStringList{"1480|1480"});
+    // The 120 plots listed moved to type 3, the 280 not listed stayed in type 2.
+    EXPECT_EQ(d.rows("SELECT CalcNo, COUNT(*) FROM Parcels WHERE CadastralNo LIKE '61:44:%' GROUP BY CalcNo"),
+              (QStringList{"2|280", "3|120"}));
+    EXPECT_EQ(d.rows("SELECT (SELECT COUNT(*) FROM Type2), (SELECT COUNT(*) FROM Type3)"), QStringList{"280|1200"});
+}

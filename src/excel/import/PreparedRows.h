@@ -1,0 +1,226 @@
+#pragma once
+// Rows of a sheet made ready on a thread of their own while the row loop stores the rows
+// before them: reading and checking the cells of a large sheet runs beside the database's work
+// instead of taking turns with it.
+//
+// A loader splits its row body in two. `prepare` reads the row's cells (and the header row),
+// checks them and writes its protocol lines as the whole body would; it runs on the preparing
+// thread, touches no database and keeps nothing of one row for the next. `store` does the rest
+// on the loop's thread from what `prepare` made, reading no cell. The loop itself, its
+// transactions, groups, reruns, progress, protocol order and cancel, is the one of
+// LoadContext::forEachRow: the preparing thread is the only one that brings rows into the sheet
+// or lets them go while the loop runs.
+#include "LoadContext.h"
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace velm::excel {
+
+template <class Row>
+class PreparedRows final : public LoadContext::RowSource {
+public:
+    // False (or RowSkipped) when the row is refused; its lines are written first.
+    using Prepare = std::function<bool(int row, Row& out)>;
+    // True when the row was stored. It may run again for the same row (after its group was
+    // undone): what it changes of `in` it sets anew each time.
+    using Store = std::function<bool(int row, Row& in)>;
+
+    PreparedRows(LoadContext& ctx, Prepare prepare, Store store)
+        : ctx_(ctx), prepare_(std::move(prepare)), store_(std::move(store)), limit_(sheetLimit()) {
+        thread_ = std::thread([this] { prepareAll(); });
+    }
+    ~PreparedRows() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        taken_.notify_all();
+        thread_.join();
+    }
+    PreparedRows(const PreparedRows&) = delete;
+    PreparedRows& operator=(const PreparedRows&) = delete;
+
+    bool has(int row) override {
+        const Item& item = itemFor(row);
+        limit_ = item.limit;
+        return item.kind != Item::End;
+    }
+    int limit() const override { return limit_; }
+    bool keepsLimit() const override { return true; }
+    bool run(int row) override {
+        Item& item = itemFor(row);
+        for (const QString& l : item.lines) ctx_.line(l);
+        switch (item.kind) {
+        case Item::Ready:
+            return store_(row, item.value);
+        case Item::Failed:
+            std::rethrow_exception(item.error);
+        default:
+            return false;
+        }
+    }
+    void releaseBefore(int row) override {
+        while (!mine_.empty() && mine_.front()->row < row && mine_.front()->kind != Item::End) {
+            spent_.push_back(std::move(mine_.front()));
+            mine_.pop_front();
+        }
+    }
+
+private:
+    struct Item {
+        enum Kind { Ready, Refused, Failed, End };
+        int row = 0;
+        int limit = 0;  // the sheet's row limit once the row was there
+        Kind kind = Ready;
+        QStringList lines;
+        std::exception_ptr error;
+        Row value{};
+    };
+    // Items go back to the preparing thread once the loop is done with them, and are made ready
+    // again there: what a row's texts hold is made and let go on that thread.
+    using ItemPtr = std::unique_ptr<Item>;
+    // Rows made ready but not yet taken, at most; the loop holds as many again at most, and the
+    // rows of its open group.
+    static constexpr std::size_t kAhead = 2048;
+    // Rows handed over together.
+    static constexpr std::size_t kBatch = 64;
+
+    int sheetLimit() const { return ctx_.sheet.rowCount() + 1; }
+
+    // The loop's side: the item of a row asked for, waiting for the preparing thread as needed.
+    Item& itemFor(int row) {
+        while (mine_.empty() || (mine_.back()->row < row && mine_.back()->kind != Item::End)) {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return !handed_.empty(); });
+            for (ItemPtr& i : handed_) mine_.push_back(std::move(i));
+            handed_.clear();
+            for (ItemPtr& i : spent_) returned_.push_back(std::move(i));
+            spent_.clear();
+            lock.unlock();
+            taken_.notify_one();
+        }
+        return *mine_[static_cast<std::size_t>(row - mine_.front()->row)];
+    }
+
+    // The preparing thread's side.
+    void hand(std::vector<ItemPtr>& batch) {
+        if (batch.empty()) return;
+        {
+            std::unique_lock lock(mutex_);
+            taken_.wait(lock, [&] { return handed_.size() < kAhead || stop_; });
+            for (ItemPtr& i : batch) handed_.push_back(std::move(i));
+            for (ItemPtr& i : returned_) free_.push_back(std::move(i));
+            returned_.clear();
+        }
+        batch.clear();
+        arrived_.notify_one();
+    }
+    // An item to make a row ready in: one the loop gave back, emptied, or a new one.
+    ItemPtr freshItem(int row) {
+        ItemPtr item;
+        if (free_.empty()) {
+            item = std::make_unique<Item>();
+        } else {
+            item = std::move(free_.back());
+            free_.pop_back();
+            item->lines.clear();
+            item->error = nullptr;
+            item->value = Row{};
+        }
+        item->row = row;
+        item->limit = sheetLimit();
+        item->kind = Item::Ready;
+        return item;
+    }
+    bool stopped() {
+        std::lock_guard lock(mutex_);
+        return stop_;
+    }
+    void prepareAll() {
+        const LoadContext::SheetFeed& feed = ctx_.feed();
+        std::vector<ItemPtr> batch;
+        batch.reserve(kBatch);
+        int row = ctx_.job.firstRow;
+        try {
+            while (!stopped() && !ctx_.cancelled()) {
+                if (row >= sheetLimit()) {
+                    // The reader may keep us waiting: the rows made ready go first.
+                    hand(batch);
+                    if (!feed.bring || !feed.bring(row)) break;
+                }
+                ItemPtr item = freshItem(row);
+                LoadContext::collectLinesOfRow(&item->lines);
+                try {
+                    item->kind = prepare_(row, item->value) ? Item::Ready : Item::Refused;
+                } catch (const RowSkipped&) {
+                    item->kind = Item::Refused;
+                } catch (...) {
+                    item->kind = Item::Failed;
+                    item->error = std::current_exception();
+                }
+                LoadContext::collectLinesOfRow(nullptr);
+                const bool failed = item->kind == Item::Failed;
+                batch.push_back(std::move(item));
+                // The row's cells are no longer needed: a rerun takes what was made of them.
+                if (feed.releaseBefore) feed.releaseBefore(row + 1);
+                if (failed) {
+                    hand(batch);
+                    return;
+                }
+                if (batch.size() >= kBatch) hand(batch);
+                ++row;
+            }
+        } catch (...) {
+            // Bringing the row failed: the loop meets the error at that row.
+            LoadContext::collectLinesOfRow(nullptr);
+            ItemPtr item = std::make_unique<Item>();
+            item->row = row;
+            item->limit = sheetLimit();
+            item->kind = Item::Failed;
+            item->error = std::current_exception();
+            batch.push_back(std::move(item));
+            hand(batch);
+            return;
+        }
+        ItemPtr end = freshItem(row);
+        end->kind = Item::End;
+        batch.push_back(std::move(end));
+        hand(batch);
+    }
+
+    LoadContext& ctx_;
+    Prepare prepare_;
+    Store store_;
+    int limit_;
+    // The loop's own: the rows taken, from the first one it may still run again, and those it
+    // is done with.
+    std::deque<ItemPtr> mine_;
+    std::vector<ItemPtr> spent_;
+    // The preparing thread's own: items to use again.
+    std::vector<ItemPtr> free_;
+    // Between the threads.
+    std::mutex mutex_;
+    std::condition_variable arrived_, taken_;
+    std::vector<ItemPtr> handed_;
+    std::vector<ItemPtr> returned_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Runs the row loop over rows made ready ahead (see above).
+template <class Row>
+void ForEachPreparedRow(LoadContext& ctx, typename PreparedRows<Row>::Prepare prepare,
+                        typename PreparedRows<Row>::Store store,
+                        LoadContext::RowRerun rerun = LoadContext::RowRerun::Forbidden) {
+    PreparedRows<Row> rows(ctx, std::move(prepare), std::move(store));
+    ctx.forEachRow(rows, rerun);
+}
+
+}  // namespace velm::excel

@@ -112,9 +112,8 @@ public:
     // The same loop over a source of rows.
     void forEachRow(RowSource& source, RowRerun rerun);
 
-    // What rows made ready ahead need of the run: the feed, and whether it was cancelled.
+    // The feed of a sheet still being read (empty for a sheet read whole).
     const SheetFeed& feed() const { return feed_; }
-    const std::atomic<bool>& cancelFlag() const { return cancel_; }
 
     int storedRows() const { return stored_; }
     int lastRow() const { return lastRow_; }

@@ -99,24 +99,32 @@ pid_t spawnReader(const std::string& program, const std::vector<std::string>& ar
     return pid;
 }
 
-// Hands the child's bytes to `take` until it closes the pipe; false when the time ran out.
-bool readAll(const Child& child, const std::function<void(const char*, std::size_t)>& take, int waitLimitSeconds) {
+// How reading the child's bytes ended.
+enum class ReadEnd { Closed, OutOfTime, Cancelled };
+
+// Hands the child's bytes to `take` until it closes the pipe, the time runs out or `cancel` rises.
+ReadEnd readAll(const Child& child, const std::function<void(const char*, std::size_t)>& take, int waitLimitSeconds,
+                const std::atomic<bool>* cancel) {
     std::vector<char> buffer(kPipeBytes);
     auto left = std::chrono::milliseconds(std::chrono::seconds(waitLimitSeconds));
     for (;;) {
+        if (cancel && cancel->load()) {
+            child.kill();
+            return ReadEnd::Cancelled;
+        }
         if (left.count() <= 0) {
             child.kill();
-            return false;
+            return ReadEnd::OutOfTime;
         }
         pollfd p{child.fd(), POLLIN, 0};
         const auto before = Clock::now();
-        const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+        const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), cancel ? 100 : 1000)));
         left -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
-        if (ready < 0 && errno != EINTR) return true;
+        if (ready < 0 && errno != EINTR) return ReadEnd::Closed;
         if (ready <= 0) continue;
         const ssize_t n = ::read(child.fd(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return true;
+        if (n <= 0) return ReadEnd::Closed;
         take(buffer.data(), std::size_t(n));
     }
 }
@@ -171,7 +179,8 @@ bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes) {
 }
 
 ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds) {
+                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                          const std::atomic<bool>* cancel) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     Fd readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
@@ -189,10 +198,11 @@ ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::str
     const pid_t pid = spawnReader(program, arguments, writeEnd.fd);
     writeEnd.close();
     Child child(pid, readEnd.release());
-    const bool inTime = readAll(child, take, waitLimitSeconds);
+    const ReadEnd read = readAll(child, take, waitLimitSeconds, cancel);
     child.closeFd();
     const int status = child.wait();
-    if (!inTime) return {false, "the reader did not finish in time"};
+    if (read == ReadEnd::OutOfTime) return {false, "the reader did not finish in time"};
+    if (read == ReadEnd::Cancelled) return {false, "the read was cancelled"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
     return {false, describeEnd(status)};
 }

@@ -7,6 +7,7 @@
 // posix_spawn and exec: it inherits none of this process's threads, locks or heap, which a
 // forked copy of a program with several threads would, and it bounds itself on start
 // (EnterReaderBounds). It writes its results to descriptor kReaderOutputFd, a pipe read here.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,9 +37,11 @@ std::string ReaderProgram();
 // writes to kReaderOutputFd to `take` as they arrive, until it closes that descriptor. The reader
 // may keep this process waiting for `waitLimitSeconds` in all (time spent in `take` does not
 // count); then it is killed. When `take` throws, the reader is killed and reaped and the exception
-// goes on. Throws std::system_error when no reader can be started.
+// goes on. A raised `cancel` kills it within a tenth of a second ("the read was cancelled").
+// Throws std::system_error when no reader can be started.
 ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds);
+                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // The first thing a reader does, with the parent's id it was given as its first argument: it is
 // killed when its parent dies (and ends at once if the parent is already gone), bounds its address

@@ -29,6 +29,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -152,7 +153,7 @@ TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
     connect(bbSaveProtocol, &QPushButton::clicked, this, &TfrmImportExcel::bbSaveProtocolClick);
     connect(bbClose, &QPushButton::clicked, this, [this] { done(kCloseResult); });
     connect(bbClose2, &QPushButton::clicked, this, [this] { done(kCloseResult); });
-    connect(cbAllDoc, &QCheckBox::toggled, this, [this] { fillPreview(); });
+    connect(cbAllDoc, &QCheckBox::toggled, this, &TfrmImportExcel::cbAllDocClick);
     connect(udRowHeader, &QSpinBox::valueChanged, this, &TfrmImportExcel::headerRowChanged);
     connect(udRowLoad, &QSpinBox::valueChanged, this, [this](int row) { PreviewGrid->SetRow(row); });
     fillPreview();
@@ -192,16 +193,36 @@ void TfrmImportExcel::btGetPathClick() {
 
 bool TfrmImportExcel::OpenPreview(const QString& path) {
     if (path.isEmpty()) return false;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto sheet = std::make_unique<excel::SheetData>(excel::ReadWorkbook(path));
-        QApplication::restoreOverrideCursor();
-        preview_ = std::move(sheet);
-    } catch (const excel::WorkbookError& e) {
-        QApplication::restoreOverrideCursor();
-        AppMessageBox(e.text, MB_ERROR);
+    // Only the rows the preview shows are read, on a thread of its own: the window stays alive and
+    // "Отмена" stops the reader. Cancelled or refused, the preview stays as it was.
+    const int rows = cbAllDoc->isChecked() ? 0 : kPreviewRows;
+    TfrmProgress* p = progress();
+    p->Cancelled = false;
+    excel::SheetData sheet;
+    QString failure;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        try {
+            sheet = excel::ReadWorkbook(path, &p->Cancelled, {rows, 0});
+        } catch (const excel::WorkbookError& e) {
+            failure = e.text;
+        } catch (const std::exception&) {
+            failure = QStringLiteral("Файл \"%1\" не удалось прочитать: не хватило памяти.").arg(path);
+        }
+    }));
+    connect(reader.get(), &QThread::finished, p, [p] { QCoreApplication::postEvent(p, new WorkerDoneEvent()); });
+    p->setWindowTitle(QStringLiteral("Чтение файла: ") + QFileInfo(path).fileName());
+    p->pb->setRange(0, 0);
+    p->Label->setText(QStringLiteral("Чтение листа книги..."));
+    reader->start();
+    p->exec();
+    reader->wait();
+    if (p->Cancelled) return false;
+    if (!failure.isEmpty()) {
+        AppMessageBox(failure, MB_ERROR);
         return false;
     }
+    preview_ = std::make_unique<excel::SheetData>(std::move(sheet));
+    previewWhole_ = rows == 0;
     fillPreview();
     btFormLoad->setEnabled(true);
     udRowHeader->setEnabled(true);
@@ -209,10 +230,20 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     return true;
 }
 
+void TfrmImportExcel::cbAllDocClick() {
+    // A preview of the first rows has no more to show: the whole table is read.
+    if (cbAllDoc->isChecked() && preview_ && !previewWhole_ && preview_->rowCount() >= kPreviewRows &&
+        !FilePath.isEmpty() && OpenPreview(FilePath))
+        return;
+    fillPreview();
+}
+
 void TfrmImportExcel::fillPreview() {
     const int columns = preview_ ? preview_->columnCount() : 15;
     const int rows = preview_ ? (cbAllDoc->isChecked() ? preview_->rowCount() : std::min(kPreviewRows, preview_->rowCount())) : 0;
     grid::TTavDBGrid* g = PreviewGrid;
+    for (const auto& [c, r] : shownCells_) g->SetCell(c, r, QString());
+    shownCells_.clear();
     g->SetColCount(columns + 1);
     g->SetFixedRows(1);
     g->SetRowCount(rows + 1);
@@ -224,8 +255,12 @@ void TfrmImportExcel::fillPreview() {
         g->Column(c)->Field.SetAlignment(0);
         g->SetColWidth(c, 80);
     }
+    // Only the cells that hold something: a row may reach the sheet's last column with one value.
     for (int r = 1; r <= rows; ++r)
-        for (int c = 1; c <= columns; ++c) g->SetCell(c, r, preview_->text(r, c));
+        preview_->forEachCellOfRow(r, [&](int c) {
+            g->SetCell(c, r, preview_->text(r, c));
+            shownCells_.emplace_back(c, r);
+        });
     g->SetOptions(g->Options() | grid::goColSizing | grid::goTabs | grid::goDrawFocusSelected);
     // The header row lies inside the preview and above the first data row.
     const int lastHeader = std::max(1, std::min(kPreviewRows, rows - 1));

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -78,8 +80,11 @@ public:
 
     void UpdateCaption();
     void btGetPathClick();
-    // Shows the workbook's first sheet in the preview (100 rows unless the whole table is asked).
+    // Shows the workbook's first sheet in the preview (100 rows unless the whole table is asked),
+    // read on a thread of its own while the progress dialog offers "Отмена". False when the file
+    // was refused or the read cancelled: the preview stays as it was.
     bool OpenPreview(const QString& path);
+    void cbAllDocClick();
     void btFormLoadClick();
     // Loads one workbook. False when the user stopped the load: the delete-or-add question
     // refused, or "Отмена" pressed while it ran (a folder load then goes no further).
@@ -106,6 +111,8 @@ private:
     // The user chose to delete the old data; it happens with the first workbook that is read.
     bool deletePending_ = false;
     std::unique_ptr<excel::SheetData> preview_;
+    bool previewWhole_ = false;  // the preview holds every row of the sheet, not just the first
+    std::vector<std::pair<int, int>> shownCells_;  // grid cells (column, row) the preview filled
 };
 
 extern TfrmImportExcel* frmImportExcel;

@@ -145,6 +145,14 @@ private:
     int next_ = 1;
 };
 
+// The columns the loaders read: up to the last mapped one (all of them when nothing is mapped). The
+// rest of a sheet is never kept.
+int MappedColumns(const ImportJob& job) {
+    int last = 0;
+    for (const RELATION& r : job.relations) last = std::max(last, r.ExcelColumn);
+    return last;
+}
+
 // Rows read before the row loop starts: a sheet up to this size is stored as if read whole
 // (its progress steps and groups planned on all its rows); a larger one is stored while the
 // rest is read, its progress steps growing as its rows come.
@@ -157,7 +165,7 @@ constexpr int kRowsBeforeStoring = 16384;
 // the file gives its rows out of order (it is then read whole instead).
 std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry& loader, ImportObserver& observer,
                                          const std::atomic<bool>& cancel) {
-    SheetStream stream(cancel);
+    SheetStream stream(cancel, MappedColumns(job));
     // Whatever ends the run, the reader is stopped and waited for.
     struct Reader {
         SheetStream& stream;
@@ -236,7 +244,7 @@ ImportOutcome RunReadWhole(const ImportJob& job, ImportObserver& observer, const
     ImportOutcome out;
     SheetData sheet;
     try {
-        sheet = ReadWorkbook(job.fileName, &cancel);
+        sheet = ReadWorkbook(job.fileName, &cancel, {0, MappedColumns(job)});
     } catch (const WorkbookError& e) {
         if (cancel.load()) {
             out.cancelled = true;

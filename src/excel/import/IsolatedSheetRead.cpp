@@ -174,6 +174,12 @@ private:
         }
     }
 
+    // A text the program does not take is refused before it has arrived, not gathered whole.
+    static void refuseLongerThanACell(std::uint32_t size) {
+        if (size > SheetData::kMaxCellTextBytes)
+            throw SheetRefused(QStringLiteral("в нём есть текст длиннее %1 МБ").arg(SheetData::kMaxCellTextBytes >> 20));
+    }
+
     // Reads fields of a record from `bytes` at `at`, each false when not all of it is there yet.
     struct Reader {
         const std::string& bytes;
@@ -187,14 +193,18 @@ private:
         }
         bool getBytes(std::string_view& out) {
             std::uint32_t size = 0;
-            if (!get(size) || bytes.size() - at < size) return false;
+            if (!get(size)) return false;
+            refuseLongerThanACell(size);
+            if (bytes.size() - at < size) return false;
             out = std::string_view(bytes.data() + at, size);
             at += size;
             return true;
         }
         bool getText(QString& out) {
             std::uint32_t units = 0;
-            if (!get(units) || (bytes.size() - at) / sizeof(char16_t) < units) return false;
+            if (!get(units)) return false;
+            refuseLongerThanACell(units);
+            if ((bytes.size() - at) / sizeof(char16_t) < units) return false;
             out = QString(qsizetype(units), Qt::Uninitialized);
             std::memcpy(out.data(), bytes.data() + at, std::size_t(units) * sizeof(char16_t));
             at += std::size_t(units) * sizeof(char16_t);
@@ -209,24 +219,54 @@ private:
     QString error_;
 };
 
-// A sheet in memory as the replay's sink.
+// A sheet in memory as the replay's sink, keeping the part of it asked for: a cell of a row past
+// the part's rows ends the read (ReadEnough).
 class SheetDataSink : public CellSink {
 public:
-    explicit SheetDataSink(SheetData& sheet) : sheet_(sheet) {}
+    SheetDataSink(SheetData& sheet, SheetPart part)
+        : sheet_(sheet), rows_(part.rows > 0 ? part.rows : SheetData::kMaxRows),
+          columns_(part.columns > 0 ? part.columns : SheetData::kMaxColumns) {}
     void addSharedString(std::string_view s) override { sheet_.addSharedString(s); }
-    void setSharedString(int row, int column, std::uint32_t index) override { sheet_.setSharedString(row, column, index); }
-    void setText(int row, int column, const QString& s) override { sheet_.setText(row, column, s); }
-    void setNumber(int row, int column, double value) override { sheet_.setNumber(row, column, value); }
-    void setBool(int row, int column, bool value) override { sheet_.setBool(row, column, value); }
+    void setSharedString(int row, int column, std::uint32_t index) override {
+        if (keeps(row, column)) sheet_.setSharedString(row, column, index);
+    }
+    void setText(int row, int column, const QString& s) override {
+        if (keeps(row, column)) sheet_.setText(row, column, s);
+    }
+    void setNumber(int row, int column, double value) override {
+        if (keeps(row, column)) sheet_.setNumber(row, column, value);
+    }
+    void setBool(int row, int column, bool value) override {
+        if (keeps(row, column)) sheet_.setBool(row, column, value);
+    }
+
+    // Thrown (not a std::exception) once a row past the part arrives.
+    struct ReadEnough {};
 
 private:
+    bool keeps(int row, int column) {
+        if (row >= rows_ && rows_ < SheetData::kMaxRows) {
+            sheet_.extendRows(rows_);
+            throw ReadEnough{};
+        }
+        if (column < columns_) return true;
+        sheet_.extendRows(row + 1);  // not kept, but the row is there all the same
+        return false;
+    }
+
     SheetData& sheet_;
+    int rows_, columns_;
 };
 
-SheetData readWhole(const std::string& kind, const QString& path) {
+SheetData readWhole(const std::string& kind, const QString& path, const std::atomic<bool>* cancel = nullptr,
+                    SheetPart part = {}) {
     SheetData sheet;
-    SheetDataSink sink(sheet);
-    ReadSheetIsolated(ReaderProgram(), kind, path, sink);
+    SheetDataSink sink(sheet, part);
+    try {
+        ReadSheetIsolated(ReaderProgram(), kind, path, sink, cancel);
+    } catch (const SheetDataSink::ReadEnough&) {
+        // The rows asked for are there; the reader has been stopped.
+    }
     return sheet;
 }
 
@@ -252,20 +292,28 @@ int ServeWorkbookKind(const std::string& kind, const QString& path, int fd) {
     return 0;
 }
 
-void ReadXlsxInto(const QString& path, CellSink& sink) { ReadSheetIsolated(ReaderProgram(), "xlsx", path, sink); }
+void ReadXlsxInto(const QString& path, CellSink& sink, const std::atomic<bool>* cancel) {
+    ReadSheetIsolated(ReaderProgram(), "xlsx", path, sink, cancel);
+}
 SheetData ReadXlsxFile(const QString& path) { return readWhole("xlsx", path); }
 SheetData ReadXlsFile(const QString& path) { return readWhole("xls", path); }
+SheetData ReadSheetPart(const std::string& kind, const QString& path, const std::atomic<bool>* cancel, SheetPart part) {
+    return readWhole(kind, path, cancel, part);
+}
 
-void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink) {
+void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink,
+                       const std::atomic<bool>* cancel) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     RecordReplay replay(sink);
     ChildEnd end;
     try {
         end = RunReaderProcess(program, {kind, std::string(QFile::encodeName(path).constData())},
                                [&](const char* data, std::size_t size) { replay.take(data, size); },
-                               kSheetReaderTimeLimitSeconds);
+                               kSheetReaderTimeLimitSeconds, cancel);
     } catch (const WorkbookError&) {
         throw;
+    } catch (const SheetRefused& e) {
+        throw SheetRefusedError(path, e.text);
     } catch (const std::system_error& e) {
         throw WorkbookError(QStringLiteral("Не удалось начать чтение файла \"%1\" (%2).")
                                 .arg(path, QString::fromLocal8Bit(e.what())));
@@ -274,6 +322,8 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
         throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
     }
     if (replay.sawError()) throw WorkbookError(replay.error());
+    if (cancel && cancel->load() && !end.clean)
+        throw WorkbookError(QStringLiteral("Чтение файла \"%1\" отменено.").arg(path));
     if (!end.clean) throw XlsxDamaged(path, QString::fromStdString(end.reason));
     if (!replay.sawEnd()) throw XlsxDamaged(path, QStringLiteral("the reader stopped before the end of the sheet"));
 }

@@ -1,24 +1,70 @@
 #include "SheetData.h"
 #include "CellValues.h"
+#include <QLocale>
 #include <algorithm>
 #include <iterator>
 
 namespace velm::excel {
 
+namespace {
+bool byColumn(const auto& cell, std::uint16_t column) { return cell.column < column; }
+
+SheetRefused tooManyCells() {
+    return SheetRefused(QStringLiteral("в его листе больше %1 ячеек со значениями, больше, чем программа "
+                                        "принимает из одной книги")
+                             .arg(QLocale(QLocale::Russian).toString(qulonglong(SheetData::kMaxCells))));
+}
+}  // namespace
+
 SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns) return nullptr;
     if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
-    auto& r = rows_[static_cast<size_t>(row)];
-    if (static_cast<size_t>(column) >= r.size()) r.resize(static_cast<size_t>(column) + 1);
+    Row& r = rows_[static_cast<size_t>(row)];
+    const auto col = static_cast<std::uint16_t>(column);
+    // Cells come in ascending columns as a rule: they go at the end.
+    auto at = r.end();
+    if (!r.empty() && r.back().column >= col) {
+        at = std::lower_bound(r.begin(), r.end(), col, byColumn<Cell>);
+        if (at->column == col) return &*at;
+    }
+    if (cells_ >= kMaxCells) throw tooManyCells();
+    ++cells_;
     if (column + 1 > columns_) columns_ = column + 1;
-    return &r[static_cast<size_t>(column)];
+    Cell cell;
+    cell.column = col;
+    return &*r.insert(at, cell);
 }
 
 const SheetData::Cell* SheetData::cellAt(int row, int column) const {
-    if (row < 1 || column < 1 || static_cast<size_t>(row) > rows_.size()) return nullptr;
-    const auto& r = rows_[static_cast<size_t>(row) - 1];
-    if (static_cast<size_t>(column) > r.size()) return nullptr;
-    return &r[static_cast<size_t>(column) - 1];
+    if (row < 1 || column < 1 || column > kMaxColumns || static_cast<size_t>(row) > rows_.size()) return nullptr;
+    const Row& r = rows_[static_cast<size_t>(row) - 1];
+    const auto col = static_cast<std::uint16_t>(column - 1);
+    // A row filled from its first column holds column c at c.
+    if (col < r.size() && r[col].column == col) return &r[col];
+    const auto at = std::lower_bound(r.begin(), r.end(), col, byColumn<Cell>);
+    return at != r.end() && at->column == col ? &*at : nullptr;
+}
+
+void SheetData::set(int row, int column, Cell::Kind kind, std::uint32_t index, double number) {
+    if (Cell* c = cellFor(row, column)) {
+        c->kind = kind;
+        c->index = index;
+        c->number = number;
+    }
+}
+
+void SheetData::addTextBytes(std::size_t bytes) {
+    if (bytes > kMaxTextBytes - textBytes_)
+        throw SheetRefused(QStringLiteral("тексты его листа занимают больше %1 МБ, больше, чем программа "
+                                           "принимает из одной книги")
+                                .arg(kMaxTextBytes >> 20));
+    textBytes_ += bytes;
+}
+
+void SheetData::forEachCellOfRow(int row, const std::function<void(int column)>& take) const {
+    if (row < 1 || static_cast<size_t>(row) > rows_.size()) return;
+    for (const Cell& c : rows_[static_cast<size_t>(row) - 1])
+        if (c.kind != Cell::Empty) take(c.column + 1);
 }
 
 QString SheetData::text(int row, int column) const {
@@ -50,35 +96,40 @@ bool SheetData::isEmpty(int row, int column) const {
 }
 
 int SheetData::addString(const QString& s) {
+    addTextBytes(static_cast<std::size_t>(s.size()) * sizeof(char16_t));
     strings_.push_back(s);
     return static_cast<int>(strings_.size() - 1);
 }
 
 void SheetData::setString(int row, int column, int index) {
     if (index < 0 || static_cast<size_t>(index) >= strings_.size()) return;
-    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::String, static_cast<std::uint32_t>(index), 0};
+    set(row, column, Cell::String, static_cast<std::uint32_t>(index), 0);
 }
 
 int SheetData::addSharedString(std::string_view utf8) {
+    addTextBytes(utf8.size());
     sharedBytes_.append(utf8);
     sharedEnds_.push_back(sharedBytes_.size());
     return static_cast<int>(sharedEnds_.size() - 1);
 }
 
 void SheetData::setSharedString(int row, int column, std::uint32_t sharedIndex) {
-    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Shared, sharedIndex, 0};
+    set(row, column, Cell::Shared, sharedIndex, 0);
 }
 
 void SheetData::setNumber(int row, int column, double value) {
-    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Number, 0, value};
+    set(row, column, Cell::Number, 0, value);
 }
 
 void SheetData::setBool(int row, int column, bool value) {
-    if (Cell* c = cellFor(row, column)) *c = Cell{Cell::Bool, value ? 1u : 0u, 0};
+    set(row, column, Cell::Bool, value ? 1u : 0u, 0);
 }
 
 void SheetData::appendBlock(SheetData&& block, int firstRow) {
     const auto offset = static_cast<std::uint32_t>(strings_.size());
+    if (block.cells_ > kMaxCells - cells_) throw tooManyCells();
+    addTextBytes(block.textBytes_);
+    cells_ += block.cells_;
     if (rows_.size() < static_cast<size_t>(firstRow)) rows_.resize(static_cast<size_t>(firstRow));
     for (auto& r : block.rows_) {
         for (Cell& c : r)
@@ -96,7 +147,21 @@ void SheetData::appendBlock(SheetData&& block, int firstRow) {
 
 void SheetData::releaseRows(int first, int last) {
     const int to = std::min(last, rowCount());
-    for (int r = std::max(first, 1); r <= to; ++r) std::vector<Cell>().swap(rows_[static_cast<size_t>(r) - 1]);
+    for (int r = std::max(first, 1); r <= to; ++r) {
+        Row& row = rows_[static_cast<size_t>(r) - 1];
+        cells_ -= row.size();
+        // Texts in place are the row's own: they go with it.
+        for (const Cell& c : row)
+            if (c.kind == Cell::String) {
+                textBytes_ -= static_cast<std::size_t>(strings_[c.index].size()) * sizeof(char16_t);
+                strings_[c.index] = QString();
+            }
+        Row().swap(row);
+    }
+}
+
+void SheetData::extendRows(int rows) {
+    if (rows > 0 && static_cast<size_t>(std::min(rows, kMaxRows)) > rows_.size()) rows_.resize(static_cast<size_t>(std::min(rows, kMaxRows)));
 }
 
 void SheetData::clear() {
@@ -105,6 +170,8 @@ void SheetData::clear() {
     sharedBytes_.clear();
     sharedEnds_.clear();
     columns_ = 0;
+    cells_ = 0;
+    textBytes_ = 0;
 }
 
 }  // namespace velm::excel

@@ -1,19 +1,39 @@
 #pragma once
 // The first worksheet of a workbook, held in memory: numbers as numbers, texts in one pool.
+// Only the cells that hold something take room: a row keeps its cells by column, so a single
+// value in the sheet's last column costs what a value in its first does.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velm::excel {
 
+// A sheet the program does not read on: it holds more than the program takes from one workbook,
+// or what it holds makes no sense. The text (Russian) says why, as the end of "Файл … не прочитан: …".
+class SheetRefused : public std::runtime_error {
+public:
+    explicit SheetRefused(const QString& reason) : std::runtime_error(reason.toStdString()), text(reason) {}
+    QString text;
+};
+
 class SheetData {
 public:
     // The largest sheet the readers keep (the limits of the .xlsx format).
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxColumns = 16384;
+    // The most one sheet in memory holds: cells with a value, and bytes of text. Far above a
+    // region's list of plots read whole, far below what would exhaust the program.
+    static constexpr std::size_t kMaxCells = std::size_t(1) << 24;
+    static constexpr std::size_t kMaxTextBytes = std::size_t(512) << 20;
+    // The longest text one cell (or one shared string) may bring: bytes of UTF-8, or UTF-16
+    // units (never more than the bytes of the same text). Far above the 32,767 characters of a
+    // cell in the office programs, far below what a hostile file could make the program copy.
+    static constexpr std::size_t kMaxCellTextBytes = std::size_t(1) << 20;
 
     // Rows and columns up to the last used cell (0 for an empty sheet).
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -25,8 +45,11 @@ public:
     // The value of a number cell, 1-based; nothing for any other cell.
     std::optional<double> number(int row, int column) const;
     bool isEmpty(int row, int column) const;
+    // The columns (1-based, ascending) of the cells row `row` holds, whatever their value.
+    void forEachCellOfRow(int row, const std::function<void(int column)>& take) const;
 
     // Filling, 0-based (as the readers see the sheet); cells outside the limits are ignored.
+    // A cell or a text past kMaxCells or kMaxTextBytes throws SheetRefused.
     int addString(const QString& s);  // returns its index in the pool
     void setString(int row, int column, int index);
     // The workbook's table of shared strings, which cells name by its own numbering; kept as the
@@ -38,6 +61,8 @@ public:
     void setNumber(int row, int column, double value);
     void setBool(int row, int column, bool value);
     void clear();
+    // Makes the sheet count at least `rows` rows (the rows added are empty).
+    void extendRows(int rows);
     // Frees the cells of rows `first` .. `last` (1-based), which then read as empty; the row
     // count stays. A sheet stored while it is read lets go of the rows it has stored.
     void releaseRows(int first, int last);
@@ -49,18 +74,25 @@ public:
 private:
     struct Cell {
         enum Kind : std::uint8_t { Empty, Number, String, Shared, Bool };
-        Kind kind = Empty;
-        std::uint32_t index = 0;  // string pool index, or the boolean
         double number = 0;
+        std::uint32_t index = 0;   // string pool index, or the boolean
+        std::uint16_t column = 0;  // 0-based
+        Kind kind = Empty;
     };
+    // A row's cells in ascending columns.
+    using Row = std::vector<Cell>;
     Cell* cellFor(int row, int column);
     const Cell* cellAt(int row, int column) const;
+    void set(int row, int column, Cell::Kind kind, std::uint32_t index, double number);
+    void addTextBytes(std::size_t bytes);
 
-    std::vector<std::vector<Cell>> rows_;
+    std::vector<Row> rows_;
     std::vector<QString> strings_;
     std::string sharedBytes_;
     std::vector<std::size_t> sharedEnds_;
     int columns_ = 0;
+    std::size_t cells_ = 0;      // cells held
+    std::size_t textBytes_ = 0;  // bytes of the texts held
 };
 
 }  // namespace velm::excel

@@ -20,7 +20,7 @@ struct ReadInterrupted : std::runtime_error {
 
 void SheetStream::readXlsx(const QString& path) {
     try {
-        ReadXlsxInto(path, *this);
+        ReadXlsxInto(path, *this, &cancel_);
     } catch (const WorkbookError& e) {
         if (disordered_)
             finish(End::Disordered);
@@ -40,7 +40,7 @@ void SheetStream::readXlsx(const QString& path) {
     finish(End::Read);
 }
 
-SheetData* SheetStream::blockFor(int row) {
+SheetData* SheetStream::blockFor(int row, int column) {
     if (stop_.load() || cancel_.load()) throw ReadInterrupted();
     if (row < blockStart_) {
         disordered_ = true;
@@ -49,6 +49,11 @@ SheetData* SheetStream::blockFor(int row) {
     if (row >= SheetData::kMaxRows) return nullptr;
     // A block goes only once every shared string its cells name has been read.
     if (row >= blockStart_ + kBlockRows && sharedNeeded_ <= sharedCount_) publish(row);
+    if (column >= columns_) {
+        // Not kept, but the row is there all the same.
+        block_.extendRows(row - blockStart_ + 1);
+        return nullptr;
+    }
     return &block_;
 }
 
@@ -134,6 +139,12 @@ QString SheetStream::error() const {
 }
 
 void SheetStream::addSharedString(std::string_view utf8) {
+    // The store keeps every shared string to the end: their sum is bounded as a sheet's texts are.
+    if (utf8.size() > SheetData::kMaxTextBytes - sharedBytes_)
+        throw SheetRefused(QStringLiteral("тексты его листа занимают больше %1 МБ, больше, чем программа "
+                                          "принимает из одной книги")
+                               .arg(SheetData::kMaxTextBytes >> 20));
+    sharedBytes_ += utf8.size();
     shared_.bytes.append(utf8);
     shared_.ends.push_back(shared_.bytes.size());
     ++sharedCount_;
@@ -141,22 +152,23 @@ void SheetStream::addSharedString(std::string_view utf8) {
 }
 
 void SheetStream::setSharedString(int row, int column, std::uint32_t sharedIndex) {
-    if (SheetData* b = blockFor(row)) {
+    if (SheetData* b = blockFor(row, column)) {
         b->setSharedString(row - blockStart_, column, sharedIndex);
-        if (sharedIndex >= sharedNeeded_) sharedNeeded_ = sharedIndex + 1;
+        // A string past the table is never coming: the block need not wait for it.
+        if (sharedIndex >= sharedNeeded_ && sharedIndex < sharedCount_) sharedNeeded_ = sharedIndex + 1;
     }
 }
 
 void SheetStream::setText(int row, int column, const QString& s) {
-    if (SheetData* b = blockFor(row)) b->setText(row - blockStart_, column, s);
+    if (SheetData* b = blockFor(row, column)) b->setText(row - blockStart_, column, s);
 }
 
 void SheetStream::setNumber(int row, int column, double value) {
-    if (SheetData* b = blockFor(row)) b->setNumber(row - blockStart_, column, value);
+    if (SheetData* b = blockFor(row, column)) b->setNumber(row - blockStart_, column, value);
 }
 
 void SheetStream::setBool(int row, int column, bool value) {
-    if (SheetData* b = blockFor(row)) b->setBool(row - blockStart_, column, value);
+    if (SheetData* b = blockFor(row, column)) b->setBool(row - blockStart_, column, value);
 }
 
 }  // namespace velm::excel

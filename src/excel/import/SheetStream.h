@@ -24,8 +24,11 @@ public:
         Stopped,     // the store gave up on the rest
     };
 
-    // `cancel` is polled at every cell: a cancelled read ends as Failed.
-    explicit SheetStream(const std::atomic<bool>& cancel) : cancel_(cancel) {}
+    // `cancel` is polled at every cell and while the reader is silent: a cancelled read ends as
+    // Failed. Only the cells of the first `columns` columns are kept (all of them when 0): the
+    // store reads no column past its last mapped one.
+    explicit SheetStream(const std::atomic<bool>& cancel, int columns = 0)
+        : cancel_(cancel), columns_(columns > 0 ? columns : SheetData::kMaxColumns) {}
 
     // Reader side: reads the .xlsx into the stream and ends it. Never throws.
     void readXlsx(const QString& path);
@@ -65,19 +68,21 @@ private:
     };
     // The block that takes a cell of `row`, after handing on the rows before it when enough
     // have gathered; null for a cell that is not kept.
-    SheetData* blockFor(int row);
+    SheetData* blockFor(int row, int column);
     void publish(int nextRow);
     // Queues a block once there is room, with the shared strings read so far.
     void push(Block block);
     void finish(End end, const QString& error = {});
 
     const std::atomic<bool>& cancel_;
+    const int columns_;
     // Reader's own.
     SheetData block_;
     int blockStart_ = 0;
     Utf8Strings shared_;  // shared strings not handed on yet
     std::uint32_t sharedCount_ = 0;   // shared strings read so far
     std::uint32_t sharedNeeded_ = 0;  // shared strings the open block's cells name
+    std::size_t sharedBytes_ = 0;     // bytes of the shared strings read so far
     bool disordered_ = false;
     // Shared between the threads.
     mutable std::mutex mutex_;

@@ -1,4 +1,5 @@
 #include "WorkbookReader.h"
+#include "IsolatedSheetRead.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -55,17 +56,17 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
     return out;
 }
 
-SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel) {
+SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, SheetPart part) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     switch (FormatOfFile(path)) {
-    case WorkbookFormat::Xlsx: return ReadXlsxFile(path);
-    case WorkbookFormat::Xls: return ReadXlsFile(path);
+    case WorkbookFormat::Xlsx: return ReadSheetPart("xlsx", path, cancel, part);
+    case WorkbookFormat::Xls: return ReadSheetPart("xls", path, cancel, part);
     case WorkbookFormat::Ods: {
         // The .xlsx reader misplaces cells after merged ranges of .ods files; the office
         // suite's .xlsx output does not have that problem.
         QTemporaryDir dir;
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
-        return ReadXlsxFile(ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel));
+        return ReadSheetPart("xlsx", ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel), cancel, part);
     }
     case WorkbookFormat::Unknown: break;
     }

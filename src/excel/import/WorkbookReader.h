@@ -24,18 +24,27 @@ WorkbookFormat FormatOfFile(const QString& path);
 // ("~$name.xlsx", ".~lock.name.ods#").
 bool IsWorkbookFileName(const QString& fileName);
 
+// What of the first sheet a read keeps: its first `rows` rows and its first `columns` columns
+// (all of them when 0). A read of the first rows stops the reader once it has them; the sheet
+// then counts `rows` rows.
+struct SheetPart {
+    int rows = 0;
+    int columns = 0;
+};
+
 // Reads the first sheet. Throws WorkbookError for a missing, unreadable, malformed or
-// truncated file, naming the file. `cancel`, when given, is polled during an .ods conversion.
-SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nullptr);
+// truncated file, naming the file. `cancel`, when given, stops the read (a WorkbookError) and an
+// .ods conversion.
+SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nullptr, SheetPart part = {});
 
 // The single readers, for tests and benchmarks. Both parse in the reader program
 // (IsolatedSheetRead.h): a file that crashes or exhausts the parser gives a WorkbookError.
 SheetData ReadXlsxFile(const QString& path);
 SheetData ReadXlsFile(const QString& path);
 // Reads the first sheet of an .xlsx into `sink`, cell by cell in the file's order, parsed in the
-// reader program as above.
+// reader program as above; a raised `cancel` stops the reader at once.
 class CellSink;
-void ReadXlsxInto(const QString& path, CellSink& sink);
+void ReadXlsxInto(const QString& path, CellSink& sink, const std::atomic<bool>* cancel = nullptr);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that
 // conversions may run side by side); returns the path of the .xlsx written.
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,

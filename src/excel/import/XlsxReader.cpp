@@ -1,5 +1,7 @@
 // The .xlsx reader (in the reader program): the table of shared strings, then the first sheet,
-// each inflated piece by piece and parsed as it comes, every string and cell handed on at once.
+// each inflated piece by piece and parsed as it comes, every cell handed on at once. A shared
+// string is handed on just before the first cell that names it, and never when no cell does: the
+// program holds only the strings its cells need, whatever the table holds besides.
 // Styles, formulas' texts and the other sheets are skipped; a formula cell gives its cached result.
 #include "CellSink.h"
 #include "WorkbookParts.h"
@@ -8,8 +10,10 @@
 #include "XlsxSheetXml.h"
 #include "ZipDirectory.h"
 #include <exception>
+#include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace velm::excel {
 
@@ -26,7 +30,50 @@ bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) 
     return true;
 }
 
+// Keeps the workbook's table of shared strings and hands a string on to `to` when a cell first
+// names it, numbered in the order they are handed on. A cell naming a string past the table stays
+// empty, as it always has.
+class SharedOnFirstUse : public CellSink {
+public:
+    explicit SharedOnFirstUse(CellSink& to) : to_(to) {}
+
+    void addSharedString(std::string_view utf8) override {
+        // A part is at most kMaxWorkbookPartBytes long: its texts fit 32-bit offsets.
+        bytes_.append(utf8);
+        ends_.push_back(std::uint32_t(bytes_.size()));
+    }
+    void setSharedString(int row, int column, std::uint32_t index) override {
+        if (index >= ends_.size()) {
+            to_.setSharedString(row, column, kNotHanded);  // past any table: an empty cell
+            return;
+        }
+        if (handedAs_.size() < ends_.size()) handedAs_.resize(ends_.size(), kNotHanded);
+        std::uint32_t& as = handedAs_[index];
+        if (as == kNotHanded) {
+            const std::uint32_t begin = index ? ends_[index - 1] : 0;
+            to_.addSharedString(std::string_view(bytes_).substr(begin, ends_[index] - begin));
+            as = handed_++;
+        }
+        to_.setSharedString(row, column, as);
+    }
+    void setText(int row, int column, const QString& s) override { to_.setText(row, column, s); }
+    void setNumber(int row, int column, double value) override { to_.setNumber(row, column, value); }
+    void setBool(int row, int column, bool value) override { to_.setBool(row, column, value); }
+
+private:
+    static constexpr std::uint32_t kNotHanded = std::numeric_limits<std::uint32_t>::max();
+    CellSink& to_;
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<std::uint32_t> handedAs_;
+    std::uint32_t handed_ = 0;
+};
+
 }  // namespace
+
+WorkbookError SheetRefusedError(const QString& path, const QString& reason) {
+    return WorkbookError(QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(path, reason));
+}
 
 WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
     return WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён (%2).").arg(path, reason));
@@ -37,20 +84,25 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
     RefuseOversizedParts(path);
     if (!ReadZipDirectory(path)) throw XlsxDamaged(path, QStringLiteral("not a zip archive"));
     try {
-        const auto workbook = InflateZipPart(path, QStringLiteral("xl/workbook.xml"));
-        if (!workbook) throw XlsxDamaged(path, QStringLiteral("no readable part \"xl/workbook.xml\""));
-        const std::string rels = InflateZipPart(path, QStringLiteral("xl/_rels/workbook.xml.rels")).value_or(std::string());
-        // Every shared string before the first cell, as the cells name them by number. A table the
-        // workbook names but does not hold leaves the cells that name it empty.
-        if (const auto strings = SharedStringsPart(rels)) {
-            SharedStringsXml parser(sink);
+        const QString workbookPart =
+            WorkbookPart(InflateZipPart(path, QStringLiteral("_rels/.rels")).value_or(std::string()));
+        const auto workbook = InflateZipPart(path, workbookPart);
+        if (!workbook) throw XlsxDamaged(path, QStringLiteral("no readable part \"%1\"").arg(workbookPart));
+        const std::string rels = InflateZipPart(path, RelationshipsPartOf(workbookPart)).value_or(std::string());
+        // The whole table before the first cell, as the cells name its strings by number. A table
+        // the workbook names but does not hold leaves the cells that name it empty.
+        SharedOnFirstUse shared(sink);
+        if (const auto strings = SharedStringsPart(rels, workbookPart)) {
+            SharedStringsXml parser(shared);
             parsePart(path, *strings, parser);
         }
-        WorksheetXml sheet(sink);
-        const QString sheetPart = FirstSheetPart(*workbook, rels);
+        WorksheetXml sheet(shared);
+        const QString sheetPart = FirstSheetPart(*workbook, rels, workbookPart);
         if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("no part \"%1\"").arg(sheetPart));
     } catch (const WorkbookError&) {
         throw;
+    } catch (const SheetRefused& e) {
+        throw SheetRefusedError(path, e.text);
     } catch (const std::bad_alloc&) {
         throw WorkbookError(QStringLiteral("Файл \"%1\" не прочитан: для его чтения не хватило памяти читающего процесса.")
                                 .arg(path));

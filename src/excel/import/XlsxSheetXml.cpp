@@ -1,8 +1,10 @@
 #include "XlsxSheetXml.h"
 #include "CellSink.h"
 #include "SheetData.h"
+#include <QDate>
 #include <QString>
 #include <orcus/measurement.hpp>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,7 +13,11 @@ namespace velm::excel {
 
 namespace {
 
+// The sheets' namespaces: the transitional one and that of the strict saves.
 constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kStrictNamespace = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+bool isSheetNamespace(std::string_view ns) { return ns == kMainNamespace || ns == kStrictNamespace; }
 
 // Numbers and indices are read by the same routines as the workbooks imported before this reader
 // existed, so every value keeps its last bit.
@@ -28,6 +34,65 @@ bool has(const XmlAttributes& attributes, std::string_view name) {
     for (const auto& a : attributes)
         if (a.first == name) return true;
     return false;
+}
+
+// "B12" for a 0-based row and column.
+QString cellName(int row, int column) {
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+QString inQuotes(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    QString s = QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kShown)));
+    if (text.size() > kShown) s += QStringLiteral("…");
+    return QStringLiteral("«") + s + QStringLiteral("»");
+}
+
+// Appends character data to a value that may not grow past the bound of one cell's text.
+template <typename What>
+void appendBounded(std::string& to, std::string_view chars, const What& what) {
+    if (chars.size() > SheetData::kMaxCellTextBytes - std::min(to.size(), SheetData::kMaxCellTextBytes))
+        throw SheetRefused(QStringLiteral("%1 длиннее %2 МБ").arg(what()).arg(SheetData::kMaxCellTextBytes >> 20));
+    to.append(chars);
+}
+
+// A row number: decimal digits only, within the sheet.
+int rowNumber(std::string_view text) {
+    std::uint64_t r = 0;
+    bool digits = !text.empty();
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        r = std::min<std::uint64_t>(r * 10 + std::uint64_t(c - '0'), std::uint64_t(1) << 40);
+    }
+    if (digits && r == 0) throw std::runtime_error("row number can never be zero!");
+    if (!digits || r > std::uint64_t(SheetData::kMaxRows))
+        throw SheetRefused(QStringLiteral("номер строки %1 вне листа (от 1 до %2)")
+                               .arg(inQuotes(text))
+                               .arg(SheetData::kMaxRows));
+    return int(r);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads `digits` decimal digits at `at` into `value`; false when they are not all there.
+bool fixedDigits(std::string_view s, std::size_t& at, int digits, int& value) {
+    if (s.size() - std::min(at, s.size()) < std::size_t(digits)) return false;
+    value = 0;
+    for (int i = 0; i < digits; ++i, ++at) {
+        if (s[at] < '0' || s[at] > '9') return false;
+        value = value * 10 + (s[at] - '0');
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,6 +112,62 @@ std::pair<int, int> ParseCellAddress(std::string_view a) {
         if ((row = row * 10 + (a[i] - '0')) > SheetData::kMaxRows) throw std::runtime_error("bad cell address");
     if (i == digits || i != a.size() || row == 0) throw std::runtime_error("bad cell address");
     return {int(row - 1), int(column - 1)};
+}
+
+void DecodeEscapedCharacters(std::string& utf8) {
+    if (utf8.find("_x") == std::string::npos) return;
+    const QString in = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'_' && i + 6 < in.size() && in[i + 1] == u'x' && in[i + 6] == u'_') {
+            int unit = 0;
+            bool hex = true;
+            for (qsizetype k = i + 2; k < i + 6 && hex; ++k) {
+                const int d = in[k].unicode() < 128 ? hexDigit(char(in[k].unicode())) : -1;
+                hex = d >= 0;
+                unit = unit * 16 + d;
+            }
+            if (hex) {
+                out += QChar(char16_t(unit));
+                i += 6;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    utf8 = out.toStdString();
+}
+
+std::optional<double> IsoDateDayNumber(std::string_view s) {
+    std::size_t at = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!fixedDigits(s, at, 4, year) || at >= s.size() || s[at++] != '-' || !fixedDigits(s, at, 2, month) ||
+        at >= s.size() || s[at++] != '-' || !fixedDigits(s, at, 2, day))
+        return std::nullopt;
+    double fraction = 0;
+    if (at < s.size() && s[at] == 'T') {
+        ++at;
+        if (!fixedDigits(s, at, 2, hour) || at >= s.size() || s[at++] != ':' || !fixedDigits(s, at, 2, minute))
+            return std::nullopt;
+        if (at < s.size() && s[at] == ':') {
+            ++at;
+            if (!fixedDigits(s, at, 2, second)) return std::nullopt;
+            if (at < s.size() && s[at] == '.') {
+                double scale = 0.1;
+                const std::size_t first = ++at;
+                for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, scale /= 10) fraction += (s[at] - '0') * scale;
+                if (at == first) return std::nullopt;
+            }
+        }
+        if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    }
+    if (at < s.size() && s[at] == 'Z') ++at;
+    if (at != s.size()) return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid()) return std::nullopt;
+    const double days = double(date.toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+    return days + (hour * 3600 + minute * 60 + second + fraction) / 86400.0;
 }
 
 // Shared strings ----------------------------------------------------------------------------
@@ -77,26 +198,40 @@ void SharedStringsXml::endElement(std::string_view name, std::string_view) {
     } else if (name == "rPh") {
         inPhonetic_ = false;
     } else if (name == "r") {
-        runs_ += text_;
+        appendBounded(runs_, text_, [this] { return QStringLiteral("текст №%1 общей таблицы текстов").arg(count_ + 1); });
     } else if (name == "si") {
         inItem_ = false;
-        sink_.addSharedString(sawRun_ ? runs_ : text_);
+        std::string& s = sawRun_ ? runs_ : text_;
+        DecodeEscapedCharacters(s);
+        sink_.addSharedString(s);
+        ++count_;
     }
 }
 
 void SharedStringsXml::text(std::string_view chars) {
-    if (inText_) text_.append(chars);
+    if (inText_)
+        appendBounded(text_, chars, [this] { return QStringLiteral("текст №%1 общей таблицы текстов").arg(count_ + 1); });
 }
 
 // Worksheet ---------------------------------------------------------------------------------
 
 void WorksheetXml::startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) {
-    chars_.clear();
-    if (ns != kMainNamespace) return;
+    if (!sawRoot_) {
+        // A sheet of another kind or namespace would read as empty: say so instead.
+        sawRoot_ = true;
+        if (name != "worksheet" || !isSheetNamespace(ns))
+            throw SheetRefused(QStringLiteral("его первый лист - не таблица ячеек, которую программа читает "
+                                              "(элемент %1 пространства имён %2)")
+                                   .arg(inQuotes(name), inQuotes(ns)));
+    }
+    if (!isSheetNamespace(ns)) return;
     if (name == "row") {
         startRow(attributes);
     } else if (name == "c") {
         startCell(attributes);
+    } else if (name == "v" && column_ >= 0) {
+        inValue_ = true;
+        value_.clear();
     } else if (type_ == Type::InlineString) {
         if (name == "is") inInline_ = true;
         else if (inInline_ && name == "rPh") inPhonetic_ = true;
@@ -105,33 +240,34 @@ void WorksheetXml::startElement(std::string_view name, std::string_view ns, cons
 }
 
 void WorksheetXml::endElement(std::string_view name, std::string_view ns) {
-    if (ns == kMainNamespace) {
-        if (name == "c") {
-            endCell();
-        } else if (name == "v") {
-            value_ = chars_;
-        } else if (inInline_) {
-            if (name == "t") inInlineText_ = false;
-            else if (name == "rPh") inPhonetic_ = false;
-            else if (name == "is") {
-                inInline_ = inPhonetic_ = inInlineText_ = false;
-                sink_.setText(row_, column_, QString::fromUtf8(inline_.data(), qsizetype(inline_.size())));
-            }
+    if (!isSheetNamespace(ns)) return;
+    if (name == "c") {
+        endCell();
+    } else if (name == "v") {
+        inValue_ = false;
+    } else if (inInline_) {
+        if (name == "t") inInlineText_ = false;
+        else if (name == "rPh") inPhonetic_ = false;
+        else if (name == "is") {
+            inInline_ = inPhonetic_ = inInlineText_ = false;
+            DecodeEscapedCharacters(inline_);
+            sink_.setText(row_, column_, QString::fromUtf8(inline_.data(), qsizetype(inline_.size())));
         }
     }
-    chars_.clear();
 }
 
 void WorksheetXml::text(std::string_view chars) {
-    chars_.append(chars);
-    if (inInlineText_) inline_.append(chars);
+    // Blanks between tags and the texts of formulas are not kept.
+    const auto what = [this] { return QStringLiteral("значение ячейки %1").arg(cellName(row_, column_)); };
+    if (inValue_) appendBounded(value_, chars, what);
+    if (inInlineText_) appendBounded(inline_, chars, what);
 }
 
 void WorksheetXml::startRow(const XmlAttributes& attributes) {
     if (has(attributes, "r")) {
-        const long r = toLong(std::string(attribute(attributes, "r")));
-        if (r == 0) throw std::runtime_error("row number can never be zero!");
-        row_ = int(r - 1);
+        row_ = rowNumber(attribute(attributes, "r")) - 1;
+    } else if (row_ + 1 >= SheetData::kMaxRows) {
+        throw SheetRefused(QStringLiteral("в его листе больше %1 строк").arg(SheetData::kMaxRows));
     } else {
         ++row_;
     }
@@ -150,6 +286,7 @@ void WorksheetXml::startCell(const XmlAttributes& attributes) {
                     : value == "b"         ? Type::Boolean
                     : value == "str"       ? Type::Text
                     : value == "inlineStr" ? Type::InlineString
+                    : value == "d"         ? Type::Date
                                            : Type::Other;
         }
     }
@@ -157,7 +294,7 @@ void WorksheetXml::startCell(const XmlAttributes& attributes) {
         if (address->first != row_)
             throw std::runtime_error("row numbers differ! (current=" + std::to_string(row_) + ")");
         column_ = address->second;
-    } else {
+    } else if (column_ < SheetData::kMaxColumns) {
         ++column_;
     }
     value_.clear();
@@ -165,12 +302,39 @@ void WorksheetXml::startCell(const XmlAttributes& attributes) {
 }
 
 void WorksheetXml::endCell() {
+    inValue_ = false;
     if (!value_.empty()) {
         switch (type_) {
-        case Type::SharedString: sink_.setSharedString(row_, column_, std::uint32_t(std::size_t(toLong(value_)))); break;
+        case Type::SharedString: {
+            // The index of a string in the table: decimal digits (an index past the table names
+            // no string, and the cell stays empty).
+            const auto first = value_.find_first_not_of(' ');
+            const std::string_view digits = first == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(value_).substr(first, value_.find_last_not_of(' ') + 1 - first);
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+                throw SheetRefused(QStringLiteral("ячейка %1 (строка %2, столбец %3) ссылается на общий текст %4, "
+                                                  "а это не номер")
+                                       .arg(cellName(row_, column_))
+                                       .arg(row_ + 1)
+                                       .arg(column_ + 1)
+                                       .arg(inQuotes(value_)));
+            std::uint64_t index = 0;
+            for (const char c : digits) index = std::min<std::uint64_t>(index * 10 + std::uint64_t(c - '0'), UINT32_MAX);
+            sink_.setSharedString(row_, column_, std::uint32_t(index));
+            break;
+        }
         case Type::Numeric: sink_.setNumber(row_, column_, toDouble(value_)); break;
         case Type::Boolean: sink_.setBool(row_, column_, toLong(value_) != 0); break;
-        case Type::Text: sink_.setText(row_, column_, QString::fromUtf8(value_.data(), qsizetype(value_.size()))); break;
+        case Type::Text:
+            DecodeEscapedCharacters(value_);
+            sink_.setText(row_, column_, QString::fromUtf8(value_.data(), qsizetype(value_.size())));
+            break;
+        case Type::Date:
+            // As a date cell of a number format holds it; a text that is no date stays a text.
+            if (const auto day = IsoDateDayNumber(value_)) sink_.setNumber(row_, column_, *day);
+            else sink_.setText(row_, column_, QString::fromUtf8(value_.data(), qsizetype(value_.size())));
+            break;
         default: break;  // errors (#DIV/0!), and types the format does not know
         }
     }

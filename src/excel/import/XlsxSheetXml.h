@@ -5,6 +5,7 @@
 // at a time however large the sheet.
 #include "XmlPushParser.h"
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace velm::excel {
 class CellSink;
 
 // xl/sharedStrings.xml: each string whole, its runs of rich text joined; the phonetic reading
-// (<rPh>) is not part of the text.
+// (<rPh>) is not part of the text. Characters the file escapes as _xHHHH_ are given as themselves.
+// A string longer than SheetData::kMaxCellTextBytes ends the read (SheetRefused).
 class SharedStringsXml : public XmlPushParser {
 public:
     explicit SharedStringsXml(CellSink& sink) : sink_(sink) {}
@@ -24,22 +26,26 @@ private:
     void text(std::string_view chars) override;
 
     CellSink& sink_;
+    std::uint64_t count_ = 0;  // strings read so far
     bool inItem_ = false, inPhonetic_ = false, inText_ = false, sawRun_ = false;
     std::string text_;  // the text of the current <t>
     std::string runs_;  // the runs of the current <si> so far
 };
 
 // A worksheet's cells in the file's order: shared-string references, numbers, booleans, texts
-// in place (t="inlineStr") and the results the file caches for its formulas (a formula without
-// one gives nothing). A cell address that names another row than its <row>, a row numbered 0 or
-// an address that is no cell's ends the read with an error; rows that go back are handed on as
-// they come (the sink decides what that means).
+// in place (t="inlineStr"), dates (t="d", given as the day number a date cell holds) and the
+// results the file caches for its formulas (a formula without one gives nothing). Sheets of the
+// transitional and of the strict namespace are read. A cell address that names another row than
+// its <row>, a row numbered 0 or an address that is no cell's ends the read with an error; a row
+// number outside the sheet, a value longer than SheetData::kMaxCellTextBytes, a shared-string
+// reference that is no number, or a first element that is no worksheet ends it with SheetRefused;
+// rows that go back are handed on as they come (the sink decides what that means).
 class WorksheetXml : public XmlPushParser {
 public:
     explicit WorksheetXml(CellSink& sink) : sink_(sink) {}
 
 private:
-    enum class Type { Numeric, SharedString, Boolean, Text, InlineString, Other };
+    enum class Type { Numeric, SharedString, Boolean, Text, InlineString, Date, Other };
 
     void startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) override;
     void endElement(std::string_view name, std::string_view ns) override;
@@ -50,10 +56,11 @@ private:
     void endCell();
 
     CellSink& sink_;
+    bool sawRoot_ = false;
     int row_ = -1, column_ = -1;
     Type type_ = Type::Numeric;
-    std::string chars_;  // character data since the last tag
-    std::string value_;  // the cell's <v>
+    bool inValue_ = false;  // inside the cell's <v>: the only character data kept besides texts in place
+    std::string value_;     // the cell's <v>
     // A text in place: inside <is>, outside any phonetic reading, inside a <t>.
     bool inInline_ = false, inPhonetic_ = false, inInlineText_ = false;
     std::string inline_;
@@ -62,5 +69,13 @@ private:
 // "B12", "$B$12" as a 0-based row and column; throws std::runtime_error("bad cell address") for
 // anything else, a column past XFD or a row past the sheet's last.
 std::pair<int, int> ParseCellAddress(std::string_view address);
+
+// Replaces every _xHHHH_ (four hex digits: a UTF-16 unit, as the format escapes characters an XML
+// text cannot hold) by its character; "_x005F_" stands for the underscore itself.
+void DecodeEscapedCharacters(std::string& utf8);
+
+// The day number (days since 30.12.1899, the time of day as its fraction) of an ISO 8601 date
+// "yyyy-mm-dd", with "Thh:mm[:ss[.fff]]" and "Z" or not; nothing for any other text.
+std::optional<double> IsoDateDayNumber(std::string_view text);
 
 }  // namespace velm::excel

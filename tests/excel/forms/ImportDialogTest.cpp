@@ -1,6 +1,7 @@
 // The import dialog driven like a user, offscreen: choose a workbook, see its preview, pair the
 // columns in the mapping dialog, load on the worker, read and save the protocol.
 #include "ImportTestSupport.h"
+#include "RawWorkbook.h"
 #include "core/DataMode.h"
 #include "core/shell/formProgress.h"
 #include "core/shell/pages/PageExchangeHooks.h"
@@ -265,6 +266,69 @@ TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndStopsTheFolder)
               (QStringList{"61:41:1:1|10", "61:41:1:2|20", "61:41:1:3|30", "61:41:1:4|40", "61:41:1:5|50"}));
     EXPECT_TRUE(f.dialog.bbClose->isEnabled());
     f.shot(&f.dialog, "import-cancelled-protocol.png");
+}
+
+// The preview reads the rows it shows, on a thread of its own, while the progress dialog offers
+// "Отмена": pressed during a long read, the reader stops and the preview stays as it was. Read
+// whole, the preview of a large sheet kept the window's thread for up to ten minutes.
+TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
+    DialogFixture f;
+    const QString plots = f.d.dir.file(QStringLiteral("участки.xlsx"));
+    WriteXlsx(plots, kPlots);
+    Rows many = {{s("Кадастровый номер"), s("Площадь")}};
+    for (int i = 1; i <= 249; ++i) many.push_back({QStringLiteral("61:44:1:%1").arg(i), i});
+    const QString longSheet = f.d.dir.file(QStringLiteral("250 строк.xlsx"));
+    WriteXlsx(longSheet, many);
+    // Thirty million empty strings before the first cell: seconds of parsing in the reader.
+    const QString slow = f.d.dir.file(QStringLiteral("долгая.xlsx"));
+    WriteWorkbookParts(slow, {}, {{"xl/sharedStrings.xml", [](const std::function<void(std::string_view)>& put) {
+                                       put("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+                                       std::string items;
+                                       for (int i = 0; i < 200000; ++i) items += "<si/>";
+                                       for (int i = 0; i < 150; ++i) put(items);
+                                       put("</sst>");
+                                   }}});
+    TfrmProgress progress;
+    frmProgress = &progress;
+    std::vector<QString> boxes;
+    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
+        boxes.push_back(text);
+        return int(ID_OK);
+    });
+    QString chosen = plots;
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    grid::TTavDBGrid* g = f.dialog.PreviewGrid;
+    EXPECT_EQ(g->RowCount(), 6);
+
+    chosen = slow;
+    bool offered = false;
+    WhenShown<TfrmProgress>([&](TfrmProgress* p) {
+        offered = p->bt->isEnabled() && p->bt->text() == s("Отмена");
+        f.shot(p, "import-preview-progress.png");
+        QTest::mouseClick(p->bt, Qt::LeftButton);
+    });
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(g->RowCount(), 6);
+    EXPECT_EQ(g->Cell(1, 1), s("Кадастровый номер"));
+    EXPECT_TRUE(boxes.empty());
+
+    // The first hundred rows, then the whole table once it is asked for.
+    chosen = longSheet;
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    EXPECT_EQ(g->RowCount(), 101);
+    EXPECT_EQ(g->Cell(1, 100), s("61:44:1:99"));
+    EXPECT_EQ(g->Cell(3, 2), QString());  // nothing of the previous preview is left
+    EXPECT_EQ(f.dialog.udRowHeader->maximum(), 99);
+    f.dialog.cbAllDoc->setChecked(true);
+    EXPECT_EQ(g->RowCount(), 251);
+    EXPECT_EQ(g->Cell(1, 250), s("61:44:1:249"));
+    EXPECT_EQ(f.dialog.udRowLoad->maximum(), 100);
+    SetMessageBoxHook(previous);
+    frmProgress = nullptr;
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST(ImportDialog, PagesOpenItThroughTheImportHook) {

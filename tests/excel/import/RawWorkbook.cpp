@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 #include <vector>
+#include <zlib.h>
 
 namespace importtest {
 
@@ -33,24 +34,68 @@ void put32(QByteArray& out, quint32 v) {
     put16(out, v >> 16);
 }
 
-// A zip archive of stored (uncompressed) entries.
-QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+// An entry of the archive as it lies in the file.
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;  // stored, or deflated
+    quint32 crc = 0;
+    quint64 inflated = 0;
+    int method = 0;  // 0 stored, 8 deflated
+};
+
+ZipEntry storedEntry(const QByteArray& name, const QByteArray& data) {
+    return {name, data, Crc32(data), quint64(data.size()), 0};
+}
+
+// A part deflated as `write` hands on its pieces, never held inflated.
+ZipEntry deflatedEntry(const QByteArray& name, const PartPieces& write) {
+    ZipEntry e{name, {}, 0, 0, 8};
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    uLong crc = crc32(0, nullptr, 0);
+    char out[1 << 16];
+    const auto pump = [&](std::string_view piece, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = uInt(piece.size());
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            const int rc = deflate(&z, flush);
+            e.data.append(out, qsizetype(sizeof out - z.avail_out));
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_out != 0) break;
+        }
+    };
+    write([&](std::string_view piece) {
+        for (std::size_t at = 0; at < piece.size(); at += 1 << 20) {
+            const std::string_view part = piece.substr(at, 1 << 20);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), uInt(part.size()));
+            e.inflated += part.size();
+            pump(part, Z_NO_FLUSH);
+        }
+    });
+    pump({}, Z_FINISH);
+    deflateEnd(&z);
+    e.crc = quint32(crc);
+    return e;
+}
+
+// A zip archive of the entries.
+QByteArray Zip(const std::vector<ZipEntry>& entries) {
     QByteArray out, directory;
-    for (const auto& [name, data] : entries) {
-        const quint32 crc = Crc32(data);
+    for (const ZipEntry& e : entries) {
         const auto offset = static_cast<quint32>(out.size());
         const auto header = [&](QByteArray& to, bool central) {
             put32(to, central ? 0x02014b50u : 0x04034b50u);
             if (central) put16(to, 20);
             put16(to, 20);  // version needed
             put16(to, 0);   // flags
-            put16(to, 0);   // stored
+            put16(to, quint32(e.method));
             put16(to, 0);   // time
             put16(to, 0x21);  // date: 1980-01-01
-            put32(to, crc);
-            put32(to, static_cast<quint32>(data.size()));
-            put32(to, static_cast<quint32>(data.size()));
-            put16(to, static_cast<quint32>(name.size()));
+            put32(to, e.crc);
+            put32(to, static_cast<quint32>(e.data.size()));
+            put32(to, static_cast<quint32>(e.inflated));
+            put16(to, static_cast<quint32>(e.name.size()));
             put16(to, 0);  // extra
             if (central) {
                 put16(to, 0);  // comment
@@ -59,10 +104,10 @@ QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& entri
                 put32(to, 0);  // external attributes
                 put32(to, offset);
             }
-            to.append(name);
+            to.append(e.name);
         };
         header(out, false);
-        out.append(data);
+        out.append(e.data);
         header(directory, true);
     }
     const auto directoryOffset = static_cast<quint32>(out.size());
@@ -119,7 +164,8 @@ void WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteA
     WriteWorkbookParts(path, {{"xl/worksheets/sheet1.xml", SheetXml(sheetData, tail)}});
 }
 
-void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced) {
+void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced,
+                        const std::vector<std::pair<QByteArray, PartPieces>>& deflated) {
     const QByteArray main = kMainNamespace;
     const QByteArray rels = "http://schemas.openxmlformats.org/package/2006/relationships";
     const QByteArray docRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -157,9 +203,15 @@ void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteAr
         else if (data.isNull()) parts.erase(it);
         else it->second = data;
     }
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : parts) {
+        const bool large = std::any_of(deflated.begin(), deflated.end(), [&](const auto& d) { return d.first == name; });
+        if (!large) entries.push_back(storedEntry(name, data));
+    }
+    for (const auto& [name, write] : deflated) entries.push_back(deflatedEntry(name, write));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write workbook");
-    f.write(StoredZip(parts));
+    f.write(Zip(entries));
 }
 
 }  // namespace importtest

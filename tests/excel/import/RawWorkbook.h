@@ -3,6 +3,8 @@
 // produce: rows out of order, a sheet that breaks off.
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,14 @@ void WriteRawXlsx(const QString& path, const QByteArray& sheetData,
 // The sheet's XML as WriteRawXlsx writes it.
 QByteArray SheetXml(const QByteArray& sheetData, const QByteArray& tail = "</sheetData></worksheet>");
 
+// A part written piece by piece: calls `put` with its bytes in order, never holding them whole.
+using PartPieces = std::function<void(const std::function<void(std::string_view)>& put)>;
+
 // Writes the workbook WriteRawXlsx writes (an empty sheet), with the parts named in `replaced`
-// put in or replaced by the bytes given; a null QByteArray leaves the part out.
-void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced);
+// put in or replaced by the bytes given; a null QByteArray leaves the part out. The parts named in
+// `deflated` are put in or replaced by what their writers give, deflated as they go: a part of
+// hundreds of megabytes takes a file of one.
+void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced,
+                        const std::vector<std::pair<QByteArray, PartPieces>>& deflated = {});
 
 }  // namespace importtest

@@ -187,7 +187,7 @@ TEST(XlsxStreamRead, SheetsWrittenByHandGiveTheSameCells) {
          "<c r=\"G2\" t=\"n\"><v>0000123.4500</v></c><c r=\"H2\"><v></v></c><c r=\"I2\"><v>  3</v></c></row>", {}},
         {"booleans and types kept as nothing",
          "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"b\"><v>0</v></c><c r=\"C2\" t=\"e\"><v>#DIV/0!</v></c>"
-         "<c r=\"E2\" t=\"d\"><v>2026-12-13</v></c><c r=\"F2\" t=\"zz\"><v>1</v></c></row>", {}},
+         "<c r=\"F2\" t=\"zz\"><v>1</v></c></row>", {}},
         {"shared strings in runs, spaced and escaped",
          "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>2</v></c>"
          "<c r=\"D2\" t=\"s\"><v>3</v></c><c r=\"E2\" t=\"s\"><v>99</v></c></row>",

@@ -6,6 +6,7 @@
 #include "excel/import/ImportJob.h"
 #include "excel/import/SheetData.h"
 #include <QDialog>
+#include <QHash>
 #include <functional>
 #include <memory>
 
@@ -95,6 +96,9 @@ protected:
 
 private:
     void fillPreview();
+    // Shown for another page than last time: the workbook, preview, rows and protocol of that
+    // page go, and this page's last workbook (if any) comes back.
+    void takeUpPage();
     void headerRowChanged(int row);
     TfrmProgress* progress();
 
@@ -106,6 +110,14 @@ private:
     // The user chose to delete the old data; it happens with the first workbook that is read.
     bool deletePending_ = false;
     std::unique_ptr<excel::SheetData> preview_;
+    // The last workbook of each page (by import kind), with its header row and first data row.
+    struct PageFile {
+        QString path;
+        int headerRow = 1;
+        int firstRow = 2;
+    };
+    QHash<int, PageFile> pageFiles_;
+    int shownKind_ = -1;
 };
 
 extern TfrmImportExcel* frmImportExcel;

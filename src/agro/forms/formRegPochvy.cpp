@@ -81,6 +81,13 @@ TfrmRegPochvy::TfrmRegPochvy(QWidget* parent) : TAgroListPage(kRegPochvyRow, par
     Rename(tbExportExcel, "tbImportExcel");
 }
 
+ExcelImportRequest TfrmRegPochvy::ImportRequest() const {
+    ExcelImportRequest r = TAgroListPage::ImportRequest();
+    if (dm && dm->Connected())
+        r.hasOldData = dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(ID) FROM RegPochvy")).toLongLong() != 0;
+    return r;
+}
+
 void TfrmRegPochvy::GridBuilt() {
     grid::TTavDBGrid* g = Grid();
     if (!g || !dm) return;

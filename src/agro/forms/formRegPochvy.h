@@ -31,6 +31,8 @@ protected:
     void AddFacts(PageFacts& facts) const override;
     void DeleteCurrent() override;
     ExcelSheetLayout SheetLayout() const override;
+    // The whole region's varieties: the load may replace every one of them.
+    ExcelImportRequest ImportRequest() const override;
 };
 
 extern TfrmRegPochvy* frmRegPochvy;

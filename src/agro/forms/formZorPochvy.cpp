@@ -166,6 +166,19 @@ qint64 TfrmZorPochvy::ChosenZorId() const {
 
 QString TfrmZorPochvy::AddressCode() const { return frmKLADR->GetCode(); }
 
+ExcelImportRequest TfrmZorPochvy::ImportRequest() const {
+    ExcelImportRequest r = TAgroListPage::ImportRequest();
+    r.addressText = frmKLADR->GetAddress();
+    r.kladrCode = frmKLADR->GetCode();
+    if (dm && dm->Connected())
+        r.hasOldData = dm->ADOConnection
+                           .scalar(QStringLiteral("SELECT COUNT(ZorID) FROM ZorPochvy WHERE ZorID IN "
+                                                  "(SELECT ID FROM Zors WHERE KLADR LIKE ?1)"),
+                                   {KladrLikePattern(r.kladrCode)})
+                           .toLongLong() != 0;
+    return r;
+}
+
 void TfrmZorPochvy::OnAddressChange(const QString& code) {
     if (frmKLADR->GetCode() != code) frmKLADR->SetCode(code);
     FillLandUseCombo(cbZors, code);

@@ -55,6 +55,8 @@ protected:
     void DeleteCurrent() override;
     QString ExportTitle() const override;
     ExcelSheetLayout SheetLayout() const override;
+    // The soil rows of the land users of the picked address, which the load may replace.
+    ExcelImportRequest ImportRequest() const override;
 
 private:
     void RunAndReload(qint64 zorId, const QString& addressCode, const QString& addressText);

@@ -165,7 +165,31 @@ void TfrmImportExcel::UpdateCaption() {
     setWindowTitle(AddressText.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" [") + AddressText + QLatin1Char(']'));
 }
 
+void TfrmImportExcel::takeUpPage() {
+    if (ImportKind == shownKind_) return;
+    if (shownKind_ >= 0 && !FilePath.isEmpty())
+        pageFiles_[shownKind_] = {FilePath, udRowHeader->value(), udRowLoad->value()};
+    shownKind_ = ImportKind;
+    const PageFile last = pageFiles_.value(ImportKind);
+    preview_.reset();
+    FilePath.clear();
+    edPath->clear();
+    lbProtocol->clear();
+    udRowHeader->setValue(1);
+    fillPreview();
+    btFormLoad->setEnabled(false);
+    udRowHeader->setEnabled(false);
+    udRowLoad->setEnabled(false);
+    if (last.path.isEmpty() || !QFileInfo(last.path).isFile()) return;
+    edPath->setText(last.path);
+    FilePath = last.path;
+    if (!OpenPreview(last.path)) return;
+    udRowHeader->setValue(last.headerRow);
+    udRowLoad->setValue(last.firstRow);
+}
+
 void TfrmImportExcel::showEvent(QShowEvent* e) {
+    takeUpPage();
     UpdateCaption();
     PageControl->setCurrentWidget(TabSheet1);
     bbClose->setEnabled(false);
@@ -374,11 +398,9 @@ bool TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     worker.wait();
     QCoreApplication::sendPostedEvents(this);
     const excel::ImportOutcome& out = worker.outcome();
-    // The plot import ends its file's protocol with what became of the rows.
-    if (job.kind == excel::ImportKind::Parcels && out.sheetRead && out.failure.isEmpty() && !out.cancelled)
-        lbProtocol->addItem(QStringLiteral("Сохранено строк: %1, пропущено строк: %2")
-                                .arg(out.storedRows)
-                                .arg(std::max(0, out.lastRow - job.firstRow - out.storedRows)));
+    // Every load ends its file's protocol with what became of the rows.
+    if (excel::HasLoader(job.kind) && out.sheetRead && out.failure.isEmpty() && !out.cancelled)
+        lbProtocol->addItem(excel::EndOfLoadLine(job, out));
     StoredRows += out.storedRows;
     if (out.sheetRead) deletePending_ = false;
     if (dm && dm->Connected()) {

@@ -6,6 +6,7 @@
 #include "excel/import/ImportJob.h"
 #include "excel/import/SheetData.h"
 #include <QDialog>
+#include <QHash>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -100,6 +101,9 @@ protected:
 
 private:
     void fillPreview();
+    // Shown for another page than last time: the workbook, preview, rows and protocol of that
+    // page go, and this page's last workbook (if any) comes back.
+    void takeUpPage();
     void headerRowChanged(int row);
     TfrmProgress* progress();
 
@@ -113,6 +117,14 @@ private:
     std::unique_ptr<excel::SheetData> preview_;
     bool previewWhole_ = false;  // the preview holds every row of the sheet, not just the first
     std::vector<std::pair<int, int>> shownCells_;  // grid cells (column, row) the preview filled
+    // The last workbook of each page (by import kind), with its header row and first data row.
+    struct PageFile {
+        QString path;
+        int headerRow = 1;
+        int firstRow = 2;
+    };
+    QHash<int, PageFile> pageFiles_;
+    int shownKind_ = -1;
 };
 
 extern TfrmImportExcel* frmImportExcel;

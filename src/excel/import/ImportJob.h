@@ -2,6 +2,7 @@
 // What one import run is given: the workbook, the column pairs, the target kind and where the
 // rows start; and what it reports back while it runs.
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace velm::excel {
@@ -62,6 +63,10 @@ struct ImportOutcome {
     bool cancelled = false;
     bool sheetRead = false;  // the workbook was read (a delete before loading could run)
     QString failure;     // why the run ended early (empty when it did not)
+    // Of the rows stored, those that updated a plot and those that added one (loads into plots).
+    std::optional<int> updatedPlots;
+    std::optional<int> addedPlots;
+    int rowsWithoutSegment = 0;  // plots stored without the segment their code names
 };
 
 }  // namespace velm::excel

@@ -19,15 +19,15 @@ const LoaderEntry kLoaders[] = {
     {ImportKind::RegPochvy, " почв", LoadRegPochvy},
     {ImportKind::ZorPochvy, " почв", LoadZorPochvy},
     {ImportKind::RegZatraty, " строк", LoadRegZatraty},
-    {ImportKind::Type3Factors, " факторов", LoadType3Factors},
-    {ImportKind::Type2ByMapping, " стоимостей", LoadType2ByMapping},
+    {ImportKind::Type3Factors, " факторов", LoadType3Factors, true},
+    {ImportKind::Type2ByMapping, " стоимостей", LoadType2ByMapping, true},
     {ImportKind::Analogs, " участков", LoadAnalogs},
-    {ImportKind::Type1Links, " участков", LoadType1Links},
-    {ImportKind::Type2Costs, " участков", LoadTypeCosts},
-    {ImportKind::Type4Costs, " участков", LoadTypeCosts},
-    {ImportKind::Type5Costs, " участков", LoadTypeCosts},
-    {ImportKind::Type6Costs, " участков", LoadTypeCosts},
-    {ImportKind::Type7Costs, " участков", LoadTypeCosts},
+    {ImportKind::Type1Links, " участков", LoadType1Links, true},
+    {ImportKind::Type2Costs, " участков", LoadTypeCosts, true},
+    {ImportKind::Type4Costs, " участков", LoadTypeCosts, true},
+    {ImportKind::Type5Costs, " участков", LoadTypeCosts, true},
+    {ImportKind::Type6Costs, " участков", LoadTypeCosts, true},
+    {ImportKind::Type7Costs, " участков", LoadTypeCosts, true},
     {ImportKind::VegetableCosts, " цен", LoadVegetableCosts},
     {ImportKind::Factors, " факторов", LoadFactors},
 };
@@ -50,6 +50,19 @@ const LoaderEntry* FindLoader(int kind) {
 
 bool HasLoader(int kind) { return FindLoader(kind) != nullptr; }
 
+QString EndOfLoadLine(const ImportJob& job, const ImportOutcome& out) {
+    QString line = QStringLiteral("Сохранено строк: %1, пропущено строк: %2")
+                       .arg(out.storedRows)
+                       .arg(std::max(0, out.lastRow - job.firstRow - out.storedRows));
+    if (out.updatedPlots)
+        line += QStringLiteral(", обновлено участков: %1, добавлено участков: %2")
+                    .arg(*out.updatedPlots)
+                    .arg(out.addedPlots.value_or(0));
+    if (out.rowsWithoutSegment > 0)
+        line += QStringLiteral(", сохранено без сегмента: %1").arg(out.rowsWithoutSegment);
+    return line;
+}
+
 namespace {
 
 // The run's own connection, set up for a long series of small writes. It is opened, used and
@@ -71,7 +84,16 @@ struct LoaderResult {
     int storedRows = 0;
     int lastRow = 0;
     int rowLimit = 0;
+    LoadTally tally;
 };
+
+void TakeCounts(ImportOutcome& out, const LoaderResult& result) {
+    out.storedRows = result.storedRows;
+    out.lastRow = result.lastRow;
+    out.updatedPlots = result.tally.updatedPlots;
+    out.addedPlots = result.tally.addedPlots;
+    out.rowsWithoutSegment = result.tally.rowsWithoutSegment;
+}
 
 QString FailureText(const std::exception_ptr& error) {
     try {
@@ -100,6 +122,11 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     result.storedRows = ctx.storedRows();
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();
+    result.tally = ctx.tally;
+    if (loader.updatesPlots && !result.tally.updatedPlots) {
+        result.tally.updatedPlots = result.storedRows;
+        result.tally.addedPlots = 0;
+    }
     return result;
 }
 
@@ -232,8 +259,7 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
     lines.handOn();
     if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
     out.failure = result.failure;
-    out.storedRows = result.storedRows;
-    out.lastRow = result.lastRow;
+    TakeCounts(out, result);
     // A cancel stops the read too: the rows not read count as not loaded.
     out.cancelled = cancel.load() && (end != SheetStream::End::Read || (out.lastRow > 0 && out.lastRow < result.rowLimit));
     if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, &loader));
@@ -284,8 +310,7 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
     if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
     out.failure = result.failure;
     if (opened) {
-        out.storedRows = result.storedRows;
-        out.lastRow = result.lastRow;
+        TakeCounts(out, result);
         out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < result.rowLimit;
     }
     if (out.cancelled && out.failure.isEmpty()) observer.protocolLine(cancelledLine(out.storedRows, loader));

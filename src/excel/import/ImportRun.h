@@ -19,4 +19,8 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
 // Whether a kind has a loader.
 bool HasLoader(int kind);
 
+// The protocol's last line for a file loaded to its end: "Сохранено строк: N, пропущено строк: M",
+// and for the loads into plots how many plots were updated and how many added.
+QString EndOfLoadLine(const ImportJob& job, const ImportOutcome& out);
+
 }  // namespace velm::excel

@@ -24,6 +24,13 @@ public:
 // A row left out: the loader has written its protocol line(s); nothing of the row is stored.
 struct RowSkipped {};
 
+// What a loader counts besides the rows it stored, for the protocol's last line.
+struct LoadTally {
+    std::optional<int> updatedPlots;  // set by the loads that write into plots
+    std::optional<int> addedPlots;
+    int rowsWithoutSegment = 0;  // plots stored without the segment their code names
+};
+
 class LoadContext {
 public:
     LoadContext(const ImportJob& job, const SheetData& sheet, ImportObserver& observer,
@@ -32,6 +39,7 @@ public:
     const ImportJob& job;
     const SheetData& sheet;
     db::Connection& db;
+    LoadTally tally;
 
     const RelationList& relations() const { return job.relations; }
     // Last used row + 1: the row loop runs while the row is below it. After rows made ready

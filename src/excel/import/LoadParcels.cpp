@@ -8,6 +8,8 @@
 #include "core/kladr/KladrPlace.h"
 #include <array>
 #include <climits>
+#include <map>
+#include <vector>
 
 namespace velm::excel {
 
@@ -71,6 +73,28 @@ void LoadParcels(LoadContext& ctx) {
     CachedQuery unlink(db, QStringLiteral("UPDATE Type1 SET ZorID = NULL WHERE ParcelID = ?"));
     TypeRows types(db);
     RowWriter parcels(db, QStringLiteral("Parcels"));
+    // A plot of another region would be stored under an address no page of this project shows,
+    // and still go into the region's results: refused, as the list for rating refuses it.
+    const QString region = db.scalar(QStringLiteral("SELECT VarValue FROM ProjectData2 WHERE VarName = 'KLADR' "
+                                                    "COLLATE BINARY LIMIT 1"))
+                               .toString()
+                               .left(2);
+    // Every plot appended by this run gets an ID above the last one there is now.
+    const qint64 lastIdBefore = db.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Parcels")).toLongLong();
+    // The sheet row that last wrote each plot (by ID; 0: none yet), to name both rows when a
+    // number comes again. IDs lie close together: four bytes a plot.
+    std::vector<int> rowOfPlot;
+    // Rows whose segment code the segments table lacks, by code; each row counted once although a
+    // row may be stored again after its group was undone (rows run again are never new).
+    std::map<QString, int> unknownSegments;
+    int lastRowSeen = 0;
+    // The segment's own columns are shown beside a plot but are not its columns: their cells
+    // are not stored, and the protocol says so once.
+    for (const RELATION& r : ctx.relations())
+        if (r.FieldName == QLatin1String("CodeVRI") || r.FieldName == QLatin1String("SegmentNo"))
+            ctx.line(QStringLiteral("Столбец \"%1\" не загружен: сегмент участка загружается только по коду расчета "
+                                    "вида использования")
+                         .arg(ctx.header(r)));
     RowValues v;  // the values written into a plot found; its lists keep their room from row to row
     const QString segmentId = QStringLiteral("SegmentID");
     const qint64 plotsBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
@@ -117,6 +141,11 @@ void LoadParcels(LoadContext& ctx) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
                     return false;
                 }
+                if (!region.isEmpty() && !code->startsWith(region)) {
+                    ctx.columnSkip(row, r, QStringLiteral("код КЛАДР (%1) не относится к региону проекта (%2)")
+                                               .arg(*code, region));
+                    return false;
+                }
                 p.kladrSeen = true;
                 p.district = KladrPlaceCode(*code);
             } else {
@@ -153,9 +182,13 @@ void LoadParcels(LoadContext& ctx) {
             storedKladr = plot.text(1);
             oldType = static_cast<int>(plot.int64(2));
         });
+        const bool firstRun = row > lastRowSeen;
+        lastRowSeen = std::max(lastRowSeen, row);
+        bool segmentUnknown = false;
         if (p.segmentByCode) {
             const auto segment = p.segmentCode.isEmpty() ? std::nullopt : findSegment.first({p.segmentCode});
             values.set(segmentId, segment ? (*segment)[0] : QVariant());
+            segmentUnknown = !segment && !p.segmentCode.isEmpty();
         }
         const qint64 newType = p.newType;
         const bool typeSeen = p.typeSeen;
@@ -215,10 +248,36 @@ void LoadParcels(LoadContext& ctx) {
                     step(*types.drop[oldType], QStringLiteral("ошибка при исключении участка из вида расчета №"), oldType);
             }
         }
+        // The same number earlier in this sheet: this row's values replace that row's.
+        if (id >= 0) {
+            if (static_cast<size_t>(id) >= rowOfPlot.size()) rowOfPlot.resize(static_cast<size_t>(id) + 1 + rowOfPlot.size() / 2);
+            int& earlier = rowOfPlot[static_cast<size_t>(id)];
+            if (earlier != 0 && earlier < row)
+                notes << LoadContext::rowNoteText(
+                    row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
+                             .arg(p.normal)
+                             .arg(earlier));
+            earlier = row;
+        }
         for (const QString& n : notes) ctx.line(n);
+        if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
         return true;
     };
     ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
+
+    if (const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"))) {
+        for (const auto& [code, rows] : unknownSegments) {
+            ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" отсутствует в таблице сегментов, участки сохранены без "
+                                    "сегмента (строк: %3)")
+                         .arg(ctx.header(*codePair), code)
+                         .arg(rows));
+            ctx.tally.rowsWithoutSegment += rows;
+        }
+    }
+    const qint64 added =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE ID > ?"), {lastIdBefore}).toLongLong();
+    ctx.tally.addedPlots = static_cast<int>(added);
+    ctx.tally.updatedPlots = static_cast<int>(std::max<qint64>(0, ctx.storedRows() - added));
 }
 
 }  // namespace velm::excel

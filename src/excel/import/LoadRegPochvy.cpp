@@ -7,7 +7,26 @@ namespace velm::excel {
 
 void LoadRegPochvy(LoadContext& ctx) {
     db::Connection& db = ctx.db;
-    if (ctx.job.deleteOld) db.exec(QStringLiteral("DELETE FROM RegPochvy"));
+    if (ctx.job.deleteOld) {
+        // Soil rows of land users point to the varieties: deleting these would leave them pointing
+        // at nothing, and the run would value them from zeros.
+        const qint64 used = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE RegPochvaID IN "
+                                                     "(SELECT ID FROM RegPochvy)"))
+                                .toLongLong();
+        if (used > 0) {
+            QStringList users;
+            db::Statement st = db.prepare(QStringLiteral(
+                "SELECT DISTINCT Zors.Name FROM ZorPochvy JOIN Zors ON Zors.ID = ZorPochvy.ZorID "
+                "WHERE ZorPochvy.RegPochvaID IN (SELECT ID FROM RegPochvy) ORDER BY Zors.Name LIMIT 6"));
+            while (st.step()) users << st.text(0);
+            if (users.size() > 5) users.last() = QStringLiteral("...");
+            throw LoadAborted(QStringLiteral("почвенные разновидности нельзя удалить перед загрузкой: на них ссылаются "
+                                             "почвенные разности землепользований (записей: %1; землепользования: %2)")
+                                  .arg(used)
+                                  .arg(users.join(QStringLiteral(", "))));
+        }
+        db.exec(QStringLiteral("DELETE FROM RegPochvy"));
+    }
     const TableColumns columns(db, QStringLiteral("RegPochvy"));
     RequireKnownFields(ctx, columns, {});
     const auto required = [&](const QString& name) {
@@ -27,6 +46,11 @@ void LoadRegPochvy(LoadContext& ctx) {
             if (required(r.FieldName) && text.isEmpty()) {
                 ctx.columnSkip(row, r, QStringLiteral("нет данных"));
                 return false;
+            }
+            if (text.isEmpty() && FactorIdOf(r.FieldName, QStringLiteral("PriznID")) > 0) {
+                // An empty sign is no sign, as a variety typed in the window has it.
+                v.set(r.FieldName, QVariant());
+                continue;
             }
             if (StoreTypedCell(ctx, row, r, column, v).truncated)
                 ctx.columnNote(row, r, QStringLiteral("содержит текст размером более %1 знаков").arg(column.size));

@@ -25,7 +25,19 @@ TypePlotFinder::TypePlotFinder(const db::Connection& c, const QString& typeTable
     : query_(c, QStringLiteral("SELECT t.ParcelID%1 FROM %2 t JOIN Parcels p ON p.ID = t.ParcelID "
                                "WHERE p.CadastralNo = ? ORDER BY t.ParcelID LIMIT 1")
                     .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns,
-                         db::quoteIdentifier(typeTable))) {}
+                         db::quoteIdentifier(typeTable))),
+      anyPlot_(c, QStringLiteral("SELECT CalcNo FROM Parcels WHERE CadastralNo = ? LIMIT 1")),
+      type_(FactorIdOf(typeTable, QStringLiteral("Type"))) {}
+
+QString TypePlotFinder::otherType(const QString& normal) {
+    const auto plot = anyPlot_.first({normal});
+    if (!plot) return {};
+    const qint64 calcNo = (*plot)[0].toLongLong();
+    if (calcNo == type_) return {};  // of this type, yet without its row: reported as absent
+    QString reason = QStringLiteral("участок с кадастровым номером %1 не относится к виду расчета №%2").arg(normal).arg(type_);
+    if (calcNo >= 1 && calcNo <= 7) reason += QStringLiteral(" (вид расчета участка: №%1)").arg(calcNo);
+    return reason;
+}
 
 std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing) {
     const auto number = ParseCadastralNumber(ctx.cell(row, r));
@@ -37,6 +49,10 @@ std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, cons
     }
     auto found = query_.first({number->normal()});
     if (found) return found;
+    if (const QString other = otherType(number->normal()); !other.isEmpty()) {
+        ctx.rowSkip(row, other);
+        return std::nullopt;
+    }
     if (missing != MissingPlot::NotInDatabase)
         ctx.columnSkip(row, r, QStringLiteral("содержит отсутствующий кадастровый номер"));
     else

@@ -47,7 +47,13 @@ public:
     std::optional<QVariantList> find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing);
 
 private:
+    // Why a number is not in the type's table when a plot of the project carries it: the plot
+    // is of another calculation type. Empty when no plot carries it.
+    QString otherType(const QString& normal);
+
     CachedQuery query_;
+    CachedQuery anyPlot_;
+    int type_ = 0;  // the calculation type of the table
 };
 
 // Ends the load before the first row when a pair names a field that is neither accepted by

@@ -21,6 +21,8 @@ struct LoaderEntry {
     int kind;
     const char* unit;  // the word after the count
     void (*run)(LoadContext&);
+    // Each row it stores writes into a plot already there (the loader counts otherwise itself).
+    bool updatesPlots = false;
 };
 // The loader of a kind, or null for the kinds that have none.
 const LoaderEntry* FindLoader(int kind);

@@ -1,11 +1,38 @@
 #include "xml/exchange/XmlFileKind.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <optional>
 
 namespace velm::xml::exchange {
 
 namespace {
 constexpr int kHeadBytes = 200;
+
+// A document in UTF-16, with a byte-order mark or (as the XML rules allow) without one, as its
+// first characters in UTF-8; any other document as it is. A list saved in UTF-16 is read by the
+// loader as well, so its kind must be seen through the encoding.
+QByteArray AsUtf8(const QByteArray& raw)
+{
+    std::optional<QStringConverter::Encoding> encoding;
+    qsizetype skip = 0;
+    if (raw.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (raw.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    } else if (raw.size() >= 4 && raw[0] == '<' && raw[1] == '\0' && raw[2] != '\0' && raw[3] == '\0') {
+        encoding = QStringConverter::Utf16LE;
+    } else if (raw.size() >= 4 && raw[0] == '\0' && raw[1] == '<' && raw[2] == '\0' && raw[3] != '\0') {
+        encoding = QStringConverter::Utf16BE;
+    }
+    if (!encoding)
+        return raw;
+    QStringDecoder decode(*encoding);
+    return QString(decode(raw.mid(skip))).toUtf8();
+}
 }
 
 int DetectXmlKindOf(const QByteArray& head)
@@ -33,7 +60,8 @@ int DetectXmlKind(const QString& path)
     // Read as text: a CR LF pair counts as one LF, so the limit is on the converted bytes.
     QByteArray head;
     head.reserve(kHeadBytes);
-    const QByteArray raw = file.read(2 * kHeadBytes + 1);
+    // Enough for 200 characters of UTF-16 with a byte-order mark and CR LF line ends.
+    const QByteArray raw = AsUtf8(file.read(4 * kHeadBytes + 2));
     for (int i = 0; i < raw.size() && head.size() < kHeadBytes; ++i) {
         if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
             continue;

@@ -14,7 +14,8 @@ enum XmlFileKind {
 };
 
 // Looks at the first 200 bytes of the file (a CR LF pair counts as one byte), up to the first
-// zero byte, for the root name and its Version attribute written exactly, without blanks.
+// zero byte, for the root name and its Version attribute written exactly, without blanks. A file
+// in UTF-16 (with or without a byte-order mark) is looked at in its first 200 characters.
 int DetectXmlKind(const QString& path);
 // The same test over bytes already read.
 int DetectXmlKindOf(const QByteArray& head);

@@ -188,3 +188,58 @@ TEST_F(AgroPageButtonsTest, TheFigurePagesLabelTheirAddressAndLandUser) {
 }
 
 }  // namespace
+
+// Every load button of these pages tells the import dialog whether old rows exist where the load
+// goes (so that the dialog asks whether to delete them first) and the address they lie under.
+TEST_F(AgroPageButtonsTest, EveryLoadButtonTellsTheDialogItsOldDataAndAddress) {
+    ExcelImportRequest imported;
+    int shownDialogs = 0;
+    SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        imported = r;
+        ++shownDialogs;
+        return false;
+    });
+    struct Case {
+        const char* what;
+        const char* action;
+        std::function<void()> before;  // what the user picks (or what the project holds) first
+        std::function<QToolButton*()> button;
+        int kind;
+        bool oldData;
+        QString kladrCode;
+        bool address;  // the page hands over the address text of its picker
+    };
+    const QString district = QLatin1String(kDistrict);
+    const QString second = QLatin1String(kSecondDistrict);
+    const auto loadOf = [this](const char* form) {
+        return [this, form]() -> QToolButton* {
+            auto* page = window->findChild<QWidget*>(QLatin1String(form));
+            return page ? page->findChild<QToolButton*>(QStringLiteral("tbLoadExcel")) : nullptr;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"soil varieties held", "aRegPochvy", {}, loadOf("frmRegPochvy"), 2, true, {}, false},
+        {"soil rows of the picked district", "aZorPochvy", [&] { frmZorPochvy->OnAddressChange(district); },
+         loadOf("frmZorPochvy"), 3, true, district, true},
+        {"no soil rows in the other district", "aZorPochvy", [&] { frmZorPochvy->OnAddressChange(second); },
+         loadOf("frmZorPochvy"), 3, false, second, true},
+        {"no soil varieties", "aRegPochvy", [&] { p.db().exec("DELETE FROM ZorPochvy; DELETE FROM RegPochvy"); },
+         loadOf("frmRegPochvy"), 2, false, {}, false},
+        {"crop prices", "aVegetableCost", {}, loadOf("frmVegetableCost"), 18, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showAction(c.action);
+        if (c.before) c.before();
+        const int before = shownDialogs;
+        ASSERT_TRUE(click(c.button()));
+        ASSERT_EQ(shownDialogs, before + 1);
+        EXPECT_EQ(imported.importKind, c.kind);
+        EXPECT_EQ(imported.hasOldData, c.oldData);
+        EXPECT_EQ(imported.kladrCode, c.kladrCode);
+        if (c.address)
+            EXPECT_EQ(imported.addressText, frmZorPochvy->frmKLADR->GetAddress());
+        else
+            EXPECT_TRUE(imported.addressText.isEmpty());
+    }
+}

@@ -53,6 +53,8 @@ struct ShellOutcome {
 
 ShellOutcome RunInTerminal(const QString& commands, const QString& folder) {
     QProcess shell;
+    // What the terminal shows: a check's line names the file, the shell's error follows it.
+    shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.setWorkingDirectory(folder);
     shell.start(QStringLiteral("bash"), {QStringLiteral("-e")});
     if (!shell.waitForStarted()) return {-1, QStringLiteral("bash did not start")};
@@ -60,7 +62,7 @@ ShellOutcome RunInTerminal(const QString& commands, const QString& folder) {
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
     return {shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1,
-            QString::fromUtf8(shell.readAllStandardError())};
+            QString::fromUtf8(shell.readAllStandardOutput())};
 }
 
 int DataLines(const QString& csv) {
@@ -162,15 +164,19 @@ TEST_F(ReferenceRecipeTest, AFileTheProjectRefusesLeavesTheProjectAsItWas) {
     };
     const auto append = [](const QString& line) { return [line](const QString& text) { return text + line + '\n'; }; };
     // Refusals early and late in the load: what the files before loaded is undone as well.
+    // Each message names the file and the line or key at fault.
     const std::vector<Case> cases = {
-        {"a key given twice", QStringLiteral("T5_18.csv"), append(QStringLiteral("341,0.5")), QStringLiteral("UNIQUE")},
-        {"a decimal comma", QStringLiteral("KoefK3.csv"), append(QStringLiteral("5,\"0,74\"")),
-         QStringLiteral("KoefK3.csv: a field of a number column is not a number")},
+        {"a key given twice", QStringLiteral("T5_18.csv"), append(QStringLiteral("341,0.5")),
+         QStringLiteral("T5_18.csv, line %1: the key PochvaID = 341 is given twice (also on line 2)")
+             .arg(DataLines(kFixtures + QStringLiteral("/T5_18.csv")) + 2)},
+        {"a decimal comma", QStringLiteral("KoefK3.csv"), append(QStringLiteral("81,\"0,74\"")),
+         QStringLiteral("KoefK3.csv, line 82: VAll = \"0,74\" is not a number (write numbers with a point)")},
         {"a counter that is not a number", QStringLiteral("MSostav.csv"), append(QStringLiteral("x,полоса,0,1,1")),
-         QStringLiteral("datatype mismatch")},
+         QStringLiteral("MSostav.csv, line %1: ID = \"x\" is not a number")
+             .arg(DataLines(kFixtures + QStringLiteral("/MSostav.csv")) + 2)},
         {"fields separated by semicolons", QStringLiteral("Litology.csv"),
          [](QString text) { return text.replace(QLatin1Char(','), QLatin1Char(';')); },
-         QStringLiteral("no such column")},
+         QStringLiteral("Litology.csv, line 1: the header row has no column ID")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -179,6 +185,7 @@ TEST_F(ReferenceRecipeTest, AFileTheProjectRefusesLeavesTheProjectAsItWas) {
         const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
         EXPECT_NE(load.exitCode, 0);
         EXPECT_TRUE(load.errors.contains(k.error)) << load.errors.toStdString();
+        EXPECT_TRUE(load.errors.contains(QStringLiteral("nothing was loaded"))) << load.errors.toStdString();
         open();
         for (const char* table : {"Pochvy", "KoefK1", "T5_18", "Uravnenia", "MSostav"})
             EXPECT_EQ(count(table), 0) << table;
@@ -188,6 +195,47 @@ TEST_F(ReferenceRecipeTest, AFileTheProjectRefusesLeavesTheProjectAsItWas) {
     }
     // The same files as they were load.
     EXPECT_EQ(RunInTerminal(ReadmeCommands(), dir.dir.path()).exitCode, 0);
+}
+
+// A table the run reads by record number loads only with every key of the method's rows, in
+// order, once: a gap (or an extra row) would shift every later coefficient by a row.
+TEST_F(ReferenceRecipeTest, ATableReadByRecordNumberWithAGapOrAnExtraRowStopsTheLoad) {
+    struct Case {
+        const char* file;
+        std::function<QString(QString)> spoil;
+        const char* error;
+    };
+    const auto without = [](const QString& line) {
+        return [line](QString text) { return text.replace(QLatin1Char('\n') + line + QLatin1Char('\n'), QStringLiteral("\n")); };
+    };
+    const auto with = [](const QString& line) { return [line](const QString& text) { return text + line + '\n'; }; };
+    const std::vector<Case> cases = {
+        {"KoefK1.csv", without(QStringLiteral("30,0.71")),
+         "KoefK1.csv: no row with PercentG = 30 (the method's rows: PercentG from 10 to 80, one row each)"},
+        {"KoefK2.csv", without(QStringLiteral("10,0.625")), "KoefK2.csv: no row with HeightG = 10"},
+        {"KoefK2.csv", with(QStringLiteral("161,1")), "KoefK2.csv: an extra row with HeightG = 161"},
+        {"KoefK3.csv", without(QStringLiteral("80,0.94")), "KoefK3.csv: no row with PercentGl = 80"},
+        {"KoefK5.csv", without(QStringLiteral("1,0.81")), "KoefK5.csv: no row with VegetableID = 1"},
+        {"KoefK11.csv", without(QStringLiteral("7,0.33,0.34,0.35,0.36,0.37,0.38")), "KoefK11.csv: no row with PercentG = 7"},
+        {"T5_3.csv", without(QStringLiteral("46,0.63,0.73")), "T5_3.csv: no row with PriznakDopID = 46"},
+        {"T5_10.csv", without(QStringLiteral("0,6,0.69,0.68,0.67,0.66,0.65")), "T5_10.csv: 5 rows, where the method has 6"},
+        {"T5_12.csv", without(QStringLiteral("17,0.83,0.84,0.85,0.86,0.87,0.88,0.89")), "T5_12.csv: no row with LitologyID = 17"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.error);
+        const QString file = QString::fromLatin1(k.file);
+        const QString saved = ReadText(dir.file(file));
+        const QString spoilt = k.spoil(saved);
+        ASSERT_NE(spoilt, saved) << "the case changes its file";
+        writeText(file, spoilt);
+        const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
+        EXPECT_NE(load.exitCode, 0);
+        EXPECT_TRUE(load.errors.contains(QString::fromUtf8(k.error))) << load.errors.toStdString();
+        open();
+        EXPECT_EQ(count(QStringLiteral("Pochvy")), 0) << "nothing is loaded";
+        close();
+        writeText(file, saved);
+    }
 }
 
 // The main window on the open project with the soil varieties page shown through its ribbon action.

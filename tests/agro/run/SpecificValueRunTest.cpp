@@ -141,8 +141,28 @@ TEST(SpecificValueRefusals, RefusalsBeforeTheRunWriteNothing) {
          "таблица коэффициентов методики Uravnenia (нет уравнений культуры № 7)"},
         {"clay bands empty", [](RunProject& p) { p.db().exec("DELETE FROM MSostav"); },
          "Не заполнена таблица коэффициентов методики MSostav"},
-        {"the record a row needs missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK2 WHERE HeightG > 20"); },
-         "П-1: В таблице KoefK2 нет записи № 25"},
+        // A table read by record number whose keys do not run exactly as the method's rows would
+        // shift every later coefficient by a row: refused before any row is valued.
+        {"the records after a row's depth missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK2 WHERE HeightG > 20"); },
+         "Таблица коэффициентов методики KoefK2 читается по номеру записи: нет записи с ключом HeightG = 21"},
+        {"the 10 cm row of K2 missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK2 WHERE HeightG = 10"); },
+         "KoefK2 читается по номеру записи: нет записи с ключом HeightG = 10 (ключи HeightG должны идти от 1 до 160"},
+        {"a humus index missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK1 WHERE PercentG = 30"); },
+         "KoefK1 читается по номеру записи: нет записи с ключом PercentG = 30"},
+        {"a clay content missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK3 WHERE PercentGl = 5"); },
+         "KoefK3 читается по номеру записи: нет записи с ключом PercentGl = 5"},
+        {"a crop of K5 missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK5 WHERE VegetableID = 3"); },
+         "KoefK5 читается по номеру записи: нет записи с ключом VegetableID = 3"},
+        {"a fourteenth crop in K5", [](RunProject& p) { p.db().exec("INSERT INTO KoefK5 (VegetableID, VAll) VALUES (14, 1)"); },
+         "KoefK5 читается по номеру записи: лишняя запись № 14 с ключом VegetableID = 14"},
+        {"a low humus index missing", [](RunProject& p) { p.db().exec("DELETE FROM KoefK11 WHERE PercentG = 7"); },
+         "KoefK11 читается по номеру записи: нет записи с ключом PercentG = 7"},
+        {"a solonetz depth missing", [](RunProject& p) { p.db().exec("DELETE FROM T5_3 WHERE PriznakDopID = 45"); },
+         "T5_3 читается по номеру записи: нет записи с ключом PriznakDopID = 45"},
+        {"a slope group missing", [](RunProject& p) { p.db().exec("DELETE FROM T5_10 WHERE HeightGMin = 6"); },
+         "T5_10 читается по номеру записи: нет записи № 6 (по методике записей 6, в таблице 5)"},
+        {"a peat lithology missing", [](RunProject& p) { p.db().exec("DELETE FROM T5_12 WHERE LitologyID = 17"); },
+         "T5_12 читается по номеру записи: нет записи с ключом LitologyID = 17"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

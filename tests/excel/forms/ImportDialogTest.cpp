@@ -157,7 +157,7 @@ TEST(ImportDialog, PreviewMappingLoadAndProtocol) {
               (QStringList{s("*** Загрузка файла: Участки района.xlsx"),
                            s("Строка 3 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                            s("Строка 4 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
-                           s("Сохранено строк: 2, пропущено строк: 2")}));
+                           s("Сохранено строк: 2, пропущено строк: 2, обновлено участков: 0, добавлено участков: 2")}));
     EXPECT_EQ(f.dialog.StoredRows, 2);
     EXPECT_TRUE(f.dialog.bbSaveProtocol->isEnabled());
     EXPECT_EQ(f.d.rows("SELECT CadastralNo, Area, Name FROM Parcels ORDER BY ID"),
@@ -174,6 +174,42 @@ TEST(ImportDialog, PreviewMappingLoadAndProtocol) {
     EXPECT_EQ(bytes.count("\r\n"), 4);
     QStringDecoder decode("windows-1251");
     EXPECT_TRUE(QString(decode(bytes)).startsWith(s("*** Загрузка файла: Участки района.xlsx\r\nСтрока 3")));
+}
+
+// The dialog serves every page: opened from another page it shows none of the last page's
+// workbook, preview or protocol, and back on a page it shows that page's last workbook.
+TEST(ImportDialog, EachPageFindsItsOwnWorkbookAndNoOtherPages) {
+    DialogFixture f;
+    const QString plots = f.d.dir.file(QStringLiteral("участки.xlsx"));
+    WriteXlsx(plots, kPlots);
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return plots; };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.dialog.udRowLoad->setValue(3);
+    f.dialog.reject();
+
+    db::DataSet soils(nullptr, QStringLiteral("adsZorPochvy"));
+    f.dialog.ImportKind = excel::ImportKind::ZorPochvy;
+    f.dialog.ImportDataSet = &soils;
+    f.dialog.AddressText = s("Первый р-н");
+    f.dialog.show();
+    EXPECT_EQ(f.dialog.windowTitle(), s("Импорт данных по участкам из Excel [Первый р-н]"));
+    EXPECT_TRUE(f.dialog.edPath->text().isEmpty());
+    EXPECT_TRUE(f.dialog.PreviewGrid->Cell(1, 1).isEmpty()) << "no rows of the other page's workbook";
+    EXPECT_TRUE(f.dialog.PreviewGrid->Cell(1, 2).isEmpty());
+    EXPECT_FALSE(f.dialog.btFormLoad->isEnabled());
+    EXPECT_EQ(f.dialog.lbProtocol->count(), 0);
+    f.shot(&f.dialog, "import-dialog-other-page.png");
+    f.dialog.reject();
+
+    f.dialog.ImportKind = excel::ImportKind::Parcels;
+    f.dialog.ImportDataSet = &f.plots;
+    f.dialog.show();
+    EXPECT_EQ(f.dialog.edPath->text(), plots);
+    EXPECT_TRUE(f.dialog.btFormLoad->isEnabled());
+    EXPECT_EQ(f.dialog.PreviewGrid->Cell(1, 2), s("61:44:12345:7"));
+    EXPECT_EQ(f.dialog.udRowLoad->value(), 3);
+    f.dialog.reject();
 }
 
 TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
@@ -216,7 +252,7 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[0], s("*** Загрузка файла: битая.xlsx"));
     EXPECT_TRUE(lines[1].startsWith(s("Загрузка прервана: Файл \""))) << lines[1].toStdString();
-    const QString stored = s("Сохранено строк: 1, пропущено строк: 0");
+    const QString stored = s("Сохранено строк: 1, пропущено строк: 0, обновлено участков: 0, добавлено участков: 1");
     EXPECT_EQ(lines.mid(2), (QStringList{s("*** Загрузка файла: часть1.xlsx"), stored, s("*** Загрузка файла: часть2.xlsx"),
                                          stored, s("*** Загрузка файла: часть3.xlsx"), stored,
                                          s("*** Файл пропущен, это не книга Excel: ~$часть1.xlsx"),
@@ -360,6 +396,9 @@ TEST(ImportDialog, PagesOpenItThroughTheImportHook) {
                     {s("Цена"), s("CenaV (деньги)")}});
         QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
         EXPECT_TRUE(dlg->bbClose->isEnabled());
+        // Every kind of load ends with its count, not only the plots' load.
+        ASSERT_GT(dlg->lbProtocol->count(), 0);
+        EXPECT_EQ(dlg->lbProtocol->item(dlg->lbProtocol->count() - 1)->text(), s("Сохранено строк: 1, пропущено строк: 0"));
         QTest::mouseClick(dlg->bbClose, Qt::LeftButton);
     });
     EXPECT_TRUE(OpenImportDialog()(request));

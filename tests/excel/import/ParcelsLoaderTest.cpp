@@ -38,7 +38,9 @@ TEST(ParcelsLoader, AddsAndUpdatesPlotsByTheNormalNumber) {
     const auto out = d.load(Parcels, rows, kPairs, &rec);
     EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
     EXPECT_EQ(out.storedRows, 3);
-    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    // The second row of the same plot replaces the first one's values, and the protocol says so.
+    EXPECT_EQ(rec.lines, QStringList{s("Строка 3: кадастровый номер 61:44:0012345:0007 уже загружен из строки 2, данные "
+                                       "участка заменены данными этой строки")});
     EXPECT_EQ(d.rows("SELECT CadastralNo, CadastralNo2, Area, CalcNo, Name, InnerArea, Utilization, DateRecord "
                      "FROM Parcels ORDER BY ID"),
               (QStringList{s("61:44:0012345:0007|61:44:12345:7|2000|2|Участок №1 уточнён|0|∅|2024-03-15"),
@@ -179,4 +181,62 @@ TEST(ParcelsLoader, PlotsStoredBeforeAreFoundAnywhereInALargeSheet) {
     EXPECT_EQ(d.rows("SELECT CalcNo, COUNT(*) FROM Parcels WHERE CadastralNo LIKE '61:44:%' GROUP BY CalcNo"),
               (QStringList{"2|280", "3|120"}));
     EXPECT_EQ(d.rows("SELECT (SELECT COUNT(*) FROM Type2), (SELECT COUNT(*) FROM Type3)"), QStringList{"280|1200"});
+}
+
+// Nothing of a sheet goes unaccounted for: a segment code the project lacks, a plot of another
+// region and a number given twice each have their protocol line, and the end line counts them.
+TEST(ParcelsLoader, EveryValueLeftOutOrReplacedIsNamed) {
+    struct Case {
+        const char* what;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QStringList lines;  // the protocol, its end line last
+        const char* stored;  // SELECT over the plots
+        QStringList values;
+    };
+    const QString code = s("Код расчета вида исп.");
+    const QString kladr = s("КЛАДР");
+    const std::vector<Case> cases = {
+        {"segment codes the segments table lacks",
+         {{kNo, code}, {s("68:1:1:1"), s("2.1")}, {s("68:1:1:2"), s("9.9")}, {s("68:1:1:3"), s("9.9")},
+          {s("68:1:1:4"), s("7")}, {s("68:1:1:5"), {}}},
+         {{kNo, "CadastralNo2"}, {code, "CodeCalcVRI"}},
+         {s("Столбец \"Код расчета вида исп.\": код \"7\" отсутствует в таблице сегментов, участки сохранены без "
+            "сегмента (строк: 1)"),
+          s("Столбец \"Код расчета вида исп.\": код \"9.9\" отсутствует в таблице сегментов, участки сохранены без "
+            "сегмента (строк: 2)"),
+          s("Сохранено строк: 5, пропущено строк: 0, обновлено участков: 0, добавлено участков: 5, сохранено без "
+            "сегмента: 3")},
+         "SELECT CadastralNo2, SegmentID FROM Parcels ORDER BY ID",
+         {"68:1:1:1|1", "68:1:1:2|∅", "68:1:1:3|∅", "68:1:1:4|∅", "68:1:1:5|∅"}},
+        {"a plot of another region",
+         {{kNo, kladr}, {s("68:1:1:1"), s("6800100000000")}, {s("34:1:1:2"), s("3400100000000")}},
+         {{kNo, "CadastralNo2"}, {kladr, "KLADR"}},
+         {s("Строка 3 пропущена, cтолбец \"КЛАДР\": код КЛАДР (3400100000000) не относится к региону проекта (68)"),
+          s("Сохранено строк: 1, пропущено строк: 1, обновлено участков: 0, добавлено участков: 1")},
+         "SELECT CadastralNo2, KLADR FROM Parcels ORDER BY ID",
+         {"68:1:1:1|6800100000000"}},
+        {"the same number twice in the sheet",
+         {{kNo, s("Наименование")}, {s("68:1:1:1"), s("первая")}, {s("68:1:1:2"), s("другой")},
+          {s("68:01:0000001:0001"), s("вторая")}},
+         {{kNo, "CadastralNo2"}, {QStringLiteral("Наименование"), "Name"}},
+         {s("Строка 4: кадастровый номер 68:01:0000001:0001 уже загружен из строки 2, данные участка заменены "
+            "данными этой строки"),
+          s("Сохранено строк: 3, пропущено строк: 0, обновлено участков: 1, добавлено участков: 2")},
+         "SELECT CadastralNo, Name FROM Parcels ORDER BY ID",
+         {s("68:01:0000001:0001|вторая"), s("68:01:0000001:0002|другой")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        d.db.exec(QStringLiteral("DELETE FROM ProjectData2 WHERE VarName = 'KLADR';"
+                                 "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('KLADR', '6800000000000');"
+                                 "INSERT INTO Segments (NameVRI, CodeCalcVRI) VALUES ('Жилая', '2.1')"));
+        Recorder rec;
+        velm::excel::ImportJob job;
+        const auto out = d.load(Parcels, c.rows, c.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines + QStringList{velm::excel::EndOfLoadLine(job, out)}, c.lines);
+        EXPECT_EQ(d.rows(QString::fromUtf8(c.stored)), c.values);
+    }
 }

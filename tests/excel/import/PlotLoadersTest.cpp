@@ -40,7 +40,8 @@ TEST(Type3FactorsLoader, FactorValuesAndPlotFigures) {
     EXPECT_EQ(out.storedRows, 1);
     EXPECT_EQ(rec.lines,
               (QStringList{
-                  s("Строка 3 пропущена, участок с кадастровым номером 61:44:0000001:0002 отсутствует в базе данных"),
+                  s("Строка 3 пропущена: участок с кадастровым номером 61:44:0000001:0002 не относится к виду "
+                    "расчета №3 (вид расчета участка: №2)"),
                   s("Строка 4 пропущена. Фактор F2 содержит недопустимое значение"),
                   s("Строка 5 пропущена, cтолбец \"Удалённость\": содержит неверные данные"),
                   s("Строка 6 пропущена, cтолбец \"КН\": содержит неверный кадастровый номер")}));
@@ -88,7 +89,8 @@ TEST(Type1LinksLoader, LinksPlotsToLandUsersByNameWithinTheirAddress) {
     EXPECT_EQ(out.storedRows, 2);
     EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена, cтолбец \"КН\": содержит неверный кадастровый номер"),
                                       s("Строка 4 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
-                                      s("Строка 5 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
+                                      s("Строка 5 пропущена: участок с кадастровым номером 34:05:0000012:0009 не "
+                                        "относится к виду расчета №1 (вид расчета участка: №2)"),
                                       s("Строка 6 пропущена, cтолбец \"Хозяйство\": нет данных")}));
     EXPECT_EQ(d.rows("SELECT ID, Name, KLADR, CalcCor FROM Zors ORDER BY ID"),
               (QStringList{s("1|Колхоз Мир|3400000100000|Б"), s("2|Колхоз Мир|3400000200000|∅")}));
@@ -139,7 +141,11 @@ TEST(TypeCostsLoader, FiguresGoToTheParcelWithTheTypeRowInOneStep) {
         Recorder rec;
         const auto out = d.load(c.kind, rows, pairs, &rec);
         EXPECT_EQ(out.storedRows, 1) << c.kind;
-        EXPECT_EQ(rec.lines, (QStringList{s("Строка 3 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер"),
+        EXPECT_EQ(rec.lines, (QStringList{QStringLiteral("Строка 3 пропущена: участок с кадастровым номером "
+                                                         "61:44:0000001:0002 не относится к виду расчета №%1 (вид "
+                                                         "расчета участка: №%2)")
+                                              .arg(c.type)
+                                              .arg(c.type == 2 ? 4 : 2),
                                           s("Строка 4 пропущена, cтолбец \"Стоимость\": содержит неверные данные")}))
             << c.kind;
         EXPECT_EQ(d.rows(QStringLiteral("SELECT Cost, SCCost, Servitut FROM Parcels WHERE ID = %1").arg(id)),
@@ -207,4 +213,30 @@ TEST(AnalogsLoader, AnalogsByNameWithTheirFactors) {
                                       s("Строка 6 пропущена, cтолбец \"Площадь\": содержит неверные данные")}));
     EXPECT_EQ(d.rows("SELECT Name, Area, Exclude, FF1, VID2, FI2 FROM Analogs ORDER BY ID"),
               (QStringList{s("Аналог 1|600|1|2|11|1"), s("Аналог 2|1000|0|2.5|10|3")}));
+}
+
+// The value loads of types 2, 4, 5, 6 and 7: a plot the project holds under another calculation
+// type is named as such (not as a number the project lacks), and the end line counts the rows.
+TEST(TypeCostsLoader, APlotOfAnotherTypeIsNamedAndTheEndLineCountsEveryRow) {
+    for (const int type : {2, 4, 5, 6, 7}) {
+        SCOPED_TRACE(type);
+        ImportDb d;
+        const int other = type == 2 ? 4 : 2;
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), type);
+        d.addParcel(QStringLiteral("61:44:0000001:0002"), other);
+        const Rows rows = {{kNo, s("УПКС")}, {s("61:44:1:1"), 10}, {s("61:44:1:2"), 20}, {s("61:44:1:3"), 30}};
+        Recorder rec;
+        velm::excel::ImportJob job;
+        const auto out = d.load(10 + type, rows, {{kNo, "CadastralNo"}, {"УПКС", "SCCost"}}, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines,
+                  (QStringList{QStringLiteral("Строка 3 пропущена: участок с кадастровым номером 61:44:0000001:0002 не "
+                                              "относится к виду расчета №%1 (вид расчета участка: №%2)")
+                                   .arg(type)
+                                   .arg(other),
+                               s("Строка 4 пропущена, cтолбец \"КН\": содержит отсутствующий кадастровый номер")}));
+        EXPECT_EQ(velm::excel::EndOfLoadLine(job, out),
+                  s("Сохранено строк: 1, пропущено строк: 2, обновлено участков: 1, добавлено участков: 0"));
+        EXPECT_EQ(d.rows("SELECT SCCost FROM Parcels ORDER BY ID"), (QStringList{"10", "∅"}));
+    }
 }

@@ -133,3 +133,48 @@ TEST(VegetableCostsLoader, PricesBySubZoneAndCrop) {
     EXPECT_EQ(d.rows("SELECT AgroZoneNo, VegetableID, CenaV, SourceV FROM VegetableCosts ORDER BY AgroZoneNo"),
               (QStringList{s("1|1|1250.75|∅"), s("2|2|900|Росстат")}));
 }
+
+// An empty sign cell is no sign, as a variety typed in the window has it; a code is kept.
+TEST(RegPochvyLoader, AnEmptySignCellStoresNoValue) {
+    ImportDb d;
+    addClassifiers(d);
+    const Rows rows = {{s("Код"), s("Тип"), s("Литология"), s("Признак 1"), s("Признак 2")},
+                       {s("Ч-1"), 1, 1, {}, 5},
+                       {s("Ч-2"), 1, 1, 5, {}}};
+    Recorder rec;
+    velm::excel::ImportJob job;
+    const auto out = d.load(kind::RegPochvy, rows,
+                            {{"Код", "Code"}, {"Тип", "PochvaID"}, {"Литология", "LitologyID"},
+                             {"Признак 1", "PriznID1"}, {"Признак 2", "PriznID2"}},
+                            &rec);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    EXPECT_EQ(d.rows("SELECT Code, PriznID1, PriznID2 FROM RegPochvy ORDER BY ID"),
+              (QStringList{s("Ч-1|∅|5"), s("Ч-2|5|∅")}));
+    EXPECT_EQ(velm::excel::EndOfLoadLine(job, out), s("Сохранено строк: 2, пропущено строк: 0"));
+}
+
+// Loading the same workbook again with "delete first" replaces the varieties instead of adding
+// them twice; while soil rows of land users use them, the delete is refused with their names and
+// nothing changes.
+TEST(RegPochvyLoader, DeleteFirstReplacesTheVarietiesUnlessSoilRowsUseThem) {
+    ImportDb d;
+    addClassifiers(d);
+    const Rows rows = {{s("Код"), s("Тип"), s("Литология")}, {s("Ч-1"), 1, 1}, {s("Ч-2"), 2, 1}};
+    const std::vector<std::pair<QString, QString>> pairs = {{"Код", "Code"}, {"Тип", "PochvaID"}, {"Литология", "LitologyID"}};
+    d.load(kind::RegPochvy, rows, pairs);
+    auto out = d.load(kind::RegPochvy, rows, pairs, nullptr, true);
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(d.rows("SELECT Code FROM RegPochvy ORDER BY ID"), (QStringList{s("Ч-1"), s("Ч-2")}));
+
+    d.db.exec(s("INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'СПК Колос', '6100000100000'), (2, 'Заря', '6100000100000');"
+                "INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area) "
+                "SELECT 1, ID, 1, 5 FROM RegPochvy UNION ALL SELECT 2, MIN(ID), 1, 5 FROM RegPochvy"));
+    Recorder rec;
+    out = d.load(kind::RegPochvy, rows, pairs, &rec, true);
+    EXPECT_EQ(out.storedRows, 0);
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка прервана: почвенные разновидности нельзя удалить перед загрузкой: на них "
+                                       "ссылаются почвенные разности землепользований (записей: 3; землепользования: "
+                                       "Заря, СПК Колос)")});
+    EXPECT_EQ(d.rows("SELECT COUNT(*) FROM RegPochvy"), QStringList{"2"});
+    EXPECT_EQ(d.rows("SELECT COUNT(*) FROM ZorPochvy"), QStringList{"3"});
+}

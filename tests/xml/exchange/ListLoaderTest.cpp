@@ -107,6 +107,39 @@ ListLoadResult Load(ExchangeProject& project, const QByteArray& bytes, Recorder&
 
 }  // namespace
 
+// A list saved in UTF-16, with or without a byte-order mark, is recognised and loads as the
+// same list in UTF-8 does.
+TEST(ListLoader, AListInUtf16LoadsAsInUtf8)
+{
+    struct Case {
+        const char* what;
+        QStringConverter::Encoding encoding;
+        QByteArray mark;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with a byte-order mark", QStringConverter::Utf16LE, QByteArray("\xFF\xFE", 2)},
+        {"UTF-16LE without one", QStringConverter::Utf16LE, {}},
+        {"UTF-16BE with a byte-order mark", QStringConverter::Utf16BE, QByteArray("\xFE\xFF", 2)},
+        {"UTF-16BE without one", QStringConverter::Utf16BE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExchangeProject project;
+        const QString text = QString::fromUtf8(kHead).arg(QStringLiteral("UTF-16")) + QString::fromUtf8(kValidParcels)
+                             + QString::fromUtf8(kTail);
+        QStringEncoder encode(c.encoding);
+        const QByteArray bytes = c.mark + QByteArray(encode(text));
+        const QString path = project.file("utf16.xml");
+        WriteBytes(path, bytes);
+        EXPECT_EQ(DetectXmlKind(path), XmlKindList);
+        Recorder recorder;
+        const ListLoadResult result = Load(project, bytes, recorder, QStringLiteral("utf16.xml"));
+        EXPECT_EQ(result.loaded, 2);
+        EXPECT_EQ(result.parcels, 3);
+        EXPECT_EQ(recorder.lines.value(recorder.lines.size() - 1), QStringLiteral("Загружено 2 участков из 3"));
+    }
+}
+
 TEST(ListLoader, ValidListLoadsTheSameRowsAndLinesInBothEncodings)
 {
     for (const char* encoding : {"UTF-8", "windows-1251"}) {

@@ -1,5 +1,6 @@
 // Editing in place, pick lists and sorting by a header click.
 #include "TavDBGrid.h"
+#include "KeyRefusal.h"
 #include "TavInplaceEdit.h"
 #include "TypedText.h"
 #include "platform/AppMessageBox.h"
@@ -195,8 +196,14 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
     if (refusal.isEmpty()) return true;
     // A number is refused with the reason, never by a bare beep: the user must not take the
     // cell for holding what was typed. A text too long is only beeped at, as in any edit.
-    if (column->Field.Field->isNumeric()) AppMessageBox(refusal, MB_ERROR);
-    else QApplication::beep();
+    if (!column->Field.Field->isNumeric()) {
+        QApplication::beep();
+        return false;
+    }
+    // The message takes the focus from the editor; that must not write the text typed so far
+    // into the record: half a number is not a value, and Escape must still find the old one.
+    const KeyRefusalShown shown;
+    AppMessageBox(refusal, MB_ERROR);
     return false;
 }
 

@@ -1,8 +1,11 @@
 // Keyboard, mouse, scroll bar, wheel and cell hints.
 #include "TavDBGrid.h"
+#include "GridPaste.h"
+#include "KeyRefusal.h"
 #include "TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -132,12 +135,14 @@ void TTavDBGrid::priorRow() {
 void TTavDBGrid::tab(bool forward) {
     int c = forward ? NextVisibleCol() : PriorVisibleCol();
     // Wrapping lands on the first or last visible column, so that hidden columns are skipped.
-    if (forward && c == col_) {
-        nextRow();
-        c = FirstVisibleCol();
-    } else if (!forward && c == col_) {
-        priorRow();
-        c = LastVisibleCol();
+    if (c == col_) {
+        if (forward) nextRow();
+        else priorRow();
+        // A row whose post was refused is still being edited: the cell stays where the user was,
+        // so that the next key or click goes to the cell that was refused.
+        const GridDataSet* ds = DataSet();
+        if (ds && (ds->state() == DataSetState::Edit || (ds->state() == DataSetState::Insert && ds->modified()))) return;
+        c = forward ? FirstVisibleCol() : LastVisibleCol();
     }
     moveCol(c, 0);
 }
@@ -197,7 +202,11 @@ void TTavDBGrid::KeyDown(int key, Qt::KeyboardModifiers shift) {
     case Qt::Key_Backtab: tab(false); break;
     case Qt::Key_Escape:
         if (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert) ds->cancel();
+        // What was typed goes with the edit: the cell shows its stored value again, and nothing
+        // of the text is written back when the cell is left.
+        if (Editor) Editor->Modified = false;
         if (!(RequestedOptions & goAlwaysShowEditor)) HideEditor();
+        else RefreshEditor();
         break;
     case Qt::Key_PageUp: moveDataSet(-VisibleRowCount()); break;
     case Qt::Key_PageDown: moveDataSet(VisibleRowCount()); break;
@@ -278,6 +287,12 @@ void TTavDBGrid::keyPressEvent(QKeyEvent* e) {
                                      Qt::Key_Escape, Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F2};
     if (std::find(std::begin(navigation), std::end(navigation), key) != std::end(navigation)) {
         KeyDown(key, e->modifiers());
+        return;
+    }
+    if (e->matches(QKeySequence::Paste) && (options_ & goEditing)) {
+        if (PasteBlock(*this, QGuiApplication::clipboard()->text())) return;
+        if (!EditorMode()) ShowEditor();
+        if (EditorMode()) QApplication::sendEvent(Editor, e);
         return;
     }
     // Typing on a cell opens the editor with the typed character.
@@ -548,7 +563,7 @@ void TTavDBGrid::wheelEvent(QWheelEvent* e) {
 }
 
 void TTavDBGrid::CMExit() {
-    if (!Link.Active()) return;
+    if (!Link.Active() || KeyRefusalShown::active()) return;
     GridDataSet* ds = DataSet();
     try {
         if (ds->state() == DataSetState::Insert && !ds->modified()) ds->cancel();

@@ -1,6 +1,8 @@
 #include "TavInplaceEdit.h"
+#include "GridPaste.h"
 #include "TavDBGrid.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -290,6 +292,8 @@ bool TTavInplaceEdit::event(QEvent* e) {
 void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
+    // A block of cells goes into the cells it covers; a single value is pasted as typed text.
+    if (e->matches(QKeySequence::Paste) && PasteBlock(*Grid, QGuiApplication::clipboard()->text())) return;
     if ((key == Qt::Key_Down && (mods & Qt::AltModifier)) && EditStyle == esPickList) {
         DropDown();
         return;

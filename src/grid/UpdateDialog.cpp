@@ -220,6 +220,8 @@ bool TfrmUpdate::ApplyGroupModification() {
                       MB_ERROR);
         return false;
     }
+    // The run may have taken a while over many records: it ends saying how many it changed.
+    AppMessageBox(QStringLiteral("Изменено записей: %1").arg(result.changed), MB_INFO);
     return true;
 }
 

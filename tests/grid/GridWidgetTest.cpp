@@ -524,6 +524,54 @@ TEST(GridEditing, NumbersAreRefusedWithAMessageNeverStoredAltered) {
     }
 }
 
+// A block copied from a table goes into the cells it covers, down and to the right of the current
+// one, whether the editor is open or not. A value one of its cells cannot take, or a block larger
+// than the table, is refused whole with a message before anything is stored.
+TEST(GridEditing, APastedBlockFillsTheCellsItCoversOrIsRefusedWhole) {
+    struct Case {
+        const char* name;
+        const char* clip;
+        bool viaEditor;
+        std::vector<std::pair<double, QVariant>> rows;  // Area and PochvaID of plots 1 .. 3 after
+        bool told;
+    };
+    // Before: the areas are 1037, 1074 and 1010, the soil codes empty.
+    const Case cases[] = {
+        {"a column of numbers", "612,5\r\n700\r\n1 250,5\r\n", false, {{612.5, {}}, {700, {}}, {1250.5, {}}}, false},
+        {"a column pasted into the open editor", "1\n2\n", true, {{1, {}}, {2, {}}, {1010, {}}}, false},
+        {"two columns", "10\t7\n20\t8", false, {{10, 7}, {20, 8}, {1010, {}}}, false},
+        {"a value the column refuses", "5\n-3\n7", false, {{1037, {}}, {1074, {}}, {1010, {}}}, true},
+        {"an integer column given a fraction", "1\t2\n3\t4,5", false, {{1037, {}}, {1074, {}}, {1010, {}}}, true},
+        {"more rows than the table holds", "1\n2\n3\n4", true, {{1037, {}}, {1074, {}}, {1010, {}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedMessages messages;
+        auto ds = makePlots(3);
+        auto grid = makeGrid();
+        bindAll(*grid, *ds);
+        grid->SetOptions(grid->Options() | goEditing);
+        clickCell(*grid, 3, grid->GetFixedRows());   // Area of the first plot
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        if (c.viaEditor) {
+            QTest::keyClick(grid.get(), Qt::Key_F2);
+            ASSERT_TRUE(grid->EditorMode());
+            QTest::keyClick(grid->Editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+        }
+        if (ds->state() != DataSetState::Browse) ds->post();
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_DOUBLE_EQ(ds->at(r, "Area").toDouble(), c.rows[size_t(r - 1)].first) << r;
+            EXPECT_EQ(ds->at(r, "PochvaID").toInt(), c.rows[size_t(r - 1)].second.toInt()) << r;
+        }
+        EXPECT_EQ(messages.texts.size(), c.told ? 1u : 0u);
+        if (c.told && !messages.texts.empty())
+            EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Вставка отменена, ничего не изменено"))) << messages.texts[0].toStdString();
+        EXPECT_EQ(ds->recNo(), 1) << "the current cell stays where the block begins";
+    }
+}
+
 // Ctrl+Delete asks the grid's owner when it has a say, and deletes by itself otherwise.
 TEST(GridEditing, CtrlDeleteGoesToTheOwnerWhenItDecides) {
     for (const bool owned : {false, true}) {

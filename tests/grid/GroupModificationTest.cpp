@@ -67,7 +67,7 @@ TEST_F(GroupFixture, CommitsEveryHundredAndRecordsOnce) {
     EXPECT_EQ(changedInDatabase(QStringLiteral("Суглинок")), 250);
     EXPECT_EQ(logCounts(), (QList<int>{250}));
     EXPECT_EQ(ds->recNo(), 17);
-    EXPECT_EQ(project.shown.size(), 0u);
+    EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: 250")}));
 }
 
 TEST_F(GroupFixture, ValidatorRefusalSkipsTheRecord) {
@@ -81,6 +81,8 @@ TEST_F(GroupFixture, ValidatorRefusalSkipsTheRecord) {
     EXPECT_TRUE(ds->at(5, "Pochva").isNull());
     EXPECT_EQ(dialog.LastCount(), 249);            // only records actually posted
     EXPECT_EQ(logCounts(), (QList<int>{249}));
+    ASSERT_FALSE(project.shown.empty());
+    EXPECT_EQ(project.shown.back(), QStringLiteral("Изменено записей: 249"));
     EXPECT_EQ(ds->requeries, 1);
 }
 
@@ -170,7 +172,7 @@ TEST_F(GroupFixture, ValueIsCheckedAsATypedOneBeforeAnyRecordChanges) {
         } else {
             EXPECT_DOUBLE_EQ(ds->at(1, field).toDouble(), c.stored.toDouble());
             EXPECT_DOUBLE_EQ(ds->at(250, field).toDouble(), c.stored.toDouble());
-            EXPECT_TRUE(project.shown.empty());
+            EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: 250")}));
         }
     }
 }

@@ -32,10 +32,14 @@ std::vector<BreakRange> ComputeBreakRanges(double min, double max, BreakWay way,
         if (n > 100000) throw ModelError(QStringLiteral("Слишком мелкий шаг разбиения."));
         break;
     }
+    // The inner bounds sit next to whole numbers; the outer ones reach past the data, so that
+    // a minimum or maximum that is not whole (0.6, 24.4) still falls in the first or last range.
+    const double first = (isWhole(min) ? RoundHalfEven(min) : std::floor(min)) - 0.0001;
+    const double last = (isWhole(max) ? RoundHalfEven(max) : std::ceil(max)) + 0.0001;
     std::vector<BreakRange> ranges;
     double lo = min, hi = min + width;
     for (int i = 1; i <= n; ++i) {
-        ranges.push_back({i, RoundHalfEven(lo) - 0.0001, i < n ? RoundHalfEven(hi) - 0.0001 : RoundHalfEven(max) + 0.0001});
+        ranges.push_back({i, i == 1 ? first : RoundHalfEven(lo) - 0.0001, i < n ? RoundHalfEven(hi) - 0.0001 : last});
         lo = hi;
         hi += width;
     }

@@ -165,6 +165,11 @@ TEST(BreakRanges, WholeNumberBoundsOfEachWay) {
         {"not broken", 1, 10, BreakWay::None, 0, {{0.9999, 10.0001}}},
         {"four codes", 1, 4, BreakWay::Intervals, 4, {{0.9999, 1.9999}, {1.9999, 2.9999}, {2.9999, 3.9999}, {3.9999, 4.0001}}},
         {"fractional data", 0.2, 3.7, BreakWay::Intervals, 2, {{-0.0001, 1.9999}, {1.9999, 4.0001}}},
+        // The outer bounds reach past data that are not whole: 0.6 is not left below 0.9999,
+        // nor 24.86 or 24.4 above 24.0001.
+        {"distance 0.6 .. 24.86", 0.6, 24.86, BreakWay::Intervals, 2, {{-0.0001, 12.9999}, {12.9999, 25.0001}}},
+        {"maximum 24.4", 1, 24.4, BreakWay::Intervals, 2, {{0.9999, 12.9999}, {12.9999, 25.0001}}},
+        {"negative minimum", -3.7, 5, BreakWay::Step, 4, {{-4.0001, -0.0001}, {-0.0001, 5.0001}}},
     };
     for (const Case& c : cases) {
         const std::vector<BreakRange> ranges = ComputeBreakRanges(c.min, c.max, c.way, c.amount);
@@ -174,6 +179,9 @@ TEST(BreakRanges, WholeNumberBoundsOfEachWay) {
             EXPECT_NEAR(ranges[i].minValue, c.ranges[i].first, 1e-9) << c.what;
             EXPECT_NEAR(ranges[i].maxValue, c.ranges[i].second, 1e-9) << c.what;
         }
+        // Every value of the data falls in a range: the first takes the minimum, the last the maximum.
+        EXPECT_LE(ranges.front().minValue, c.min) << c.what;
+        EXPECT_GE(ranges.back().maxValue, c.max) << c.what;
     }
     EXPECT_EQ(RoundHalfEven(2.5), 2.0);
     EXPECT_EQ(RoundHalfEven(3.5), 4.0);

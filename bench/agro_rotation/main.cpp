@@ -4,6 +4,7 @@
 //
 //   bench_agro_rotation [--rows 5000] [--zones 12] [--min 6] [--max 10] [--threads 0]
 //                       [--sample 1000] [--rounds 3] [--check-threads 4] [--check 1]
+#include "DataCheck.h"
 #include "RegionGenerator.h"
 #include "SearchComparison.h"
 
@@ -69,6 +70,17 @@ int main(int argc, char** argv) {
     comparison.check = Option(argc, argv, "--check", 1) != 0;
 
     const Region region = GenerateRegion(rowCount, zoneCount, 2026);
+    // Before anything is timed: the region has its rows and sub-zones, each row of a sub-zone
+    // that exists, with yields and costs of the crops of its zone's rotation.
+    benchdata::Require(int(region.rows.size()) == rowCount && int(region.zones.size()) == zoneCount, "the region's size");
+    for (size_t r = 0; r < region.rows.size(); r += std::max<size_t>(1, region.rows.size() / 9)) {
+        const SoilRowData& row = region.rows[r];
+        benchdata::Require(row.subZoneNo >= 1 && row.subZoneNo <= zoneCount, "a row's sub-zone", std::to_string(row.subZoneNo));
+        double yields = 0, costs = 0;
+        for (const double y : row.yields) yields += y;
+        for (const double c : row.costs) costs += c;
+        benchdata::Require(yields > 0 && costs > 0, "a row's yields and costs", std::to_string(r));
+    }
     BatchSettings settings;
     settings.search.pp = 15.0;
     settings.search.minFields = Option(argc, argv, "--min", 6);

@@ -2,6 +2,7 @@
 
 #include "AgroFixture.h"
 #include "AgroTestDb.h"
+#include "DataCheck.h"
 
 #include "agro/calc/Crops.h"
 #include "core/schema/TemplateFile.h"
@@ -82,6 +83,27 @@ void WriteBenchProject(const QString& path, const BenchRegionSize& size, unsigne
         agrotest::InsertSoilRow(c, row);
     }
     transaction.commit();
+
+    // Before anything is timed: every soil row is there, of a land user of the district, with its
+    // code, sub-zone and humus as generated.
+    using namespace benchdata;
+    CheckRows(c.handle(), "SELECT COUNT(*), COUNT(DISTINCT ZorPochvy.ZorID), MIN(AgroZoneNo), MAX(AgroZoneNo), "
+                          "MIN(RegPochvy.PercentG), MAX(RegPochvy.PercentG) FROM ZorPochvy "
+                          "JOIN RegPochvy ON RegPochvy.ID = ZorPochvy.RegPochvaID",
+              [&](sqlite3_stmt* st) {
+                  Require(sqlite3_column_int(st, 0) == size.rows, "the number of soil rows", ColumnText(st, 0));
+                  Require(sqlite3_column_int(st, 1) == std::min(size.rows, size.landUsers), "the land users of the rows",
+                          ColumnText(st, 1));
+                  Require(sqlite3_column_int(st, 2) >= 1 && sqlite3_column_int(st, 3) <= size.zones, "the rows' sub-zones");
+                  Require(sqlite3_column_double(st, 4) >= 1.5 && sqlite3_column_double(st, 5) <= 6.0, "the rows' humus");
+              });
+    CheckRows(c.handle(), "SELECT KLADR FROM Zors", [](sqlite3_stmt* st) {
+        const std::string code = ColumnText(st, 0);
+        Require(IsAddressCode(code) && code.rfind("77000001", 0) == 0, "a land user's KLADR", code);
+    });
+    CheckRows(c.handle(), "SELECT Code FROM RegPochvy ORDER BY ID LIMIT 2", [](sqlite3_stmt* st) {
+        Require(ColumnText(st, 0).size() == 5 && AllDigits(ColumnText(st, 0)), "a soil row's code", ColumnText(st, 0));
+    });
 }
 
 }  // namespace velm::agro::bench

@@ -19,7 +19,9 @@
 #include "platform/db/Statement.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -76,6 +78,43 @@ void ClearResults() {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+QByteArray LoadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
+}
+
+// The high-water mark of this process image (VmHWM: it starts afresh at exec).
+long OwnPeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The run alone, in a process of its own started for it: the project opened, the district valued
+// once, the process's peak memory printed ("<seconds> <peak KB> <peak KB after the open> <rows>").
+// Nothing of the benchmark (its copy of the programs, GLPK) is in this process.
+int RunOnly(const QString& path, int threads, int minFields, int maxFields) {
+    Tdm module;
+    dm = &module;
+    CurrentDBDir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    CurrentDBName = QFileInfo(path).fileName();
+    if (!dm->OpenDatabase()) return 1;
+    nMinFields = minFields;
+    nMaxFields = maxFields;
+    CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
+    const long opened = OwnPeakKb();
+    ComputeOptions options;
+    options.threads = threads;
+    const auto start = std::chrono::steady_clock::now();
+    const SpecificValueOutcome outcome = CalcSpecificCost({0, BenchDistrictCode()}, options);
+    const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+    std::printf("%.3f %ld %ld %d\n", seconds, OwnPeakKb(), opened, outcome.rowsWritten);
+    dm = nullptr;
+    return outcome.status == SpecificValueOutcome::Done ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +131,8 @@ int main(int argc, char** argv) {
         return int(ID_OK);
     });
 
+    if (const char* project = TextOption(argc, argv, "--run-only"))
+        return RunOnly(QString::fromLocal8Bit(project), threads, Option(argc, argv, "--min", 6), Option(argc, argv, "--max", 10));
     if (const char* target = TextOption(argc, argv, "--write")) {
         WriteBenchProject(QString::fromLocal8Bit(target), size, 2026);
         std::printf("%d soil rows of %d land users written to %s (district %s)\n", size.rows, size.landUsers, target,
@@ -104,6 +145,28 @@ int main(int argc, char** argv) {
     WriteBenchProject(path, size, 2026);
     std::printf("Agricultural run: %d soil rows of %d land users, %d sub-zones, %u cores; project written in %.2f s\n",
                 size.rows, size.landUsers, size.zones, cores, Seconds(std::chrono::steady_clock::now() - begin));
+
+    {
+        // The run's own memory, apart from the benchmark's copies: the run alone in a process
+        // started for it, on a copy of the project.
+        const QString copy = dir.filePath(QStringLiteral("run-only.velm"));
+        QFile::copy(path, copy);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--run-only"), copy, QStringLiteral("--threads"), QString::number(threads),
+                     QStringLiteral("--min"), QString::number(Option(argc, argv, "--min", 6)), QStringLiteral("--max"),
+                     QString::number(Option(argc, argv, "--max", 10))});
+        child.waitForFinished(-1);
+        const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (child.exitCode() != 0 || f.size() < 4) {
+            std::printf("error: the run alone failed\n");
+            return 1;
+        }
+        std::printf("the run alone in its own process, %d threads: %.3f s, peak %.1f MB (%.1f MB once the project was "
+                    "open), %d rows written, load average %s",
+                    threads, f[0].toDouble(), f[1].toLong() / 1024.0, f[2].toLong() / 1024.0, f[3].trimmed().toInt(),
+                    LoadAverage().constData());
+    }
 
     Tdm module;
     dm = &module;

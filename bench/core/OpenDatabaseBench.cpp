@@ -2,16 +2,19 @@
 // database, the result flags and the project variables, against the baseline of opening the
 // connection and running the three result-flag queries alone on the same file in the same run.
 //   bench_open_database [plots]   (default 1,000,000)
+#include "DataCheck.h"
 #include "core/DataMode.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 #include "PeakMemory.h"
 
 using namespace velm;
@@ -34,7 +37,8 @@ void fillProject(const QString& path, int plots) {
         parcel.bind(1, i);
         parcel.bind(2, QStringLiteral("61:44:%1:%2").arg(i / 10000, 7, 10, QLatin1Char('0')).arg(i % 10000, 4, 10, QLatin1Char('0')));
         parcel.bind(3, type);
-        parcel.bind(4, i % 3 == 0 ? QVariant(12.5) : QVariant());
+        // Types 1 and 3 not valued yet: "any results?" finds none of their plots.
+        parcel.bind(4, i % 3 == 0 && type != 1 && type != 3 ? QVariant(12.5) : QVariant());
         parcel.exec();
         rows[type].bind(1, i);
         rows[type].exec();
@@ -44,7 +48,30 @@ void fillProject(const QString& path, int plots) {
     tr.commit();
 }
 
-double baselineSeconds(const QString& path) {
+// The floor of an open: the connection opened, its schema read, and one probe of an index per
+// result flag ("is there any?"), on SQLite's C API.
+double floorSeconds(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    long long any = 0;
+    for (const char* sql : {"SELECT COUNT(*) FROM sqlite_master",
+                            "SELECT EXISTS (SELECT 1 FROM ZorPochvy WHERE SCCost IS NOT NULL)",
+                            "SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL)",
+                            "SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL)"}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) any += sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    return any < 0 ? 0 : seconds;
+}
+
+// The flags as they were counted before, for comparison: every plot of a type read.
+double countsSeconds(const QString& path) {
     QElapsedTimer t;
     t.start();
     db::Connection c(path);
@@ -53,6 +80,11 @@ double baselineSeconds(const QString& path) {
                             "SELECT COUNT(ID) FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL"})
         c.scalar(QLatin1String(sql));
     return t.nsecsElapsed() / 1e9;
+}
+
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
 }  // namespace
@@ -71,11 +103,28 @@ int main(int argc, char** argv) {
     build.start();
     schema::WriteTemplate(path);
     fillProject(path, plots);
+    {
+        // Before anything is timed: the plots are those generated, each with its type row.
+        db::Connection c(path);
+        benchdata::CheckPlots(c.handle(), plots, ", CalcNo, SCCost", [&](sqlite3_stmt* st) {
+            const long long i = sqlite3_column_int64(st, 0);
+            benchdata::Require(sqlite3_column_int(st, 3) == 1 + i % 7, "a plot's calculation type", benchdata::ColumnText(st, 3));
+            const bool valued = i % 3 == 0 && 1 + i % 7 != 1 && 1 + i % 7 != 3;
+            benchdata::Require(valued ? sqlite3_column_double(st, 4) == 12.5 : sqlite3_column_type(st, 4) == SQLITE_NULL,
+                               "a plot's specific value", benchdata::ColumnText(st, 4));
+            const std::string typeRow = "SELECT COUNT(*) FROM Type" + std::to_string(1 + i % 7) + " WHERE ParcelID = " +
+                                        std::to_string(i);
+            benchdata::CheckRows(c.handle(), typeRow.c_str(), [](sqlite3_stmt* t) {
+                benchdata::Require(sqlite3_column_int(t, 0) == 1, "a plot's type row");
+            });
+        });
+    }
     std::printf("project: %d plots, %.1f MB, built in %.2f s\n", plots, QFileInfo(path).size() / 1048576.0,
                 build.elapsed() / 1000.0);
 
     // Warm the file cache so both sides read from memory.
-    baselineSeconds(path);
+    countsSeconds(path);
+    std::printf("load average before: %s\n", loadAverage().constData());
 
     Tdm module;
     dm = &module;
@@ -83,33 +132,39 @@ int main(int argc, char** argv) {
     CurrentDBName = QStringLiteral("project.velm");
     const long before = PeakMemoryKb();
     // The first open of a file the program did not close itself reads all of it (the full
-    // check); the opens after a clean close check only its header and schema.
-    QElapsedTimer first;
-    first.start();
-    if (!module.OpenDatabase()) {
-        std::fprintf(stderr, "open failed\n");
-        return 1;
-    }
-    const double firstOpen = first.nsecsElapsed() / 1e9;
-    module.CloseDatabase();
-    // The baseline and the open take turns, so that both see the same load; best of five each.
-    double best = 1e9;
-    double baseline = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        baseline = std::min(baseline, baselineSeconds(path));
+    // check); the opens after a clean close check only its header and schema. Before each
+    // full-check open another connection writes to the file (its clean close no longer holds),
+    // and the kinds of open alternate with the floor, best of five each.
+    const auto openOnce = [&]() {
         QElapsedTimer t;
         t.start();
         if (!module.OpenDatabase()) {
             std::fprintf(stderr, "open failed\n");
-            return 1;
+            std::exit(1);
         }
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        return t.nsecsElapsed() / 1e9;
+    };
+    double best = 1e9, baseline = 1e9, counts = 1e9, firstOpen = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        {
+            db::Connection other(path);
+            other.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = VarValue"));
+        }
+        firstOpen = std::min(firstOpen, openOnce());
+        module.CloseDatabase();
+        baseline = std::min(baseline, floorSeconds(path));
+        best = std::min(best, openOnce());
+        module.CloseDatabase();
+        counts = std::min(counts, countsSeconds(path));
     }
+    module.OpenDatabase();
     const int opened = int(std::count_if(module.DataSets().begin(), module.DataSets().end(),
                                          [](const auto& ds) { return ds->isActive(); }));
-    std::printf("baseline (connection and result flags): %.3f s\n", baseline);
+    std::printf("floor (connection, schema, one index probe per result flag): %.3f s\n", baseline);
     std::printf("OpenDatabase after a clean close (%d datasets open): %.3f s  (%.2fx)\n", opened, best, best / baseline);
     std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
+    std::printf("for comparison, connection and the three counts of before: %.3f s\n", counts);
+    std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     module.CloseDatabase();
     dm = nullptr;

@@ -3,6 +3,7 @@
 // SQLite C API. Prints times and peak memory.
 //
 //   bench_dataset [--rows N] [--db path]     (default 1,000,000 rows in a temporary file)
+#include "DataCheck.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QDir>
@@ -129,6 +130,13 @@ int main(int argc, char** argv) {
     }
 
     Connection conn(path, Connection::Mode::ReadWrite);
+    // Before anything is timed: the plots are those generated (a value is its area times its
+    // specific value, the inner number the plot's own).
+    benchdata::CheckPlots(conn.handle(), rows, ", CadastralNo2, Area, SCCost, Cost", [](sqlite3_stmt* st) {
+        benchdata::Require(benchdata::ColumnText(st, 3) == benchdata::ColumnText(st, 1), "a plot's second number");
+        benchdata::Require(sqlite3_column_double(st, 6) == sqlite3_column_double(st, 4) * sqlite3_column_double(st, 5),
+                           "a plot's value", benchdata::ColumnText(st, 6));
+    });
     const QString keySql = QStringLiteral("SELECT \"ID\" FROM (") + kListSql + QStringLiteral("\n)");
     long long n = 0;
     stepRaw(conn.handle(), kListSql, n);  // warm the file cache for every contender

@@ -4,6 +4,7 @@
 // mostly the office suite's conversion. Prints times, the ratio and peak memory.
 //
 //   bench_excel_export [--rows N] [--no-convert]
+#include "DataCheck.h"
 #include "PeakMemory.h"
 #include "excel/export/DataSetRowSource.h"
 #include "excel/export/ExportFile.h"
@@ -134,6 +135,18 @@ int main(int argc, char** argv) {
     {
         db::Connection c(dbPath, db::Connection::Mode::ReadWriteCreate);
         generate(c, rows);
+        // Before anything is timed: a sample of the rows holds the texts and numbers generated.
+        for (const int i : {0, rows / 2, rows - 1}) {
+            const std::string sql = "SELECT C1, C2, C40 FROM Parcels WHERE ID = " + std::to_string(i + 1);
+            benchdata::CheckRows(c.handle(), sql.c_str(), [&](sqlite3_stmt* st) {
+                const std::string text = "36:1:" + std::to_string(i % 500) + " ул. Садовая, д. " + std::to_string(i % 300 + 1);
+                benchdata::Require(benchdata::ColumnText(st, 0) == text, "a row's text", benchdata::ColumnText(st, 0));
+                benchdata::Require(sqlite3_column_double(st, 1) == 100.25 + (i * 7919 + 2 * 31) % 50000 / 4.0,
+                                   "a row's number", benchdata::ColumnText(st, 1));
+                benchdata::Require(sqlite3_column_double(st, 2) == 100.25 + (i * 7919 + 40 * 31) % 50000 / 4.0,
+                                   "a row's last number", benchdata::ColumnText(st, 2));
+            });
+        }
     }
     std::printf("register: %d rows x %d columns (%lld cells)\n", rows, kColumns, qint64(rows) * kColumns);
     const long before = PeakMemoryKb();

@@ -4,6 +4,8 @@
 // that its peak memory is its own; the contenders alternate and the best time counts.
 //
 //   bench_excel_import [--rows N] [--runs R]
+#include "DataCheck.h"
+#include "core/CadastralNumber.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
 #include "excel/import/WorkbookReader.h"
@@ -61,10 +63,25 @@ PlotRow plotRow(int r) {
     p.calcNo = 1 + r % 7;
     p.name = QStringLiteral("Участок №%1").arg(r).toUtf8();
     p.address = QStringLiteral("Ростовская обл., р-н %1, ул. Садовая, %2").arg(r % 60).arg(r % 300).toUtf8();
-    p.kladr = QStringLiteral("61%1000100000").arg(r % 60 + 1, 3, 10, QLatin1Char('0')).toUtf8();
+    p.kladr = QByteArray::fromStdString("61" + benchdata::Padded(r % 60 + 1, 3) + "00100000");
     p.innerArea = (r % 13) * 2.5;
     p.use = r % 2 ? "Пашня" : "ИЖС";
     return p;
+}
+
+// Before anything is timed: a sample of the rows holds a number the import takes (its normal
+// form the one the floor stores) and a valid address code.
+void checkSample(int rows) {
+    using namespace benchdata;
+    for (const int r : {1, 2, rows / 2, rows}) {
+        const PlotRow p = plotRow(r);
+        const std::string normal = NormalCadastralNo(QString::fromUtf8(p.number)).toStdString();
+        Require(IsCadastralNumber(normal) &&
+                    normal == "61:" + Padded(r % 60 + 1, 2) + ":" + Padded(r / 100, 7) + ":" + Padded(r % 100 + 1, 4),
+                "a row's cadastral number", p.number.toStdString());
+        Require(IsAddressCode(p.kladr.toStdString()), "a row's KLADR", p.kladr.toStdString());
+        Require(p.calcNo >= 1 && p.calcNo <= 7, "a row's calculation type", std::to_string(p.calcNo));
+    }
 }
 
 void writeWorkbook(const QString& path, int rows) {
@@ -218,6 +235,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
+    checkSample(rows);
     writeWorkbook(book, rows);
     long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1;
     long peakOrcus = 0, peakImport = 0, peakRead = 0, peakImportReader = 0, peakReadReader = 0;
@@ -247,6 +265,9 @@ int main(int argc, char** argv) {
         peakImport = std::max(peakImport, i[1].toLong());
         if (i.size() >= 5) peakImportReader = std::max(peakImportReader, i[4].toLong());
         stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
+        // Every generated row is a plot the import stores without a remark.
+        benchdata::Require(i[2].toInt() == rows && i[3].trimmed() == QLatin1String("0"), "the import did not store every row plainly",
+                           stored.toStdString());
         QFile::remove(database);
     }
     std::printf("rows: %d (%s)\n", rows, qPrintable(stored));

@@ -8,6 +8,7 @@
 #include "grid/FindDialog.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
+#include "DataCheck.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QApplication>
@@ -95,6 +96,16 @@ int main(int argc, char** argv) {
         std::printf("generated %d plots in %.0f ms\n", rows, ms(t));
     }
     db::Connection conn(path);
+    // Before anything is timed: the plots are those generated, the only match of the find last.
+    benchdata::CheckPlots(conn.handle(), rows, ", Area, SCCost, Cost", [&](sqlite3_stmt* st) {
+        const long long i = sqlite3_column_int64(st, 0) - 1;
+        benchdata::Require(sqlite3_column_double(st, 3) == double(600 + (i * 7919) % 5000), "a plot's area",
+                           benchdata::ColumnText(st, 3));
+        benchdata::Require(sqlite3_column_double(st, 5) == sqlite3_column_double(st, 3) * sqlite3_column_double(st, 4),
+                           "a plot's value", benchdata::ColumnText(st, 5));
+        if (i == rows - 1)
+            benchdata::Require(benchdata::ColumnText(st, 1) == kLastNumber.toStdString(), "the last plot's number");
+    });
     const long baseMb = peakMb();
 
     // Open and first paint.

@@ -4,6 +4,7 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "VelmTestPaths.h"
 #include "platform/db/Connection.h"
+#include "DataCheck.h"
 #include "platform/jet/DatabaseCopy.h"
 #include "platform/jet/JetDatabase.h"
 #include <QCoreApplication>
@@ -54,6 +55,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    {
+        // Before anything is timed: the file holds the classifier, places with valid codes.
+        velm::db::Connection mem(QString(), velm::db::Connection::Mode::Memory);
+        const qint64 copied = velm::jet::JetDatabase(file).copyTable(QStringLiteral("KLADR"), mem);
+        benchdata::Require(copied > 0, "the classifier's table is empty");
+        benchdata::CheckRows(mem.handle(), "SELECT CODE FROM KLADR ORDER BY rowid LIMIT 3", [](sqlite3_stmt* st) {
+            benchdata::Require(benchdata::IsAddressCode(benchdata::ColumnText(st, 0)), "a place's code",
+                               benchdata::ColumnText(st, 0));
+        }, 3);
+    }
     const double exportMs = bestMs([&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());

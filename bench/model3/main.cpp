@@ -3,6 +3,7 @@
 // engine, and does the same three least-squares solves per subgroup (normal matrix, determinant
 // test, inverse for the Student diagonal, coefficients) with Eigen's dense LU. Time is the best
 // of the runs for each side, measured in one process.
+#include "DataCheck.h"
 #include "model3/engine/Correlations.h"
 #include "model3/engine/ModelFit.h"
 #include "model3/engine/Sample.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 using namespace velm::model3;
 
@@ -88,6 +90,20 @@ int main(int argc, char** argv) {
     const int factors = argc > 3 ? std::atoi(argv[3]) : 10;
     const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
     std::vector<ModelState> states = makeSubgroups(subgroups, analogs, factors);
+    // Before anything is timed: every subgroup holds its analogs and factors, each value in its
+    // range and each cost near the linear model it was made from.
+    for (const ModelState& s : states) {
+        benchdata::Require(s.analogCount() == analogs && int(s.FactorArr.size()) == factors, "a subgroup's size",
+                           std::to_string(s.analogCount()));
+        for (int r = 0; r < s.analogCount(); r += std::max(1, analogs / 7)) {
+            double y = 500.0;
+            for (int k = 0; k < factors; ++k) {
+                benchdata::Require(s.at(r, k) >= 1.0 && s.at(r, k) <= 100.0, "an analog's factor", std::to_string(s.at(r, k)));
+                y += (k % 2 ? 3.0 : -1.5) * s.at(r, k);
+            }
+            benchdata::Require(std::fabs(s.cost(r) - y) <= 0.1 * std::fabs(y) + 1e-9, "an analog's cost", std::to_string(s.cost(r)));
+        }
+    }
 
     double bestEngine = 1e300, bestEigen = 1e300, sink = 0.0;
     for (int run = 0; run < runs; ++run) {

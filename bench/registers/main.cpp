@@ -9,6 +9,7 @@
 // Every measure's runs are interleaved with its floor's.
 // Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R] [--only list|type1|delete]
 //                        [--file PATH]  (the generated project is kept there and reused by later runs)
+#include "DataCheck.h"
 #include "Interleaved.h"
 #include "PeakMemory.h"
 #include "PlainSortedKeys.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <sqlite3.h>
 
 using namespace velm;
@@ -50,31 +52,55 @@ void generate(const QString& path, const Sizes& s) {
     c.exec("INSERT INTO Segments (NameVRI, CodeCalcVRI, SegmentNo) VALUES ('Сельхоз', '1', 1), ('Жилье', '2', 2)");
     c.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.5, 1000, 0), (0.5, 2, 3000, 1)");
     c.exec("INSERT OR REPLACE INTO ProjectData2 (VarName, VarValue) VALUES ('TypeCost6', '3')");
-    c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                   "INSERT INTO Zors (ID, Name, KLADR) SELECT i, 'Землепользователь ' || i, "
-                   "'34' || printf('%03d', 1 + i % 40) || '00000000' FROM n").arg(s.landUsers));
+    // The statements hold printf formats: they are put together by concatenation, not QString::arg.
+    const std::string count = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ";
+    c.exec(QString::fromStdString(count + std::to_string(s.landUsers) + ") "
+                                  "INSERT INTO Zors (ID, Name, KLADR) SELECT i, 'Землепользователь ' || i, "
+                                  "'34' || printf('%03d', 1 + i % 40) || '00000000' FROM n"));
     c.exec("INSERT INTO RegPochvy (ID, Code) VALUES (1, '1'), (2, '2'), (3, '3'), (4, '4'), (5, '5')");
     c.exec("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area, SCCost) "
            "SELECT Zors.ID, RegPochvy.ID, 1, 1 + (Zors.ID * 7 + RegPochvy.ID * 13) % 50, "
            "20000 + (Zors.ID * 31 + RegPochvy.ID * 17) % 90000 FROM Zors, RegPochvy");
-    c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                   "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
-                   "CurCost, Servitut, ServitutPercent, AvSCCost) "
-                   "SELECT i, printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
-                   "printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
-                   "CASE WHEN i <= %2 THEN 1 ELSE (2, 4, 5, 6, 7) END, 0, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM n")
-               .arg(s.plots)
-               .arg(s.type1)
-               .replace("(2, 4, 5, 6, 7)", "CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END")
-               .replace("0, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-                        "100 + (i * 37) % 40000, '34' || printf('%03d', 1 + i % 40) || '00000000', 1 + i % 2, "
-                        "(i * 13) % 500 / 3.0, (i * 29) % 900000 / 7.0, (i * 11) % 800000 / 3.0, "
-                        "CASE WHEN i % 17 = 0 THEN 100 END, CASE WHEN i % 19 = 0 THEN 10 END, "
-                        "CASE WHEN i % 23 = 0 THEN 40 END"));
+    c.exec(QString::fromStdString(
+        count + std::to_string(s.plots) + ") "
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
+        "CurCost, Servitut, ServitutPercent, AvSCCost) "
+        "SELECT i, printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
+        "printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
+        "CASE WHEN i <= " + std::to_string(s.type1) + " THEN 1 ELSE "
+        "CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END END, "
+        "100 + (i * 37) % 40000, '34' || printf('%03d', 1 + i % 40) || '00000000', 1 + i % 2, "
+        "(i * 13) % 500 / 3.0, (i * 29) % 900000 / 7.0, (i * 11) % 800000 / 3.0, "
+        "CASE WHEN i % 17 = 0 THEN 100 END, CASE WHEN i % 19 = 0 THEN 10 END, "
+        "CASE WHEN i % 23 = 0 THEN 40 END FROM n"));
     for (int type : {1, 2, 4, 5, 6, 7})
         c.exec(QString("INSERT INTO Type%1 (ParcelID) SELECT ID FROM Parcels WHERE CalcNo = %1").arg(type));
     c.exec(QString("UPDATE Type1 SET ZorID = 1 + ParcelID % %1").arg(s.landUsers));
     t.commit();
+}
+
+// Before anything is timed: a sample of the plots carries the number, code, type and figures it
+// was generated with.
+void checkSample(const QString& path, const Sizes& s) {
+    using namespace benchdata;
+    db::Connection c(path);
+    const std::string ids = std::to_string(1) + "," + std::to_string(s.type1) + "," + std::to_string(s.type1 + 1) +
+                            "," + std::to_string(s.plots / 2) + "," + std::to_string(s.plots);
+    const std::string sql = "SELECT ID, CadastralNo, KLADR, CalcNo, Area, Cost, (SELECT COUNT(*) FROM Type1 WHERE "
+                            "ParcelID = Parcels.ID) FROM Parcels WHERE ID IN (" + ids + ")";
+    CheckRows(c.handle(), sql.c_str(), [&](sqlite3_stmt* st) {
+        const long long i = sqlite3_column_int64(st, 0);
+        const std::string number = ColumnText(st, 1), kladr = ColumnText(st, 2);
+        const std::string expected = "34:" + Padded(1 + i % 40, 2) + ":" + Padded(i / 100, 7) + ":" + Padded(i % 100, 4);
+        Require(number == expected && IsCadastralNumber(number), "a plot's cadastral number", number);
+        Require(kladr == "34" + Padded(1 + i % 40, 3) + "00000000" && IsAddressCode(kladr), "a plot's KLADR", kladr);
+        static const int kTypes[] = {2, 4, 5, 6, 7};
+        const int type = i <= s.type1 ? 1 : kTypes[i % 5];
+        Require(sqlite3_column_int(st, 3) == type, "a plot's calculation type", ColumnText(st, 3));
+        Require(sqlite3_column_double(st, 4) == double(100 + (i * 37) % 40000), "a plot's area", ColumnText(st, 4));
+        Require(sqlite3_column_double(st, 5) == double((i * 29) % 900000) / 7.0, "a plot's value", ColumnText(st, 5));
+        Require(sqlite3_column_int(st, 6) == (type == 1 ? 1 : 0), "a plot's type-1 row", ColumnText(st, 6));
+    }, 5);
 }
 
 void registerOpen(const QString& path, const Sizes& s) {
@@ -204,6 +230,7 @@ int main(int argc, char** argv) {
         generate(path, s);
         std::printf("generated %d plots in %.1f s\n", s.plots, t.elapsed() / 1000.0);
     }
+    checkSample(path, s);
     const long before = PeakMemoryKb();
     const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
     if (only.isEmpty() || only == "list") registerOpen(path, s);

@@ -2,6 +2,7 @@
 //   bench_shell_open [plots]   (default 1,000,000)
 // Prints the time and peak memory of the open, and the ratio against the baseline: the data
 // module's open routine alone on the same file, measured in the same run.
+#include "DataCheck.h"
 #include "ShellProject.h"
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
         c.exec(QStringLiteral("INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('admin', ?1)"),
                {HashPassword(QStringLiteral("bench"))});
         c.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '6800000000000' WHERE VarName = 'KLADR'"));
+        // Before anything is timed: the plots are those generated.
+        benchdata::CheckPlots(c.handle(), plots, ", CalcNo, Area", [](sqlite3_stmt* st) {
+            const long long i = sqlite3_column_int64(st, 0) - 1;
+            benchdata::Require(sqlite3_column_int(st, 3) == i % 7 + 1, "a plot's calculation type", benchdata::ColumnText(st, 3));
+            benchdata::Require(sqlite3_column_double(st, 4) == 1000.0 + double(i % 500), "a plot's area",
+                               benchdata::ColumnText(st, 4));
+        });
     }
     std::printf("project: %d plots, %.1f MB, built in %.2f s\n", plots, QFileInfo(path).size() / 1048576.0,
                 build.elapsed() / 1000.0);

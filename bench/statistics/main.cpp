@@ -9,7 +9,10 @@
 //     take a cap, in one transaction) against the same plots written by one plain UPDATE that
 //     finds each district's mean by its code, in one transaction; the runs interleaved.
 // Usage: bench_statistics [--plots N] [--runs R]
+#include "DataCheck.h"
+#include "Interleaved.h"
 #include "NestedQuery.h"
+#include "PlainScan.h"
 #include "PeakMemory.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace velm;
 using namespace velm::registers;
@@ -29,7 +33,7 @@ namespace {
 
 constexpr int kDistricts = 30;
 
-QString districtCode(int d) { return QStringLiteral("34%100000000").arg(d, 3, 10, QLatin1Char('0')); }
+QString districtCode(int d) { return QString::fromStdString("34" + benchdata::Padded(d, 3) + "00000000"); }
 
 void generate(const QString& path, int plots) {
     schema::WriteTemplate(path);
@@ -38,22 +42,45 @@ void generate(const QString& path, int plots) {
     c.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (1, 'r', '01:087', 1), (2, 'c', '01:182', 2)");
     c.exec("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 16) "
            "INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) SELECT i, 's', '02:' || i, i FROM n");
-    c.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                   "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
-                   "Servitut, ServitutPercent, AvSCCost) "
-                   "SELECT i, 'n' || i, 'n' || i, (2, 4, 5, 6, 7), 10 + i % 5000, "
-                   "'34' || printf('%03d', 1 + i % %2) || '00000000', CASE WHEN i % 17 = 0 THEN NULL ELSE 1 + i % 16 END, "
-                   "5 + (i * 7) % 300, (10 + i % 5000) * (5 + (i * 13) % 300), "
-                   "CASE WHEN i % 50 = 0 THEN 100 ELSE 0 END, CASE WHEN i % 70 = 0 THEN 10 ELSE 0 END, "
-                   "CASE WHEN i % 3 = 0 THEN 40 + i % 200 ELSE NULL END FROM n")
-               .arg(plots)
-               .arg(kDistricts)
-               .replace("(2, 4, 5, 6, 7)", "CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END"));
+    // The statement holds printf formats: it is put together by concatenation, not QString::arg.
+    c.exec(QString::fromStdString(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(plots) + ") "
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
+        "Servitut, ServitutPercent, AvSCCost) "
+        "SELECT i, 'n' || i, 'n' || i, CASE i % 5 WHEN 0 THEN 2 WHEN 1 THEN 4 WHEN 2 THEN 5 WHEN 3 THEN 6 ELSE 7 END, "
+        "10 + i % 5000, '34' || printf('%03d', 1 + i % " + std::to_string(kDistricts) + ") || '00000000', "
+        "CASE WHEN i % 17 = 0 THEN NULL ELSE 1 + i % 16 END, "
+        "5 + (i * 7) % 300, (10 + i % 5000) * (5 + (i * 13) % 300), "
+        "CASE WHEN i % 50 = 0 THEN 100 ELSE 0 END, CASE WHEN i % 70 = 0 THEN 10 ELSE 0 END, "
+        "CASE WHEN i % 3 = 0 THEN 40 + i % 200 ELSE NULL END FROM n"));
     // Every plot also a type-3 plot, for the statistics by subgroup.
     c.exec("INSERT INTO Type3 (ParcelID) SELECT ID FROM Parcels");
     // The survey-cost bands of the band rule.
     c.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.1, 20000, 0), (0.1, 0.4, 150000, 1)");
     t.commit();
+}
+
+// Before anything is timed: a sample of the plots carries the code, segment and figures it was
+// generated with, and the districts' codes are those of the plots.
+void checkSample(const QString& path, int plots) {
+    using namespace benchdata;
+    db::Connection c(path);
+    const std::string sql = "SELECT ID, KLADR, SegmentID, CalcNo, Area, Cost, AvSCCost FROM Parcels WHERE ID IN (1, 17, " +
+                            std::to_string(plots / 2) + ", " + std::to_string(plots) + ")";
+    CheckRows(c.handle(), sql.c_str(), [&](sqlite3_stmt* st) {
+        const long long i = sqlite3_column_int64(st, 0);
+        const std::string kladr = ColumnText(st, 1);
+        Require(kladr == districtCode(int(1 + i % kDistricts)).toStdString() && IsAddressCode(kladr), "a plot's KLADR", kladr);
+        Require(i % 17 == 0 ? sqlite3_column_type(st, 2) == SQLITE_NULL : sqlite3_column_int64(st, 2) == 1 + i % 16,
+                "a plot's segment", ColumnText(st, 2));
+        static const int kTypes[] = {2, 4, 5, 6, 7};
+        Require(sqlite3_column_int(st, 3) == kTypes[i % 5], "a plot's calculation type", ColumnText(st, 3));
+        Require(sqlite3_column_double(st, 4) == double(10 + i % 5000), "a plot's area", ColumnText(st, 4));
+        Require(sqlite3_column_double(st, 5) == double((10 + i % 5000) * (5 + (i * 13) % 300)), "a plot's value",
+                ColumnText(st, 5));
+        Require(i % 3 == 0 ? sqlite3_column_double(st, 6) == double(40 + i % 200) : sqlite3_column_type(st, 6) == SQLITE_NULL,
+                "a plot's cap", ColumnText(st, 6));
+    }, 4);
 }
 
 double bestMs(int runs, const std::function<void()>& f) {
@@ -147,6 +174,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.velm");
     generate(path, plots);
+    checkSample(path, plots);
     const long baseKb = PeakMemoryKb();
     db::Connection c(path);
     RegisterSettings s;
@@ -178,7 +206,40 @@ int main(int argc, char** argv) {
     }
     std::printf("figures of one scan identical to the nested query's for rules 0-3: %s\n", identical ? "yes" : "NO");
 
-    // 2. Timings, the three of each kind interleaved within every run.
+    // 2. The statistics by segment against their floor: one pass written plainly on the C API
+    //    (bench/statistics/PlainScan.cpp), which must give the same groups to the last bit.
+    {
+        bench::PlainChainSettings plain;
+        plain.scDigits = s.lenSCCost;
+        plain.valueDigits = s.lenCost;
+        plain.minimum = s.typeCost6 == 0 ? s.enterCost6 : 0.0;
+        plain.typeCost6 = s.typeCost6;
+        benchdata::Require(s.typeCost6 == 0, "the plain floor knows only the fixed minimum");
+        const std::vector<StatGroup> own = ScanPlots(c, s, ScanSlot::Segment, false, false).groups;
+        const std::vector<bench::PlainGroup> floor = bench::PlainSegmentScan(c.handle(), plain);
+        bool same = own.size() == floor.size();
+        for (size_t i = 0; same && i < own.size(); ++i) {
+            const StatGroup& a = own[i];
+            const bench::PlainGroup& b = floor[i];
+            same = a.code.toStdString() == b.code && a.code.isNull() == b.codeNull && a.slot.has_value() == !b.slotNull &&
+                   (b.slotNull || *a.slot == b.slot) && a.count == b.count && a.area == b.area && a.value == b.value &&
+                   a.min.has_value() == b.extremes && (!b.extremes || (*a.min == b.min && *a.max == b.max));
+        }
+        benchdata::Require(same, "the plain one-pass floor gives other figures than the program");
+        StatTable<DISTRICT_STAT> segmentTable;
+        const std::vector<double> ms = BestInterleaved(std::max(runs, 5), {
+            {{}, [&] { bench::PlainSegmentScan(c.handle(), plain); }},
+            {{}, [&] { BuildSegmentStatistics(c, s, nodes, false, segmentTable); }},
+            {{}, [&] { ScanPlots(c, s, ScanSlot::Segment, false, false); }},
+        });
+        std::printf("statistics by segment (with correction), %d plots, against the one-pass floor (same figures: yes), "
+                    "best of %d interleaved\n", plots, std::max(runs, 5));
+        std::printf("  one pass in plain C, groups in a small hash table (floor): %.0f ms\n", ms[0]);
+        std::printf("  the program (BuildSegmentStatistics):                      %.0f ms (%.2fx)\n", ms[1], ms[1] / ms[0]);
+        std::printf("  its scan alone (ScanPlots):                                %.0f ms (%.2fx)\n", ms[2], ms[2] / ms[0]);
+    }
+
+    // 3. Timings, the three of each kind interleaved within every run.
     const QByteArray plainSegments =
         "SELECT SUBSTR(Parcels.KLADR, 1, 11) AS Code, Segments.SegmentNo, COUNT(*), TOTAL(Parcels.Area), "
         "TOTAL(Parcels.Cost), MIN(Parcels.SCCost), MAX(Parcels.SCCost) "
@@ -224,7 +285,7 @@ int main(int argc, char** argv) {
         std::printf("    the program:                    %.0f ms (%.2fx)\n", k.ownMs, k.ownMs / k.plainMs);
     }
 
-    // 3. Caps: per-district key-range writes against one set-based UPDATE.
+    // 4. Caps: per-district key-range writes against one set-based UPDATE.
     std::vector<DistrictCap> caps;
     for (int d = 1; d <= kDistricts; ++d) caps.push_back({districtCode(d).left(11), 10.0 + d});
     c.exec("CREATE TEMP TABLE Caps (Code TEXT PRIMARY KEY, Mean REAL)");

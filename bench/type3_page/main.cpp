@@ -7,6 +7,7 @@
 //
 //   bench_type3_page [--plots 100000] [--runs 5]
 #include "BenchWindow.h"
+#include "DataCheck.h"
 #include "PlainSortedKeys.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
@@ -31,6 +32,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 using namespace velm;
 using namespace velm::model3;
@@ -52,15 +54,16 @@ void generate(const QString& path, int plots) {
     db::Transaction t(c);
     c.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '3400000000000' WHERE VarName = 'KLADR'"));
     c.exec(QStringLiteral("INSERT INTO Segments (NameVRI, CodeCalcVRI, SegmentNo) VALUES ('Жилье', '2', 2)"));
-    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
-                          "CurCost, Servitut, ServitutPercent, AvSCCost) "
-                          "SELECT i, printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
-                          "printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), 3, 100 + (i * 37) % 40000, "
-                          "'34' || printf('%03d', 1 + i % 40) || '00000000', 1, (i * 13) % 500 / 3.0, NULL, "
-                          "(i * 11) % 800000 / 3.0, CASE WHEN i % 17 = 0 THEN 100 END, CASE WHEN i % 19 = 0 THEN 10 END, "
-                          "CASE WHEN i % 23 = 0 THEN 40 END FROM n")
-               .arg(plots));
+    // The statement holds printf formats: it is put together by concatenation, not QString::arg.
+    c.exec(QString::fromStdString(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(plots) + ") "
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID, SCCost, Cost, "
+        "CurCost, Servitut, ServitutPercent, AvSCCost) "
+        "SELECT i, printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), "
+        "printf('34:%02d:%07d:%04d', 1 + i % 40, i / 100, i % 100), 3, 100 + (i * 37) % 40000, "
+        "'34' || printf('%03d', 1 + i % 40) || '00000000', 1, (i * 13) % 500 / 3.0, NULL, "
+        "(i * 11) % 800000 / 3.0, CASE WHEN i % 17 = 0 THEN 100 END, CASE WHEN i % 19 = 0 THEN 10 END, "
+        "CASE WHEN i % 23 = 0 THEN 40 END FROM n"));
     QString values = QStringLiteral("ParcelID");
     QString select = QStringLiteral("ID");
     for (size_t k = 0; k < numeric.size(); ++k) {
@@ -78,6 +81,22 @@ void generate(const QString& path, int plots) {
     const qint64 grouping = CreateGrouping(c, QStringLiteral("Поселения"));
     WriteBreakRanges(c, grouping, numeric[0], {{1, 0, 50}, {2, 50, 100}});
     BuildSubgroups(c, grouping);
+
+    // Before anything is timed: a sample of the plots carries the number, code and figures it
+    // was generated with, its first factor included.
+    using namespace benchdata;
+    const std::string sql = "SELECT Parcels.ID, CadastralNo, KLADR, Area, FF" + std::to_string(numeric[0]) +
+                            " FROM Parcels JOIN Type3 ON Type3.ParcelID = Parcels.ID WHERE Parcels.ID IN (1, " +
+                            std::to_string(plots / 2) + ", " + std::to_string(plots) + ")";
+    CheckRows(c.handle(), sql.c_str(), [](sqlite3_stmt* st) {
+        const long long i = sqlite3_column_int64(st, 0);
+        const std::string number = ColumnText(st, 1), kladr = ColumnText(st, 2);
+        Require(number == "34:" + Padded(1 + i % 40, 2) + ":" + Padded(i / 100, 7) + ":" + Padded(i % 100, 4) &&
+                    IsCadastralNumber(number), "a plot's cadastral number", number);
+        Require(kladr == "34" + Padded(1 + i % 40, 3) + "00000000" && IsAddressCode(kladr), "a plot's KLADR", kladr);
+        Require(sqlite3_column_double(st, 3) == double(100 + (i * 37) % 40000), "a plot's area", ColumnText(st, 3));
+        Require(sqlite3_column_double(st, 4) == double((i * 7) % 1000) / 10.0, "a plot's first factor", ColumnText(st, 4));
+    }, 3);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ChildRun.h"
 #include "ExportRuns.h"
+#include "DataCheck.h"
 #include "ParcelRows.h"
 
 #include "xml/exchange/AllocatorTuning.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +67,17 @@ int main(int argc, char** argv)
     QDir().mkpath(writerDir);
     QDir().mkpath(plainDir);
 
+    // Before anything is timed: the generated parcels have valid numbers in the order of their
+    // regions, and values that are their specific value times the area.
+    for (const int i : {0, parcels / 2, parcels * 3 / 5, parcels - 1}) {
+        const ParcelRow row = MakeParcelRow(i, parcels);
+        benchdata::Require(benchdata::IsCadastralNumber(row.number.toStdString()) && row.number.startsWith(row.district + ':')
+                               && row.district.startsWith(row.region + ':'),
+                           "a parcel's number", row.number.toStdString());
+        const double area = 500.0 + (i % 311) * 25.0;
+        benchdata::Require(std::fabs(row.cost - row.specific * area) <= 0.005 + 1e-9 * row.cost, "a parcel's value",
+                           std::to_string(row.cost));
+    }
     if (argc > 3) {
         const ExportResult r = std::strcmp(argv[3], "export") == 0   ? ExportThroughBindings(parcels, bindingsDir)
                                : std::strcmp(argv[3], "plain") == 0 ? ExportWithPlainWriter(parcels, plainDir)

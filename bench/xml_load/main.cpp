@@ -7,6 +7,7 @@
 // With "once" a single load runs in this process (for profilers).
 
 #include "ChildRun.h"
+#include "DataCheck.h"
 
 #include "core/schema/TemplateFile.h"
 #include "xml/exchange/AllocatorTuning.h"
@@ -24,7 +25,9 @@
 
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace velm::xml::exchange;
@@ -37,8 +40,39 @@ struct Counts {
     double storeSeconds = 0;  // the timed part of the bare inserts
 };
 
+// The plots spread over 50 localities of the project's region: the codes of its address tree.
+constexpr int kLocalities = 50;
+std::string LocalityCode(int locality) { return "23000" + benchdata::Padded(locality, 3) + "00000"; }
+
+ListLoadContext BenchContext()
+{
+    ListLoadContext context;
+    context.projectRegion = QStringLiteral("23");
+    for (int i = 1; i <= kLocalities; ++i)
+        context.kladrCodes.insert(QString::fromStdString(LocalityCode(i)));
+    return context;
+}
+
+// What plot i of the list holds.
+struct PlotText {
+    std::string number, block, house, area, kladr, cost;
+};
+
+PlotText PlotOf(int i)
+{
+    PlotText p;
+    const std::string district = benchdata::Padded(1 + i / 20000, 2);
+    p.block = "23:" + district + ":" + benchdata::Padded(1 + i / 100, 7);
+    p.house = std::to_string(1 + i % 100);
+    p.number = p.block + ":" + p.house;
+    p.area = std::to_string(500 + i % 997);
+    p.kladr = LocalityCode(1 + i % kLocalities);
+    p.cost = QByteArray::number(10000.0 + i * 1.25, 'f', 2).toStdString();
+    return p;
+}
+
 // A list as the cadastre hands it over: indented, Cyrillic texts, every element the loader
-// reads; the plots spread over 50 localities of the project's region.
+// reads. Written by concatenation: no text passes through a format with markers.
 void WriteList(const QString& path, int plots)
 {
     QFile f(path);
@@ -47,32 +81,58 @@ void WriteList(const QString& path, int plots)
     f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListForRating Version=\"04\">\n"
             "  <ListInfo DateForm=\"2026-11-01\" GUID=\"0123abcd-0000-4000-8000-0123456789ab\">\n"
             "    <Region>23</Region>\n    <Quantity>0</Quantity>\n  </ListInfo>\n  <Objects>\n    <Parcels>\n");
+    std::string plot;
     for (int i = 0; i < plots; ++i) {
-        const int block = 1 + i / 100;
-        const QByteArray plot =
-            QStringLiteral(
-                "      <Parcel CadastralNumber=\"23:%1:%2:%3\" DateCreated=\"2005-01-02\">\n"
-                "        <CadastralBlock>23:%1:%2</CadastralBlock>\n"
+        const PlotText p = PlotOf(i);
+        plot.clear();
+        plot += "      <Parcel CadastralNumber=\"" + p.number + "\" DateCreated=\"2005-01-02\">\n"
+                "        <CadastralBlock>" + p.block + "</CadastralBlock>\n"
                 "        <Name>01</Name>\n        <ObjectType>002001001000</ObjectType>\n"
-                "        <Area><Area>%4</Area><Unit>055</Unit></Area>\n"
-                "        <Location><Address><KLADR>2300%5000000</KLADR><Region>23</Region>\n"
+                "        <Area><Area>" + p.area + "</Area><Unit>055</Unit></Area>\n"
+                "        <Location><Address><KLADR>" + p.kladr + "</KLADR><Region>23</Region>\n"
                 "          <District Name=\"Ленинский\" Type=\"р-н\"/><Locality Name=\"Заречное\" Type=\"с\"/>\n"
-                "          <Street Name=\"Садовая\" Type=\"ул\"/><Level1 Type=\"д\" Value=\"%3\"/><Note>около реки</Note>\n"
+                "          <Street Name=\"Садовая\" Type=\"ул\"/><Level1 Type=\"д\" Value=\"" + p.house +
+                "\"/><Note>около реки</Note>\n"
                 "        </Address></Location>\n"
                 "        <Category>003002000000</Category>\n"
                 "        <Utilization Utilization=\"141001010000\" ByDoc=\"для сельскохозяйственного производства\" LandUse=\"214001001000\"/>\n"
-                "        <CadastralCost Value=\"%6\" Unit=\"383\"/>\n"
-                "      </Parcel>\n")
-                .arg(1 + i / 20000, 2, 10, QLatin1Char('0'))
-                .arg(block, 7, 10, QLatin1Char('0'))
-                .arg(1 + i % 100)
-                .arg(500 + i % 997)
-                .arg(1 + i % 50, 2, 10, QLatin1Char('0'))
-                .arg(QString::number(10000.0 + i * 1.25, 'f', 2))
-                .toUtf8();
-        f.write(plot);
+                "        <CadastralCost Value=\"" + p.cost + "\" Unit=\"383\"/>\n"
+                "      </Parcel>\n";
+        f.write(plot.data(), qint64(plot.size()));
     }
     f.write("    </Parcels>\n  </Objects>\n</ListForRating>\n");
+}
+
+// Before anything is timed: the first plots of the written list, read by the loader's own
+// reading with the bench's context, take the normal path (no protocol line, the locality found)
+// and carry the number, code, area and cost they were generated with.
+void CheckList(const QString& list, int plots)
+{
+    using benchdata::Require;
+    ListForRatingReader reader(list);
+    reader.ReadFrame();
+    const ListLoadContext context = BenchContext();
+    CapturedPlot element;
+    int i = 0;
+    for (; i < std::min(plots, 120); ++i) {
+        const xmlNodePtr node = reader.NextParcelElement();
+        Require(node != nullptr, "the list has fewer plots than written");
+        element.Capture(node);
+        const ListElement parcel(element);
+        const PlotText p = PlotOf(i);
+        const std::string number = parcel.Attribute("CadastralNumber").toStdString();
+        Require(number == p.number && benchdata::IsCadastralNumber(number), "a plot's number", number);
+        Require(benchdata::IsAddressCode(p.kladr) && context.kladrCodes.contains(QString::fromStdString(p.kladr)),
+                "a plot's address code is not one of the project's localities", p.kladr);
+        ParcelRow row;
+        QStringList lines;
+        Require(ReadParcelFields(parcel, context, row, lines) == ParcelOutcome::Store && lines.isEmpty(),
+                "a plot does not take the normal path", lines.join(QLatin1Char(';')).toStdString());
+        Require(row[colKLADR].text.toStdString() == p.kladr, "a plot's stored address code", row[colKLADR].text.toStdString());
+        Require(row[colArea].kind == ColumnValue::Kind::Real && row[colArea].real == std::stod(p.area), "a plot's area", p.area);
+        Require(row[colCurCost].kind == ColumnValue::Kind::Real && row[colCurCost].real == 10000.0 + i * 1.25,
+                "a plot's cost", p.cost);
+    }
 }
 
 Counts BareReaderPass(const QString& path)
@@ -90,23 +150,29 @@ Counts BareReaderPass(const QString& path)
 
 class Quiet : public ListLoadObserver {
 public:
-    void ProtocolLine(const QString&) override { ++lines; }
+    // Every line but the summary at the end ("Загружено N участков из N") is a remark on a plot.
+    void ProtocolLine(const QString& line) override {
+        if (line.startsWith(QStringLiteral("Загружено ")))
+            return;
+        if (lines++ == 0) first = line;
+    }
     void Progress(int, qint64, qint64) override {}
     bool Cancelled() override { return false; }
     int lines = 0;
+    QString first;
 };
 
 Counts LoadIntoProject(const QString& list, const QString& project)
 {
     velm::schema::WriteTemplate(project);  // not timed apart: a few milliseconds
-    ListLoadContext context;
-    context.projectRegion = QStringLiteral("23");
-    for (int i = 1; i <= 50; ++i)
-        context.kladrCodes.insert(QStringLiteral("2300%1000000").arg(i, 2, 10, QLatin1Char('0')));
+    const ListLoadContext context = BenchContext();
     Quiet quiet;
     const ListLoadResult r = LoadListFile(project, list, DetectXmlKind(list), context, quiet);
     if (r.failed)
         throw std::runtime_error("the load failed");
+    if (quiet.lines != 0)  // every plot of the bench's list is one the project takes as it is, without a remark
+        throw std::runtime_error("the load wrote " + std::to_string(quiet.lines) + " protocol lines, the first: " +
+                                 quiet.first.toStdString());
     Counts c;
     c.loaded = r.loaded;
     return c;
@@ -126,7 +192,7 @@ Counts BareInserts(const QString& list, const QString& project)
     {
         ListForRatingReader reader(list);
         reader.ReadFrame();
-        const ListLoadContext context;
+        const ListLoadContext context = BenchContext();
         QStringList lines;
         CapturedPlot element;
         while (const xmlNodePtr node = reader.NextParcelElement()) {
@@ -195,6 +261,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_xml_load_XXXXXX" : QString());
     const QString list = temp.filePath("list.xml");
     WriteList(list, plots);
+    CheckList(list, plots);
     if (argc > 3) {  // one load in this process, for profilers
         QElapsedTimer timer;
         timer.start();

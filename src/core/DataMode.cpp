@@ -284,10 +284,12 @@ bool Tdm::OpenDatabase() {
 }
 
 void Tdm::ReadResultFlags() {
+    // Only "any?" is asked: the first row found answers it. The plots' flags are probes of the
+    // index of valued plots (a project without it still answers, by the index of the types).
     auto any = [this](const char* sql) { return ADOConnection.scalar(QLatin1String(sql)).toLongLong() != 0; };
-    SoilCostsCalculated = any("SELECT COUNT(ZorID) AS CalcData FROM ZorPochvy WHERE SCCost IS NOT NULL");
-    Type1CostsCalculated = any("SELECT COUNT(ID) AS CalcData FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL");
-    Type3CostsCalculated = any("SELECT COUNT(ID) AS CalcData FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL");
+    SoilCostsCalculated = any("SELECT EXISTS (SELECT 1 FROM ZorPochvy WHERE SCCost IS NOT NULL)");
+    Type1CostsCalculated = any("SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL)");
+    Type3CostsCalculated = any("SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL)");
 }
 
 void Tdm::ReadRotationLengths() {

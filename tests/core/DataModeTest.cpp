@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <cstring>
 
 using namespace velm;
 
@@ -32,6 +34,68 @@ TEST(DataModule, FileThatIsNoProjectIsReportedAndClearsFlags) {
     EXPECT_EQ(f.kinds[0], MB_ERROR);
     EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
     EXPECT_FALSE(dm->Connected());
+}
+
+namespace {
+
+// The virtual-machine steps of the statements that read the plots' result flags, on every
+// connection opened while it is installed: a count that does not depend on the machine's speed.
+struct FlagSteps {
+    static inline long long steps = 0;
+    static int trace(unsigned type, void*, void* statement, void*) {
+        auto* st = static_cast<sqlite3_stmt*>(statement);
+        const char* sql = sqlite3_sql(st);
+        if (type == SQLITE_TRACE_PROFILE && sql && std::strstr(sql, "FROM Parcels WHERE CalcNo =") &&
+            std::strstr(sql, "SCCost IS NOT NULL"))
+            steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    static int install(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, trace, nullptr);
+        return SQLITE_OK;
+    }
+    FlagSteps() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(install)); }
+    ~FlagSteps() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(install)); }
+};
+
+}  // namespace
+
+// Whether a type has results is asked at every open: the answer must come from a probe, not
+// from a count of the type's plots, which grows with the project.
+TEST(DataModule, ResultFlagsAreRightAndTakeTheSameStepsForAnyNumberOfPlots) {
+    struct Case {
+        const char* what;
+        const char* valued;  // the plots given a value, or empty
+        bool type1, type3;
+    } cases[] = {
+        {"no plot valued", "", false, false},
+        {"the last type-3 plot valued", "ID = (SELECT MAX(ID) FROM Parcels WHERE CalcNo = 3)", false, true},
+        {"the last type-1 plot valued", "ID = (SELECT MAX(ID) FROM Parcels WHERE CalcNo = 1)", true, false},
+        {"every plot valued", "1", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        long long steps[2] = {};
+        int size = 0;
+        for (const int plots : {300, 30000}) {
+            ProjectFixture f;
+            f.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
+                                 "SELECT 'n' || i, 'n' || i, 1 + 2 * (i % 2), 10 FROM n")
+                      .arg(plots));
+            if (*c.valued) f.sql(QStringLiteral("UPDATE Parcels SET SCCost = 5 WHERE ") + QLatin1String(c.valued));
+            FlagSteps counter;
+            FlagSteps::steps = 0;
+            SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = true;
+            ASSERT_TRUE(f.open());
+            EXPECT_EQ(Type1CostsCalculated, c.type1) << plots;
+            EXPECT_EQ(Type3CostsCalculated, c.type3) << plots;
+            EXPECT_FALSE(SoilCostsCalculated);
+            steps[size++] = FlagSteps::steps;
+        }
+        EXPECT_GT(steps[0], 0);
+        EXPECT_EQ(steps[1], steps[0]) << "the flags read more of a larger project";
+    }
 }
 
 namespace {

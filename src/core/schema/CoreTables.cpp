@@ -60,6 +60,10 @@ std::vector<TableDef> CoreTables() {
                  {Index({"CadastralNo"}), Index({"CadastralNo2"}), Index({"KLADR"}), Index({"CalcNo"}),
                   Index({"SegmentID"})},
                  {}});
+    // The plots with a computed value, by type: whether a type has any results is one probe of
+    // this index, however many plots the project holds. Plots without a value are not in it, so
+    // loading plots and clearing results do not pay for it.
+    t.back().indexes.push_back({{"CalcNo"}, false, QStringLiteral("SCCost IS NOT NULL"), QStringLiteral("Valued")});
 
     // The numeric type of Type1.SCCost is not fixed by the plot lists; double keeps the
     // specific value as the statistics read it.

@@ -48,10 +48,13 @@ QString CreateTableSql(const TableDef& t) {
 }
 
 QString CreateIndexSql(const TableDef& t, const IndexDef& index) {
-    const QString name = t.name + QLatin1Char('_') + index.columns.join(QLatin1Char('_'));
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(name), quoteIdentifier(t.name),
-             QuotedList(index.columns));
+    QString name = t.name + QLatin1Char('_') + index.columns.join(QLatin1Char('_'));
+    if (!index.suffix.isEmpty()) name += QLatin1Char('_') + index.suffix;
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(name),
+                           quoteIdentifier(t.name), QuotedList(index.columns));
+    if (!index.where.isEmpty()) sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
 // Currency columns hold fixed-point values with four fractional digits. Values written by

@@ -33,6 +33,10 @@ struct ColumnDef {
 struct IndexDef {
     QStringList columns;
     bool unique = false;
+    // A partial index: only the rows this condition holds for, under a name of its own
+    // (`suffix` is appended to the usual table_columns name).
+    QString where = {};
+    QString suffix = {};
 };
 
 // column -> parentTable.parentColumn.

@@ -129,19 +129,10 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape) {
 }
 
 double roundHalfEven(double value, int digits) {
-    if (!std::isfinite(value)) return value;
-    // The register lists round every value column of every row: the usual scales come from a
-    // table, and the rounding mode is only switched when it is not already to-nearest.
-    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    const double scale = digits >= 0 && digits <= 8 ? kScales[digits] : std::pow(10.0, digits);
-    const double scaled = value * scale;
-    if (!std::isfinite(scaled)) return value;
-    const int old = std::fegetround();
-    if (old == FE_TONEAREST) return std::nearbyint(scaled) / scale;
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(scaled);
-    std::fesetround(old);
-    return r / scale;
+    // The register lists round every value column of every row: the rounding mode is only
+    // switched when it is not already to-nearest.
+    const NearestRounding nearest;
+    return roundHalfEvenNearest(value, digits);
 }
 
 void registerSqlFunctions(sqlite3* db) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <cfenv>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace velm::db {
@@ -17,5 +19,33 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape = QChar
 
 // Half-to-even rounding to `digits` decimals.
 double roundHalfEven(double value, int digits);
+
+// Holds the floating-point rounding mode at to-nearest for a loop that rounds many values with
+// roundHalfEvenNearest, and gives the caller's mode back at its end.
+class NearestRounding {
+public:
+    NearestRounding() : old_(std::fegetround()) {
+        if (old_ != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    }
+    ~NearestRounding() {
+        if (old_ != FE_TONEAREST) std::fesetround(old_);
+    }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    int old_;
+};
+
+// roundHalfEven inside the scope of a NearestRounding: the same result, without looking at the
+// rounding mode for every value.
+inline double roundHalfEvenNearest(double value, int digits) {
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (!std::isfinite(value)) return value;
+    const double scale = digits >= 0 && digits <= 8 ? kScales[digits] : std::pow(10.0, digits);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return value;
+    return std::nearbyint(scaled) / scale;
+}
 
 }  // namespace velm::db

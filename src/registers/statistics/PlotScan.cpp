@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
 
 namespace velm::registers {
 
@@ -21,7 +20,8 @@ Num checked(double r) { return std::isnan(r) ? Num() : Num(r); }
 Num add(Num a, Num b) { return a && b ? checked(*a + *b) : Num(); }
 Num mul(Num a, Num b) { return a && b ? checked(*a * *b) : Num(); }
 Num div(Num a, Num b) { return a && b && *b != 0.0 ? checked(*a / *b) : Num(); }
-Num round(Num a, int digits) { return a ? Num(db::roundHalfEven(*a, digits)) : Num(); }
+// Within the chain's NearestRounding: the mode is not looked at per value.
+Num round(Num a, int digits) { return a ? Num(db::roundHalfEvenNearest(*a, digits)) : Num(); }
 // A comparison with NULL is not true.
 bool less(Num a, Num b) { return a && b && *a < *b; }
 bool nonZero(Num a) { return a && *a != 0.0; }
@@ -102,22 +102,26 @@ struct Sums {
 };
 
 // The groups of one scan: per district code, the slots. Small slots (the segments, types and
-// subgroups) are an array; any other number goes to a map.
+// subgroups) are an array; any other number goes to a map. The codes are found through a small
+// open-addressing table keyed by the code's bytes: plots of neighbouring districts alternate in
+// most projects, and a string hash map paid for a string per plot.
 class Groups {
 public:
     // The code of the next plot: its KLADR as stored (null for NULL).
     void setCode(const unsigned char* text, int bytes) {
-        const bool isNull = text == nullptr;
-        const int n = isNull ? 0 : prefixBytes(text, bytes, 11);
-        // Neighbouring plots mostly share their district: the same code needs no look-up.
-        if (current_ && isNull == currentNull_ &&
-            (isNull || (key_.size() == size_t(n) && std::memcmp(key_.data(), text, size_t(n)) == 0)))
+        if (text == nullptr) {
+            if (!nullCode_) nullCode_ = std::make_unique<Code>();
+            current_ = nullCode_.get();
+            currentNull_ = true;
             return;
-        currentNull_ = isNull;
-        key_.assign(isNull ? "" : reinterpret_cast<const char*>(text), size_t(n));
-        auto& slot = isNull ? nullCode_ : codes_[key_];
-        if (!slot) slot = std::make_unique<Code>();
-        current_ = slot.get();
+        }
+        const int n = prefixBytes(text, bytes, 11);
+        // Neighbouring plots often share their district: the same code needs no look-up.
+        if (current_ && !currentNull_ && current_->key.size() == size_t(n) &&
+            std::memcmp(current_->key.data(), text, size_t(n)) == 0)
+            return;
+        currentNull_ = false;
+        current_ = find(text, n);
     }
     Sums& at(std::optional<qint64> slot) {
         if (!slot) return current_->nullSlot;
@@ -132,21 +136,65 @@ public:
     std::vector<StatGroup> sorted() const {
         std::vector<StatGroup> out;
         if (nullCode_) append(out, QString(), *nullCode_);
-        std::vector<const std::pair<const std::string, std::unique_ptr<Code>>*> order;
-        for (const auto& entry : codes_) order.push_back(&entry);
-        std::sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->first < b->first; });
-        for (auto* entry : order) append(out, QString::fromUtf8(entry->first.data(), qsizetype(entry->first.size())), *entry->second);
+        std::vector<const Code*> order;
+        for (const auto& code : codes_) order.push_back(code.get());
+        std::sort(order.begin(), order.end(), [](const Code* a, const Code* b) { return a->key < b->key; });
+        for (const Code* code : order)
+            append(out, QString::fromUtf8(code->key.data(), qsizetype(code->key.size())), *code);
         return out;
     }
 
 private:
     static constexpr qint64 kSmall = 64;
     struct Code {
+        std::string key;
         Sums nullSlot;
         Sums small[kSmall];
         bool used[kSmall] = {};
         std::map<qint64, Sums> other;
     };
+
+    // The bytes of a code (eleven characters: at most 44 bytes), eight at a time.
+    static quint64 hash(const unsigned char* text, int n) {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+        int at = 0;
+        for (; at + 8 <= n; at += 8) {
+            quint64 word;
+            std::memcpy(&word, text + at, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        }
+        quint64 tail = 0;
+        std::memcpy(&tail, text + at, size_t(n - at));
+        h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    Code* find(const unsigned char* text, int n) {
+        if (slots_.empty()) slots_.assign(64, nullptr);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(hash(text, n)) & mask;; i = (i + 1) & mask) {
+            Code* code = slots_[i];
+            if (!code) break;
+            if (code->key.size() == size_t(n) && std::memcmp(code->key.data(), text, size_t(n)) == 0) return code;
+        }
+        codes_.push_back(std::make_unique<Code>());
+        Code* added = codes_.back().get();
+        added->key.assign(reinterpret_cast<const char*>(text), size_t(n));
+        if (codes_.size() * 2 > slots_.size()) {
+            slots_.assign(slots_.size() * 2, nullptr);
+            for (const auto& code : codes_) place(code.get());
+        } else {
+            place(added);
+        }
+        return added;
+    }
+    void place(Code* code) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = size_t(hash(reinterpret_cast<const unsigned char*>(code->key.data()), int(code->key.size()))) & mask;
+        while (slots_[i]) i = (i + 1) & mask;
+        slots_[i] = code;
+    }
+
     static void append(std::vector<StatGroup>& out, const QString& code, const Code& c) {
         const auto push = [&](std::optional<qint64> slot, const Sums& s) {
             if (s.count == 0) return;
@@ -160,11 +208,11 @@ private:
         for (const auto& [slot, s] : c.other)
             if (slot >= kSmall) push(slot, s);
     }
-    std::unordered_map<std::string, std::unique_ptr<Code>> codes_;
+    std::vector<std::unique_ptr<Code>> codes_;
+    std::vector<Code*> slots_;  // a power of two, at most half full
     std::unique_ptr<Code> nullCode_;
     Code* current_ = nullptr;
     bool currentNull_ = false;
-    std::string key_;
 };
 
 // The columns every scan reads, in this order, after KLADR and the slot.
@@ -191,8 +239,31 @@ struct SegmentOfPlot {
     bool reference = false;
 };
 
-QHash<qint64, SegmentOfPlot> readSegments(const db::Connection& c) {
-    QHash<qint64, SegmentOfPlot> segments;
+// The segments by ID: the usual small IDs in an array, any other in a hash.
+class Segments {
+public:
+    void insert(qint64 id, const SegmentOfPlot& s) {
+        if (id >= 0 && id < kDirect) {
+            if (size_t(id) >= direct_.size()) direct_.resize(size_t(id) + 1);
+            direct_[size_t(id)] = s;
+        } else {
+            others_.insert(id, s);
+        }
+    }
+    const SegmentOfPlot* find(qint64 id) const {
+        if (id >= 0 && id < kDirect) return size_t(id) < direct_.size() && direct_[size_t(id)] ? &*direct_[size_t(id)] : nullptr;
+        const auto it = others_.constFind(id);
+        return it == others_.constEnd() ? nullptr : &*it;
+    }
+
+private:
+    static constexpr qint64 kDirect = 65536;
+    std::vector<std::optional<SegmentOfPlot>> direct_;
+    QHash<qint64, SegmentOfPlot> others_;
+};
+
+Segments readSegments(const db::Connection& c) {
+    Segments segments;
     db::Statement st = c.prepare(QStringLiteral("SELECT ID, SegmentNo, CodeCalcVRI FROM Segments WHERE ID IS NOT NULL"));
     while (st.step()) {
         SegmentOfPlot s;
@@ -207,7 +278,7 @@ QHash<qint64, SegmentOfPlot> readSegments(const db::Connection& c) {
 
 // The segment a plot's SegmentID joins (none for NULL, a missing ID or a value that is not a
 // whole number).
-const SegmentOfPlot* joinedSegment(sqlite3_stmt* st, int i, const QHash<qint64, SegmentOfPlot>& segments) {
+const SegmentOfPlot* joinedSegment(sqlite3_stmt* st, int i, const Segments& segments) {
     const int type = sqlite3_column_type(st, i);
     qint64 id = 0;
     if (type == SQLITE_INTEGER) {
@@ -219,8 +290,7 @@ const SegmentOfPlot* joinedSegment(sqlite3_stmt* st, int i, const QHash<qint64, 
     } else {
         return nullptr;
     }
-    const auto it = segments.constFind(id);
-    return it == segments.constEnd() ? nullptr : &*it;
+    return segments.find(id);
 }
 
 }  // namespace
@@ -233,8 +303,7 @@ ScanResult ScanPlots(const db::Connection& c, const RegisterSettings& s, ScanSlo
     const PlotValueChain chain(s, rule, beforeCap, PlotValueChain::Percent::OnSpecificValue);
     const PlotValueChain referenceChain(s, rule, true, PlotValueChain::Percent::OnValue);
     const bool bySegment = slot == ScanSlot::Segment;
-    const QHash<qint64, SegmentOfPlot> segments =
-        bySegment || withReference ? readSegments(c) : QHash<qint64, SegmentOfPlot>();
+    const Segments segments = bySegment || withReference ? readSegments(c) : Segments();
 
     db::Statement st = c.prepare(QStringLiteral("SELECT Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels").arg(kChainColumns));
     sqlite3_stmt* h = st.handle();

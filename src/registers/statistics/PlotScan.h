@@ -6,6 +6,7 @@
 // rounds as the database's ROUND does, NULLs and divisions by zero follow SQL, and the sums run
 // in the order of the plots.
 #include "registers/calc/MinCostRule.h"
+#include "platform/db/SqlFunctions.h"
 #include "registers/calc/RegisterSettings.h"
 #include <QString>
 #include <optional>
@@ -38,6 +39,7 @@ struct PlotTotals {
 // The statistics' value chain of one plot. The grouped statistics apply a percent adjustment to
 // the rounded specific value times the area; the reference means of the caps apply it to the
 // value itself. `beforeCap`: the minimum is applied to the value before the district cap.
+// While a chain exists, its thread rounds to nearest (set once, not per value).
 class PlotValueChain {
 public:
     enum class Percent { OnSpecificValue, OnValue };
@@ -46,6 +48,7 @@ public:
 
 private:
     bool byValue(const PlotInputs& p) const;
+    db::NearestRounding nearest_;
     RegisterSettings s_;
     const MinCostRule& rule_;
     bool beforeCap_;

@@ -83,3 +83,49 @@ TEST(PlotScan, TheMinimumRuleInCppFollowsItsSqlText) {
         }
     }
 }
+
+// The plots are summed per district code and slot whatever their order: many codes met in turn
+// (the table of codes grows several times), codes that differ only after the district's eleven
+// characters, short, Cyrillic and missing codes, and segments of small and large IDs. The groups
+// must be those of the grouped query over the same plots.
+TEST(PlotScan, GroupsOfManyInterleavedCodesAreThoseOfTheGroupedQuery) {
+    RegisterProject p;
+    p.db.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (1, 'a', '1', 1), (2, 'b', '2', 2), "
+              "(70000, 'c', '3', 3), (100000, 'd', '4', NULL)");
+    p.db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+              "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID) "
+              "SELECT 'n' || i, 'n' || i, 2 + i % 3, 10 + i % 7, "
+              "CASE i % 701 WHEN 0 THEN NULL WHEN 1 THEN '34001' WHEN 2 THEN 'Район ' || (i % 3) || ' центр' "
+              "ELSE '34' || substr('000' || (i % 701), -3) || '000000' || (i % 5) || (i % 3) END, "
+              "CASE i % 6 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 70000 WHEN 3 THEN 100000 WHEN 4 THEN 555 END "
+              "FROM n");
+    struct Case {
+        const char* what;
+        ScanSlot slot;
+        const char* query;
+    } cases[] = {
+        {"by type", ScanSlot::CalcType,
+         "SELECT SUBSTR(KLADR, 1, 11), CalcNo, COUNT(*), TOTAL(Area) FROM Parcels GROUP BY 1, 2 ORDER BY 1, 2"},
+        {"by segment", ScanSlot::Segment,
+         "SELECT SUBSTR(Parcels.KLADR, 1, 11), Segments.SegmentNo, COUNT(*), TOTAL(Parcels.Area) FROM Parcels "
+         "LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID GROUP BY 1, 2 ORDER BY 1, 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScanResult scan = ScanPlots(p.db, p.settings(), c.slot, false, false);
+        velm::db::Statement st = p.db.prepare(QString::fromLatin1(c.query));
+        size_t i = 0;
+        for (; st.step(); ++i) {
+            ASSERT_LT(i, scan.groups.size());
+            const StatGroup& g = scan.groups[i];
+            EXPECT_EQ(g.code, st.isNull(0) ? QString() : st.text(0)) << i;
+            EXPECT_EQ(g.code.isNull(), st.isNull(0)) << i;
+            EXPECT_EQ(g.slot.has_value(), !st.isNull(1)) << i;
+            if (g.slot && !st.isNull(1)) EXPECT_EQ(*g.slot, st.int64(1)) << i;
+            EXPECT_EQ(g.count, st.int64(2)) << i;
+            EXPECT_EQ(g.area, st.real(3)) << i;
+        }
+        EXPECT_EQ(i, scan.groups.size());
+        EXPECT_GT(i, 700u);
+    }
+}

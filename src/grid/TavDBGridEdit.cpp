@@ -148,6 +148,7 @@ int TTavDBGrid::currentRecNo() const {
 }
 
 void TTavDBGrid::rememberEditorCell() {
+    if (Editor && (editorCol_ != col_ || editorRow_ != row_ || editorRecNo_ != currentRecNo())) Editor->RefusalTold = false;
     editorCol_ = col_;
     editorRow_ = row_;
     editorRecNo_ = currentRecNo();
@@ -160,6 +161,7 @@ void TTavDBGrid::EditCellInPlace() {
 
 void TTavDBGrid::HideEditor() {
     if (!Editor || !Editor->isVisible()) return;
+    Editor->RefusalTold = false;
     const bool hadFocus = Editor->hasFocus();
     Editor->CloseUp(false);
     Editor->hide();
@@ -195,8 +197,12 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
     if (refusal.isEmpty()) return true;
     // A number is refused with the reason, never by a bare beep: the user must not take the
     // cell for holding what was typed. A text too long is only beeped at, as in any edit.
-    if (column->Field.Field->isNumeric()) AppMessageBox(refusal, MB_ERROR);
-    else QApplication::beep();
+    if (column->Field.Field->isNumeric() && !Editor->RefusalTold) {
+        Editor->RefusalTold = true;
+        AppMessageBox(refusal, MB_ERROR);
+    } else {
+        QApplication::beep();
+    }
     return false;
 }
 

@@ -73,7 +73,8 @@ private:
             Open& top = open_.back();
             if (top.dialog && top.dialog->isVisible() && top.since.elapsed() > kDeadlineMs &&
                 QApplication::activeModalWidget() == top.dialog) {
-                overdue << top.dialog->objectName();
+                overdue << top.dialog->objectName() + QLatin1Char(' ') + QLatin1String(top.dialog->metaObject()->className()) +
+                               QLatin1Char(' ') + top.dialog->windowTitle();
                 top.dialog->reject();
                 return;
             }
@@ -147,6 +148,8 @@ private:
         }
         if (!d || !d->isVisible()) return;
         d->accept();
+        // A dialog that refuses what was typed into it stays open: the user then cancels it.
+        if (d && d->isVisible()) d->reject();
     }
 
     Mode mode_;

@@ -96,6 +96,10 @@ void TfrmCadastrToKLADR::BuildGrid() {
     };
     grid::TTavDBGrid* g = pageGrid_.Build(this, *adtCadastrToKLADR, kMappingGrid);
     g->OnEditButtonClick = [this](grid::TTavDBGrid*) { DBCadastrToKLADREditButtonClick(); };
+    // Ctrl+Delete: the administrator's row goes; anyone else is told, and nothing is deleted.
+    g->OnDeleteRecord = [this](grid::TTavDBGrid*) {
+        if (RequireAdminRole()) adtCadastrToKLADR->deleteRecord();
+    };
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, g, 1);
     DBCadastrToKLADR = g;
 }

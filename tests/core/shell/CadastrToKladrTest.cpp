@@ -3,6 +3,8 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include <functional>
 #include <QTreeWidget>
 
 class CadastrToKladrTest : public ShellWindowTest {

@@ -149,6 +149,7 @@ int TTavDBGrid::currentRecNo() const {
 }
 
 void TTavDBGrid::rememberEditorCell() {
+    if (Editor && (editorCol_ != col_ || editorRow_ != row_ || editorRecNo_ != currentRecNo())) Editor->RefusalTold = false;
     editorCol_ = col_;
     editorRow_ = row_;
     editorRecNo_ = currentRecNo();
@@ -161,6 +162,7 @@ void TTavDBGrid::EditCellInPlace() {
 
 void TTavDBGrid::HideEditor() {
     if (!Editor || !Editor->isVisible()) return;
+    Editor->RefusalTold = false;
     const bool hadFocus = Editor->hasFocus();
     Editor->CloseUp(false);
     Editor->hide();
@@ -196,10 +198,11 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
     if (refusal.isEmpty()) return true;
     // A number is refused with the reason, never by a bare beep: the user must not take the
     // cell for holding what was typed. A text too long is only beeped at, as in any edit.
-    if (!column->Field.Field->isNumeric()) {
+    if (!column->Field.Field->isNumeric() || Editor->RefusalTold) {
         QApplication::beep();
         return false;
     }
+    Editor->RefusalTold = true;
     // The message takes the focus from the editor; that must not write the text typed so far
     // into the record: half a number is not a value, and Escape must still find the old one.
     const KeyRefusalShown shown;

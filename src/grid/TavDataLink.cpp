@@ -1,9 +1,31 @@
 #include "TavDataLink.h"
+#include "DbGridDataSet.h"
 #include "TavDBGrid.h"
 #include "platform/AppMessageBox.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSetErrors.h"
 
 namespace velm::grid {
+
+namespace {
+
+// While the dataset is inserting a record: the 1-based row at which the new record is shown
+// (it has no record number of its own yet); 0 otherwise.
+int insertRow(const GridDataSet* ds) {
+    const auto* view = dynamic_cast<const DbGridDataSet*>(ds);
+    return view && view->active() ? view->dataSet()->insertPosition() : 0;
+}
+
+// The rows of the dataset, a record being inserted counted.
+int rowCount(const GridDataSet* ds) { return ds->recordCount() + (insertRow(ds) > 0 ? 1 : 0); }
+
+// The row of the dataset's own record, a record being inserted at the row where it is shown.
+int currentRow(const GridDataSet* ds) {
+    const int inserted = insertRow(ds);
+    return inserted > 0 ? inserted : ds->recNo();
+}
+
+}  // namespace
 
 TTavDataLink::~TTavDataLink() {
     if (ds_) ds_->removeObserver(this);
@@ -29,13 +51,13 @@ void TTavDataLink::SetBufferCount(int n) {
 
 int TTavDataLink::RecordCount() const {
     if (!Active()) return 0;
-    return std::clamp(ds_->recordCount() - top_ + 1, 0, bufferCount_);
+    return std::clamp(rowCount(ds_) - top_ + 1, 0, bufferCount_);
 }
 
 int TTavDataLink::ActiveRecord() const {
     if (!Active() || RecordCount() == 0) return -1;
     if (readRow_ >= 0) return readRow_;
-    return std::max(ds_->recNo() - top_, 0);
+    return std::max(currentRow(ds_) - top_, 0);
 }
 
 int TTavDataLink::ReadRecNo() const {
@@ -52,13 +74,16 @@ void TTavDataLink::SetActiveRecord(int v) {
             ds_->setReadRecord(0);
             readRow_ = -1;
         }
-        const int current = std::max(ds_->recNo() - top_, 0);
+        const int current = std::max(currentRow(ds_) - top_, 0);
         if (v == current) {
             if (readRow_ >= 0) ds_->setReadRecord(0);
             readRow_ = -1;
         } else if (v != readRow_) {
             readRow_ = v;
-            ds_->setReadRecord(top_ + v);
+            // Below a row being inserted the stored records are shown one row further down.
+            const int inserted = insertRow(ds_);
+            const int row = top_ + v;
+            ds_->setReadRecord(inserted > 0 && row > inserted ? row - 1 : row);
         }
     }
     Grid->SyncRecordIndex();
@@ -98,8 +123,8 @@ void TTavDataLink::followCurrent() {
         top_ = 1;
         return;
     }
-    const int n = ds_->recordCount();
-    const int rec = ds_->recNo();
+    const int n = rowCount(ds_);
+    const int rec = currentRow(ds_);
     if (rec > 0 && rec < top_) top_ = rec;
     if (rec >= top_ + bufferCount_) top_ = rec - bufferCount_ + 1;
     top_ = std::clamp(top_, 1, std::max(1, n - bufferCount_ + 1));

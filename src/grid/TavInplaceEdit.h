@@ -41,6 +41,9 @@ public:
     int DropDownRows = 10;
     int EditStyle = esSimple;
     bool Modified = false;
+    // A typed key was refused with a message in the cell being edited: further refused keys
+    // there are only beeped at, so that a run of keys gives one box.
+    bool RefusalTold = false;
 
     QListWidget* PickList() const { return pickList_; }
     QListWidget* ActiveList() const;

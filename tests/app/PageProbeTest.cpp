@@ -2,6 +2,7 @@
 // "user" nothing a user can press, double-click or type changes the project; as the
 // administrator every numeric column takes a number of its kind with either decimal separator
 // and refuses, with a message, a sign or a text it cannot hold.
+#include "DialogFiller.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -67,10 +68,11 @@ QStringList changedTables(const std::map<QString, QByteArray>& before, const std
     return changed;
 }
 
-// Hides the windows a page opened beside the main window (find, charts).
+// Hides the windows a page or dialog opened beside the main window (find, charts, the dropped
+// address tree); the modal dialogs being filled stay.
 void hideOtherWindows() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != WndMain && w->isVisible() && !w->inherits("QMenu")) w->hide();
+        if (w != WndMain && w->isVisible() && !w->inherits("QMenu") && !w->isModal()) w->hide();
 }
 
 // Rejects every modal dialog that opens while the test drives the pages.
@@ -148,19 +150,46 @@ void probeGrid(grid::TTavDBGrid* g) {
 
 }  // namespace
 
+// The administrator first presses the pencil of every dialog that a "user" can open from the
+// pages and closes it: what the administrator left behind must not let a user store anything.
 TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
-    ModalCloser closer;
-    IsAdmin = false;
-    // With VELM_PROBE_SHOTS set, each page as "user" sees it is saved there at 1280x800.
+    // With VELM_PROBE_SHOTS set, each page as "user" sees it, and each dialog met, is saved there.
     const QString shots = qEnvironmentVariable("VELM_PROBE_SHOTS");
-    if (!shots.isEmpty()) WndMain->resize(1280, 800);
+    {
+        DialogFiller pencils(DialogFiller::Mode::PressPencils, probeGrid);
+        pencils.shots = shots;
+        for (TPageBase* page : RegisteredPages())
+            for (const PageAction& action : page->Row().actions) {
+                IsAdmin = false;
+                show(page, action);
+                QList<QToolButton*> userButtons;
+                for (QToolButton* b : page->findChildren<QToolButton*>())
+                    if (b->isVisibleTo(page) && b->isEnabled() && !(page->Grid() && page->Grid()->isAncestorOf(b)))
+                        userButtons << b;
+                IsAdmin = true;
+                for (QToolButton* b : userButtons) {
+                    show(page, action);
+                    b->click();
+                    hideOtherWindows();
+                }
+            }
+        EXPECT_EQ(pencils.overdue, QStringList());
+    }
+    DialogFiller filler(DialogFiller::Mode::Fill, probeGrid);
+    filler.shots = shots;
+    IsAdmin = false;
     QStringList writes;
+    QStringList messages;
     for (TPageBase* page : RegisteredPages()) {
         const QString name = page->objectName();
         SCOPED_TRACE(name.toStdString());
         for (const PageAction& action : page->Row().actions) {
             const auto before = projectDigest();
+            const QString where = name + QStringLiteral(" (") + QString::fromUtf8(action.name) + QStringLiteral(")");
+            // Showing a page tells a user nothing: no box comes up.
+            shown.clear();
             show(page, action);
+            for (const QString& text : shown) messages << where + QStringLiteral(": ") + text;
             ASSERT_EQ(WndMain->CurrentPage, page);
             if (!shots.isEmpty())
                 WndMain->grab().save(shots + QLatin1Char('/') + QString::fromUtf8(action.name) + QStringLiteral(".png"));
@@ -178,10 +207,15 @@ TEST_F(PageProbe, AsUserNothingOnAnyPageChangesTheProject) {
             const QStringList changed = changedTables(before, projectDigest());
             const auto known = kKnownUserWrites.find(name);
             if (!changed.isEmpty() && !(known != kKnownUserWrites.end() && known->second == changed))
-                writes << name + QStringLiteral(" (") + QString::fromUtf8(action.name) + QStringLiteral("): ") + changed.join(", ");
+                writes << where + QStringLiteral(": ") + changed.join(", ");
         }
     }
     EXPECT_TRUE(writes.isEmpty()) << writes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(filler.overdue, QStringList());
+    // The dialogs that kept data a user could change are among those filled.
+    for (const char* dialog : {"frmSegments", "frmCadastrToKLADR"})
+        EXPECT_TRUE(filler.met.contains(QLatin1String(dialog))) << dialog << " met: " << filler.met.join(", ").toStdString();
 }
 
 // The ribbon's XML dialogs open for every role: as "user", what is typed, ticked or chosen in

@@ -10,6 +10,7 @@
 #include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetErrors.h"
 #include "platform/db/Field.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -65,6 +66,15 @@ TfrmCadastrToKLADR::TfrmCadastrToKLADR(QWidget* parent) : QDialog(parent) {
         ds.findField(QStringLiteral("KLADRAddress"))
             ->setValue(frmTreeKLADR ? frmTreeKLADR->AddressOf(code, true) : QString());
     });
+    // The mapping decides the address of every plot of a district: only the administrator
+    // stores or deletes a row of it, whatever way the grid was brought to edit.
+    auto adminOnly = [](db::DataSet&) {
+        if (IsAdmin) return;
+        RequireAdminRole();
+        db::abortSilently();
+    };
+    adtCadastrToKLADR->beforePost.connect(adminOnly);
+    adtCadastrToKLADR->beforeDelete.connect(adminOnly);
 }
 
 TfrmCadastrToKLADR::~TfrmCadastrToKLADR() {
@@ -75,7 +85,8 @@ void TfrmCadastrToKLADR::BuildGrid() {
     if (DBCadastrToKLADR || !dm || !dm->Connected()) return;
     adtCadastrToKLADR->setConnection(&dm->ADOConnection);
     adtCadastrToKLADR->open();
-    // Always editable: the mapping is the whole purpose of the dialog.
+    // Always editable for the administrator: the mapping is the whole purpose of the dialog
+    // (the grid is made read-only for anyone else each time the dialog is shown).
     static const GridSpec kMappingGrid{
         .name = "DBCadastrToKLADR",
         .captionHeight = 50,
@@ -85,17 +96,35 @@ void TfrmCadastrToKLADR::BuildGrid() {
     };
     grid::TTavDBGrid* g = pageGrid_.Build(this, *adtCadastrToKLADR, kMappingGrid);
     g->OnEditButtonClick = [this](grid::TTavDBGrid*) { DBCadastrToKLADREditButtonClick(); };
+    // Ctrl+Delete: the administrator's row goes; anyone else is told, and nothing is deleted.
+    g->OnDeleteRecord = [this](grid::TTavDBGrid*) {
+        if (RequireAdminRole()) adtCadastrToKLADR->deleteRecord();
+    };
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, g, 1);
     DBCadastrToKLADR = g;
 }
 
 void TfrmCadastrToKLADR::showEvent(QShowEvent* e) {
     BuildGrid();
+    ApplyRole();
     QDialog::showEvent(e);
+}
+
+void TfrmCadastrToKLADR::ApplyRole() {
+    if (!DBCadastrToKLADR) return;
+    constexpr grid::GridOptions editing = grid::goEditing | grid::goAlwaysShowEditor;
+    if (IsAdmin) {
+        DBCadastrToKLADR->SetOptions(DBCadastrToKLADR->RequestedOptions | editing);
+        return;
+    }
+    if (adtCadastrToKLADR->isEditing()) adtCadastrToKLADR->cancel();
+    DBCadastrToKLADR->HideEditor();
+    DBCadastrToKLADR->SetOptions(DBCadastrToKLADR->RequestedOptions & ~editing);
 }
 
 void TfrmCadastrToKLADR::bbFillCadastrClick() {
     if (!dm || !dm->Connected()) return;
+    if (!RequireAdminRole()) return;
     WaitCursor cursor;
     if (adtCadastrToKLADR->isEditing()) adtCadastrToKLADR->post();
     FillCadastrDistricts(dm->ADOConnection);
@@ -117,6 +146,8 @@ void TfrmCadastrToKLADR::bbProcessClick() {
 
 void TfrmCadastrToKLADR::DBCadastrToKLADREditButtonClick() {
     if (!frmTreeKLADR || !DBCadastrToKLADR) return;
+    // A choice in the tree is stored at once.
+    if (!RequireAdminRole()) return;
     DropAddressTreeUnderCell(DBCadastrToKLADR, adtCadastrToKLADR->findField(QStringLiteral("KLADR"))->asString(),
                              [this](const QString& code, const QString&) {
         db::DataSet& ds = *adtCadastrToKLADR;

@@ -26,11 +26,13 @@ public:
 
     // Builds the grid once, when a project is open.
     void BuildGrid();
-    // Adds the cadastral districts of the plots that have no row yet.
+    // The grid takes typing for the administrator only.
+    void ApplyRole();
+    // Adds the cadastral districts of the plots that have no row yet (administrator only).
     void bbFillCadastrClick();
     // Writes the mapped codes into the plots (administrator only).
     void bbProcessClick();
-    // Drops the address tree under the current row's address cell.
+    // Drops the address tree under the current row's address cell (administrator only).
     void DBCadastrToKLADREditButtonClick();
 
 protected:

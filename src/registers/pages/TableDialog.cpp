@@ -7,7 +7,13 @@
 #include "grid/TavField.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetErrors.h"
+#include <QChildEvent>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,6 +58,42 @@ TTableDialog::TTableDialog(QWidget* parent, const char* name, const QString& cap
 
 TTableDialog::~TTableDialog() { freeGrid(); }
 
+void TTableDialog::watchTable() {
+    db::DataSet* t = table();
+    if (!t || t == watched_) return;
+    watched_ = t;
+    QPointer<TTableDialog> self(this);
+    auto refuse = [self](db::DataSet&) {
+        if (!self || IsAdmin) return;
+        RequireAdminRole();
+        db::abortSilently();
+    };
+    t->beforePost.connect(refuse);
+    t->beforeDelete.connect(refuse);
+    auto refresh = [self](db::DataSet&) {
+        if (self) self->UpdateButtons();
+    };
+    t->afterPost.connect(refresh);
+    t->afterDelete.connect(refresh);
+    t->afterCancel.connect(refresh);
+    t->afterOpen.connect(refresh);
+}
+
+bool TTableDialog::InEditMode() const { return grid_ && (grid_->RequestedOptions & grid::goEditing); }
+
+void TTableDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    watchTable();
+    // The role or the project may have changed since the dialog was last shown.
+    if (!IsAdmin) leaveEditMode();
+    UpdateButtons();
+}
+
+void TTableDialog::hideEvent(QHideEvent* e) {
+    leaveEditMode();
+    QDialog::hideEvent(e);
+}
+
 void TTableDialog::buildGrid(const char* gridName, const std::vector<Column>& columns, int captionHeight, bool numberRow) {
     if (grid_ || !dm || !dm->Connected() || !table()) return;
     db::DataSet& t = *table();
@@ -76,6 +118,12 @@ void TTableDialog::buildGrid(const char* gridName, const std::vector<Column>& co
     }
     if (numberRow) NumberVisibleColumns(g, 1);
     g->SetDataSource(view_.get());
+    // The grid and its editor (made on the grid's viewport when first needed) tell the dialog
+    // of Return.
+    g->installEventFilter(this);
+    g->viewport()->installEventFilter(this);
+    // Ctrl+Delete in the grid deletes the dialog's way: asked, and the segment's plots detached.
+    g->OnDeleteRecord = [this](grid::TTavDBGrid*) { tbDeleteClick(); };
     layout_->addWidget(g, 1);
     // A grid made while the dialog is being shown is shown and placed at once.
     if (isVisible()) {
@@ -83,7 +131,43 @@ void TTableDialog::buildGrid(const char* gridName, const std::vector<Column>& co
         layout_->activate();
     }
     grid_ = g;
+    fitWidthToColumns();
+    watchTable();
     UpdateButtons();
+}
+
+void TTableDialog::fitWidthToColumns() {
+    int needed = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width() + 4;
+    for (int c = 0; c < grid_->GetColCount(); ++c) needed += grid_->ColWidth(c) + grid_->GridLineWidth;
+    const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+    const int room = s ? s->availableGeometry().width() : needed;
+    if (needed > width()) resize(std::min(needed, room), height());
+}
+
+bool TTableDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (grid_ && watched == grid_->viewport() && event->type() == QEvent::ChildAdded)
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+    if (grid_ && event->type() == QEvent::KeyPress && (watched == grid_ || watched == grid_->Editor)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InEditMode() && grid_->Col() == grid_->LastVisibleCol()) {
+            postTypedRow();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TTableDialog::postTypedRow() {
+    db::DataSet* t = table();
+    if (!t || !t->isActive()) return;
+    // The editor's text first; a value the field refuses is told and keeps the row in edit.
+    grid_->Link.UpdateData();
+    try {
+        if (t->isEditing() && t->isModified()) t->post();
+    } catch (const std::exception& e) {
+        dm->ShowDbError(e);
+    }
+    grid_->RefreshEditor();
 }
 
 void TTableDialog::freeGrid() {
@@ -102,9 +186,12 @@ void TTableDialog::EscapePressed() {
 }
 
 void TTableDialog::leaveEditMode() {
-    if (tbEdit->isChecked()) {
-        tbEdit->setChecked(false);
-        ToggleGridEdit(grid_, false);
+    tbEdit->setChecked(false);
+    if (!InEditMode()) return;
+    if (!ToggleGridEdit(grid_, false)) {
+        if (db::DataSet* t = table(); t && t->isEditing()) t->cancel();
+        grid_->SetOptions(grid_->Options() & ~(grid::goEditing | grid::goAlwaysShowEditor));
+        grid_->HideEditor();
     }
 }
 
@@ -115,6 +202,8 @@ void TTableDialog::UpdateButtons() {
     // A row being added counts: edit mode must be left to store it.
     tbEdit->setEnabled(open && IsAdmin && (!t->isEmpty() || t->isEditing()));
     tbDelete->setEnabled(open && IsAdmin && !t->isEmpty());
+    // A pencil that can no longer be pressed leaves no grid open for typing.
+    if (!tbEdit->isEnabled() && (tbEdit->isChecked() || InEditMode())) leaveEditMode();
 }
 
 void TTableDialog::tbAddClick() {
@@ -127,7 +216,7 @@ void TTableDialog::tbAddClick() {
 
 void TTableDialog::tbEditClick() {
     if (!IsAdmin) {
-        tbEdit->setChecked(false);
+        leaveEditMode();
         return;
     }
     ToggleGridEdit(grid_, tbEdit->isChecked());

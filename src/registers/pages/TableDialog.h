@@ -37,6 +37,8 @@ public:
     void UpdateButtons();
     // Escape: drops the changes of a pending row, or closes the dialog when none is pending.
     void EscapePressed();
+    // Whether the grid takes typing (edit mode).
+    bool InEditMode() const;
 
 protected:
     TTableDialog(QWidget* parent, const char* name, const QString& caption, db::DataSet* (*table)());
@@ -45,9 +47,22 @@ protected:
     void buildGrid(const char* gridName, const std::vector<Column>& columns, int captionHeight, bool numberRow);
     void freeGrid();
     db::DataSet* table() const { return table_(); }
+    // Leaves edit mode, posting a pending row; a row that cannot be posted is dropped (its
+    // refusal has been told), so that the grid never stays open for typing.
     void leaveEditMode();
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Refuses, for anyone but the administrator, every post and delete of the dialog's table,
+    // and keeps the buttons in step with the table's rows.
+    void watchTable();
+    // Widens the dialog so that every column shows, as far as the screen allows.
+    void fitWidthToColumns();
+    // Return in the last column stores the row typed, as moving to another row does.
+    void postTypedRow();
+    db::DataSet* watched_ = nullptr;
     db::DataSet* (*table_)();
     grid::TTavDBGrid* grid_ = nullptr;
     std::unique_ptr<grid::DbGridDataSet> view_;

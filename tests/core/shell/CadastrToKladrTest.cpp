@@ -3,6 +3,8 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include <functional>
 #include <QTreeWidget>
 
 class CadastrToKladrTest : public ShellWindowTest {
@@ -60,4 +62,57 @@ TEST_F(CadastrToKladrTest, OnlyTheAdministratorWritesThePlots) {
     click(dialog->bbProcess);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Действие доступно только администратору!!!")});
     EXPECT_EQ(plotsWith(QStringLiteral("6800100000000")), 0);
+}
+
+// As "user" the mapping is read only: the fill, typing into its grid, deleting a row and the
+// address tree store nothing, each refused in its handler.
+TEST_F(CadastrToKladrTest, AUserChangesNoMapping) {
+    click(dialog->bbFillCadastr);
+    dm->ADOConnection.exec(QStringLiteral("DELETE FROM CadastrToKLADR WHERE CADASTR > '05'"));
+    dialog->adtCadastrToKLADR->close();
+    dialog->adtCadastrToKLADR->open();
+    dialog->hide();
+    IsAdmin = false;
+    dialog->show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog->DBCadastrToKLADR;
+    ASSERT_NE(g, nullptr);
+    auto count = [] { return dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR")).toInt(); };
+    auto mapped = [] {
+        return dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE IFNULL(KLADR, '') <> ''")).toInt();
+    };
+    auto target = [g] { return g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g); };
+    struct Action {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Action actions[] = {
+        {"Заполнить", [&] { click(dialog->bbFillCadastr); }},
+        {"typing 99 and Return",
+         [&] {
+             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->GetFixedRows()).center());
+             QTest::keyClicks(target(), "99");
+             QTest::keyClick(target(), Qt::Key_Return);
+             QTest::keyClick(target(), Qt::Key_Down);
+         }},
+        {"Ctrl+Delete", [&] { QTest::keyClick(target(), Qt::Key_Delete, Qt::ControlModifier); }},
+        {"a district chosen in the tree",
+         [&] {
+             dialog->DBCadastrToKLADREditButtonClick();
+             if (!frmTreeKLADR->isVisible()) return;
+             QTreeWidget* tree = frmTreeKLADR->TreeKLADR;
+             QTreeWidgetItem* district = tree->findItems(QStringLiteral("Бондарский р-н"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+             if (district) QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(district).center());
+         }},
+    };
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.what);
+        shown.clear();
+        a.run();
+        EXPECT_EQ(count(), 6);
+        EXPECT_EQ(mapped(), 0);
+        EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE CADASTR = '99'")).toInt(), 0);
+        EXPECT_FALSE(dialog->adtCadastrToKLADR->isEditing());
+        EXPECT_FALSE(frmTreeKLADR->isVisible());
+    }
 }

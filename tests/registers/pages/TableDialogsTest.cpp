@@ -1,5 +1,6 @@
 // The segment and survey-cost dialogs over a project made from the template.
 #include "ProjectFixture.h"
+#include "core/schema/TemplateFile.h"
 #include "core/shell/formLogin.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
@@ -9,9 +10,13 @@
 #include <QListWidget>
 #include "registers/pages/formSegments.h"
 #include <QTest>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <functional>
+#include <map>
 
 using namespace velm;
 
@@ -244,4 +249,235 @@ TEST_F(TableDialogs, FirstRowOfAnEmptyTableIsTypedIn) {
         EXPECT_EQ(scalar(c.check), 1);
         d->hide();
     }
+}
+
+// One segments dialog for the whole run, as the program keeps it: its buttons follow the login
+// and the project each time it is shown, and the rows after each post and delete.
+TEST_F(TableDialogs, SegmentButtonsFollowTheLoginAndTheProject) {
+    const QString withSegments = project.path();
+    const QString withoutSegments = project.dir.file(QStringLiteral("empty.velm"));
+    schema::WriteTemplate(withoutSegments);
+    auto openProject = [](const QString& path) {
+        const QFileInfo fi(path);
+        CurrentDBDir = fi.absolutePath() + QLatin1Char('/');
+        CurrentDBName = fi.fileName();
+        return dm->OpenDatabase();
+    };
+    struct Step {
+        const char* what;
+        bool admin;
+        const QString& project;
+        bool add, edit, del;
+    };
+    const Step steps[] = {
+        {"user", false, withSegments, false, false, false},
+        {"admin after the change of user", true, withSegments, true, true, true},
+        {"admin in a project without segments", true, withoutSegments, true, false, false},
+        {"admin in a project with segments", true, withSegments, true, true, true},
+        {"user after the administrator", false, withSegments, false, false, false},
+    };
+    TfrmSegments dialog;
+    QString opened = withSegments;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        IsAdmin = s.admin;
+        if (s.project != opened) {
+            ASSERT_TRUE(openProject(s.project));
+            opened = s.project;
+        }
+        dialog.CreateGrid();
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.tbAdd->isEnabled(), s.add);
+        EXPECT_EQ(dialog.tbEdit->isEnabled(), s.edit);
+        EXPECT_EQ(dialog.tbDelete->isEnabled(), s.del);
+        dialog.hide();
+    }
+
+    // The administrator types the first segment of the empty project and moves down: the row
+    // is posted and can be deleted; deleting it leaves nothing to edit or delete.
+    IsAdmin = true;
+    ASSERT_TRUE(openProject(withoutSegments));
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->Row()).center());
+    QTest::keyClicks(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), "Stores");
+    QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), Qt::Key_Down);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments"), 1);
+    EXPECT_TRUE(dialog.tbDelete->isEnabled()) << "after the post";
+    project.answers = {ID_YES};
+    dialog.tbDeleteClick();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments"), 0);
+    EXPECT_FALSE(dialog.tbDelete->isEnabled()) << "after the delete";
+    dialog.hide();
+}
+
+namespace {
+
+// Whether the grid takes typing.
+bool editing(const TfrmSegments& dialog) { return dialog.Grid() && (dialog.Grid()->RequestedOptions & grid::goEditing); }
+
+// What a user does to a segment name: a double click on the cell, typing, Return and moving on;
+// then Ctrl+Delete on the row.
+void typeIntoFirstName(grid::TTavDBGrid* g) {
+    const QPoint cell = g->CellRect(1, g->GetFixedRows()).center();
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell);
+    auto target = [g] { return g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g); };
+    QTest::keyClicks(target(), "ZZ");
+    QTest::keyClick(target(), Qt::Key_Return);
+    QTest::keyClick(target(), Qt::Key_Down);
+    QTest::keyClick(target(), Qt::Key_Delete, Qt::ControlModifier);
+}
+
+}  // namespace
+
+// The administrator left the dialog in edit mode; a user who then gets it stores nothing, by
+// typing or by any of its buttons, whether the dialog was hidden in between or its pencil was
+// only disabled while it was shown.
+TEST_F(TableDialogs, AUserStoresNothingWhereTheAdministratorLeftEditMode) {
+    struct Case {
+        const char* what;
+        bool hiddenBetween;
+    };
+    const Case cases[] = {{"dialog hidden and shown to the user", true}, {"pencil disabled while shown", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IsAdmin = true;
+        TfrmSegments dialog;
+        dialog.CreateGrid();
+        dialog.show();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+        ASSERT_TRUE(editing(dialog));
+        if (c.hiddenBetween) dialog.hide();
+        IsAdmin = false;
+        if (c.hiddenBetween) dialog.show();
+        else dialog.UpdateButtons();   // as the idle pass after the change of user
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.tbEdit->isEnabled());
+        EXPECT_FALSE(editing(dialog));
+        typeIntoFirstName(dialog.Grid());
+        for (QToolButton* b : {dialog.tbAdd, dialog.tbEdit, dialog.tbDelete}) {
+            b->setEnabled(true);   // the handlers check the role on their own
+            project.answers = {ID_YES};
+            QTest::mouseClick(b, Qt::LeftButton);
+            typeIntoFirstName(dialog.Grid());
+        }
+        dialog.hide();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE NameVRI LIKE '%ZZ%'"), 0);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments"), 2);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Parcels WHERE SegmentID IS NULL"), 0);
+    }
+}
+
+namespace {
+
+QWidget* typingTarget(grid::TTavDBGrid* g) { return g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g); }
+
+// The segment names painted in the grid's rows, top down.
+QStringList paintedNames(grid::TTavDBGrid* g) {
+    std::map<int, QString> rows;
+    auto previous = g->OnDrawDataCell;
+    g->OnDrawDataCell = [&rows](grid::TTavDBGrid*, QString& text, int col, int row, const QRect&, unsigned) {
+        if (col == 1) rows[row] = text;
+    };
+    g->grab();
+    g->OnDrawDataCell = previous;
+    QStringList names;
+    for (const auto& [row, text] : rows) names << text;
+    return names;
+}
+
+// "+", then a segment typed cell by cell from its name on (Home to the name first), ending with `last` in the last cell.
+void typeSegment(TfrmSegments& dialog, const QStringList& cells, Qt::Key last) {
+    grid::TTavDBGrid* g = dialog.Grid();
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    QTest::keyClick(g, Qt::Key_Home);   // to the name, the first column
+    for (int i = 0; i < cells.size(); ++i) {
+        QTest::keyClicks(typingTarget(g), cells[i]);
+        QTest::keyClick(typingTarget(g), i + 1 < cells.size() ? Qt::Key_Tab : last);
+    }
+}
+
+}  // namespace
+
+// After "+" the new row is painted below the stored rows, which all stay in view.
+TEST_F(TableDialogs, ANewSegmentRowIsPaintedBelowTheStoredRows) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(paintedNames(g), (QStringList{"Сельхоз", "Жилье"}));
+    QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+    EXPECT_EQ(paintedNames(g), (QStringList{"Сельхоз", "Жилье", ""}));
+    EXPECT_EQ(g->Row(), g->GetFixedRows() + 2) << "the cursor is on the new row";
+    QTest::keyClicks(typingTarget(g), "Offices");
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_TRUE(g->CellRect(g->Col(), g->GetFixedRows() + 2).contains(g->Editor->geometry().center())) << "typed into the new row";
+}
+
+// Segments typed one after another as a user types them: every row reaches the table, whether
+// it is ended by moving down or by Return in its last cell; a segment number that is not a whole
+// number is refused with one message however many keys are typed.
+TEST_F(TableDialogs, EverySegmentTypedReachesTheTable) {
+    struct Case {
+        const char* what;
+        int rows;
+        Qt::Key last;
+        const char* number;   // typed into "Номер сегмента"
+        int stored;           // rows stored
+        int messages;         // boxes shown
+    };
+    const Case cases[] = {
+        {"six rows, each ended by Down", 6, Qt::Key_Down, "3", 6, 0},
+        {"one row ended by Return in its last cell", 1, Qt::Key_Return, "4", 1, 0},
+        {"three rows ended by Return", 3, Qt::Key_Return, "5", 3, 0},
+        {"a number followed by letters", 1, Qt::Key_Return, "1abcdefgh", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.sql("DELETE FROM Segments WHERE ID > 8");
+        dm->adtSegments->close();
+        dm->adtSegments->open();
+        TfrmSegments dialog;
+        dialog.CreateGrid();
+        dialog.show();
+        QCoreApplication::processEvents();
+        project.shown.clear();
+        for (int i = 0; i < c.rows; ++i)
+            typeSegment(dialog, {QStringLiteral("Kind %1").arg(i), QStringLiteral("c%1").arg(i), QStringLiteral("v%1").arg(i),
+                                 QString::fromLatin1(c.number)},
+                        c.last);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE NameVRI LIKE 'Kind %'"), c.stored) << "before edit mode is left";
+        EXPECT_EQ(int(project.shown.size()), c.messages) << (project.shown.empty() ? std::string() : project.shown.front().toStdString());
+        QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE NameVRI LIKE 'Kind %'"), c.stored);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments"), 2 + c.stored) << "no empty rows";
+        dialog.hide();
+    }
+}
+
+// At 1280x800 the dialog opens with every column in view, the codes and the number included.
+TEST_F(TableDialogs, SegmentsDialogShowsEveryColumn) {
+    QWidget main;
+    main.resize(1280, 800);
+    TfrmSegments dialog(&main);
+    dialog.CreateGrid();
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    // Every column in view, or, on a screen too narrow for them, the dialog as wide as the screen.
+    bool allShown = true;
+    for (int c = 1; c < g->GetColCount(); ++c) {
+        const QRect cell = g->CellRect(c, g->GetFixedRows());
+        allShown = allShown && !cell.isEmpty() && cell.right() <= g->viewport()->width();
+    }
+    const int room = dialog.screen()->availableGeometry().width();
+    EXPECT_TRUE(allShown || dialog.width() == room) << dialog.width() << " of " << room;
 }

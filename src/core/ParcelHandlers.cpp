@@ -81,6 +81,20 @@ void adsParcelsAfterPost(db::DataSet&) {
     }
 }
 
+namespace {
+
+// A land user picked for a type-1 plot links the plot through its ID; the name beside it is the
+// land user's own, looked up through the join, and is never written (that would rename the land
+// user, or be refused as a column of another table).
+void adsType1BeforePost(db::DataSet& ds) {
+    db::Field* id = ds.findField(QStringLiteral("ZorID"));
+    db::Field* name = ds.findField(QStringLiteral("ZorName"));
+    if (!id || !name || id->value() == id->oldValue()) return;
+    if (name->value() != name->oldValue()) name->setValue(name->oldValue());
+}
+
+}  // namespace
+
 void KLADRAddressCalcFields(db::DataSet& ds) {
     const auto& addressOf = dm->Pages.addressOf;
     if (!addressOf) return;
@@ -95,6 +109,7 @@ void ConnectParcelHandlers(Tdm& module) {
     module.adsParcels->beforePost.connect(adsParcelsBeforePost);
     module.adsParcels->afterPost.connect(adsParcelsAfterPost);
     module.adsParcels->beforeCancel.connect([](db::DataSet&) { dm->DisarmCalcTypeMove(); });
+    module.adsType1->beforePost.connect(adsType1BeforePost);
     for (db::DataSet* ds : {module.adsParcels, module.adqZors, module.adtCadastrToKLADR, module.adsType1, module.adsType3,
                             module.adsZorPochvy})
         ds->onCalcFields.connect(KLADRAddressCalcFields);

@@ -158,6 +158,11 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
             }
     }
     EXPECT_EQ(exportsLogged(), 3) << "each written file is one record of the change history";
+    // Each counts the 39 records written, not the two header rows and the footer row.
+    EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT MIN(Logs.\"Count\") || '-' || MAX(Logs.\"Count\") FROM Logs JOIN Operations "
+                                                 "ON Logs.OperationID = Operations.ID WHERE Operations.ProgName = 'tbExportExcel'"))
+                  .toString(),
+              QStringLiteral("39-39"));
     // For a look by eye: VELM_EXPORT_SHOTS=<folder> keeps the workbook and a picture of the grid.
     if (const QString shots = qEnvironmentVariable("VELM_EXPORT_SHOTS"); !shots.isEmpty()) {
         QFile::copy(project.dir.file(QStringLiteral("Цены на продукцию.xlsx")), shots + QStringLiteral("/register.xlsx"));

@@ -20,8 +20,12 @@ void NumberVisibleColumns(grid::TTavDBGrid* grid, int headerRow) {
 bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
     if (!grid) return true;
     constexpr grid::GridOptions editing = grid::goEditing | grid::goAlwaysShowEditor;
+    // The edits are recorded under the page they are made on, also when leaving edit mode
+    // comes from choosing another page, whose action has named its own object by then.
+    static const char* const kEditObject = "velmEditObject";
     if (enter) {
         CurrentOperation.Begin(QDateTime::currentDateTime());
+        grid->setProperty(kEditObject, CurrentOperation.ObjectProgName);
         grid->SetOptions(grid->Options() | editing);
         if (grid->isEnabled() && grid->isVisible() && grid->focusPolicy() != Qt::NoFocus) grid->setFocus();
         return true;
@@ -42,7 +46,7 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
         return false;
     }
     if (CurrentOperation.Count >= 1)
-        LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
+        LogOperation(CurrentOperation, grid->property(kEditObject).toString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
     return true;
 }
 

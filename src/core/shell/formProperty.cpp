@@ -6,6 +6,7 @@
 #include "core/ProjectVars.h"
 #include "core/ResultInvalidation.h"
 #include "platform/AppMessageBox.h"
+#include "platform/TypedNumber.h"
 #include "platform/db/Connection.h"
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -55,13 +56,11 @@ int intVar(const QString& name) {
     return v;
 }
 
-// A number typed in the user's locale ("." is accepted as well).
+// A number typed with either decimal separator, as every grid takes it; it is stored with a point.
 bool localeNumber(const QString& text, double* value) {
-    bool ok = false;
-    double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (ok && value) *value = v;
-    return ok;
+    const std::optional<double> v = ParseTypedNumber(text);
+    if (v && value) *value = *v;
+    return v.has_value();
 }
 
 // Today in a date mask written with Г, Д, М; a mask Qt cannot use leaves the text empty.
@@ -252,6 +251,8 @@ bool TfrmProperty::Validate() {
     double v = 0;
     if (!localeNumber(edPP->text(), &v)) return refuse(edPP, "Введите правильно прибыль предпринимателя!!!");
     if (!localeNumber(edKK->text(), &v)) return refuse(edKK, "Введите правильно коэффициент капитализации!!!");
+    // Every land rent is divided by it.
+    if (v <= 0) return refuse(edKK, "Коэффициент капитализации должен быть больше нуля!!!");
     const int rule = TypeCost6Index();
     if (rule == Type6OneValue && (!localeNumber(edEnterCost6->text(), &v) || v == 0))
         return refuse(edEnterCost6, "Введите правилно стоимость участка!!!");
@@ -297,17 +298,17 @@ void TfrmProperty::accept() {
         db::Transaction t(c);
         // The profit and the capitalisation feed the soil values: changing them drops those
         // results, after the user agreed, together with the new settings.
-        const bool agroChanged = edPP->text().trimmed() != GetProjectVar(QStringLiteral("PP"), true) ||
-                                 edKK->text().trimmed() != GetProjectVar(QStringLiteral("KK"), true);
+        const bool agroChanged = NormalizedTypedNumber(edPP->text()) != GetProjectVar(QStringLiteral("PP")) ||
+                                 NormalizedTypedNumber(edKK->text()) != GetProjectVar(QStringLiteral("KK"));
         if (agroChanged && !ConfirmDropType1Costs()) {
             edPP->setFocus();
             return;
         }
-        SetProjectVar(QStringLiteral("PP"), edPP->text().trimmed(), true);
-        SetProjectVar(QStringLiteral("KK"), edKK->text().trimmed(), true);
+        SetProjectVar(QStringLiteral("PP"), NormalizedTypedNumber(edPP->text()), true);
+        SetProjectVar(QStringLiteral("KK"), NormalizedTypedNumber(edKK->text()), true);
         SetProjectVar(QStringLiteral("TypeCost6"), QString::number(rule));
-        SetProjectVar(QStringLiteral("EnterSCCost6"), edEnterSCCost6->text().trimmed(), true);
-        SetProjectVar(QStringLiteral("EnterCost6"), edEnterCost6->text().trimmed(), true);
+        SetProjectVar(QStringLiteral("EnterSCCost6"), NormalizedTypedNumber(edEnterSCCost6->text()), true);
+        SetProjectVar(QStringLiteral("EnterCost6"), NormalizedTypedNumber(edEnterCost6->text()), true);
         SetProjectVar(QStringLiteral("LenSCCost"), QString::number(udLenUPKS->value()));
         SetProjectVar(QStringLiteral("LenCost"), QString::number(udLenKS->value()));
         SetProjectVar(QStringLiteral("XMLDateFmt"), edXMLDateFmt->text());

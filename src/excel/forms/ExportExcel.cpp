@@ -154,7 +154,8 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
         AppMessageBox(result.error, 16);
         return false;
     }
-    recordInHistory(result.sheetRows, started);
+    // The history counts the records written, not the header and footer rows around them.
+    recordInHistory(result.dataRows, started);
     job.cutTexts += result.cutTexts;
     if (startRecord > 0) startRecord = result.nextRow + 1;
     if (result.status == ExportFileResult::Status::Cancelled) return false;

@@ -1,4 +1,5 @@
 #include "formAddGroupFactor.h"
+#include "platform/TypedNumber.h"
 #include "core/ChangeHistory.h"
 #include "model3/engine/BreakRanges.h"
 #include "model3/engine/FactorLookups.h"
@@ -156,9 +157,9 @@ void TfrmAddGroupFactor::UpdateOkButton() {
     bool ok = ChosenFactor() != 0;
     if (ok && !GroupBox->isHidden()) {
         const int way = cbTypeBreak->currentIndex();
-        bool isNumber = false;
-        const double v = edData->text().trimmed().toDouble(&isNumber);
-        ok = way >= 0 && (way == 0 || (isNumber && (way == 1 ? v >= 2 && v == std::floor(v) : v > 0)));
+        const std::optional<double> typed = ParseTypedNumber(edData->text());
+        const double v = typed.value_or(0.0);
+        ok = way >= 0 && (way == 0 || (typed && (way == 1 ? v >= 2 && v == std::floor(v) : v > 0)));
     }
     bbOk->setEnabled(ok);
 }
@@ -175,7 +176,7 @@ bool EditBreakFactor(db::Connection& c, qint64 groupId, bool addMode, qint64 rep
     // A qualitative factor with at most one code gets one range over its code.
     const BreakWay way = d.GroupBox->isHidden() ? BreakWay::None : static_cast<BreakWay>(d.cbTypeBreak->currentIndex());
     try {
-        const std::vector<BreakRange> ranges = ComputeBreakRanges(range.min, range.max, way, d.edData->text().toDouble());
+        const std::vector<BreakRange> ranges = ComputeBreakRanges(range.min, range.max, way, ParseTypedNumber(d.edData->text()).value_or(0.0));
         WriteBreakRanges(c, groupId, factor, ranges, addMode ? 0 : replacedFactorId);
     } catch (const ModelError& e) {
         AppMessageBox(e.message(), MB_ERROR);

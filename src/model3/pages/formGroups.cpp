@@ -1,4 +1,5 @@
 #include "formGroups.h"
+#include "platform/TypedNumber.h"
 #include "GroupTree.h"
 #include "formAddGroupFactor.h"
 #include "core/ChangeHistory.h"
@@ -287,9 +288,11 @@ void TfrmGroups::tbEnterRangeClick() {
         };
         std::vector<Row> rows;
         for (int r = 0; r < DBGNewRanges->rowCount(); ++r) {
-            bool okMin = false, okMax = false, okNo = false;
-            const double min = QLocale().toDouble(DBGNewRanges->item(r, 0)->text(), &okMin);
-            const double max = QLocale().toDouble(DBGNewRanges->item(r, 1)->text(), &okMax);
+            bool okNo = false;
+            const std::optional<double> typedMin = ParseTypedNumber(DBGNewRanges->item(r, 0)->text());
+            const std::optional<double> typedMax = ParseTypedNumber(DBGNewRanges->item(r, 1)->text());
+            const bool okMin = typedMin.has_value(), okMax = typedMax.has_value();
+            const double min = typedMin.value_or(0.0), max = typedMax.value_or(0.0);
             const int number = DBGNewRanges->item(r, 2)->text().toInt(&okNo);
             if (!okMin || !okMax || !okNo || number < 1 || min > max)
                 throw ModelError(QStringLiteral("Диапазон %1: границы должны быть числами (мин. не больше макс.), номер - целым числом от 1.").arg(r + 1));

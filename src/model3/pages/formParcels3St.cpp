@@ -1,4 +1,5 @@
 #include "formParcels3St.h"
+#include "platform/TypedNumber.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formMsgLog.h"
 #include "GroupTree.h"
@@ -274,8 +275,9 @@ void TfrmParcels3St::lbParcelsDblClick() {
 
 void TfrmParcels3St::DBCostEntered() {
     if (!session_ || !session_->groupId() || !session_->hasDefinitionRow()) return;
-    bool isNumber = false;
-    const double cost = QLocale().toDouble(DBCost->text().trimmed(), &isNumber);
+    const std::optional<double> typed = ParseTypedNumber(DBCost->text());
+    const bool isNumber = typed.has_value();
+    const double cost = typed.value_or(0.0);
     if (!isNumber || cost < 0) {
         if (!DBCost->text().trimmed().isEmpty()) ShowError(QStringLiteral("Рыночная стоимость должна быть неотрицательным числом."));
         ShowReference();

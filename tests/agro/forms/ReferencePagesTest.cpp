@@ -7,6 +7,11 @@
 #include "grid/TavDBGrid.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/db/Statement.h"
+#include "grid/GridTools.h"
+#include "grid/UpdateDialog.h"
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace velm;
 
@@ -162,6 +167,43 @@ TEST_F(ReferencePagesTest, SubZoneFiguresTypedAreKeptAndAnIncompleteStructureIsN
     EXPECT_FALSE(frmAgroZone->tbEditCrops->isChecked());
     EXPECT_EQ(count(QStringLiteral("SELECT VP1 + VP2 FROM AgroZones WHERE No = %1").arg(added)), 100);
     EXPECT_DOUBLE_EQ(p.db().scalar(QStringLiteral("SELECT AP FROM AgroZones WHERE No = %1").arg(added)).toDouble(), 61.5);
+}
+
+// A structure refused on leaving its row keeps the cell the user was in, whichever key left it,
+// so that the next key or click goes to the share that was refused, not another crop's.
+TEST_F(ReferencePagesTest, ARefusedStructureKeepsTheCell) {
+    showAction("aAgroZone");
+    ASSERT_TRUE(click(frmAgroZone->tbAddZone));  // a new sub-zone: its structure is empty
+    const int added = count("SELECT MAX(No) FROM AgroZones");
+    frmAgroZone->EndEditMode();
+    grid::TTavDBGrid* g = frmAgroZone->DBCrops;
+    struct Case { const char* what; int column; Qt::Key key; } cases[] = {
+        {"Tab past the last share", 14, Qt::Key_Tab},
+        {"Shift+Tab before the first share", 1, Qt::Key_Backtab},
+        {"Down", 5, Qt::Key_Down},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dm->adtAgroZones->locate(QStringLiteral("No"), added));
+        ASSERT_TRUE(click(frmAgroZone->tbEditCrops));
+        g->setFocus();
+        g->MoveColRow(c.column, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, QStringLiteral("40"));
+        const int row = g->Row();
+        shown.clear();
+        QTest::keyClick(g->Editor, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Севооборот не полный"))) << shown.last().toStdString();
+        EXPECT_EQ(g->Col(), c.column);
+        EXPECT_EQ(g->Row(), row);
+        EXPECT_EQ(dm->adtAgroZones->field(QStringLiteral("No")).asInteger(), added);
+        dm->adtAgroZones->cancel();
+        frmAgroZone->tbEditCrops->click();
+        EXPECT_FALSE(frmAgroZone->tbEditCrops->isChecked());
+    }
 }
 
 // The sub-zone grids: the upper one the figures and the yield ratios under "Коэффициенты
@@ -343,6 +385,71 @@ TEST_F(ReferencePagesTest, SoilVarietySignsArePickedByNameAndStoreTheirCodes) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RegPochvy WHERE ID = %1 AND PochvaID = 31 AND PriznID2 = 98")
                         .arg(rowA.regPochvaId)),
               1);
+}
+
+// The clay content and the humus horizon are typed within the ranges the method's coefficients
+// are given for; a value outside is refused whole, with the range named, and nothing is stored.
+TEST_F(ReferencePagesTest, SoilFiguresOutsideTheMethodsRangesAreRefused) {
+    showAction("aRegPochvy");
+    grid::TTavDBGrid* g = frmRegPochvy->Grid();
+    ASSERT_NE(g, nullptr);
+    const auto columnOf = [&](const QString& field) {
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (ColumnComponentName(g->Column(c)) == QStringLiteral("adsRegPochvy") + field) return c;
+        return -1;
+    };
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* refusal;  // empty: stored
+    };
+    const Case cases[] = {
+        {"PercentGl", "90", "\"90\": значение поля \"Содержание глины (%)\" выходит за рамки расчетного диапазона (от 1 до 80)"},
+        {"PercentGl", "0", "\"0\": значение поля \"Содержание глины (%)\" выходит за рамки расчетного диапазона (от 1 до 80)"},
+        {"HeightG", "161", "\"161\": значение поля \"Мощность гумусового горизонта (см)\" выходит за рамки расчетного "
+                           "диапазона (от 1 до 160)"},
+        {"PercentGl", "80", ""},
+        {"HeightG", "160", ""},
+    };
+    p.db().exec(QStringLiteral("UPDATE RegPochvy SET PercentGl = 20, HeightG = 30 WHERE ID = %1").arg(rowA.regPochvaId));
+    frmRegPochvy->PageDataSet()->requery();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(frmRegPochvy->PageDataSet()->locate(QStringLiteral("ID"), rowA.regPochvaId));
+        ASSERT_TRUE(click(frmRegPochvy->tbEdit));
+        shown.clear();
+        answers = {ID_YES, ID_YES};
+        typeInto(g, columnOf(QLatin1String(c.field)), QLatin1String(c.typed));
+        frmRegPochvy->EndEditMode();
+        const int stored = count(QStringLiteral("SELECT %1 FROM RegPochvy WHERE ID = %2").arg(QLatin1String(c.field)).arg(rowA.regPochvaId));
+        if (*c.refusal) {
+            ASSERT_FALSE(shown.isEmpty()) << c.typed;
+            EXPECT_EQ(shown.first(), QString::fromUtf8(c.refusal));
+            EXPECT_EQ(stored, QLatin1String(c.field) == QLatin1String("PercentGl") ? 20 : 30) << c.typed;
+        } else {
+            EXPECT_EQ(stored, QString::fromLatin1(c.typed).toInt());
+        }
+    }
+    // Group modification is refused the same way, before any variety changes.
+    grid::CreateGridTools(window.get());
+    bool offered = false;
+    QTimer::singleShot(0, [&] {
+        grid::TfrmUpdate* dialog = grid::frmUpdate;
+        const int item = dialog->cbFields->findText(QStringLiteral("Содержание глины (%)"));
+        offered = item >= 0;
+        if (offered) {
+            dialog->cbFields->setCurrentIndex(item);
+            emit dialog->cbFields->activated(item);
+            dialog->cbValue->setEditText(QStringLiteral("90"));
+            QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+        }
+        if (dialog->isVisible()) dialog->BitBtn2Click();
+    });
+    shown.clear();
+    ASSERT_TRUE(click(frmRegPochvy->tbModify));
+    EXPECT_TRUE(offered);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("выходит за рамки расчетного диапазона (от 1 до 80)"))) << shown.last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM RegPochvy WHERE PercentGl = 90")), 0);
 }
 
 // A new soil variety entered through the window: "+", its code typed, its soil type and two

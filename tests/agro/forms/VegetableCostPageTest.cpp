@@ -9,6 +9,7 @@
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include <QAction>
 #include <QComboBox>
@@ -97,6 +98,40 @@ TEST_F(VegetableCostPageTest, EditingAPriceInTheGridPostsItThroughTheDataSet) {
                      455.5);
     EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM VegetableCosts WHERE CenaV = 455.5")).toInt(), 1)
         << "only that row changed";
+}
+
+// A price is never negative: typed so, it is refused whole and the stored price stays.
+TEST_F(VegetableCostPageTest, ANegativePriceIsRefused) {
+    chooseZone(QStringLiteral("2"));
+    grid::TTavDBGrid* g = page->DBVegetableCosts;
+    prices().first();
+    QStringList shown;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const QString& text, int) {
+        shown << text;
+        return int(ID_OK);
+    });
+    const double before = project.db()
+                              .scalar(QStringLiteral("SELECT CenaV FROM VegetableCosts WHERE AgroZoneNo = 2 AND VegetableID = 1"))
+                              .toDouble();
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    for (const int column : {3, 5}) {
+        g->MoveColRow(column, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->clear();
+        QTest::keyClicks(g->Editor, "-5");
+        shown.clear();
+        QTest::keyClick(g->Editor, Qt::Key_Tab);   // on to the next cell: the value is written back
+        ASSERT_FALSE(shown.isEmpty()) << column;
+        EXPECT_TRUE(shown.first().endsWith(QStringLiteral("не может быть отрицательным"))) << shown.first().toStdString();
+    }
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(project.db()
+                         .scalar(QStringLiteral("SELECT CenaV FROM VegetableCosts WHERE AgroZoneNo = 2 AND VegetableID = 1"))
+                         .toDouble(),
+                     before);
+    EXPECT_EQ(project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM VegetableCosts WHERE CenaV < 0 OR CenaS < 0")).toInt(), 0);
+    SetMessageBoxHook(previous);
 }
 
 TEST_F(VegetableCostPageTest, AUserMayNotEditThePrices) {

@@ -137,6 +137,44 @@ TEST_F(SettingsTest, InvalidValuesKeepTheDialogOpenAndStoreNothing) {
     EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CalcNo = 6 AND Cost IS NULL")).toInt(), 10);
 }
 
+// The profit and the capitalisation take a decimal comma as every grid does, and are stored with
+// a point; a capitalisation that is not above zero is refused, since every rent is divided by it.
+TEST_F(SettingsTest, ProfitAndCapitalisationTakeEitherSeparatorAndTheCapitalisationIsPositive) {
+    struct Case {
+        QString pp, kk;
+        QString message;  // empty: accepted
+        QString storedPP, storedKK;
+    };
+    const Case cases[] = {
+        {QStringLiteral("12,5"), QStringLiteral("0,08"), QString(), QStringLiteral("12.5"), QStringLiteral("0.08")},
+        {QStringLiteral("10"), QStringLiteral(" 0.07 "), QString(), QStringLiteral("10"), QStringLiteral("0.07")},
+        {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!")},
+        {QStringLiteral("10"), QStringLiteral("-0,05"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!")},
+        {QStringLiteral("10"), QStringLiteral("0,0,8"), QStringLiteral("Введите правильно коэффициент капитализации!!!")},
+    };
+    for (const Case& c : cases) {
+        SetProjectVar(QStringLiteral("PP"), QStringLiteral("10"));
+        SetProjectVar(QStringLiteral("KK"), QStringLiteral("0.05"));
+        SetProjectVar(QStringLiteral("EnterCost6"), QStringLiteral("1000"));
+        shown.clear();
+        answers = {ID_YES, ID_YES};
+        const bool ok = settings([&](TfrmProperty* d) {
+            d->edPP->setText(c.pp);
+            d->edKK->setText(c.kk);
+            click(d->bbOk);
+        });
+        EXPECT_EQ(ok, c.message.isEmpty()) << c.kk.toStdString();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(var("PP"), c.storedPP);
+            EXPECT_EQ(var("KK"), c.storedKK);
+        } else {
+            ASSERT_FALSE(shown.isEmpty()) << c.kk.toStdString();
+            EXPECT_EQ(shown.last(), c.message);
+            EXPECT_EQ(var("KK"), QStringLiteral("0.05")) << "nothing stored";
+        }
+    }
+}
+
 TEST_F(SettingsTest, AreaBandsValueThePlotsByTheirArea) {
     dm->ADOConnection.exec(QStringLiteral("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.12, 1500, 0), (0.12, 5, 300, 1)"));
     answers = {ID_YES};

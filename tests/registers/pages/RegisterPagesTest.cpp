@@ -575,6 +575,122 @@ TEST_F(RegisterPages, LandUsePickListOffersTheLandUsersOfExactlyThePlotsCode) {
     }
 }
 
+// A type-1 plot is linked to a land user by picking the name in its cell: the plot's link is
+// stored, the name shown is the land user's, and no land user is renamed.
+TEST_F(RegisterPages, PickingALandUserLinksTheType1Plot) {
+    trigger("aType1");
+    TfrmType1* page = frmType1;
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 1));
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->tbEdit->isChecked());
+    g->setFocus();
+    g->MoveColRow(4, g->Row(), true, true);  // "Наименование землепользования"
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(g->Editor, Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = g->Editor->PickList();
+    ASSERT_TRUE(list && list->isVisible());
+    const QList<QListWidgetItem*> found = list->findItems("Рассвет", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    list->setCurrentItem(found.first());
+    QTest::keyClick(list, Qt::Key_Return);
+    WndMain->resize(1280, 800);
+    screenshot(WndMain, "type1-land-user-picked");
+    shown.clear();
+    QTest::keyClick(g->Editor, Qt::Key_Down);  // on to the next plot: the row is posted
+    EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT ZorID FROM Type1 WHERE ParcelID = 1").toInt(), 2);
+    EXPECT_EQ(listedValue(page, "ParcelID", 1, "ZorName").toString(), "Рассвет");
+    EXPECT_EQ(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Zors WHERE Name = 'Заря' AND ID = 1").toInt(), 1);
+}
+
+namespace {
+// The cell of `page`'s grid bound to `field`, made current with its editor open.
+grid::TTavDBGrid* editCell(TRegisterPage* page, const char* field) {
+    grid::TTavDBGrid* g = page->Grid();
+    for (int c = 0; c < g->GetColCount(); ++c)
+        if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) {
+            g->setFocus();
+            g->MoveColRow(c, g->Row(), true, true);
+            g->ShowEditor();
+            return g->EditorMode() ? g : nullptr;
+        }
+    return nullptr;
+}
+
+// The change history's records of an operation, as "object:count".
+QStringList historyOf(const char* operation) {
+    QStringList out;
+    db::Statement st = dm->ADOConnection.prepare(
+        "SELECT o.ProgName, l.\"Count\" FROM Logs l JOIN Objects o ON o.ID = l.ObjectID JOIN Operations p ON "
+        "p.ID = l.OperationID WHERE p.ProgName = ?1 ORDER BY l.rowid");
+    st.bind(1, QString::fromLatin1(operation));
+    while (st.step()) out << st.text(0) + ":" + QString::number(st.int64(1));
+    return out;
+}
+}  // namespace
+
+// A key the value cell refuses never leaves part of the number in the record, even when the
+// message takes the focus from the editor as a real message box does; Escape brings the stored
+// value back, and moving on then stores nothing and records no edit.
+TEST_F(RegisterPages, ARefusedOrEscapedValueIsNeverStoredNorRecorded) {
+    dm->ADOConnection.exec("UPDATE Parcels SET Cost = 3129217.19 WHERE ID = 4");
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
+        shown.push_back(text);
+        if (QWidget* had = QApplication::focusWidget()) {
+            had->clearFocus();
+            had->setFocus();
+        }
+        return int(ID_OK);
+    });
+    struct Case { const char* what; const char* typed; bool told; } cases[] = {
+        {"a minus after a digit", "3-", true},
+        {"digits escaped", "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 4));
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        ASSERT_TRUE(page->tbEdit->isChecked());
+        grid::TTavDBGrid* g = editCell(page, "Cost2");
+        ASSERT_NE(g, nullptr);
+        const QString before = g->Editor->text();
+        QTest::keyClicks(g->Editor, c.typed);
+        EXPECT_EQ(!shown.empty(), c.told);
+        EXPECT_DOUBLE_EQ(page->PageDataSet()->field("Cost2").asFloat(), 3129217.19) << "nothing of it in the record";
+        QTest::keyClick(g->Editor, Qt::Key_Escape);
+        EXPECT_EQ(g->Editor->text(), before);
+        WndMain->resize(1280, 800);
+        screenshot(WndMain, QStringLiteral("type2-after-escape-%1").arg(c.typed));
+        QTest::keyClick(g->Editor, Qt::Key_Down);
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(plot(4, "Cost").toDouble(), 3129217.19);
+        EXPECT_EQ(historyOf("tbEdit"), QStringList());
+    }
+    SetMessageBoxHook(previous);
+}
+
+// Edits still open on a page when another page is chosen are recorded under the page they were
+// made on.
+TEST_F(RegisterPages, EditsAreRecordedUnderThePageTheyWereMadeOn) {
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 4));
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    grid::TTavDBGrid* g = editCell(page, "Cost2");
+    ASSERT_NE(g, nullptr);
+    QTest::keyClicks(g->Editor, "300");
+    QTest::keyClick(g->Editor, Qt::Key_Down);
+    trigger("aType4");  // still in edit mode on the type-2 page
+    EXPECT_DOUBLE_EQ(plot(4, "Cost").toDouble(), 300);
+    EXPECT_EQ(historyOf("tbEdit"), QStringList{"aType2:1"});
+}
+
 TEST_F(RegisterPages, EmptySurveyCostTableIsToldOnceAndTheListsStillOpen) {
     dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '3' WHERE VarName = 'TypeCost6'");
     trigger("aParcels");

@@ -172,6 +172,9 @@ void TfrmImportExcel::takeUpPage() {
     shownKind_ = ImportKind;
     const PageFile last = pageFiles_.value(ImportKind);
     preview_.reset();
+    // The grid keeps the texts of cells it no longer shows: none of the last page's may stay.
+    for (int r = 1; r < PreviewGrid->RowCount(); ++r)
+        for (int c = 1; c < PreviewGrid->GetColCount(); ++c) PreviewGrid->SetCell(c, r, QString());
     FilePath.clear();
     edPath->clear();
     lbProtocol->clear();

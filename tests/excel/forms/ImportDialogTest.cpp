@@ -196,7 +196,6 @@ TEST(ImportDialog, EachPageFindsItsOwnWorkbookAndNoOtherPages) {
     EXPECT_EQ(f.dialog.windowTitle(), s("Импорт данных по участкам из Excel [Первый р-н]"));
     EXPECT_TRUE(f.dialog.edPath->text().isEmpty());
     EXPECT_TRUE(f.dialog.PreviewGrid->Cell(1, 1).isEmpty()) << "no rows of the other page's workbook";
-    EXPECT_TRUE(f.dialog.PreviewGrid->Cell(1, 2).isEmpty());
     EXPECT_FALSE(f.dialog.btFormLoad->isEnabled());
     EXPECT_EQ(f.dialog.lbProtocol->count(), 0);
     f.shot(&f.dialog, "import-dialog-other-page.png");

@@ -9,6 +9,7 @@
 //   bench_agro_run --write project.velm [--rows 5000] [--users 50] [--zones 12]
 //     only writes the generated project there (for trying the run through the window)
 #include "BenchProject.h"
+#include "PeakMemory.h"
 #include "SearchComparison.h"
 
 #include "agro/rotation/SolverBridge.h"
@@ -83,15 +84,6 @@ QByteArray LoadAverage() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?\n");
 }
 
-// The high-water mark of this process image (VmHWM: it starts afresh at exec).
-long OwnPeakKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The run alone, in a process of its own started for it: the project opened, the district valued
 // once, the process's peak memory printed ("<seconds> <peak KB> <peak KB after the open> <rows>").
 // Nothing of the benchmark (its copy of the programs, GLPK) is in this process.
@@ -104,13 +96,13 @@ int RunOnly(const QString& path, int threads, int minFields, int maxFields) {
     nMinFields = minFields;
     nMaxFields = maxFields;
     CurrentOperation.ObjectProgName = QStringLiteral("aZorPochvyUPKS");
-    const long opened = OwnPeakKb();
+    const long opened = OwnPeakMemoryKb();
     ComputeOptions options;
     options.threads = threads;
     const auto start = std::chrono::steady_clock::now();
     const SpecificValueOutcome outcome = CalcSpecificCost({0, BenchDistrictCode()}, options);
     const double seconds = Seconds(std::chrono::steady_clock::now() - start);
-    std::printf("%.3f %ld %ld %d\n", seconds, OwnPeakKb(), opened, outcome.rowsWritten);
+    std::printf("%.3f %ld %ld %d\n", seconds, OwnPeakMemoryKb(), opened, outcome.rowsWritten);
     dm = nullptr;
     return outcome.status == SpecificValueOutcome::Done ? 0 : 1;
 }
@@ -157,7 +149,9 @@ int main(int argc, char** argv) {
                      QStringLiteral("--min"), QString::number(Option(argc, argv, "--min", 6)), QStringLiteral("--max"),
                      QString::number(Option(argc, argv, "--max", 10))});
         child.waitForFinished(-1);
-        const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // The figures are the child's last line (messages of the run may come before them).
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList f = lines.isEmpty() ? QStringList() : lines.last().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (child.exitCode() != 0 || f.size() < 4) {
             std::printf("error: the run alone failed\n");
             return 1;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <utime.h>
 #include "PeakMemory.h"
 
 using namespace velm;
@@ -76,8 +77,8 @@ double countsSeconds(const QString& path) {
     t.start();
     db::Connection c(path);
     for (const char* sql : {"SELECT COUNT(ZorID) FROM ZorPochvy WHERE SCCost IS NOT NULL",
-                            "SELECT COUNT(ID) FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL",
-                            "SELECT COUNT(ID) FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL"})
+                            "SELECT COUNT(ID) FROM Parcels INDEXED BY Parcels_CalcNo WHERE CalcNo = 1 AND SCCost IS NOT NULL",
+                            "SELECT COUNT(ID) FROM Parcels INDEXED BY Parcels_CalcNo WHERE CalcNo = 3 AND SCCost IS NOT NULL"})
         c.scalar(QLatin1String(sql));
     return t.nsecsElapsed() / 1e9;
 }
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     const long before = PeakMemoryKb();
     // The first open of a file the program did not close itself reads all of it (the full
     // check); the opens after a clean close check only its header and schema. Before each
-    // full-check open another connection writes to the file (its clean close no longer holds),
+    // full-check open the file's times are set anew (its clean close no longer holds),
     // and the kinds of open alternate with the floor, best of five each.
     const auto openOnce = [&]() {
         QElapsedTimer t;
@@ -146,10 +147,7 @@ int main(int argc, char** argv) {
     };
     double best = 1e9, baseline = 1e9, counts = 1e9, firstOpen = 1e9;
     for (int run = 0; run < 5; ++run) {
-        {
-            db::Connection other(path);
-            other.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = VarValue"));
-        }
+        ::utime(QFile::encodeName(path).constData(), nullptr);  // as after another program's write
         firstOpen = std::min(firstOpen, openOnce());
         module.CloseDatabase();
         baseline = std::min(baseline, floorSeconds(path));

@@ -5,7 +5,7 @@
 //
 //   bench_excel_import [--rows N] [--runs R]
 #include "DataCheck.h"
-#include "core/CadastralNumber.h"
+#include "PeakMemory.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
 #include "excel/import/WorkbookReader.h"
@@ -27,16 +27,6 @@
 namespace {
 
 using namespace velm;
-
-// Peak resident memory of this process in KiB. The high-water mark of the process image, which
-// starts afresh at exec (the rusage figure would carry over the parent's peak).
-long PeakMemoryKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // Peak resident memory in KiB of the largest child this process has waited for: the reader
 // program the import starts for the workbook.
@@ -75,9 +65,11 @@ void checkSample(int rows) {
     using namespace benchdata;
     for (const int r : {1, 2, rows / 2, rows}) {
         const PlotRow p = plotRow(r);
-        const std::string normal = NormalCadastralNo(QString::fromUtf8(p.number)).toStdString();
+        // The sheet holds the number without leading zeros; the store writes its normal form.
+        const std::string normal = "61:" + Padded(r % 60 + 1, 2) + ":" + Padded(r / 100, 7) + ":" + Padded(r % 100 + 1, 4);
         Require(IsCadastralNumber(normal) &&
-                    normal == "61:" + Padded(r % 60 + 1, 2) + ":" + Padded(r / 100, 7) + ":" + Padded(r % 100 + 1, 4),
+                    p.number.toStdString() == "61:" + std::to_string(r % 60 + 1) + ":" + std::to_string(r / 100) + ":" +
+                                                  std::to_string(r % 100 + 1),
                 "a row's cadastral number", p.number.toStdString());
         Require(IsAddressCode(p.kladr.toStdString()), "a row's KLADR", p.kladr.toStdString());
         Require(p.calcNo >= 1 && p.calcNo <= 7, "a row's calculation type", std::to_string(p.calcNo));
@@ -156,7 +148,7 @@ int runBareInserts(const QString& database, int rows) {
     for (int k = 1; k <= 7; ++k) sqlite3_finalize(type[k]);
     if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d\n", static_cast<long long>(ms), PeakMemoryKb(), rows);
+    std::printf("%lld %ld %d\n", static_cast<long long>(ms), OwnPeakMemoryKb(), rows);
     return 0;
 }
 
@@ -167,7 +159,7 @@ int runOrcus(const QString& path) {
     orcus::spreadsheet::import_factory factory(doc);
     orcus::orcus_xlsx reader(&factory);
     reader.read_file(std::string(QFile::encodeName(path).constData()));
-    std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb());
+    std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb());
     return 0;
 }
 
@@ -175,7 +167,7 @@ int runRead(const QString& path) {
     QElapsedTimer t;
     t.start();
     const excel::SheetData sheet = excel::ReadWorkbook(path);
-    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), sheet.rowCount(),
+    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb(), sheet.rowCount(),
                 ReaderPeakMemoryKb());
     return 0;
 }
@@ -203,7 +195,7 @@ int runImport(const QString& path, const QString& database) {
     t.start();
     const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), PeakMemoryKb(), out.storedRows, quiet.lines,
+    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, quiet.lines,
                 ReaderPeakMemoryKb());
     return out.failure.isEmpty() ? 0 : 1;
 }

@@ -3,7 +3,10 @@
 // its peak memory is its own (wait4's rusage).
 //
 //   bench_startup [path/to/KLADR_large.mdb] [runs]
+#include "DataCheck.h"
 #include "app/Startup.h"
+#include "platform/db/Connection.h"
+#include "platform/jet/JetDatabase.h"
 #include "VelmTestPaths.h"
 #include "core/shell/MainWindow.h"
 #include <QApplication>
@@ -79,6 +82,16 @@ int main(int argc, char** argv) {
     if (!QFile::exists(kladr)) {
         std::fprintf(stderr, "no classifier at %s\n", qPrintable(kladr));
         return 1;
+    }
+    {
+        // Before anything is timed: the file holds the classifier, places with valid codes.
+        velm::db::Connection mem(QString(), velm::db::Connection::Mode::Memory);
+        benchdata::Require(velm::jet::JetDatabase(kladr).copyTable(QStringLiteral("KLADR"), mem) > 0,
+                           "the classifier's table is empty");
+        benchdata::CheckRows(mem.handle(), "SELECT CODE FROM KLADR ORDER BY rowid LIMIT 3", [](sqlite3_stmt* st) {
+            benchdata::Require(benchdata::IsAddressCode(benchdata::ColumnText(st, 0)), "a place's code",
+                               benchdata::ColumnText(st, 0));
+        }, 3);
     }
     // The program finds the classifier through the computer-wide setting "KLADRPath".
     QTemporaryDir folder, config;

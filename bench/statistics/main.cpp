@@ -8,7 +8,7 @@
 //  2. the rewrite of the district caps (the program's key-range UPDATE of the plots that hold or
 //     take a cap, in one transaction) against the same plots written by one plain UPDATE that
 //     finds each district's mean by its code, in one transaction; the runs interleaved.
-// Usage: bench_statistics [--plots N] [--runs R]
+// Usage: bench_statistics [--plots N] [--runs R] [--segments-only]  (the flag last)
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "NestedQuery.h"
@@ -182,9 +182,12 @@ int main(int argc, char** argv) {
     for (int d = 1; d <= kDistricts; ++d) nodes.push_back({QString("Район %1").arg(d), districtCode(d)});
     const QList<StatSubgroup> subgroups = benchSubgroups();
 
+    // `--segments-only`: only the statistics by segment against their floor (measure 2).
+    const bool segmentsOnly = app.arguments().contains(QStringLiteral("--segments-only"));
+
     // 1. The figures of one scan against those of the nested query, for every rule.
     bool identical = true;
-    for (int rule = 0; rule <= 3; ++rule) {
+    for (int rule = 0; rule <= (segmentsOnly ? -1 : 3); ++rule) {
         const bool sameSoFar = identical;
         RegisterSettings r = s;
         r.typeCost6 = rule;
@@ -204,7 +207,8 @@ int main(int argc, char** argv) {
                                                 readGroups(c, bench::NestedSubgroupQuery(c, r, k, subgroups[k - 1].where)));
         if (sameSoFar && !identical) std::printf("  under rule %d\n", rule);
     }
-    std::printf("figures of one scan identical to the nested query's for rules 0-3: %s\n", identical ? "yes" : "NO");
+    if (!segmentsOnly)
+        std::printf("figures of one scan identical to the nested query's for rules 0-3: %s\n", identical ? "yes" : "NO");
 
     // 2. The statistics by segment against their floor: one pass written plainly on the C API
     //    (bench/statistics/PlainScan.cpp), which must give the same groups to the last bit.
@@ -238,6 +242,8 @@ int main(int argc, char** argv) {
         std::printf("  the program (BuildSegmentStatistics):                      %.0f ms (%.2fx)\n", ms[1], ms[1] / ms[0]);
         std::printf("  its scan alone (ScanPlots):                                %.0f ms (%.2fx)\n", ms[2], ms[2] / ms[0]);
     }
+
+    if (segmentsOnly) return 0;
 
     // 3. Timings, the three of each kind interleaved within every run.
     const QByteArray plainSegments =

@@ -1,4 +1,7 @@
 #pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <sys/resource.h>
 
 // Peak resident memory of this process so far, in KiB.
@@ -6,4 +9,14 @@ inline long PeakMemoryKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The high-water mark of this process image (VmHWM), in KiB: it starts afresh at exec, where the
+// rusage figure of a child carries over its parent's peak.
+inline long OwnPeakMemoryKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }

@@ -4,6 +4,7 @@
 // that its peak memory is its own; the contenders alternate and the best time counts.
 //
 //   bench_excel_import [--rows N] [--runs R]
+#include "ChildPeaks.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
 #include "excel/import/WorkbookReader.h"
@@ -25,23 +26,6 @@
 namespace {
 
 using namespace velm;
-
-// Peak resident memory of this process in KiB. The high-water mark of the process image, which
-// starts afresh at exec (the rusage figure would carry over the parent's peak).
-long PeakMemoryKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Peak resident memory in KiB of the largest child this process has waited for: the reader
-// program the import starts for the workbook.
-long ReaderPeakMemoryKb() {
-    rusage usage{};
-    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
-}
 
 const char* const kHeaders[] = {"Кадастровый номер", "Площадь", "Вид расчета", "Наименование",
                                 "Адрес",             "КЛАДР",   "Внутренняя площадь", "Использование"};
@@ -139,7 +123,7 @@ int runBareInserts(const QString& database, int rows) {
     for (int k = 1; k <= 7; ++k) sqlite3_finalize(type[k]);
     if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d\n", static_cast<long long>(ms), PeakMemoryKb(), rows);
+    std::printf("%lld %ld %d\n", static_cast<long long>(ms), ProcessPeakMemoryKb(), rows);
     return 0;
 }
 
@@ -150,7 +134,7 @@ int runOrcus(const QString& path) {
     orcus::spreadsheet::import_factory factory(doc);
     orcus::orcus_xlsx reader(&factory);
     reader.read_file(std::string(QFile::encodeName(path).constData()));
-    std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb());
+    std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), ProcessPeakMemoryKb());
     return 0;
 }
 
@@ -158,7 +142,7 @@ int runRead(const QString& path) {
     QElapsedTimer t;
     t.start();
     const excel::SheetData sheet = excel::ReadWorkbook(path);
-    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), sheet.rowCount(),
+    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), ProcessPeakMemoryKb(), sheet.rowCount(),
                 ReaderPeakMemoryKb());
     return 0;
 }
@@ -186,7 +170,7 @@ int runImport(const QString& path, const QString& database) {
     t.start();
     const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), PeakMemoryKb(), out.storedRows, quiet.lines,
+    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), ProcessPeakMemoryKb(), out.storedRows, quiet.lines,
                 ReaderPeakMemoryKb());
     return out.failure.isEmpty() ? 0 : 1;
 }

@@ -28,13 +28,6 @@ namespace {
 
 using namespace velm;
 
-// Peak resident memory in KiB of the largest child this process has waited for: the reader
-// program the import starts for the workbook.
-long ReaderPeakMemoryKb() {
-    rusage usage{};
-    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
-}
-
 const char* const kHeaders[] = {"Кадастровый номер", "Площадь", "Вид расчета", "Наименование",
                                 "Адрес",             "КЛАДР",   "Внутренняя площадь", "Использование"};
 const char* const kFields[] = {"CadastralNo2", "Area", "CalcNo", "Name", "Address", "KLADR", "InnerArea", "Utilization"};

@@ -6,6 +6,7 @@
 //
 //   bench_workbook_bounds [--case NAME]
 #include "RawWorkbook.h"
+#include "PeakMemory.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
 #include "excel/import/WorkbookReader.h"
@@ -25,30 +26,10 @@ namespace {
 
 using namespace velm;
 using importtest::PartPieces;
+using importtest::PutRepeated;
 using Put = std::function<void(std::string_view)>;
 
-long PeakMemoryKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-long ReaderPeakMemoryKb() {
-    rusage usage{};
-    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
-}
-
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-void repeat(const Put& put, std::string_view piece, std::size_t count) {
-    std::string block;
-    const std::size_t perBlock = std::max<std::size_t>(1, (1u << 20) / piece.size());
-    for (std::size_t i = 0; i < perBlock; ++i) block += piece;
-    for (std::size_t done = 0; done < count; done += perBlock)
-        put(std::string_view(block).substr(0, std::min(perBlock, count - done) * piece.size()));
-}
 
 PartPieces sheet(const std::function<void(const Put&)>& rows) {
     return [rows](const Put& put) {
@@ -97,11 +78,11 @@ std::vector<Case> cases() {
         {"string-900mb-import", "import",
          {{"xl/sharedStrings.xml", strings([](const Put& put) {
                put("<si><t>");
-               repeat(put, "a", std::size_t(900) << 20);
+               PutRepeated(put, "a", std::size_t(900) << 20);
                put("</t></si>");
            })}}},
         {"empty-strings-7e7-import", "import",
-         {{"xl/sharedStrings.xml", strings([](const Put& put) { repeat(put, "<si/>", 70000000); })}}},
+         {{"xl/sharedStrings.xml", strings([](const Put& put) { PutRepeated(put, "<si/>", 70000000); })}}},
         {"zz-100000-preview", "preview", {{"xl/worksheets/sheet1.xml", sheet(rows(100000, "ZZ", true))}}},
     };
 }
@@ -139,7 +120,7 @@ int runCase(const Case& c, const QString& path, const QString& database) {
         const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
         outcome = out.failure.isEmpty() ? QStringLiteral("stored %1").arg(out.storedRows) : out.failure;
     }
-    std::printf("%lld %ld %ld %s\n", static_cast<long long>(t.elapsed()), PeakMemoryKb(), ReaderPeakMemoryKb(),
+    std::printf("%lld %ld %ld %s\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb(), ReaderPeakMemoryKb(),
                 outcome.left(120).toUtf8().constData());
     return 0;
 }

@@ -20,3 +20,10 @@ inline long OwnPeakMemoryKb() {
         if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+
+// Peak resident memory in KiB of the largest child this process has waited for: the reader
+// program an import starts for the workbook.
+inline long ReaderPeakMemoryKb() {
+    rusage usage{};
+    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : 0;
+}

@@ -318,9 +318,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     const QString slow = f.d.dir.file(QStringLiteral("долгая.xlsx"));
     WriteWorkbookParts(slow, {}, {{"xl/sharedStrings.xml", [](const std::function<void(std::string_view)>& put) {
                                        put("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
-                                       std::string items;
-                                       for (int i = 0; i < 200000; ++i) items += "<si/>";
-                                       for (int i = 0; i < 150; ++i) put(items);
+                                       PutRepeated(put, "<si/>", 30000000);
                                        put("</sst>");
                                    }}});
     TfrmProgress progress;

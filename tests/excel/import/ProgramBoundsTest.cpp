@@ -44,15 +44,6 @@ double peakMb(const std::function<void()>& run) {
     return double(statusKb("VmHWM:") - before) / 1024.0;
 }
 
-// Writes `count` pieces of `piece` through `put`, a megabyte at a time.
-void repeat(const std::function<void(std::string_view)>& put, std::string_view piece, std::size_t count) {
-    std::string block;
-    const std::size_t perBlock = std::max<std::size_t>(1, (1u << 20) / piece.size());
-    for (std::size_t i = 0; i < perBlock; ++i) block += piece;
-    for (std::size_t done = 0; done < count; done += perBlock)
-        put(std::string_view(block).substr(0, std::min(perBlock, count - done) * piece.size()));
-}
-
 QByteArray sheetXml(const QByteArray& rows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows +
            "</sheetData></worksheet>";
@@ -117,7 +108,7 @@ TEST(ProgramBounds, EveryFileIsReadOrRefusedWithinItsBound) {
          {{"xl/sharedStrings.xml",
            [](const std::function<void(std::string_view)>& put) {
                put("<sst xmlns=\"" + kMain.toStdString() + "\"><si><t>");
-               repeat(put, "a", std::size_t(64) << 20);
+               PutRepeated(put, "a", std::size_t(64) << 20);
                put("</t></si></sst>");
            }}},
          {}, s("Файл \"%1\" не прочитан: текст №1 общей таблицы текстов длиннее 1 МБ."), 0, 0, 16},
@@ -127,7 +118,7 @@ TEST(ProgramBounds, EveryFileIsReadOrRefusedWithinItsBound) {
          {{"xl/sharedStrings.xml",
            [](const std::function<void(std::string_view)>& put) {
                put("<sst xmlns=\"" + kMain.toStdString() + "\">");
-               repeat(put, "<si/>", 10000000);
+               PutRepeated(put, "<si/>", 10000000);
                put("</sst>");
            }}},
          {}, {}, 1, 1, 16},
@@ -135,7 +126,7 @@ TEST(ProgramBounds, EveryFileIsReadOrRefusedWithinItsBound) {
          {},
          {{"xl/worksheets/sheet1.xml", sheetOf([](const std::function<void(std::string_view)>& put) {
                put("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>");
-               repeat(put, "ж", std::size_t(32) << 20);
+               PutRepeated(put, "ж", std::size_t(32) << 20);
                put("</t></is></c></row>");
            })}},
          {}, s("Файл \"%1\" не прочитан: значение ячейки A2 длиннее 1 МБ."), 0, 0, 16},
@@ -208,7 +199,7 @@ TEST(ProgramBounds, BlanksBetweenTagsAreNotKeptByTheSheetParser) {
     const std::string head = "<worksheet xmlns=\"" + kMain.toStdString() + "\"><sheetData><row r=\"2\"><c r=\"A2\">";
     const double mb = peakMb([&] {
         parser.feed(head.data(), head.size());
-        repeat([&](std::string_view piece) { parser.feed(piece.data(), piece.size()); }, " \n\t", std::size_t(24) << 20);
+        PutRepeated([&](std::string_view piece) { parser.feed(piece.data(), piece.size()); }, " \n\t", std::size_t(24) << 20);
         const std::string tail = "<v>5</v></c></row></sheetData></worksheet>";
         parser.feed(tail.data(), tail.size());
         parser.finish();

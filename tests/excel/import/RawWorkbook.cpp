@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -141,6 +142,14 @@ QByteArray SharedStringsXml(const QByteArray& main) {
 }
 
 }  // namespace
+
+void PutRepeated(const std::function<void(std::string_view)>& put, std::string_view piece, std::size_t count) {
+    std::string block;
+    const std::size_t perBlock = std::max<std::size_t>(1, (1u << 20) / piece.size());
+    for (std::size_t i = 0; i < perBlock; ++i) block += piece;
+    for (std::size_t done = 0; done < count; done += perBlock)
+        put(std::string_view(block).substr(0, std::min(perBlock, count - done) * piece.size()));
+}
 
 QByteArray PlotRowsXml(int from, int to) {
     QByteArray out;

@@ -26,6 +26,9 @@ QByteArray SheetXml(const QByteArray& sheetData, const QByteArray& tail = "</she
 // A part written piece by piece: calls `put` with its bytes in order, never holding them whole.
 using PartPieces = std::function<void(const std::function<void(std::string_view)>& put)>;
 
+// Hands `count` copies of `piece` to `put`, about a megabyte at a time.
+void PutRepeated(const std::function<void(std::string_view)>& put, std::string_view piece, std::size_t count);
+
 // Writes the workbook WriteRawXlsx writes (an empty sheet), with the parts named in `replaced`
 // put in or replaced by the bytes given; a null QByteArray leaves the part out. The parts named in
 // `deflated` are put in or replaced by what their writers give, deflated as they go: a part of

@@ -122,12 +122,19 @@ bool readAll(const Child& child, const std::function<void(const char*, std::size
 }
 
 std::string describeEnd(int status) {
-    if (WIFSIGNALED(status)) return "the reader stopped on signal " + std::to_string(WTERMSIG(status));
-    if (WIFEXITED(status)) return "the reader ended with status " + std::to_string(WEXITSTATUS(status));
-    return "the reader ended abnormally";
+    if (WIFSIGNALED(status)) return "программа чтения остановлена сигналом " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status)) return "программа чтения завершилась с кодом " + std::to_string(WEXITSTATUS(status));
+    return "программа чтения завершилась аварийно";
 }
 
 }  // namespace
+
+std::string CannotStartReader(const std::string& program, const std::system_error& e) {
+    const int code = e.code().value();
+    if (code == ENOENT) return "программа чтения " + program + " не найдена";
+    if (code == EACCES) return "программа чтения " + program + " не может быть запущена: нет права на запуск";
+    return "программа чтения " + program + " не запускается (код ошибки " + std::to_string(code) + ")";
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -192,7 +199,7 @@ ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::str
     const bool inTime = readAll(child, take, waitLimitSeconds);
     child.closeFd();
     const int status = child.wait();
-    if (!inTime) return {false, "the reader did not finish in time"};
+    if (!inTime) return {false, "программа чтения не закончила работу за отведённое время"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
     return {false, describeEnd(status)};
 }

@@ -81,7 +81,7 @@ TEST(SafeLoad, OutsideResourcesAreRefusedWithoutOpeningThem)
             LoadListForRating(path);
             ADD_FAILURE() << "loaded";
         } catch (const EXMLDocError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("not allowed")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("не допускается"))) << e.what();
         }
         EXPECT_FALSE(watch.Touched());
     }
@@ -221,7 +221,7 @@ TEST(SafeLoad, LargeEntityExpansionIsRefusedBeforeAnythingReadsIt)
             EXPECT_EQ(root->Get_ListInfo()->Get_Region(), "23");
         } catch (const EXMLDocError& e) {
             EXPECT_FALSE(c.loads) << e.what();
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("entity references stand for more than")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ссылки на сущности раскрываются более чем в"))) << e.what();
         }
     }
 }

@@ -1,10 +1,9 @@
 #include "CleanClose.h"
 #include "platform/AppSettings.h"
+#include "platform/FileStamp.h"
 #include "platform/db/DatabaseFileSwap.h"
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <sys/stat.h>
 
 namespace velm {
 
@@ -13,51 +12,80 @@ const QString kSettingName = QStringLiteral("CleanlyClosedProjects");
 constexpr int kProjectsKept = 20;
 const QChar kSeparator = QLatin1Char('\t');
 
-// The file's device, inode, length and modification and status-change times in nanoseconds;
-// empty when it cannot be read. stat(2) opens nothing, so it is safe on an open project.
-QString stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
-        .arg(qulonglong(st.st_dev))
-        .arg(qulonglong(st.st_ino))
-        .arg(qlonglong(st.st_size))
-        .arg(qlonglong(st.st_mtim.tv_sec))
-        .arg(qlonglong(st.st_mtim.tv_nsec))
-        .arg(qlonglong(st.st_ctim.tv_sec))
-        .arg(qlonglong(st.st_ctim.tv_nsec));
-}
-
 QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
-// Entries "path<TAB>stamp", the most recent first.
+// One noted project: "path<TAB>stamp<TAB>opens trusted since the full check<TAB>the full check's
+// time in seconds since the epoch". The stamp is empty until the first clean close; an entry
+// without a full check's time (written before the count was kept) calls for a full check.
+struct Entry {
+    QString key;
+    QString stamp;
+    int trustedOpens = 0;
+    qint64 fullCheckSecs = -1;
+
+    static Entry parse(const QString& line) {
+        Entry e;
+        e.key = line.section(kSeparator, 0, 0);
+        e.stamp = line.section(kSeparator, 1, 1);
+        bool ok = false;
+        e.trustedOpens = line.section(kSeparator, 2, 2).toInt();
+        const qint64 secs = line.section(kSeparator, 3, 3).toLongLong(&ok);
+        e.fullCheckSecs = ok ? secs : -1;
+        return e;
+    }
+    QString line() const {
+        return QStringList{key, stamp, QString::number(trustedOpens), QString::number(fullCheckSecs)}.join(kSeparator);
+    }
+};
+
+// The entries, the most recent first.
 QStringList entries() { return AppSettings::UserValue(kSettingName).toStringList(); }
 
-QString notedStamp(const QStringList& list, const QString& key) {
-    for (const QString& e : list)
-        if (e.section(kSeparator, 0, 0) == key) return e.section(kSeparator, 1);
-    return {};
+Entry entryOf(const QStringList& list, const QString& key) {
+    for (const QString& line : list)
+        if (line.section(kSeparator, 0, 0) == key) return Entry::parse(line);
+    return Entry{key};
 }
 
-QStringList without(QStringList list, const QString& key) {
-    list.removeIf([&](const QString& e) { return e.section(kSeparator, 0, 0) == key; });
-    return list;
+// Puts the entry first in place of its earlier one.
+void store(const Entry& e) {
+    QStringList list = entries();
+    list.removeIf([&](const QString& line) { return line.section(kSeparator, 0, 0) == e.key; });
+    list.prepend(e.line());
+    while (list.size() > kProjectsKept) list.removeLast();
+    AppSettings::SetUserValue(kSettingName, list);
 }
 }  // namespace
 
 void NoteCleanClose(const QString& path) {
-    const QString key = keyOf(path);
-    QStringList list = without(entries(), key);
-    const QString stamp = db::HasLiveJournal(path) ? QString() : stampOf(path);
-    if (!stamp.isEmpty()) list.prepend(key + kSeparator + stamp);
-    while (list.size() > kProjectsKept) list.removeLast();
-    AppSettings::SetUserValue(kSettingName, list);
+    Entry e = entryOf(entries(), keyOf(path));
+    // A file another program still has open has no stamp: it matches nothing.
+    e.stamp = db::HasLiveJournal(path) ? QString() : FileStamp(path);
+    store(e);
 }
 
 bool UnchangedSinceCleanClose(const QString& path) {
     if (db::HasLiveJournal(path)) return false;
-    const QString stamp = stampOf(path);
-    return !stamp.isEmpty() && notedStamp(entries(), keyOf(path)) == stamp;
+    const QString stamp = FileStamp(path);
+    return !stamp.isEmpty() && entryOf(entries(), keyOf(path)).stamp == stamp;
+}
+
+bool OpenWithoutFullCheck(const QString& path, const QDateTime& now) {
+    if (!UnchangedSinceCleanClose(path)) return false;
+    const Entry e = entryOf(entries(), keyOf(path));
+    if (e.fullCheckSecs < 0 || e.trustedOpens + 1 >= kFullCheckEveryOpens) return false;
+    return now.toSecsSinceEpoch() - e.fullCheckSecs < qint64(kFullCheckMaxAgeDays) * 24 * 3600;
+}
+
+void NoteOpenCheck(const QString& path, bool wholeFileRead, const QDateTime& when) {
+    Entry e = entryOf(entries(), keyOf(path));
+    if (wholeFileRead) {
+        e.trustedOpens = 0;
+        e.fullCheckSecs = when.toSecsSinceEpoch();
+    } else {
+        ++e.trustedOpens;
+    }
+    store(e);
 }
 
 }  // namespace velm

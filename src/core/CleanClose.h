@@ -1,12 +1,19 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 namespace velm {
 
 // Whether a project file is exactly as the program left it when it last closed it cleanly, so
 // that opening it again needs no read of the whole file to trust it. A file is known by its
-// identity, length and change times (any write, by whatever program, changes the last), kept in
-// the user's settings for the projects closed most recently.
+// FileStamp (identity, length and change times: any write, by whatever program, changes the
+// last), kept in the user's settings for the projects closed most recently. Damage the stamp
+// cannot show (a bad sector below the file system) is still found: every kFullCheckEveryOpens-th
+// open, and any open more than kFullCheckMaxAgeDays after the last full check, reads the whole
+// file all the same.
+
+constexpr int kFullCheckEveryOpens = 20;
+constexpr int kFullCheckMaxAgeDays = 7;
 
 // Notes the file as closed cleanly; called once the program's connection to it has closed. A
 // file whose log still holds changes (another program has it open) is not noted.
@@ -14,5 +21,13 @@ void NoteCleanClose(const QString& path);
 
 // True when the file is as the last clean close noted it and no log beside it holds changes.
 bool UnchangedSinceCleanClose(const QString& path);
+
+// True when an open at `now` may trust the file without reading it whole: it is unchanged since
+// the clean close, and neither the count of opens nor the age of the last full check calls for
+// a full check.
+bool OpenWithoutFullCheck(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Notes the check an open ran and the file passed: the whole file read at `when`, or trusted.
+void NoteOpenCheck(const QString& path, bool wholeFileRead, const QDateTime& when = QDateTime::currentDateTimeUtc());
 
 }  // namespace velm

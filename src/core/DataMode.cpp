@@ -234,15 +234,17 @@ bool Tdm::OpenDatabase() {
     if (!QFileInfo(path).isFile()) return false;
     // A damaged project is refused before the read-write connection, which already writes to
     // the file, is opened. Reading the whole file for that is needed only when the file may
-    // have changed since the program last closed it cleanly (a crash, another program).
-    const db::FileCheck check =
-        UnchangedSinceCleanClose(path) ? db::CheckFileStructure(path) : db::QuickCheckFile(path);
+    // have changed since the program last closed it cleanly (a crash, another program), and
+    // now and then all the same, for damage no change of the file shows.
+    const bool trusted = OpenWithoutFullCheck(path);
+    const db::FileCheck check = trusted ? db::CheckFileStructure(path) : db::QuickCheckFile(path);
     if (check == db::FileCheck::Damaged) {
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
         AppMessageBox(QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)),
                       MB_ERROR);
         return false;
     }
+    if (check == db::FileCheck::Whole) NoteOpenCheck(path, !trusted);
 
     try {
         ADOConnection.open(path, db::Connection::Mode::ReadWrite);

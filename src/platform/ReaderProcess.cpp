@@ -130,12 +130,19 @@ ReadEnd readAll(const Child& child, const std::function<void(const char*, std::s
 }
 
 std::string describeEnd(int status) {
-    if (WIFSIGNALED(status)) return "the reader stopped on signal " + std::to_string(WTERMSIG(status));
-    if (WIFEXITED(status)) return "the reader ended with status " + std::to_string(WEXITSTATUS(status));
-    return "the reader ended abnormally";
+    if (WIFSIGNALED(status)) return "программа чтения остановлена сигналом " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status)) return "программа чтения завершилась с кодом " + std::to_string(WEXITSTATUS(status));
+    return "программа чтения завершилась аварийно";
 }
 
 }  // namespace
+
+std::string CannotStartReader(const std::string& program, const std::system_error& e) {
+    const int code = e.code().value();
+    if (code == ENOENT) return "программа чтения " + program + " не найдена";
+    if (code == EACCES) return "программа чтения " + program + " не может быть запущена: нет права на запуск";
+    return "программа чтения " + program + " не запускается (код ошибки " + std::to_string(code) + ")";
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -201,8 +208,8 @@ ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::str
     const ReadEnd read = readAll(child, take, waitLimitSeconds, cancel);
     child.closeFd();
     const int status = child.wait();
-    if (read == ReadEnd::OutOfTime) return {false, "the reader did not finish in time"};
-    if (read == ReadEnd::Cancelled) return {false, "the read was cancelled"};
+    if (read == ReadEnd::OutOfTime) return {false, "программа чтения не закончила работу за отведённое время"};
+    if (read == ReadEnd::Cancelled) return {false, "чтение отменено"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
     return {false, describeEnd(status)};
 }

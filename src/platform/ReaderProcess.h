@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace velm {
@@ -19,7 +20,7 @@ namespace velm {
 // How the reader ended.
 struct ChildEnd {
     bool clean = false;  // it exited normally with status 0 within the time limit
-    std::string reason;  // otherwise, in a few English words: "the reader stopped on signal 6"
+    std::string reason;  // otherwise, in a few words for the user: "программа чтения остановлена сигналом 6"
 };
 
 // The descriptor the reader writes its results to; its standard output goes to the standard
@@ -37,11 +38,14 @@ std::string ReaderProgram();
 // writes to kReaderOutputFd to `take` as they arrive, until it closes that descriptor. The reader
 // may keep this process waiting for `waitLimitSeconds` in all (time spent in `take` does not
 // count); then it is killed. When `take` throws, the reader is killed and reaped and the exception
-// goes on. A raised `cancel` kills it within a tenth of a second ("the read was cancelled").
+// goes on. A raised `cancel` kills it within a tenth of a second ("чтение отменено").
 // Throws std::system_error when no reader can be started.
 ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
                           const std::atomic<bool>* cancel = nullptr);
+
+// What the user is told when RunReaderProcess could not start `program`: a few words (UTF-8).
+std::string CannotStartReader(const std::string& program, const std::system_error& e);
 
 // The first thing a reader does, with the parent's id it was given as its first argument: it is
 // killed when its parent dies (and ends at once if the parent is already gone), bounds its address

@@ -3,6 +3,7 @@
 // administrator every numeric column takes a number of its kind with either decimal separator
 // and refuses, with a message, a sign or a text it cannot hold.
 #include "DialogFiller.h"
+#include "DialogScript.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -226,8 +227,9 @@ TEST_F(PageProbe, AsUserTheXmlRibbonDialogsStoreNothing) {
         SCOPED_TRACE(name);
         const auto before = projectDigest();
         bool opened = false;
-        QTimer::singleShot(0, [&opened] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        DialogScript s;
+        s.then([&opened](QWidget* w) {
+            auto* d = qobject_cast<QDialog*>(w);
             if (!d) return;
             opened = true;
             for (QLineEdit* e : d->findChildren<QLineEdit*>())

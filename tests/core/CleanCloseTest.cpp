@@ -2,6 +2,7 @@
 // closed it cleanly; a damaged file is refused either way.
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
+#include <QDateTime>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,4 +76,46 @@ TEST(CleanClose, AProjectDamagedAfterACleanCloseIsRefused) {
     EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(UnchangedSinceCleanClose(f.path()));
+}
+
+// Damage no change of the file shows (a bad sector below the file system) leaves the stamp as it
+// was: the whole file is read all the same on every twentieth open and when the last full check
+// is over a week old, and the damage found then is refused.
+TEST(CleanClose, ATrustedProjectIsReadWholeOnEveryTwentiethOpenAndAfterAWeek) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* what;
+        int opens;           // opens and clean closes before the damage
+        int fullCheckAgeDays;  // when the last full check is noted as this old
+    } cases[] = {
+        {"the open after nineteen trusted ones", kFullCheckEveryOpens, -1},
+        {"the second open, eight days after the full check", 1, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
+        for (int open = 1; open <= c.opens; ++open) {
+            EXPECT_EQ(OpenWithoutFullCheck(f.path()), open > 1) << "open " << open;
+            ASSERT_TRUE(f.open());
+            dm->CloseDatabase();
+        }
+        if (c.fullCheckAgeDays >= 0) {
+            EXPECT_TRUE(OpenWithoutFullCheck(f.path(), now.addDays(c.fullCheckAgeDays - 2)));
+            NoteOpenCheck(f.path(), true, now.addDays(-c.fullCheckAgeDays));
+        }
+        const int pageSize = db::Connection(f.path(), db::Connection::Mode::ReadOnly).scalar("PRAGMA page_size").toInt();
+        {
+            QFile file(f.path());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(file.size() - pageSize));
+            file.write(QByteArray(pageSize, '\0'));
+        }
+        NoteCleanClose(f.path());   // the stamp the damage did not change
+        EXPECT_FALSE(OpenWithoutFullCheck(f.path()));
+        EXPECT_FALSE(f.open());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
+    }
 }

@@ -316,7 +316,7 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
         throw SheetRefusedError(path, e.text);
     } catch (const std::system_error& e) {
         throw WorkbookError(QStringLiteral("Не удалось начать чтение файла \"%1\" (%2).")
-                                .arg(path, QString::fromLocal8Bit(e.what())));
+                                .arg(path, QString::fromStdString(CannotStartReader(program, e))));
     } catch (const std::exception& e) {
         // The sink stopped the read (a stop, a cancel), or the records made no sense.
         throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
@@ -325,7 +325,7 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
     if (cancel && cancel->load() && !end.clean)
         throw WorkbookError(QStringLiteral("Чтение файла \"%1\" отменено.").arg(path));
     if (!end.clean) throw XlsxDamaged(path, QString::fromStdString(end.reason));
-    if (!replay.sawEnd()) throw XlsxDamaged(path, QStringLiteral("the reader stopped before the end of the sheet"));
+    if (!replay.sawEnd()) throw XlsxDamaged(path, QStringLiteral("программа чтения остановилась, не дочитав лист"));
 }
 
 }  // namespace velm::excel

@@ -1,5 +1,6 @@
 #include "WorkbookReader.h"
 #include "IsolatedSheetRead.h"
+#include "platform/WorkFolders.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,6 +9,12 @@
 #include <QUrl>
 
 namespace velm::excel {
+
+namespace {
+// The temporary folders of a conversion (its output, the office suite's profile).
+const QString kImportWorkPrefix = QStringLiteral(".velm-import-");
+QString ImportWorkFolderTemplate() { return WorkFolderTemplate(QDir::tempPath(), kImportWorkPrefix); }
+}  // namespace
 
 WorkbookFormat FormatOfFile(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -30,7 +37,7 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
     if (office.isEmpty())
         throw WorkbookError(QStringLiteral("Для чтения файла \"%1\" нужен офисный пакет (soffice), он не найден.")
                                 .arg(path));
-    QTemporaryDir profile;
+    QTemporaryDir profile(ImportWorkFolderTemplate());
     if (!profile.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
     QProcess p;
     p.setProgram(office);
@@ -64,7 +71,9 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, She
     case WorkbookFormat::Ods: {
         // The .xlsx reader misplaces cells after merged ranges of .ods files; the office
         // suite's .xlsx output does not have that problem.
-        QTemporaryDir dir;
+        // What imports killed during a conversion left goes first, as an export's leftovers do.
+        RemoveDeadWorkFolders(QDir::tempPath(), kImportWorkPrefix);
+        QTemporaryDir dir(ImportWorkFolderTemplate());
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
         return ReadSheetPart("xlsx", ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel), cancel, part);
     }

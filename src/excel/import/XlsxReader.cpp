@@ -25,7 +25,7 @@ bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) 
     const PartStream read = StreamZipPart(path, part, [&](const char* data, std::size_t size) { parser.feed(data, size); });
     if (read == PartStream::Missing) return false;
     if (read == PartStream::Damaged)
-        throw XlsxDamaged(path, QStringLiteral("the part \"%1\" does not inflate to the size it declares").arg(part));
+        throw XlsxDamaged(path, QStringLiteral("часть \"%1\" не распаковывается в заявленный размер").arg(part));
     parser.finish();
     return true;
 }
@@ -82,12 +82,12 @@ WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
 void ReadXlsxInProcess(const QString& path, CellSink& sink) {
     // A part declaring more than any sheet needs is refused before anything is inflated.
     RefuseOversizedParts(path);
-    if (!ReadZipDirectory(path)) throw XlsxDamaged(path, QStringLiteral("not a zip archive"));
+    if (!ReadZipDirectory(path)) throw XlsxDamaged(path, QStringLiteral("это не архив zip"));
     try {
         const QString workbookPart =
             WorkbookPart(InflateZipPart(path, QStringLiteral("_rels/.rels")).value_or(std::string()));
         const auto workbook = InflateZipPart(path, workbookPart);
-        if (!workbook) throw XlsxDamaged(path, QStringLiteral("no readable part \"%1\"").arg(workbookPart));
+        if (!workbook) throw XlsxDamaged(path, QStringLiteral("нет читаемой части \"%1\"").arg(workbookPart));
         const std::string rels = InflateZipPart(path, RelationshipsPartOf(workbookPart)).value_or(std::string());
         // The whole table before the first cell, as the cells name its strings by number. A table
         // the workbook names but does not hold leaves the cells that name it empty.
@@ -98,7 +98,7 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
         }
         WorksheetXml sheet(shared);
         const QString sheetPart = FirstSheetPart(*workbook, rels, workbookPart);
-        if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("no part \"%1\"").arg(sheetPart));
+        if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("нет части \"%1\"").arg(sheetPart));
     } catch (const WorkbookError&) {
         throw;
     } catch (const SheetRefused& e) {

@@ -69,15 +69,17 @@ void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::C
     velm::ChildEnd end;
     std::vector<std::string> arguments{"jet", std::string(QFile::encodeName(path).constData())};
     for (const QString& t : tables) arguments.push_back(t.toStdString());
+    const std::string program = ReaderProgram();
+    const std::string file = "Файл \"" + path.toStdString() + "\" не прочитан: ";
     try {
-        end = RunReaderProcess(ReaderProgram(), arguments,
+        end = RunReaderProcess(program, arguments,
                                [&](const char* data, std::size_t size) { report.append(data, size); },
                                kJetReaderTimeLimitSeconds);
     } catch (const std::system_error& e) {
-        throw JetError("cannot start the reader of " + path.toStdString() + ": " + e.what());
+        throw JetError(file + CannotStartReader(program, e) + ".");
     }
-    if (end.clean && report.empty()) end.reason = "the reader ended with status 0";
-    if (!end.clean || report.empty()) throw JetFileDamaged(path.toStdString() + ": " + end.reason);
+    if (end.clean && report.empty()) end.reason = "программа чтения завершилась, ничего не передав";
+    if (!end.clean || report.empty()) throw JetFileDamaged(file + end.reason + ".");
     if (report[0] == kRefused) throw JetError(report.substr(1));
     if (report[0] != kCopied) throw JetFileDamaged(path.toStdString() + ": " + report.substr(1));
 

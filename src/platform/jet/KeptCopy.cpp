@@ -1,8 +1,8 @@
 #include "KeptCopy.h"
 #include "DatabaseCopy.h"
+#include "platform/FileStamp.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +20,12 @@ constexpr char kMagic[] = "VELM-KEPT-COPY-2";
 constexpr qint64 kMagicBytes = sizeof kMagic - 1;
 constexpr qint64 kTrailerBytes = kMagicBytes + 8;
 
+// The source is known as the clean-close stamp knows a project: a classifier changed in place
+// and its modification time set back still changes its status-change time.
 QByteArray markOf(const QString& path, const QStringList& tables, const unsigned char* image, qint64 size) {
-    const QFileInfo source(path);
-    return QStringLiteral("%1\n%2\n%3\n%4\n%5")
-        .arg(source.absoluteFilePath())
-        .arg(source.size())
-        .arg(source.lastModified().toMSecsSinceEpoch())
+    return QStringLiteral("%1\n%2\n%3\n%4")
+        .arg(QFileInfo(path).absoluteFilePath())
+        .arg(FileStamp(path))
         .arg(tables.join(QLatin1Char(',')))
         .arg(qulonglong(crc32_z(0, image, z_size_t(size))))
         .toUtf8();

@@ -9,11 +9,12 @@ class Connection;
 namespace velm::jet {
 
 // CopyTables into an empty in-memory `dst`, keeping the copy in the file `keptFile`, marked with
-// the source's path, size and modification time, the tables and a checksum of the copy. While
-// the source stays as it was, a later call takes the kept copy and does not read the source
-// again (reading a country's classifier through the reader program is the larger part of
-// start-up). A kept copy that does not match in every mark, or that cannot be read, is
-// ignored and written anew; failing to write it costs only the next start-up's time.
+// the source's path and FileStamp (device, inode, size, modification and status-change times),
+// the tables and a checksum of the copy. While the source stays as it was, a later call takes
+// the kept copy and does not read the source again (reading a country's classifier through the
+// reader program is the larger part of start-up). A kept copy that does not match in every
+// mark, or that cannot be read, is ignored and written anew; failing to write it costs only the
+// next start-up's time.
 // Throws as CopyTables does.
 void CopyTablesKept(const QString& path, const QStringList& tables, db::Connection& dst, const QString& keptFile);
 

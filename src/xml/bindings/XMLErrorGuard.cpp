@@ -1,5 +1,6 @@
 #include "xml/bindings/XMLErrorGuard.h"
 
+#include <QFileInfo>
 #include <libxml/globals.h>
 
 namespace velm::xml {
@@ -28,9 +29,11 @@ void XMLErrorGuard::OnError(void* guard, xmlErrorPtr error)
 {
     if (!guard || !error || error->level < XML_ERR_ERROR)
         return;
-    QString message = QString::fromUtf8(error->message ? error->message : "XML error").trimmed();
+    // The parser's own words, which only it has, follow the line they point to.
+    QString message = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    message = message.isEmpty() ? XmlNotWellFormed() : QStringLiteral("ошибка разметки (%1)").arg(message);
     if (error->line > 0)
-        message = QStringLiteral("line %1: %2").arg(error->line).arg(message);
+        message = QStringLiteral("строка %1: %2").arg(error->line).arg(message);
     static_cast<XMLErrorGuard*>(guard)->Record(message);
 }
 
@@ -39,5 +42,23 @@ void XMLErrorGuard::Record(const QString& message)
     if (m_first.isEmpty())
         m_first = message;
 }
+
+QString XmlUnreadable(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Файл \"%1\" не является читаемым документом XML: %2.").arg(fileName, reason);
+}
+
+QString XmlCannotOpen(const QString& fileName)
+{
+    return QFileInfo::exists(fileName) ? QStringLiteral("Не удалось открыть файл \"%1\" для чтения.").arg(fileName)
+                                       : QStringLiteral("Файл \"%1\" не найден.").arg(fileName);
+}
+
+QString XmlOutOfMemory(const QString& fileName)
+{
+    return QStringLiteral("Файл \"%1\" не прочитан: не хватило памяти.").arg(fileName);
+}
+
+QString XmlNotWellFormed() { return QStringLiteral("документ составлен с ошибками разметки"); }
 
 }  // namespace velm::xml

@@ -29,4 +29,11 @@ private:
     void* m_oldGenericContext;
 };
 
+// The user's messages when an outside XML file is not read, each naming the file.
+QString XmlUnreadable(const QString& fileName, const QString& reason);  // "... не является читаемым документом XML: reason."
+QString XmlCannotOpen(const QString& fileName);
+QString XmlOutOfMemory(const QString& fileName);
+// The reason when the parser gives none of its own.
+QString XmlNotWellFormed();
+
 }  // namespace velm::xml

@@ -23,7 +23,7 @@ xmlExternalEntityLoader g_defaultLoader = nullptr;
 xmlParserInputPtr RefusingLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt)
 {
     if (t_safeParse) {
-        t_safeParse->Record(QStringLiteral("loading of the outside resource \"%1\" is not allowed")
+        t_safeParse->Record(QStringLiteral("загрузка внешнего ресурса \"%1\" не допускается")
                                 .arg(QString::fromUtf8(url ? url : (id ? id : ""))));
         if (ctxt)
             xmlStopParser(ctxt);
@@ -45,7 +45,7 @@ void InstallLoader()
 void RefuseEntity(xmlParserCtxtPtr ctxt, const xmlChar* name)
 {
     if (t_safeParse)
-        t_safeParse->Record(QStringLiteral("the document declares the external entity \"%1\", which is not allowed")
+        t_safeParse->Record(QStringLiteral("документ объявляет внешнюю сущность \"%1\", что не допускается")
                                 .arg(QString::fromUtf8(reinterpret_cast<const char*>(name))));
     xmlStopParser(ctxt);
 }
@@ -87,7 +87,7 @@ int ReadDevice(void* context, char* buffer, int len)
         return -1;
     if (!input->counter.Feed(buffer, std::size_t(n))) {
         if (t_safeParse)
-            t_safeParse->Record(QStringLiteral("an element has more than %1 attributes, which is not allowed")
+            t_safeParse->Record(QStringLiteral("у элемента больше %1 атрибутов, что не допускается")
                                     .arg(kMaxAttributesPerElement));
         return -1;
     }
@@ -119,13 +119,13 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     InstallLoader();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EXMLDocError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw EXMLDocError(XmlCannotOpen(fileName));
 
     XMLErrorGuard guard;
     SafeParseScope scope(&guard);
     ParserCtxt ctxt;
     if (!ctxt.ptr)
-        throw EXMLDocError(QStringLiteral("Cannot read file \"%1\": out of memory").arg(fileName));
+        throw EXMLDocError(XmlOutOfMemory(fileName));
     ctxt.ptr->sax->entityDecl = EntityDecl;
     ctxt.ptr->sax->unparsedEntityDecl = UnparsedEntityDecl;
     ctxt.ptr->sax->serror = ParserError;
@@ -139,13 +139,13 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     // referenced many times would cost seconds and gigabytes there, so the document is measured
     // before anything reads it.
     if (doc && !guard.HasError() && EntityExpansionSize(doc) > kMaxEntityExpansion)
-        guard.Record(QStringLiteral("entity references stand for more than %1 bytes, which is not allowed")
+        guard.Record(QStringLiteral("ссылки на сущности раскрываются более чем в %1 байт, что не допускается")
                          .arg(kMaxEntityExpansion));
     if (!doc || guard.HasError()) {
         if (doc)
             xmlFreeDoc(doc);
-        const QString reason = guard.HasError() ? guard.FirstError() : QStringLiteral("the document is not well-formed");
-        throw EXMLDocError(QStringLiteral("The file \"%1\" is not a readable XML document: %2").arg(fileName, reason));
+        const QString reason = guard.HasError() ? guard.FirstError() : XmlNotWellFormed();
+        throw EXMLDocError(XmlUnreadable(fileName, reason));
     }
     return doc;
 }

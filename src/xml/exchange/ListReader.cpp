@@ -27,7 +27,7 @@ xmlDocPtr CopyIntoDocument(xmlNodePtr node, bool deep)
     xmlNodePtr copy = xmlDocCopyNode(node, doc, deep ? 1 : 2);
     if (!copy) {
         xmlFreeDoc(doc);
-        throw EXMLDocError(QStringLiteral("out of memory while reading the list"));
+        throw EXMLDocError(QStringLiteral("Список не прочитан: не хватило памяти."));
     }
     xmlDocSetRootElement(doc, copy);
     return doc;
@@ -46,7 +46,7 @@ ListForRatingReader::ListForRatingReader(const QString& path) : m_path(path), m_
 {
     EnsureLibxmlReady();
     if (!m_file.open(QIODevice::ReadOnly))
-        throw EXMLDocError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, m_file.errorString()));
+        throw EXMLDocError(XmlCannotOpen(path));
     m_size = m_file.size();
     m_errors = std::make_unique<ErrorState>();
     const QByteArray url = QFile::encodeName(path);
@@ -54,7 +54,7 @@ ListForRatingReader::ListForRatingReader(const QString& path) : m_path(path), m_
     m_reader = xmlReaderForIO(ReadDevice, CloseNothing, this, url.constData(), nullptr,
                               XML_PARSE_NONET | XML_PARSE_NOBLANKS);
     if (!m_reader)
-        throw EXMLDocError(QStringLiteral("Cannot read file \"%1\": out of memory").arg(path));
+        throw EXMLDocError(XmlOutOfMemory(path));
     xmlTextReaderSetStructuredErrorHandler(m_reader, &XMLErrorGuard::OnError, &m_errors->guard);
 }
 
@@ -75,7 +75,7 @@ int ListForRatingReader::ReadInto(char* buffer, int length)
 void ListForRatingReader::Fail(const QString& reason)
 {
     m_ended = true;
-    throw EXMLDocError(QStringLiteral("The file \"%1\" is not a readable XML document: %2").arg(m_path, reason));
+    throw EXMLDocError(XmlUnreadable(m_path, reason));
 }
 
 void ListForRatingReader::Check(int status)
@@ -83,11 +83,11 @@ void ListForRatingReader::Check(int status)
     if (m_errors->guard.HasError())
         Fail(m_errors->guard.FirstError());
     if (status < 0)
-        Fail(QStringLiteral("the document is not well-formed"));
+        Fail(XmlNotWellFormed());
     if (status == 0)
         m_ended = true;
     else if (NodeType() == XML_READER_TYPE_DOCUMENT_TYPE)
-        Fail(QStringLiteral("a document type declaration is not allowed"));
+        Fail(QStringLiteral("объявление типа документа (DOCTYPE) не допускается"));
 }
 
 bool ListForRatingReader::Read()
@@ -110,7 +110,7 @@ xmlNodePtr ListForRatingReader::Expand()
 {
     xmlNodePtr node = xmlTextReaderExpand(m_reader);
     if (!node || m_errors->guard.HasError())
-        Fail(m_errors->guard.HasError() ? m_errors->guard.FirstError() : QStringLiteral("the document is not well-formed"));
+        Fail(m_errors->guard.HasError() ? m_errors->guard.FirstError() : XmlNotWellFormed());
     return node;
 }
 
@@ -128,9 +128,9 @@ std::shared_ptr<IXMLListForRating> ListForRatingReader::ReadFrame()
     while (Read() && NodeType() != XML_READER_TYPE_ELEMENT) {
     }
     if (m_ended)
-        Fail(QStringLiteral("the document has no root element"));
+        Fail(QStringLiteral("в документе нет корневого элемента"));
     if (Name() != QLatin1String("ListForRating"))
-        Fail(QStringLiteral("the root element is \"%1\", not \"ListForRating\"").arg(Name()));
+        Fail(QStringLiteral("корневой элемент \"%1\", а не \"ListForRating\"").arg(Name()));
 
     xmlDocPtr frame = CopyIntoDocument(xmlTextReaderCurrentNode(m_reader), false);
     auto document = TXMLDocument::AdoptDOMDocument(frame);

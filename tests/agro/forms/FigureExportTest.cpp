@@ -2,6 +2,7 @@
 // real workbooks over a project file, read back: every figure on screen is in the workbook, as a
 // number, in the cell of its row and column.
 #include "AgroPagesFixture.h"
+#include "DialogScript.h"
 #include "SheetReadBack.h"
 #include "agro/forms/CalcPochvyFigures.h"
 #include "agro/forms/formBalansG.h"
@@ -88,9 +89,8 @@ protected:
     // Clicks an export button; the question "Выгрузить в Excel", when it comes, is answered with
     // the given choice (0: the table on screen) and "OK".
     void exportBy(QToolButton* button, int choice = 0) {
-        QTimer::singleShot(0, [choice] {
-            auto* question = dynamic_cast<excel::TWhatToExcelDialog*>(QApplication::activeModalWidget());
-            if (!question) return;
+        DialogScript s;
+        s.then(QStringLiteral("velm::excel::TWhatToExcelDialog"), [choice](QWidget* question) {
             question->findChild<excel::TRadioGroup*>()->SetItemIndex(choice);
             question->findChild<QPushButton*>(QStringLiteral("bbOk"))->click();
         });

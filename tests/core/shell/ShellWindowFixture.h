@@ -155,7 +155,9 @@ protected:
     // Creates a project through "Новая база данных..." and logs in as its administrator.
     QString createProject(const QString& name) {
         DialogScript s;
-        s.then(newDbStep(name)).then(newPasswordStep(kAdminPassword)).then(loginStep(QStringLiteral("admin"), kAdminPassword));
+        s.then(QStringLiteral("frmNewDB"), newDbStep(name))
+            .then(QStringLiteral("frmPass"), newPasswordStep(kAdminPassword))
+            .then(QStringLiteral("frmLogin"), loginStep(QStringLiteral("admin"), kAdminPassword));
         press("aNew");
         expectScriptDone(s);
         return folder() + name + QStringLiteral(".velm");

@@ -474,7 +474,8 @@ TEST_F(ShellWindowTest, LongHintsShowWholeInTheStatusLine) {
     for (const ActionDef& def : ShellActionDefs())
         if (def.caption.size() > longestCaption.size()) longestCaption = def.caption;
     const QString hints[] = {longestCaption, QStringLiteral("Экспорт результатов определения кадастровой стоимости в XML"),
-                             folder() + QStringLiteral("Кадастровая оценка земель Тамбовской области.velm")};
+                             // a recent file's path as long as one of the user's own, whatever the tests' folder
+                             QStringLiteral("/home/valuer/projects-2026/Кадастровая оценка земель Тамбовской области.velm")};
     for (const QString& hint : hints) {
         QStatusTipEvent tip(hint);
         QCoreApplication::sendEvent(window.get(), &tip);
@@ -618,8 +619,7 @@ TEST_F(ShellWindowTest, HistoryWindowClosesByItsButtonOrEscape) {
     createProject(QStringLiteral("Проект"));
     for (const bool byEscape : {false, true}) {
         DialogScript s;
-        s.then([&](QWidget* w) {
-            ASSERT_EQ(w->objectName(), QStringLiteral("frmLogs"));
+        s.then(QStringLiteral("frmLogs"), [&](QWidget* w) {
             auto* logs = child<grid::TTavDBGrid>(w, "DBLogs");
             if (byEscape) {
                 logs->setFocus();

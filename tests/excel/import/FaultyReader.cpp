@@ -27,6 +27,7 @@ void misbehave(const std::string& way, const QString& path, CellSink& s) {
         std::signal(SIGSEGV, SIG_DFL);
         ::raise(SIGSEGV);
     }
+    if (way == "kill9") ::raise(SIGKILL);
     if (way == "exit3") ::_exit(3);
     if (way == "bad_alloc") throw std::bad_alloc();
     if (way == "message") throw XlsxDamaged(path, QStringLiteral("malformed_xml_error: «кавычки»"));

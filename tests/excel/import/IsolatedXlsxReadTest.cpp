@@ -95,7 +95,7 @@ TEST(IsolatedXlsxRead, AWorkbookThatMadeAParserAbortGivesTheDamagedFileError) {
 
 // A stray pointer stops the reader on signal 11 (the faulty reader restores the default handler,
 // so a sanitizer build shows the same end).
-const QString kStrayPointerEnd = QStringLiteral("the reader stopped on signal 11");
+const QString kStrayPointerEnd = QStringLiteral("программа чтения остановлена сигналом 11");
 
 TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
     struct Case {
@@ -103,10 +103,11 @@ TEST(IsolatedXlsxRead, AReaderThatDiesGivesTheDamagedFileErrorNamingTheFile) {
         QString reason;
     };
     const std::vector<Case> cases = {
-        {"abort", QStringLiteral("the reader stopped on signal 6")},  // as the parser's assertions do
+        {"abort", QStringLiteral("программа чтения остановлена сигналом 6")},  // as the parser's assertions do
         {"segv", kStrayPointerEnd},  // a stray pointer
-        {"exit3", QStringLiteral("the reader ended with status 3")},  // an exit of its own
-        {"bad_alloc", QStringLiteral("the reader ended with status 1")},  // an exception not the reader's
+        {"kill9", QStringLiteral("программа чтения остановлена сигналом 9")},  // the system's out-of-memory killer
+        {"exit3", QStringLiteral("программа чтения завершилась с кодом 3")},  // an exit of its own
+        {"bad_alloc", QStringLiteral("программа чтения завершилась с кодом 1")},  // an exception not the reader's
     };
     TestDir dir;
     const QString path = someFile(dir);
@@ -143,8 +144,8 @@ TEST(IsolatedXlsxRead, AMissingReaderProgramGivesAMessageNamingTheFile) {
     const QString path = someFile(dir);
     RecordingSink sink;
     const QString message = errorOf([&] { ReadSheetIsolated(VELM_BIN_DIR "/no-such-reader", "xlsx", path, sink); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось начать чтение файла \"%1\" (").arg(path)))
-        << message.toStdString();
+    EXPECT_EQ(message, QStringLiteral("Не удалось начать чтение файла \"%1\" (программа чтения %2 не найдена).")
+                           .arg(path, QStringLiteral(VELM_BIN_DIR "/no-such-reader")));
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 

@@ -1,6 +1,9 @@
 #include "ImportTestSupport.h"
 #include "excel/import/WorkbookReader.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <random>
@@ -46,6 +49,32 @@ TEST(WorkbookReader, XlsAndOdsThroughTheOfficeSuiteGiveTheSameCells) {
     WriteXlsx(xlsx, kSample);
     expectSample(ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("xls"))));
     expectSample(ReadWorkbook(ConvertWorkbook(xlsx, QStringLiteral("ods"))));
+}
+
+// An .ods file is read through a conversion in temporary folders of the import's own; what an
+// import killed during its conversion left there goes when the next one starts, and folders of
+// running programs stay.
+TEST(WorkbookReader, AnOdsReadRemovesWhatKilledConversionsLeft) {
+    if (!haveOffice()) GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs it)";
+    TestDir dir;
+    const QString xlsx = dir.file(QStringLiteral("book.xlsx"));
+    WriteXlsx(xlsx, kSample);
+    const QString ods = ConvertWorkbook(xlsx, QStringLiteral("ods"));
+    // A process that has ended: its id names folders nobody uses any more.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    const QDir temp(QDir::tempPath());
+    const QString dead = QStringLiteral(".velm-import-%1-AbC123").arg(deadPid);
+    const QString running = QStringLiteral(".velm-import-%1-QwErTy").arg(QCoreApplication::applicationPid());
+    const QString another = QStringLiteral("another-program-%1").arg(deadPid);
+    for (const QString& d : {dead, running, another}) ASSERT_TRUE(temp.mkpath(d + QStringLiteral("/profile/user")));
+
+    expectSample(ReadWorkbook(ods));
+    QStringList left = temp.entryList({QStringLiteral(".velm-import-*"), another}, QDir::Dirs | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(left, (QStringList{running, another})) << left.join(QLatin1String(", ")).toStdString();
+    for (const QString& d : {running, another}) QDir(temp.filePath(d)).removeRecursively();
 }
 
 // The .xls check before freexl refuses damaged string tables; a sound one whose strings run on

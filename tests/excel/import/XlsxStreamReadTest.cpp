@@ -277,9 +277,9 @@ TEST(XlsxStreamRead, ADamagedArchiveEndsWithTheDamagedFileMessage) {
     TestDir dir;
     const QString path = dir.file(QStringLiteral("архив.xlsx"));
     WriteWorkbookParts(path, {{"xl/worksheets/sheet1.xml", QByteArray()}});
-    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("no part \"xl/worksheets/sheet1.xml\"")));
+    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("нет части \"xl/worksheets/sheet1.xml\"")));
     WriteWorkbookParts(path, {{"xl/workbook.xml", QByteArray()}});
-    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("no readable part \"xl/workbook.xml\"")));
+    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("нет читаемой части \"xl/workbook.xml\"")));
     // The sheet declares fewer bytes than it holds: not read past its declared size.
     WriteRawXlsx(path, PlotRowsXml(2, 50));
     QFile f(path);
@@ -295,7 +295,7 @@ TEST(XlsxStreamRead, ADamagedArchiveEndsWithTheDamagedFileMessage) {
     f.seek(0);
     f.write(zip);
     f.close();
-    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("the part \"xl/worksheets/sheet1.xml\" does not inflate to the size it declares")));
+    EXPECT_EQ(errorOf(path), damaged(path, QStringLiteral("часть \"xl/worksheets/sheet1.xml\" не распаковывается в заявленный размер")));
 }
 
 // Where the liborcus read went wrong the reader gives what the cells hold: formulas give their

@@ -4,6 +4,7 @@
 #include "VelmTestPaths.h"
 #include "platform/jet/JetError.h"
 #include "platform/jet/KeptCopy.h"
+#include "platform/FileStamp.h"
 #include "TempDir.h"
 #include <QDateTime>
 #include <QFile>
@@ -43,32 +44,46 @@ void spoilKeepingSizeAndTime(const QString& path) {
 
 }  // namespace
 
-TEST(KeptCopy, AnUnchangedFileIsNotReadAgain) {
-    TestDir dir;
-    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
-    const QString kept = dir.file(QStringLiteral("settings/KLADR.copy"));
-    const qint64 rows = kladrRows(source, kept);
-    ASSERT_GT(rows, 0);
-    EXPECT_TRUE(QFile::exists(kept));
-    spoilKeepingSizeAndTime(source);
-    EXPECT_EQ(kladrRows(source, kept), rows);
-}
-
-TEST(KeptCopy, AChangedFileIsReadAgain) {
-    TestDir dir;
-    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
-    const QString kept = dir.file(QStringLiteral("KLADR.copy"));
-    ASSERT_GT(kladrRows(source, kept), 0);
-    // Damaged since: read again, and refused as a damaged file.
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.seek(4096);
-    f.write(QByteArray(40960, '\xff'));
-    f.close();
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
-    f.close();
-    EXPECT_THROW(kladrRows(source, kept), jet::JetError);
+// Only an unchanged source is trusted: the kept copy is then taken as it is and not written
+// again. A source changed in any way - in place with its modification time put back too - is
+// read again, and here refused as the damaged file it has become.
+TEST(KeptCopy, TheSourceIsReadAgainWhenItChangedInAnyWay) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> change;
+        bool readAgain;
+    } cases[] = {
+        {"left as it was", [](const QString&) {}, false},
+        {"changed in place with its size and modification time put back", &spoilKeepingSizeAndTime, true},
+        {"damaged with a new modification time",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4096);
+             f.write(QByteArray(40960, '\xff'));
+             f.close();
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+        const QString kept = dir.file(QStringLiteral("settings/KLADR.copy"));
+        const qint64 rows = kladrRows(source, kept);
+        ASSERT_GT(rows, 0);
+        const QString keptStamp = FileStamp(kept);
+        ASSERT_FALSE(keptStamp.isEmpty());
+        c.change(source);
+        if (c.readAgain) {
+            EXPECT_THROW(kladrRows(source, kept), jet::JetError);
+        } else {
+            EXPECT_EQ(kladrRows(source, kept), rows);
+            EXPECT_EQ(FileStamp(kept), keptStamp) << "the kept copy was taken, not made anew";
+        }
+    }
 }
 
 TEST(KeptCopy, ADamagedKeptCopyIsMadeAnew) {

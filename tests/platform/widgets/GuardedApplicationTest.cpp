@@ -1,6 +1,8 @@
 // A failure of a handler the user started is shown to the user (a database failure in Russian)
 // and never reaches Qt's event handling: handlers connected to widgets catch and report their own
 // failures, and the application object is the last resort for event handlers.
+#include "ModalDeadline.h"
+#include "TestProcess.h"
 #include "platform/AppMessageBox.h"
 #include "platform/ReportedHandler.h"
 #include "platform/db/DataSetErrors.h"
@@ -103,7 +105,9 @@ TEST(GuardedApplication, NoExceptionLeavesAnEventHandler) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::UseFoldersOfItsOwn();
     TGuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::ModalDeadline::Start();
     return RUN_ALL_TESTS();
 }

@@ -59,14 +59,17 @@ const QString kDistrictA = QStringLiteral("6800100000000");  // Бондарск
 const QString kVillageA = QStringLiteral("6800100000100");   // Бондари
 const QString kDistrictB = QStringLiteral("6800200000000");  // Гавриловский
 
-// Answers the next modal dialog: `choose` picks the scope, then OK (or Cancel when it says so).
-void answerScope(std::function<bool()> choose) {
-    QTimer::singleShot(0, [choose] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+// Answers the next modal dialog while the script returned is kept: `choose` picks the scope,
+// then OK (or Cancel when it says so).
+std::unique_ptr<DialogScript> answerScope(std::function<bool()> choose) {
+    auto script = std::make_unique<DialogScript>();
+    script->then([choose](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
         if (!dialog) return;
         if (choose()) dialog->accept();
         else dialog->reject();
     });
+    return script;
 }
 
 void screenshot(QWidget* w, const QString& name) {
@@ -513,7 +516,7 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     trigger("aParcels");
     pick(frmParcels, kDistrictA);
     ASSERT_TRUE(frmParcels->tbExportExcel->isEnabled());
-    answerScope([] { return true; });  // the current district
+    const auto districtScope = answerScope([] { return true; });  // the current district
     QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
     EXPECT_EQ(exported.title, "Все ВР - Все земельные участки (Бондарский р-н)");
     EXPECT_EQ(exported.grid, frmParcels->Grid());
@@ -532,7 +535,7 @@ TEST_F(RegisterPages, ExcelButtonsHandTheExchangeThePlace) {
     frmType1->cbZors->setCurrentIndex(frmType1->cbZors->findText("Заря"));
     emit frmType1->cbZors->activated(frmType1->cbZors->currentIndex());
     WndMain->ApplicationEventsIdle();
-    answerScope([] { return true; });  // the current table
+    const auto tableScope = answerScope([] { return true; });  // the current table
     QTest::mouseClick(frmType1->tbExportExcel, Qt::LeftButton);
     EXPECT_EQ(exported.title, "1 ВР - Земельные участки (Бондарский р-н - Заря)");
     EXPECT_EQ(exported.sheet.freezeRow, 3);
@@ -754,7 +757,7 @@ TEST_F(RegisterPages, ExportSeriesWritesOneFilePerDistrictWithPlots) {
         pick(page, kDistrictA);
         ExportSeriesRun run;
         bool asked = false;
-        answerScope([&] {
+        const auto scope = answerScope([&] {
             asked = excel::frmWhatDistrictToExcel && excel::frmWhatDistrictToExcel->isVisible();
             if (c.scope < 0) return false;
             excel::frmWhatDistrictToExcel->rgWhat->SetItemIndex(c.scope);
@@ -806,7 +809,7 @@ TEST_F(RegisterPages, Type1ExportSeriesByLandUserAndDistrict) {
         }
         ExportSeriesRun run;
         bool districtOffered = false;
-        answerScope([&] {
+        const auto scope = answerScope([&] {
             districtOffered = excel::frmWhatZPToExcel->rbDistrictAll->isEnabled();
             excel::frmWhatZPToExcel->findChild<QRadioButton*>(c.scope)->setChecked(true);
             return true;

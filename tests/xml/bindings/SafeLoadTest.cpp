@@ -81,7 +81,7 @@ TEST(SafeLoad, OutsideResourcesAreRefusedWithoutOpeningThem)
             LoadListForRating(path);
             ADD_FAILURE() << "loaded";
         } catch (const EXMLDocError& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("not allowed")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("не допускается"))) << e.what();
         }
         EXPECT_FALSE(watch.Touched());
     }
@@ -186,7 +186,7 @@ TEST(SafeLoad, ElementWithTooManyAttributesIsRefused)
         LoadListForRating(path);
         ADD_FAILURE() << "loaded";
     } catch (const EXMLDocError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("attributes, which is not allowed")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("атрибутов, что не допускается"))) << e.what();
     }
     WriteBytes(path, "<ListForRating" + Attributes(kMaxAttributesPerElement) +
                          "><ListInfo><Region>23</Region></ListInfo></ListForRating>");
@@ -221,7 +221,7 @@ TEST(SafeLoad, LargeEntityExpansionIsRefusedBeforeAnythingReadsIt)
             EXPECT_EQ(root->Get_ListInfo()->Get_Region(), "23");
         } catch (const EXMLDocError& e) {
             EXPECT_FALSE(c.loads) << e.what();
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("entity references stand for more than")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ссылки на сущности раскрываются более чем в"))) << e.what();
         }
     }
 }
@@ -234,11 +234,11 @@ TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)
         QByteArray bytes;
         const char* expected;
     } cases[] = {
-        {"unclosed element", "<ListForRating>\n<ListInfo>\n</ListForRating>", "line 3"},
-        {"not XML", "Ground_Rating;23;", "line 1"},
-        {"empty file", "", "not a readable XML document"},
+        {"unclosed element", "<ListForRating>\n<ListInfo>\n</ListForRating>", "строка 3: ошибка разметки ("},
+        {"not XML", "Ground_Rating;23;", "строка 1: ошибка разметки ("},
+        {"empty file", "", "не является читаемым документом XML"},
         {"undeclared encoding", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><ListForRating/>",
-         "not a readable XML document"},
+         "не является читаемым документом XML"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,11 +249,16 @@ TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)
             ADD_FAILURE() << "loaded";
         } catch (const EXMLDocError& e) {
             const QString message = QString::fromUtf8(e.what());
-            EXPECT_TRUE(message.contains(c.expected)) << e.what();
-            EXPECT_TRUE(message.contains(path)) << e.what();
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" не является читаемым документом XML: ").arg(path))) << e.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << e.what();
         }
     }
-    EXPECT_THROW(LoadListForRating(dir.file("missing.xml")), EXMLDocError);
+    try {
+        LoadListForRating(dir.file("missing.xml"));
+        ADD_FAILURE() << "loaded";
+    } catch (const EXMLDocError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Файл \"%1\" не найден.").arg(dir.file("missing.xml")));
+    }
 }
 
 TEST(SafeLoad, WorkersLoadAndBuildDocumentsSideBySide)

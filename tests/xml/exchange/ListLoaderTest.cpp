@@ -349,23 +349,23 @@ TEST(ListLoader, RefusedFilesStoreNothing)
         QByteArray bytes;
         QString reason;  // a part of the one line
     } cases[] = {
-        {"truncated", valid.left(valid.size() * 2 / 3), "not a readable XML document"},
-        {"malformed", QByteArray(valid).replace("</Parcels>", "</Parcel>"), "not a readable XML document"},
+        {"truncated", valid.left(valid.size() * 2 / 3), QStringLiteral("не является читаемым документом XML")},
+        {"malformed", QByteArray(valid).replace("</Parcels>", "</Parcel>"), QStringLiteral("не является читаемым документом XML")},
         {"region of another project", QByteArray(valid).replace("<Region>23</Region>\n    <ObjectsType>", "<Region>24</Region>\n    <ObjectsType>"),
          RegionMismatchMessage()},
         {"other root", QByteArray(valid).replace("<ListForRating Version=\"04\">", "<ListForRating Version=\"04\"><X/></ListForRating><Y>")
                            .replace("</ListForRating>", "</Y>"),
-         "not a readable XML document"},
+         QStringLiteral("не является читаемым документом XML")},
         {"external entity", QByteArray(valid).replace("<ListForRating Version=\"04\">",
                                                       "<!DOCTYPE ListForRating [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
                                                       "<ListForRating Version=\"04\">")
                                 .replace("<Name>02</Name>", "<Name>&x;</Name>"),
-         "not a readable XML document"},
+         QStringLiteral("не является читаемым документом XML")},
         {"entity expansion", QByteArray(valid).replace("<ListForRating Version=\"04\">",
                                                        "<!DOCTYPE ListForRating [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
                                                        "<ListForRating Version=\"04\">")
                                  .replace("<Name>02</Name>", "<Name>&b;</Name>"),
-         "not a readable XML document"},
+         QStringLiteral("не является читаемым документом XML")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,11 +439,11 @@ TEST(ListLoader, LongListsStoreAllOrNothingAndCancelWhereAsked)
         QString lastLine;  // a part of it
     } cases[] = {
         {"whole", whole, -1, false, kPlots, "Загружено 2000 участков из 2000"},
-        {"malformed far from the start", list(true), -1, true, 0, "not a readable XML document"},
-        {"truncated far from the start", whole.left(whole.size() * 9 / 10), -1, true, 0, "not a readable XML document"},
+        {"malformed far from the start", list(true), -1, true, 0, QStringLiteral("не является читаемым документом XML")},
+        {"truncated far from the start", whole.left(whole.size() * 9 / 10), -1, true, 0, QStringLiteral("не является читаемым документом XML")},
         {"cancelled", whole, 700, false, 700, "Загружено 700 участков из 2000"},
         {"cancelled before the first plot", whole, 0, false, 0, "Загружено 0 участков из 2000"},
-        {"cancelled with a malformed tail", list(true), 700, true, 0, "not a readable XML document"},
+        {"cancelled with a malformed tail", list(true), 700, true, 0, QStringLiteral("не является читаемым документом XML")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -359,6 +359,8 @@ void TfrmZorPochvy::tbGraphClick() {
     frmZPGraph->raise();
 }
 
+void TfrmZorPochvy::tbExportExcelClick() { ExportLandUserSeries({}); }
+
 QString TfrmZorPochvy::ExportTitle() const {
     return LandUserExportTitle(frmKLADR->GetAddress(), ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все"));
 }

@@ -10,6 +10,9 @@
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/forms/ExportExcel.h"
 #include "excel/forms/formWhatToExcel.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/db/Field.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -188,6 +191,109 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         EXPECT_EQ(w->DBEdit1->text(), dm->adsCalcPochvy->field(QStringLiteral("Code")).value().toString());
         w->hide();
     }
+}
+
+// The soil-rows page exports as the figure pages do: its land user's table, or one workbook per
+// land user with rows of the district or of the region from the chosen one on.
+TEST_F(FigureSeriesTest, TheSoilRowsPageWritesOneWorkbookPerLandUserAsFarAsAsked) {
+    struct Case {
+        const char* name;
+        const char* address;
+        const char* landUser;  // chosen at the start ("" none)
+        int choice;            // 0 the current table, 1 the district, 2 the region; -1 not asked
+        int failAt;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"current table", kDistrict, "СПК Заря", 0, 0, {"Заря"}},
+        {"district from the chosen one, skipping a land user without rows", kDistrict, "СПК Заря", 1, 0, {"Заря", "Рассвет"}},
+        {"region: the next district from its first land user", kDistrict, "СПК Заря", 2, 0, {"Заря", "Рассвет", "Восход"}},
+        {"region without a land user: each district's whole list", kDistrict, "", 2, 0, {"Все", "Все"}},
+        {"a failed workbook ends the series", kDistrict, "СПК Заря", 2, 1, {"Заря"}},
+        {"the region itself: its one table without asking", kRegion, "", -1, 0, {"Все"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        failAt = c.failAt;
+        showAction("aZorPochvy");
+        TfrmZorPochvy* page = frmZorPochvy;
+        page->OnAddressChange(QLatin1String(c.address));
+        page->ChooseLandUser(QString::fromUtf8(c.landUser));
+        QToolButton* exportButton = page->findChild<QToolButton*>(QStringLiteral("tbImportExcel"));
+        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
+        const bool asked = exportWith(exportButton, what, [what, c] {
+            EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
+            what->group->Button(c.choice)->click();
+        });
+        EXPECT_EQ(asked, c.choice >= 0);
+        EXPECT_EQ(written(), c.expected);
+        expectOneFolder();
+        for (const ExcelExportRequest& r : requests) {
+            EXPECT_TRUE(r.title.startsWith(QStringLiteral("1 ВР - Почвенные разности по землепользованиям (")));
+            EXPECT_EQ(r.grid, page->Grid());
+            EXPECT_EQ(r.sheet.freezeRow, 4);
+            EXPECT_EQ(r.sheet.freezeColumn, 3);
+            EXPECT_EQ(r.sheet.fitPagesWide, 1);
+        }
+    }
+}
+
+// The land users page exports the district's list, or one list per district from it on (those
+// without land users skipped), always without the correction letters, which the grid shows again.
+TEST_F(FigureSeriesTest, TheLandUsersPageWritesOneWorkbookPerDistrictWithoutTheCorrectionLetters) {
+    struct Case {
+        const char* name;
+        const char* address;
+        int choice;  // 0 the current district, 1 every district from it on; -1 not asked
+        int failAt;
+        QStringList expected;  // the addresses written
+    };
+    const Case cases[] = {
+        {"current district", kDistrict, 0, 0, {kDistrict}},
+        {"every district from the current one", kDistrict, 1, 0, {kDistrict, kSecondDistrict}},
+        {"from the last district", kSecondDistrict, 1, 0, {kSecondDistrict}},
+        {"a failed workbook ends the series", kDistrict, 1, 1, {kDistrict}},
+        {"the region: its list without asking", kRegion, -1, 0, {kRegion}},
+    };
+    showAction("aZors");
+    TfrmZors* page = frmZors;
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_NE(g, nullptr);
+    int calcCor = -1;
+    for (int col = 0; col < g->GetColCount(); ++col)
+        if (g->Column(col)->Field.Field && g->Column(col)->Field.Field->fieldName() == QLatin1String("CalcCor")) calcCor = col;
+    ASSERT_GE(calcCor, 0);
+    QStringList addresses;
+    const ExportGridToExcelHook fixtureHook = SetExportGridToExcelHook({});
+    SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        addresses << page->frmKLADR->GetCode();
+        EXPECT_EQ(r.title, QStringLiteral("1 ВР - Перечень землепользований (") + page->frmKLADR->GetAddress() + QLatin1Char(')'));
+        EXPECT_LE(r.grid->ColWidth(calcCor), 0) << "the correction letters stay out of the workbook";
+        EXPECT_GT(r.grid->ColWidth(1), 0);
+        EXPECT_FALSE(page->PageDataSet()->isEmpty()) << "a district without land users gets no workbook";
+        return fixtureHook(r);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        addresses.clear();
+        failAt = c.failAt;
+        page->SetAddress(QLatin1String(c.address));
+        excel::TfrmWhatDistrictToExcel* what = excel::frmWhatDistrictToExcel;
+        const bool asked = exportWith(page->tbExportExcel, what, [what, c] { what->rgWhat->Button(c.choice)->click(); });
+        EXPECT_EQ(asked, c.choice >= 0);
+        EXPECT_EQ(addresses, c.expected);
+        expectOneFolder();
+        for (const ExcelExportRequest& r : requests) {
+            EXPECT_EQ(r.sheet.freezeRow, 3);
+            EXPECT_EQ(r.sheet.freezeColumn, 2);
+            EXPECT_EQ(r.sheet.fitPagesWide, 1);
+            EXPECT_EQ(r.sheet.repeatRows, QStringLiteral("$2:$2"));
+        }
+        EXPECT_GT(g->ColWidth(calcCor), 0) << "shown again";
+    }
+    SetExportGridToExcelHook(fixtureHook);
 }
 
 TEST_F(FigureSeriesTest, ACancelledQuestionWritesNothing) {

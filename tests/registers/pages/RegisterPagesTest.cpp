@@ -31,6 +31,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +71,17 @@ void answerScope(std::function<bool()> choose) {
         else dialog->reject();
     });
 }
+
+// Takes the web addresses the program opens instead of a browser.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
 
 void screenshot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
@@ -1030,3 +1044,56 @@ TEST_F(RegisterPages, Type5ShowsTheCadastralNumber) {
         screenshot(WndMain, QStringLiteral("type5-") + QLatin1String(action));
     }
 }
+
+// The plots page's map button opens the map page at the plot, with 0 for a number part that
+// is missing.
+TEST_F(RegisterPages, TheMapButtonOpensTheMapAtThePlot) {
+    dm->ADOConnection.exec("UPDATE Parcels SET CadastralNo2 = '68:01:0000004' WHERE ID = 9");
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_TRUE(page && page->isVisible());
+    page->OpenList();
+    OpenedUrls opened;
+    const std::pair<qint64, const char*> cases[] = {
+        {1, "/#z=16&text=68%3A1%3A1%3A1&type=1&app=search&opened=1"},
+        {9, "/#z=16&text=68%3A1%3A4%3A0&type=1&app=search&opened=1"},
+    };
+    for (const auto& [id, fragment] : cases) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(page->PageDataSet()->locate("ID", id));
+        WndMain->ApplicationEventsIdle();
+        ASSERT_TRUE(page->tbViewMap->isEnabled());
+        opened.urls.clear();
+        QTest::mouseClick(page->tbViewMap, Qt::LeftButton);
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_TRUE(opened.urls.front().endsWith(QLatin1String(fragment))) << opened.urls.front().toStdString();
+    }
+}
+
+// The district calculation of the type-1 page is offered while an address node is selected,
+// whether or not the place has land users.
+TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
+    trigger("aType1Calc");
+    TfrmType1* page = frmType1;
+    ASSERT_TRUE(page && page->isVisible());
+    struct Case {
+        const char* what;
+        QString code;
+        bool nodeSelected;
+        bool enabled;
+    } cases[] = {
+        {"district with land users", kDistrictA, true, true},
+        {"village without land users", kVillageA, true, true},
+        {"no node selected", kDistrictA, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick(page, c.code);
+        if (!c.nodeSelected) frmTreeKLADR->TreeKLADR->setCurrentItem(nullptr);
+        else if (!frmTreeKLADR->TreeKLADR->currentItem()) frmTreeKLADR->SelectCode(c.code);
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(page->tbCalcSpecificDescCost->isEnabled(), c.enabled) << page->cbZors->count();
+    }
+}
+
+#include "RegisterPagesTest.moc"

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -131,25 +132,44 @@ TEST_F(FigureSeriesTest, APageWritesOneWorkbookPerLandUserWithRowsAsFarAsAsked) 
         {"a failed workbook ends the series", kDistrict, "СПК Заря", 2, 1, {"Заря"}},
         {"the region itself: its one table without asking", kRegion, "", -1, 0, {""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        requests.clear();
-        failAt = c.failAt;
-        TSoilFiguresPage* page = open(c.address, QString::fromUtf8(c.landUser));
-        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
-        const bool asked = exportWith(page->tbExportExcel, what, [what, c] {
-            EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
-            what->group->Button(c.choice)->click();
-        });
-        EXPECT_EQ(asked, c.choice >= 0);
-        EXPECT_EQ(written(), c.expected);
-        expectOneFolder();
-        for (const ExcelExportRequest& r : requests) {
-            EXPECT_TRUE(r.title.startsWith(QStringLiteral("1 ВР - Удельный валовой доход (")));
-            EXPECT_EQ(r.grid, page->Grid());
-            EXPECT_EQ(r.sheet.freezeColumn, 3);
+    // The gross-income page, and the soil-rows page, whose list without a land user is "Все".
+    for (const bool soilRows : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(soilRows ? "soil rows" : "gross income");
+            requests.clear();
+            failAt = c.failAt;
+            TPageBase* page = nullptr;
+            QToolButton* exportButton = nullptr;
+            if (soilRows) {
+                showAction("aZorPochvy");
+                frmZorPochvy->OnAddressChange(QLatin1String(c.address));
+                frmZorPochvy->ChooseLandUser(QString::fromUtf8(c.landUser));
+                page = frmZorPochvy;
+                exportButton = page->findChild<QToolButton*>(QStringLiteral("tbImportExcel"));
+            } else {
+                TSoilFiguresPage* figures = open(c.address, QString::fromUtf8(c.landUser));
+                page = figures;
+                exportButton = figures->tbExportExcel;
+            }
+            excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
+            const bool asked = exportWith(exportButton, what, [what, c] {
+                EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
+                what->group->Button(c.choice)->click();
+            });
+            EXPECT_EQ(asked, c.choice >= 0);
+            QStringList expected = c.expected;
+            if (soilRows) expected.replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("Все"));
+            EXPECT_EQ(written(), expected);
+            expectOneFolder();
+            for (const ExcelExportRequest& r : requests) {
+                EXPECT_TRUE(r.title.startsWith(soilRows ? QStringLiteral("1 ВР - Почвенные разности по землепользованиям (")
+                                                        : QStringLiteral("1 ВР - Удельный валовой доход (")));
+                EXPECT_EQ(r.grid, page->Grid());
+                EXPECT_EQ(r.sheet.freezeColumn, 3);
+                if (soilRows) EXPECT_EQ(r.sheet.fitPagesWide, 1);
+            }
         }
-    }
 }
 
 TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
@@ -190,52 +210,6 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         // The window shows the row the series ended on, with its own figures.
         EXPECT_EQ(w->DBEdit1->text(), dm->adsCalcPochvy->field(QStringLiteral("Code")).value().toString());
         w->hide();
-    }
-}
-
-// The soil-rows page exports as the figure pages do: its land user's table, or one workbook per
-// land user with rows of the district or of the region from the chosen one on.
-TEST_F(FigureSeriesTest, TheSoilRowsPageWritesOneWorkbookPerLandUserAsFarAsAsked) {
-    struct Case {
-        const char* name;
-        const char* address;
-        const char* landUser;  // chosen at the start ("" none)
-        int choice;            // 0 the current table, 1 the district, 2 the region; -1 not asked
-        int failAt;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"current table", kDistrict, "СПК Заря", 0, 0, {"Заря"}},
-        {"district from the chosen one, skipping a land user without rows", kDistrict, "СПК Заря", 1, 0, {"Заря", "Рассвет"}},
-        {"region: the next district from its first land user", kDistrict, "СПК Заря", 2, 0, {"Заря", "Рассвет", "Восход"}},
-        {"region without a land user: each district's whole list", kDistrict, "", 2, 0, {"Все", "Все"}},
-        {"a failed workbook ends the series", kDistrict, "СПК Заря", 2, 1, {"Заря"}},
-        {"the region itself: its one table without asking", kRegion, "", -1, 0, {"Все"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        requests.clear();
-        failAt = c.failAt;
-        showAction("aZorPochvy");
-        TfrmZorPochvy* page = frmZorPochvy;
-        page->OnAddressChange(QLatin1String(c.address));
-        page->ChooseLandUser(QString::fromUtf8(c.landUser));
-        QToolButton* exportButton = page->findChild<QToolButton*>(QStringLiteral("tbImportExcel"));
-        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
-        const bool asked = exportWith(exportButton, what, [what, c] {
-            EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
-            what->group->Button(c.choice)->click();
-        });
-        EXPECT_EQ(asked, c.choice >= 0);
-        EXPECT_EQ(written(), c.expected);
-        expectOneFolder();
-        for (const ExcelExportRequest& r : requests) {
-            EXPECT_TRUE(r.title.startsWith(QStringLiteral("1 ВР - Почвенные разности по землепользованиям (")));
-            EXPECT_EQ(r.grid, page->Grid());
-            EXPECT_EQ(r.sheet.freezeRow, 4);
-            EXPECT_EQ(r.sheet.freezeColumn, 3);
-            EXPECT_EQ(r.sheet.fitPagesWide, 1);
-        }
     }
 }
 

@@ -891,9 +891,10 @@ TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
     frmParcels3St->ShowAnalogList();
     WndMain->ApplicationEventsIdle();
     EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(frmParcels3St->frmAnalogs2->List().rows.size()));
+    // Outside that tab it counts the stored value definitions of the subgroups.
     frmParcels3St->PageControl->setCurrentIndex(0);
     WndMain->ApplicationEventsIdle();
-    EXPECT_EQ(WndMain->Pane1->text(), "");
+    EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels3St").toInt()));
 }
 
 TEST_F(RegisterPages, PlotRowPopupFollowsTheCurrentList) {

@@ -115,16 +115,31 @@ void ConnectParcelHandlers(Tdm& module) {
         ds->onCalcFields.connect(KLADRAddressCalcFields);
 }
 
+namespace {
+// The configured base address of the public cadastral map, without a closing slash.
+QString mapBase() {
+    QString base = AppSettings::MachineValue(QStringLiteral("MapBaseUrl"));
+    if (base.isEmpty()) base = QStringLiteral("https://pkk.rosreestr.ru/");
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return base;
+}
+}  // namespace
+
 QString PublicMapAddress(const QString& cadastralText) {
     int n[4];
     if (std::sscanf(cadastralText.toUtf8().constData(), "%d:%d:%d:%d", &n[0], &n[1], &n[2], &n[3]) != 4) return QString();
-    QString base = AppSettings::MachineValue(QStringLiteral("MapBaseUrl"));
-    if (base.isEmpty()) base = QStringLiteral("https://pkk.rosreestr.ru/");
-    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
     char fragment[256];
-    std::snprintf(fragment, sizeof fragment, "#/search/@470200?text=%d%%3A%d%%3A%d%%3A%d&type=1&opened=%d%%3A%d%%3A%d%%3A%d",
+    std::snprintf(fragment, sizeof fragment, "/#/search/@470200?text=%d%%3A%d%%3A%d%%3A%d&type=1&opened=%d%%3A%d%%3A%d%%3A%d",
                   n[0], n[1], n[2], n[3], n[0], n[1], n[2], n[3]);
-    return base + QString::fromLatin1(fragment);
+    return mapBase() + QString::fromLatin1(fragment);
+}
+
+QString PlotMapAddress(const QString& cadastralText) {
+    int n[4] = {0, 0, 0, 0};
+    std::sscanf(cadastralText.toUtf8().constData(), "%d:%d:%d:%d", &n[0], &n[1], &n[2], &n[3]);
+    char fragment[256];
+    std::snprintf(fragment, sizeof fragment, "/#z=16&text=%d%%3A%d%%3A%d%%3A%d&type=1&app=search&opened=1", n[0], n[1], n[2], n[3]);
+    return mapBase() + QString::fromLatin1(fragment);
 }
 
 }  // namespace velm

@@ -24,5 +24,8 @@ void KLADRAddressCalcFields(db::DataSet& ds);
 // The public cadastral map page of a cadastral number read as four integers; empty when the
 // text does not read so. The base address is the setting "MapBaseUrl".
 QString PublicMapAddress(const QString& cadastralText);
+// The map page that the plots page's own map button opens: the four numbers of the cadastral
+// number, a number that does not read (a three-part number's fourth) as 0.
+QString PlotMapAddress(const QString& cadastralText);
 
 }  // namespace velm

@@ -248,3 +248,69 @@ TEST_F(PageTableTest, RotationViewsOfTheSoilRows) {
         }
     }
 }
+
+// A preset that hides or shows columns numbers the shown ones again, whatever view came
+// before: the numbers run 01, 02, ... over the visible columns (the exported sheets take them).
+TEST_F(PageTableTest, EveryPresetNumbersItsShownColumnsWhateverCameBefore) {
+    struct Step {
+        const char* action;
+        int numberRow;
+    };
+    const std::vector<std::vector<Step>> orders = {
+        {{"aZorPochvy", 2}, {"aZorSevooborot", 2}, {"aZorPochvy", 2}, {"aZorPochvyUPKS", 2}, {"aZorSevooborot2", 2},
+         {"aZorPochvyUPKS", 2}, {"aZorSevooborot", 2}, {"aZorSevooborot2", 2}, {"aZorPochvy", 2}},
+        {{"aParcelsTotal", 2}, {"aParcels", 2}, {"aParcelsTotal", 2}},
+        {{"aType2Calc", 2}, {"aType2", 2}, {"aType2Calc", 2}, {"aType4", 2}, {"aType4Calc", 2}, {"aType4", 2}},
+        {{"aType1Calc", 1}, {"aType1", 1}, {"aType5Calc", 1}, {"aType5", 1}, {"aType7", 1}, {"aType7Calc", 1}},
+    };
+    for (const std::vector<Step>& order : orders)
+        for (const Step& s : order) {
+            SCOPED_TRACE(s.action);
+            WndMain->ApplicationEventsIdle();
+            QAction* a = WndMain->Action(QLatin1String(s.action));
+            ASSERT_NE(a, nullptr);
+            ASSERT_TRUE(a->isEnabled());
+            a->trigger();
+            WndMain->ApplicationEventsIdle();
+            auto* page = qobject_cast<TPageBase*>(WndMain->CurrentPage);
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->Row().grid.numberRow, s.numberRow);
+            grid::TTavDBGrid* g = page->Grid();
+            ASSERT_NE(g, nullptr);
+            QStringList numbers, expected;
+            for (int c = 0; c < g->GetColCount(); ++c) {
+                if (g->ColWidth(c) <= 0) continue;
+                numbers << g->GetHeaderCell(c, s.numberRow)->Caption;
+                expected << QStringLiteral("%1").arg(expected.size() + 1, 2, 10, QLatin1Char('0'));
+            }
+            EXPECT_EQ(numbers.join(' ').toStdString(), expected.join(' ').toStdString());
+        }
+}
+
+// The titles that are not the caption with its prefix, and the record-count pane of the pages
+// that count some other dataset or none.
+TEST_F(PageTableTest, PageTitlesAndRecordCountsOfTheirOwn) {
+    dm->ADOConnection.exec(QStringLiteral("INSERT INTO AgroZones (No) VALUES (1)"));
+    struct Case {
+        const char* action;
+        const char* title;
+        const char* count;  // the record-count pane
+    } cases[] = {
+        {"aZatraty", "1 ВР - Затраты на возделывание и уборку культур (руб./га, руб./ц)", nullptr},
+        {"aZatrVU", "1 ВР - Затраты на возд. и уборку культур (руб./га)", nullptr},
+        {"aAgroZone", "1 ВР - Агроклиматические подзоны", ""},
+        {"aParcelsSt3", "3 ВР - Определение стоимости", "0 записей"},
+        {"aGroups", "3 ВР - Группировка участков", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QLatin1String(c.action));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(WndMain->HeaderPanel->text(), QString::fromUtf8(c.title));
+        if (c.count) EXPECT_EQ(WndMain->Pane1->text(), QString::fromUtf8(c.count));
+    }
+}

@@ -5,6 +5,9 @@
 #include "core/ResultInvalidation.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/pages/ComboFill.h"
+#include "ExcelSeries.h"
+#include "excel/forms/formWhatToExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
@@ -12,6 +15,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace velm {
@@ -41,6 +46,9 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
 void TAgroListPage::AddLandUserChoice(TfrmKLADR*& picker, QComboBox*& combo, const QString& comboHint,
                                       std::function<void(const QString& code)> addressChanged,
                                       std::function<void()> landUserChosen, const ChoiceLabels& labels) {
+    choicePicker_ = &picker;
+    choiceCombo_ = &combo;
+    landUserChosen_ = landUserChosen;
     picker = new TfrmKLADR(this);
     picker->setObjectName(QStringLiteral("frmKLADR"));
     picker->OnChange = [changed = std::move(addressChanged)](TfrmKLADR*, const QString& code, const QString&) {
@@ -216,6 +224,91 @@ ExcelSheetLayout TAgroListPage::SoilRowsSheet(int pagesWide) {
     sheet.repeatRows = QStringLiteral("$3:$3");
     sheet.repeatColumns = QStringLiteral("$A:$A");
     return sheet;
+}
+
+bool TAgroListPage::RegionChosen() const {
+    const QString code = choicePicker_ ? (*choicePicker_)->GetCode() : QString();
+    return code.isEmpty() || !frmTreeKLADR || frmTreeKLADR->CodeList.value(0) == code;
+}
+
+void TAgroListPage::ShowLandUsersOf(const QString& code) {
+    TfrmKLADR* picker = *choicePicker_;
+    if (picker->GetCode() != code) picker->SetCode(code);
+    FillLandUseCombo(*choiceCombo_, code);
+    (*choiceCombo_)->setCurrentIndex(-1);
+}
+
+bool TAgroListPage::NextAddress() {
+    if (!frmTreeKLADR || !frmTreeKLADR->SelectNext()) return false;
+    ShowLandUsersOf(frmTreeKLADR->SelectedCode());
+    return true;
+}
+
+bool TAgroListPage::WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each) {
+    if (!choicePicker_ || !choiceCombo_) return true;
+    QComboBox* cbZors = *choiceCombo_;
+    // The walk steps the tree itself: whoever follows its choices is not told of the steps.
+    std::function<void(const QString&, const QString&)> follower;
+    if (frmTreeKLADR) {
+        frmTreeKLADR->SelectCode((*choicePicker_)->GetCode());
+        follower = std::exchange(frmTreeKLADR->OnSelect, {});
+    }
+    const auto restore = qScopeGuard([&follower] {
+        if (frmTreeKLADR) frmTreeKLADR->OnSelect = std::move(follower);
+    });
+    const bool chosenAtStart = cbZors->currentIndex() >= 0;
+    // From the region, a walk over land users begins with its first district.
+    if (!districtListWithoutChoice && RegionChosen() && !NextAddress()) return true;
+    int i = cbZors->currentIndex();
+    // The list on screen is used as it is when it is the chosen land user's (or the district's).
+    bool listed = i >= 0 ? Current("ZorID").toLongLong() == cbZors->itemData(i).toLongLong() : districtListWithoutChoice;
+    for (;;) {
+        if (i < 0 && !districtListWithoutChoice && cbZors->count() > 0) {
+            i = 0;
+            listed = false;
+        }
+        const bool anything = i >= 0 || districtListWithoutChoice;
+        while (anything) {
+            if (!listed) {
+                cbZors->setCurrentIndex(i);
+                landUserChosen_();
+            }
+            listed = false;
+            if (!each()) return false;
+            if (reach == Reach::Table || reach == Reach::LandUser) return true;
+            if (i < 0 || ++i >= cbZors->count()) break;
+        }
+        if (reach != Reach::Region || !NextAddress()) return true;
+        listed = false;
+        i = (chosenAtStart || !districtListWithoutChoice) && cbZors->count() > 0 ? 0 : -1;
+    }
+}
+
+void TAgroListPage::ExportLandUserSeries(const std::function<bool()>& ready) {
+    if (!ExportGridToExcel() || !Grid() || !choiceCombo_) return;
+    Reach reach = Reach::Table;
+    if (!RegionChosen() && excel::frmWhatZPToExcel) {
+        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
+        // Every land user of the district from the chosen one on needs one chosen.
+        what->rbDistrictAll->setEnabled((*choiceCombo_)->currentIndex() >= 0);
+        if (what->exec() != QDialog::Accepted) return;
+        reach = what->rbDistrictAll->isChecked() ? Reach::District
+                : what->rbRegionAll->isChecked() ? Reach::Region
+                                                 : Reach::Table;
+    }
+    TExcelSeries series;
+    WalkLandUsers(reach, true, [this, &series, &ready] {
+        db::DataSet* ds = PageDataSet();
+        // A land user without soil rows gets no workbook.
+        if (!ds || !ds->isActive() || ds->isEmpty()) return true;
+        if (ready && !ready()) return false;
+        ExcelExportRequest r;
+        r.title = ExportTitle();
+        r.grid = Grid();
+        r.sheet = SheetLayout();
+        return series.Export(r);
+    });
+    Grid()->setFocus();
 }
 
 }  // namespace velm

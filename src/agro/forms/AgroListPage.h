@@ -25,6 +25,17 @@ public:
     // Re-reads the list whenever the page is shown.
     void FormShow() override;
 
+    // How far a walk over the land users goes: the first table only, the land user's, the
+    // district's land users, or those of every district after it too.
+    enum class Reach { Table, LandUser, District, Region };
+    // For a page with an address picker and a land-user box: lists the rows of one land user
+    // after another, from the chosen one on, and calls `each` with each list; false from `each`
+    // stops the walk (and is returned). Without a land user chosen the walk starts at the first
+    // one, or with the district's whole list when `districtListWithoutChoice`; the later
+    // districts start likewise. The walk moves the address tree and leaves the page at the last
+    // list.
+    bool WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each);
+
 protected:
     // Re-opens the page's query with its values and those of the page filter; an error is shown
     // and leaves the list closed.
@@ -83,7 +94,25 @@ protected:
     // `pagesWide` pages wide, the caption row and the first column on every printed page.
     static ExcelSheetLayout SoilRowsSheet(int pagesWide);
 
+    // The export of a page with a land-user box: the land user's list, or one workbook per land
+    // user with rows of the district or of the region from the chosen one on, as the user answers
+    // "Выгрузить в Excel" (the region's list without asking). `ready` may refuse a listed table,
+    // which ends the series.
+    void ExportLandUserSeries(const std::function<bool()>& ready);
+    // True when the picker shows the region itself (or nothing): a series has nowhere to go.
+    bool RegionChosen() const;
+    // Shows the land users of an address in the box, none chosen, without listing rows.
+    virtual void ShowLandUsersOf(const QString& code);
+
 private:
+    // Moves the address tree to its next node and shows its land users; false after the last.
+    bool NextAddress();
+
+    // The address picker, the land-user box and the choice handler of AddLandUserChoice.
+    TfrmKLADR** choicePicker_ = nullptr;
+    QComboBox** choiceCombo_ = nullptr;
+    std::function<void()> landUserChosen_;
+
     // Re-reads the list after the data module wrote the edited row (cancelling the dataset's
     // own edit), keeping the row and the column.
     void ReloadAfterWrite();

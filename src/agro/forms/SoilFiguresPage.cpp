@@ -1,6 +1,5 @@
 #include "SoilFiguresPage.h"
 #include "CalcPochvyFigures.h"
-#include "ExcelSeries.h"
 #include "formBalansG.h"
 #include "formEcoInd.h"
 #include "formValDoxod.h"
@@ -11,13 +10,10 @@
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
 #include "core/shell/pages/ComboFill.h"
-#include "excel/forms/formWhatToExcel.h"
 #include "platform/db/DataSet.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include <QComboBox>
-#include <QRadioButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <QToolButton>
@@ -126,14 +122,8 @@ void TSoilFiguresPage::BindFigures() {
 }
 
 void TSoilFiguresPage::AddressChanged(const QString& code) {
-    ShowAddress(code);
+    ShowLandUsersOf(code);
     cbZorsSelect();
-}
-
-void TSoilFiguresPage::ShowAddress(const QString& code) {
-    if (frmKLADR->GetCode() != code) frmKLADR->SetCode(code);
-    FillLandUseCombo(cbZors, code);
-    cbZors->setCurrentIndex(-1);
 }
 
 void TSoilFiguresPage::ChooseLandUser(const QString& name) {
@@ -178,82 +168,8 @@ QString TSoilFiguresPage::ExportTitle() const {
 ExcelSheetLayout TSoilFiguresPage::SoilSheet() { return SoilRowsSheet(2); }
 
 void TSoilFiguresPage::tbExportExcelClick() {
-    if (!ExportGridToExcel() || !Grid()) return;
-    Reach reach = Reach::Table;
-    if (!RegionChosen() && excel::frmWhatZPToExcel) {
-        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
-        // Every land user of the district from the chosen one on needs one chosen.
-        what->rbDistrictAll->setEnabled(cbZors->currentIndex() >= 0);
-        if (what->exec() != QDialog::Accepted) return;
-        reach = what->rbDistrictAll->isChecked() ? Reach::District
-                : what->rbRegionAll->isChecked() ? Reach::Region
-                                                 : Reach::Table;
-    }
-    TExcelSeries series;
-    WalkLandUsers(reach, true, [this, &series] {
-        db::DataSet* ds = PageDataSet();
-        // A land user without soil rows gets no workbook.
-        if (!ds || !ds->isActive() || ds->isEmpty()) return true;
-        // Figures cancelled or refused: an empty table is no result to hand on.
-        if (!CalcPochvyFigures().Aligned()) return false;
-        ExcelExportRequest r;
-        r.title = ExportTitle();
-        r.grid = Grid();
-        r.sheet = SheetLayout();
-        return series.Export(r);
-    });
-    Grid()->setFocus();
-}
-
-bool TSoilFiguresPage::RegionChosen() const {
-    const QString code = frmKLADR->GetCode();
-    return code.isEmpty() || !frmTreeKLADR || frmTreeKLADR->CodeList.value(0) == code;
-}
-
-qint64 TSoilFiguresPage::ListedLandUser() const { return Current("ZorID").toLongLong(); }
-
-bool TSoilFiguresPage::NextAddress() {
-    if (!frmTreeKLADR || !frmTreeKLADR->SelectNext()) return false;
-    ShowAddress(frmTreeKLADR->SelectedCode());
-    return true;
-}
-
-bool TSoilFiguresPage::WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each) {
-    // The walk steps the tree itself: whoever follows its choices is not told of the steps.
-    std::function<void(const QString&, const QString&)> follower;
-    if (frmTreeKLADR) {
-        frmTreeKLADR->SelectCode(frmKLADR->GetCode());
-        follower = std::exchange(frmTreeKLADR->OnSelect, {});
-    }
-    const auto restore = qScopeGuard([&follower] {
-        if (frmTreeKLADR) frmTreeKLADR->OnSelect = std::move(follower);
-    });
-    const bool chosenAtStart = cbZors->currentIndex() >= 0;
-    // From the region, a walk over land users begins with its first district.
-    if (!districtListWithoutChoice && RegionChosen() && !NextAddress()) return true;
-    int i = cbZors->currentIndex();
-    // The list on screen is used as it is when it is the chosen land user's (or the district's).
-    bool listed = i >= 0 ? ListedLandUser() == cbZors->itemData(i).toLongLong() : districtListWithoutChoice;
-    for (;;) {
-        if (i < 0 && !districtListWithoutChoice && cbZors->count() > 0) {
-            i = 0;
-            listed = false;
-        }
-        const bool anything = i >= 0 || districtListWithoutChoice;
-        while (anything) {
-            if (!listed) {
-                cbZors->setCurrentIndex(i);
-                cbZorsSelect();
-            }
-            listed = false;
-            if (!each()) return false;
-            if (reach == Reach::Table || reach == Reach::LandUser) return true;
-            if (i < 0 || ++i >= cbZors->count()) break;
-        }
-        if (reach != Reach::Region || !NextAddress()) return true;
-        listed = false;
-        i = (chosenAtStart || !districtListWithoutChoice) && cbZors->count() > 0 ? 0 : -1;
-    }
+    // Figures cancelled or refused: an empty table is no result to hand on.
+    ExportLandUserSeries([] { return CalcPochvyFigures().Aligned(); });
 }
 
 TSoilFiguresPage* TSoilFiguresPage::HostPage() {

@@ -49,15 +49,6 @@ public:
     // from it on, as the user answers "Выгрузить в Excel" (the region's table without asking).
     void tbExportExcelClick() override;
 
-    // How far a walk over the land users goes: the first table only, the land user's, the
-    // district's land users, or those of every district after it too.
-    enum class Reach { Table, LandUser, District, Region };
-    // Lists the rows of one land user after another, from the chosen one on, and calls `each`
-    // with each list; false from `each` stops the walk (and is returned). Without a land user
-    // chosen the walk starts at the first one, or with the district's whole list when
-    // `districtListWithoutChoice`; the later districts start likewise. The walk moves the
-    // address tree and leaves the page at the last list.
-    bool WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each);
     // The page whose address and land user the soil-row windows export from: the first shown of
     // the yields, gross-income and cost pages (the last of them when none is shown).
     static TSoilFiguresPage* HostPage();
@@ -70,14 +61,6 @@ protected:
 
 private:
     void BindFigures();
-    // True when the picker shows the region itself (or nothing): a series has nowhere to go.
-    bool RegionChosen() const;
-    // Moves the address tree to its next node and shows its land users, none chosen, without
-    // listing rows; false after the last node.
-    bool NextAddress();
-    void ShowAddress(const QString& code);
-    // The land user of the listed rows (0 without rows).
-    qint64 ListedLandUser() const;
     void SyncWindowButtons();
 
     Figure figure_;

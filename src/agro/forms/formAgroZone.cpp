@@ -55,7 +55,7 @@ std::vector<PageColumn> StructureColumns() {
 
 const PageRow kAgroZoneRow{
     .formName = "frmAgroZone",
-    .actions = {{.name = "aAgroZone", .titlePrefix = "1 ВР - "}},
+    .actions = {{.name = "aAgroZone", .titlePrefix = "1 ВР - ", .setsCurrentDataSet = false}},
     .rules = Page::AgroZone,
     .prepareStep = TWndMain::BuildAgroZoneGrid,
     .dataSet = &Tdm::adtAgroZones,

@@ -15,8 +15,12 @@ std::vector<int> CostCrops() {
     return crops;
 }
 
-const PageRow kZatrVURow = SoilFiguresRow("frmZatrVU", "aZatrVU", TWndMain::BuildZatrVUGrid, "DBZatrVU",
-                                          agro::crop::kCount, "Выгрузка данные в Excel");
+const PageRow kZatrVURow = [] {
+    PageRow row = SoilFiguresRow("frmZatrVU", "aZatrVU", TWndMain::BuildZatrVUGrid, "DBZatrVU", agro::crop::kCount,
+                                 "Выгрузка данные в Excel");
+    row.actions.front().titleSuffix = " (руб./га)";
+    return row;
+}();
 
 }  // namespace
 

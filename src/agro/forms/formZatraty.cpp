@@ -34,7 +34,7 @@ std::vector<PageColumn> CostSetColumns() {
 
 const PageRow kZatratyRow{
     .formName = "frmZatraty",
-    .actions = {{.name = "aZatraty", .titlePrefix = "1 ВР - "}},
+    .actions = {{.name = "aZatraty", .fixedTitle = "1 ВР - Затраты на возделывание и уборку культур (руб./га, руб./ц)"}},
     .rules = Page::Zatraty,
     .prepareStep = TWndMain::BuildZatratyGrid,
     .dataSet = &Tdm::adtZatraty,
@@ -90,6 +90,10 @@ void TfrmZatraty::DeleteCurrent() {
     RemoveRows([id](db::Connection& c, const agro::ConfirmDelete& confirm) {
         return agro::DeleteCostSet(c, id, confirm);
     });
+}
+
+QString TfrmZatraty::DeleteRefusal() const {
+    return dm && dm->Connected() ? agro::CostSetRefusal(dm->ADOConnection, Current("ID").toLongLong()) : QString();
 }
 
 TfrmZatraty* CreateZatratyPage(TWndMain* window) {

@@ -19,6 +19,7 @@ public:
 protected:
     void GridBuilt() override;
     void DeleteCurrent() override;
+    QString DeleteRefusal() const override;
 };
 
 extern TfrmZatraty* frmZatraty;

@@ -372,6 +372,8 @@ void TfrmZorPochvy::tbGraphClick() {
     frmZPGraph->raise();
 }
 
+void TfrmZorPochvy::tbExportExcelClick() { ExportLandUserSeries({}); }
+
 QString TfrmZorPochvy::ExportTitle() const {
     return LandUserExportTitle(frmKLADR->GetAddress(), ChosenZorId() ? cbZors->currentText() : QStringLiteral("Все"));
 }

@@ -45,6 +45,9 @@ public:
     void tbCalcSpecificCost2Click();
     void tbCalcSpecificCost3Click();
     void tbGraphClick();
+    // Exports the land user's rows (all of the address without one), or one workbook per land
+    // user with rows of the district or of the region from the chosen one on, as the user answers.
+    void tbExportExcelClick() override;
 
 protected:
     void ShowPreset(const PageAction& action) override;

@@ -5,16 +5,24 @@
 #include "core/shell/AddressTreeDrop.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formTreeKLADR.h"
+#include "ExcelSeries.h"
+#include "excel/forms/formWhatToExcel.h"
+#include "grid/GridData.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace velm {
 
 TfrmZors* frmZors = nullptr;
 
 namespace {
+constexpr int kCalcCorColumn = 3;
+
 const PageRow kZorsRow{
     .formName = "frmZors",
     .actions = {{.name = "aZors", .titlePrefix = "1 ВР - "}},
@@ -29,7 +37,7 @@ const PageRow kZorsRow{
                          {.field = "Name", .width = 50},
                          // The address is chosen in the address tree, never typed.
                          {.field = "KLADRAddress", .width = 50, .access = Editable, .editButton = true},
-                         {.field = "CalcCor", .width = 30}}},
+                         {.field = "CalcCor", .width = 30}}},  // kCalcCorColumn
     .tools = {{PageTool::Edit, "Редактировать таблицу"},
               {PageTool::Modify, "Групповая модификация записей"},
               {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
@@ -71,6 +79,55 @@ void TfrmZors::OnTreeSelect(const QString& code) {
     // Stored when the user leaves the row or edit mode, as any typed value.
     if (!ds->isEditing()) ds->edit();
     ds->field(QStringLiteral("KLADR")).setValue(code);
+}
+
+QString TfrmZors::ExportTitle() const {
+    return TPageBase::ExportTitle().left(150) + QStringLiteral(" (") + frmKLADR->GetAddress() + QLatin1Char(')');
+}
+
+// The names stay in view below the two header rows; one page wide, the numbered row and the
+// first column on every printed page.
+ExcelSheetLayout TfrmZors::SheetLayout() const {
+    return {.freezeRow = 3, .freezeColumn = 2, .landscape = true, .fitPagesWide = 1, .fitPagesTall = 10000,
+            .repeatRows = QStringLiteral("$2:$2"), .repeatColumns = QStringLiteral("$A:$A")};
+}
+
+bool TfrmZors::NextDistrict() {
+    if (!frmTreeKLADR) return false;
+    // The tree moves on for this page only: whoever follows its choices is not told.
+    const auto follower = std::exchange(frmTreeKLADR->OnSelect, nullptr);
+    frmTreeKLADR->SelectCode(frmKLADR->GetCode());
+    const bool moved = frmTreeKLADR->SelectNext();
+    frmTreeKLADR->OnSelect = follower;
+    if (!moved || frmTreeKLADR->SelectedCode().isEmpty()) return false;
+    SetAddress(frmTreeKLADR->SelectedCode());
+    return true;
+}
+
+void TfrmZors::tbExportExcelClick() {
+    db::DataSet* ds = PageDataSet();
+    grid::TTavDBGrid* g = Grid();
+    if (!ExportGridToExcel() || !g || !ds || !ds->isActive()) return;
+    bool series = false;
+    const QString code = frmKLADR->GetCode();
+    const bool region = code.isEmpty() || !frmTreeKLADR || frmTreeKLADR->CodeList.value(0) == code;
+    if (!region && excel::frmWhatDistrictToExcel) {
+        if (excel::frmWhatDistrictToExcel->exec() != QDialog::Accepted) return;
+        series = excel::frmWhatDistrictToExcel->rgWhat->ItemIndex() == 1;
+    }
+    // The correction letters belong to the calculation, not to the list handed out.
+    g->Column(kCalcCorColumn)->Field.SetVisible(false);
+    const auto showAgain = qScopeGuard([g] { g->Column(kCalcCorColumn)->Field.SetVisible(true); });
+    grid::ControlsDisabled suspended(g->GetDataSource());
+    TExcelSeries workbooks;
+    do {
+        if (ds->isEmpty()) continue;  // a district without land users gets no workbook
+        ExcelExportRequest r;
+        r.title = ExportTitle();
+        r.grid = g;
+        r.sheet = SheetLayout();
+        if (!workbooks.Export(r)) break;
+    } while (series && NextDistrict());
 }
 
 void TfrmZors::SetAddress(const QString& code) {

@@ -27,11 +27,21 @@ public:
     // picked becomes the land user's address (OnTreeSelect).
     void DropAddressTree();
     void OnTreeSelect(const QString& code);
+    // Exports the list of the picked district, or one workbook per district from it on that has
+    // land users (the region's list without asking); the correction letters stay out of them.
+    void tbExportExcelClick() override;
 
 protected:
     void GridBuilt() override;
     void AddFacts(PageFacts& facts) const override;
     void OpenList() override { Reload(); }
+    QString ExportTitle() const override;
+    ExcelSheetLayout SheetLayout() const override;
+
+private:
+    // Moves the address tree to the next node after the picked address and lists its land users;
+    // false after the last node.
+    bool NextDistrict();
 };
 
 extern TfrmZors* frmZors;

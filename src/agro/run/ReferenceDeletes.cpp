@@ -10,13 +10,17 @@ int Count(const db::Connection& c, const QString& sql, const QVariant& key) {
     return c.scalar(sql, {key}).toInt();
 }
 
+int SoilRowsUsing(const db::Connection& c, const char* column, const QVariant& key) {
+    return Count(c, QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE %1 = ?1").arg(QLatin1String(column)), key);
+}
+
 // Soil rows that would point at nothing must not be left: the run would value them from zeros.
+// `what` names a thing of feminine gender in the accusative ("почвенную разновидность").
 QString InUse(const db::Connection& c, const char* column, const QVariant& key, const QString& what) {
-    const int rows = Count(c, QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE %1 = ?1").arg(QLatin1String(column)), key);
+    const int rows = SoilRowsUsing(c, column, key);
     if (rows == 0) return {};
-    return QStringLiteral("Нельзя удалить %1: на него ссылаются почвенные разности землепользований (%2 записей)!!!")
-        .arg(what)
-        .arg(rows);
+    return QStringLiteral("Нельзя удалить %1: на неё ссылаются почвенные разности землепользований (%2)!!!")
+        .arg(what, RecordCountWords(rows));
 }
 
 bool Confirmed(const ConfirmDelete& confirm, DeleteOutcome& out) {
@@ -25,10 +29,10 @@ bool Confirmed(const ConfirmDelete& confirm, DeleteOutcome& out) {
 }
 
 // A row of a reference table (keyed by ID) that soil rows point to through `column`.
-DeleteOutcome DeleteUnused(db::Connection& c, const char* table, const char* column, qint64 id, const QString& what,
+DeleteOutcome DeleteUnused(db::Connection& c, const char* table, const char* column, qint64 id, const QString& refusal,
                            const ConfirmDelete& confirm) {
     DeleteOutcome out;
-    out.refusal = InUse(c, column, id, what);
+    out.refusal = refusal;
     if (!out.refusal.isEmpty() || !Confirmed(confirm, out)) return out;
     out.removed = c.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?1").arg(QLatin1String(table)), {id});
     return out;
@@ -76,11 +80,27 @@ DeleteOutcome DeleteSubZone(db::Connection& c, int zoneNo, const ConfirmDelete& 
 }
 
 DeleteOutcome DeleteSoilVariety(db::Connection& c, qint64 regPochvaId, const ConfirmDelete& confirm) {
-    return DeleteUnused(c, "RegPochvy", "RegPochvaID", regPochvaId, QStringLiteral("почвенную разновидность"), confirm);
+    return DeleteUnused(c, "RegPochvy", "RegPochvaID", regPochvaId,
+                        InUse(c, "RegPochvaID", regPochvaId, QStringLiteral("почвенную разновидность")), confirm);
 }
 
 DeleteOutcome DeleteCostSet(db::Connection& c, qint64 zatratyId, const ConfirmDelete& confirm) {
-    return DeleteUnused(c, "Zatraty", "ZatratyID", zatratyId, QStringLiteral("набор затрат"), confirm);
+    return DeleteUnused(c, "Zatraty", "ZatratyID", zatratyId, CostSetRefusal(c, zatratyId), confirm);
+}
+
+QString CostSetRefusal(const db::Connection& c, qint64 zatratyId) {
+    if (SoilRowsUsing(c, "ZatratyID", zatratyId) == 0) return {};
+    return QStringLiteral("Затраты, которые Вы хотите удалить, используются в таблице \"Почвенные разности по землепользованиям\". "
+                          "Замените их на другие затраты и повторите попытку удаления.");
+}
+
+QString RecordCountWords(int n) {
+    const int lastTwo = n % 100, last = n % 10;
+    const char* word = lastTwo >= 11 && lastTwo <= 14 ? "записей"
+                       : last == 1                    ? "запись"
+                       : last >= 2 && last <= 4       ? "записи"
+                                                      : "записей";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
 }
 
 }  // namespace velm::agro

@@ -36,5 +36,10 @@ DeleteOutcome DeleteSubZone(db::Connection& c, int zoneNo, const ConfirmDelete& 
 DeleteOutcome DeleteSoilVariety(db::Connection& c, qint64 regPochvaId, const ConfirmDelete& confirm);
 // A cost set; refused while soil rows use it.
 DeleteOutcome DeleteCostSet(db::Connection& c, qint64 zatratyId, const ConfirmDelete& confirm);
+// Why a cost set may not be deleted (soil rows use it); empty when it may.
+QString CostSetRefusal(const db::Connection& c, qint64 zatratyId);
+
+// "1 запись", "3 записи", "11 записей": a count of records as a phrase.
+QString RecordCountWords(int n);
 
 }  // namespace velm::agro

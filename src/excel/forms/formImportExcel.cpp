@@ -334,9 +334,9 @@ void TfrmImportExcel::btFormLoadClick() {
                 skipped << QStringLiteral("*** Файл пропущен, это не книга Excel: ") + name;
                 continue;
             }
-            const bool goOn = StartLoad(folder.filePath(name), relations, first);
+            // A file the user declined or stopped is left as it is; the folder goes on.
+            StartLoad(folder.filePath(name), relations, first);
             first = false;
-            if (!goOn) break;
         }
         skipped.sort();
         lbProtocol->addItems(skipped);
@@ -344,13 +344,13 @@ void TfrmImportExcel::btFormLoadClick() {
     if (lbProtocol->count() == 0) done(kCloseResult);
 }
 
-bool TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
-    if (path.isEmpty()) return true;
+void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
+    if (path.isEmpty()) return;
     if (first) deletePending_ = false;
     if (first && HasOldData) {
         if (!frmLoadQuestion) frmLoadQuestion = new TfrmLoadQuestion(this);
         frmLoadQuestion->rbAdd->setChecked(true);
-        if (frmLoadQuestion->exec() != QDialog::Accepted) return false;
+        if (frmLoadQuestion->exec() != QDialog::Accepted) return;
         deletePending_ = frmLoadQuestion->rbDel->isChecked();
     }
     if (first) lbProtocol->clear();
@@ -419,7 +419,6 @@ bool TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
         AfterFirstStoredRow = nullptr;
         once();
     }
-    return !p->Cancelled;
 }
 
 bool TfrmImportExcel::SaveProtocol(const QString& path) const {

@@ -87,9 +87,9 @@ public:
     bool OpenPreview(const QString& path);
     void cbAllDocClick();
     void btFormLoadClick();
-    // Loads one workbook. False when the user stopped the load: the delete-or-add question
-    // refused, or "Отмена" pressed while it ran (a folder load then goes no further).
-    bool StartLoad(const QString& path, const excel::RelationList& relations, bool first);
+    // Loads one workbook; nothing when the delete-or-add question is refused. "Отмена" while it
+    // runs ends this workbook's load only.
+    void StartLoad(const QString& path, const excel::RelationList& relations, bool first);
     bool bbSaveProtocolClick();
     // Writes the protocol to a file: CR LF line ends, the Windows Cyrillic code page.
     bool SaveProtocol(const QString& path) const;

@@ -17,11 +17,16 @@ void setDefined(QTreeWidgetItem* item, bool defined) {
 }
 
 void addNode(QTreeWidget* tree, QTreeWidgetItem* parent, const db::Connection& c, const SubgroupRef& group, bool icons) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    // Filled before it joins the tree: a node that changes inside the tree reads as renamed.
+    auto* item = new QTreeWidgetItem;
     item->setText(0, group.name);
     item->setData(0, kGroupIdRole, group.groupId);
     item->setFlags(item->flags() | (parent ? Qt::ItemIsEditable : Qt::NoItemFlags));
     if (icons) setDefined(item, IsValueDefined(c, group.groupId));
+    if (parent)
+        parent->addChild(item);
+    else
+        tree->addTopLevelItem(item);
     for (const SubgroupRef& child : ChildGroups(c, group.groupId)) addNode(tree, item, c, child, icons);
 }
 

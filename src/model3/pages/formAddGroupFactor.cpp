@@ -50,10 +50,14 @@ TfrmAddGroupFactor::TfrmAddGroupFactor(QWidget* parent) : QDialog(parent) {
     edMin = named(new QLineEdit(this), "edMin");
     Label2 = named(new QLabel(QStringLiteral("Макс. значение"), this), "Label2");
     edMax = named(new QLineEdit(this), "edMax");
+    Label3 = named(new QLabel(QStringLiteral("Значения"), this), "Label3");
+    edValues = named(new QLineEdit(this), "edValues");
     edMin->setReadOnly(true);
     edMax->setReadOnly(true);
+    edValues->setReadOnly(true);
     side->addRow(Label1, edMin);
     side->addRow(Label2, edMax);
+    side->addRow(Label3, edValues);
     cbGroupBreak = named(new QCheckBox(QStringLiteral("Разбить на подгруппы"), this), "cbGroupBreak");
     cbGroupBreak->setChecked(true);
     cbGroupBreak->setEnabled(false);
@@ -145,6 +149,9 @@ void TfrmAddGroupFactor::lbFactorsClick() {
     edMin->setText(numeric ? QString::number(range.min) : QString::number(FQValuesMinCode(*c_, factor)));
     edMax->setText(numeric ? QString::number(range.max) : QString::number(FQValuesMaxCode(*c_, factor)));
     cbTypeBreakSelect();
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, edMin, Label2, edMax}) w->show();
+    Label3->hide();
+    edValues->hide();
 }
 
 void TfrmAddGroupFactor::cbTypeBreakSelect() {

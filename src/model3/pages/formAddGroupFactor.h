@@ -27,6 +27,8 @@ public:
     QLineEdit* edMin;
     QLabel* Label2;
     QLineEdit* edMax;
+    QLabel* Label3;
+    QLineEdit* edValues;  // read-only; hidden while a factor is chosen
     QCheckBox* cbGroupBreak;
     QGroupBox* GroupBox;
     QComboBox* cbTypeBreak;

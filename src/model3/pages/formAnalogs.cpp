@@ -97,6 +97,13 @@ void TfrmAnalogs::CreateGrid() {
     Requery();
 }
 
+void TfrmAnalogs::RebuildFactorColumns() {
+    if (!dm || !dm->Connected() || !Grid() || !FactorGridColumns::Stale(*dm->adsAnalogs)) return;
+    DropFactorFields(*dm->adsAnalogs);
+    CreateFactorFields(*dm->adsAnalogs);
+    BindFactorColumns();
+}
+
 void TfrmAnalogs::BindFactorColumns() {
     grid::TTavDBGrid* g = Grid();
     if (!g || !g->GetDataSource()) return;

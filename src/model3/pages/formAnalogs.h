@@ -23,6 +23,9 @@ public:
     void FormShow() override;
     // Re-creates the factor columns (they change with the factors) and re-reads the list.
     void CreateGrid();
+    // Re-creates the factor fields and columns when the factor columns of Analogs changed since
+    // (the dataset is left closed then).
+    void RebuildFactorColumns();
     void Requery();
     void tbAddClick();
     void tbDeleteAllClick();

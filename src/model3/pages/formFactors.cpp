@@ -10,7 +10,11 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "FactorFields.h"
+#include "FactorGridColumns.h"
 #include "PageChanges.h"
+#include "formAnalogs.h"
+#include "formType3.h"
 #include "ToolButtons.h"
 #include <QToolButton>
 
@@ -146,8 +150,21 @@ bool TfrmFactors::ChangeFactors(const std::function<void()>& change, const QStri
             reopen.push_back(ds);
         }
     const bool ok = RunAdminChange(QStringLiteral("Изменять факторы стоимости может только администратор."), fallback, change);
+    RebuildFactorGrids(reopen);
     for (db::DataSet* ds : reopen) ds->open();
     return ok;
+}
+
+void TfrmFactors::RebuildFactorGrids(const std::vector<db::DataSet*>& reopened) {
+    // The pages that show the tables keep fields for the factor columns: they follow the
+    // columns before anything opens over the altered tables again.
+    if (frmType3) frmType3->RebuildFactorColumns();
+    if (frmAnalogs) frmAnalogs->RebuildFactorColumns();
+    for (db::DataSet* ds : reopened)
+        if ((ds == dm->adsType3 || ds == dm->adsAnalogs) && FactorGridColumns::Stale(*ds)) {
+            DropFactorFields(*ds);
+            CreateFactorFields(*ds);
+        }
 }
 
 void TfrmFactors::Reopen(qint64 factorId) {

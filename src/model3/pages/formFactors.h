@@ -45,6 +45,7 @@ private:
     // has no message of its own. Returns whether the change succeeded.
     bool ChangeFactors(const std::function<void()>& change, const QString& fallback);
     void Reopen(qint64 factorId);
+    void RebuildFactorGrids(const std::vector<db::DataSet*>& reopened);
     qint64 CurrentFactorId() const;
     model3::FactorInput CurrentFactor() const;
 };

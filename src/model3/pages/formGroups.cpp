@@ -2,6 +2,7 @@
 #include "platform/TypedNumber.h"
 #include "GroupTree.h"
 #include "formAddGroupFactor.h"
+#include "formParcels3St.h"
 #include "core/ChangeHistory.h"
 #include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
@@ -176,16 +177,28 @@ void TfrmGroups::ShowBreakFactors() {
 
 void TfrmGroups::ShowFactorRanges(qint64 group) {
     DBGRanges->clear();
-    DBGRanges->setColumnCount(4);
-    DBGRanges->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Название фактора"), QStringLiteral("Мин. значение"),
-                                          QStringLiteral("Макс. значение")});
+    const QStringList captions{QStringLiteral("Код"),          QStringLiteral("Название фактора"),       QStringLiteral("Мин. значение"),
+                               QStringLiteral("Макс. значение"), QStringLiteral("Коэффициент корреляции"), QStringLiteral("Коэффициент значимости")};
+    DBGRanges->setColumnCount(int(captions.size()));
+    DBGRanges->setHorizontalHeaderLabels(captions);
     const std::vector<FactorRowOfGroup> rows = group != 0 ? FactorRowsOfGroup(connection(), group) : std::vector<FactorRowOfGroup>();
     DBGRanges->setRowCount(int(rows.size()));
     auto bound = [](const std::optional<double>& v) { return v ? FormatFloat(QStringLiteral("0.##"), *v) : QString(); };
+    // The coefficients come from the modelling page's last run, and only for the group it ran on.
+    const ModellingSession* session = frmParcels3St ? frmParcels3St->Session() : nullptr;
+    const std::vector<FACTOR>* run = session && group != 0 && session->groupId() == group ? &session->state().FactorArr : nullptr;
+    auto coefficients = [run](const QString& code) -> std::pair<QString, QString> {
+        for (size_t i = 0; run && i < run->size(); ++i)
+            if ((*run)[i].FNo == code)
+                return {FormatFloat(QStringLiteral("0.0000"), (*run)[i].Korel), FormatFloat(QStringLiteral("0.0000"), (*run)[i].Znach)};
+        return {};
+    };
     for (int r = 0; r < int(rows.size()); ++r) {
         const FactorRowOfGroup& f = rows[size_t(r)];
-        const QString texts[] = {QStringLiteral("F%1").arg(f.factorId), f.name, bound(f.min), bound(f.max)};
-        for (int c = 0; c < 4; ++c) {
+        const QString code = QStringLiteral("F%1").arg(f.factorId);
+        const auto [korel, znach] = coefficients(code);
+        const QString texts[] = {code, f.name, bound(f.min), bound(f.max), korel, znach};
+        for (int c = 0; c < int(captions.size()); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             if (f.breaks) item->setForeground(QColor(Qt::red));
             DBGRanges->setItem(r, c, item);

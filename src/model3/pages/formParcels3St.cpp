@@ -55,7 +55,7 @@ TfrmParcels3St* frmParcels3St = nullptr;
 namespace {
 const PageRow kParcels3StRow{
     .formName = "frmParcels3St",
-    .actions = {{.name = "aParcelsSt3", .titlePrefix = "3 ВР - ", .setsCurrentDataSet = false}},
+    .actions = {{.name = "aParcelsSt3", .titlePrefix = "3 ВР - ", .refreshAfterShow = true}},
     .rules = Page::Parcels3St,
     .dataSet = &Tdm::adtParcels3St,
 };
@@ -199,6 +199,8 @@ TfrmParcels3St::~TfrmParcels3St() {
 
 void TfrmParcels3St::FormShow() {
     if (!dm || !dm->Connected()) return;
+    // The record count of the page is that of the stored value definitions.
+    if (!dm->adtParcels3St->isActive()) dm->adtParcels3St->open();
     TPageBase::FormShow();
     db::Connection& c = dm->ADOConnection;
     session_ = std::make_unique<ModellingSession>(

@@ -147,16 +147,20 @@ void TfrmType3::GridBuilt() {
 void TfrmType3::CreateGrid() {
     if (!dm || !dm->Connected()) return;
     BuildGrid();  // a first build rebuilds the factor columns itself
-    if (FactorGridColumns::Stale(*PageDataSet())) factorColumns_.Rebuild(Grid(), *PageDataSet(), Row().grid);
+    RebuildFactorColumns();
     ShowColumnsFrom(Grid(), 2);
     OpenList();
+}
+
+void TfrmType3::RebuildFactorColumns() {
+    if (PageDataSet() && FactorGridColumns::Stale(*PageDataSet())) factorColumns_.Rebuild(Grid(), *PageDataSet(), Row().grid);
 }
 
 void TfrmType3::ShowPreset(const PageAction& action) {
     mode_ = qstrcmp(action.name, "aType3Calc") == 0 ? CalcMode : ListMode;
     if (dm && dm->Connected()) {
         BuildGrid();
-        if (FactorGridColumns::Stale(*PageDataSet())) factorColumns_.Rebuild(Grid(), *PageDataSet(), Row().grid);
+        RebuildFactorColumns();
     }
     TRegisterPage::ShowPreset(action);
 }

@@ -40,6 +40,9 @@ public:
 
     // Re-creates the factor columns of the grid and re-reads the list of the current mode.
     void CreateGrid();
+    // Re-creates the factor fields and columns when the factor columns of Type3 changed since
+    // (the dataset is left closed then).
+    void RebuildFactorColumns();
     // Values the plots of every subgroup at or below the selected node from the subgroups'
     // stored definitions (tbCalcCost).
     void CalcModelCosts();

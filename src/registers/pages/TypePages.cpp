@@ -11,6 +11,7 @@
 #include "core/shell/formLogin.h"
 #include "core/shell/formProperty.h"
 #include "core/shell/formTreeKLADR.h"
+#include <QTreeWidget>
 #include "excel/forms/formWhatToExcel.h"
 #include "formParcels.h"
 #include "formSegments.h"
@@ -276,7 +277,7 @@ qint64 TfrmType1::ChosenLandUser() const {
 void TfrmType1::AddFacts(PageFacts& facts) const {
     TRegisterPage::AddFacts(facts);
     facts.landUserChosen = cbZors->currentIndex() >= 0;
-    facts.addressTreeSelected = cbZors->count() > 0;
+    facts.addressTreeSelected = frmTreeKLADR && frmTreeKLADR->TreeKLADR->currentItem() != nullptr;
 }
 
 void TfrmType1::AddressChanged() {

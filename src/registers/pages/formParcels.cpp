@@ -20,6 +20,8 @@
 #include "registers/calc/RegisterEdits.h"
 #include "registers/calc/RegisterList.h"
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QToolButton>
 
 namespace velm {
@@ -128,7 +130,7 @@ TfrmParcels::TfrmParcels(QWidget* parent) : TRegisterPage(kParcelsRow, 0, parcel
         if (frmKLADRs) frmKLADRs->exec();
     });
     tbViewMap = AddOwnButton("tbViewMap", "map-globe", QStringLiteral("Отображение участка на кадастровой карте Росреестра"),
-                             [] { pmViewMapClick(); });
+                             [this] { tbViewMapClick(); });
     tbLoadXML = AddOwnButton("tbLoadXML", "text-xml", QStringLiteral("Загрузить земельные участки из XML"),
                              [this] { tbLoadXMLClick(); });
     ToolButton1 = AddOwnButton("ToolButton1", "view-refresh", QStringLiteral("Синхронизировать с таблицей Segments"),
@@ -139,6 +141,12 @@ TfrmParcels::TfrmParcels(QWidget* parent) : TRegisterPage(kParcelsRow, 0, parcel
 void TfrmParcels::GridBuilt() {
     TRegisterPage::GridBuilt();
     MergeHeaderGroups({{6, 9, "Объекты недвижимости в пределах участка"}, {10, 13, "Сегментация объектов недвижимости"}});
+}
+
+void TfrmParcels::tbViewMapClick() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty()) return;
+    QDesktopServices::openUrl(QUrl(PlotMapAddress(ds->field(QStringLiteral("CadastralNo2")).asString())));
 }
 
 void TfrmParcels::tbAddClick() {

@@ -31,6 +31,8 @@ public:
     // Loads lists for rating through the XML load dialog; after a load every list is re-read.
     void tbLoadXMLClick();
     void ToolButton1Click();
+    // Opens the public cadastral map at the current plot.
+    void tbViewMapClick();
 
 protected:
     void GridBuilt() override;

@@ -146,9 +146,10 @@ void TStatPage::FillGrid() {
     bindDoubles(g, cols - 2, v.totalMean, v.stride);
     setColumn(g, cols - 1, QStringLiteral("Кол-во"), kFigureWidth, kCountFormat, 1);
     bindDoubles(g, cols - 1, v.totalCount, v.stride);
+    // The columns outside the groups show their caption once, over header rows 0 and 1.
     for (int c : {0, 1, cols - 2, cols - 1}) {
-        g->Header.MergeCells(c, 0, QPoint(0, 1));
-        g->GetHeaderCell(c, 0)->Caption = g->Column(c)->Field.GetCaption();
+        g->Header.MergeCells(c, 1, QPoint(0, 1));
+        g->GetHeaderCell(c, 0)->Caption.clear();
     }
     for (int c = 0; c < cols; ++c) g->GetHeaderCell(c, 2)->Caption = QString::asprintf("%02d", c + 1);
     g->SetRowCount(v.rows + 3);

@@ -37,8 +37,9 @@ protected:
         rowA = p.addRow(zarya, QStringLiteral("П-1"));
         rowB = p.addRow(rassvet, QStringLiteral("П-2"));
         p.markRows();
-        velm::SetMessageBoxHook([this](const QString& text, int) {
+        velm::SetMessageBoxHook([this](const QString& text, int kind) {
             shown << text;
+            kinds << kind;
             if (answers.empty()) return int(velm::ID_OK);
             const int a = answers.front();
             answers.pop_front();
@@ -140,6 +141,7 @@ protected:
     velm::agro::SoilRow rowA, rowB;
     std::deque<int> answers;
     QStringList shown;
+    QList<int> kinds;  // the icons of the boxes shown
     std::unique_ptr<velm::TWndMain> window;
     bool ownTree = false;  // the address tree was made by buildAddressTree()
 };

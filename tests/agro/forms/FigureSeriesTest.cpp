@@ -10,11 +10,15 @@
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/forms/ExportExcel.h"
 #include "excel/forms/formWhatToExcel.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "platform/db/Field.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -128,25 +132,44 @@ TEST_F(FigureSeriesTest, APageWritesOneWorkbookPerLandUserWithRowsAsFarAsAsked) 
         {"a failed workbook ends the series", kDistrict, "СПК Заря", 2, 1, {"Заря"}},
         {"the region itself: its one table without asking", kRegion, "", -1, 0, {""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        requests.clear();
-        failAt = c.failAt;
-        TSoilFiguresPage* page = open(c.address, QString::fromUtf8(c.landUser));
-        excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
-        const bool asked = exportWith(page->tbExportExcel, what, [what, c] {
-            EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
-            what->group->Button(c.choice)->click();
-        });
-        EXPECT_EQ(asked, c.choice >= 0);
-        EXPECT_EQ(written(), c.expected);
-        expectOneFolder();
-        for (const ExcelExportRequest& r : requests) {
-            EXPECT_TRUE(r.title.startsWith(QStringLiteral("1 ВР - Удельный валовой доход (")));
-            EXPECT_EQ(r.grid, page->Grid());
-            EXPECT_EQ(r.sheet.freezeColumn, 3);
+    // The gross-income page, and the soil-rows page, whose list without a land user is "Все".
+    for (const bool soilRows : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(soilRows ? "soil rows" : "gross income");
+            requests.clear();
+            failAt = c.failAt;
+            TPageBase* page = nullptr;
+            QToolButton* exportButton = nullptr;
+            if (soilRows) {
+                showAction("aZorPochvy");
+                frmZorPochvy->OnAddressChange(QLatin1String(c.address));
+                frmZorPochvy->ChooseLandUser(QString::fromUtf8(c.landUser));
+                page = frmZorPochvy;
+                exportButton = page->findChild<QToolButton*>(QStringLiteral("tbImportExcel"));
+            } else {
+                TSoilFiguresPage* figures = open(c.address, QString::fromUtf8(c.landUser));
+                page = figures;
+                exportButton = figures->tbExportExcel;
+            }
+            excel::TfrmWhatZPToExcel* what = excel::frmWhatZPToExcel;
+            const bool asked = exportWith(exportButton, what, [what, c] {
+                EXPECT_EQ(what->rbDistrictAll->isEnabled(), *c.landUser != 0) << "the district from a chosen land user only";
+                what->group->Button(c.choice)->click();
+            });
+            EXPECT_EQ(asked, c.choice >= 0);
+            QStringList expected = c.expected;
+            if (soilRows) expected.replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("Все"));
+            EXPECT_EQ(written(), expected);
+            expectOneFolder();
+            for (const ExcelExportRequest& r : requests) {
+                EXPECT_TRUE(r.title.startsWith(soilRows ? QStringLiteral("1 ВР - Почвенные разности по землепользованиям (")
+                                                        : QStringLiteral("1 ВР - Удельный валовой доход (")));
+                EXPECT_EQ(r.grid, page->Grid());
+                EXPECT_EQ(r.sheet.freezeColumn, 3);
+                if (soilRows) EXPECT_EQ(r.sheet.fitPagesWide, 1);
+            }
         }
-    }
 }
 
 TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
@@ -188,6 +211,63 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         EXPECT_EQ(w->DBEdit1->text(), dm->adsCalcPochvy->field(QStringLiteral("Code")).value().toString());
         w->hide();
     }
+}
+
+// The land users page exports the district's list, or one list per district from it on (those
+// without land users skipped), always without the correction letters, which the grid shows again.
+TEST_F(FigureSeriesTest, TheLandUsersPageWritesOneWorkbookPerDistrictWithoutTheCorrectionLetters) {
+    struct Case {
+        const char* name;
+        const char* address;
+        int choice;  // 0 the current district, 1 every district from it on; -1 not asked
+        int failAt;
+        QStringList expected;  // the addresses written
+    };
+    const Case cases[] = {
+        {"current district", kDistrict, 0, 0, {kDistrict}},
+        {"every district from the current one", kDistrict, 1, 0, {kDistrict, kSecondDistrict}},
+        {"from the last district", kSecondDistrict, 1, 0, {kSecondDistrict}},
+        {"a failed workbook ends the series", kDistrict, 1, 1, {kDistrict}},
+        {"the region: its list without asking", kRegion, -1, 0, {kRegion}},
+    };
+    showAction("aZors");
+    TfrmZors* page = frmZors;
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_NE(g, nullptr);
+    int calcCor = -1;
+    for (int col = 0; col < g->GetColCount(); ++col)
+        if (g->Column(col)->Field.Field && g->Column(col)->Field.Field->fieldName() == QLatin1String("CalcCor")) calcCor = col;
+    ASSERT_GE(calcCor, 0);
+    QStringList addresses;
+    const ExportGridToExcelHook fixtureHook = SetExportGridToExcelHook({});
+    SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        addresses << page->frmKLADR->GetCode();
+        EXPECT_EQ(r.title, QStringLiteral("1 ВР - Перечень землепользований (") + page->frmKLADR->GetAddress() + QLatin1Char(')'));
+        EXPECT_LE(r.grid->ColWidth(calcCor), 0) << "the correction letters stay out of the workbook";
+        EXPECT_GT(r.grid->ColWidth(1), 0);
+        EXPECT_FALSE(page->PageDataSet()->isEmpty()) << "a district without land users gets no workbook";
+        return fixtureHook(r);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        addresses.clear();
+        failAt = c.failAt;
+        page->SetAddress(QLatin1String(c.address));
+        excel::TfrmWhatDistrictToExcel* what = excel::frmWhatDistrictToExcel;
+        const bool asked = exportWith(page->tbExportExcel, what, [what, c] { what->rgWhat->Button(c.choice)->click(); });
+        EXPECT_EQ(asked, c.choice >= 0);
+        EXPECT_EQ(addresses, c.expected);
+        expectOneFolder();
+        for (const ExcelExportRequest& r : requests) {
+            EXPECT_EQ(r.sheet.freezeRow, 3);
+            EXPECT_EQ(r.sheet.freezeColumn, 2);
+            EXPECT_EQ(r.sheet.fitPagesWide, 1);
+            EXPECT_EQ(r.sheet.repeatRows, QStringLiteral("$2:$2"));
+        }
+        EXPECT_GT(g->ColWidth(calcCor), 0) << "shown again";
+    }
+    SetExportGridToExcelHook(fixtureHook);
 }
 
 TEST_F(FigureSeriesTest, ACancelledQuestionWritesNothing) {

@@ -498,12 +498,21 @@ TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
         db::DataSet* ds;
         qint64 usedId;
         const char* table;
+        QStringList boxes;  // shown on deleting the row in use, the last one with this icon
+        int icon;
     };
     const std::vector<Case> cases = {
         {"aRegPochvy", frmRegPochvy, [] { return frmRegPochvy->tbAdd; }, [] { return frmRegPochvy->tbDelete; },
-         dm->adsRegPochvy, rowA.regPochvaId, "RegPochvy"},
+         dm->adsRegPochvy, rowA.regPochvaId, "RegPochvy",
+         {QStringLiteral("Вы действительно хотите удалить выделенную запись?"),
+          QStringLiteral("Нельзя удалить почвенную разновидность: на неё ссылаются почвенные разности землепользований (1 запись)!!!")},
+         MB_ERROR},
+        // The cost set is checked before anything is asked.
         {"aZatraty", frmZatraty, [] { return frmZatraty->tbAdd; }, [] { return frmZatraty->tbDelete; },
-         dm->adtZatraty, rowA.zatratyId, "Zatraty"},
+         dm->adtZatraty, rowA.zatratyId, "Zatraty",
+         {QStringLiteral("Затраты, которые Вы хотите удалить, используются в таблице \"Почвенные разности по "
+                         "землепользованиям\". Замените их на другие затраты и повторите попытку удаления.")},
+         MB_INFO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -518,8 +527,11 @@ TEST_F(ReferencePagesTest, SoilVarietiesAndCostSetsInUseStay) {
         ASSERT_TRUE(c.ds->locate(QStringLiteral("ID"), c.usedId));
         answers = {ID_YES};
         shown.clear();
+        kinds.clear();
         ASSERT_TRUE(click(c.del()));
-        EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Нельзя удалить"))) << shown.last().toStdString();
+        EXPECT_EQ(shown, c.boxes);
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.last(), c.icon);
         EXPECT_EQ(count(total), before + 1);
 
         for (int answer : {int(ID_NO), int(ID_YES)}) {

@@ -101,6 +101,19 @@ struct DialogFixture {
         delete frmLoadQuestion;
         frmLoadQuestion = nullptr;
     }
+    // A folder "книги" of three one-plot workbooks "часть1..3.xlsx", the first of them chosen, over
+    // a project that already holds a plot.
+    QString threeBooksOverOldData() {
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
+        const QString folder = d.dir.file(QStringLiteral("книги"));
+        QDir().mkpath(folder);
+        for (int i = 1; i <= 3; ++i)
+            WriteXlsx(QDir(folder).filePath(QStringLiteral("часть%1.xlsx").arg(i)),
+                      {{s("Кадастровый номер")}, {QStringLiteral("61:45:1:%1").arg(i)}});
+        dialog.ChooseOpenFile = [folder](const QString&, const QString&) { return QDir(folder).filePath(s("часть1.xlsx")); };
+        dialog.HasOldData = true;
+        return folder;
+    }
     void shot(QWidget* w, const char* name) {
         if (!screenshots.isEmpty()) w->grab().save(QDir(screenshots).filePath(QLatin1String(name)));
     }
@@ -213,19 +226,12 @@ TEST(ImportDialog, EachPageFindsItsOwnWorkbookAndNoOtherPages) {
 
 TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
     DialogFixture f;
-    f.d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
-    const QString folder = f.d.dir.file(QStringLiteral("книги"));
-    QDir().mkpath(folder);
-    for (int i = 1; i <= 3; ++i)
-        WriteXlsx(QDir(folder).filePath(QStringLiteral("часть%1.xlsx").arg(i)),
-                  {{s("Кадастровый номер")}, {QStringLiteral("61:45:1:%1").arg(i)}});
+    const QString folder = f.threeBooksOverOldData();
     for (const char* junk : {"~$часть1.xlsx", "заметки.txt", "битая.xlsx"}) {
         QFile j(QDir(folder).filePath(QString::fromUtf8(junk)));
         ASSERT_TRUE(j.open(QIODevice::WriteOnly));
         j.write("not a workbook");
     }
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return QDir(folder).filePath(s("часть1.xlsx")); };
-    f.dialog.HasOldData = true;
     f.dialog.show();
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     f.dialog.RadioButton2->setChecked(true);
@@ -263,11 +269,35 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
               (QStringList{"61:45:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
 }
 
+// The delete-or-add question cancelled for the first workbook of a folder: that workbook is
+// not loaded, and the next ones load without the question and without deleting.
+TEST(ImportDialog, ACancelledQuestionSkipsItsWorkbookAndTheFolderGoesOn) {
+    DialogFixture f;
+    f.threeBooksOverOldData();
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.dialog.RadioButton2->setChecked(true);
+    int questions = 0;
+    WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
+        ++questions;
+        q->rbDel->setChecked(true);
+        QTest::mouseClick(q->bbCancel, Qt::LeftButton);
+    });
+    MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
+    QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+
+    EXPECT_EQ(questions, 1);
+    const QString stored = s("Сохранено строк: 1, пропущено строк: 0");
+    EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть2.xlsx"), stored, s("*** Загрузка файла: часть3.xlsx"), stored}));
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
+              (QStringList{"61:44:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
+}
+
 // "Отмена" pressed in the progress dialog while a folder load stores the rows of its first
-// workbook: the rows posted before it stay, the protocol says how many, and the folder's next
-// workbook is not touched. Pressed when the bar shows sheet row 6, after which the worker
-// waits until the figure is on the screen.
-TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndStopsTheFolder) {
+// workbook: the rows posted before it stay, the protocol says how many, and the folder goes on
+// with its next workbook. Pressed when the bar shows sheet row 6, after which the worker waits
+// until the figure is on the screen.
+TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndGoesOnWithTheNextFile) {
     DialogFixture f;
     const QString folder = f.d.dir.file(QStringLiteral("книги"));
     QDir().mkpath(folder);
@@ -294,11 +324,14 @@ TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndStopsTheFolder)
     frmProgress = nullptr;
 
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть1.xlsx"),
-                                         s("Загрузка отменена. Всего загружено: 5 участков")}));
-    EXPECT_EQ(f.dialog.StoredRows, 5);
-    EXPECT_EQ(f.d.rows("SELECT CadastralNo2, Area FROM Parcels ORDER BY ID"),
+    EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть1.xlsx"), s("Загрузка отменена. Всего загружено: 5 участков"),
+                                         s("*** Загрузка файла: часть2.xlsx"), s("Сохранено строк: 40, пропущено строк: 0")}));
+    EXPECT_EQ(f.dialog.StoredRows, 45);
+    const QStringList stored = f.d.rows("SELECT CadastralNo2, Area FROM Parcels ORDER BY ID");
+    EXPECT_EQ(stored.mid(0, 5),
               (QStringList{"61:41:1:1|10", "61:41:1:2|20", "61:41:1:3|30", "61:41:1:4|40", "61:41:1:5|50"}));
+    ASSERT_EQ(stored.size(), 45);
+    EXPECT_EQ(stored.back(), "61:42:1:40|400");
     EXPECT_TRUE(f.dialog.bbClose->isEnabled());
     f.shot(&f.dialog, "import-cancelled-protocol.png");
 }

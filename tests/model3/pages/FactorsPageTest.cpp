@@ -3,7 +3,9 @@
 #include "PageFixture.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
+#include "model3/pages/formAnalogs.h"
 #include "model3/pages/formFactors.h"
+#include "model3/pages/formType3.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include <QAction>
@@ -146,4 +148,68 @@ TEST_F(FactorsPageTest, TheTypicalViewListsTypicalFactorsAndRenamesTheirColumn) 
     EXPECT_EQ(dm->adtFactors->recordCount(), 2);
     EXPECT_EQ(dm->adtFactors->field("Standart").displayLabel(), QStringLiteral("Типовой"));
     EXPECT_TRUE(page->tbLoadExcel->isHidden());
+}
+
+// The plots and analogs pages keep fields for the factor columns of their tables once shown: a
+// factor deleted or changed in kind afterwards must leave both pages open over the new columns,
+// the change recorded and the list showing it.
+TEST_F(FactorsPageTest, AFactorChangedAfterThePlotPagesWereShownReopensThemOverTheNewColumns) {
+    TfrmType3* type3 = CreateType3Page(window.get());
+    TfrmAnalogs* analogs = CreateAnalogsPage(window.get());
+    ShowPage("aFactorsData", type3);
+    ShowPage("aAnalogs", analogs);
+    ShowPage("aFactors", page);
+    ASSERT_TRUE(dm->adsType3->isActive());
+    ASSERT_TRUE(dm->adsAnalogs->isActive());
+    const size_t boxesBefore = project.shown.size();
+    const QString distance = QString::number(data.distance), kind = QString::number(data.kind);
+    ASSERT_NE(dm->adsType3->findField("FF" + distance), nullptr);
+
+    struct Step {
+        const char* what;
+        qint64 factor;
+        bool remove;            // delete (Yes to the question), else change to qualitative
+        const char* operation;  // history record written
+        QStringList gone, come;  // fields of both datasets
+        int listed;             // factors in the list afterwards
+    };
+    const Step steps[] = {
+        {"numeric to qualitative", data.distance, false, "tbEdit", {"FF" + distance}, {"FI" + distance, "VID" + distance}, 2},
+        {"delete a qualitative factor", data.kind, true, "tbDelete", {"FI" + kind, "VID" + kind}, {}, 1},
+        {"delete the changed factor", data.distance, true, "tbDelete", {"FI" + distance, "VID" + distance}, {}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const size_t boxes = project.shown.size();
+        const int logged = project.db()
+                               .scalar("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID "
+                                       "WHERE Operations.ProgName = ?1", {QString::fromLatin1(s.operation)})
+                               .toInt();
+        selectFactor(project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {s.factor}).toString());
+        if (s.remove) {
+            project.answers = {ID_YES};
+            QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
+            ASSERT_EQ(project.shown.size(), boxes + 1) << "the question only";
+        } else {
+            next = FactorInput{"Расстояние до центра", false, kUserDataSource, "", 2, false};
+            QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
+            ASSERT_EQ(project.shown.size(), boxes) << project.shown.back().toStdString();
+        }
+        EXPECT_EQ(project.db()
+                      .scalar("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID "
+                              "WHERE Operations.ProgName = ?1", {QString::fromLatin1(s.operation)})
+                      .toInt(),
+                  logged + 1);
+        EXPECT_EQ(dm->adtFactors->recordCount(), s.listed);
+        for (db::DataSet* ds : {dm->adsType3, dm->adsAnalogs}) {
+            EXPECT_TRUE(ds->isActive());
+            for (const QString& f : s.gone) EXPECT_EQ(ds->findField(f), nullptr) << f.toStdString();
+            for (const QString& f : s.come) EXPECT_NE(ds->findField(f), nullptr) << f.toStdString();
+        }
+    }
+    // The plots page shows again over the remaining columns.
+    ShowPage("aFactorsData", type3);
+    EXPECT_TRUE(dm->adsType3->isActive());
+    for (size_t i = boxesBefore; i < project.shown.size(); ++i)
+        EXPECT_FALSE(project.shown[i].contains(QStringLiteral("не найдено"))) << project.shown[i].toStdString();
 }

@@ -43,6 +43,16 @@ protected:
             const auto items = d->lbFactors->findItems(factor, Qt::MatchExactly);
             ASSERT_EQ(items.size(), 1);
             d->lbFactors->setCurrentItem(items.front());
+            // Beside the bounds the dialog has its read-only "Значения", hidden once a factor is chosen.
+            auto* values = d->findChild<QLineEdit*>(QStringLiteral("edValues"));
+            auto* valuesLabel = d->findChild<QLabel*>(QStringLiteral("Label3"));
+            ASSERT_NE(values, nullptr);
+            ASSERT_NE(valuesLabel, nullptr);
+            EXPECT_EQ(valuesLabel->text(), QStringLiteral("Значения"));
+            EXPECT_TRUE(values->isReadOnly());
+            EXPECT_TRUE(values->isHidden());
+            EXPECT_TRUE(valuesLabel->isHidden());
+            EXPECT_FALSE(d->edMin->isHidden());
             d->cbTypeBreak->setCurrentIndex(way);
             emit d->cbTypeBreak->activated(way);
             d->edData->setText(amount);
@@ -187,6 +197,10 @@ TEST_F(GroupsPageTest, TheFactorRangesTabListsTheGroupsFactorsAndTheirRanges) {
     ASSERT_EQ(t->rowCount(), 2);
     EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QStringLiteral("Код"));
     EXPECT_EQ(t->horizontalHeaderItem(3)->text(), QStringLiteral("Макс. значение"));
+    ASSERT_EQ(t->columnCount(), 6);
+    EXPECT_EQ(t->horizontalHeaderItem(4)->text(), QStringLiteral("Коэффициент корреляции"));
+    EXPECT_EQ(t->horizontalHeaderItem(5)->text(), QStringLiteral("Коэффициент значимости"));
+    EXPECT_EQ(t->item(0, 4)->text(), QString()) << "no modelling run on this subgroup";
     EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("F%1").arg(data.distance));
     EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("Удалённость от центра"));
     EXPECT_EQ(t->item(0, 2)->text(), FormatFloat(QStringLiteral("0.##"), 12.0001));
@@ -207,4 +221,24 @@ TEST_F(GroupsPageTest, RenamingASubgroupInTheTreeStoresItAsTyped) {
     sub->setText(0, QStringLiteral("   "));
     EXPECT_EQ(project.kinds.back(), MB_ERROR) << "an empty name is refused";
     EXPECT_EQ(sub->text(0), QStringLiteral("Центр 'старый город'"));
+}
+
+// The other user may look at the groupings: building the tree of a grouping with subgroups is
+// no rename and shows no refusal; a rename typed by that user is refused once.
+TEST_F(GroupsPageTest, TheOtherUserSeesTheTreeWithoutRefusals) {
+    IsAdmin = false;
+    project.answers.clear();
+    const size_t before = project.shown.size();
+    page->hide();
+    window->Action(QStringLiteral("aGroups"))->trigger();
+    ASSERT_TRUE(page->isVisible());
+    page->cbGroups->setCurrentIndex(0);
+    emit page->cbGroups->activated(0);
+    ASSERT_EQ(page->tv->topLevelItem(0)->childCount(), int(data.subgroups.size()));
+    EXPECT_EQ(project.shown.size(), before) << project.shown.back().toStdString();
+
+    page->tv->topLevelItem(0)->child(0)->setText(0, QStringLiteral("Чужое имя"));
+    ASSERT_EQ(project.shown.size(), before + 1);
+    EXPECT_EQ(project.shown.back(), QStringLiteral("Изменять группировки может только администратор."));
+    EXPECT_NE(project.db().scalar("SELECT Name FROM Groups3 WHERE ID = ?1", {data.subgroups[0]}).toString(), QStringLiteral("Чужое имя"));
 }

@@ -31,6 +31,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +74,17 @@ std::unique_ptr<DialogScript> answerScope(std::function<bool()> choose) {
     });
     return script;
 }
+
+// Takes the web addresses the program opens instead of a browser.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
 
 void screenshot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
@@ -996,9 +1010,10 @@ TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
     frmParcels3St->ShowAnalogList();
     WndMain->ApplicationEventsIdle();
     EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(frmParcels3St->frmAnalogs2->List().rows.size()));
+    // Outside that tab it counts the stored value definitions of the subgroups.
     frmParcels3St->PageControl->setCurrentIndex(0);
     WndMain->ApplicationEventsIdle();
-    EXPECT_EQ(WndMain->Pane1->text(), "");
+    EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels3St").toInt()));
 }
 
 TEST_F(RegisterPages, PlotRowPopupFollowsTheCurrentList) {
@@ -1149,3 +1164,56 @@ TEST_F(RegisterPages, Type5ShowsTheCadastralNumber) {
         screenshot(WndMain, QStringLiteral("type5-") + QLatin1String(action));
     }
 }
+
+// The plots page's map button opens the map page at the plot, with 0 for a number part that
+// is missing.
+TEST_F(RegisterPages, TheMapButtonOpensTheMapAtThePlot) {
+    dm->ADOConnection.exec("UPDATE Parcels SET CadastralNo2 = '68:01:0000004' WHERE ID = 9");
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_TRUE(page && page->isVisible());
+    page->OpenList();
+    OpenedUrls opened;
+    const std::pair<qint64, const char*> cases[] = {
+        {1, "/#z=16&text=68%3A1%3A1%3A1&type=1&app=search&opened=1"},
+        {9, "/#z=16&text=68%3A1%3A4%3A0&type=1&app=search&opened=1"},
+    };
+    for (const auto& [id, fragment] : cases) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(page->PageDataSet()->locate("ID", id));
+        WndMain->ApplicationEventsIdle();
+        ASSERT_TRUE(page->tbViewMap->isEnabled());
+        opened.urls.clear();
+        QTest::mouseClick(page->tbViewMap, Qt::LeftButton);
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_TRUE(opened.urls.front().endsWith(QLatin1String(fragment))) << opened.urls.front().toStdString();
+    }
+}
+
+// The district calculation of the type-1 page is offered while an address node is selected,
+// whether or not the place has land users.
+TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
+    trigger("aType1Calc");
+    TfrmType1* page = frmType1;
+    ASSERT_TRUE(page && page->isVisible());
+    struct Case {
+        const char* what;
+        QString code;
+        bool nodeSelected;
+        bool enabled;
+    } cases[] = {
+        {"district with land users", kDistrictA, true, true},
+        {"village without land users", kVillageA, true, true},
+        {"no node selected", kDistrictA, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick(page, c.code);
+        if (!c.nodeSelected) frmTreeKLADR->TreeKLADR->setCurrentItem(nullptr);
+        else if (!frmTreeKLADR->TreeKLADR->currentItem()) frmTreeKLADR->SelectCode(c.code);
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(page->tbCalcSpecificDescCost->isEnabled(), c.enabled) << page->cbZors->count();
+    }
+}
+
+#include "RegisterPagesTest.moc"

@@ -56,6 +56,20 @@ int rowOf(const registers::StatTable<Row>& t, const QString& code) {
     return -1;
 }
 
+// The four columns outside the column groups: one header area over rows 0 and 1, anchored in
+// the caption row, so that the caption shows once.
+void expectOutsideColumnsSpanTwoRows(grid::TTavDBGrid* g) {
+    const int cols = g->GetColCount();
+    for (int c : {0, 1, cols - 2, cols - 1}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(g->Header.HeaderCells.anchorOf(c, 0), g->GetHeaderCell(c, 1));
+        EXPECT_EQ(g->Header.HeaderCells.span(c, 1), QPoint(0, 1));
+        // The caption row's area shows the column's caption, and nothing else is written above it.
+        EXPECT_TRUE(g->GetHeaderCell(c, 1)->Caption.isEmpty()) << g->GetHeaderCell(c, 1)->Caption.toStdString();
+        EXPECT_FALSE(g->Column(c)->Field.GetCaption().isEmpty());
+    }
+}
+
 // The text a grid shows in a data cell (row 0 is the first data row).
 QString cell(grid::TTavDBGrid* g, int col, int row) {
     g->RecordIndex = row;
@@ -153,6 +167,7 @@ TEST_F(StatPages, SegmentRunsWriteCapsOnlyWhenConfirmedAndTheGridShowsTheTable) 
     EXPECT_EQ(g->GetColCount(), 60);
     EXPECT_EQ(g->RowCount(), t.StatCount() + 3);
     EXPECT_EQ(g->GetHeaderCell(2, 0)->Caption, QStringLiteral("Сегмент 1"));
+    expectOutsideColumnsSpanTwoRows(g);
     EXPECT_EQ(g->GetHeaderCell(59, 2)->Caption, QStringLiteral("60"));
     for (int row = 0; row < t.StatCount(); ++row) {
         const registers::DISTRICT_STAT& r = t.Stats[size_t(row)];
@@ -245,6 +260,7 @@ TEST_F(StatPages, CalcTypePageAndItsChartFollowChangedValues) {
     ASSERT_NE(page->DBSSInfo, nullptr);
     EXPECT_EQ(page->DBSSInfo->GetColCount(), 32);
     EXPECT_EQ(page->DBSSInfo->GetHeaderCell(2 + 4, 0)->Caption, QStringLiteral("Вид расчета 2"));
+    expectOutsideColumnsSpanTwoRows(page->DBSSInfo);
     EXPECT_DOUBLE_EQ(page->Table.Stats[0].Count[1], 4);
     page->DBSSInfo->SetCol(2);
     screenshot(WndMain, "stat-by-type");
@@ -315,6 +331,7 @@ TEST_F(StatPages, SubgroupPageBuildsOneColumnGroupPerSubgroup) {
     ASSERT_EQ(page->Subgroups.size(), 2);
     EXPECT_EQ(page->DBSSInfo->GetColCount(), 4 * 2 + 4);
     EXPECT_EQ(page->DBSSInfo->GetHeaderCell(2, 0)->Caption, QStringLiteral("Группа 1"));
+    expectOutsideColumnsSpanTwoRows(page->DBSSInfo);
     // Without break factors each subgroup takes every type-3 plot.
     EXPECT_DOUBLE_EQ(page->Table.Stats[0].Count[0], 1);
     EXPECT_DOUBLE_EQ(page->Table.Stats[0].TotalCount, 2);

@@ -151,6 +151,8 @@ void TPageBase::ShowFor(const PageAction& action) {
     window_->SetPageTitle(PageTitle(action, a ? a->text() : QString()));
     ShowPreset(action);
     window_->ShowPage(this, QString());
+    // A preset shows and hides columns: the numbered header row counts the shown ones afresh.
+    if (Grid() && row_.grid.numberRow >= 0) NumberVisibleColumns(Grid(), row_.grid.numberRow);
     CurrentDataSet = action.setsCurrentDataSet ? PageDataSet() : nullptr;
     if (action.refreshAfterShow && CurrentDataSet && CurrentDataSet->isActive()) CurrentDataSet->requery();
 }
@@ -363,6 +365,10 @@ void TPageBase::OpenList() {
 void TPageBase::tbDeleteClick() {
     db::DataSet* ds = PageDataSet();
     if (!RequireAdminRole() || !ds || !ds->isActive() || ds->isEmpty()) return;
+    if (const QString refusal = DeleteRefusal(); !refusal.isEmpty()) {
+        AppMessageBox(refusal, MB_INFO);
+        return;
+    }
     if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить выделенную запись?"), MB_QUESTION) != ID_YES) return;
     DeleteCurrent();
     if (Grid() && Grid()->isVisible()) Grid()->setFocus();

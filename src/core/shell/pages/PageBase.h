@@ -140,6 +140,8 @@ protected:
     virtual void LoadDone() {}
     // Deletes the current record (asked and role-checked by tbDeleteClick).
     virtual void DeleteCurrent();
+    // Why the current record may not be deleted, told before the delete question; empty: it may.
+    virtual QString DeleteRefusal() const { return {}; }
     // Whether Ctrl+Delete may delete the grid's record by itself on a page without a delete
     // button; false where a record of the list is more than its row.
     virtual bool GridKeyDeletes() const { return true; }

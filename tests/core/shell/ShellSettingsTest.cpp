@@ -132,7 +132,12 @@ TEST_F(SettingsTest, StoredSettingsTellThePagesToReadTheirFiguresAgain) {
     EXPECT_FALSE(settings([](TfrmProperty* d) { click(d->bbCancel); }));
     EXPECT_EQ(changed.count(), 0);
     dm->RefreshPending.fill(false);
-    EXPECT_TRUE(settings([](TfrmProperty* d) { click(d->bbOk); }));
+    answers = {ID_YES};
+    EXPECT_TRUE(settings([](TfrmProperty* d) {
+        chooseRule(d, Type6OneSpecificValue);
+        d->edEnterSCCost6->setText(QStringLiteral("2.5"));
+        click(d->bbOk);
+    }));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(dm->RefreshPending[0]) << "the lists not on screen read again when shown";
 }

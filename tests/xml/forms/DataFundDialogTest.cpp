@@ -190,8 +190,8 @@ TEST_F(DataFundDialog, ARunWritesTheFilesShowsItsLogAndSavesIt)
     ASSERT_EQ(project.shown.size(), 1u);
     EXPECT_EQ(project.shown[0], "Выгружено участков с удельным показателем: 2 из 3.\nПапка: " +
                                     QDir::toNativeSeparators(out.file("project_FD_GKO")));
-    ASSERT_FALSE(project.kinds.empty());
-    EXPECT_EQ(project.kinds.front(), FileDialogKind::Folder);
+    ASSERT_FALSE(project.choosers.empty());
+    EXPECT_EQ(project.choosers.front(), FileDialogKind::Folder);
     const QString file = out.file("project_FD_GKO/ВЕЛМ (1 группа)/FD_GKO_23_" +
                                   QDate::currentDate().toString("yyyyMMdd") + "_0001.xml");
     EXPECT_TRUE(xml::test::ReadBytes(file).contains("<Customer><Name>Department &lt;5&gt;</Name>"));

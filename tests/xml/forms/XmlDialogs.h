@@ -22,7 +22,7 @@ public:
             velm::frmMsgLog = new velm::TfrmMsgLog();
         previousFiles = velm::SetFileDialogHook([this](velm::FileDialogKind kind, const QString& proposed) {
             proposals.push_back(proposed);
-            kinds.push_back(kind);
+            choosers.push_back(kind);
             if (files.empty())
                 return QString();
             const QString f = files.front();
@@ -45,7 +45,7 @@ public:
 
     std::deque<QString> files;      // answers of the file choosers, in order
     std::vector<QString> proposals; // what they proposed
-    std::vector<velm::FileDialogKind> kinds;  // which chooser was shown
+    std::vector<velm::FileDialogKind> choosers;  // which chooser was shown
     velm::FileDialogHook previousFiles;
 };
 

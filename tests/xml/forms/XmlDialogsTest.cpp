@@ -239,8 +239,8 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
                                     "\nCOST_Департамент отдел2_230000000002_24_" + day + "_0001.xml");
     EXPECT_EQ(project.kinds[0], MB_INFO);
     // Only the folder is asked for: the files take their official names.
-    ASSERT_EQ(project.kinds.size(), 1u);
-    EXPECT_EQ(project.kinds[0], FileDialogKind::Folder);
+    ASSERT_EQ(project.choosers.size(), 1u);
+    EXPECT_EQ(project.choosers[0], FileDialogKind::Folder);
     EXPECT_EQ(XmlFilesIn(out.dir.path()), (QStringList{"COST_Департамент отдел2_230000000002_23_" + day + "_0001.xml",
                                                       "COST_Департамент отдел2_230000000002_24_" + day + "_0001.xml"}));
     EXPECT_EQ(dialog.ExportKind, TfrmExportXML::ByBlocks);
@@ -319,7 +319,11 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     for (const QChar c : name)
         EXPECT_TRUE(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) << int(c.unicode());
     ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_TRUE(project.shown[0].endsWith("\n" + name)) << "the work files of a run are never named as results";
+    // The file is named (the plots written with 0 are counted after it), the work files never.
+    EXPECT_TRUE(project.shown[0].contains("\n" + name + "\n") || project.shown[0].endsWith("\n" + name))
+        << project.shown[0].toStdString();
+    EXPECT_FALSE(project.shown[0].contains(".velm-export") || project.shown[0].contains(".part"))
+        << "the work files of a run are never named as results";
 }
 
 TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)

@@ -428,8 +428,10 @@ void TTavDBGrid::InvalidateRow(int r) {
 }
 
 void TTavDBGrid::updateHorizontalBar() {
+    // Every column takes its width and a grid line beside it, the fixed ones included: the
+    // scrolled columns get only what the fixed ones leave of the viewport.
     int total = 0;
-    for (int c = FixedCols; c < colCount_; ++c) total += std::max(ColWidth(c), 0);
+    for (int c = 0; c < colCount_; ++c) total += std::max(ColWidth(c), 0) + (ColWidth(c) > 0 ? GridLineWidth : 0);
     QScrollBar* bar = horizontalScrollBar();
     const bool need = total > viewport()->width() && colCount_ > FixedCols;
     bar->setVisible(need);

@@ -54,10 +54,14 @@ void TTavDBGrid::MoveColRow(int c, int r, bool, bool show) {
             while (leftCol_ < col_ && colLeft(col_) + ColWidth(col_) > viewport()->width()) ++leftCol_;
         QSignalBlocker block(horizontalScrollBar());
         horizontalScrollBar()->setValue(leftCol_ - FixedCols);
-        if (!GetDataSource()) {
-            if (row_ < topRow_) topRow_ = std::max(row_, fixedRows_);
-            while (row_ > topRow_ && rowTop(row_) + RowHeight(row_) > viewport()->height()) ++topRow_;
-        }
+    }
+    if (show && !GetDataSource()) {
+        if (row_ < topRow_) topRow_ = std::max(row_, fixedRows_);
+        while (row_ > topRow_ && rowTop(row_) + RowHeight(row_) > viewport()->height()) ++topRow_;
+        // The footer rows are never current: at the last data row they come into view with it.
+        const int last = rowCount_ - 1;
+        if (footerRows() > 0 && row_ == last - footerRows())
+            while (topRow_ < row_ && rowTop(last) + RowHeight(last) > viewport()->height()) ++topRow_;
     }
     if (EditorMode()) Editor->placeOver(CellRect(col_, row_));
     viewport()->update();
@@ -525,14 +529,16 @@ void TTavDBGrid::WMVScroll(int code, int pos) {
     const int oldRow = row_;
     int r = row_;
     const int visible = VisibleRowCount();
+    // The last row that can be current: the footer rows below it cannot.
+    const int lastRow = std::max(rowCount_ - 1 - footerRows(), fixedRows_);
     switch (code) {
     case SB_LINEUP: r = std::max(row_ - 1, fixedRows_); break;
-    case SB_LINEDOWN: r = std::min(row_ + 1, rowCount_ - 1); break;
+    case SB_LINEDOWN: r = std::min(row_ + 1, lastRow); break;
     case SB_PAGEUP: r = row_ - visible >= fixedRows_ ? row_ - visible : fixedRows_; break;
-    case SB_PAGEDOWN: r = row_ + visible <= rowCount_ - 1 ? row_ + visible : rowCount_ - 1; break;
-    case SB_THUMBPOSITION: r = pos <= 1 ? fixedRows_ : pos >= rowCount_ - 1 ? rowCount_ - 1 : pos; break;
+    case SB_PAGEDOWN: r = row_ + visible <= lastRow ? row_ + visible : lastRow; break;
+    case SB_THUMBPOSITION: r = pos <= 1 ? fixedRows_ : pos >= lastRow ? lastRow : pos; break;
     case SB_TOP: r = fixedRows_; break;
-    case SB_BOTTOM: r = rowCount_ - 1; break;
+    case SB_BOTTOM: r = lastRow; break;
     default: break;
     }
     if (r != oldRow) {

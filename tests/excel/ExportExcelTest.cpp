@@ -14,6 +14,9 @@
 #include "excel/forms/formWhatToExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/db/DataSet.h"
+#include "platform/AppMessageBox.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include <functional>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -226,6 +229,11 @@ TEST_F(ExportExcelTest, ThePagesExcelButtonWritesTheWorkbookWithThePagesLayout) 
     ASSERT_EQ(proposedNames.size(), 1);
     EXPECT_EQ(proposedNames[0], QStringLiteral("1 ВР - Цены на продукцию (агрозона 2)"));
     ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    // The export ends naming the file written and its folder.
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], QStringLiteral("Выгрузка завершена. Записано файлов: 1.\nПапка: %1\nЦены агрозоны 2.xlsx")
+                                    .arg(QDir::toNativeSeparators(project.dir.dir.path())));
+    EXPECT_EQ(project.kinds[0], 64);
     const ReadSheet s = ReadXlsxSheet(chosenFile);
     EXPECT_EQ(s.lastRow(), 2 + 13 - 1) << "the sub-zone's rows only";
     EXPECT_EQ(s.text(2, 3), QStringLiteral("201.25"));
@@ -375,6 +383,73 @@ TEST_F(ExportExcelTest, AFileThatCannotBeConvertedIsAnErrorAndNothingIsRecorded)
     ASSERT_EQ(project.shown.size(), 1u);
     EXPECT_EQ(project.kinds[0], 16);
     EXPECT_EQ(exportsLogged(), 0);
+}
+
+// The exports of one action end with one message: the files written and their folder, a file
+// cut short or dropped by a cancel, or that there was nothing to write; an action the user
+// stopped or that failed (and said so) without any file says nothing more.
+TEST(ExcelExportBatch, OneMessageAtTheEndOfTheOutermostBatch) {
+    std::vector<QString> shown;
+    const MessageBoxHook previous = SetMessageBoxHook([&shown](const QString& text, int) {
+        shown.push_back(text);
+        return int(ID_OK);
+    });
+    const QString folder = QDir::toNativeSeparators(QStringLiteral("/tmp/выгрузка"));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a series of two workbooks",
+         [] {
+             ExcelExportBatch series;
+             for (const char* f : {"/tmp/выгрузка/а.xlsx", "/tmp/выгрузка/б.xlsx"}) {
+                 ExcelExportBatch one;
+                 ExcelExportBatch::NoteFile(QString::fromUtf8(f), ExcelExportBatch::FileEnd::Written);
+             }
+         },
+         QStringLiteral("Выгрузка завершена. Записано файлов: 2.\nПапка: %1\nа.xlsx\nб.xlsx").arg(folder)},
+        {"a cancel after the rows",
+         [] {
+             ExcelExportBatch one;
+             ExcelExportBatch::NoteFile(QStringLiteral("/tmp/выгрузка/в.ods"), ExcelExportBatch::FileEnd::Discarded);
+             ExcelExportBatch::NoteStop();
+         },
+         QStringLiteral("Выгрузка прервана. Записано полных файлов: 0.\nФайл \"%1\" не записан: выгрузка отменена.")
+             .arg(QDir::toNativeSeparators(QStringLiteral("/tmp/выгрузка/в.ods")))},
+        {"a cancel during the rows",
+         [] {
+             ExcelExportBatch one;
+             ExcelExportBatch::NoteFile(QStringLiteral("/tmp/выгрузка/г.xlsx"), ExcelExportBatch::FileEnd::Partial);
+             ExcelExportBatch::NoteStop();
+         },
+         QStringLiteral("Выгрузка прервана. Записано полных файлов: 0.\nФайл \"г.xlsx\" записан не полностью: только строки "
+                        "до отмены.\nПапка: %1").arg(folder)},
+        {"nothing to write", [] { ExcelExportBatch one; }, QStringLiteral("Выгрузка не выполнена: нет строк для выгрузки.")},
+        {"the save dialog closed", [] {
+             ExcelExportBatch one;
+             ExcelExportBatch::NoteStop();
+         }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        c.run();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], c.message);
+        }
+    }
+    // Outside any batch nothing is kept for a later one.
+    ExcelExportBatch::NoteFile(QStringLiteral("/tmp/выгрузка/д.xlsx"), ExcelExportBatch::FileEnd::Written);
+    shown.clear();
+    { ExcelExportBatch later; }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], QStringLiteral("Выгрузка не выполнена: нет строк для выгрузки."));
+    SetMessageBoxHook(previous);
 }
 
 TEST(WhatToExcelDialogs, TheyKeepOrResetTheChoiceAndCancelExportsNothing) {

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <gtest/gtest.h>
@@ -222,6 +224,36 @@ TEST_F(GridSheetWriterTest, FooterTotalsAreNumbersInTheFormatOfTheirColumns) {
         } else {
             EXPECT_TRUE(s.merges.contains(QStringLiteral("B5:C5")));
         }
+    }
+}
+
+// "Отмена" pressed once every row is written (while the workbook is closed or converted): the
+// file must not appear whole after the user stopped it. Nothing is put in place and no work
+// folder stays; a cancel during the rows still keeps the rows written (the other test).
+TEST_F(GridSheetWriterTest, ACancelHeardAfterTheRowsPutsNoFileInPlace) {
+    const bool office = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
+                        !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
+    for (const char* name : {"отмена.xlsx", "отмена.ods"}) {
+        SCOPED_TRACE(name);
+        if (QString::fromUtf8(name).endsWith(QLatin1String(".ods")) && !office) continue;
+        const SheetModel model = registerModel();
+        MemoryRowSource rows(rowsOf(3));
+        std::atomic<bool> cancel{false};
+        ExportFileTask task;
+        task.path = path(name);
+        task.model = &model;
+        task.rows = &rows;
+        task.cancel = &cancel;
+        // The user presses "Отмена" when the dialog says the file is being finished.
+        const ExportFileResult r = ExportGridFile(task, [&cancel](int, int, const QString& label) {
+            if (label.startsWith(QStringLiteral("Завершение"))) cancel = true;
+        });
+        EXPECT_EQ(r.status, ExportFileResult::Status::Cancelled);
+        EXPECT_TRUE(r.discarded);
+        EXPECT_FALSE(r.saved());
+        EXPECT_FALSE(QFileInfo::exists(task.path));
+        EXPECT_TRUE(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(
+                        QStringLiteral(".velm-export")).isEmpty());
     }
 }
 

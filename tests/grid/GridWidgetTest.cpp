@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -378,6 +379,35 @@ TEST(GridNavigation, UnboundGridMovesItsOwnRows) {
     grid->WMVScroll(SB_BOTTOM, 0);
     EXPECT_EQ(grid->Row(), 30);
     EXPECT_GE(grid->TopRow(), 2);   // scrolled so that the current row shows
+}
+
+// The horizontal scroll bar comes whenever the columns, the fixed ones with their grid lines
+// included, are wider than the viewport: no column is ever cut without a way to reach it.
+TEST(GridNavigation, TheScrollBarComesWhenTheColumnsWithTheFixedOnesDoNotFit) {
+    struct Case {
+        const char* what;
+        int fixedWidth, scrolledWidth;
+        bool needed;
+    };
+    const Case cases[] = {{"the scrolled columns alone fit, with the fixed ones not", 200, 60, true},
+                          {"everything fits", 40, 40, false},
+                          {"the scrolled columns alone do not fit", 10, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto grid = makeGrid();
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);  // as every page's grid has it
+        grid->SetColCount(6);
+        grid->FixedCols = 2;
+        grid->resize(500, 200);
+        grid->show();
+        for (int col = 0; col < 6; ++col) grid->SetColWidth(col, col < 2 ? c.fixedWidth : c.scrolledWidth);
+        const int viewport = grid->viewport()->width();
+        int total = 0;
+        for (int col = 0; col < 6; ++col) total += grid->ColWidth(col) + grid->GridLineWidth;
+        ASSERT_EQ(total > viewport, c.needed) << "the case as meant: " << total << " of " << viewport;
+        QCoreApplication::processEvents();  // the scroll area lays its bars out
+        EXPECT_EQ(grid->horizontalScrollBar()->isVisibleTo(grid.get()), c.needed);
+    }
 }
 
 TEST(GridNavigation, UntouchedInsertIsDroppedByDown) {

@@ -61,6 +61,8 @@ void TCalcPochvyFigures::Load(qint64 zorId, const QString& addressCode, QWidget*
     db::DataSet* ds = List();
     if (!ds || !dm->Connected()) return;
     const agro::SoilRowsCondition cond = agro::BuildSoilRowsCondition(zorId, addressCode);
+    loadedZor_ = zorId;
+    loadedAddress_ = addressCode;
     ds->close();
     ds->setIndexFieldNames(QString());
     ds->setSql(ListSql(cond));
@@ -139,6 +141,8 @@ void TCalcPochvyFigures::Realign() {
 
 void TCalcPochvyFigures::Clear() {
     figures_ = {};
+    loadedZor_ = 0;
+    loadedAddress_.clear();
     emit Changed();
 }
 

@@ -25,6 +25,10 @@ public:
     void Follow(QWidget* progressParent);
     // Forgets the figures (a project was closed or another one opened).
     void Clear();
+    // What the list was last loaded for: the land user (0: every land user of the address) and
+    // the address code; the pages' pickers follow it.
+    qint64 LoadedLandUser() const { return loadedZor_; }
+    const QString& LoadedAddress() const { return loadedAddress_; }
 
     const agro::SoilFigures& Figures() const { return figures_; }
     // True when every listed row has its figures in list order (a grid may read them).
@@ -47,6 +51,8 @@ private:
     void Compute(const agro::SoilRowsCondition& selection, QWidget* progressParent);
 
     agro::SoilFigures figures_;
+    qint64 loadedZor_ = 0;
+    QString loadedAddress_;
 };
 
 // The one set of the program.

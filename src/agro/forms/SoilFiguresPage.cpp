@@ -10,6 +10,7 @@
 #include "core/DataMode.h"
 #include "core/shell/formTreeKLADR.h"
 #include "core/shell/pages/ComboFill.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/db/DataSet.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -139,9 +140,15 @@ void TSoilFiguresPage::cbZorsSelect() {
 void TSoilFiguresPage::FormShow() {
     if (!dm || !dm->Connected()) return;
     TPageBase::FormShow();
-    // Showing the page lists nothing new: choosing a land user does.
+    // Showing the page lists nothing new: choosing a land user does. The list is shared with the
+    // other figure pages, so the picker names what another page listed last, never less.
+    const TCalcPochvyFigures& figures = CalcPochvyFigures();
+    db::DataSet* ds = PageDataSet();
+    const bool listed = ds && ds->isActive() && !ds->isEmpty();
+    if (listed && !figures.LoadedAddress().isEmpty() && frmKLADR->GetCode() != figures.LoadedAddress())
+        frmKLADR->SetCode(figures.LoadedAddress());
     FillLandUseCombo(cbZors, frmKLADR->GetCode());
-    cbZors->setCurrentIndex(-1);
+    cbZors->setCurrentIndex(listed && figures.LoadedLandUser() != 0 ? cbZors->findData(figures.LoadedLandUser()) : -1);
     BindFigures();
     SyncWindowButtons();
 }
@@ -162,14 +169,19 @@ void TSoilFiguresPage::SyncWindowButtons() {
 }
 
 QString TSoilFiguresPage::ExportTitle() const {
-    return LandUserExportTitle(frmKLADR->GetAddress(), cbZors->currentText());
+    // Without a land user chosen the list holds every land user of the address.
+    return LandUserExportTitle(frmKLADR->GetAddress(), cbZors->currentIndex() < 0 ? QStringLiteral("Все") : cbZors->currentText());
 }
 
 ExcelSheetLayout TSoilFiguresPage::SoilSheet() { return SoilRowsSheet(2); }
 
 void TSoilFiguresPage::tbExportExcelClick() {
-    // Figures cancelled or refused: an empty table is no result to hand on.
-    ExportLandUserSeries([] { return CalcPochvyFigures().Aligned(); });
+    // Figures cancelled or refused (the user has been told): an empty table is no result to hand on.
+    ExportLandUserSeries([] {
+        if (CalcPochvyFigures().Aligned()) return true;
+        ExcelExportBatch::NoteStop();
+        return false;
+    });
 }
 
 TSoilFiguresPage* TSoilFiguresPage::HostPage() {

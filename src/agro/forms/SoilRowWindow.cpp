@@ -4,6 +4,7 @@
 #include "SoilFiguresPage.h"
 #include "ToolButton.h"
 #include "core/DataMode.h"
+#include "core/shell/MainWindow.h"
 #include "core/shell/formTreeKLADR.h"
 #include "excel/forms/formWhatToExcel.h"
 #include "grid/TavDBGrid.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,6 +74,11 @@ TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const c
     connect(&CalcPochvyFigures(), &TCalcPochvyFigures::Changed, this, [this] {
         if (isVisible()) Recalc();
     });
+    // The figures use the profit and the decimals of the settings.
+    if (WndMain)
+        connect(WndMain, &TWndMain::SettingsChanged, this, [this] {
+            if (isVisible()) Recalc();
+        });
 }
 
 QToolButton* TSoilRowWindow::AddButton(const char* name, const QString& hint, const char* icon) {
@@ -149,8 +156,11 @@ bool TSoilRowWindow::ExportListedRows(TExcelSeries& series) {
         ds->setRecNo(recNo);
         Recalc();
         const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
-        // Figures cancelled or refused: an empty table is no result to hand on.
-        if (!row) return false;
+        // Figures cancelled or refused (the user has been told): an empty table is no result to hand on.
+        if (!row) {
+            ExcelExportBatch::NoteStop();
+            return false;
+        }
         if (InSeries(*row) && !series.Export(CurrentRowExport(*row))) return false;
     }
     return true;
@@ -168,8 +178,29 @@ ExcelExportRequest TSoilRowWindow::CurrentRowExport(const agro::SoilRow& row) co
     return r;
 }
 
+void TSoilRowWindow::FitTableOnScreen() {
+    // The whole table, footer included, where the screen allows; the grid scrolls the rest.
+    layout_->activate();
+    int width = 2 * grid_->frameWidth(), height = 2 * grid_->frameWidth();
+    for (int c = 0; c < grid_->GetColCount(); ++c)
+        width += std::max(grid_->ColWidth(c), 0) + (grid_->ColWidth(c) > 0 ? grid_->GridLineWidth : 0);
+    for (int r = 0; r < grid_->RowCount(); ++r) height += grid_->RowHeight(r) + grid_->GridLineWidth;
+    const QSize around = size() - grid_->size();  // the tool row and the margins
+    QSize wanted(std::max(width + around.width(), minimumSizeHint().width()), height + around.height());
+    if (const QScreen* s = screen()) {
+        const QRect room = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        wanted = wanted.boundedTo(room.size() - frame);
+    }
+    resize(wanted);
+}
+
 void TSoilRowWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (!fitted_) {
+        fitted_ = true;
+        FitTableOnScreen();
+    }
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
     Recalc();
     grid_->setFocus();

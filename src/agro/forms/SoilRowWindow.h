@@ -79,9 +79,13 @@ private:
     // failed or was cancelled, or the figures of a row are missing.
     bool ExportListedRows(TExcelSeries& series);
 
+    // Sizes the window to its whole table within the screen (the first time it is shown).
+    void FitTableOnScreen();
+
     QCheckBox* check_;
     QVBoxLayout* layout_;
     QTimer* idle_;
+    bool fitted_ = false;
 };
 
 }  // namespace velm

@@ -12,6 +12,7 @@
 #include "core/KladrAddress.h"
 #include "core/shell/PageColumns.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/formMsgLog.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
@@ -330,9 +331,17 @@ void TfrmZorPochvy::RunAndReload(qint64 zorId, const QString& addressCode, const
     agro::SpecificCostCaptions captions;
     captions.district = addressText;
     captions.landUser = zorId ? cbZors->currentText() : QString();
-    agro::CalcSpecificCostWithProgress({zorId, addressCode}, captions, this);
-    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) ReopenKeepRecNo(ds);
+    const agro::SpecificValueOutcome outcome = agro::CalcSpecificCostWithProgress({zorId, addressCode}, captions, this);
+    if (db::DataSet* ds = PageDataSet(); ds && ds->isActive()) {
+        // The rent column follows the capitalisation coefficient of now.
+        ds->setParam(QStringLiteral("kk"), GetProjectVar(QStringLiteral("KK")).toDouble());
+        ReopenKeepRecNo(ds);
+    }
     ApplyRules();
+    // The run ends with what it valued and why the rest was not, and its protocol in view.
+    if (const QString summary = agro::SpecificValueSummary(outcome); !summary.isEmpty() && dm && dm->Connected())
+        AppMessageBox(summary, MB_INFO);
+    ShowErrorProtocol(window(), outcome.protocol, QStringLiteral("Протокол расчета УПКСЗ"));
 }
 
 void TfrmZorPochvy::tbCalcSpecificCostClick() {

@@ -339,10 +339,44 @@ SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QD
     if (const QString unusable = run.noUsableValueReport(); !unusable.isEmpty())
         outcome.protocol += (outcome.protocol.isEmpty() ? QString() : QStringLiteral("\r\n")) + unusable;
     outcome.status = run.cancelled() ? SpecificValueOutcome::Cancelled : SpecificValueOutcome::Done;
+    outcome.rows = run.rowCount();
+    for (int i = 0; i < run.rowCount(); ++i) {
+        if (!run.valuedByType1(i)) ++outcome.notByType1;
+        else if (run.noUsableValue(i)) ++outcome.noUsableUse;
+        else if (!run.result(i).valued) ++outcome.notReached;
+    }
     record();
     if (outcome.rowsWritten > 0) SoilCostsCalculated = true;
     if (!outcome.solverReport.isEmpty()) AppMessageBox(outcome.solverReport, MB_INFO);
     return outcome;
+}
+
+QString SpecificValueSummary(const SpecificValueOutcome& o) {
+    switch (o.status) {
+    case SpecificValueOutcome::NothingToDo: return QStringLiteral("Расчет УПКСЗ не выполнен: нет почвенных разностей для расчета.");
+    case SpecificValueOutcome::Refused:
+    case SpecificValueOutcome::Failed: return {};
+    default: break;
+    }
+    const bool cancelled = o.status == SpecificValueOutcome::Cancelled;
+    if (o.rows == 0) return QStringLiteral("Расчет УПКСЗ прерван до начала: ни одна почвенная разность не оценена.");
+    QString text = cancelled ? QStringLiteral("Расчет УПКСЗ прерван.") : QStringLiteral("Расчет УПКСЗ завершен.");
+    text += QStringLiteral("\nОценено почвенных разностей: %1 из %2.").arg(o.rowsWritten).arg(o.rows);
+    const int left = o.rows - o.rowsWritten;
+    if (left > 0) {
+        text += QStringLiteral("\nНе оценено: %1, из них:").arg(left);
+        if (o.notByType1 > 0)
+            text += QStringLiteral("\n - не оцениваются по 1 ВР (почва или признак пригодности): %1").arg(o.notByType1);
+        if (o.noUsableUse > 0)
+            text += QStringLiteral("\n - нет допустимого использования (севооборот не найден, сенокос и пастбище "
+                                   "невозможны): %1").arg(o.noUsableUse);
+        if (o.notReached > 0)
+            text += (cancelled ? QStringLiteral("\n - расчет прерван до них, прежние значения сохранены: %1")
+                               : QStringLiteral("\n - расчет не дал значения, прежние значения сохранены: %1"))
+                        .arg(o.notReached);
+    }
+    if (!o.protocol.isEmpty()) text += QStringLiteral("\nПодробности - в протоколе ошибок.");
+    return text;
 }
 
 SpecificValueOutcome CalcSpecificCost(const SpecificValueRequest& request, const ComputeStep& compute) {

@@ -128,7 +128,16 @@ struct SpecificValueOutcome {
     int rowsWritten = 0;
     QString protocol;       // error protocol of the yield calculation
     QString solverReport;   // programs the solver did not solve, once for the run
+    // The soil rows of the run and why those without a value have none.
+    int rows = 0;
+    int notByType1 = 0;     // not valued by calculation type 1 (their soil or suitability)
+    int noUsableUse = 0;    // no usable land use
+    int notReached = 0;     // a cancelled run did not come to them
 };
+
+// What a finished or cancelled run says at its end: how many soil rows were valued of how many,
+// and why the others were not; empty for a refused or failed run (it has said why already).
+QString SpecificValueSummary(const SpecificValueOutcome& outcome);
 
 // Runs the computation of a prepared run; the interface replaces it by a worker with its
 // progress dialog. The default computes on the calling thread with the given options.

@@ -579,7 +579,11 @@ void TWndMain::aPropertiesExecute() {
     const int result = frmProperty->exec();
     // The display formats follow the decimals that may just have changed.
     ApplyMoneyFormats();
-    if (result != QDialog::Accepted || !frmProperty->Type6Rewritten) return;
+    if (result != QDialog::Accepted) return;
+    // Every list re-reads when next shown; the pages and windows on screen now.
+    if (dm) dm->RefreshPending.fill(true);
+    emit SettingsChanged();
+    if (!frmProperty->Type6Rewritten) return;
     // The list on screen shows the rewritten values at once, not only when it is next shown.
     // A row still in edit is posted first, never dropped.
     if (CurrentDataSet && CurrentDataSet->isActive()) CurrentDataSet->requery();

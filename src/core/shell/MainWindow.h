@@ -127,6 +127,9 @@ signals:
     // The display formats of money values were applied again (after an open, or when the
     // settings dialog closes): grids that format their own columns follow.
     void MoneyFormatsApplied();
+    // The settings dialog stored new settings: every page and window showing figures made from
+    // them (rents from the capitalisation coefficient, profits, type-6 values) reads them again.
+    void SettingsChanged();
 
 protected:
     bool event(QEvent* e) override;

@@ -35,6 +35,14 @@ int RewriteType6Costs(const db::Connection& c, int rule, double value) {
     }
 }
 
+QString Type6RewriteQuestion(int rule, qint64 plots) {
+    if (rule == Type6PerPlot)
+        return QStringLiteral("Стоимость %1 участков 6 ВР будет очищена: по новому правилу она вводится для каждого "
+                              "участка, и до ввода участки останутся без стоимости. Продолжить?")
+            .arg(plots);
+    return QStringLiteral("Стоимость %1 участков 6 ВР будет пересчитана по новому правилу. Продолжить?").arg(plots);
+}
+
 qint64 Type6PlotCount(const db::Connection& c) {
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CalcNo = 6")).toLongLong();
 }

@@ -17,6 +17,10 @@ QString AreaBandExpression(const db::Connection& c);
 // returns the number of plots changed. Rule 3 without bands throws.
 int RewriteType6Costs(const db::Connection& c, int rule, double value);
 
+// The question before the plots of calculation type 6 are re-valued by `rule`: what happens to
+// their values (a value per plot clears them until each is entered).
+QString Type6RewriteQuestion(int rule, qint64 plots);
+
 // The number of plots of calculation type 6.
 qint64 Type6PlotCount(const db::Connection& c);
 

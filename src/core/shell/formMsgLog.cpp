@@ -52,4 +52,18 @@ bool TfrmMsgLog::bbSaveClick() {
     return false;
 }
 
+TfrmMsgLog* ShowErrorProtocol(QWidget* owner, const QString& text, const QString& saveName) {
+    if (text.isEmpty()) return nullptr;
+    auto* log = new TfrmMsgLog(owner);
+    log->setObjectName(QStringLiteral("frmErrorProtocol"));
+    log->setAttribute(Qt::WA_DeleteOnClose);
+    log->setWindowModality(Qt::NonModal);
+    log->SaveName = saveName;
+    log->mLog->setPlainText(text);
+    log->show();
+    log->raise();
+    log->activateWindow();
+    return log;
+}
+
 }  // namespace velm

@@ -27,4 +27,9 @@ public:
 
 extern TfrmMsgLog* frmMsgLog;
 
+// Shows an error protocol in a window of its own over `owner` (a modal dialog included: the
+// window is its child, so it comes up above it and takes input while the owner stays open). The
+// window goes when it is closed. Returns it (null for an empty text: nothing is shown).
+TfrmMsgLog* ShowErrorProtocol(QWidget* owner, const QString& text, const QString& saveName = QString());
+
 }  // namespace velm

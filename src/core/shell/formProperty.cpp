@@ -288,9 +288,7 @@ void TfrmProperty::accept() {
     if (rewrite) {
         const qint64 plots = Type6PlotCount(c);
         if (plots > 0 &&
-            AppMessageBox(QStringLiteral("Стоимость %1 участков 6 ВР будет пересчитана по новому правилу. Продолжить?")
-                              .arg(plots),
-                          MB_QUESTION) != ID_YES)
+            AppMessageBox(Type6RewriteQuestion(rule, plots), MB_QUESTION) != ID_YES)
             return;
     }
 

@@ -54,6 +54,13 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
         }
         finished = converted.outputPath;
     }
+    // "Отмена" pressed while the workbook was closed or converted: the file would appear whole
+    // after the user stopped it, so it is dropped with the work folder.
+    if (!written.cancelled && task.cancel && task.cancel->load()) {
+        result.status = ExportFileResult::Status::Cancelled;
+        result.discarded = true;
+        return result;
+    }
     if (QFileInfo::exists(task.path)) QFile::remove(task.path);
     if (!QFile::rename(finished, task.path)) {
         result.error = QObject::tr("Ошибка записи файла \"%1\"").arg(QDir::toNativeSeparators(task.path));

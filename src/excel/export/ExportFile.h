@@ -27,10 +27,14 @@ struct ExportFileResult {
     int nextRow = 0;          // 0-based record the next file starts at
     int sheetRows = 0;
     int cutTexts = 0;         // texts cut to the longest a cell holds
-    bool saved() const { return status != Status::Failed; }
+    // Cancelled after every row was written (while the workbook was closed or converted): no
+    // file was put in place.
+    bool discarded = false;
+    bool saved() const { return status != Status::Failed && !discarded; }
 };
 
-// Writes the file. A cancelled sheet is still saved with what was written.
+// Writes the file. A sheet cancelled during its rows is still saved with what was written; a
+// cancel heard once the rows are written (closing, converting) puts no file in place.
 ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress& progress);
 
 }  // namespace velm::excel

@@ -20,6 +20,8 @@ CellStyle footerStyle(const SheetArea& a, const SheetModel& model) {
     s.bold = s.wrap = s.vcenter = true;
     s.horz = a.merged() ? a.align : HorzAlign::General;
     if (a.firstCol < model.columnCount()) s.numberFormat = model.columns[size_t(a.firstCol)].numberFormat;
+    // The grid shows a zero total as "0"; a column format that hides zeros would show an empty cell.
+    if (a.number && *a.number == 0) s.numberFormat.clear();
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ChangeHistory.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formProgress.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/export/ExportFile.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
@@ -154,11 +155,19 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
         AppMessageBox(result.error, 16);
         return false;
     }
+    if (result.discarded) {
+        ExcelExportBatch::NoteFile(path, ExcelExportBatch::FileEnd::Discarded);
+        return false;
+    }
     // The history counts the records written, not the header and footer rows around them.
     recordInHistory(result.dataRows, started);
     job.cutTexts += result.cutTexts;
     if (startRecord > 0) startRecord = result.nextRow + 1;
-    if (result.status == ExportFileResult::Status::Cancelled) return false;
+    if (result.status == ExportFileResult::Status::Cancelled) {
+        ExcelExportBatch::NoteFile(path, ExcelExportBatch::FileEnd::Partial);
+        return false;
+    }
+    ExcelExportBatch::NoteFile(path, ExcelExportBatch::FileEnd::Written);
     return true;
 }
 

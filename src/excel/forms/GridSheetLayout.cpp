@@ -147,7 +147,11 @@ std::unique_ptr<ExportRowSource> copiedRows(TTavDBGrid& g, const std::vector<int
         std::vector<QVariant> row;
         for (int c : cols) {
             const auto* dc = g.Column(c);
-            if (!dc) row.emplace_back();
+            // A text the page put into a cell of an unbound grid (the crop names of the figure
+            // windows) is what the grid paints there, before anything its column holds.
+            const QString cellText = ds ? QString() : g.Cell(c, g.GetFixedRows() + i);
+            if (!cellText.isEmpty()) row.emplace_back(cellText);
+            else if (!dc) row.emplace_back();
             else if (dc->Field.Field) {
                 const QString t = dc->Field.GetText();
                 row.push_back(isNumericColumn(dc->Field) && !dc->Field.Field->isNull() ? dc->Field.Field->value()

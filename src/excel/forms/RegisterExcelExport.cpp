@@ -47,9 +47,12 @@ ExcelSheetCallback SheetCallbackOf(const ExcelSheetLayout& layout) {
 }
 
 bool ExportPageGrid(const ExcelExportRequest& request) {
+    // A page's export ends saying what it wrote where (a series says it once, at its end).
+    ExcelExportBatch batch;
     const bool written = ExportToExcel(ReplaceInvalidFileChars(request.title), request.grid, request.folder, request.rowFilter,
                                        SheetCallbackOf(request.sheet));
     if (request.writtenFile) *request.writtenFile = ExportFilePath;
+    if (!written) ExcelExportBatch::NoteStop();
     return written;
 }
 

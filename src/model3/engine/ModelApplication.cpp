@@ -52,8 +52,20 @@ bool isFactorColumnName(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-void applyReferencePlot(db::Connection& c, double area, double marketCost, const QString& condition, ApplicationResult& result) {
-    if (!(area > 0.000001)) return;
+int plotsOf(db::Connection& c, const QString& condition) {
+    return c.scalar(QStringLiteral("SELECT COUNT(*)") + kPlotsOfType3 + condition).toInt();
+}
+
+void leaveOut(ApplicationResult& result, const SubgroupRef& group, const QString& reason, int plots) {
+    if (plots > 0) result.leftOut.push_back({group.name, reason, plots});
+}
+
+void applyReferencePlot(db::Connection& c, double area, double marketCost, const QString& condition, ApplicationResult& result,
+                        const SubgroupRef& group, int plots) {
+    if (!(area > 0.000001)) {
+        leaveOut(result, group, QStringLiteral("не задана площадь эталонного участка"), plots);
+        return;
+    }
     const double v = marketCost / area;
     result.plotsWritten += c.exec(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT Type3.ParcelID") +
                                       kPlotsOfType3 + condition + QStringLiteral(")"),
@@ -98,6 +110,8 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
         write.reset();
     }
     ++result.subgroupsValued;
+    leaveOut(result, group, QStringLiteral("ошибка при вычислении УПКС"), errors);
+    leaveOut(result, group, QStringLiteral("отрицательное значение УПКС, значение очищено"), negatives);
     if (errors > 0) return group.name + QStringLiteral(" - количество ошибок при вычислении УПКС: ") + QString::number(errors) + QStringLiteral("!!!");
     if (negatives > 0)
         return group.name + QStringLiteral(" - количество отрицательных значений при вычислении УПКС: ") + QString::number(negatives) + QStringLiteral("!!!");
@@ -108,31 +122,65 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
 
 ApplicationResult ApplyStoredModels(db::Connection& c, const std::vector<SubgroupRef>& subgroups, const ConditionProvider& condition) {
     ApplicationResult result;
-    for (const SubgroupRef& group : subgroups) {
+    for (size_t i = 0; i < subgroups.size(); ++i) {
+        const SubgroupRef& group = subgroups[i];
+        const QString where = condition(group.groupId);
+        const int plots = plotsOf(c, where);
+        result.plotsInSubgroups += plots;
         db::Statement row = c.prepare(QStringLiteral(
             "SELECT AspCode, Area, MarketCost, ModelFactors, FactorsData, LabelsData FROM Parcels3St WHERE GroupID = ?1"));
         row.bind(1, group.groupId);
-        if (!row.step() || row.isNull(0)) continue;
+        if (!row.step() || row.isNull(0)) {
+            leaveOut(result, group, QStringLiteral("способ определения стоимости не выбран"), plots);
+            continue;
+        }
         const int code = static_cast<int>(row.int64(0));
-        if (code == static_cast<int>(AspCode::ModellingWithoutModel)) continue;
-        const QString where = condition(group.groupId);
+        if (code == static_cast<int>(AspCode::ModellingWithoutModel)) {
+            leaveOut(result, group, QStringLiteral("модель не выбрана"), plots);
+            continue;
+        }
         db::Transaction transaction(c);
         QString stop;
         if (code == static_cast<int>(AspCode::ReferencePlot)) {
-            applyReferencePlot(c, row.isNull(1) ? 0.0 : row.real(1), row.isNull(2) ? 0.0 : row.real(2), where, result);
+            applyReferencePlot(c, row.isNull(1) ? 0.0 : row.real(1), row.isNull(2) ? 0.0 : row.real(2), where, result, group,
+                               plots);
         } else if (code >= 1 && code <= 3) {
-            if (row.isNull(3) || row.isNull(4)) continue;
+            if (row.isNull(3) || row.isNull(4)) {
+                leaveOut(result, group, QStringLiteral("модель не построена или не сохранена"), plots);
+                continue;
+            }
             const StoredModel model = DecodeStoredModel(row.text(3), row.value(4).toByteArray(), row.value(5).toByteArray());
             stop = applyModel(c, static_cast<AspCode>(code), model, group, where, result);
+        } else {
+            leaveOut(result, group, QStringLiteral("способ определения стоимости не выбран"), plots);
         }
         transaction.commit();
         if (!stop.isEmpty()) {
             result.stopMessage = stop;
+            // The subgroups after the one that stopped the run are not reached.
+            for (size_t j = i + 1; j < subgroups.size(); ++j) {
+                const int later = plotsOf(c, condition(subgroups[j].groupId));
+                result.plotsInSubgroups += later;
+                leaveOut(result, subgroups[j], QStringLiteral("расчет остановлен до подгруппы"), later);
+            }
             return result;
         }
     }
     result.completed = true;
     return result;
+}
+
+QString ApplicationEndMessage(const ApplicationResult& result) {
+    QString text = QStringLiteral("Рассчитаны УПКС участков 3 ВР: %1 из %2.").arg(result.plotsWritten).arg(result.plotsInSubgroups);
+    if (result.leftOut.empty()) return text;
+    text += QStringLiteral("\nНе рассчитаны:");
+    constexpr int kNamed = 10;
+    for (int i = 0; i < int(result.leftOut.size()) && i < kNamed; ++i) {
+        const ApplicationResult::LeftOut& l = result.leftOut[size_t(i)];
+        text += QStringLiteral("\n%1: %2 (участков: %3)").arg(l.subgroup, l.reason).arg(l.plots);
+    }
+    if (int(result.leftOut.size()) > kNamed) text += QStringLiteral("\n... и ещё: %1").arg(int(result.leftOut.size()) - kNamed);
+    return text;
 }
 
 }  // namespace velm::model3

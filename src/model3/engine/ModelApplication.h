@@ -41,7 +41,18 @@ struct ApplicationResult {
     QString stopMessage;      // the message that stopped the run
     int subgroupsValued = 0;
     int plotsWritten = 0;
+    int plotsInSubgroups = 0;  // type-3 plots of every subgroup of the run, reached or not
+    // The plots that got no value: the subgroup, why, and how many.
+    struct LeftOut {
+        QString subgroup, reason;
+        int plots = 0;
+    };
+    std::vector<LeftOut> leftOut;
 };
+
+// The end message of a run: how many plots were valued of how many, and which were left out
+// and why.
+QString ApplicationEndMessage(const ApplicationResult& result);
 
 // Values the plots of each subgroup in order. A subgroup with errors or negative values stops
 // the run after it (its plots keep what was written). Failed or unfitted models are stored as

@@ -232,6 +232,7 @@ void TfrmType3::CalcModelCosts() {
             LogOperation(CurrentOperation, QString(), QStringLiteral("tbCalcCost"), 1, start, QDateTime::currentDateTime());
         else
             AppMessageBox(result.stopMessage, MB_ERROR);
+        AppMessageBox(ApplicationEndMessage(result), MB_INFO);
     } catch (const std::exception& e) {
         dm->ShowDbError(e);
     }
@@ -251,6 +252,7 @@ void TfrmType3::tbExportExcel2Click() {
     frmWhatGroupToExcel->SetItemIndex(0);
     if (node && node->childCount() == 0 && frmWhatGroupToExcel->exec() != QDialog::Accepted) return;
     const bool series = node && node->childCount() == 0 && frmWhatGroupToExcel->ItemIndex() == 1;
+    ExcelExportBatch batch;  // the series ends with one message naming its files
     QString folder, written;
     for (;;) {
         if (ds->isActive() && !ds->isEmpty()) {

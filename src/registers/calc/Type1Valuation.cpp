@@ -125,16 +125,37 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
     db::Statement write = c_.prepare(QStringLiteral(
         "UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT ParcelID FROM Type1 WHERE ZorID = ?2)"));
     const int total = int(landUserIds.size());
+    db::Statement plotsOf = c_.prepare(QStringLiteral("SELECT COUNT(*) FROM Type1 WHERE ZorID = ?1"));
+    db::Statement nameOf = c_.prepare(QStringLiteral("SELECT Name FROM Zors WHERE ID = ?1"));
+    const auto count = [&plotsOf](qint64 id) {
+        plotsOf.reset();
+        plotsOf.bind(1, id);
+        return plotsOf.step() ? int(plotsOf.int64(0)) : 0;
+    };
+    const auto leaveOut = [&](qint64 id, int plots) {
+        if (plots == 0) return;
+        nameOf.reset();
+        nameOf.bind(1, id);
+        result.leftOut.emplace_back(nameOf.step() ? nameOf.text(0) : QString::number(id), plots);
+    };
     try {
         for (int i = 0; i < total; ++i) {
             if (control.cancelled()) {
                 result.cancelled = true;
+                for (int j = i; j < total; ++j) {
+                    const int plots = count(landUserIds[j]);
+                    result.plotsOfLandUsers += plots;
+                    leaveOut(landUserIds[j], plots);
+                }
                 break;
             }
             control.report(i, total);
+            const int plots = count(landUserIds[i]);
+            result.plotsOfLandUsers += plots;
             const std::optional<double> value = LandUserValue(landUserIds[i]);
             if (!value) {
                 ++result.landUsersSkipped;
+                leaveOut(landUserIds[i], plots);
                 continue;
             }
             write.reset();
@@ -161,6 +182,39 @@ QString Type1Valuation::NothingValuedReason(const Result& result, int landUsers)
                               "района или региона.")
             .arg(landUsers);
     return QStringLiteral("Расчет не выполнен: у землепользований (%1) нет участков 1 ВР.").arg(landUsers);
+}
+
+QString Type1Valuation::EndMessage(const Result& result, int landUsers) {
+    if (const QString nothing = NothingValuedReason(result, landUsers); !nothing.isEmpty()) return nothing;
+    QString text = QStringLiteral("Рассчитаны УПКС участков 1 ВР: %1 из %2.")
+                       .arg(result.plotsWritten)
+                       .arg(result.plotsOfLandUsers + result.plotsWithoutLandUser);
+    if (result.cancelled) text += QStringLiteral(" Расчет прерван пользователем.");
+    if (result.plotsWithoutLandUser > 0)
+        text += QStringLiteral("\nНе рассчитаны участки без землепользования (не указано или нет в списке "
+                               "землепользований): %1").arg(result.plotsWithoutLandUser);
+    if (!result.leftOut.empty()) {
+        text += result.cancelled ? QStringLiteral("\nНе рассчитаны участки землепользований (без УПКС почвенных разностей, "
+                                                  "района и региона или не дошла очередь):")
+                                 : QStringLiteral("\nНе рассчитаны участки землепользований без УПКС почвенных разностей, "
+                                                  "района и региона:");
+        constexpr int kNamed = 10;
+        for (int i = 0; i < int(result.leftOut.size()) && i < kNamed; ++i)
+            text += QStringLiteral("\n%1 (участков: %2)").arg(result.leftOut[size_t(i)].first).arg(result.leftOut[size_t(i)].second);
+        if (int(result.leftOut.size()) > kNamed)
+            text += QStringLiteral("\n... и ещё землепользований: %1").arg(int(result.leftOut.size()) - kNamed);
+    }
+    return text;
+}
+
+int Type1Valuation::PlotsWithoutLandUser(const db::Connection& c, const QString& kladrCode) {
+    QVariantMap params;
+    const QString address = AddressCondition(kladrCode, QStringLiteral("Parcels.KLADR"), params);
+    db::Statement st = c.prepare(QStringLiteral("SELECT COUNT(*) FROM Type1 JOIN Parcels ON Parcels.ID = Type1.ParcelID "
+                                                "WHERE (Type1.ZorID IS NULL OR Type1.ZorID NOT IN (SELECT ID FROM Zors))") +
+                                 (address.isEmpty() ? QString() : QStringLiteral(" AND ") + address));
+    BindParams(st, params);
+    return st.step() ? int(st.int64(0)) : 0;
 }
 
 QList<qint64> Type1Valuation::LandUsersUnder(const db::Connection& c, const QStringList& kladrCodes) {

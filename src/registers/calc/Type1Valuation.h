@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+#include <vector>
 #include "RunControl.h"
 #include <QHash>
 #include <QList>
@@ -56,6 +58,11 @@ public:
         int landUsersSkipped = 0;  // land users without any mean
         int plotsWritten = 0;
         bool cancelled = false;
+        int plotsOfLandUsers = 0;   // type-1 plots of every land user of the run
+        // The land users whose plots got no value: no mean anywhere, or not reached by a
+        // cancelled run; with the number of their plots.
+        std::vector<std::pair<QString, int>> leftOut;
+        int plotsWithoutLandUser = 0;   // type-1 plots of the run's address that no land user holds
     };
     // Values the plots of each land user in turn: SCCost := value, Cost := value * Area. Each
     // land user is one unit: a cancel stops after the one in hand, an error keeps the land
@@ -64,6 +71,12 @@ public:
     // Why a finished run of `landUsers` land users wrote no plot (for the user); empty when it
     // wrote some or was cancelled.
     static QString NothingValuedReason(const Result& result, int landUsers);
+    // The end message of a run: how many plots were valued of how many, and the land users
+    // whose plots were left out, with why.
+    static QString EndMessage(const Result& result, int landUsers);
+    // The type-1 plots under an address code whose land user is not given or not known: no run
+    // by land users values them.
+    static int PlotsWithoutLandUser(const db::Connection& c, const QString& kladrCode);
 
     // The land users whose address codes fall under any of the codes (tree nodes), in the
     // order of the codes and by name under each, each once.

@@ -274,6 +274,7 @@ void TRegisterPage::tbExportExcelClick() {
         series = excel::frmWhatDistrictToExcel->rgWhat->ItemIndex() == 1;
     }
     grid::ControlsDisabled suspended(Grid()->GetDataSource());
+    ExcelExportBatch batch;  // the series ends with one message naming its files
     QString folder;
     do {
         if (!ExportListInto(folder)) break;

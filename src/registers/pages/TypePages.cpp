@@ -345,6 +345,7 @@ void TfrmType1::tbExportExcelClick() {
                                                                     : CurrentTable;
     }
     grid::ControlsDisabled suspended(Grid()->GetDataSource());
+    ExcelExportBatch batch;  // the series ends with one message naming its files
     QString folder;
     bool first = true;
     while (true) {
@@ -368,7 +369,7 @@ void TfrmType1::redrawChart() {
     if (frmType1Graph && frmType1Graph->isVisible()) frmType1Graph->DrawChart();
 }
 
-void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operation) {
+void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operation, const QString& kladrCode) {
     CurrentOperation.Begin(QDateTime::currentDateTime());
     registers::Type1Valuation::Result result;
     const bool ok = RunAndRelist(QStringLiteral("Расчет УПКС и КС ЗУ"),
@@ -378,8 +379,11 @@ void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operatio
                                  },
                                  {0, 1});
     if (ok || result.landUsersValued > 0) LogOperation(CurrentOperation, QString(), operation, std::max(result.landUsersValued, 1));
-    if (const QString nothing = registers::Type1Valuation::NothingValuedReason(result, int(ids.size())); ok && !nothing.isEmpty())
-        AppMessageBox(nothing, MB_INFO);
+    if (ok || result.cancelled || result.plotsWritten > 0) {
+        if (!kladrCode.isEmpty())
+            result.plotsWithoutLandUser = registers::Type1Valuation::PlotsWithoutLandUser(dm->ADOConnection, kladrCode);
+        AppMessageBox(registers::Type1Valuation::EndMessage(result, int(ids.size())), MB_INFO);
+    }
 }
 
 void TfrmType1::tbCalcSpecificCostClick() {
@@ -404,7 +408,7 @@ void TfrmType1::tbCalcSpecificDescCostClick() {
         return;
     }
     registers::SharedType1MeanCache().clear();
-    valueLandUsers(ids, QStringLiteral("tbCalcSpecificCost"));
+    valueLandUsers(ids, QStringLiteral("tbCalcSpecificCost"), frmKLADR->GetCode());
 }
 
 void TfrmType1::tbCalcAllClick() {
@@ -417,7 +421,8 @@ void TfrmType1::tbCalcAllClick() {
     registers::SharedType1MeanCache().clear();
     // Every node of the address tree below the region, in tree order.
     const QStringList codes = frmTreeKLADR ? frmTreeKLADR->CodeList.mid(1) : QStringList();
-    valueLandUsers(registers::Type1Valuation::LandUsersUnder(dm->ADOConnection, codes), QStringLiteral("tbCalcSpecificCost"));
+    valueLandUsers(registers::Type1Valuation::LandUsersUnder(dm->ADOConnection, codes), QStringLiteral("tbCalcSpecificCost"),
+                   frmTreeKLADR ? frmTreeKLADR->CodeList.value(0) : QString());
 }
 
 void TfrmType1::tbGraphClick() {

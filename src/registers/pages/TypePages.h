@@ -49,7 +49,9 @@ protected:
     ExcelImportRequest ImportRequest() const override;
 
 private:
-    void valueLandUsers(const QList<qint64>& ids, const QString& operation);
+    // Values the land users' plots; `kladrCode` (a district or the region, empty for one land
+    // user) is where the end message looks for type-1 plots no land user holds.
+    void valueLandUsers(const QList<qint64>& ids, const QString& operation, const QString& kladrCode = QString());
     void redrawChart();
 };
 

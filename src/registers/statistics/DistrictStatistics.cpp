@@ -198,6 +198,19 @@ const QStringList& ReferenceUseCodes() {
     return codes;
 }
 
+int ReferencePlotsWithoutValue(const db::Connection& c, const RegisterSettings& s) {
+    // Types 2, 4, 7 (and 6 unless its rule is one specific value) carry a value, the others a
+    // specific value; only the fixed codes and the type numbers go into the text.
+    const QString byValue = s.typeCost6 == 1 ? QStringLiteral("2, 4, 7") : QStringLiteral("2, 4, 6, 7");
+    QStringList quoted;
+    for (const QString& code : ReferenceUseCodes()) quoted << QLatin1Char('\'') + code + QLatin1Char('\'');
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels JOIN Segments ON Parcels.SegmentID = Segments.ID "
+                                   "WHERE Segments.CodeCalcVRI IN (%1) AND "
+                                   "(CASE WHEN Parcels.CalcNo IN (%2) THEN Parcels.Cost ELSE Parcels.SCCost END) IS NULL")
+                        .arg(quoted.join(QStringLiteral(", ")), byValue))
+        .toInt();
+}
+
 StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
                                      bool withoutCorrection, StatTable<DISTRICT_STAT>& table,
                                      const RunControl& control) {

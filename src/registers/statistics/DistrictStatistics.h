@@ -56,6 +56,9 @@ struct CapsWriteError : std::runtime_error {
 // The 7 capped use codes (Segments.CodeCalcVRI) and the 35 reference codes.
 const QStringList& CappedUseCodes();
 const QStringList& ReferenceUseCodes();
+// The plots of the reference use codes that have no value yet: their area still counts in the
+// district means (a mean is the values over the areas of every plot of the group).
+int ReferencePlotsWithoutValue(const db::Connection& c, const RegisterSettings& s);
 
 // Statistics by segment. Without correction the values are those before the district cap
 // and the caps are rewritten: every plot's AvSCCost is cleared, then the plots of the capped

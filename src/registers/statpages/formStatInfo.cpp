@@ -58,12 +58,22 @@ void TfrmStatInfo::Recompute() {
 }
 
 void TfrmStatInfo::BuildStatistics(bool withoutCorrection) {
-    if (withoutCorrection &&
-        AppMessageBox(QStringLiteral("В процессе формирования данных будут изменены средние значения по районам, которые "
-                                     "повлияют на итоговую стоимость объектов в сегментах с кодами расчета \"01:182, "
-                                     "03:012, 03:093, 06:091, 06:093, 07:041, 07:051\"!!!\r\nПродолжить выполнение команды?"),
-                      MB_QUESTION) != ID_YES)
-        return;
+    if (withoutCorrection) {
+        QString question = QStringLiteral("В процессе формирования данных будут изменены средние значения по районам, которые "
+                                          "повлияют на итоговую стоимость объектов в сегментах с кодами расчета \"01:182, "
+                                          "03:012, 03:093, 06:091, 06:093, 07:041, 07:051\"!!!");
+        // The means count the area of every reference plot, valued or not: plots without a value
+        // yet lower them (and the caps made from them), which the user should know beforehand.
+        if (dm && dm->Connected())
+            if (const int unvalued = registers::ReferencePlotsWithoutValue(dm->ADOConnection,
+                                                                           registers::ReadRegisterSettings(dm->ADOConnection));
+                unvalued > 0)
+                question += QStringLiteral("\r\nУчастков эталонных кодов расчета без стоимости: %1. Их площадь входит в "
+                                           "средние значения по районам без стоимости и занижает их.")
+                                .arg(unvalued);
+        if (AppMessageBox(question + QStringLiteral("\r\nПродолжить выполнение команды?"), MB_QUESTION) != ID_YES)
+            return;
+    }
     CurrentOperation.Begin(QDateTime::currentDateTime());
     const QList<registers::StatNode> nodes = TreeNodes();
     registers::StatTable<registers::DISTRICT_STAT> fresh;

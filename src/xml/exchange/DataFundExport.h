@@ -48,6 +48,7 @@ struct DataFundRequest {
 
 struct DataFundCounts {
     int parcels = 0, files = 0, groups = 0, formulas = 0, analogs = 0, documents = 0;
+    int withoutValue = 0;  // plots written without their specific value (not calculated, no area)
 };
 
 struct DataFundOutcome {
@@ -57,14 +58,24 @@ struct DataFundOutcome {
     QStringList files;  // complete files written
     QStringList log;    // the lines of the run's log, the counters last
     bool cancelled = false;
+    // The groups and subgroups whose plots were not written: "<which> (участков: n): <why>".
+    QStringList leftOut;
+    int plotsLeftOut = 0;
 };
 
-// The run. A failure (database, file) throws with its message; files completed before it stay.
-// Each file is written under a temporary name and renamed when complete.
+// What the run says at its end: the plots written with and without their specific value of
+// the project's, and the groups left out with why; empty for an empty project.
+QString DataFundEndMessage(const DataFundOutcome& outcome);
+
+// The run. The set is written in a hidden work folder beside the result, which takes the run's
+// folder name when the last file is written (a cancelled run's name says it is incomplete); a
+// failure (database, file) throws with its message and leaves nothing; the leftovers of a
+// killed run go when the next run starts there.
 DataFundOutcome ExportDataFund(const DataFundRequest& request, ExportObserver& observer);
 
-// The folder of a run: "<project name>_FD_GKO", or with "_0002", "_0003", ... when taken.
-QString DataFundFolderName(const QString& folder, const QString& projectFile);
+// The folder of a run: "<project name>_FD_GKO" (with `suffix` after it), or with "_0002",
+// "_0003", ... when taken.
+QString DataFundFolderName(const QString& folder, const QString& projectFile, const QString& suffix = QString());
 
 // Surname, first name and patronymic of a one-line full name (more words are dropped; several
 // lines give three empty texts).

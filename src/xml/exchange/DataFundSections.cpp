@@ -99,24 +99,49 @@ QString RatingModelText(int aspCode, const QStringList& factorColumns, const std
     return text;
 }
 
-QString DataFundWriter::MissingReportLine(const FdReport& r, int calcType)
+QString DataFundWriter::MissingReportLine(const FdReport& r, int calcType, QString* reason)
 {
-    const std::pair<const QString*, const char*> items[] = {
-        {&r.date, "!!!! Отсутствует дата отчета о рыночной стоимости по группе №%1. Участки не выгружены... !!!!"},
-        {&r.number, "!!!! Отсутствует номер отчета о рыночной стоимости по группе №%1 Участки не выгружены... !!!!"},
-        {&r.surname, "!!!! Отсутствует фамилия оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
-                     "выгружены... !!!!"},
-        {&r.first, "!!!! Отсутствует имя оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
-                   "выгружены... !!!!"},
-        {&r.address, "!!!! Отсутствует адрес оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
-                     "выгружены... !!!!"},
-        {&r.path, "Отсутствует путь к файлу приложенного документа по группе №%1 Участки не выгружены... !!!!"},
-        {&r.fileName, "!!!! Отсутствует имя файла приложенного документа по группе №%1 Участки не выгружены... !!!!"},
+    struct Item {
+        const QString* value;
+        const char* line;
+        const char* reason;
     };
-    for (const auto& [value, line] : items)
-        if (value->isEmpty())
-            return QString::fromUtf8(line).arg(calcType);
+    const Item items[] = {
+        {&r.date, "!!!! Отсутствует дата отчета о рыночной стоимости по группе №%1. Участки не выгружены... !!!!",
+         "нет даты отчета о рыночной стоимости"},
+        {&r.number, "!!!! Отсутствует номер отчета о рыночной стоимости по группе №%1 Участки не выгружены... !!!!",
+         "нет номера отчета о рыночной стоимости"},
+        {&r.surname, "!!!! Отсутствует фамилия оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+                     "выгружены... !!!!", "нет фамилии оценщика"},
+        {&r.first, "!!!! Отсутствует имя оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+                   "выгружены... !!!!", "нет имени оценщика"},
+        {&r.address, "!!!! Отсутствует адрес оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+                     "выгружены... !!!!", "нет адреса оценщика"},
+        {&r.path, "Отсутствует путь к файлу приложенного документа по группе №%1 Участки не выгружены... !!!!",
+         "нет пути к файлу приложенного документа"},
+        {&r.fileName, "!!!! Отсутствует имя файла приложенного документа по группе №%1 Участки не выгружены... !!!!",
+         "нет имени файла приложенного документа"},
+    };
+    for (const Item& item : items)
+        if (item.value->isEmpty()) {
+            if (reason)
+                *reason = QString::fromUtf8(item.reason);
+            return QString::fromUtf8(item.line).arg(calcType);
+        }
     return {};
+}
+
+void DataFundWriter::LeaveOut(const QString& which, int calcType, const QString& condition, const QString& reason)
+{
+    const QString table = QStringLiteral("Type%1").arg(calcType);
+    const int plots = m_connection
+                          .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 LEFT JOIN Parcels ON %1.ParcelID = Parcels.ID").arg(table) +
+                                  condition)
+                          .toInt();
+    if (plots == 0)
+        return;
+    m_outcome.plotsLeftOut += plots;
+    m_outcome.leftOut << QStringLiteral("%1 (участков: %2): %3").arg(which).arg(plots).arg(reason);
 }
 
 FdReport DataFundWriter::ReportOfType(int calcType)
@@ -165,9 +190,12 @@ void DataFundWriter::WriteMarketValueFiles(const FdGroup& group, const FdSubgrou
     if (!list.step())
         return;
     const FdReport report = subgroup ? ReportOfSubgroup(*subgroup) : ReportOfType(group.number);
-    const QString missing = MissingReportLine(report, group.number);
+    QString reason;
+    const QString missing = MissingReportLine(report, group.number, &reason);
     if (!missing.isEmpty()) {
         m_outcome.log << missing;
+        LeaveOut(subgroup ? QStringLiteral("подгруппа \"%1\"").arg(subgroup->name) : QStringLiteral("группа №%1").arg(group.number),
+                 group.number, subgroup ? Condition(*subgroup) : QString(), reason);
         return;
     }
     WriteFiles(

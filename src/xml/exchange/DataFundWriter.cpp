@@ -2,10 +2,12 @@
 
 #include "registers/calc/CostColumns.h"
 #include "registers/calc/MinCostRule.h"
+#include "excel/export/ExportLeftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -20,9 +22,9 @@ std::runtime_error Failure(const QString& message) { return std::runtime_error(m
 
 }  // namespace
 
-QString DataFundFolderName(const QString& folder, const QString& projectFile)
+QString DataFundFolderName(const QString& folder, const QString& projectFile, const QString& suffix)
 {
-    const QString base = QFileInfo(projectFile).completeBaseName() + QStringLiteral("_FD_GKO");
+    const QString base = QFileInfo(projectFile).completeBaseName() + QStringLiteral("_FD_GKO") + suffix;
     const QDir dir(folder);
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(dir.filePath(candidate)); ++n)
@@ -56,30 +58,76 @@ DataFundOutcome DataFundWriter::Run()
     if (m_region.isEmpty()) {
         m_outcome.log << QStringLiteral("Отсутствует КЛАДР региона!!!");
     } else {
-        m_outcome.folder = DataFundFolderName(m_request.folder, m_request.dbPath);
-        if (!QDir().mkpath(m_outcome.folder))
-            throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(m_outcome.folder));
+        // The set is written into a hidden work folder beside the result and takes its name only
+        // when its last file is written: a fund folder is always complete. What a killed run
+        // left there goes first.
+        excel::RemoveExportLeftovers(m_request.folder);
+        QTemporaryDir work(excel::ExportWorkFolderTemplate(m_request.folder));
+        if (!work.isValid())
+            throw Failure(QStringLiteral("Не удалось создать папку \"%1\": %2")
+                              .arg(DataFundFolderName(m_request.folder, m_request.dbPath), work.errorString()));
         m_subgroups = LoadDataFundSubgroups(m_connection);
         m_factors = LoadDataFundFactors(m_connection);
         for (const FdGroup& group : DataFundGroups()) {
             if (Cancelled())
                 break;
             // The product name in the subfolder is what the receiving side expects.
-            const QString path = m_outcome.folder + QStringLiteral("/ВЕЛМ (") + group.name + QLatin1Char(')');
+            const QString path = work.path() + QStringLiteral("/ВЕЛМ (") + group.name + QLatin1Char(')');
             if (!QDir().mkpath(path))
                 throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(path));
             WriteGroup(group, path + QLatin1Char('/'));
             m_observer.Progress(m_outcome.counts.parcels, m_outcome.plotsInProject);
         }
+        // A cancelled run keeps its complete files under a name that says the set is incomplete;
+        // one that wrote no file leaves no folder.
+        if (m_outcome.cancelled && m_outcome.files.isEmpty()) {
+            m_outcome.log << QStringLiteral("Выгрузка прервана: файлы не записаны.");
+            return Counters();
+        }
+        m_outcome.folder = DataFundFolderName(m_request.folder, m_request.dbPath,
+                                              m_outcome.cancelled ? QStringLiteral("_неполная") : QString());
+        if (!QDir().rename(work.path(), m_outcome.folder))
+            throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(m_outcome.folder));
+        work.setAutoRemove(false);
+        for (QString& f : m_outcome.files)
+            f = m_outcome.folder + f.mid(work.path().size());
+        if (m_outcome.cancelled)
+            m_outcome.log << QStringLiteral("Выгрузка прервана: набор файлов неполный, папка названа \"%1\".")
+                                 .arg(QFileInfo(m_outcome.folder).fileName());
     }
+    return Counters();
+}
+
+DataFundOutcome DataFundWriter::Counters()
+{
     const DataFundCounts& n = m_outcome.counts;
-    m_outcome.log << QStringLiteral("Выгружено:") << QStringLiteral("Объектов оценки: %1").arg(n.parcels)
+    m_outcome.log << QStringLiteral("Выгружено:") << QStringLiteral("Объектов оценки: %1").arg(n.parcels - n.withoutValue)
                   << QStringLiteral("Файлов XML: %1").arg(n.files) << QStringLiteral("Групп: %1").arg(n.groups)
                   << QStringLiteral("Формул: %1").arg(n.formulas) << QStringLiteral("Объектов-аналогов: %1").arg(n.analogs)
                   << QStringLiteral("Ссылок на приложенные документы: %1").arg(n.documents);
+    if (n.withoutValue > 0)
+        m_outcome.log << QStringLiteral("Записано без удельного показателя: %1").arg(n.withoutValue);
+    if (!m_outcome.leftOut.isEmpty())
+        m_outcome.log << QStringLiteral("Не выгружены:") << m_outcome.leftOut;
     if (!m_outcome.files.isEmpty())
         m_outcome.log << QStringLiteral("Файлы записаны в папку: %1").arg(QDir::toNativeSeparators(m_outcome.folder));
     return m_outcome;
+}
+
+QString DataFundEndMessage(const DataFundOutcome& o)
+{
+    if (o.plotsInProject == 0)
+        return {};
+    const DataFundCounts& n = o.counts;
+    QString text = o.cancelled ? QStringLiteral("Выгрузка прервана.\n") : QString();
+    text += QStringLiteral("Выгружено участков с удельным показателем: %1 из %2.").arg(n.parcels - n.withoutValue).arg(o.plotsInProject);
+    if (n.withoutValue > 0)
+        text += QStringLiteral("\nЗаписано без удельного показателя (не рассчитан или нет площади): %1.").arg(n.withoutValue);
+    if (!o.leftOut.isEmpty())
+        text += QStringLiteral("\nНе выгружены:\n") + o.leftOut.join(QLatin1Char('\n'));
+    if (!o.files.isEmpty())
+        text += QStringLiteral("\nПапка: %1").arg(QDir::toNativeSeparators(o.folder));
+    return text;
 }
 
 void DataFundWriter::WriteGroup(const FdGroup& group, const QString& path)
@@ -97,12 +145,15 @@ void DataFundWriter::WriteGroup(const FdGroup& group, const QString& path)
             ++m_outcome.counts.groups;
             if (subgroup.ByReferencePlot())
                 WriteMarketValueFiles(group, &subgroup, path);
-            else if (!subgroup.unusable.isEmpty())
+            else if (!subgroup.unusable.isEmpty()) {
                 m_outcome.log << QStringLiteral("Подгруппа \"%1\" (ID %2): %3. Участки подгруппы не выгружены.")
                                      .arg(subgroup.name)
                                      .arg(subgroup.id)
                                      .arg(subgroup.unusable);
-            else
+                if (const auto it = m_request.subgroupConditions.find(subgroup.id); it != m_request.subgroupConditions.end())
+                    LeaveOut(QStringLiteral("подгруппа \"%1\"").arg(subgroup.name), group.number, it->second,
+                             subgroup.unusable);
+            } else
                 WriteModellingFiles(group, subgroup, path);
         }
         break;
@@ -316,11 +367,13 @@ bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group,
         t.Element("Type", QStringLiteral("002001001000"));
         if (specificCost) {
             // A plot without a specific value is said in the log with the true reason, not written as 0.
-            if (list.real(area) <= 0)
+            if (list.real(area) <= 0) {
                 m_outcome.log << QStringLiteral("Участок %1: площадь не больше 0, удельный показатель не выгружен.").arg(number);
-            else if (list.isNull(specific))
+                ++n.withoutValue;
+            } else if (list.isNull(specific)) {
                 m_outcome.log << QStringLiteral("Участок %1: удельный показатель не рассчитан, не выгружен.").arg(number);
-            else
+                ++n.withoutValue;
+            } else
                 t.Empty("Specific_CadastralCost",
                         {{"Value", FixedNumber(list.real(specific), m_values.lenSCCost)}, {"Unit", QStringLiteral("1002")}});
         }

@@ -28,6 +28,8 @@ public:
     DataFundOutcome Run();
 
 private:
+    // Ends the log with the counters and returns the outcome.
+    DataFundOutcome Counters();
     // One group or subgroup: the plots of its list, file after file.
     void WriteGroup(const FdGroup& group, const QString& path);
     void WriteOtherFiles(const FdGroup& group, const QString& path);
@@ -54,7 +56,10 @@ private:
     FdReport ReportOfType(int calcType);
     FdReport ReportOfSubgroup(const FdSubgroup& subgroup);
     // The log line of the first missing item of a report; empty when the report is complete.
-    static QString MissingReportLine(const FdReport& report, int calcType);
+    // `reason` gets the item said in a few words.
+    static QString MissingReportLine(const FdReport& report, int calcType, QString* reason = nullptr);
+    // Notes the plots of a list that are not written, with why.
+    void LeaveOut(const QString& which, int calcType, const QString& condition, const QString& reason);
     QString Condition(const FdSubgroup& subgroup) const;
     QString GroupId(const FdGroup& group, const FdSubgroup* subgroup) const;
     QString Date(const QDate& date) const { return date.toString(QStringLiteral("yyyy-MM-dd")); }

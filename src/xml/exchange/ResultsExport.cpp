@@ -26,6 +26,8 @@ ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationS
         if (area.isNull() || area.toDouble() == 0.0)
             outcome.lines << QStringLiteral("Участок %1: площадь не указана или равна 0, удельный показатель записан как 0")
                                  .arg(query.text(1));
+        if (query.isNull(3) || query.real(3) == 0.0)
+            ++outcome.zeroValued;
         writer.Add({query.text(0), query.text(1), query.value(3), query.value(4)});
         observer.Progress(++done, outcome.rows);
         more = query.step();

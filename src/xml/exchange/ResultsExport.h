@@ -21,6 +21,7 @@ struct ExportOutcome {
     int rows = 0;            // plots in the project
     bool cancelled = false;  // stopped by the user; the last file holds the plots done so far
     QStringList lines;       // plots worth a word to the user (area 0)
+    int zeroValued = 0;      // plots written with the value 0 (no value calculated)
 };
 
 ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationSettings& settings,

@@ -97,6 +97,7 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
         outcome->lines = done.lines;
         outcome->cancelled = done.cancelled;
         outcome->count = done.rows;
+        outcome->zeroValued = done.zeroValued;
     };
     return job;
 }

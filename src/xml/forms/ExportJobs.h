@@ -19,6 +19,7 @@ struct ExportJobOutcome {
     QStringList lines;  // plots worth a word to the user
     bool cancelled = false;
     int count = 0;      // of the change-history record
+    int zeroValued = 0; // plots written with the value 0
 };
 
 struct ExportJob {

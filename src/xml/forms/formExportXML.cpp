@@ -12,6 +12,7 @@
 #include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
 #include "core/shell/formUpdateData.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "platform/AppEvents.h"
 #include "excel/export/ExportLeftovers.h"
 #include "platform/AppMessageBox.h"
@@ -50,23 +51,6 @@ constexpr int kDocumentNoLength = 45;
 constexpr int kDocumentNameLength = 100;
 
 
-// Dates are stored in ISO form; older projects hold the locale's short date.
-QDate ReadDateVar(const QString& name, const QDate& fallback)
-{
-    const QString text = GetProjectVar(name).trimmed();
-    if (text.isEmpty())
-        return fallback;
-    QDate d = QDate::fromString(text, Qt::ISODate);
-    if (!d.isValid())
-        d = QLocale().toDate(text, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-    return d.isValid() ? d : fallback;
-}
-
-// How many files at most the end message names; the folder and the count are always there.
-constexpr int kFilesNamed = 10;
-
 int CountOfPlotsWithoutValue(int calcNo)
 {
     return dm->ADOConnection
@@ -76,24 +60,6 @@ int CountOfPlotsWithoutValue(int calcNo)
 }
 
 }  // namespace
-
-QString WrittenFilesMessage(const QStringList& files, bool cancelled)
-{
-    QStringList written;
-    for (const QString& f : files)
-        if (!excel::IsExportWorkName(QFileInfo(f).fileName()))
-            written << f;
-    QString text = cancelled ? QStringLiteral("Выгрузка прервана. Записано полных файлов: %1.").arg(written.size())
-                             : QStringLiteral("Выгрузка завершена. Записано файлов: %1.").arg(written.size());
-    if (written.isEmpty())
-        return text;
-    text += QStringLiteral("\nПапка: %1").arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
-    for (int i = 0; i < written.size() && i < kFilesNamed; ++i)
-        text += QLatin1Char('\n') + QFileInfo(written[i]).fileName();
-    if (written.size() > kFilesNamed)
-        text += QStringLiteral("\n... и ещё %1").arg(written.size() - kFilesNamed);
-    return text;
-}
 
 TfrmExportXML::TfrmExportXML(QWidget* parent) : QDialog(parent)
 {
@@ -238,10 +204,10 @@ std::vector<std::pair<QLineEdit*, const char*>> TfrmExportXML::TextFields() cons
 void TfrmExportXML::LoadFields()
 {
     Loading = true;
-    dtpDocumentDate->setDate(ReadDateVar(QStringLiteral("DocumentDate"), QDate(QDate::currentDate().year(), 1, 1)));
+    dtpDocumentDate->setDate(ProjectValuationDate());
     edDocumentN_doc->setText(GetProjectVar(QStringLiteral("DocumentN_doc")));
     edDocumentName_Doc->setText(GetProjectVar(QStringLiteral("DocumentName_Doc")));
-    dtpDocumentDate_Doc->setDate(ReadDateVar(QStringLiteral("DocumentDate_Doc"), QDate::currentDate()));
+    dtpDocumentDate_Doc->setDate(ProjectDateVar(QStringLiteral("DocumentDate_Doc"), QDate::currentDate()));
     for (const auto& [edit, name] : TextFields())
         edit->setText(GetProjectVar(QLatin1String(name)));
     UpdateDocumentDate();
@@ -279,10 +245,17 @@ bool TfrmExportXML::Check()
             focus->setFocus();
         return false;
     };
-    const std::pair<int, const char*> types[] = {{1, "Не расчитаны УПКС по 1 ВР. Продолжить выполнение команды?"},
-                                                 {3, "Не расчитаны УПКС по 3 ВР. Продолжить выполнение команды?"}};
-    for (const auto& [calcNo, question] : types)
-        if (CountOfPlotsWithoutValue(calcNo) > 0 && AppMessageBox(QString::fromUtf8(question), MB_ERROR_YESNO) != ID_YES)
+    // The results file has a value for every plot: the question says how many go with 0.
+    for (const int calcNo : {1, 3})
+        if (const int missing = CountOfPlotsWithoutValue(calcNo);
+            missing > 0
+            && AppMessageBox(ExportKind == CostDictionary
+                                 ? QStringLiteral("Не расчитаны УПКС по %1 ВР. Продолжить выполнение команды?").arg(calcNo)
+                                 : QStringLiteral("Не расчитаны УПКС по %1 ВР: %2 участков будут выгружены со значением 0. "
+                                                  "Продолжить выполнение команды?")
+                                       .arg(calcNo)
+                                       .arg(missing),
+                             MB_ERROR_YESNO) != ID_YES)
             return false;
     if (dtpDocumentDate->date() < QDate(2000, 1, 1))
         return refuse(QStringLiteral("Введите дату определения кадастровой стоимости."), dtpDocumentDate);
@@ -325,14 +298,17 @@ void TfrmExportXML::bbExportClick()
                              ? xml::exchange::CostDictionaryBaseName(edSenderName->text(), today)
                              : xml::exchange::ResultsBaseName(edSenderName->text(), edRecipientKod->text(),
                                                               GetProjectVar(QStringLiteral("KLADR")).left(2), today);
-    const QString chosen = ChooseSaveFile(this, base + QStringLiteral("_0001"), QStringLiteral("Файлы XML (*.xml)"),
-                                          QStringLiteral("xml"));
+    // The receiving side expects the files under their official names: only the folder is asked
+    // for, and the dialog says which names the files get.
+    const QString chosen = ChooseFolder(this,
+                                        QStringLiteral("Папка для файлов XML (имена файлов - по установленному образцу: %1)")
+                                            .arg(base + QStringLiteral("_0001.xml")),
+                                        CurrentDBDir);
     if (chosen.isEmpty())
         return;
-    // The name typed in the save dialog gives the folder only.
-    const QString folder = QFileInfo(chosen).absolutePath();
+    const QString folder = QFileInfo(chosen).absoluteFilePath();
     const QString first = folder + QLatin1Char('/') + base + QStringLiteral("_0001.xml");
-    if (QFileInfo(first).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath() && QFileInfo::exists(first)
+    if (QFileInfo::exists(first)
         && AppMessageBox(QStringLiteral("Файл \"%1\" уже существует. Заменить?").arg(QFileInfo(first).fileName()),
                          MB_QUESTION) != ID_YES)
         return;
@@ -361,6 +337,7 @@ void TfrmExportXML::RunExport(const QString& baseName)
         LogOperation(CurrentOperation, QStringLiteral("aParcelsTotal"),
                      ExportKind == CostDictionary ? QStringLiteral("tbSaveSCXML") : QStringLiteral("tbSaveXML"),
                      job.outcome->count);
+    ZeroValued = job.outcome->zeroValued;
     ReportEnd(job.outcome->lines, job.outcome->cancelled);
 }
 
@@ -370,11 +347,16 @@ void TfrmExportXML::ReportEnd(const QStringList& lines, bool cancelled)
         AppMessageBox(QStringLiteral("Выгрузка не выполнена: ") + LastError, MB_ERROR);
         return;
     }
-    AppMessageBox(WrittenFilesMessage(WrittenFiles, cancelled), MB_INFO);
-    if (!lines.isEmpty() && frmMsgLog) {
-        frmMsgLog->mLog->setPlainText(lines.join(QLatin1Char('\n')));
-        frmMsgLog->show();
-    }
+    QStringList written;
+    for (const QString& f : WrittenFiles)
+        if (!excel::IsExportWorkName(QFileInfo(f).fileName()))
+            written << f;
+    QString text = WrittenFilesMessage(written, cancelled);
+    if (ZeroValued > 0)
+        text += QStringLiteral("\nУчастков со значением 0 (стоимость не рассчитана): %1").arg(ZeroValued);
+    AppMessageBox(text, MB_INFO);
+    // The protocol comes up over the dialog, which stays open: read and saved there.
+    ShowErrorProtocol(this, lines.join(QLatin1Char('\n')), QStringLiteral("Протокол выгрузки XML"));
 }
 
 }  // namespace velm

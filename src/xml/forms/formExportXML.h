@@ -52,6 +52,7 @@ public:
     // The files written by the last export, and what went wrong (empty when nothing did).
     QStringList WrittenFiles;
     QString LastError;
+    int ZeroValued = 0;  // plots of the last results export written with the value 0
 
     // Fills the controls from the project variables (run when the dialog is shown).
     void LoadFields();
@@ -79,9 +80,5 @@ private:
 };
 
 extern TfrmExportXML* frmExportXML;
-
-// The end message of an export: complete or cancelled, how many files were written, the folder
-// and the names of the first files (work files of the run are never named).
-QString WrittenFilesMessage(const QStringList& files, bool cancelled);
 
 }  // namespace velm

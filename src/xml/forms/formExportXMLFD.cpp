@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -266,7 +267,8 @@ void TfrmExportXMLFD::showEvent(QShowEvent* e)
     dtpDateDoc->setDate(today);
     dtpStarted->setDate(QDate(today.year(), 1, 1));
     dtpStopped->setDate(QDate(today.year(), 12, 31));
-    dtpDateValuation->setDate(QDate(today.year() + 1, 1, 1));
+    // The results export proposes the same date: the two files handed over agree unless changed.
+    dtpDateValuation->setDate(ProjectValuationDate());
     dtpReportDate->setDate(today);
     LoadFields();
 }
@@ -403,18 +405,52 @@ xml::exchange::DataFundSettings TfrmExportXMLFD::Settings() const
     return s;
 }
 
+QString TfrmExportXMLFD::FieldRefusal(QWidget*& focus) const
+{
+    // What the data fund would refuse: a registration number that is not one, dates out of order.
+    const auto ogrn = [&focus](QLineEdit* e, const char* whose) -> QString {
+        static const QRegularExpression digits(QStringLiteral("^\\d{13}$"));
+        const QString text = e->text().trimmed();
+        if (text.isEmpty() || digits.match(text).hasMatch())
+            return {};
+        focus = e;
+        return QStringLiteral("Код ОГРН %1 должен состоять из 13 цифр (введено: \"%2\").").arg(QString::fromUtf8(whose), text);
+    };
+    if (QString r = ogrn(edCustomerCodeOGRN, "заказчика"); !r.isEmpty())
+        return r;
+    if (rbJuridic->isChecked())
+        if (QString r = ogrn(edJuridicCodeOGRN, "исполнителя"); !r.isEmpty())
+            return r;
+    if (dtpStarted->date() > dtpStopped->date()) {
+        focus = dtpStopped;
+        return QStringLiteral("Дата завершения работ (%1) раньше даты их начала (%2).")
+            .arg(dtpStopped->date().toString(kDateFormat), dtpStarted->date().toString(kDateFormat));
+    }
+    return {};
+}
+
 void TfrmExportXMLFD::btExportClick()
 {
     if (!dm || !dm->Connected() || !frmProgressFD)
         return;
-    const QString chosen = ChooseSaveFile(this, CurrentDBDir + QStringLiteral("FD_GKO_..._.xml"),
-                                          QStringLiteral("Файлы XML (*.xml)"), QStringLiteral("xml"));
+    QWidget* focus = nullptr;
+    if (const QString refusal = FieldRefusal(focus); !refusal.isEmpty()) {
+        AppMessageBox(refusal, MB_ERROR);
+        if (focus)
+            focus->setFocus();
+        return;
+    }
+    // The run makes a folder of its own, with the files under their official names, inside the
+    // folder chosen: only the folder is asked for.
+    const QString chosen = ChooseFolder(this,
+                                        QStringLiteral("Папка для выгрузки в Фонд данных ГКО (в ней создается папка \"%1\")")
+                                            .arg(QFileInfo(CurrentDBPath()).completeBaseName() + QStringLiteral("_FD_GKO")),
+                                        CurrentDBDir);
     if (chosen.isEmpty())
         return;
     xml::exchange::DataFundRequest request;
     request.dbPath = CurrentDBPath();
-    // Only the folder of the chosen name is used: the run makes a new folder inside it.
-    request.folder = QFileInfo(chosen).absolutePath();
+    request.folder = QFileInfo(chosen).absoluteFilePath();
     request.kladr = GetProjectVar(QStringLiteral("KLADR"));
     request.settings = Settings();
     try {

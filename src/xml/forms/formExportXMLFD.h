@@ -57,6 +57,9 @@ protected:
 private:
     std::vector<QLineEdit*> Edits() const;
     std::vector<QDateEdit*> Dates() const;
+    // Why the fields cannot go to the data fund as they are (empty when they can); `focus` gets
+    // the field to correct.
+    QString FieldRefusal(QWidget*& focus) const;
     void SetAppraiserRows(int rows, bool editable);
     void NumberAppraisers();
 };

@@ -146,11 +146,9 @@ void TfrmProgressFD::RunEnded()
         for (const QString& line : Outcome.log)
             Memo->appendPlainText(line);
         LogOperation(CurrentOperation, QStringLiteral("aParcelsTotal"), QStringLiteral("tbSaveFDXML"), Outcome.counts.parcels);
-        if (Outcome.plotsInProject != Outcome.counts.parcels && !Outcome.cancelled)
-            AppMessageBox(QStringLiteral("Выгружено %1 участков!!!\r\nВсего в базе данных %2 участков.")
-                              .arg(Outcome.counts.parcels)
-                              .arg(Outcome.plotsInProject),
-                          MB_INFO);
+        // The run ends with what it wrote of the project's plots and which groups it left out.
+        if (const QString end = xml::exchange::DataFundEndMessage(Outcome); !end.isEmpty())
+            AppMessageBox(end, MB_INFO);
     }
     bt->setText(kClose);
     bt->setEnabled(true);

@@ -172,6 +172,80 @@ TEST_F(FigureExportTest, SoilRowWindowsWriteTheTableOfTheCurrentRow) {
     }
 }
 
+// Every cell the windows show, the crop names of their fixed columns and the footer with its
+// totals included, is in the workbook: texts as texts, figures as numbers, and a footer total
+// the window shows as 0 is a number whose format shows it.
+TEST_F(FigureExportTest, SoilRowWindowsWriteEveryCellTheyShow) {
+    TSoilFiguresPage* page = open("aValDoxod", frmValDoxod);
+    struct Case {
+        TSoilRowWindow* window;
+        QToolButton* opener;
+        const char* file;
+        const char* cropCaption;
+    };
+    const Case cases[] = {{BalansGWindow(), page->tbViewBalansG, "баланс все ячейки.xlsx", "Культура"},
+                          {EcoIndWindow(), page->tbViewEcoInd, "показатели все ячейки.xlsx", "Оценочная культура"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(click(c.opener));
+        c.window->UpdateButtons();
+        chosenFile = p.dir.file(QString::fromUtf8(c.file));
+        exportBy(c.window->tbExportExcel);
+        ASSERT_TRUE(QFileInfo::exists(chosenFile));
+        const ReadSheet s = ReadXlsxSheet(chosenFile);
+        grid::TTavDBGrid* g = c.window->Grid();
+        const int top = g->GetFixedRows();
+        const int rows = g->RowCount() - top - g->Footer.RowCount;
+        int texts = 0;
+        for (int r = 0; r < rows; ++r) {
+            g->RecordIndex = r;
+            for (int col = 0; col < g->GetColCount(); ++col) {
+                // What the grid paints: a cell's own text, else its column's.
+                QString shown = g->Cell(col, top + r);
+                const bool ownText = !shown.isEmpty();
+                if (!ownText) shown = g->Column(col)->Field.GetDisplayText();
+                if (shown.isEmpty()) continue;
+                const ReadCell* cell = s.at(top + r, col);
+                ASSERT_NE(cell, nullptr) << "row " << r << " column " << col << " shows " << shown.toStdString();
+                if (ownText) {
+                    EXPECT_EQ(cell->text, shown) << "row " << r << " column " << col;
+                    ++texts;
+                } else {
+                    EXPECT_NEAR(cell->text.toDouble(), QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                                0.006)
+                        << "row " << r << " column " << col;
+                }
+            }
+        }
+        EXPECT_EQ(texts, rows) << "every row names its crop";
+        // The crop column's caption heads the names.
+        bool captioned = false;
+        for (int r = 0; r < top; ++r) captioned = captioned || s.text(r, g->FixedCols - 1) == QString::fromUtf8(c.cropCaption);
+        EXPECT_TRUE(captioned);
+        for (int f = 0; f < g->Footer.RowCount; ++f)
+            for (int col = 0; col < g->GetColCount(); ++col) {
+                const auto* fc = g->Footer.FooterCells.at(col, f);
+                if (!fc || g->Footer.FooterCells.anchorOf(col, f) != fc) continue;
+                const QString shown = fc->Text.trimmed();
+                if (shown.isEmpty()) continue;
+                const ReadCell* cell = s.at(top + rows + f, col);
+                ASSERT_NE(cell, nullptr) << "footer " << f << " column " << col << " shows " << shown.toStdString();
+                bool numeric = false;
+                const double value = QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).remove(QLatin1Char(' ')).toDouble(&numeric);
+                if (!numeric) {
+                    EXPECT_EQ(cell->text.trimmed(), shown);
+                    continue;
+                }
+                EXPECT_TRUE(cell->number) << "footer " << f << " shows " << shown.toStdString();
+                EXPECT_NEAR(cell->text.toDouble(), value, 0.006);
+                if (value == 0)
+                    EXPECT_FALSE(s.numberFormatOfStyle.value(cell->style).endsWith(QLatin1String(";#")))
+                        << "a zero total shows as 0, format " << s.numberFormatOfStyle.value(cell->style).toStdString();
+            }
+        c.opener->click();
+    }
+}
+
 // Every workbook of a series read back on its own, against the page or window brought to the
 // land user or soil row of that workbook afterwards.
 TEST_F(FigureExportTest, EveryWorkbookOfASeriesHoldsTheFiguresOfItsOwnTable) {

@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
 
 using namespace velm;
 
@@ -130,8 +133,9 @@ TEST_F(FigurePagesTest, PagesShowTheEngineFiguresOfTheChosenLandUser) {
 TEST_F(FigurePagesTest, ChoosingOnOnePageListsTheRowsOnTheOtherAndNoChoiceListsTheDistrict) {
     open("aValDoxod", QStringLiteral("СПК Рассвет"));
     ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 1);
-    // The cost page shows the same row without a choice of its own.
+    // The cost page shows the same row, and its picker names the land user of that row.
     showAction("aZatrVU");
+    EXPECT_EQ(frmZatrVU->cbZors->currentText(), QStringLiteral("СПК Рассвет"));
     const Expected e = expected(rassvet);
     const int col = frmZatrVU->CropColumn(agro::crop::WinterWheat);
     EXPECT_EQ(cell(frmZatrVU->Grid(), 1, 1), QStringLiteral("П-2"));
@@ -140,6 +144,75 @@ TEST_F(FigurePagesTest, ChoosingOnOnePageListsTheRowsOnTheOtherAndNoChoiceListsT
     frmZatrVU->AddressChanged(QLatin1String(kDistrict));
     EXPECT_EQ(frmZatrVU->cbZors->currentIndex(), -1);
     EXPECT_EQ(dm->adsCalcPochvy->recordCount(), 3) << "no land user chosen: every row of the district";
+}
+
+// A page never shows rows its picker does not name: a page shown after another listed a land
+// user's rows names that land user (and its address); without a land user chosen the workbook is
+// named for all of them; an export with nothing to write says so.
+TEST_F(FigurePagesTest, APageNamesTheRowsItShowsAndAnExportOfNothingSaysSo) {
+    struct Case {
+        const char* first;
+        const char* then;
+    };
+    for (const Case& c : {Case{"aValDoxod", "aZatrVU"}, Case{"aZatrVU", "aValDoxod"}}) {
+        SCOPED_TRACE(c.then);
+        TSoilFiguresPage* other = open(c.then, {});
+        other->AddressChanged(QLatin1String(kSecondDistrict));  // the picker elsewhere
+        open(c.first, QStringLiteral("СПК Заря"));
+        showAction(c.then);
+        ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 2);
+        EXPECT_EQ(other->frmKLADR->GetCode(), QLatin1String(kDistrict));
+        EXPECT_EQ(other->cbZors->currentText(), QStringLiteral("СПК Заря"));
+    }
+    std::vector<ExcelExportRequest> requests;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    TSoilFiguresPage* page = frmValDoxod;
+    page->AddressChanged(QLatin1String(kDistrict));
+    ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 3);
+    page->tbExportExcelClick();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].title.endsWith(QStringLiteral(" - Все)"))) << requests[0].title.toStdString();
+
+    agrotest::InsertZor(p.db(), QStringLiteral("СПК Пустой"), QLatin1String(kDistrict));  // no soil rows
+    page->AddressChanged(QLatin1String(kDistrict));
+    page->ChooseLandUser(QStringLiteral("СПК Пустой"));
+    ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 0);
+    shown.clear();
+    page->tbExportExcelClick();
+    SetExportGridToExcelHook(previous);
+    EXPECT_EQ(requests.size(), 1u) << "nothing to write";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Выгрузка не выполнена: нет строк для выгрузки.")});
+}
+
+// The humus and economics windows open as large as their whole table, footer included, where
+// the screen allows, and the grid reaches its last row and column by scrolling where it does not.
+TEST_F(FigurePagesTest, TheWindowsShowTheirWholeTableOrScrollToIt) {
+    TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
+    for (TSoilRowWindow* w : {static_cast<TSoilRowWindow*>(BalansGWindow()), static_cast<TSoilRowWindow*>(EcoIndWindow())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        QToolButton* opener = w == BalansGWindow() ? page->tbViewBalansG : page->tbViewEcoInd;
+        ASSERT_TRUE(click(opener));
+        grid::TTavDBGrid* g = w->Grid();
+        int width = 2 * g->frameWidth(), height = 2 * g->frameWidth();
+        for (int c = 0; c < g->GetColCount(); ++c) width += g->ColWidth(c) + g->GridLineWidth;
+        for (int r = 0; r < g->RowCount(); ++r) height += g->RowHeight(r) + g->GridLineWidth;
+        const QSize room = w->screen()->availableGeometry().size();
+        // The grid takes the whole table, or all the room the screen gives the window.
+        EXPECT_TRUE(g->width() >= width || w->width() >= room.width() - (w->frameGeometry().width() - w->width()))
+            << g->width() << " of " << width;
+        EXPECT_TRUE(g->height() >= height || w->height() >= room.height() - (w->frameGeometry().height() - w->height()))
+            << g->height() << " of " << height;
+        // Scrolled to its end, the grid shows its last row (the footer) and its last column whole.
+        g->WMVScroll(grid::SB_BOTTOM, 0);
+        if (g->horizontalScrollBar()->isVisibleTo(g)) g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        const QRect last = g->CellRect(g->GetColCount() - 1, g->RowCount() - 1);
+        EXPECT_TRUE(last.isValid() && g->viewport()->rect().contains(last))
+            << "last cell " << last.x() << "," << last.y() << " " << last.width() << "x" << last.height();
+        opener->click();
+    }
 }
 
 TEST_F(FigurePagesTest, AHeaderClickSortsTheRowsAndTheFiguresFollowThem) {

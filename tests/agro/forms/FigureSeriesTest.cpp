@@ -128,9 +128,10 @@ TEST_F(FigureSeriesTest, APageWritesOneWorkbookPerLandUserWithRowsAsFarAsAsked) 
         {"district from a later land user", kDistrict, "СПК Рассвет", 1, 0, {"Рассвет"}},
         {"region: the next district from its first land user", kDistrict, "СПК Заря", 2, 0,
          {"Заря", "Рассвет", "Восход"}},
-        {"region without a land user: each district's whole list", kDistrict, "", 2, 0, {"", ""}},
+        // A list of every land user of a district is named for all of them.
+        {"region without a land user: each district's whole list", kDistrict, "", 2, 0, {"Все", "Все"}},
         {"a failed workbook ends the series", kDistrict, "СПК Заря", 2, 1, {"Заря"}},
-        {"the region itself: its one table without asking", kRegion, "", -1, 0, {""}},
+        {"the region itself: its one table without asking", kRegion, "", -1, 0, {"Все"}},
     };
     // The gross-income page, and the soil-rows page, whose list without a land user is "Все".
     for (const bool soilRows : {false, true})

@@ -2,9 +2,12 @@
 // the refusal while a method table is empty, adding and deleting rows, and the user role.
 #include "AgroPagesFixture.h"
 #include "core/shell/PageColumns.h"
+#include "core/ProjectVars.h"
 #include "grid/TavDBGrid.h"
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
+#include <QPlainTextEdit>
 
 using namespace velm;
 
@@ -83,11 +86,76 @@ TEST_F(SoilRowsPageTest, TheRegionRunValuesTheLandUsersOfEveryDistrictAtOnce) {
     const int logged = p.logCount();
     shown.clear();
     ASSERT_TRUE(click(page->tbCalcSpecificCost3));
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Оценено почвенных разностей: 3 из 3."))) << shown[0].toStdString();
     EXPECT_EQ(valued(zarya), 1);
     EXPECT_EQ(valued(rassvet), 1);
     EXPECT_EQ(valued(far), 1) << "a land user of another district";
     EXPECT_EQ(p.logCount(), logged + 1) << "one run, recorded once";
+}
+
+// Every run (a land user, the district, the region) ends saying how many soil rows it valued of
+// how many and why the others were not, and shows its protocol where it can be read.
+TEST_F(SoilRowsPageTest, EveryRunEndsWithWhatItValuedAndShowsItsProtocol) {
+    p.addRow(zarya, QStringLiteral("П-9"), 3);  // a soil not for farming: no value by calculation type 1
+    p.markRows();
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    p.setVar(QStringLiteral("KLADR"), QStringLiteral("7700000000000"));
+    struct Case {
+        const char* what;
+        QToolButton* button;
+        const char* landUser;
+        const char* valuedOf;
+    };
+    const Case cases[] = {{"land user", page->tbCalcSpecificCost, "СПК Заря", "Оценено почвенных разностей: 1 из 2."},
+                          {"district", page->tbCalcSpecificCost2, "", "Оценено почвенных разностей: 2 из 3."},
+                          {"region", page->tbCalcSpecificCost3, "СПК Заря", "Оценено почвенных разностей: 2 из 3."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->ChooseLandUser(QString::fromUtf8(c.landUser));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmErrorProtocol")) w->close();
+        QCoreApplication::processEvents();
+        shown.clear();
+        ASSERT_TRUE(click(c.button));
+        ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Расчет УПКСЗ завершен."))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.valuedOf))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("не оцениваются по 1 ВР (почва или признак пригодности): 1")))
+            << shown[0].toStdString();
+        const QWidget* protocol = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmErrorProtocol") && w->isVisible()) protocol = w;
+        ASSERT_NE(protocol, nullptr) << "the protocol is shown";
+        EXPECT_TRUE(protocol->findChild<QPlainTextEdit*>()->toPlainText().contains(QStringLiteral("П-9")));
+    }
+}
+
+// The rent column is the specific value times the capitalisation coefficient of the settings:
+// a new coefficient shows in the page on screen at once, and in the page a run reloads.
+TEST_F(SoilRowsPageTest, TheRentColumnFollowsTheCapitalisationCoefficientOfTheSettings) {
+    open("aZorPochvyUPKS", QStringLiteral("СПК Заря"));
+    ASSERT_TRUE(click(page->tbCalcSpecificCost));
+    db::DataSet* ds = dm->adsZorPochvy;
+    const auto rentFactor = [ds] {
+        const double value = ds->field(QStringLiteral("SCCost")).value().toDouble();
+        return value == 0 ? 0.0 : ds->field(QStringLiteral("Cost")).value().toDouble() / value;
+    };
+    ASSERT_GT(ds->field(QStringLiteral("SCCost")).value().toDouble(), 0);
+    const double before = GetProjectVar(QStringLiteral("KK")).toDouble();
+    EXPECT_NEAR(rentFactor(), before, 1e-9);
+    struct Case {
+        const char* what;
+        double kk;
+        bool run;
+    };
+    for (const Case& c : {Case{"the settings stored", before * 2, false}, Case{"a run after the change", before * 3, true}}) {
+        SCOPED_TRACE(c.what);
+        p.setVar(QStringLiteral("KK"), QString::number(c.kk));
+        if (c.run) ASSERT_TRUE(click(page->tbCalcSpecificCost));
+        else emit window->SettingsChanged();
+        EXPECT_NEAR(rentFactor(), c.kk, 1e-9);
+    }
 }
 
 TEST_F(SoilRowsPageTest, AnEmptyMethodTableRefusesTheRunByNameAndWritesNothing) {

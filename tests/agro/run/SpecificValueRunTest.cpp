@@ -233,6 +233,11 @@ TEST_F(SpecificValueRunTest, CancelWritesNothingForTheRowsItDidNotReach) {
     const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, o);
     EXPECT_EQ(outcome.status, SpecificValueOutcome::Cancelled);
     EXPECT_EQ(outcome.rowsWritten, 3);
+    // The end message says so, with what was valued and what was left as it was.
+    const QString summary = SpecificValueSummary(outcome);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("Расчет УПКСЗ прерван."))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Оценено почвенных разностей: 3 из 6."))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("расчет прерван до них, прежние значения сохранены: 3"))) << summary.toStdString();
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         if (i < 3) {

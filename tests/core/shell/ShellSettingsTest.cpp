@@ -4,6 +4,7 @@
 #include "core/shell/formProperty.h"
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 class SettingsTest : public ShellWindowTest {
@@ -95,6 +96,50 @@ TEST_F(SettingsTest, RuleChangeAsksWithThePlotCountAndStoresWithTheRewrite) {
     // The settings change is in the change history.
     EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Logs JOIN Objects ON Objects.ID = Logs.ObjectID "
                                                       "WHERE Objects.ProgName = 'aProperties_'")).toInt(), 2);
+}
+
+// The question before a rule change says what will happen to the values: re-valued, or cleared
+// until entered plot by plot.
+TEST_F(SettingsTest, TheRuleQuestionSaysWhatHappensToTheValues) {
+    struct Case {
+        int rule;
+        const char* question;
+    };
+    const Case cases[] = {
+        {Type6OneSpecificValue, "Стоимость 10 участков 6 ВР будет пересчитана по новому правилу. Продолжить?"},
+        {Type6PerPlot, "Стоимость 10 участков 6 ВР будет очищена: по новому правилу она вводится для каждого участка, и до "
+                       "ввода участки останутся без стоимости. Продолжить?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        shown.clear();
+        answers = {ID_NO};
+        settings([&c](TfrmProperty* d) {
+            chooseRule(d, c.rule);
+            d->edEnterSCCost6->setText(QStringLiteral("2.5"));
+            click(d->bbOk);
+        });
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first(), QString::fromUtf8(c.question));
+        EXPECT_DOUBLE_EQ(sumType6("SCCost"), 70) << "No changes nothing";
+    }
+}
+
+// Settings stored with OK tell every page and window on screen to read their figures again;
+// a cancelled dialog changes nothing and says nothing.
+TEST_F(SettingsTest, StoredSettingsTellThePagesToReadTheirFiguresAgain) {
+    QSignalSpy changed(window.get(), &TWndMain::SettingsChanged);
+    EXPECT_FALSE(settings([](TfrmProperty* d) { click(d->bbCancel); }));
+    EXPECT_EQ(changed.count(), 0);
+    dm->RefreshPending.fill(false);
+    answers = {ID_YES};
+    EXPECT_TRUE(settings([](TfrmProperty* d) {
+        chooseRule(d, Type6OneSpecificValue);
+        d->edEnterSCCost6->setText(QStringLiteral("2.5"));
+        click(d->bbOk);
+    }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(dm->RefreshPending[0]) << "the lists not on screen read again when shown";
 }
 
 TEST_F(SettingsTest, InvalidValuesKeepTheDialogOpenAndStoreNothing) {

@@ -235,7 +235,8 @@ TEST_F(Type3PageTest, CalculationModeListsTheSubgroupsAndValuesThem) {
     // A reference plot for the first subgroup, a linear model on the distance for the second.
     project.db().exec("UPDATE Parcels3St SET AspCode = 0, Area = 1000, MarketCost = 1500000 WHERE GroupID = ?1", {data.subgroups[0]});
     storeModel(1, AspCode::Linear, {QStringLiteral("FF%1").arg(data.distance)}, {10, 2}, {{}});
-    EXPECT_TRUE(calculate().isEmpty());
+    // The run ends saying how many plots it valued of how many.
+    EXPECT_EQ(calculate(), QStringList{QStringLiteral("Рассчитаны УПКС участков 3 ВР: 8 из 8.")});
     for (qint64 plot = 1; plot <= 6; ++plot) {
         SCOPED_TRACE(plot);
         EXPECT_DOUBLE_EQ(stored("SCCost", plot).toDouble(), 1500);
@@ -258,12 +259,14 @@ TEST_F(Type3PageTest, AStoppedValuationNamesTheSubgroupAndItsCount) {
         std::vector<double> a;
         std::vector<QLABEL> labels;  // of the qualitative factor
         QString message;
+        const char* leftOut;
     };
     // Plots 1..6: the kind's code is 1 + plot % 2 (codes 2 1 2 1 2 1).
     const Case cases[] = {
-        {"a code without label is an error", {100, 1}, {QLABEL{"", 1, 0, 5}}, " - количество ошибок при вычислении УПКС: 3!!!"},
+        {"a code without label is an error", {100, 1}, {QLABEL{"", 1, 0, 5}}, " - количество ошибок при вычислении УПКС: 3!!!",
+         "ошибка при вычислении УПКС"},
         {"negative values are emptied", {-10, 1}, {QLABEL{"", 1, 0, 5}, QLABEL{"", 2, 0, 20}},
-         " - количество отрицательных значений при вычислении УПКС: 3!!!"},
+         " - количество отрицательных значений при вычислении УПКС: 3!!!", "отрицательное значение УПКС, значение очищено"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,8 +276,12 @@ TEST_F(Type3PageTest, AStoppedValuationNamesTheSubgroupAndItsCount) {
         storeModel(1, AspCode::Linear, {QStringLiteral("FF%1").arg(data.distance)}, {10, 2}, {{}});
         project.db().exec("UPDATE Parcels SET SCCost = NULL WHERE ID >= 7");
         const QStringList shown = calculate();
-        ASSERT_EQ(shown.size(), 1);
+        ASSERT_EQ(shown.size(), 2);
         EXPECT_EQ(shown[0], QStringLiteral("Группа 1") + c.message);
+        // Then what was valued of all, and the plots left out with why.
+        EXPECT_EQ(shown[1], QStringLiteral("Рассчитаны УПКС участков 3 ВР: 3 из 8.\nНе рассчитаны:\nГруппа 1: ") +
+                                QString::fromUtf8(c.leftOut) + QStringLiteral(" (участков: 3)\nГруппа 2: расчет остановлен до "
+                                                                              "подгруппы (участков: 2)"));
         EXPECT_TRUE(stored("SCCost", 7).isNull());
         // Plots of code 1 (even plots) are valued as the labels say: 100 + 5 or -10 + 5.
         const double even = c.a[0] + 5;

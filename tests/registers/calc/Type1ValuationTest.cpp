@@ -146,6 +146,11 @@ TEST(Type1Valuation, CancelStopsAfterTheLandUserInHand) {
     EXPECT_EQ(r.landUsersValued, 2);
     EXPECT_FALSE(p.plotValue(plots[1], "SCCost").isNull());
     EXPECT_TRUE(p.plotValue(plots[2], "SCCost").isNull());
+    // The end message counts the plots valued of all and names the land user left out.
+    EXPECT_EQ(Type1Valuation::EndMessage(r, 3),
+              QStringLiteral("Рассчитаны УПКС участков 1 ВР: 2 из 3. Расчет прерван пользователем.\nНе рассчитаны участки "
+                             "землепользований (без УПКС почвенных разностей, района и региона или не дошла очередь):\n"
+                             "З2 (участков: 1)"));
 }
 
 TEST(Type1Valuation, LandUsersUnderTreeNodesEachOnce) {

@@ -265,8 +265,10 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
     WndMain->ApplicationEventsIdle();
 
     ASSERT_TRUE(page->tbCalcSpecificCost->isEnabled() && page->tbCalcSpecificCost->isVisible());
+    // Each run ends saying how many plots it valued of how many.
     QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);
-    EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown.front().toStdString());
+    EXPECT_EQ(shown, (std::vector<QString>{"Рассчитаны УПКС участков 1 ВР: 1 из 1."}));
+    shown.clear();
     EXPECT_DOUBLE_EQ(plot(1, "SCCost").toDouble(), 9);
     EXPECT_DOUBLE_EQ(plot(1, "Cost").toDouble(), 900);
     EXPECT_DOUBLE_EQ(listedValue(page, "ParcelID", 1, "SCCost2").toDouble(), 9);
@@ -274,6 +276,8 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
 
     // The district: the soil-less land user takes the district's mean.
     QTest::mouseClick(page->tbCalcSpecificDescCost, Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<QString>{"Рассчитаны УПКС участков 1 ВР: 2 из 2."}));
+    shown.clear();
     EXPECT_DOUBLE_EQ(plot(2, "SCCost").toDouble(), 9);
     EXPECT_TRUE(plot(3, "SCCost").isNull());
 
@@ -281,13 +285,19 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
     QTest::mouseClick(page->tbCalcAll, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(plot(3, "SCCost").toDouble(), 9);
     EXPECT_DOUBLE_EQ(plot(3, "Cost").toDouble(), 2700);
-    EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown.front().toStdString());
+    EXPECT_EQ(shown, (std::vector<QString>{"Рассчитаны УПКС участков 1 ВР: 3 из 3."}));
+    shown.clear();
 
-    // A land user whose plots are gone: the run says there was nothing to value.
+    // A land user whose plots are gone: the run says there was nothing to value; the district's
+    // run counts the plot no land user holds as left out.
     const QVariant zarya = dm->ADOConnection.scalar("SELECT ZorID FROM Type1 WHERE ParcelID = 1");
     dm->ADOConnection.exec("UPDATE Type1 SET ZorID = -1 WHERE ParcelID = 1");
     QTest::mouseClick(page->tbCalcSpecificCost, Qt::LeftButton);
     EXPECT_EQ(shown, (std::vector<QString>{"Расчет не выполнен: у землепользований (1) нет участков 1 ВР."}));
+    shown.clear();
+    QTest::mouseClick(page->tbCalcSpecificDescCost, Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<QString>{"Рассчитаны УПКС участков 1 ВР: 1 из 2.\nНе рассчитаны участки без "
+                                           "землепользования (не указано или нет в списке землепользований): 1"}));
     dm->ADOConnection.exec("UPDATE Type1 SET ZorID = ?1 WHERE ParcelID = 1", {zarya});
     shown.clear();
 

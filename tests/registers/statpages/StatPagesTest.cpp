@@ -208,6 +208,30 @@ TEST_F(StatPages, SegmentRunsWriteCapsOnlyWhenConfirmedAndTheGridShowsTheTable) 
     });
 }
 
+// The district means count the area of reference plots without a value: the question before
+// the caps are rewritten says how many there are, and says nothing of them when there are none.
+TEST_F(StatPages, TheCapQuestionCountsTheReferencePlotsWithoutAValue) {
+    trigger("aStatInfo");
+    struct Case {
+        const char* what;
+        const char* setValue;
+        bool named;
+    };
+    const Case cases[] = {{"plot 7 (type 3, a reference use) has no specific value", nullptr, true},
+                          {"every reference plot valued", "UPDATE Parcels SET SCCost = 10 WHERE ID = 7", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setValue) dm->ADOConnection.exec(QString::fromUtf8(c.setValue));
+        shown.clear();
+        answers = {ID_NO};
+        QTest::mouseClick(frmStatInfo->tbSSInfo, Qt::LeftButton);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].contains(QStringLiteral("Участков эталонных кодов расчета без стоимости: 1.")), c.named)
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Продолжить выполнение команды?")));
+    }
+}
+
 TEST_F(StatPages, FailedCapRewriteIsRolledBackAndReported) {
     dm->ADOConnection.exec("UPDATE Parcels SET AvSCCost = 5");
     dm->ADOConnection.exec("CREATE TRIGGER forced BEFORE UPDATE OF AvSCCost ON Parcels WHEN NEW.AvSCCost IS NOT NULL "

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -194,10 +196,22 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
         "Подгруппа \"Дальние\" (ID 7): повреждены данные модели (FactorsData). Участки подгруппы не выгружены.",
         "!!!! Отсутствует дата отчета о рыночной стоимости по группе №4. Участки не выгружены... !!!!",
         "Участок 36:03:1:1: площадь не больше 0, удельный показатель не выгружен.",
-        "Выгружено:", "Объектов оценки: 8", "Файлов XML: 8", "Групп: 9", "Формул: 1", "Объектов-аналогов: 2",
+        "Выгружено:", "Объектов оценки: 7", "Файлов XML: 8", "Групп: 9", "Формул: 1", "Объектов-аналогов: 2",
         "Ссылок на приложенные документы: 3",
+        // The plot of area 0 went without its value; the groups left out are named with why.
+        "Записано без удельного показателя: 1", "Не выгружены:",
+        "подгруппа \"Дальние\" (участков: 1): повреждены данные модели (FactorsData)",
+        "группа №4 (участков: 1): нет даты отчета о рыночной стоимости",
         "Файлы записаны в папку: " + QDir::toNativeSeparators(p.run.folder)}));
     EXPECT_EQ(p.run.plotsInProject, 8);
+    // The end message counts the plots written with a value of all, those without, and what
+    // was left out.
+    EXPECT_EQ(DataFundEndMessage(p.run),
+              "Выгружено участков с удельным показателем: 7 из 8.\n"
+              "Записано без удельного показателя (не рассчитан или нет площади): 1.\n"
+              "Не выгружены:\nподгруппа \"Дальние\" (участков: 1): повреждены данные модели (FactorsData)\n"
+              "группа №4 (участков: 1): нет даты отчета о рыночной стоимости\nПапка: " +
+                  QDir::toNativeSeparators(p.run.folder));
 
     // A second run never reuses the folder of the first.
     CancelAfter again;
@@ -295,6 +309,50 @@ TEST(DataFundExport, CancelCompletesTheFileInHandAndStartsNoOther)
     EXPECT_TRUE(text.endsWith("</Appraise></Package></FD_State_Cadastral_Valuation>"));
     EXPECT_EQ(text.count("<Real_Estate "), 1);
     EXPECT_TRUE(p.run.log.contains("Объектов оценки: 1"));
+}
+
+// The set is written in a hidden work folder that takes the fund's name only when the last file
+// is written: while the run writes, no folder of that name exists, so a killed run leaves no
+// incomplete fund behind; what a killed run left is removed when the next run starts there.
+class WatchTheFolder : public ExportObserver {
+public:
+    explicit WatchTheFolder(const QString& folder) : m_folder(folder) {}
+    void Progress(int, int) override
+    {
+        ++progress;
+        const QDir dir(m_folder);
+        finalSeen = finalSeen || QFileInfo::exists(dir.filePath("project_FD_GKO"));
+        const QStringList work = dir.entryList({".velm-export-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        workSeen = workSeen || work.size() == 1;
+    }
+    bool Cancelled() override { return false; }
+    int progress = 0;
+    bool finalSeen = false, workSeen = false;
+
+private:
+    QString m_folder;
+};
+
+TEST(DataFundExport, TheFundFolderAppearsOnlyWhenItsLastFileIsWritten)
+{
+    DataFundProject p;
+    // A killed run's work folder (its process is gone) with a file in it.
+    const QString leftover = p.request.folder + "/.velm-export-999999999-abcdef";
+    ASSERT_TRUE(QDir().mkpath(leftover + "/ВЕЛМ (1 группа)"));
+    QFile stale(leftover + "/ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    WatchTheFolder watch(p.request.folder);
+    p.run = ExportDataFund(p.request, watch);
+    EXPECT_GT(watch.progress, 0);
+    EXPECT_FALSE(watch.finalSeen) << "no fund folder while the run writes";
+    EXPECT_TRUE(watch.workSeen) << "one hidden work folder while the run writes";
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the killed run's leftover is gone";
+    EXPECT_EQ(QFileInfo(p.run.folder).fileName(), QStringLiteral("project_FD_GKO"));
+    EXPECT_EQ(QDir(p.request.folder).entryList({".velm-export-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    for (const QString& f : p.run.files)
+        EXPECT_TRUE(f.startsWith(p.run.folder + "/") && QFileInfo::exists(f)) << f.toStdString();
 }
 
 TEST(DataFundExport, WithoutRegionNothingIsWritten)

@@ -10,7 +10,10 @@
 #include "xml/forms/formExportXMLFD.h"
 #include "xml/forms/formProgressFD.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <functional>
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
@@ -48,7 +51,7 @@ protected:
     // then the test waits for the run's end and closes the window with its button.
     void Export(TfrmExportXMLFD& dialog, const QString& folder, const std::function<void()>& during = {})
     {
-        project.files = {folder + "/x.xml"};
+        project.files = {folder};
         QTimer::singleShot(0, frmProgressFD, [this, during] {
             if (during)
                 during();
@@ -74,7 +77,8 @@ TEST_F(DataFundDialog, FirstUseShowsTheDefaultsWithTheLegalEntityChosen)
     EXPECT_EQ(dialog.dtpDateDoc->date(), today);
     EXPECT_EQ(dialog.dtpStarted->date(), QDate(today.year(), 1, 1));
     EXPECT_EQ(dialog.dtpStopped->date(), QDate(today.year(), 12, 31));
-    EXPECT_EQ(dialog.dtpDateValuation->date(), QDate(today.year() + 1, 1, 1));
+    // The date of valuation is the one the results export proposes: the project's, else 1 January.
+    EXPECT_EQ(dialog.dtpDateValuation->date(), QDate(today.year(), 1, 1));
     EXPECT_TRUE(dialog.edCustomerName->text().isEmpty());
     // The enabled fields are the ones of the choice that is made.
     EXPECT_TRUE(dialog.rbJuridic->isChecked());
@@ -181,9 +185,13 @@ TEST_F(DataFundDialog, ARunWritesTheFilesShowsItsLogAndSavesIt)
     EXPECT_TRUE(saveEnabled);
     EXPECT_EQ(log.mid(0, 4), (QStringList{"Выгружено:", "Объектов оценки: 2", "Файлов XML: 1", "Групп: 6"}));
     EXPECT_EQ(QString::fromUtf8(xml::test::ReadBytes(out.file("log.txt"))).trimmed(), log.join('\n'));
-    // Plot 3 is of no calculation type: the user is told that not every plot went out.
+    // Plot 3 is of no calculation type: the user is told that not every plot went out, and where
+    // the files are; only the folder was asked for.
     ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_EQ(project.shown[0], "Выгружено 2 участков!!!\r\nВсего в базе данных 3 участков.");
+    EXPECT_EQ(project.shown[0], "Выгружено участков с удельным показателем: 2 из 3.\nПапка: " +
+                                    QDir::toNativeSeparators(out.file("project_FD_GKO")));
+    ASSERT_FALSE(project.choosers.empty());
+    EXPECT_EQ(project.choosers.front(), FileDialogKind::Folder);
     const QString file = out.file("project_FD_GKO/ВЕЛМ (1 группа)/FD_GKO_23_" +
                                   QDate::currentDate().toString("yyyyMMdd") + "_0001.xml");
     EXPECT_TRUE(xml::test::ReadBytes(file).contains("<Customer><Name>Department &lt;5&gt;</Name>"));
@@ -221,7 +229,65 @@ TEST_F(DataFundDialog, CancelStopsTheRunAndTheButtonClosesAfterwards)
     EXPECT_TRUE(disabledAtOnce);
     EXPECT_TRUE(frmProgressFD->Outcome.cancelled);
     EXPECT_TRUE(frmProgressFD->Memo->toPlainText().contains("Файлов XML: 0"));
-    EXPECT_TRUE(project.shown.empty());  // no final message after a cancel
+    // The end message says the run was stopped and what it wrote.
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith("Выгрузка прервана.\nВыгружено участков с удельным показателем: 0 из 3."))
+        << project.shown[0].toStdString();
     EXPECT_FALSE(frmProgressFD->isVisible());
     dialog.hide();
 }
+
+// Fields the data fund would refuse are refused in the dialog before anything is asked or written: a registration number that is not 13 digits, a work
+// period that ends before it starts.
+TEST_F(DataFundDialog, FieldsOfTheWrongFormAreRefusedBeforeTheRun)
+{
+    TestDir out;
+    TfrmExportXMLFD dialog;
+    dialog.show();
+    const auto reset = [&dialog] {
+        dialog.edCustomerCodeOGRN->setText("1027700132195");
+        dialog.edJuridicCodeOGRN->setText("");
+        dialog.dtpStarted->setDate(QDate(2025, 1, 1));
+        dialog.dtpStopped->setDate(QDate(2025, 12, 31));
+    };
+    struct Refusal {
+        const char* what;
+        std::function<void()> fill;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"letters as the customer's number", [&] { dialog.edCustomerCodeOGRN->setText("abc"); }, "Код ОГРН заказчика должен состоять из 13 цифр (введено: \"abc\")."},
+        {"too short a number of the executor", [&] { dialog.edJuridicCodeOGRN->setText("123"); }, "Код ОГРН исполнителя должен состоять из 13 цифр (введено: \"123\")."},
+        {"the period ends before it starts", [&] { dialog.dtpStopped->setDate(QDate(2024, 12, 31)); }, "Дата завершения работ (31.12.2024) раньше даты их начала (01.01.2025)."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        reset();
+        r.fill();
+        project.shown.clear();
+        project.proposals.clear();
+        QTest::mouseClick(dialog.btExport, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), 1u);
+        EXPECT_EQ(project.shown[0], QString::fromUtf8(r.message));
+        EXPECT_TRUE(project.proposals.empty()) << "no folder asked for";
+        EXPECT_FALSE(QFileInfo::exists(out.file("project_FD_GKO")));
+    }
+    // Right forms go through.
+    reset();
+    project.shown.clear();
+    Export(dialog, out.dir.path());
+    EXPECT_TRUE(QFileInfo(out.file("project_FD_GKO")).isDir());
+    dialog.hide();
+}
+
+// The two files handed over carry one date of valuation unless the user changes one: both
+// dialogs propose the project's.
+TEST_F(DataFundDialog, TheDateOfValuationIsTheOneTheResultsExportProposes)
+{
+    SetProjectVar("DocumentDate", "2025-01-01");
+    TfrmExportXMLFD dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.dtpDateValuation->date(), QDate(2025, 1, 1));
+    dialog.hide();
+}
+

@@ -20,8 +20,9 @@ public:
             velm::frmProgress = new velm::TfrmProgress();
         if (!velm::frmMsgLog)
             velm::frmMsgLog = new velm::TfrmMsgLog();
-        previousFiles = velm::SetFileDialogHook([this](velm::FileDialogKind, const QString& proposed) {
+        previousFiles = velm::SetFileDialogHook([this](velm::FileDialogKind kind, const QString& proposed) {
             proposals.push_back(proposed);
+            choosers.push_back(kind);
             if (files.empty())
                 return QString();
             const QString f = files.front();
@@ -44,6 +45,7 @@ public:
 
     std::deque<QString> files;      // answers of the file choosers, in order
     std::vector<QString> proposals; // what they proposed
+    std::vector<velm::FileDialogKind> choosers;  // which chooser was shown
     velm::FileDialogHook previousFiles;
 };
 

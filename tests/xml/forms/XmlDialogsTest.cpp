@@ -107,7 +107,7 @@ TEST(ExportXMLDialog, AUserExportsWhatIsTypedAndStoresNothing)
     FillHeader(dialog);
     QTest::mouseClick(dialog.cbDivXMLReg, Qt::LeftButton);  // one file per cadastral region
     ASSERT_TRUE(dialog.cbDivXMLReg->isChecked());
-    project.files = {out.file("x.xml")};
+    project.files = {out.dir.path()};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     dialog.hide();
     frmMsgLog->hide();
@@ -191,9 +191,23 @@ TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
     FillHeader(dialog);
     project.answers = {ID_NO};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-    EXPECT_EQ(project.shown, (std::vector<QString>{"Не расчитаны УПКС по 1 ВР. Продолжить выполнение команды?"}));
+    // The question says how many plots would go with the value 0.
+    const QString question = "Не расчитаны УПКС по 1 ВР: 1 участков будут выгружены со значением 0. Продолжить выполнение команды?";
+    EXPECT_EQ(project.shown, (std::vector<QString>{question}));
     EXPECT_EQ(project.kinds[0], MB_ERROR_YESNO);
     EXPECT_TRUE(project.proposals.empty());
+
+    // Yes: the export goes on and its end message counts the plots written with 0.
+    TestDir out;
+    project.shown.clear();
+    project.answers = {ID_YES};
+    project.files = {out.dir.path()};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 2u);
+    EXPECT_EQ(project.shown[0], question);
+    EXPECT_TRUE(project.shown[1].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[1].toStdString();
+    EXPECT_TRUE(project.shown[1].endsWith("\nУчастков со значением 0 (стоимость не рассчитана): 2")) << project.shown[1].toStdString();
+    EXPECT_EQ(dialog.ZeroValued, 2);
 }
 
 TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
@@ -214,7 +228,7 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
     FillHeader(dialog);
     dialog.rbDivideBlock->setChecked(true);
     dialog.cbDivXMLReg->setChecked(true);
-    project.files = {out.file("any name.xml")};
+    project.files = {out.dir.path()};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
 
     const QString day = QDate::currentDate().toString("ddMMyyyy");
@@ -224,8 +238,9 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
                                     "\nCOST_Департамент отдел2_230000000002_23_" + day + "_0001.xml"
                                     "\nCOST_Департамент отдел2_230000000002_24_" + day + "_0001.xml");
     EXPECT_EQ(project.kinds[0], MB_INFO);
-    ASSERT_EQ(project.proposals.size(), 1u);
-    EXPECT_EQ(project.proposals[0], "COST_Департамент отдел2_230000000002_23_" + day + "_0001");
+    // Only the folder is asked for: the files take their official names.
+    ASSERT_EQ(project.choosers.size(), 1u);
+    EXPECT_EQ(project.choosers[0], FileDialogKind::Folder);
     EXPECT_EQ(XmlFilesIn(out.dir.path()), (QStringList{"COST_Департамент отдел2_230000000002_23_" + day + "_0001.xml",
                                                       "COST_Департамент отдел2_230000000002_24_" + day + "_0001.xml"}));
     EXPECT_EQ(dialog.ExportKind, TfrmExportXML::ByBlocks);
@@ -237,10 +252,13 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
         EXPECT_TRUE(text.contains("Date=\"2026-01-01\" N_doc=\"12-п\" Name_Doc=\"Приказ\""));
     }
     EXPECT_FALSE(frmProgress->isVisible());
-    EXPECT_TRUE(frmMsgLog->isVisible());
-    EXPECT_EQ(frmMsgLog->mLog->toPlainText(),
+    // The protocol comes up over the export dialog, which is still open, where it can be read.
+    const auto* protocol = dialog.findChild<TfrmMsgLog*>("frmErrorProtocol");
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_TRUE(protocol->isVisible());
+    EXPECT_TRUE(protocol->isWindow());
+    EXPECT_EQ(protocol->mLog->toPlainText(),
               "Участок 23:02:0000003:0002: площадь не указана или равна 0, удельный показатель записан как 0");
-    frmMsgLog->hide();
     EXPECT_EQ(GetProjectVar("DivideXMLBlock"), "1");
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Logs").toInt() > 0, true);
 }
@@ -259,7 +277,7 @@ TEST(ExportXMLDialog, ADistrictExportsWithTheDefaultSettings)
     dialog.ExportKind = TfrmExportXML::ByDistricts;
     dialog.show();
     FillHeader(dialog);
-    project.files = {out.file("x.xml")};
+    project.files = {out.dir.path()};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     frmMsgLog->hide();
 
@@ -288,7 +306,7 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     // 255 characters of Cyrillic (510 bytes) with a tab, a line break and direction marks.
     const QString sender = "Управление\t\u200Fземель\n" + QString(240, QChar(0x0401));
     dialog.edSenderName->setText(sender);
-    project.files = {out.file("x.xml")};
+    project.files = {out.dir.path()};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
 
     EXPECT_TRUE(dialog.LastError.isEmpty()) << dialog.LastError.toStdString();
@@ -301,7 +319,11 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     for (const QChar c : name)
         EXPECT_TRUE(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) << int(c.unicode());
     ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_TRUE(project.shown[0].endsWith("\n" + name)) << "the work files of a run are never named as results";
+    // The file is named (the plots written with 0 are counted after it), the work files never.
+    EXPECT_TRUE(project.shown[0].contains("\n" + name + "\n") || project.shown[0].endsWith("\n" + name))
+        << project.shown[0].toStdString();
+    EXPECT_FALSE(project.shown[0].contains(".velm-export") || project.shown[0].contains(".part"))
+        << "the work files of a run are never named as results";
 }
 
 TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
@@ -315,10 +337,12 @@ TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
     FillHeader(dialog);
     const QString base = "COST_Департамент отдел2_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy");
     QDir(out.dir.path()).mkdir(base + "_0001.xml");  // a folder where the file must go
-    project.files = {out.file(base + "_0001.xml")};
+    project.files = {out.dir.path()};
+    project.answers = {ID_YES};  // replace what stands under the first file's name
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-    ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_TRUE(project.shown[0].startsWith("Выгрузка не выполнена: ")) << project.shown[0].toStdString();
+    ASSERT_EQ(project.shown.size(), 2u);
+    EXPECT_EQ(project.shown[0], "Файл \"" + base + "_0001.xml\" уже существует. Заменить?");
+    EXPECT_TRUE(project.shown[1].startsWith("Выгрузка не выполнена: ")) << project.shown[1].toStdString();
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the folder
     EXPECT_TRUE(QFileInfo(out.file(base + "_0001.xml")).isDir());
     EXPECT_FALSE(frmProgress->isVisible());
@@ -336,7 +360,7 @@ TEST(ExportXMLDialog, CancelStopsTheExportWithoutAHalfFile)
     TfrmExportXML dialog;
     dialog.show();
     FillHeader(dialog);
-    project.files = {out.file("x.xml")};
+    project.files = {out.dir.path()};
     QTimer::singleShot(0, frmProgress, [] { QTest::mouseClick(frmProgress->bt, Qt::LeftButton); });
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     ASSERT_EQ(project.shown.size(), 1u);
@@ -369,7 +393,7 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
     registers::SetStatText(table.Stats[1].KladrCode, registers::kStatCodeChars, "23001000000");
     table.Stats[1].Mean[0] = 12.5;
     TestDir out;
-    project.files = {out.file("x.xml")};
+    project.files = {out.dir.path()};
     project.shown.clear();
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     const QString file = "CCD_Департамент отдел2_" + QDate::currentDate().toString("ddMMyyyy") + "_0001.xml";

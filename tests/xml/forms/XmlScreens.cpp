@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             fund.sgO->item(r, c + 1)->setText(QString::fromUtf8(people[r][c]));
     fund.resize(fund.sizeHint());
     Save(&fund, out + "/export_data_fund.png");
-    project.files = {out + "/x.xml"};
+    project.files = {out};
     QTimer::singleShot(0, frmProgressFD, [&] {
         while (frmProgressFD->Running())
             QTest::qWait(10);

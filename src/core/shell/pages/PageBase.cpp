@@ -142,6 +142,10 @@ void TPageBase::Register(TWndMain* window) {
         if (self) self->ApplyRules();
     });
     connect(window, &TWndMain::UserChanging, this, &TPageBase::EndEditMode);
+    // The list on screen shows figures made from the settings: it is read again.
+    connect(window, &TWndMain::SettingsChanged, this, [this] {
+        if (isVisible() && PageDataSet() && PageDataSet()->isActive()) OpenList();
+    });
     AddRegisteredPage(this);
 }
 

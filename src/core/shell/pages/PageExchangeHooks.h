@@ -2,6 +2,7 @@
 // The Excel and XML exchanges as the pages call them. The exchange subsystems set the hooks at
 // start-up; until they have, the pages' exchange buttons stay disabled.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace velm {
@@ -60,6 +61,35 @@ using OpenListLoadHook = std::function<bool(const ListLoadRequest&)>;
 // Shows the export dialog of the cost dictionary ("Экспорт показателей в XML"), which writes
 // the statistics by segment; the statistics pages call it.
 using OpenCostDictionaryExportHook = std::function<void()>;
+
+// One export action of a page, of one workbook or of a series: when the outermost batch ends,
+// the user is told which files were written and into which folder, or that there was nothing to
+// write. The exporter notes each file; an export outside any batch makes a batch of its own.
+class ExcelExportBatch {
+public:
+    ExcelExportBatch();
+    ~ExcelExportBatch();
+    ExcelExportBatch(const ExcelExportBatch&) = delete;
+    ExcelExportBatch& operator=(const ExcelExportBatch&) = delete;
+
+    enum class FileEnd {
+        Written,    // complete
+        Partial,    // cancelled during its rows: kept with the rows written so far
+        Discarded   // cancelled after its rows: not put in place
+    };
+    // Noted by the exporter while a batch is open (outside one nothing is kept).
+    static void NoteFile(const QString& path, FileEnd end);
+    // An export of the batch that stopped (cancelled, failed, its dialog closed): the user
+    // knows already, so an action without files then ends without a word.
+    static void NoteStop();
+    // The end message of what was noted; empty when nothing is to be said.
+    static QString EndMessage(const QStringList& written, const QString& partial, const QString& discarded,
+                              bool stopped);
+};
+
+// The end message of an export that wrote `files` (complete) into one folder: their number, the
+// folder and the names of the first of them; `cancelled` when the user stopped it.
+QString WrittenFilesMessage(const QStringList& files, bool cancelled);
 
 // Each setter returns the previous hook (tests restore it).
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook);

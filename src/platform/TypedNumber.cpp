@@ -13,7 +13,11 @@ QString NormalizedTypedNumber(const QString& text) {
 
 std::optional<double> ParseTypedNumber(const QString& text) {
     bool ok = false;
-    const double v = QLocale::c().toDouble(NormalizedTypedNumber(text), &ok);
+    // A number as the user's locale writes it (with its group separators) first; then either
+    // decimal separator.
+    double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (ok && std::isfinite(v)) return v;
+    v = QLocale::c().toDouble(NormalizedTypedNumber(text), &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }

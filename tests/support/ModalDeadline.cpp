@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -26,11 +27,24 @@ Watch& watch() {
     return *w;
 }
 
+// A progress window stays up while its work runs on a worker (an office-suite conversion takes
+// tens of seconds on a loaded machine): it is unanswered only when far longer than a question.
+constexpr int kProgressDeadlineMs = 300000;
+
+bool isProgressWindow(const QWidget* window) {
+    return qobject_cast<const QProgressDialog*>(window) ||
+           QByteArray(window->metaObject()->className()).contains("Progress");
+}
+
+int deadlineOf(const QWidget* window) {
+    return isProgressWindow(window) ? std::max(watch().deadlineMs, kProgressDeadlineMs) : watch().deadlineMs;
+}
+
 QString describe(QWidget* window) {
     QString text = QStringLiteral("the modal window \"%1\" (%2, \"%3\") stayed open %4 ms without an answer and was closed")
                        .arg(window->objectName(), QString::fromLatin1(window->metaObject()->className()),
                             window->windowTitle())
-                       .arg(watch().deadlineMs);
+                       .arg(deadlineOf(window));
     QStringList waits;
     for (const auto* d : watch().descriptions)
         if (const QString w = (*d)(); !w.isEmpty()) waits << w;
@@ -62,7 +76,7 @@ void poll() {
         s.since.restart();
         return;
     }
-    if (s.since.elapsed() < s.deadlineMs) return;
+    if (s.since.elapsed() < deadlineOf(w)) return;
     s.current = nullptr;
     ADD_FAILURE() << describe(w).toStdString();
     close(w);

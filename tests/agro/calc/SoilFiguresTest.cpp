@@ -86,8 +86,9 @@ TEST_F(SoilFiguresTest, MissingMethodDataRefusesWithTheTableAndNoFigures) {
         {"DELETE FROM KoefK1", "Не заполнена таблица коэффициентов методики KoefK1"},
         {"DELETE FROM Uravnenia WHERE VegetableID = 3", "Не заполнена таблица коэффициентов методики Uravnenia"},
         {"DELETE FROM MSostav", "Не заполнена таблица коэффициентов методики MSostav"},
-        // Every table holds rows, but not the record a row needs.
-        {"DELETE FROM KoefK3 WHERE rowid > 5", "Не хватает коэффициентов методики"},
+        // Every table holds rows, but a table read by record number lacks the records after the
+        // fifth: refused before any figure, naming the table and the first missing key.
+        {"DELETE FROM KoefK3 WHERE rowid > 5", "KoefK3 читается по номеру записи: нет записи с ключом PercentGl = 6"},
     };
     std::vector<SoilRowId> listed;
     for (const SoilRow& r : rows) listed.push_back(id(r));

@@ -287,7 +287,7 @@ TEST(ImportDialog, ACancelledQuestionSkipsItsWorkbookAndTheFolderGoesOn) {
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
 
     EXPECT_EQ(questions, 1);
-    const QString stored = s("Сохранено строк: 1, пропущено строк: 0");
+    const QString stored = s("Сохранено строк: 1, пропущено строк: 0, обновлено участков: 0, добавлено участков: 1");
     EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть2.xlsx"), stored, s("*** Загрузка файла: часть3.xlsx"), stored}));
     EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
               (QStringList{"61:44:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
@@ -325,7 +325,7 @@ TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndGoesOnWithTheNe
 
     EXPECT_TRUE(pressed);
     EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть1.xlsx"), s("Загрузка отменена. Всего загружено: 5 участков"),
-                                         s("*** Загрузка файла: часть2.xlsx"), s("Сохранено строк: 40, пропущено строк: 0")}));
+                                         s("*** Загрузка файла: часть2.xlsx"), s("Сохранено строк: 40, пропущено строк: 0, обновлено участков: 0, добавлено участков: 40")}));
     EXPECT_EQ(f.dialog.StoredRows, 45);
     const QStringList stored = f.d.rows("SELECT CadastralNo2, Area FROM Parcels ORDER BY ID");
     EXPECT_EQ(stored.mid(0, 5),

@@ -322,7 +322,8 @@ TEST_F(StatPages, FiguresFollowTheDecimalsSetWhileThePageIsShown) {
     const QString before = cell(g, mean, 0);
     ASSERT_EQ(decimals(before), 4) << before.toStdString() << ": four decimals in a new project";
     const QString plots = cell(g, count, 0);
-    // A value for the type-6 rule of this project, which the dialog requires before OK.
+    // A value for the type-6 rule of this project, which the dialog requires before OK, and a
+    // capitalisation coefficient it accepts.
     dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '500' WHERE VarName = 'EnterCost6'");
     bool accepted = false;
     DialogScript script;
@@ -415,7 +416,9 @@ QByteArray exportCostDictionaryFrom(TStatPage* page, const QString& folder) {
     const QString file = folder + QStringLiteral("/CCD_") + sender + QLatin1Char('_') +
                          QDate::currentDate().toString(QStringLiteral("ddMMyyyy")) + QStringLiteral("_0001.xml");
     QFile::remove(file);
-    const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind, const QString&) { return file; });
+    // The export asks for a folder and writes the official name into it.
+    const FileDialogHook previous =
+        SetFileDialogHook([&](FileDialogKind kind, const QString&) { return kind == FileDialogKind::Folder ? folder : file; });
     QTimer::singleShot(0, frmExportXML, [&] {
         frmExportXML->dtpDocumentDate->setDate(QDate(2026, 1, 1));
         frmExportXML->edSenderName->setText(sender);

@@ -3,6 +3,8 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include <map>
+#include <tuple>
 
 namespace velm::excel {
 
@@ -20,6 +22,9 @@ void LoadZorPochvy(LoadContext& ctx) {
                                           "WHERE ZorID = ? AND RegPochvaID = ? AND AgroZoneNo = ?"));
     CachedQuery insert(db, QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area) "
                                           "VALUES (?, ?, ?, ?, ?)"));
+    // The sheet row that stored each soil row (land user, variety, sub-zone), to name both rows
+    // when the same soil row comes again and its values replace the earlier ones.
+    std::map<std::tuple<qint64, qint64, qint64>, int> rowOfSoilRow;
 
     ctx.forEachRow([&](int row) {
         QString name, kladr, code, costName;
@@ -72,6 +77,10 @@ void LoadZorPochvy(LoadContext& ctx) {
         }
         const auto cost = costName.isEmpty() ? std::nullopt : costSet.first({costName});
         const QVariant costId = cost ? (*cost)[0] : QVariant();
+        if (!costName.isEmpty() && !cost)
+            ctx.columnNote(row, *ctx.pair(QStringLiteral("ZatratyName")),
+                           QStringLiteral("набор затрат \"%1\" отсутствует, почвенная разность сохранена без набора затрат")
+                               .arg(costName));
         const QVariant zorId = (*user)[0], soilId = (*soil)[0];
         const bool exists = soilRow.first({zorId, soilId, zone}).has_value();
         try {
@@ -86,6 +95,14 @@ void LoadZorPochvy(LoadContext& ctx) {
                                                      "почвы или номера агроподзоны."));
             return false;
         }
+        int& earlier = rowOfSoilRow[{zorId.toLongLong(), soilId.toLongLong(), zone}];
+        if (earlier != 0)
+            ctx.rowNote(row, QStringLiteral("почвенная разность \"%1\" землепользования \"%2\" (агроподзона %3) уже "
+                                            "загружена из строки %4, ее данные заменены данными этой строки")
+                                 .arg(code, name)
+                                 .arg(zone)
+                                 .arg(earlier));
+        earlier = row;
         return true;
     });
 }

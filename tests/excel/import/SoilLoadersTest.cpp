@@ -85,6 +85,37 @@ TEST(ZorPochvyLoader, AddsThenUpdatesSoilRowsOfKnownLandUsers) {
               QStringList{"1|1|1|∅|99"});
 }
 
+// Nothing of a sheet is replaced or dropped without a word: the same soil row given twice names
+// both rows (the later one's values are kept), and a cost set the table lacks is named while the
+// soil row is stored without one.
+TEST(ZorPochvyLoader, NamesASoilRowGivenTwiceAndACostSetItCannotFind) {
+    ImportDb d;
+    addClassifiers(d);
+    d.db.exec(s("INSERT INTO Zors (Name, KLADR) VALUES ('СПК Колос', '6100000100000'), ('ООО Заря', '6100000100000');"
+                "INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES ('Ч-1', 1, 1, 1), "
+                "('Ч-2', 1, 1, 1);"
+                "INSERT INTO Zatraty (Name) VALUES ('Базовые');"));
+    const Rows rows = {{s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона"), s("Площадь"), s("Затраты")},
+                       {s("СПК Колос"), s("6100000100000"), s("Ч-1"), 1, 12.5, s("Базовые")},
+                       {s("СПК Колос"), s("6100000100000"), s("Ч-1"), 2, 3, {}},
+                       {s("ООО Заря"), s("6100000100000"), s("Ч-1"), 1, 4, s("Особые")},
+                       {s("СПК Колос"), s("6100000100000"), s("Ч-1"), 1, 7.5, s("Базовые")}};
+    Recorder rec;
+    velm::excel::ImportJob job;
+    const auto out = d.load(kind::ZorPochvy, rows,
+                            {{"Хозяйство", "ZorsName"}, {"КЛАДР", "KLADR"}, {"Почва", "Code"}, {"Зона", "AgroZoneNo"},
+                             {"Площадь", "Area"}, {"Затраты", "ZatratyName"}},
+                            &rec);
+    EXPECT_EQ(rec.lines,
+              (QStringList{s("Строка 4, cтолбец \"Затраты\": набор затрат \"Особые\" отсутствует, почвенная разность "
+                             "сохранена без набора затрат"),
+                           s("Строка 5: почвенная разность \"Ч-1\" землепользования \"СПК Колос\" (агроподзона 1) уже "
+                             "загружена из строки 2, ее данные заменены данными этой строки")}));
+    EXPECT_EQ(velm::excel::EndOfLoadLine(job, out), s("Сохранено строк: 4, пропущено строк: 0"));
+    EXPECT_EQ(d.rows("SELECT ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area FROM ZorPochvy ORDER BY ZorID, AgroZoneNo"),
+              (QStringList{"1|1|1|1|7.5", "1|1|2|∅|3", "2|1|1|∅|4"}));
+}
+
 TEST(RegZatratyLoader, EqualCostSetsAreStoredOnce) {
     ImportDb d;
     addClassifiers(d);

@@ -6,9 +6,11 @@
 #include "CellSink.h"
 #include "WorkbookParts.h"
 #include "IsolatedSheetRead.h"
+#include "SheetData.h"
 #include "WorkbookReader.h"
 #include "XlsxSheetXml.h"
 #include "ZipDirectory.h"
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <new>
@@ -69,6 +71,21 @@ private:
     std::uint32_t handed_ = 0;
 };
 
+// The most strings the table of shared strings may hold: what the cells of all the workbook's
+// sheets could name (every string needs a cell of its own, the smallest such cell is
+// <c t="s"><v>0</v></c>, and the parts besides the table bound what the sheets hold), but never
+// fewer than a sheet has rows, as writers may leave strings that no cell names. A longer table is
+// no workbook's: its strings would cost the reader time and memory for nothing (7·10⁷ empty ones,
+// 1.8 MB, took 546 MB and 44 s).
+std::uint64_t mostSharedStrings(const std::vector<ZipPart>& parts, const QString& stringsPart) {
+    constexpr std::uint64_t kSmallestSharedCell = sizeof "<c t=\"s\"><v>0</v></c>" - 1;
+    constexpr std::uint64_t kAlwaysTaken = SheetData::kMaxRows;
+    std::uint64_t others = 0;
+    for (const ZipPart& p : parts)
+        if (p.name != stringsPart) others += p.inflatedBytes;
+    return std::max(others / kSmallestSharedCell, kAlwaysTaken);
+}
+
 }  // namespace
 
 WorkbookError SheetRefusedError(const QString& path, const QString& reason) {
@@ -82,7 +99,8 @@ WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
 void ReadXlsxInProcess(const QString& path, CellSink& sink) {
     // A part declaring more than any sheet needs is refused before anything is inflated.
     RefuseOversizedParts(path);
-    if (!ReadZipDirectory(path)) throw XlsxDamaged(path, QStringLiteral("это не архив zip"));
+    const auto directory = ReadZipDirectory(path);
+    if (!directory) throw XlsxDamaged(path, QStringLiteral("это не архив zip"));
     try {
         const QString workbookPart =
             WorkbookPart(InflateZipPart(path, QStringLiteral("_rels/.rels")).value_or(std::string()));
@@ -93,7 +111,7 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
         // the workbook names but does not hold leaves the cells that name it empty.
         SharedOnFirstUse shared(sink);
         if (const auto strings = SharedStringsPart(rels, workbookPart)) {
-            SharedStringsXml parser(shared);
+            SharedStringsXml parser(shared, mostSharedStrings(*directory, *strings));
             parsePart(path, *strings, parser);
         }
         WorksheetXml sheet(shared);

@@ -174,6 +174,8 @@ std::optional<double> IsoDateDayNumber(std::string_view s) {
 
 void SharedStringsXml::startElement(std::string_view name, std::string_view, const XmlAttributes&) {
     if (name == "si") {
+        if (count_ == mostStrings_)
+            throw SheetRefused(QStringLiteral("в его общей таблице текстов больше текстов, чем могут назвать ячейки его листов"));
         inItem_ = true;
         inPhonetic_ = inText_ = sawRun_ = false;
         text_.clear();

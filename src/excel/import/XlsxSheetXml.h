@@ -18,7 +18,9 @@ class CellSink;
 // A string longer than SheetData::kMaxCellTextBytes ends the read (SheetRefused).
 class SharedStringsXml : public XmlPushParser {
 public:
-    explicit SharedStringsXml(CellSink& sink) : sink_(sink) {}
+    // A table of more than `mostStrings` strings is refused (SheetRefused) as soon as it passes them.
+    explicit SharedStringsXml(CellSink& sink, std::uint64_t mostStrings = UINT64_MAX)
+        : sink_(sink), mostStrings_(mostStrings) {}
 
 private:
     void startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) override;
@@ -26,6 +28,7 @@ private:
     void text(std::string_view chars) override;
 
     CellSink& sink_;
+    std::uint64_t mostStrings_;
     std::uint64_t count_ = 0;  // strings read so far
     bool inItem_ = false, inPhonetic_ = false, inText_ = false, sawRun_ = false;
     std::string text_;  // the text of the current <t>

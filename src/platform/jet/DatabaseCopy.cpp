@@ -9,8 +9,8 @@ namespace velm::jet {
 
 void CopyTables(const QString& path, const QStringList& tables, db::Connection& dst) {
     switch (DetectFileFormat(path)) {
-    case FileFormat::Missing: throw JetError("no such file: " + path.toStdString());
-    case FileFormat::Unknown: throw JetError("neither a Jet nor an SQLite database: " + path.toStdString());
+    case FileFormat::Missing: throw JetError("Файл \"" + path.toStdString() + "\" не найден.");
+    case FileFormat::Unknown: throw JetError("Файл \"" + path.toStdString() + "\" не является базой данных (ни .mdb, ни SQLite).");
     case FileFormat::Jet: CopyJetTablesIsolated(path, tables, dst); break;
     case FileFormat::Sqlite: {
         const db::Connection src(path, db::Connection::Mode::ReadOnly);

@@ -19,21 +19,22 @@ constexpr char kRefused = 'R';        // readable, but not what was asked for
 constexpr char kDamaged = 'D';
 
 // Reads the Jet file into an in-memory database; returns the report for the parent: the
-// database's serialised image after kCopied, or the reason after one of the other kinds.
+// database's serialised image after kCopied, or the reason (Russian, without the file's name,
+// which the parent adds) after one of the other kinds.
 std::string copyToImage(const QString& path, const QStringList& tables) {
     try {
         JetDatabase jet(path);
         for (const QString& t : tables)
-            if (!jet.hasTable(t)) return kRefused + ("no table \"" + t.toStdString() + "\" in " + path.toStdString());
+            if (!jet.hasTable(t)) return kRefused + QStringLiteral("нет таблицы \"%1\"").arg(t).toStdString();
         db::Connection out(QString(), db::Connection::Mode::Memory);
         db::Transaction tx(out);
         for (const QString& t : tables)
             if (jet.copyTable(t, out, t) == 0)
-                return kRefused + ("table \"" + t.toStdString() + "\" of " + path.toStdString() + " holds no rows");
+                return kRefused + QStringLiteral("таблица \"%1\" не содержит ни одной строки").arg(t).toStdString();
         tx.commit();
         sqlite3_int64 size = 0;
         unsigned char* image = sqlite3_serialize(out.handle(), "main", &size, 0);
-        if (!image) return kDamaged + std::string("out of memory");
+        if (!image) return kDamaged + std::string("не хватило памяти");
         std::string report(1, kCopied);
         report.append(reinterpret_cast<const char*>(image), size_t(size));
         sqlite3_free(image);
@@ -64,12 +65,13 @@ int ServeJetCopy(const QString& path, const QStringList& tables, int fd) {
     return WriteAll(fd, message.data(), message.size()) ? 0 : 1;
 }
 
-void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst) {
+void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst,
+                           const std::string& readerProgram) {
     std::string report;
     velm::ChildEnd end;
     std::vector<std::string> arguments{"jet", std::string(QFile::encodeName(path).constData())};
     for (const QString& t : tables) arguments.push_back(t.toStdString());
-    const std::string program = ReaderProgram();
+    const std::string program = readerProgram.empty() ? ReaderProgram() : readerProgram;
     const std::string file = "Файл \"" + path.toStdString() + "\" не прочитан: ";
     try {
         end = RunReaderProcess(program, arguments,
@@ -80,8 +82,11 @@ void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::C
     }
     if (end.clean && report.empty()) end.reason = "программа чтения завершилась, ничего не передав";
     if (!end.clean || report.empty()) throw JetFileDamaged(file + end.reason + ".");
-    if (report[0] == kRefused) throw JetError(report.substr(1));
-    if (report[0] != kCopied) throw JetFileDamaged(path.toStdString() + ": " + report.substr(1));
+    if (report[0] == kRefused) throw JetError(file + report.substr(1) + ".");
+    if (report[0] != kCopied) {
+        const std::string reason = report.substr(1);
+        throw JetFileDamaged("Файл \"" + path.toStdString() + "\" повреждён" + (reason.empty() ? "" : ": " + reason) + ".");
+    }
 
     // An empty in-memory database - the usual reader of these files - simply becomes the copy.
     if (dst.path().isEmpty() && dst.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master")).toLongLong() == 0 &&

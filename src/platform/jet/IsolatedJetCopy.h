@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace velm::db {
 class Connection;
@@ -14,7 +15,9 @@ namespace velm::jet {
 // loop - this process gets a JetFileDamaged naming the file instead.
 // Throws JetError when the file lacks a table or a table holds no rows, JetFileDamaged when it
 // cannot be read through, and db::DbError when SQLite fails here.
-void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst);
+// `program` is the reader to start; by default the one installed beside this program.
+void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::Connection& dst,
+                           const std::string& program = std::string());
 
 // The reader program's side of that copy, for the kind "jet": reads the tables of `path` and
 // writes its report to `fd`. Returns the exit status.

@@ -55,12 +55,12 @@ class TableDef {
 public:
     TableDef(MdbHandle* mdb, const QString& name) {
         MdbCatalogEntry* entry = findTable(mdb, name);
-        if (!entry) throw JetError("no table \"" + name.toStdString() + "\" in the Jet file");
+        if (!entry) throw JetError(QStringLiteral("нет таблицы \"%1\"").arg(name).toStdString());
         def_ = mdb_read_table(entry);
-        if (!def_) throw JetFileDamaged("cannot read the definition of table \"" + name.toStdString() + "\"");
+        if (!def_) throw JetFileDamaged(QStringLiteral("не читается описание таблицы \"%1\"").arg(name).toStdString());
         if (!mdb_read_columns(def_) || !def_->columns || def_->columns->len < def_->num_cols) {
             mdb_free_tabledef(def_);
-            throw JetFileDamaged("cannot read the columns of table \"" + name.toStdString() + "\"");
+            throw JetFileDamaged(QStringLiteral("не читаются столбцы таблицы \"%1\"").arg(name).toStdString());
         }
     }
     ~TableDef() { mdb_free_tabledef(def_); }
@@ -120,9 +120,9 @@ bool fieldInside(const MdbColumn* col, const MdbField& f, int rowStart, int rowE
 const unsigned char* otherPageRow(MdbHandle* mdb, int pgRow, size_t& len) {
     void* buf = nullptr;
     int off = 0;
-    if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0) damaged("a long value points to a missing page");
+    if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0) damaged("длинное значение ссылается на отсутствующую страницу");
     off &= kOffsetMask;
-    if (!buf || qint64(off) + qint64(len) > qint64(mdb->fmt->pg_size)) damaged("a long value reaches past its page");
+    if (!buf || qint64(off) + qint64(len) > qint64(mdb->fmt->pg_size)) damaged("длинное значение выходит за пределы своей страницы");
     return static_cast<const unsigned char*>(buf) + off;
 }
 
@@ -145,7 +145,7 @@ QByteArray readLongValue(MdbHandle* mdb, int start, int size) {
     while (pgRow != 0 && out.size() < qsizetype(length)) {
         const unsigned char* p = otherPageRow(mdb, pgRow, len);
         // Every link carries data: a link without any would let a chain go round for ever.
-        if (len <= 4) damaged("a long value's chain of pages is broken");
+        if (len <= 4) damaged("цепочка страниц длинного значения разорвана");
         out.append(reinterpret_cast<const char*>(p) + 4, qsizetype(len) - 4);
         pgRow = readAt<gint32>(p, 0);
     }
@@ -274,23 +274,23 @@ JetDatabase::JetDatabase(const QString& path) : d_(std::make_unique<Impl>()) {
     d_->path = path;
     d_->file.setFileName(path);
     if (!QFileInfo(path).isFile() || !d_->file.open(QIODevice::ReadOnly))
-        throw JetError("cannot open " + path.toStdString());
+        throw JetError("файл не открывается");
     // Pages are read from a mapping of the file rather than by a seek and a read each.
     if (uchar* data = d_->file.map(0, d_->file.size()))
         d_->mdb = mdb_open_buffer(data, size_t(d_->file.size()), MDB_NOFLAGS);
     if (!d_->mdb)
         d_->mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
-    if (!d_->mdb) throw JetError("not a Jet database: " + path.toStdString());
+    if (!d_->mdb) throw JetError("файл не является базой данных .mdb");
     // Jet writes whole pages, and every file has at least its system tables in the catalog:
     // anything less is a file cut short.
     const qint64 pageSize = d_->mdb->fmt->pg_size;
     if (d_->file.size() % pageSize != 0 || d_->file.size() < kMinimumPages * pageSize) {
         mdb_close(d_->mdb);
-        throw JetFileDamaged("the file ends inside its pages: " + path.toStdString());
+        throw JetFileDamaged("файл обрезан: он кончается посреди страницы");
     }
     if (!mdb_read_catalog(d_->mdb, MDB_TABLE) || d_->mdb->num_catalog == 0) {
         mdb_close(d_->mdb);
-        throw JetFileDamaged("cannot read the catalog of " + path.toStdString());
+        throw JetFileDamaged("не читается перечень таблиц файла");
     }
 }
 
@@ -322,7 +322,7 @@ qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const Q
     MdbHandle* mdb = d_->mdb;
     TableDef def(mdb, table);
     const unsigned ncols = def->num_cols;
-    if (ncols == 0) throw JetError("table \"" + table.toStdString() + "\" has no columns");
+    if (ncols == 0) throw JetError(QStringLiteral("в таблице \"%1\" нет столбцов").arg(table).toStdString());
 
     QStringList decls, params;
     for (unsigned i = 0; i < ncols; ++i) {
@@ -342,25 +342,25 @@ qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const Q
     qint64 copied = 0;
     const int pageSize = int(mdb->fmt->pg_size);
     const int rowCountAt = mdb->fmt->row_count_offset;
-    if (mdb_rewind_table(def.get()) != 0) damaged("cannot start reading table \"" + table.toStdString() + "\"");
+    if (mdb_rewind_table(def.get()) != 0) damaged(QStringLiteral("не начинается чтение таблицы \"%1\"").arg(table).toStdString());
     // Walk the table's data pages and crack every live row in place; the values go straight
     // from the page buffer into the insert's parameters. Nothing on a page is trusted: the row
     // table, every row and every value are checked to lie inside the page before they are read.
     while (mdb_read_next_dpg(def.get())) {
         const int rows = readAt<quint16>(mdb->pg_buf, rowCountAt);
-        if (rowCountAt + 2 + 2 * rows > pageSize) damaged("a data page declares more rows than it can hold");
+        if (rowCountAt + 2 + 2 * rows > pageSize) damaged("страница данных объявляет больше строк, чем в ней помещается");
         for (int r = 0; r < rows; ++r) {
             int start = 0;
             size_t size = 0;
             if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0) continue;
             if (start & kDeletedRow) continue;
             start &= kOffsetMask;
-            if (qint64(start) + qint64(size) > pageSize) damaged("a row reaches past its page");
-            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0) damaged("a row cannot be decoded");
+            if (qint64(start) + qint64(size) > pageSize) damaged("строка выходит за пределы своей страницы");
+            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0) damaged("строка не разбирается на значения");
             for (unsigned i = 0; i < ncols; ++i) {
-                if (fields[i].colnum < 0 || unsigned(fields[i].colnum) >= ncols) damaged("a row names an unknown column");
+                if (fields[i].colnum < 0 || unsigned(fields[i].colnum) >= ncols) damaged("строка ссылается на неизвестный столбец");
                 if (!fieldInside(def.column(fields[i].colnum), fields[i], start, start + int(size)))
-                    damaged("a value reaches past its row");
+                    damaged("значение выходит за пределы своей строки");
             }
             for (unsigned i = 0; i < ncols; ++i)
                 bindField(mdb, def.column(fields[i].colnum), fields[i], st, int(i) + 1, texts[i]);
@@ -370,7 +370,7 @@ qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const Q
     }
     // A truncated file or a damaged page map loses rows without any other sign.
     if (copied != qint64(def->num_rows))
-        damaged(QStringLiteral("table \"%1\" yields %2 of the %3 rows it declares").arg(table).arg(copied).arg(def->num_rows).toStdString());
+        damaged(QStringLiteral("из таблицы \"%1\" прочитано %2 строк из %3 объявленных").arg(table).arg(copied).arg(def->num_rows).toStdString());
     tx.commit();
     return copied;
 }

@@ -25,7 +25,8 @@ struct JetColumn {
 // place: copyTable() hands their rows to SQLite, where the program's SQL runs.
 class JetDatabase {
 public:
-    // Throws JetError when the file cannot be opened as a Jet database.
+    // Throws JetError when the file cannot be opened as a Jet database. Messages are for the user
+    // (Russian) and leave the file to be named by whoever reports them.
     explicit JetDatabase(const QString& path);
     ~JetDatabase();
     JetDatabase(const JetDatabase&) = delete;

@@ -41,7 +41,7 @@ ColumnList readColumns(db::Statement& info) {
 }  // namespace
 
 void CopySqliteTable(const db::Connection& src, const QString& table, db::Connection& dst) {
-    if (!src.tableExists(table)) throw JetError("no table \"" + table.toStdString() + "\" in " + src.path().toStdString());
+    if (!src.tableExists(table)) throw JetError(QStringLiteral("Файл \"%1\" не прочитан: нет таблицы \"%2\".").arg(src.path(), table).toStdString());
     db::Statement info = src.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
     info.bind(1, table);
     const ColumnList cols = readColumns(info);
@@ -65,7 +65,7 @@ void CopyAttachedTable(const QString& schema, const QString& table, db::Connecti
     info.bind(1, table);
     info.bind(2, schema);
     const ColumnList cols = readColumns(info);
-    if (cols.names.isEmpty()) throw JetError("no table \"" + table.toStdString() + "\" in the copy");
+    if (cols.names.isEmpty()) throw JetError(QStringLiteral("В прочитанной копии нет таблицы \"%1\".").arg(table).toStdString());
     const QString quoted = db::quoteIdentifier(table);
     const QString names = cols.names.join(QLatin1Char(','));
     dst.exec(QStringLiteral("CREATE TABLE main.%1 (%2)").arg(quoted, cols.decls.join(QStringLiteral(", "))));

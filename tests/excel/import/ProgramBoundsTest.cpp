@@ -72,6 +72,15 @@ std::function<void(const std::function<void(std::string_view)>&)> plotRows(int c
     };
 }
 
+// A table of `count` empty shared strings.
+PartPieces emptyStrings(std::size_t count) {
+    return [count](const std::function<void(std::string_view)>& put) {
+        put("<sst xmlns=\"" + kMain.toStdString() + "\">");
+        PutRepeated(put, "<si/>", count);
+        put("</sst>");
+    };
+}
+
 struct Bound {
     const char* name;
     std::vector<std::pair<QByteArray, QByteArray>> parts;
@@ -112,15 +121,20 @@ TEST(ProgramBounds, EveryFileIsReadOrRefusedWithinItsBound) {
                put("</t></si></sst>");
            }}},
          {}, s("Файл \"%1\" не прочитан: текст №1 общей таблицы текстов длиннее 1 МБ."), 0, 0, 16},
-        // Every string of the table came over, 16 bytes each in the program: 1.07 GB for 7·10⁷.
+        // Every string of the table came over, 16 bytes each in the program: 1.07 GB for 7·10⁷; then
+        // the reader kept them all (546 MB, 44 s), though no sheet of a few bytes could name them.
         {"10,000,000 empty shared strings",
          {{"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>")}},
-         {{"xl/sharedStrings.xml",
-           [](const std::function<void(std::string_view)>& put) {
-               put("<sst xmlns=\"" + kMain.toStdString() + "\">");
-               PutRepeated(put, "<si/>", 10000000);
-               put("</sst>");
-           }}},
+         {{"xl/sharedStrings.xml", emptyStrings(10000000)}},
+         {}, s("Файл \"%1\" не прочитан: в его общей таблице текстов больше текстов, чем могут назвать ячейки его листов."),
+         0, 0, 16},
+        // More strings than a sheet has rows, which the first sheet does not name but another could.
+        {"2,000,000 empty shared strings and another sheet that could name them",
+         {{"xl/worksheets/sheet1.xml", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>")}},
+         {{"xl/sharedStrings.xml", emptyStrings(2000000)},
+          {"xl/worksheets/sheet2.xml", sheetOf([](const std::function<void(std::string_view)>& put) {
+               PutRepeated(put, "<row><c t=\"s\"><v>1999999</v></c></row>", 2000000);
+           })}},
          {}, {}, 1, 1, 16},
         {"a text in place of 64 MB",
          {},

@@ -3,10 +3,12 @@
 #include "platform/db/Connection.h"
 #include "VelmTestPaths.h"
 #include "platform/jet/DatabaseCopy.h"
+#include "platform/jet/IsolatedJetCopy.h"
 #include "platform/jet/JetDatabase.h"
 #include "platform/jet/JetError.h"
 #include "TempDir.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -104,7 +106,7 @@ TEST(JetDamage, FewerRowsThanDeclaredAreRefused) {
         jet::CopyTables(dir.file("KLADR.mdb"), {QStringLiteral("KLADR")}, memory);
         ADD_FAILURE() << "loaded";
     } catch (const jet::JetFileDamaged& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("yields 0 of the 33 rows"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("из таблицы \"KLADR\" прочитано 0 строк из 33 объявленных"))) << e.what();
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(dir.file("KLADR.mdb"))) << e.what();
     }
     EXPECT_FALSE(memory.tableExists(QStringLiteral("KLADR")));
@@ -126,7 +128,7 @@ TEST(JetDamage, TableWithoutRowsIsReported) {
     } catch (const jet::JetFileDamaged& e) {
         ADD_FAILURE() << "called damaged: " << e.what();
     } catch (const jet::JetError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("holds no rows"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("таблица \"KLADR\" не содержит ни одной строки"))) << e.what();
     }
 }
 
@@ -156,5 +158,58 @@ TEST(JetDamage, MutantsAreReadOrRefusedNeverFatal) {
         }
         EXPECT_EQ(loaded + refused, 150) << fixture.file;
         EXPECT_GT(refused, 0) << fixture.file;
+    }
+}
+
+// Whatever stops the reading of a classifier or buildings file, the user is told in Russian
+// which file it was and why: no English words of the reader library reach the message.
+TEST(JetDamage, RefusalsAreRussianAndNameTheFile) {
+    TestDir dir;
+    const QByteArray genuine = readFixture("KLADR.mdb");
+    writeFile(dir.file("text.mdb"), "just some text, not a database at all");
+    writeFile(dir.file("cut.mdb"), genuine.left(3 * kPage + 100));
+    QByteArray zeroed = genuine;
+    zeroed.replace(lastDataPage(zeroed), kPage, QByteArray(kPage, '\0'));
+    writeFile(dir.file("zeroed.mdb"), zeroed);
+    writeFile(dir.file("whole.mdb"), genuine);
+
+    const QStringList kladr{QStringLiteral("KLADR")};
+    struct Case {
+        const char* what;
+        QString path;
+        QStringList tables;
+        const char* program;  // the reader to start, when not the installed one
+        QString says;
+    } cases[] = {
+        {"missing file", dir.file("absent.mdb"), kladr, nullptr, QStringLiteral("не найден")},
+        {"not a database", dir.file("text.mdb"), kladr, nullptr, QStringLiteral("не является базой данных")},
+        {"cut short", dir.file("cut.mdb"), kladr, nullptr, QStringLiteral("повреждён: файл обрезан")},
+        {"rows lost", dir.file("zeroed.mdb"), kladr, nullptr, QStringLiteral("прочитано 0 строк из 33")},
+        {"no such table", dir.file("whole.mdb"), {QStringLiteral("Streets")}, nullptr, QStringLiteral("нет таблицы \"Streets\"")},
+        {"reader program missing", dir.file("whole.mdb"), kladr, VELM_BIN_DIR "/no-such-reader",
+         QStringLiteral("программа чтения " VELM_BIN_DIR "/no-such-reader не найдена")},
+    };
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Connection memory(QString(), db::Connection::Mode::Memory);
+        QString message;
+        try {
+            if (c.program)
+                jet::CopyJetTablesIsolated(c.path, c.tables, memory, c.program);
+            else
+                jet::CopyTables(c.path, c.tables, memory);
+            ADD_FAILURE() << "loaded";
+        } catch (const jet::JetError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" ").arg(c.path))) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        // Apart from the names of the file, the table and the reader, only the formats' names are Latin.
+        QString words = message;
+        words.remove(c.path).remove(QStringLiteral(VELM_BIN_DIR "/no-such-reader"));
+        for (const QString& t : c.tables) words.remove(t);
+        words.remove(QStringLiteral(".mdb")).remove(QStringLiteral("SQLite"));
+        EXPECT_FALSE(words.contains(latinWord)) << message.toStdString();
     }
 }

@@ -14,6 +14,7 @@
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/AfterFirstFrame.h"
 #include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,9 +33,24 @@ void installRussianTranslations(QApplication& app) {
     else
         delete translator;
 }
+
+// The grid tools and the pages and dialogs of every subsystem, one registration each.
+void RegisterSubsystems() {
+    grid::CreateGridTools(WndMain);
+    InstallGridHistory();
+    // One registration per subsystem.
+    RegisterShellGridDialogs(WndMain);
+    RegisterAgroPages(WndMain);
+    RegisterExcelImport(WndMain);
+    RegisterRegisterPages(WndMain);
+    RegisterStatisticsPages(WndMain);
+    excel::RegisterExcelExport(WndMain);
+    RegisterModel3Pages(WndMain);
+    RegisterXmlExchange(WndMain);
+}
 }  // namespace
 
-bool StartApplication(QApplication& app) {
+bool StartApplication(QApplication& app, StartOrder order) {
     InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
@@ -50,17 +66,12 @@ bool StartApplication(QApplication& app) {
         for (const auto& ds : dm->DataSets()) all.push_back(ds.get());
         return all;
     });
-    grid::CreateGridTools(WndMain);
-    InstallGridHistory();
-    // One registration per subsystem.
-    RegisterShellGridDialogs(WndMain);
-    RegisterAgroPages(WndMain);
-    RegisterExcelImport(WndMain);
-    RegisterRegisterPages(WndMain);
-    RegisterStatisticsPages(WndMain);
-    excel::RegisterExcelExport(WndMain);
-    RegisterModel3Pages(WndMain);
-    RegisterXmlExchange(WndMain);
+    if (order == StartOrder::Complete) {
+        RegisterSubsystems();
+    } else {
+        WndMain->SetPendingStart(RegisterSubsystems);
+        RunAfterFirstFrame(WndMain, [] { WndMain->FinishStart(); });
+    }
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -17,6 +17,7 @@
 #include "platform/AppSettings.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,38 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     StopApplication();
     EXPECT_EQ(dm, nullptr);
     EXPECT_EQ(dmk, nullptr);
+}
+
+// The program's own order: the empty main window is painted first; the pages and dialogs of the
+// subsystems come right after that frame, before anything the user can do with them.
+TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
+    ASSERT_NE(WndMain, nullptr);
+    EXPECT_NE(frmLogin, nullptr) << "the shell's own dialogs are there from the start";
+    EXPECT_EQ(frmVegetableCost, nullptr);
+    EXPECT_EQ(frmExportXML, nullptr);
+    EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+    WndMain->show();
+    QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
+    deadline.start();
+    while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_NE(frmCadastrToKLADR, nullptr);
+    EXPECT_NE(frmLogs, nullptr);
+    ASSERT_NE(frmVegetableCost, nullptr);
+    EXPECT_NE(grid::frmFilter, nullptr);
+    EXPECT_NE(grid::frmFind, nullptr);
+    EXPECT_NE(grid::frmUpdate, nullptr);
+    EXPECT_NE(frmExportXML, nullptr);
+    EXPECT_NE(frmLoadXML, nullptr);
+    EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+    // Done once: asking again creates nothing anew.
+    auto* const page = frmVegetableCost;
+    WndMain->FinishStart();
+    EXPECT_EQ(frmVegetableCost, page);
+    EXPECT_TRUE(answers.shown.empty());
+    StopApplication();
 }
 
 TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {

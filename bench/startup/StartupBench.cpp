@@ -95,7 +95,10 @@ Run runChild(const std::vector<std::string>& args, bool untilFrame = false) {
 // The measured side: the program's own start-up, to the first frame of its main window.
 int startupChild(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (!velm::StartApplication(app, velm::StartOrder::FirstFrameFirst)) return 2;
+    // "--child complete": every page set up before the window is shown, as before the program
+    // left them until after its first frame.
+    const bool complete = argc > 2 && std::string(argv[2]) == "complete";
+    if (!velm::StartApplication(app, complete ? velm::StartOrder::Complete : velm::StartOrder::FirstFrameFirst)) return 2;
     QuitAtFirstFrame(velm::WndMain);
     velm::WndMain->showMaximized();
     const int rc = app.exec();
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
     const QString keptCopy = userConfig.filePath("VELM/KLADR.copy");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::vector<Run> app, first, bare, baseline;
+    std::vector<Run> app, first, bare, baseline, whole;
     for (int i = 0; i < runs; ++i) {
         // A first start (or one after the classifier changed) reads the file and keeps its copy;
         // every start after it takes the kept copy.
@@ -188,9 +191,10 @@ int main(int argc, char** argv) {
         first.push_back(runChild({argv[0], "--child"}, true));
         app.push_back(runChild({argv[0], "--child"}, true));
         bare.push_back(runChild({argv[0], "--floor", keptCopy.toStdString()}, true));
+        whole.push_back(runChild({argv[0], "--child", "complete"}, true));
         baseline.push_back(runChild({"mdb-export", kladr.toStdString(), "KLADR"}));
     }
-    const Run a = best(app), f = best(first), w = best(bare), b = best(baseline);
+    const Run a = best(app), f = best(first), w = best(bare), b = best(baseline), c = best(whole);
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     loadavg.open(QIODevice::ReadOnly);
     std::printf("classifier: %s (best of %d interleaved runs, platform %s), load average %s", qPrintable(kladr), runs,
@@ -200,7 +204,9 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.3f %10.1f\n", "bare window over the kept copy (floor)", w.seconds, w.peakMb);
     std::printf("%-44s %9.3f %10.1f\n", "first start-up (reads the file)", f.seconds, f.peakMb);
     std::printf("%-44s %9.3f %10.1f\n", "start-up to the first frame (kept copy)", a.seconds, a.peakMb);
-    std::printf("ratio to the floor: %.2fx (goal: at most 1.3x); first start-up %.2fx mdb-export\n",
-                a.seconds / w.seconds, f.seconds / b.seconds);
+    std::printf("%-44s %9.3f %10.1f\n", "the same with every page before the frame", c.seconds, c.peakMb);
+    std::printf("ratio to the floor: %.2fx (goal: at most 1.3x), %.2fx with every page before the frame; "
+                "first start-up %.2fx mdb-export\n",
+                a.seconds / w.seconds, c.seconds / w.seconds, f.seconds / b.seconds);
     return 0;
 }

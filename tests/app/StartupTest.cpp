@@ -39,16 +39,8 @@ struct Answers {
     }
     ~Answers() { SetMessageBoxHook(previous); }
 };
-}  // namespace
-
-TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
-    MachineSettings settings;
-    Answers answers;
-    ASSERT_TRUE(StartApplication(*qApp));
-    ASSERT_NE(dmk, nullptr);
-    ASSERT_NE(dm, nullptr);
-    ASSERT_NE(WndMain, nullptr);
-    // Every dialog exists from the start and is reused, never created on demand.
+// The dialogs of the shell and of every subsystem, and a command a subsystem supplies.
+void ExpectEveryDialog() {
     EXPECT_NE(frmLogin, nullptr);
     EXPECT_NE(frmCadastrToKLADR, nullptr);
     EXPECT_NE(frmLogs, nullptr);
@@ -59,6 +51,18 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_NE(frmExportXML, nullptr);
     EXPECT_NE(frmLoadXML, nullptr);
     EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+}
+}  // namespace
+
+TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp));
+    ASSERT_NE(dmk, nullptr);
+    ASSERT_NE(dm, nullptr);
+    ASSERT_NE(WndMain, nullptr);
+    // Every dialog exists from the start and is reused, never created on demand.
+    ExpectEveryDialog();
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);
@@ -91,15 +95,7 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
     deadline.start();
     while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_NE(frmCadastrToKLADR, nullptr);
-    EXPECT_NE(frmLogs, nullptr);
-    ASSERT_NE(frmVegetableCost, nullptr);
-    EXPECT_NE(grid::frmFilter, nullptr);
-    EXPECT_NE(grid::frmFind, nullptr);
-    EXPECT_NE(grid::frmUpdate, nullptr);
-    EXPECT_NE(frmExportXML, nullptr);
-    EXPECT_NE(frmLoadXML, nullptr);
-    EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+    ExpectEveryDialog();
     // Done once: asking again creates nothing anew.
     auto* const page = frmVegetableCost;
     WndMain->FinishStart();

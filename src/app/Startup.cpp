@@ -57,7 +57,7 @@ bool StartApplication(QApplication& app, StartOrder order) {
     installRussianTranslations(app);
     xml::exchange::TuneAllocatorForDocuments();
 
-    dmk = new Tdmk(&app);
+    dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
     dm = new Tdm(&app);
     WndMain = new TWndMain();  // creates the shell's own dialogs
     dm->SetMainForm(WndMain);
@@ -69,7 +69,10 @@ bool StartApplication(QApplication& app, StartOrder order) {
     if (order == StartOrder::Complete) {
         RegisterSubsystems();
     } else {
-        WndMain->SetPendingStart(RegisterSubsystems);
+        WndMain->SetPendingStart([] {
+            dmk->OpenRegions();
+            RegisterSubsystems();
+        });
         RunAfterFirstFrame(WndMain, [] { WndMain->FinishStart(); });
     }
     // The classifier shows a wait cursor while it loads; the window starts with the default one.

@@ -91,11 +91,13 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     EXPECT_EQ(frmVegetableCost, nullptr);
     EXPECT_EQ(frmExportXML, nullptr);
     EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+    EXPECT_FALSE(dmk->adqRegions.active()) << "the region list waits too";
     WndMain->show();
     QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
     deadline.start();
     while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     ExpectEveryDialog();
+    EXPECT_GT(dmk->adqRegions.RecordCount(), 0);
     // Done once: asking again creates nothing anew.
     auto* const page = frmVegetableCost;
     WndMain->FinishStart();

@@ -1,6 +1,9 @@
-// Start-up to the first shown main window with the whole-country classifier KLADR_large.mdb,
-// against `mdb-export` of the same file. Each side runs in a child process of its own so that
-// its peak memory is its own (wait4's rusage).
+// Start-up to the main window's first painted frame with the whole-country classifier
+// KLADR_large.mdb, against a bare Qt window that reads the same kept copy of the classifier and
+// paints once (the floor), and against `mdb-export` of the same file. Each side runs in a child
+// process of its own, in turn in every round, so that its peak memory is its own (wait4's rusage);
+// the program and the floor are timed from before their start to the end of their first paint.
+// Run it on a real X display (DISPLAY=:N QT_QPA_PLATFORM=xcb); offscreen otherwise.
 //
 //   bench_startup [path/to/KLADR_large.mdb] [runs]
 #include "DataCheck.h"
@@ -9,12 +12,17 @@
 #include "platform/jet/JetDatabase.h"
 #include "VelmTestPaths.h"
 #include "core/shell/MainWindow.h"
+#include "platform/widgets/AfterFirstFrame.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <sqlite3.h>
+#include <zlib.h>
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,38 +39,103 @@ struct Run {
     double peakMb;
 };
 
-Run runChild(const std::vector<std::string>& args) {
+// Prints "frame <CLOCK_MONOTONIC ns>" once the window's first frame is painted, then quits, so
+// that the parent measures from before it started the child.
+void QuitAtFirstFrame(QWidget* window) {
+    velm::RunAfterFirstFrame(window, [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+// Runs a child to its end. With `untilFrame` the child prints when its first frame was painted,
+// and the time is measured to then; otherwise to the child's exit (its output thrown away).
+Run runChild(const std::vector<std::string>& args, bool untilFrame = false) {
     const auto start = std::chrono::steady_clock::now();
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
+        close(fds[0]);
+        dup2(untilFrame ? fds[1] : ::open("/dev/null", O_WRONLY), 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+    close(fds[0]);
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed (status %d)\n", args[0].c_str(), status);
         std::exit(1);
     }
+    if (untilFrame) {
+        const std::size_t at = out.find("frame ");
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "child %s painted no frame\n", args[0].c_str());
+            std::exit(1);
+        }
+        const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(std::stoll(out.substr(at + 6))));
+        s = std::chrono::duration<double>(frame - start).count();
+    }
     return {s, ru.ru_maxrss / 1024.0};
 }
 
-// The measured side: the program's own start-up, ended as soon as the main window is shown.
+// The measured side: the program's own start-up, to the first frame of its main window.
 int startupChild(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (!velm::StartApplication(app)) return 2;
-    velm::WndMain->show();
-    QApplication::processEvents();
-    const bool shown = velm::WndMain->isVisible();
+    // "--child complete": every page set up before the window is shown, as before the program
+    // left them until after its first frame.
+    const bool complete = argc > 2 && std::string(argv[2]) == "complete";
+    if (!velm::StartApplication(app, complete ? velm::StartOrder::Complete : velm::StartOrder::FirstFrameFirst)) return 2;
+    QuitAtFirstFrame(velm::WndMain);
+    velm::WndMain->showMaximized();
+    const int rc = app.exec();
     velm::StopApplication();
-    return shown ? 0 : 3;
+    return rc;
+}
+
+// The floor: a bare window over the same kept copy of the classifier, taken as plainly as it can
+// be (the image read into SQLite's buffer, its CRC-32, the database taken over, its rows counted).
+int floorChild(int argc, char** argv, const char* keptFile) {
+    QApplication app(argc, argv);
+    QFile f(QString::fromLocal8Bit(keptFile));
+    // The kept file ends with the mark's length (8 bytes) and a 16-byte magic; the image comes first.
+    const qint64 trailer = 8 + 16;
+    if (!f.open(QIODevice::ReadOnly) || f.size() < trailer || !f.seek(f.size() - trailer)) return 4;
+    quint64 markBytes = 0;
+    if (f.read(reinterpret_cast<char*>(&markBytes), 8) != 8 || markBytes > quint64(f.size() - trailer)) return 4;
+    const qint64 size = f.size() - trailer - qint64(markBytes);
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+    if (!image || !f.seek(0) || f.read(reinterpret_cast<char*>(image), size) != size) return 4;
+    const uLong crc = crc32_z(0, image, z_size_t(size));
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    if (sqlite3_deserialize(db, "main", image, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        return 4;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM KLADR", -1, &count, nullptr);
+    const sqlite3_int64 rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+    sqlite3_finalize(count);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("%1 places, CRC %2").arg(rows).arg(qulonglong(crc)));
+    QuitAtFirstFrame(&window);
+    window.showMaximized();
+    const int rc = app.exec();
+    sqlite3_close(db);
+    return rows > 0 ? rc : 5;
 }
 
 Run best(const std::vector<Run>& runs) {
@@ -75,6 +148,7 @@ Run best(const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--child") return startupChild(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--floor") return floorChild(argc, argv, argv[2]);
 
     const QString kladr = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                    : QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR_large.mdb");
@@ -109,22 +183,30 @@ int main(int argc, char** argv) {
     const QString keptCopy = userConfig.filePath("VELM/KLADR.copy");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::vector<Run> app, first, baseline;
+    std::vector<Run> app, first, bare, baseline, whole;
     for (int i = 0; i < runs; ++i) {
         // A first start (or one after the classifier changed) reads the file and keeps its copy;
         // every start after it takes the kept copy.
         QFile::remove(keptCopy);
-        first.push_back(runChild({argv[0], "--child"}));
-        app.push_back(runChild({argv[0], "--child"}));
+        first.push_back(runChild({argv[0], "--child"}, true));
+        app.push_back(runChild({argv[0], "--child"}, true));
+        bare.push_back(runChild({argv[0], "--floor", keptCopy.toStdString()}, true));
+        whole.push_back(runChild({argv[0], "--child", "complete"}, true));
         baseline.push_back(runChild({"mdb-export", kladr.toStdString(), "KLADR"}));
     }
-    const Run a = best(app), f = best(first), b = best(baseline);
-    std::printf("classifier: %s (best of %d runs)\n", qPrintable(kladr), runs);
-    std::printf("%-34s %9s %10s\n", "", "time (s)", "peak (MB)");
-    std::printf("%-34s %9.3f %10.1f\n", "mdb-export (baseline)", b.seconds, b.peakMb);
-    std::printf("%-34s %9.3f %10.1f\n", "first start-up (reads the file)", f.seconds, f.peakMb);
-    std::printf("%-34s %9.3f %10.1f\n", "start-up to the shown main window", a.seconds, a.peakMb);
-    std::printf("ratio to the baseline: %.2fx (goal: within 2x and under 150 MB); first start-up %.2fx\n",
-                a.seconds / b.seconds, f.seconds / b.seconds);
+    const Run a = best(app), f = best(first), w = best(bare), b = best(baseline), c = best(whole);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
+    std::printf("classifier: %s (best of %d interleaved runs, platform %s), load average %s", qPrintable(kladr), runs,
+                qgetenv("QT_QPA_PLATFORM").constData(), loadavg.readAll().constData());
+    std::printf("%-44s %9s %10s\n", "", "time (s)", "peak (MB)");
+    std::printf("%-44s %9.3f %10.1f\n", "mdb-export", b.seconds, b.peakMb);
+    std::printf("%-44s %9.3f %10.1f\n", "bare window over the kept copy (floor)", w.seconds, w.peakMb);
+    std::printf("%-44s %9.3f %10.1f\n", "first start-up (reads the file)", f.seconds, f.peakMb);
+    std::printf("%-44s %9.3f %10.1f\n", "start-up to the first frame (kept copy)", a.seconds, a.peakMb);
+    std::printf("%-44s %9.3f %10.1f\n", "the same with every page before the frame", c.seconds, c.peakMb);
+    std::printf("ratio to the floor: %.2fx (goal: at most 1.3x), %.2fx with every page before the frame; "
+                "first start-up %.2fx mdb-export\n",
+                a.seconds / w.seconds, c.seconds / w.seconds, f.seconds / b.seconds);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
+#include "platform/widgets/AfterFirstFrame.h"
 #include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,24 +33,9 @@ void installRussianTranslations(QApplication& app) {
     else
         delete translator;
 }
-}  // namespace
 
-bool StartApplication(QApplication& app) {
-    InstallMessageBoxWidget();
-    app.setApplicationName(AppTitle());
-    app.setApplicationDisplayName(AppTitle());
-    installRussianTranslations(app);
-    xml::exchange::TuneAllocatorForDocuments();
-
-    dmk = new Tdmk(&app);
-    dm = new Tdm(&app);
-    WndMain = new TWndMain();  // creates the shell's own dialogs
-    dm->SetMainForm(WndMain);
-    WndMain->SetDataSetsSource([] {
-        std::vector<db::DataSet*> all;
-        for (const auto& ds : dm->DataSets()) all.push_back(ds.get());
-        return all;
-    });
+// The grid tools and the pages and dialogs of every subsystem, one registration each.
+void RegisterSubsystems() {
     grid::CreateGridTools(WndMain);
     InstallGridHistory();
     // One registration per subsystem.
@@ -61,6 +47,34 @@ bool StartApplication(QApplication& app) {
     excel::RegisterExcelExport(WndMain);
     RegisterModel3Pages(WndMain);
     RegisterXmlExchange(WndMain);
+}
+}  // namespace
+
+bool StartApplication(QApplication& app, StartOrder order) {
+    InstallMessageBoxWidget();
+    app.setApplicationName(AppTitle());
+    app.setApplicationDisplayName(AppTitle());
+    installRussianTranslations(app);
+    xml::exchange::TuneAllocatorForDocuments();
+
+    dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
+    dm = new Tdm(&app);
+    WndMain = new TWndMain();  // creates the shell's own dialogs
+    dm->SetMainForm(WndMain);
+    WndMain->SetDataSetsSource([] {
+        std::vector<db::DataSet*> all;
+        for (const auto& ds : dm->DataSets()) all.push_back(ds.get());
+        return all;
+    });
+    if (order == StartOrder::Complete) {
+        RegisterSubsystems();
+    } else {
+        WndMain->SetPendingStart([] {
+            dmk->OpenRegions();
+            RegisterSubsystems();
+        });
+        RunAfterFirstFrame(WndMain, [] { WndMain->FinishStart(); });
+    }
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     return !dmk->TerminateRequested();

@@ -7,7 +7,11 @@ namespace velm {
 // then the application-wide objects in their fixed order (the address classifier, the data
 // module, the main window, then every page and dialog). Returns false when the program must
 // stop at once (the address classifier is missing; its module has said so).
-bool StartApplication(QApplication& app);
+// With StartOrder::FirstFrameFirst (the program itself) the classifier's region list and the
+// pages and dialogs of the subsystems, which the empty main window does not show, are set up right
+// after its first frame is painted, or before the first command if one comes sooner.
+enum class StartOrder { Complete, FirstFrameFirst };
+bool StartApplication(QApplication& app, StartOrder order = StartOrder::Complete);
 
 // Destroys the objects in the reverse order of their creation, the data modules last.
 void StopApplication();

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     velm::TGuardedApplication app(argc, argv);
     int rc = 0;
     try {
-        if (velm::StartApplication(app)) {
+        if (velm::StartApplication(app, velm::StartOrder::FirstFrameFirst)) {
             velm::WndMain->showMaximized();
             rc = app.exec();
         }

@@ -17,6 +17,7 @@
 #include "platform/AppSettings.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -38,16 +39,8 @@ struct Answers {
     }
     ~Answers() { SetMessageBoxHook(previous); }
 };
-}  // namespace
-
-TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
-    MachineSettings settings;
-    Answers answers;
-    ASSERT_TRUE(StartApplication(*qApp));
-    ASSERT_NE(dmk, nullptr);
-    ASSERT_NE(dm, nullptr);
-    ASSERT_NE(WndMain, nullptr);
-    // Every dialog exists from the start and is reused, never created on demand.
+// The dialogs of the shell and of every subsystem, and a command a subsystem supplies.
+void ExpectEveryDialog() {
     EXPECT_NE(frmLogin, nullptr);
     EXPECT_NE(frmCadastrToKLADR, nullptr);
     EXPECT_NE(frmLogs, nullptr);
@@ -58,6 +51,18 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     EXPECT_NE(frmExportXML, nullptr);
     EXPECT_NE(frmLoadXML, nullptr);
     EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+}
+}  // namespace
+
+TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp));
+    ASSERT_NE(dmk, nullptr);
+    ASSERT_NE(dm, nullptr);
+    ASSERT_NE(WndMain, nullptr);
+    // Every dialog exists from the start and is reused, never created on demand.
+    ExpectEveryDialog();
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);  // the demo classifier beside the program
     EXPECT_FALSE(dm->Connected());
     EXPECT_FALSE(WndMain->DatabaseReady);
@@ -73,6 +78,32 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     StopApplication();
     EXPECT_EQ(dm, nullptr);
     EXPECT_EQ(dmk, nullptr);
+}
+
+// The program's own order: the empty main window is painted first; the pages and dialogs of the
+// subsystems come right after that frame, before anything the user can do with them.
+TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
+    MachineSettings settings;
+    Answers answers;
+    ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
+    ASSERT_NE(WndMain, nullptr);
+    EXPECT_NE(frmLogin, nullptr) << "the shell's own dialogs are there from the start";
+    EXPECT_EQ(frmVegetableCost, nullptr);
+    EXPECT_EQ(frmExportXML, nullptr);
+    EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+    EXPECT_FALSE(dmk->adqRegions.active()) << "the region list waits too";
+    WndMain->show();
+    QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
+    deadline.start();
+    while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ExpectEveryDialog();
+    EXPECT_GT(dmk->adqRegions.RecordCount(), 0);
+    // Done once: asking again creates nothing anew.
+    auto* const page = frmVegetableCost;
+    WndMain->FinishStart();
+    EXPECT_EQ(frmVegetableCost, page);
+    EXPECT_TRUE(answers.shown.empty());
+    StopApplication();
 }
 
 TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {

@@ -96,6 +96,21 @@ std::vector<SoilRow> ReadSoilRows(const Connection& c, qint64 zorId, const QStri
 }
 
 std::vector<SoilRow> ReadSoilRows(const Connection& c, const SoilRowsCondition& cond) {
+    std::vector<SoilRow> rows;
+    ForEachSoilRow(c, cond, [&rows](SoilRow& r) {
+        rows.push_back(std::move(r));
+        return true;
+    });
+    return rows;
+}
+
+int CountSoilRows(const Connection& c, const SoilRowsCondition& cond) {
+    Statement s = c.prepare(QStringLiteral("SELECT count(*) FROM ZorPochvy WHERE ZorPochvy.ZorID") + cond.sql);
+    for (int i = 0; i < cond.params.size(); ++i) s.bind(i + 1, cond.params[i]);
+    return s.step() ? int(s.int64(0)) : 0;
+}
+
+void ForEachSoilRow(const Connection& c, const SoilRowsCondition& cond, const std::function<bool(SoilRow&)>& take) {
     // Column positions below follow this list.
     const QString sql =
         QStringLiteral("SELECT ZorPochvy.ZorID, ZorPochvy.RegPochvaID, ZorPochvy.AgroZoneNo, ZorPochvy.Area, "
@@ -114,7 +129,6 @@ std::vector<SoilRow> ReadSoilRows(const Connection& c, const SoilRowsCondition& 
         cond.sql + QStringLiteral(" ORDER BY RegPochvy.Code");
     Statement s = c.prepare(sql);
     for (int i = 0; i < cond.params.size(); ++i) s.bind(i + 1, cond.params[i]);
-    std::vector<SoilRow> rows;
     while (s.step()) {
         SoilRow r;
         r.zorId = s.int64(0);
@@ -139,9 +153,8 @@ std::vector<SoilRow> ReadSoilRows(const Connection& c, const SoilRowsCondition& 
         for (int k = 1; k <= crop::BareFallow; ++k) r.vp[k] = num(s, col++);
         for (int k = 1; k <= crop::kCount; ++k) r.zv[k] = num(s, col++);
         for (int k = 1; k <= crop::kCount; ++k) r.zu[k] = num(s, col++);
-        rows.push_back(std::move(r));
+        if (!take(r)) return;
     }
-    return rows;
 }
 
 PriceMatrix ReadPriceMatrix(const Connection& c) {

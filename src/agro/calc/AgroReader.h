@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace velm::agro {
@@ -25,6 +26,12 @@ SoilRowsCondition BuildSoilRowsCondition(qint64 zorId, const QString& addressCod
 // name, in the order of the soil code.
 std::vector<SoilRow> ReadSoilRows(const velm::db::Connection& c, const SoilRowsCondition& cond);
 std::vector<SoilRow> ReadSoilRows(const velm::db::Connection& c, qint64 zorId, const QString& addressCode);
+// The same rows one at a time, for a caller that keeps only a part of each: `take` may move from
+// the row it is given; false from it ends the reading.
+void ForEachSoilRow(const velm::db::Connection& c, const SoilRowsCondition& cond,
+                    const std::function<bool(SoilRow&)>& take);
+// The number of soil rows the condition selects.
+int CountSoilRows(const velm::db::Connection& c, const SoilRowsCondition& cond);
 
 // Product prices by sub-zone and crop from `VegetableCosts`.
 PriceMatrix ReadPriceMatrix(const velm::db::Connection& c);

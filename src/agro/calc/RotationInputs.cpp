@@ -28,10 +28,7 @@ RowRotationInputs PrepareRowInputs(const SoilRow& row, const CropValues& yields,
     return in;
 }
 
-RotationInputs BuildRotationInputs(const std::vector<SoilRow>& rows, const YieldResults& yields,
-                                   const AgroReference& ref) {
-    RotationInputs out;
-    QStringList problems;
+void AddSubZoneRotationInputs(RotationInputs& out, const AgroReference& ref, QStringList& problems) {
     QList<int> unpriced;
     for (const SubZone& z : ref.subZones) {
         SubZoneRotationInputs s;
@@ -55,8 +52,10 @@ RotationInputs BuildRotationInputs(const std::vector<SoilRow>& rows, const Yield
         problems << QStringLiteral("Не заданы цены на продукцию!!!") + QStringLiteral(" Подзоны: ") +
                         nos.join(QStringLiteral(", ")) + QLatin1Char('.');
     }
+}
 
-    QStringList missingZone;
+void AddRowRotationInputs(RotationInputs& out, const std::vector<SoilRow>& rows, const YieldResults& yields,
+                          const AgroReference& ref, QStringList& missingZone) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const SoilRow& row = rows[i];
         RowRotationInputs in = PrepareRowInputs(row, yields.yields.at(i), ref);
@@ -66,10 +65,22 @@ RotationInputs BuildRotationInputs(const std::vector<SoilRow>& rows, const Yield
             missingZone << QStringLiteral("Почва с кодом %1: подзона № %2").arg(row.code).arg(row.agroZoneNo);
         out.rows.push_back(in);
     }
+}
+
+QString RotationInputsError(QStringList problems, const QStringList& missingZone) {
     if (!missingZone.isEmpty())
         problems << QStringLiteral("Агроклиматическая подзона почвенной разности отсутствует в таблице "
                                    "агроклиматических подзон:\r\n") + missingZone.join(QStringLiteral("\r\n"));
-    out.error = problems.join(QStringLiteral("\r\n"));
+    return problems.join(QStringLiteral("\r\n"));
+}
+
+RotationInputs BuildRotationInputs(const std::vector<SoilRow>& rows, const YieldResults& yields,
+                                   const AgroReference& ref) {
+    RotationInputs out;
+    QStringList problems, missingZone;
+    AddSubZoneRotationInputs(out, ref, problems);
+    AddRowRotationInputs(out, rows, yields, ref, missingZone);
+    out.error = RotationInputsError(problems, missingZone);
     return out;
 }
 

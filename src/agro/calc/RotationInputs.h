@@ -2,6 +2,7 @@
 #include "AgroData.h"
 #include "YieldCalculator.h"
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct RotationInputs {
 // the result carries the message that refuses the run and lists what is missing.
 RotationInputs BuildRotationInputs(const std::vector<SoilRow>& rows, const YieldResults& yields,
                                    const AgroReference& ref);
+
+// The steps of BuildRotationInputs, for rows read piece by piece: the sub-zones' inputs (the
+// reference's problems added to `problems`), then each piece's rows appended to `out.rows` (a line
+// per row whose sub-zone does not exist added to `missingZone`), then the refusal from both.
+void AddSubZoneRotationInputs(RotationInputs& out, const AgroReference& ref, QStringList& problems);
+void AddRowRotationInputs(RotationInputs& out, const std::vector<SoilRow>& rows, const YieldResults& yields,
+                          const AgroReference& ref, QStringList& missingZone);
+QString RotationInputsError(QStringList problems, const QStringList& missingZone);
 
 // The per-row part alone (the arrays of one soil row).
 RowRotationInputs PrepareRowInputs(const SoilRow& row, const CropValues& yields, const AgroReference& ref);

@@ -19,8 +19,10 @@ YieldCalculator::YieldCalculator(const AgroReference& ref, const QLocale& locale
 
 QString YieldCalculator::num(double v) const { return FormatGeneral(v, locale_); }
 
-YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const std::function<bool(int)>& proceed) {
+YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const std::function<bool(int)>& proceed,
+                                         YieldTrace trace) {
     YieldResults r;
+    QString* const data = trace == YieldTrace::Kept ? &r.dataText : nullptr;
     const size_t n = rows.size();
     r.yields.assign(n, CropValues{});
     r.income.assign(n, CropValues{});
@@ -33,14 +35,14 @@ YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const
         }
         const SoilRow& row = rows[j];
         const int recNo = static_cast<int>(j) + 1;
-        WriteCalcLine(kNoPrefix, QString(), &r.dataText);
-        WriteCalcLine(row.code, QStringLiteral("Данные для расчета урожайности культур ****************"), &r.dataText);
-        WriteCalcLine(kNoPrefix, QStringLiteral("Номер строки: ") + QString::number(recNo), &r.dataText);
-        WriteCalcLine(kNoPrefix, QStringLiteral("Тип почвы: ") + QString::number(row.pochvaId), &r.dataText);
+        WriteCalcLine(kNoPrefix, QString(), data);
+        WriteCalcLine(row.code, QStringLiteral("Данные для расчета урожайности культур ****************"), data);
+        WriteCalcLine(kNoPrefix, QStringLiteral("Номер строки: ") + QString::number(recNo), data);
+        WriteCalcLine(kNoPrefix, QStringLiteral("Тип почвы: ") + QString::number(row.pochvaId), data);
         WriteCalcLine(kNoPrefix, QStringLiteral("Код литологического строения: ") + QString::number(row.litologyId),
-                      &r.dataText);
+                      data);
         lastCalcError_.clear();
-        calcSoilYields(row, r.yields[j], r.income[j], r.expense[j], &r.dataText, &r.errorText);
+        calcSoilYields(row, r.yields[j], r.income[j], r.expense[j], data, &r.errorText);
         if (r.missingCoefficient.isEmpty() && !lastCalcError_.isEmpty())
             r.missingCoefficient = row.code + QStringLiteral(": ") + lastCalcError_;
     }

@@ -29,13 +29,18 @@ struct YieldResults {
 // and K4 (negative properties) for mineral soils, or K4, K5 (crop) and K6 (peat decomposition)
 // for peat soils; cereals take it unchanged, the other crops through the sub-zone's ratios.
 // A problem of one row stops that row only, with one line in the error protocol.
+// Whether calcYields writes the yield-data text: the yields page shows it; a valuation run has no
+// use for it, and it takes several kilobytes per soil row.
+enum class YieldTrace { Kept, Dropped };
+
 class YieldCalculator {
 public:
     explicit YieldCalculator(const AgroReference& ref, const QLocale& locale = QLocale());
 
     // Computes every row in order. `proceed` (optional) is asked before each row with its
     // 0-based index; false cancels the run, leaving the remaining rows at 0.
-    YieldResults calcYields(const std::vector<SoilRow>& rows, const std::function<bool(int)>& proceed = {});
+    YieldResults calcYields(const std::vector<SoilRow>& rows, const std::function<bool(int)>& proceed = {},
+                            YieldTrace trace = YieldTrace::Kept);
 
     // Computes one row into the given records; the records are set to 0 first. Coefficients are reused from the previous call for the same soil variety
     // and sub-zone.

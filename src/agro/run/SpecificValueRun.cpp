@@ -117,51 +117,84 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         return run;
     }
 
-    const std::vector<SoilRow> rows = ReadSoilRows(c, request.zorId, request.addressCode);
-    if (rows.empty() || stopped()) return run;
+    const SoilRowsCondition condition = BuildSoilRowsCondition(request.zorId, request.addressCode);
+    const int count = CountSoilRows(c, condition);
+    if (count == 0 || stopped()) return run;
     const AgroReference ref = ReadAgroReference(c);
     run.refusal_ = MissingMethodTable(ref);
     if (!run.refusal_.isEmpty() || stopped()) return run;
-    YieldCalculator calculator(ref);
-    const YieldResults yields = calculator.calcYields(rows);
-    if (stopped()) return run;
-    run.protocol_ = yields.errorText;
-    // A row valued without one of its coefficients would carry a made-up value: refuse instead.
-    if (!yields.missingCoefficient.isEmpty()) {
-        run.refusal_ = MissingCoefficientRefusal(yields.missingCoefficient);
-        return run;
-    }
-    const RotationInputs inputs = BuildRotationInputs(rows, yields, ref);
-    if (stopped()) return run;
-    QStringList problems;
-    if (!inputs.ok()) problems << inputs.error;
-    const QStringList unpriced = RowsWithoutPrices(rows, ref);
-    if (!unpriced.isEmpty())
-        problems << QStringLiteral("Почвенные разности подзон без цен на продукцию:\r\n") +
-                        unpriced.join(QStringLiteral("\r\n"));
-    if (!problems.isEmpty()) {
-        run.refusal_ = problems.join(QStringLiteral("\r\n"));
-        return run;
-    }
 
-    for (const SubZoneRotationInputs& z : inputs.subZones) run.zones_.push_back(ToZoneData(z));
+    // The rows are read, given their yields and turned into the inputs of the search a group at
+    // a time: the run keeps the inputs, the key and the code of a row, not the row as read, its
+    // yield-data text (the yields page's) or its intermediate arrays.
+    YieldCalculator calculator(ref);
+    RotationInputs inputs;
+    QStringList problems, missingZone, unpriced;
+    AddSubZoneRotationInputs(inputs, ref, problems);
+    run.rows_.reserve(std::size_t(count));
+    run.keys_.reserve(std::size_t(count));
+    run.codes_.reserve(std::size_t(count));
     std::map<qint64, std::size_t> landUserOf;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        run.rows_.push_back(ToRowData(inputs.rows[i]));
-        run.keys_.push_back({rows[i].zorId, rows[i].regPochvaId, rows[i].agroZoneNo});
-        run.codes_.push_back(rows[i].code);
-        auto [it, added] = landUserOf.try_emplace(rows[i].zorId, run.landUsers_.size());
-        if (added) {
-            LandUserRows user;
-            user.zorId = rows[i].zorId;
-            user.name = rows[i].zorName;
-            ApplyCorrectionLetters(
-                user.rules,
-                c.scalar(QStringLiteral("SELECT CalcCor FROM Zors WHERE ID = ?1"), {user.zorId}).toString());
-            run.landUsers_.push_back(std::move(user));
+    std::vector<SoilRow> group;
+    const auto takeGroup = [&]() {
+        if (stopped()) return false;
+        const YieldResults yields = calculator.calcYields(group, {}, YieldTrace::Dropped);
+        run.protocol_ += yields.errorText;
+        // A row valued without one of its coefficients would carry a made-up value: refuse instead.
+        if (!yields.missingCoefficient.isEmpty()) {
+            run.refusal_ = MissingCoefficientRefusal(yields.missingCoefficient);
+            return false;
         }
-        run.landUsers_[it->second].rows.push_back(int(i));
-    }
+        inputs.rows.clear();
+        AddRowRotationInputs(inputs, group, yields, ref, missingZone);
+        unpriced << RowsWithoutPrices(group, ref);
+        for (std::size_t j = 0; j < group.size(); ++j) {
+            const SoilRow& row = group[j];
+            const int i = int(run.rows_.size());
+            run.rows_.push_back(ToRowData(inputs.rows[j]));
+            run.keys_.push_back({row.zorId, row.regPochvaId, row.agroZoneNo});
+            run.codes_.push_back(row.code);
+            auto [it, added] = landUserOf.try_emplace(row.zorId, run.landUsers_.size());
+            if (added) {
+                LandUserRows user;
+                user.zorId = row.zorId;
+                user.name = row.zorName;
+                ApplyCorrectionLetters(
+                    user.rules,
+                    c.scalar(QStringLiteral("SELECT CalcCor FROM Zors WHERE ID = ?1"), {user.zorId}).toString());
+                run.landUsers_.push_back(std::move(user));
+            }
+            run.landUsers_[it->second].rows.push_back(i);
+        }
+        group.clear();
+        return true;
+    };
+    constexpr std::size_t kReadGroup = 1024;
+    bool whole = true;
+    ForEachSoilRow(c, condition, [&](SoilRow& row) {
+        group.push_back(std::move(row));
+        whole = group.size() < kReadGroup || takeGroup();
+        return whole;
+    });
+    if (whole && !group.empty()) whole = takeGroup();
+    // Refused or cancelled while reading: the run has no rows to value or write.
+    const auto forget = [&run] {
+        run.rows_ = {};
+        run.keys_ = {};
+        run.codes_ = {};
+        run.landUsers_ = {};
+        run.batches_ = {};
+        return std::move(run);
+    };
+    if (!whole) return forget();
+    QStringList refusal;
+    if (const QString zones = RotationInputsError(problems, missingZone); !zones.isEmpty()) refusal << zones;
+    if (!unpriced.isEmpty())
+        refusal << QStringLiteral("Почвенные разности подзон без цен на продукцию:\r\n") +
+                       unpriced.join(QStringLiteral("\r\n"));
+    run.refusal_ = refusal.join(QStringLiteral("\r\n"));
+    if (!run.refusal_.isEmpty()) return forget();
+    for (const SubZoneRotationInputs& z : inputs.subZones) run.zones_.push_back(ToZoneData(z));
     for (const LandUserRows& user : run.landUsers_) {
         auto same = std::find_if(run.batches_.begin(), run.batches_.end(), [&](const RulesBatch& b) {
             return std::memcmp(&b.rules, &user.rules, sizeof(RotationRules)) == 0;
@@ -170,7 +203,7 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         same->rows.insert(same->rows.end(), user.rows.begin(), user.rows.end());
     }
     for (RulesBatch& b : run.batches_) std::sort(b.rows.begin(), b.rows.end());
-    stopped();
+    if (stopped()) return forget();
     return run;
 }
 
@@ -180,37 +213,41 @@ void SpecificValueRun::compute(const ComputeOptions& options) {
     tally_ = {};
     try {
         results_.assign(rows_.size(), LandUseResult{});
+        // A batch is valued in groups of rows, so that the copies of its inputs and results stay
+        // the same size however many rows a district has.
+        const std::size_t group =
+            std::max<std::size_t>(1, options.rowsPerGroup > 0 ? std::size_t(options.rowsPerGroup) : rows_.size());
         int before = 0;
+        std::vector<SoilRowData> rows;
         for (const RulesBatch& user : batches_) {
-            if (options.cancel && options.cancel->load()) {
-                cancelled_ = true;
-                break;
+            for (std::size_t from = 0; from < user.rows.size() && !cancelled_ && error_.isEmpty(); from += group) {
+                if (options.cancel && options.cancel->load()) {
+                    cancelled_ = true;
+                    break;
+                }
+                const std::size_t to = std::min(user.rows.size(), from + group);
+                if (options.rowsBefore) options.rowsBefore->store(before);
+                before += int(to - from);
+                rows.clear();
+                for (std::size_t j = from; j < to; ++j) rows.push_back(rows_[std::size_t(user.rows[j])]);
+                BatchSettings settings;
+                settings.search = search_;
+                settings.search.rules = user.rules;
+                settings.kk = kk_;
+                settings.threads = options.threads;
+                settings.cancel = options.cancel;
+                settings.progress = options.rowProgress;
+                settings.library = options.library;
+                BatchResult batch = CalcCropRotationsBatch(zones_, rows, settings);
+                tally_.add(batch.tally);
+                if (!batch.error.isEmpty()) {
+                    error_ = batch.error;
+                    break;
+                }
+                for (std::size_t j = from; j < to; ++j) results_[std::size_t(user.rows[j])] = batch.rows[j - from];
+                if (batch.cancelled) cancelled_ = true;
             }
-            if (options.rowsBefore) options.rowsBefore->store(before);
-            before += int(user.rows.size());
-            std::vector<SoilRowData> rows;
-            rows.reserve(user.rows.size());
-            for (int i : user.rows) rows.push_back(rows_[std::size_t(i)]);
-            BatchSettings settings;
-            settings.search = search_;
-            settings.search.rules = user.rules;
-            settings.kk = kk_;
-            settings.threads = options.threads;
-            settings.cancel = options.cancel;
-            settings.progress = options.rowProgress;
-            settings.library = options.library;
-            BatchResult batch = CalcCropRotationsBatch(zones_, rows, settings);
-            tally_.add(batch.tally);
-            if (!batch.error.isEmpty()) {
-                error_ = batch.error;
-                break;
-            }
-            for (std::size_t j = 0; j < user.rows.size(); ++j)
-                results_[std::size_t(user.rows[j])] = batch.rows[j];
-            if (batch.cancelled) {
-                cancelled_ = true;
-                break;
-            }
+            if (cancelled_ || !error_.isEmpty()) break;
         }
     } catch (const std::bad_alloc&) {
         error_ = QStringLiteral("Для работы нет свободной памяти!!!");

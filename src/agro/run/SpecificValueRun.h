@@ -53,6 +53,8 @@ struct ComputeOptions {
     std::atomic<int>* rowProgress = &CalcUPKSZProgress;
     std::atomic<int>* rowsBefore = nullptr;
     SolverLibrary* library = nullptr;             // nullptr: the exact rotation search
+    // Rows valued together (their inputs copied, their results gathered) at most; 0: a whole batch.
+    int rowsPerGroup = 2048;
 };
 
 class SpecificValueRun {

@@ -56,7 +56,8 @@ void processPendingEvents() {
 
 }  // namespace
 
-Tdmk::Tdmk(QObject* owner) : QObject(owner) {
+Tdmk::Tdmk(QObject* owner, bool regionsLater) : QObject(owner) {
+    regionsLater_ = regionsLater;
     load(AppSettings::MachineValue(QStringLiteral("KLADRPath")), QCoreApplication::applicationDirPath());
 }
 
@@ -96,11 +97,16 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
         AppMessageBox(failure, MB_ERROR);
         return;
     }
+    processPendingEvents();
+    if (!regionsLater_) OpenRegions();
+}
+
+void Tdmk::OpenRegions() {
+    if (adqRegions.active() || !ADOKLADRConnection.isOpen()) return;
     try {
-        processPendingEvents();
         adqRegions.open(ADOKLADRConnection);
     } catch (const std::exception&) {
-        AppMessageBox(failure, MB_ERROR);
+        AppMessageBox(QStringLiteral("Ошибка при соединении с базой КЛАДР."), MB_ERROR);
     }
 }
 

@@ -22,15 +22,19 @@ class Tdmk : public QObject {
 public:
     // Looks for the classifier in the folder of the "KLADRPath" machine setting, else beside
     // the program or in one of the three folders above it.
-    explicit Tdmk(QObject* owner = nullptr);
+    // With `regionsLater` the region list waits for OpenRegions (start-up paints its first frame
+    // before it).
+    explicit Tdmk(QObject* owner = nullptr, bool regionsLater = false);
     // The same with the setting's value (null: not set) and the program folder given.
     Tdmk(const QString& configuredFolder, const QString& programFolder, QObject* owner = nullptr);
 
     // The in-memory copy of the table KLADR; closed when the file could not be read.
     db::Connection ADOKLADRConnection;
     // The regions (codes ending in eleven zeros) by name: RNAME, CODE, OCATD. Opened at
-    // creation.
+    // creation, or by OpenRegions.
     KladrQuery adqRegions{0};
+    // Opens the region list once the classifier was read; a list already open stays as it is.
+    void OpenRegions();
     // Set and opened by QueryDistricts / QueryLocalities: NAMESCR, CODE, INDEX, OCATD, STATUS.
     KladrQuery adqLevel1{1};
     KladrQuery adqLevel2{1};
@@ -52,6 +56,7 @@ private:
 
     QString fileName_;
     bool terminate_ = false;
+    bool regionsLater_ = false;
 };
 
 // The one instance, created by the start-up.

@@ -176,6 +176,7 @@ void TWndMain::BuildRibbon() {
     Ribbon->MenuButton()->setShortcut(QKeySequence(QStringLiteral("Alt+F")));
     Ribbon->SetCurrentTab(2);
     connect(Ribbon, &TRibbon::RecentItemClicked, this, [this](int i) {
+        FinishStart();
         try {
             RibbonRecentItemClick(i);
         } catch (const std::exception& e) {
@@ -247,7 +248,15 @@ bool TWndMain::HasActionHandler(const QString& name) const {
     return it != handlers_.end() && it->second;
 }
 
+void TWndMain::FinishStart() {
+    if (!pendingStart_) return;
+    const std::function<void()> work = std::move(pendingStart_);
+    pendingStart_ = nullptr;
+    work();
+}
+
 void TWndMain::RunAction(QAction* action) {
+    FinishStart();
     ActionManagerExecute(action);
     const QString name = action->objectName();
     static const std::map<QString, void (TWndMain::*)()> commands = {

@@ -118,6 +118,11 @@ public:
     bool FormCloseQuery();
     QString StatusText() const;
 
+    // Start-up work the first frame does not need (the subsystems' pages and dialogs), left to be
+    // done after it; FinishStart does it once, and every command does it first.
+    void SetPendingStart(std::function<void()> work) { pendingStart_ = std::move(work); }
+    void FinishStart();
+
 signals:
     // "Смена пользователя" is about to ask for the next user: every page leaves edit mode.
     void UserChanging();
@@ -160,6 +165,7 @@ private:
     std::function<std::optional<qint64>()> recordCount_;
     std::map<QWidget*, std::function<void()>> pageRules_;
     QTimer* idleTimer_ = nullptr;
+    std::function<void()> pendingStart_;
     bool shownOnce_ = false;
 };
 

@@ -281,3 +281,24 @@ TEST(CalcText, CropAndLandUseDisplayTexts) {
     EXPECT_EQ(LandUseDisplayText(3), QStringLiteral("Пастбище"));
     EXPECT_EQ(LandUseDisplayText(0), QStringLiteral("?????"));
 }
+
+// A valuation run drops the yield-data text (kilobytes per row over a district): the yields, the
+// incomes, the costs and the error protocol stay those of a run that keeps it.
+TEST_F(YieldTest, ARunWithoutTheDataTextGivesTheSameFigures) {
+    SoilRow deep = row, notValued = row, sameVariety = row;
+    deep.heightG = 60;
+    deep.regPochvaId += 1;
+    notValued.priznakPrigodnId = 3;
+    notValued.regPochvaId += 2;
+    const std::vector<SoilRow> rows = {row, deep, notValued, sameVariety};
+    const YieldResults kept = calc.calcYields(rows);
+    const YieldResults dropped = calc.calcYields(rows, {}, YieldTrace::Dropped);
+    EXPECT_FALSE(kept.dataText.isEmpty());
+    EXPECT_TRUE(dropped.dataText.isEmpty());
+    EXPECT_EQ(dropped.yields, kept.yields);
+    EXPECT_EQ(dropped.income, kept.income);
+    EXPECT_EQ(dropped.expense, kept.expense);
+    EXPECT_EQ(dropped.errorText, kept.errorText);
+    EXPECT_FALSE(dropped.errorText.isEmpty());
+    EXPECT_EQ(dropped.missingCoefficient, kept.missingCoefficient);
+}

@@ -9,6 +9,7 @@
 #include "agro/calc/YieldCalculator.h"
 #include "agro/run/CorrectionLetters.h"
 #include "core/ChangeHistory.h"
+#include "platform/db/Statement.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,98 @@ TEST_F(SpecificValueRunTest, SeveralThreadsGiveTheResultsOfOne) {
         EXPECT_EQ(one.result(i).cropNumbers, many.result(i).cropNumbers);
     }
     EXPECT_EQ(one.write(project.db()), 8);
+}
+
+// A district larger than the groups the run reads and values its rows in: two land users with
+// their own correction letters, grassland and not-valued rows scattered through it.
+class GroupedRunTest : public SpecificValueRunTest {
+protected:
+    static constexpr int kRows = 1100;  // more than one reading group
+    qint64 other = agrotest::InsertZor(project.db(), QStringLiteral("ООО Нива"), QStringLiteral("7700000100200"),
+                                       QStringLiteral("к2с3"));
+    std::vector<SoilRow> rows;
+
+    void SetUp() override {
+        SpecificValueRunTest::SetUp();
+        velm::db::Transaction t(project.db());
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back(project.addRow(i % 3 ? zor : other, QStringLiteral("Р-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                          i % 97 == 3 ? 3 : i % 41 == 5 ? 2 : 1, 1 + i % 5 / 4, 12 + i % 37));
+        t.commit();
+        velm::nMinFields = 3;
+        velm::nMaxFields = 4;
+    }
+
+    // Every stored result, a line per soil row in key order.
+    QStringList stored() {
+        QStringList columns{QStringLiteral("CalcPrigodn"), QStringLiteral("quote(SCCost)")};
+        for (int k = 1; k <= 14; ++k) columns << QStringLiteral("quote(VP%1)").arg(k);
+        for (int f = 1; f <= 20; ++f) columns << QStringLiteral("VY%1").arg(f);
+        velm::db::Statement s = project.db().prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(" || ',' || ")) +
+                                                     QStringLiteral(" FROM ZorPochvy ORDER BY ZorID, RegPochvaID, AgroZoneNo"));
+        QStringList lines;
+        while (s.step()) lines << s.text(0);
+        return lines;
+    }
+};
+
+TEST_F(GroupedRunTest, RowsReadInGroupsGetTheInputsOfTheWholeDistrictReadAtOnce) {
+    const SpecificValueRun run = SpecificValueRun::Prepare(project.db(), {0, QStringLiteral("7700000100000")});
+    ASSERT_TRUE(run.refusal().isEmpty()) << run.refusal().toStdString();
+    const std::vector<SoilRow> all = ReadSoilRows(project.db(), 0, QStringLiteral("7700000100000"));
+    const AgroReference ref = ReadAgroReference(project.db());
+    const YieldResults yields = YieldCalculator(ref).calcYields(all);
+    const RotationInputs whole = BuildRotationInputs(all, yields, ref);
+    ASSERT_EQ(run.rowCount(), kRows);
+    ASSERT_EQ(whole.rows.size(), std::size_t(kRows));
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        const SoilRowData& a = run.soilRows()[std::size_t(i)];
+        const RowRotationInputs& b = whole.rows[std::size_t(i)];
+        for (int k = 0; k < kCropCount; ++k) {
+            ASSERT_EQ(a.yields[k], b.yields[k]) << k;
+            ASSERT_EQ(a.humus[k], b.humus[k]) << k;
+            ASSERT_EQ(a.costs[k], b.costs[k]) << k;
+        }
+        ASSERT_EQ(a.suitability, b.suitability);
+        ASSERT_EQ(a.subZoneNo, b.subZoneIndex + 1);
+    }
+    EXPECT_EQ(run.protocol(), yields.errorText) << "the protocol of every group, in order";
+    EXPECT_TRUE(run.protocol().contains(QStringLiteral("Почва с кодом Р-1070"))) << "a row of the last group";
+}
+
+TEST_F(GroupedRunTest, ARefusalNamesTheRowsOfEveryGroupAndWritesNothing) {
+    project.db().exec(QStringLiteral("DROP TRIGGER ZorPochvy_AgroZoneNo_reference_update"));
+    for (const int i : {2, 1060})
+        project.db().exec(QStringLiteral("UPDATE ZorPochvy SET AgroZoneNo = 9 WHERE RegPochvaID = ?1"),
+                          {rows[std::size_t(i)].regPochvaId});
+    project.markRows();
+    const SpecificValueOutcome outcome = CalcSpecificCost({0, QStringLiteral("7700000100000")}, options(2));
+    EXPECT_EQ(outcome.status, SpecificValueOutcome::Refused);
+    ASSERT_EQ(project.shown.size(), 1);
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("Почва с кодом Р-0002: подзона № 9"))) << project.shown[0].toStdString();
+    EXPECT_TRUE(project.shown[0].contains(QStringLiteral("Почва с кодом Р-1060: подзона № 9"))) << project.shown[0].toStdString();
+    EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost = -7").toInt(), kRows) << "nothing written";
+}
+
+TEST_F(GroupedRunTest, RowsValuedInGroupsStoreTheFiguresOfOneBatch) {
+    ComputeOptions whole = options(3);
+    whole.rowsPerGroup = 0;
+    const SpecificValueOutcome first = CalcSpecificCost({0, QStringLiteral("7700000100000")}, whole);
+    ASSERT_EQ(first.status, SpecificValueOutcome::Done) << project.shown.join("\n").toStdString();
+    const QStringList expected = stored();
+    ASSERT_EQ(expected.size(), kRows);
+    for (const int group : {1, 7, 500, 2048}) {
+        SCOPED_TRACE(group);
+        project.markRows();
+        ComputeOptions o = options(3);
+        o.rowsPerGroup = group;
+        const SpecificValueOutcome outcome = CalcSpecificCost({0, QStringLiteral("7700000100000")}, o);
+        ASSERT_EQ(outcome.status, SpecificValueOutcome::Done);
+        EXPECT_EQ(outcome.rowsWritten, first.rowsWritten);
+        EXPECT_EQ(outcome.notByType1, first.notByType1);
+        EXPECT_EQ(stored(), expected);
+    }
 }
 
 TEST_F(SpecificValueRunTest, AWorkerErrorWritesNothingAndSetsNoResultFlag) {

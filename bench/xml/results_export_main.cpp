@@ -9,6 +9,7 @@
 
 #include "ChildRun.h"
 #include "DataCheck.h"
+#include "SameBytes.h"
 #include "plain_results_writer.h"
 
 #include "core/schema/ProjectSchema.h"
@@ -186,16 +187,9 @@ bool SameFiles(const QString& a, const QString& b)
     const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
     if (names.isEmpty() || names != QDir(b).entryList(QDir::Files, QDir::Name))
         return false;
-    for (const QString& name : names) {
-        QFile fa(a + '/' + name), fb(b + '/' + name);
-        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    for (const QString& name : names)
+        if (!bench::SameBytes(a + '/' + name, b + '/' + name))
             return false;
-        while (!fa.atEnd())
-            if (fa.read(1 << 20) != fb.read(1 << 20))
-                return false;
-        if (!fb.atEnd())
-            return false;
-    }
     return true;
 }
 

@@ -285,7 +285,10 @@ void LoadParcels(LoadContext& ctx) {
         return true;
     };
     ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
-    if (indexesAtEnd) indexesAtEnd->make();
+    if (indexesAtEnd) {
+        appended.reset();  // its memory goes before the indexes' sorting takes its own
+        indexesAtEnd->make();
+    }
 
     if (const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"))) {
         for (const auto& [code, rows] : unknownSegments) {

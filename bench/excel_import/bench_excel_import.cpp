@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <vector>
@@ -88,10 +90,23 @@ void writeWorkbook(const QString& path, int rows) {
     workbook_close(wb);
 }
 
+// CPU time of this process and of the children it waited for (the reader program), in ms.
+long long cpuMs() {
+    long long ms = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        ms += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000LL + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+    }
+    return ms;
+}
+
 // The floor of the store: the same plots, already read and converted, inserted with their
 // type rows by statements prepared once, in one transaction, on a connection set up as the
-// import sets up its own. Nothing of the sheet is read and nothing is checked.
-int runBareInserts(const QString& database, int rows) {
+// import sets up its own. Nothing of the sheet is read and nothing is checked. With
+// `indexesAtEnd` the plot table's indexes are dropped first and made again before the commit,
+// as a load into an empty table may do.
+int runBareInserts(const QString& database, int rows, bool indexesAtEnd) {
     {
         db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
         schema::CreateProjectSchema(c);
@@ -101,10 +116,26 @@ int runBareInserts(const QString& database, int rows) {
     for (int r = 1; r <= rows; ++r) plots.push_back(plotRow(r));
     QElapsedTimer t;
     t.start();
+    const long long cpuBefore = cpuMs();
     db::Connection c(database);
     c.exec(QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384"));
     sqlite3* h = c.handle();
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::vector<std::string> indexes;
+    if (indexesAtEnd) {
+        std::vector<std::string> names;
+        sqlite3_stmt* list = nullptr;
+        sqlite3_prepare_v2(h, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Parcels' "
+                              "AND sql IS NOT NULL", -1, &list, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            names.push_back(benchdata::ColumnText(list, 0));
+            indexes.push_back(benchdata::ColumnText(list, 1));
+        }
+        sqlite3_finalize(list);
+        benchdata::Require(indexes.size() == 6, "the plot table's six indexes", std::to_string(indexes.size()));
+        for (const std::string& name : names)
+            sqlite3_exec(h, ("DROP INDEX \"" + name + "\"").c_str(), nullptr, nullptr, nullptr);
+    }
     sqlite3_stmt* plot = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO Parcels (CadastralNo, CadastralNo2, Area, CalcNo, Name, Address, KLADR, "
@@ -139,9 +170,11 @@ int runBareInserts(const QString& database, int rows) {
     }
     sqlite3_finalize(plot);
     for (int k = 1; k <= 7; ++k) sqlite3_finalize(type[k]);
+    for (const std::string& index : indexes)
+        if (sqlite3_exec(h, index.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
     if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d\n", static_cast<long long>(ms), OwnPeakMemoryKb(), rows);
+    std::printf("%lld %ld %d %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), rows, cpuMs() - cpuBefore);
     return 0;
 }
 
@@ -159,9 +192,10 @@ int runOrcus(const QString& path) {
 int runRead(const QString& path) {
     QElapsedTimer t;
     t.start();
+    const long long cpuBefore = cpuMs();
     const excel::SheetData sheet = excel::ReadWorkbook(path);
-    std::printf("%lld %ld %d %ld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb(), sheet.rowCount(),
-                ReaderPeakMemoryKb());
+    std::printf("%lld %ld %d %ld %lld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb(), sheet.rowCount(),
+                ReaderPeakMemoryKb(), cpuMs() - cpuBefore);
     return 0;
 }
 
@@ -186,10 +220,11 @@ int runImport(const QString& path, const QString& database) {
     std::atomic<bool> cancel{false};
     QElapsedTimer t;
     t.start();
+    const long long cpuBefore = cpuMs();
     const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d %ld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, quiet.lines,
-                ReaderPeakMemoryKb());
+    std::printf("%lld %ld %d %d %ld %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, quiet.lines,
+                ReaderPeakMemoryKb(), cpuMs() - cpuBefore);
     return out.failure.isEmpty() ? 0 : 1;
 }
 
@@ -212,7 +247,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() >= 4 && args[1] == QLatin1String("--import-child")) return runImport(args[2], args[3]);
-    if (args.size() >= 4 && args[1] == QLatin1String("--floor-child")) return runBareInserts(args[2], args[3].toInt());
+    if (args.size() >= 4 && args[1] == QLatin1String("--floor-child"))
+        return runBareInserts(args[2], args[3].toInt(), args.size() >= 5 && args[4] == QLatin1String("indexes-at-end"));
     int rows = 100000, runs = 3;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
@@ -222,8 +258,18 @@ int main(int argc, char** argv) {
     const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
     checkSample(rows);
     writeWorkbook(book, rows);
-    long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1;
+    long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1, bestFloorEnd = -1;
+    long long bestImportCpu = -1, bestReadCpu = -1, bestFloorEndCpu = -1;
     long peakOrcus = 0, peakImport = 0, peakRead = 0, peakImportReader = 0, peakReadReader = 0;
+    const auto best = [](long long& b, long long v) {
+        if (b < 0 || v < b) b = v;
+    };
+    const auto load = [] {
+        double l[1] = {0};
+        getloadavg(l, 1);
+        return l[0];
+    };
+    const double loadBefore = load();
     QString stored;
     for (int run = 0; run < runs; ++run) {
         const QStringList o = child({QStringLiteral("--orcus-child"), book});
@@ -233,22 +279,32 @@ int main(int argc, char** argv) {
         const QString floorDatabase = dir.filePath(QStringLiteral("floor%1.velm").arg(run));
         const QStringList f = child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows)});
         QFile::remove(floorDatabase);
-        if (f.size() >= 2 && (bestFloor < 0 || f[0].toLongLong() < bestFloor)) bestFloor = f[0].toLongLong();
-        if (r.size() >= 2) {
-            if (bestRead < 0 || r[0].toLongLong() < bestRead) bestRead = r[0].toLongLong();
-            peakRead = std::max(peakRead, r[1].toLong());
-            if (r.size() >= 4) peakReadReader = std::max(peakReadReader, r[3].toLong());
-        }
-        if (o.size() < 2 || i.size() < 4) {
+        const QStringList fe =
+            child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows), QStringLiteral("indexes-at-end")});
+        QFile::remove(floorDatabase);
+        if (o.size() < 2 || i.size() < 6 || r.size() < 5 || f.size() < 4 || fe.size() < 4) {
             std::fprintf(stderr, "a child failed\n");
             return 1;
         }
-        const long long to = o[0].toLongLong(), ti = i[0].toLongLong();
-        if (bestOrcus < 0 || to < bestOrcus) bestOrcus = to;
-        if (bestImport < 0 || ti < bestImport) bestImport = ti;
+        best(bestFloor, f[0].toLongLong());
+        best(bestFloorEnd, fe[0].toLongLong());
+        best(bestFloorEndCpu, fe[3].toLongLong());
+        best(bestRead, r[0].toLongLong());
+        best(bestReadCpu, r[4].toLongLong());
+        peakRead = std::max(peakRead, r[1].toLong());
+        peakReadReader = std::max(peakReadReader, r[3].toLong());
+        const long long ti = i[0].toLongLong(), tr = r[0].toLongLong(), tf = fe[0].toLongLong();
+        const long long ci = i[5].toLongLong(), cr = r[4].toLongLong(), cf = fe[3].toLongLong();
+        best(bestOrcus, o[0].toLongLong());
+        best(bestImport, ti);
+        best(bestImportCpu, ci);
         peakOrcus = std::max(peakOrcus, o[1].toLong());
         peakImport = std::max(peakImport, i[1].toLong());
-        if (i.size() >= 5) peakImportReader = std::max(peakImportReader, i[4].toLong());
+        peakImportReader = std::max(peakImportReader, i[4].toLong());
+        std::printf("run %d: import %lld ms (cpu %lld), read %lld ms (cpu %lld), inserts %lld ms, inserts with indexes "
+                    "at end %lld ms (cpu %lld): %.2fx max(read, inserts), %.2fx their sum, cpu %.2fx their sum\n",
+                    run + 1, ti, ci, tr, cr, f[0].toLongLong(), tf, cf, double(ti) / double(std::max(tr, tf)),
+                    double(ti) / double(tr + tf), double(ci) / double(cr + cf));
         stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
         // Every generated row is a plot the import stores without a remark.
         benchdata::Require(i[2].toInt() == rows && i[3].trimmed() == QLatin1String("0"), "the import did not store every row plainly",
@@ -257,16 +313,19 @@ int main(int argc, char** argv) {
     }
     std::printf("rows: %d (%s)\n", rows, qPrintable(stored));
     std::printf("bare spreadsheet read (baseline): %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
-    std::printf("the import's own sheet read:      %lld ms, peak %.1f MB (its reader program %.1f MB)\n", bestRead,
-                peakRead / 1024.0, peakReadReader / 1024.0);
-    std::printf("import of the plots:              %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
-                bestImport, peakImport / 1024.0, peakImportReader / 1024.0, (peakImport + peakImportReader) / 1024.0);
-    std::printf("bare inserts of the same plots:   %lld ms (the store's floor)\n", bestFloor);
-    std::printf("store: import %lld ms - its sheet read %lld ms = %lld ms, %.2fx the bare inserts\n", bestImport, bestRead,
-                bestImport - bestRead, bestFloor > 0 ? double(bestImport - bestRead) / double(bestFloor) : 0.0);
-    std::printf("ratio: %.2fx the bare read (goal: within 2x)\n", bestOrcus > 0 ? double(bestImport) / double(bestOrcus) : 0.0);
-    const long long side = std::max(bestRead, bestFloor);
-    std::printf("ratio: %.2fx max(its own sheet read, bare inserts) (goal: within 1.3x; import and reader together under 300 MB)\n",
-                side > 0 ? double(bestImport) / double(side) : 0.0);
+    std::printf("the import's own sheet read:      %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB)\n",
+                bestRead, bestReadCpu, peakRead / 1024.0, peakReadReader / 1024.0);
+    std::printf("import of the plots:              %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
+                bestImport, bestImportCpu, peakImport / 1024.0, peakImportReader / 1024.0,
+                (peakImport + peakImportReader) / 1024.0);
+    std::printf("bare inserts of the same plots:   %lld ms; indexes made at the end: %lld ms, cpu %lld ms (the store's floor)\n",
+                bestFloor, bestFloorEnd, bestFloorEndCpu);
+    const long long side = std::max(bestRead, bestFloorEnd);
+    std::printf("best of each: import %.2fx max(read, store floor), %.2fx their sum; cpu %.2fx the floors' sum "
+                "(goals: 1.3x max quiet, 1.0x the sum at load 16, cpu 1.1x)\n",
+                side > 0 ? double(bestImport) / double(side) : 0.0,
+                double(bestImport) / double(std::max(1LL, bestRead + bestFloorEnd)),
+                double(bestImportCpu) / double(std::max(1LL, bestReadCpu + bestFloorEndCpu)));
+    std::printf("load average (1 min): %.1f before, %.1f after\n", loadBefore, load());
     return 0;
 }

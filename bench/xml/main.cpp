@@ -13,6 +13,7 @@
 #include "ExportRuns.h"
 #include "DataCheck.h"
 #include "ParcelRows.h"
+#include "SameBytes.h"
 
 #include "xml/exchange/AllocatorTuning.h"
 
@@ -33,16 +34,9 @@ using Measured = ChildRun<ExportResult>;
 
 bool SameFiles(const QString& a, const QString& b, int files)
 {
-    for (int n = 1; n <= files; ++n) {
-        QFile fa(OutputFileName(a, n)), fb(OutputFileName(b, n));
-        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    for (int n = 1; n <= files; ++n)
+        if (!SameBytes(OutputFileName(a, n), OutputFileName(b, n)))
             return false;
-        while (!fa.atEnd())
-            if (fa.read(1 << 20) != fb.read(1 << 20))
-                return false;
-        if (!fb.atEnd())
-            return false;
-    }
     return true;
 }
 

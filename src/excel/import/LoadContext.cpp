@@ -238,7 +238,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
                 batch->commit();
                 batch.reset();
                 inBatch = 0;
-            } else if (inBatch >= kRowsPerBatch && !groupStart && feed_.readWhole()) {
+            } else if (inBatch >= kRowsPerBatch && !groupStart && !oneTransaction_ && feed_.readWhole()) {
                 db.commit();
                 db.begin();
                 inBatch = 0;

@@ -81,6 +81,9 @@ public:
         std::function<void(int row)> releaseBefore;
     };
     void setFeed(SheetFeed feed) { feed_ = std::move(feed); }
+    // The caller's transaction stays one to the end of the row loop: no batch is committed on
+    // the way (a load that must be kept or undone whole).
+    void keepOneTransaction() { oneTransaction_ = true; }
 
     // The word shown after the count (" участков", ...).
     void setUnit(const QString& unit) { unit_ = unit; }
@@ -139,6 +142,7 @@ private:
     // Protocol lines of the rows of an open group, handed on when the group ends.
     bool holdLines_ = false;
     QStringList heldLines_;
+    bool oneTransaction_ = false;
     int stored_ = 0;
     int lastRow_ = 0;
     std::optional<int> limitReached_;

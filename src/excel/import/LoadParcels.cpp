@@ -1,6 +1,7 @@
 // Kind 1: the list of plots. A plot is found by the normal form of its cadastral number and
 // updated, or appended; its calculation-type row follows CalcNo in the same transaction.
 #include "CellValues.h"
+#include "IndexesAtEnd.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
 #include "PlotNumberFilter.h"
@@ -63,12 +64,26 @@ void LoadParcels(LoadContext& ctx) {
         else
             db.exec(QStringLiteral("DELETE FROM Parcels WHERE KLADR LIKE ?"), {ctx.job.kladrPattern});
     }
+    // A load into an empty table (a new project, or one whose plots were just deleted) appends
+    // every plot: the table's indexes are made once at its end, and the plots it appended stand
+    // in for the index of the numbers meanwhile. Only in the run's own transaction, kept as one
+    // to the end, so that a failed read or a failure to make the indexes leaves the project as
+    // it was, indexes included.
+    std::optional<IndexesAtEnd> indexesAtEnd;
+    std::optional<AppendedPlots> appended;
+    if (ctx.feed().bring && db.inTransaction() &&
+        db.scalar(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM Parcels)")).toLongLong() == 1) {
+        indexesAtEnd.emplace(db, QStringLiteral("Parcels"));
+        appended.emplace();
+        ctx.keepOneTransaction();
+    }
     const TableColumns columns(db, QStringLiteral("Parcels"));
     RequireKnownFields(ctx, columns, isSpecial);
     const RELATION* numberPair = ctx.pair(kNumber);
     if (!numberPair) throw LoadAborted(QStringLiteral("не указан столбец кадастрового номера"));
 
     CachedQuery findPlot(db, QStringLiteral("SELECT ID, KLADR, CalcNo FROM Parcels WHERE CadastralNo = ? LIMIT 1"));
+    CachedQuery findAppended(db, QStringLiteral("SELECT ID, KLADR, CalcNo FROM Parcels WHERE ID = ? AND CadastralNo = ?"));
     CachedQuery findSegment(db, QStringLiteral("SELECT ID FROM Segments WHERE CodeCalcVRI = ? COLLATE BINARY LIMIT 1"));
     CachedQuery unlink(db, QStringLiteral("UPDATE Type1 SET ZorID = NULL WHERE ParcelID = ?"));
     TypeRows types(db);
@@ -173,15 +188,20 @@ void LoadParcels(LoadContext& ctx) {
         qint64 id = 0;
         QString storedKladr;
         int oldType = 0;
-        // Once the load has looked up a quarter as many plots as were stored, reading their
-        // numbers into the filter costs less than the look-ups it saves.
-        if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
-        const bool found = (!known || known->mayHold(p.normal)) &&
-                           findPlot.readFirst({p.normal}, [&](const db::Statement& plot) {
+        const auto read = [&](const db::Statement& plot) {
             id = plot.int64(0);
             storedKladr = plot.text(1);
             oldType = static_cast<int>(plot.int64(2));
-        });
+        };
+        bool found = false;
+        if (appended) {
+            found = appended->find(p.normal, [&](qint64 candidate) { return findAppended.readFirst({candidate, p.normal}, read); });
+        } else {
+            // Once the load has looked up a quarter as many plots as were stored, reading their
+            // numbers into the filter costs less than the look-ups it saves.
+            if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
+            found = (!known || known->mayHold(p.normal)) && findPlot.readFirst({p.normal}, read);
+        }
         const bool firstRun = row > lastRowSeen;
         lastRowSeen = std::max(lastRowSeen, row);
         bool segmentUnknown = false;
@@ -204,6 +224,7 @@ void LoadParcels(LoadContext& ctx) {
             } else {
                 id = parcels.insert(values);
                 if (known) known->add(p.normal);
+                if (appended) appended->add(p.normal, id);
             }
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("дублирование кадастрового номера участка"));
@@ -264,6 +285,10 @@ void LoadParcels(LoadContext& ctx) {
         return true;
     };
     ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
+    if (indexesAtEnd) {
+        appended.reset();  // its memory goes before the indexes' sorting takes its own
+        indexesAtEnd->make();
+    }
 
     if (const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"))) {
         for (const auto& [code, rows] : unknownSegments) {

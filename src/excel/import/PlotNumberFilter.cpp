@@ -1,6 +1,8 @@
 #include "PlotNumberFilter.h"
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <utility>
 #include <string_view>
 
 namespace velm::excel {
@@ -9,6 +11,7 @@ namespace {
 // Words at least (2 MB); more for a large table, about four numbers a word.
 constexpr std::size_t kLeastWords = std::size_t(1) << 18;
 constexpr std::size_t kRoomForNew = std::size_t(1) << 20;  // numbers a load may still append
+constexpr std::size_t kFirstSlots = std::size_t(1) << 20;
 }  // namespace
 
 std::uint64_t PlotNumberFilter::hashOf(QStringView number) {
@@ -46,6 +49,36 @@ bool PlotNumberFilter::mayHold(QStringView number) const {
     const std::uint64_t h = hashOf(number);
     const std::uint64_t bits = bitsOf(h);
     return (words_[h & mask_] & bits) == bits;
+}
+
+std::uint64_t AppendedPlots::keyOf(QStringView number) {
+    return PlotNumberFilter::hashOf(number) | 1;  // never 0, the mark of an empty slot
+}
+
+void AppendedPlots::grow() {
+    // Half a million plots fit the first table (at most half of it in use).
+    const std::size_t size = size_ ? size_ * 2 : kFirstSlots;
+    std::unique_ptr<Slot[], Free> old(std::exchange(slots_, {}));
+    slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
+    mask_ = size - 1;
+    for (std::size_t k = 0; k < size_; ++k) {
+        const Slot& s = old[k];
+        if (s.hash == 0) continue;
+        std::size_t i = (s.hash >> 1) & mask_;
+        while (slots_[i].hash != 0) i = (i + 1) & mask_;
+        slots_[i] = s;
+    }
+    size_ = size;
+}
+
+void AppendedPlots::add(QStringView number, qint64 id) {
+    if ((used_ + 1) * 2 > size_) grow();
+    const std::uint64_t h = keyOf(number);
+    std::size_t i = (h >> 1) & mask_;
+    while (slots_[i].hash != 0) i = (i + 1) & mask_;
+    slots_[i] = {h, id};
+    ++used_;
 }
 
 }  // namespace velm::excel

@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 #include <QStringView>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace velm::excel {
@@ -24,8 +26,45 @@ private:
     // word. At four numbers a word on average, about one test in 250 of a new number says "may".
     std::vector<std::uint64_t> words_;
     std::uint64_t mask_ = 0;
-    static std::uint64_t hashOf(QStringView number);
     static std::uint64_t bitsOf(std::uint64_t hash);
+
+public:
+    static std::uint64_t hashOf(QStringView number);
+};
+
+// The plots a load appended to a table that was empty when it began (so all the table holds),
+// by the hash of their normal number. A number none of them shares a hash with is surely not
+// stored; otherwise the plots sharing it are the ones to look at (a plot may have been undone
+// since, or hold another number), one look-up by ID each. It stands in for the index of the
+// numbers while that index is made only at the end of the load.
+class AppendedPlots {
+public:
+    void add(QStringView number, qint64 id);
+    // Calls `found(id)` for every plot sharing the number's hash until it returns true.
+    template <class Found>
+    bool find(QStringView number, Found&& found) const {
+        if (!slots_) return false;
+        const std::uint64_t h = keyOf(number);
+        for (std::size_t i = (h >> 1) & mask_; slots_[i].hash != 0; i = (i + 1) & mask_)
+            if (slots_[i].hash == h && found(slots_[i].id)) return true;
+        return false;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;  // 0: empty
+        qint64 id = 0;
+    };
+    static std::uint64_t keyOf(QStringView number);
+    void grow();
+    // Zeroed by the system as its pages are first touched: a large table costs nothing up front.
+    struct Free {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    std::unique_ptr<Slot[], Free> slots_;
+    std::size_t size_ = 0;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
 };
 
 }  // namespace velm::excel

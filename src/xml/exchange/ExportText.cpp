@@ -15,7 +15,12 @@ int FormatValueTo(const QVariant& value, int decimals, char* out)
 {
     bool ok = false;
     const double v = value.isNull() ? 0.0 : value.toDouble(&ok);
-    const double rounded = ok && std::isfinite(v) ? db::roundHalfEven(v, decimals) : 0.0;
+    return FormatNumberTo(ok ? v : 0.0, decimals, out);
+}
+
+int FormatNumberTo(double value, int decimals, char* out)
+{
+    const double rounded = std::isfinite(value) ? db::roundHalfEven(value, decimals) : 0.0;
     if (rounded == 0.0) {
         out[0] = '0';
         return 1;

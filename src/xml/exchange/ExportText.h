@@ -16,6 +16,8 @@ QString FormatValue(const QVariant& value, int decimals);
 // The same text written into `out` (room for 400 characters); returns its length. The results
 // export writes one per plot and value, so it makes no string of its own.
 int FormatValueTo(const QVariant& value, int decimals, char* out);
+// The same for a number (not finite: "0").
+int FormatNumberTo(double value, int decimals, char* out);
 
 // The text without the characters XML 1.0 cannot carry (control characters other than tab,
 // line feed and carriage return, unpaired surrogates, U+FFFE and U+FFFF).

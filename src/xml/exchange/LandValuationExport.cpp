@@ -4,6 +4,7 @@
 
 #include "xml/bindings/XMLSerialize.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +12,8 @@
 namespace velm::xml::exchange {
 
 namespace {
-const QString kSpecificUnit = QStringLiteral("1002");
-const QString kCostUnit = QStringLiteral("383");
+constexpr std::string_view kSpecificUnit = "1002";
+constexpr std::string_view kCostUnit = "383";
 }  // namespace
 
 bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts)
@@ -48,6 +49,56 @@ bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts)
                 parts[i] = read[i].toString();
         } else {
             parts[i] = read[i].toString().rightJustified(widths[i], QLatin1Char('0'));
+        }
+    }
+    return true;
+}
+
+bool NormalizeCadastralNo(std::string_view number, std::array<std::string, 4>& parts)
+{
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (!std::all_of(number.begin(), number.end(), ascii)) {
+        // Spaces and digits beyond ASCII are read as the text reads them.
+        std::array<QString, 4> read;
+        for (int i = 0; i < 4; ++i)
+            read[i] = QString::fromLatin1(parts[i].data(), qsizetype(parts[i].size()));
+        if (!NormalizeCadastralNo(QString::fromUtf8(number.data(), qsizetype(number.size())), read))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            parts[i] = read[i].toStdString();
+        return true;
+    }
+    static constexpr size_t widths[4] = {2, 2, 7, 4};
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::array<std::string_view, 4> read;
+    const char* c = number.data();
+    const char* const end = c + number.size();
+    for (int i = 0; i < 4; ++i) {
+        const char* segmentEnd = c;
+        while (segmentEnd != end && *segmentEnd != ':')
+            ++segmentEnd;
+        if (segmentEnd == c || (i < 3 && segmentEnd == end))
+            return false;
+        while (c != segmentEnd && isSpace(*c))
+            ++c;
+        while (c + 1 < segmentEnd && *c == '0' && isDigit(c[1]) && size_t(segmentEnd - c) > widths[i])
+            ++c;
+        const char* digits = c;
+        while (c != segmentEnd && isDigit(*c))
+            ++c;
+        if (c == digits)
+            return false;
+        read[i] = std::string_view(digits, size_t(c - digits));
+        c = segmentEnd == end ? end : segmentEnd + 1;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (read[i].size() >= widths[i]) {
+            if (parts[i] != read[i])
+                parts[i].assign(read[i]);
+        } else {
+            parts[i].assign(widths[i] - read[i].size(), '0');
+            parts[i] += read[i];
         }
     }
     return true;
@@ -114,6 +165,25 @@ qint64 Utf16Length(const QByteArray& utf8)
     return QString::fromUtf8(utf8).size();
 }
 
+// The text as CleanXmlText leaves it: as it is when it holds only printable ASCII (a received
+// cadastral number nearly always), otherwise cleaned into `scratch`.
+std::string_view CleanXmlBytes(std::string_view text, std::string& scratch)
+{
+    const auto plain = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x80 && (u >= 0x20 || u == 0x09 || u == 0x0A || u == 0x0D);
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return text;
+    scratch = CleanXmlText(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();
+    return scratch;
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
 }  // namespace
 
 LandValuationWriter::LandValuationWriter(const LandValuationSettings& settings)
@@ -149,13 +219,11 @@ void LandValuationWriter::RenameRegion(const QString& from, const QString& to)
 
 void LandValuationWriter::Begin(const QString& firstCadastralNo)
 {
-    m_region = m_settings.projectRegion;
     const QString first = firstCadastralNo.left(2);
-    if (first != m_region) {
-        RenameRegion(m_region, first);
-        m_region = first;
-    }
-    NewDocument(first);
+    if (first != m_settings.projectRegion)
+        RenameRegion(m_settings.projectRegion, first);
+    m_region = Utf8(first);
+    NewDocument(m_region);
     m_parts = {};
 }
 
@@ -169,7 +237,7 @@ void LandValuationWriter::Start(const char* name)
     m_startOpen = true;
 }
 
-void LandValuationWriter::Attribute(const char* name, const QString& value)
+void LandValuationWriter::Attribute(const char* name, std::string_view value)
 {
     const unsigned char* lengths = EscapedLengths(true);
     const qsizetype nameLength = qsizetype(std::strlen(name));
@@ -177,20 +245,8 @@ void LandValuationWriter::Attribute(const char* name, const QString& value)
     m_buffer.append(name, nameLength);
     m_buffer += "=\"";
     m_written += 3 + nameLength + 1;
-    // Numbers and codes are ASCII: they are written without a UTF-8 copy.
-    const QChar* text = value.constData();
-    const qsizetype size = value.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = text[i].unicode() < 0x80;
-    if (ascii) {
-        for (qsizetype i = 0; i < size; ++i)
-            AppendEscaped(static_cast<unsigned char>(text[i].unicode()), lengths);
-    } else {
-        const QByteArray utf8 = value.toUtf8();
-        for (const char c : utf8)
-            AppendEscaped(static_cast<unsigned char>(c), lengths);
-    }
+    for (const char c : value)
+        AppendEscaped(static_cast<unsigned char>(c), lengths);
     m_buffer += '"';
 }
 
@@ -203,10 +259,10 @@ void LandValuationWriter::AppendEscaped(unsigned char byte, const unsigned char*
         m_buffer += char(byte);
 }
 
-void LandValuationWriter::ValueAttribute(const QVariant& value, int decimals)
+void LandValuationWriter::ValueAttribute(const std::optional<double>& value, int decimals)
 {
     char text[400];
-    const int length = FormatValueTo(value, decimals, text);
+    const int length = FormatNumberTo(value.value_or(0.0), decimals, text);
     m_buffer += " Value=\"";
     m_buffer.append(text, length);
     m_buffer += '"';
@@ -265,7 +321,7 @@ void LandValuationWriter::Flush()
     m_buffer.resize(0);  // keeps its room for the next megabyte
 }
 
-void LandValuationWriter::NewDocument(const QString& region)
+void LandValuationWriter::NewDocument(std::string_view region)
 {
     m_inDocument = true;
     m_buffer += m_header;
@@ -277,7 +333,7 @@ void LandValuationWriter::NewDocument(const QString& region)
     AddRegion(region);
 }
 
-void LandValuationWriter::AddRegion(const QString& region)
+void LandValuationWriter::AddRegion(std::string_view region)
 {
     // The region in hand ends with its districts.
     while (m_open.size() > 4)
@@ -308,8 +364,20 @@ void LandValuationWriter::WriteCurrent()
 
 void LandValuationWriter::Add(const ResultRow& row)
 {
+    const auto number = [](const QVariant& value) -> std::optional<double> {
+        bool ok = false;
+        const double v = value.isNull() ? 0.0 : value.toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    };
+    const std::string normal = Utf8(row.cadastralNo);
+    const std::string received = Utf8(CleanXmlText(row.cadastralNo2));
+    AddText(ResultRowText{normal, received, number(row.totalCost), number(row.totalSCCost)});
+}
+
+void LandValuationWriter::AddText(const ResultRowText& row)
+{
     NormalizeCadastralNo(row.cadastralNo, m_parts);
-    const QString& region = m_parts[0];
+    const std::string& region = m_parts[0];
     const qint64 length = m_parcelCount % kMeasureEvery == 0 ? DocumentLength() : 0;
     bool newFile = false;
     if (region != m_region) {
@@ -327,19 +395,19 @@ void LandValuationWriter::Add(const ResultRow& row)
     }
     if (region != m_region) {
         if (m_settings.splitByRegion) {
-            RenameRegion(m_region, region);
+            RenameRegion(QString::fromStdString(m_region), QString::fromStdString(region));
             m_fileNumber = 1;
         }
         m_region = region;
     }
     // The keys are compared part by part: building them for every plot would cost a text each.
-    const auto sameKey = [](const QString& key, std::initializer_list<QStringView> parts) {
-        qsizetype at = 0;
-        for (QStringView part : parts) {
-            if (at > 0 && (at >= key.size() || key[at] != QLatin1Char(':')))
+    const auto sameKey = [](std::string_view key, std::initializer_list<std::string_view> parts) {
+        size_t at = 0;
+        for (std::string_view part : parts) {
+            if (at > 0 && (at >= key.size() || key[at] != ':'))
                 return false;
             at += at > 0 ? 1 : 0;
-            if (QStringView(key).mid(at, part.size()) != part)
+            if (key.substr(at, part.size()) != part)
                 return false;
             at += part.size();
         }
@@ -348,8 +416,8 @@ void LandValuationWriter::Add(const ResultRow& row)
     // The open elements: LandValuation, Package, Federal, Cadastral_Regions, Cadastral_Region,
     // Cadastral_Districts, Cadastral_District, then Parcels (by districts) or Cadastral_Blocks,
     // Cadastral_Block, Parcels (by blocks).
-    if (m_districtKey.isEmpty() || !sameKey(m_districtKey, {region, m_parts[1]})) {
-        m_districtKey = region + QLatin1Char(':') + m_parts[1];
+    if (m_districtKey.empty() || !sameKey(m_districtKey, {region, m_parts[1]})) {
+        m_districtKey = region + ':' + m_parts[1];
         m_blockKey.clear();
         if (m_open.size() > 5) {
             while (m_open.size() > 6)
@@ -361,8 +429,8 @@ void LandValuationWriter::Add(const ResultRow& row)
         Attribute("CadastralNumber", m_districtKey);
         Start(m_settings.kind == ByDistricts ? "Parcels" : "Cadastral_Blocks");
     }
-    if (m_settings.kind == ByBlocks && (m_blockKey.isEmpty() || !sameKey(m_blockKey, {region, m_parts[1], m_parts[2]}))) {
-        m_blockKey = m_districtKey + QLatin1Char(':') + m_parts[2];
+    if (m_settings.kind == ByBlocks && (m_blockKey.empty() || !sameKey(m_blockKey, {region, m_parts[1], m_parts[2]}))) {
+        m_blockKey = m_districtKey + ':' + m_parts[2];
         while (m_open.size() > 8)
             End();
         Start("Cadastral_Block");
@@ -370,7 +438,7 @@ void LandValuationWriter::Add(const ResultRow& row)
         Start("Parcels");
     }
     Start("Parcel");
-    Attribute("CadastralNumber", CleanXmlText(row.cadastralNo2));
+    Attribute("CadastralNumber", CleanXmlBytes(row.cadastralNo2, m_cleanNumber));
     Start("Ground_Payments");
     Start("Specific_CadastralCost");
     ValueAttribute(row.totalSCCost, m_settings.lenSCCost);

@@ -16,6 +16,9 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velm::xml::exchange {
@@ -41,9 +44,20 @@ struct ResultRow {
     QVariant totalSCCost;
 };
 
+// One plot of the results query as the database gives it: the texts in UTF-8, the values as
+// numbers (none: no value).
+struct ResultRowText {
+    std::string_view cadastralNo;   // normal form
+    std::string_view cadastralNo2;  // as received
+    std::optional<double> totalCost;
+    std::optional<double> totalSCCost;
+};
+
 // Splits a number into its four normalised parts; false (parts unchanged) when it does not hold
 // four numbers each after its own ":" and a non-empty segment.
 bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts);
+// The same for a number in UTF-8.
+bool NormalizeCadastralNo(std::string_view number, std::array<std::string, 4>& parts);
 
 class LandValuationWriter {
 public:
@@ -57,6 +71,8 @@ public:
     // gives the first region.
     void Begin(const QString& firstCadastralNo);
     void Add(const ResultRow& row);
+    // The same from the query's own texts and numbers: nothing is copied per plot.
+    void AddText(const ResultRowText& row);
     // Writes the document in hand as the last file.
     void Finish();
 
@@ -70,18 +86,19 @@ public:
     static constexpr int kMeasureEvery = 2500;
 
 private:
-    void NewDocument(const QString& region);
-    void AddRegion(const QString& region);
+    void NewDocument(std::string_view region);
+    void AddRegion(std::string_view region);
     void WriteCurrent();
     void RenameRegion(const QString& from, const QString& to);
 
     // The element writer: start tags are completed when a child or the end comes, so that an
     // element without children ends in "/>" as the serialiser writes it.
     void Start(const char* name);
-    void Attribute(const char* name, const QString& value);
+    // The value in UTF-8, escaped.
+    void Attribute(const char* name, std::string_view value);
     void AppendEscaped(unsigned char byte, const unsigned char* lengths);
     // Value="..." of a figure, printed as FormatValue prints it.
-    void ValueAttribute(const QVariant& value, int decimals);
+    void ValueAttribute(const std::optional<double>& value, int decimals);
     void End();
     void CloseStart();
     // Characters (UTF-16 units) of the document as serialised now, the end tags still due included.
@@ -94,10 +111,11 @@ private:
     QString m_baseName;
     int m_fileNumber = 1;
     int m_parcelCount = 0;
-    QString m_region;
-    QString m_districtKey;
-    QString m_blockKey;
-    std::array<QString, 4> m_parts;
+    std::string m_region;
+    std::string m_districtKey;
+    std::string m_blockKey;
+    std::array<std::string, 4> m_parts;
+    std::string m_cleanNumber;  // a received number that needed cleaning
     QStringList m_files;
 
     QByteArray m_header;       // <LandValuation> up to <Federal ...>, as the document classes write it

@@ -141,3 +141,60 @@ TEST(ImportWhileReading, CancelKeepsTheStoredRowsAndCountsThem) {
     EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: %1 участков").arg(out.storedRows)});
     EXPECT_EQ(rec.label, s("Всего загружено: %1 участков").arg(out.storedRows));
 }
+
+// A load into an empty table makes the table's indexes only at its end. However it ends (whole,
+// cancelled, or on a sheet that breaks off), the project keeps every index it had, each one
+// holding exactly the plots stored.
+TEST(ImportWhileReading, ALoadIntoAnEmptyTableEndsWithEveryIndex) {
+    const QString indexes = s("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'index' AND "
+                              "tbl_name = 'Parcels' ORDER BY name");
+    const struct {
+        const char* name;
+        QByteArray tail;
+        int cancelAfter;
+        int plots;  // stored at the end; -1: as many as the run says it stored
+    } cases[] = {
+        {"whole", "</sheetData></worksheet>", -1, 30000},
+        {"cancelled", "</sheetData></worksheet>", 3, -1},
+        {"breaking off", "<row r=\"30002\"><c r=\"B30002\"><v>1</v></row></sheetData></worksheet>", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportDb d;
+        const QStringList before = d.rows(indexes);
+        ASSERT_EQ(before.size(), 6);
+        const QString file = d.dir.file(QStringLiteral("plots.xlsx"));
+        WriteRawXlsx(file, PlotRowsXml(2, 30001), c.tail);
+        std::atomic<bool> cancel{false};
+        Recorder rec;
+        rec.cancel = &cancel;
+        rec.cancelAfter = c.cancelAfter;
+        const auto out = d.run(plotJob(file, {{1, QStringLiteral("CadastralNo2")}, {2, QStringLiteral("Area")}}), rec);
+        const int plots = c.plots < 0 ? out.storedRows : c.plots;
+        if (c.cancelAfter > 0) EXPECT_TRUE(out.cancelled && plots > 0 && plots < 30000) << plots;
+        EXPECT_EQ(d.rows(indexes), before);
+        EXPECT_EQ(d.rows(s("SELECT COUNT(*) FROM Parcels")), QStringList{QString::number(plots)});
+        EXPECT_EQ(d.rows(s("PRAGMA integrity_check")), QStringList{s("ok")});
+        EXPECT_EQ(d.rows(s("SELECT COUNT(*) FROM Parcels INDEXED BY Parcels_CadastralNo WHERE CadastralNo > ''")),
+                  QStringList{QString::number(plots)});
+    }
+}
+
+// Numbers that come again in a load into an empty table are found among the plots the load
+// appended, as the index finds them in a load read whole: the same plots, the same protocol.
+TEST(ImportWhileReading, NumbersGivenAgainInALoadIntoAnEmptyTableReplaceTheirPlot) {
+    ImportDb d;
+    Rows rows = manyPlots(25000);
+    for (int i = 20001; i <= 25000; ++i) rows[size_t(i)][0] = QStringLiteral("61:44:1:%1").arg(i - 20000);
+    Recorder rec;
+    const auto out = d.load(ImportKind::Parcels, rows, kPairs, &rec);
+    WholeRead whole(plotJob(d.lastWorkbook, Pairs(rows, kPairs)));
+
+    EXPECT_EQ(out.storedRows, whole.out.storedRows);
+    EXPECT_EQ(out.addedPlots, whole.out.addedPlots);
+    EXPECT_EQ(out.updatedPlots, whole.out.updatedPlots);
+    EXPECT_EQ(rec.lines, whole.rec.lines);
+    EXPECT_GT(rec.lines.size(), 4000);  // a line for every number given again
+    EXPECT_EQ(d.rows(kPlots), whole.d.rows(kPlots));
+    EXPECT_EQ(d.rows(kTypeRows), whole.d.rows(kTypeRows));
+}

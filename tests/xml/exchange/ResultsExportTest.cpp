@@ -378,6 +378,52 @@ TEST(ResultsExport, StreamedFilesEqualTheDocumentOfTheSameElements)
     EXPECT_EQ(ReadBytes(empty.Files()[0]).toStdString(), FileOf(*emptyRoot).toStdString());
 }
 
+// The export reads the query's columns as the database holds them: texts with characters to
+// escape or to drop, numbers beyond ASCII, values missing and a number that cannot be split
+// reach the file as the document classes write the same elements.
+TEST(ResultsExport, QueryRowsReachTheFileAsTheDocumentClassesWriteThem)
+{
+    struct Plot {
+        const char* normal;
+        const char* received;
+        QVariant cost, area;
+        const char* written;  // the received number as the file holds it
+        const char* specific;
+        const char* value;
+    };
+    const Plot plots[] = {
+        {"23:01:0000001:0001", "23:1:1:1 \"a&b<c>\"\t\x01\r\n№", 1050.0, 100.0, "23:1:1:1 \"a&b<c>\"\t\r\n№", "10.50",
+         "1050.00"},
+        {"23:01:0000001:0002 ж", "23:1:1:2", 7.125, QVariant(), "23:1:1:2", "0", "7.12"},
+        {"23:02:0000003:0001", "23:2:3:1", QVariant(), 5.0, "23:2:3:1", "0", "0"},
+        {"плохой", "плохой\xEF\xBF\xBE", 2.0, 1.0, "плохой", "2.00", "2.00"},  // stays in the district before
+    };
+    ExchangeProject project;
+    for (const Plot& p : plots)
+        project.addPlot({{"CadastralNo", QString::fromUtf8(p.normal)}, {"CadastralNo2", QString::fromUtf8(p.received)},
+                         {"CalcNo", 2}, {"Cost", p.cost}, {"Area", p.area}});
+    TestDir out;
+    const LandValuationSettings settings = Settings(out.dir.path(), ByDistricts, false);
+    ProgressRecorder progress;
+    const ExportOutcome outcome = ExportValuationResults(project.path(), settings, {}, progress);
+    ASSERT_EQ(outcome.files.size(), 1);
+    EXPECT_EQ(outcome.lines.size(), 1);  // the plot without an area
+    EXPECT_EQ(outcome.zeroValued, 1);
+
+    auto root = NewLandValuation();
+    FillLandValuationHeader(*root, settings.header);
+    auto region = root->Get_Package()->Get_Federal()->Get_Cadastral_Regions()->Add();
+    region->Set_CadastralNumber(QStringLiteral("23"));
+    auto first = region->Get_Cadastral_Districts()->Add();
+    first->Set_CadastralNumber(QStringLiteral("23:01"));
+    auto second = region->Get_Cadastral_Districts()->Add();
+    second->Set_CadastralNumber(QStringLiteral("23:02"));
+    for (size_t i = 0; i < std::size(plots); ++i)
+        AddParcel(*(i < 2 ? first : second)->Get_Parcels(), QString::fromUtf8(plots[i].written),
+                  QString::fromLatin1(plots[i].specific), QString::fromLatin1(plots[i].value));
+    EXPECT_EQ(ReadBytes(outcome.files[0]).toStdString(), FileOf(*root).toStdString());
+}
+
 TEST(ResultsExport, ALargeRegionContinuesInANewFileUnderTheSameNumbers)
 {
     TestDir out;

@@ -1,0 +1,94 @@
+// A table's indexes dropped for a load and made again at its end: the table never stays
+// without them, whether they are made, the load ends by an error, or they cannot be made.
+#include "excel/import/IndexesAtEnd.h"
+#include "excel/import/PlotNumberFilter.h"
+#include "platform/db/DbError.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
+
+using velm::db::Connection;
+using velm::excel::IndexesAtEnd;
+
+namespace {
+
+QStringList Values(Connection& c, const QString& sql) {
+    QStringList out;
+    velm::db::Statement st = c.prepare(sql);
+    while (st.step()) out << st.text(0);
+    return out;
+}
+
+const QString kIndexes = QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 't' ORDER BY name");
+const QString kRows = QStringLiteral("SELECT a || '/' || b FROM t ORDER BY a, b");
+
+}  // namespace
+
+TEST(IndexesAtEnd, TheTableKeepsItsIndexesHoweverTheLoadEnds) {
+    const struct {
+        const char* name;
+        bool make;          // the load reaches its end and makes them
+        bool breaksUnique;  // the rows appended break the unique index
+        QStringList rows;   // the table's rows afterwards
+    } cases[] = {
+        {"made at the end", true, false, {"0/0", "1/1", "2/2"}},
+        {"the load ends by an error", false, false, {"0/0", "1/1", "2/2"}},
+        {"they cannot be made again", true, true, {"0/0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection db(QString(), Connection::Mode::Memory);
+        db.exec(QStringLiteral("CREATE TABLE t (a, b)"));
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX t_a ON t (a)"));
+        db.exec(QStringLiteral("CREATE INDEX t_b ON t (b) WHERE b > 0"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (0, 0)"));
+        const QStringList indexes = Values(db, kIndexes);
+        ASSERT_EQ(indexes.size(), 2);
+        db.begin();
+        {
+            IndexesAtEnd later(db, QStringLiteral("t"));
+            EXPECT_TRUE(Values(db, kIndexes).isEmpty());
+            db.exec(QStringLiteral("INSERT INTO t VALUES (1, 1)"));
+            db.exec(c.breaksUnique ? QStringLiteral("INSERT INTO t VALUES (1, 2)") : QStringLiteral("INSERT INTO t VALUES (2, 2)"));
+            if (c.make && c.breaksUnique)
+                EXPECT_THROW(later.make(), velm::db::DbError);
+            else if (c.make)
+                later.make();
+        }
+        db.commit();
+        EXPECT_EQ(Values(db, kIndexes), indexes);
+        EXPECT_EQ(Values(db, kRows), c.rows);
+        EXPECT_EQ(Values(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    }
+}
+
+// The plots a load appended, by number, past the size at which their table grows: every number
+// added gives its plots back (all of them when it was added twice), a number never added none.
+TEST(AppendedPlots, EveryNumberAddedIsFoundAndNoOtherPastTheTablesGrowth) {
+    velm::excel::AppendedPlots appended;
+    const auto number = [](int i) {
+        return QStringLiteral("61:%1:%2:%3")
+            .arg(i % 90 + 10)
+            .arg(i / 1000, 7, 10, QLatin1Char('0'))
+            .arg(i % 1000, 4, 10, QLatin1Char('0'));
+    };
+    const int added = 600000;
+    for (int i = 0; i < added; ++i) appended.add(number(i), i + 1);
+    appended.add(number(7), 700001);  // the same number appended again after an undo
+    const auto ids = [&](int i) {
+        std::vector<qint64> found;
+        appended.find(number(i), [&](qint64 id) {
+            found.push_back(id);
+            return false;
+        });
+        return found;
+    };
+    for (const int i : {0, 1, 262143, 524287, 524288, added - 1}) {
+        const std::vector<qint64> found = ids(i);
+        EXPECT_NE(std::find(found.begin(), found.end(), qint64(i) + 1), found.end()) << i;
+    }
+    const std::vector<qint64> again = ids(7);
+    EXPECT_NE(std::find(again.begin(), again.end(), qint64(8)), again.end());
+    EXPECT_NE(std::find(again.begin(), again.end(), qint64(700001)), again.end());
+    for (const int i : {added, added + 1, added + 12345}) EXPECT_TRUE(ids(i).empty()) << i;
+}

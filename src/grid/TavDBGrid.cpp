@@ -435,7 +435,27 @@ void TTavDBGrid::updateHorizontalBar() {
     QScrollBar* bar = horizontalScrollBar();
     const bool need = total > viewport()->width() && colCount_ > FixedCols;
     bar->setVisible(need);
-    if (need) bar->setRange(0, std::max(0, colCount_ - 1 - FixedCols));
+    if (need) bar->setRange(0, std::max(0, lastLeftCol() - FixedCols));
+}
+
+int TTavDBGrid::lastLeftCol() const {
+    // The bar ends where the last columns fill the room the fixed ones leave: scrolled further,
+    // the grid showed only empty room (columns of no width after the last one shown count for
+    // nothing). A last column wider than the room is still reached.
+    int room = viewport()->width();
+    for (int c = 0; c < std::min(FixedCols, colCount_); ++c)
+        room -= ColWidth(c) > 0 ? ColWidth(c) + GridLineWidth : 0;
+    int left = colCount_ - 1, used = 0;
+    for (int c = colCount_ - 1; c >= FixedCols; --c) {
+        const int width = ColWidth(c) > 0 ? ColWidth(c) + GridLineWidth : 0;
+        if (used + width > room) {
+            if (used == 0) left = c;
+            break;
+        }
+        used += width;
+        left = c;
+    }
+    return std::max(left, FixedCols);
 }
 
 void TTavDBGrid::scrollContentsBy(int dx, int) {

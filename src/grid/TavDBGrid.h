@@ -238,6 +238,8 @@ private:
     void moveDataSet(int n);
     void setCurrent(int c, int r);
     void updateHorizontalBar();
+    // The first scrolled column shown when the bar is at its end.
+    int lastLeftCol() const;
     void writePickChoice(TTavDataColumn* column, int id, bool clearMissingSiblings);
     QString sortNameOf(const TTavDataColumn* column, int c) const;
     int sizingBorderAt(QPoint p) const;   // the column whose right border is under p in the header, -1 none

@@ -410,6 +410,46 @@ TEST(GridNavigation, TheScrollBarComesWhenTheColumnsWithTheFixedOnesDoNotFit) {
     }
 }
 
+// At the end of the horizontal bar the last column with a width is shown whole, and the bar goes
+// no further than that: columns of no width after it (hidden ones) never leave an empty grid.
+TEST(GridNavigation, TheScrollBarEndsWithTheLastColumnShown) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;   // column 0 is the fixed one
+        int lastShown;
+    };
+    const Case cases[] = {
+        {"columns of no width after the last one", {40, 100, 100, 100, 100, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0}, 6},
+        {"every column with a width", {40, 100, 100, 100, 100, 100, 100}, 6},
+        {"a last column wider than the room", {40, 100, 100, 100, 900, 0, 0}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto grid = makeGrid();
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        grid->SetColCount(int(c.widths.size()));
+        grid->FixedCols = 1;
+        grid->resize(400, 200);
+        grid->show();
+        for (int col = 0; col < int(c.widths.size()); ++col) grid->SetColWidth(col, c.widths[std::size_t(col)]);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = grid->horizontalScrollBar();
+        ASSERT_TRUE(bar->isVisibleTo(grid.get()));
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_LE(grid->LeftCol(), c.lastShown) << "the bar's end shows the last column";
+        const QRect last = grid->CellRect(c.lastShown, 0);
+        EXPECT_GT(last.width(), 0);
+        if (c.widths[std::size_t(c.lastShown)] < grid->viewport()->width())
+            EXPECT_LE(last.right(), grid->viewport()->width()) << "shown whole";
+        // The room left after the last column would not hold the column before the first shown:
+        // the bar goes no further than it must.
+        const int before = grid->LeftCol() - 1;
+        if (before >= grid->FixedCols)
+            EXPECT_LT(grid->viewport()->width() - last.right(), grid->ColWidth(before) + grid->GridLineWidth);
+    }
+}
+
 TEST(GridNavigation, UntouchedInsertIsDroppedByDown) {
     auto ds = makePlots(3);
     auto grid = makeGrid();

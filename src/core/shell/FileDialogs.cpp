@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTreeView>
 
@@ -41,6 +42,13 @@ public:
 private:
     enum { SizeColumn = 1, TypeColumn = 2, DateColumn = 3 };
 };
+
+// The extension of a filter such as "Файлы Excel 97-2003 (*.xls)": its first pattern's.
+QString FilterSuffix(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 
 // Every chooser is Qt's own dialog, large enough for its columns, with the Russian column texts.
 void prepare(QFileDialog& d) {
@@ -84,6 +92,12 @@ QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& 
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension takes the type chosen in the dialog, not the first type's:
+    // otherwise "OpenDocument (*.ods)" with "итог" typed writes (or offers to replace) "итог.xlsx".
+    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d](const QString& chosen) {
+        const QString suffix = FilterSuffix(chosen);
+        if (!suffix.isEmpty()) d.setDefaultSuffix(suffix);
+    });
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
 }
 

@@ -11,7 +11,8 @@ namespace velm {
 enum class FileDialogKind { Open, Save, Folder };
 
 // The open dialog accepts only an existing file; the save dialog asks before an existing file
-// is replaced and adds `defaultSuffix` to a name typed without it.
+// is replaced and adds to a name typed without an extension that of the type chosen in it
+// (`defaultSuffix` until another type is chosen).
 QString ChooseOpenFile(QWidget* parent, const QString& proposed, const QString& filter);
 QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filter, const QString& defaultSuffix);
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);

@@ -134,8 +134,10 @@ QVariant DataSetRowSource::value(int column) const {
     if (column < int(columns_.size()) && columns_[size_t(column)].rowNumber) return sets_.front()->recNo();
     const db::Field* f = column < int(fields_.size()) ? fields_[size_t(column)] : nullptr;
     if (!f) return {};
-    // The text the grid's column gives: the handler's text where there is one, else the value.
-    if (f->kind() == db::FieldKind::Calculated || f->onGetText) return f->text();
+    // The text the grid's column shows: the handler's display text where there is one (the soil
+    // rows' land use and crops are names on screen over codes), else the value.
+    if (f->onGetText) return f->displayText();
+    if (f->kind() == db::FieldKind::Calculated) return f->text();
     if (f->isNull()) return {};
     return columns_[size_t(column)].numeric ? f->value() : QVariant(f->asString());
 }

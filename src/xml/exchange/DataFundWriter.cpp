@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velm::xml::exchange {
@@ -66,6 +67,9 @@ DataFundOutcome DataFundWriter::Run()
         if (!work.isValid())
             throw Failure(QStringLiteral("Не удалось создать папку \"%1\": %2")
                               .arg(DataFundFolderName(m_request.folder, m_request.dbPath), work.errorString()));
+        // The work folder is its owner's alone; the fund takes the permissions every folder made
+        // here gets (those of its group folders), as the folder handed over.
+        std::optional<QFile::Permissions> usual;
         m_subgroups = LoadDataFundSubgroups(m_connection);
         m_factors = LoadDataFundFactors(m_connection);
         for (const FdGroup& group : DataFundGroups()) {
@@ -75,9 +79,20 @@ DataFundOutcome DataFundWriter::Run()
             const QString path = work.path() + QStringLiteral("/ВЕЛМ (") + group.name + QLatin1Char(')');
             if (!QDir().mkpath(path))
                 throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(path));
+            if (!usual) usual = QFileInfo(path).permissions();
+            const int accounted = m_outcome.counts.parcels + m_outcome.plotsLeftOut;
             WriteGroup(group, path + QLatin1Char('/'));
+            if (!Cancelled())
+                NameUnwritten(QStringLiteral("группа №%1").arg(group.number),
+                              QStringLiteral("SELECT COUNT(*) FROM Type%1").arg(group.number),
+                              m_outcome.counts.parcels + m_outcome.plotsLeftOut - accounted,
+                              QStringLiteral("не входят ни в одну выгружаемую подгруппу"));
             m_observer.Progress(m_outcome.counts.parcels, m_outcome.plotsInProject);
         }
+        if (!Cancelled())
+            NameUnwritten(QStringLiteral("без вида расчета"),
+                          QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CalcNo IS NULL OR CalcNo NOT BETWEEN 1 AND 7"),
+                          0, QStringLiteral("не входят ни в одну группу"));
         // A cancelled run keeps its complete files under a name that says the set is incomplete;
         // one that wrote no file leaves no folder.
         if (m_outcome.cancelled && m_outcome.files.isEmpty()) {
@@ -89,6 +104,7 @@ DataFundOutcome DataFundWriter::Run()
         if (!QDir().rename(work.path(), m_outcome.folder))
             throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(m_outcome.folder));
         work.setAutoRemove(false);
+        if (usual) QFile::setPermissions(m_outcome.folder, *usual);
         for (QString& f : m_outcome.files)
             f = m_outcome.folder + f.mid(work.path().size());
         if (m_outcome.cancelled)
@@ -96,6 +112,17 @@ DataFundOutcome DataFundWriter::Run()
                                  .arg(QFileInfo(m_outcome.folder).fileName());
     }
     return Counters();
+}
+
+void DataFundWriter::NameUnwritten(const QString& which, const QString& countSql, int accounted, const QString& reason)
+{
+    // Plots that no file holds and no line of the closing count names yet (the type-3 plots
+    // outside every subgroup written, those without a calculation type) are named with why.
+    const int plots = m_connection.scalar(countSql).toInt() - accounted;
+    if (plots <= 0)
+        return;
+    m_outcome.plotsLeftOut += plots;
+    m_outcome.leftOut << QStringLiteral("%1 (участков: %2): %3").arg(which).arg(plots).arg(reason);
 }
 
 DataFundOutcome DataFundWriter::Counters()

@@ -60,6 +60,8 @@ private:
     static QString MissingReportLine(const FdReport& report, int calcType, QString* reason = nullptr);
     // Notes the plots of a list that are not written, with why.
     void LeaveOut(const QString& which, int calcType, const QString& condition, const QString& reason);
+    // Names the plots counted by countSql beyond the accounted ones (written or named already).
+    void NameUnwritten(const QString& which, const QString& countSql, int accounted, const QString& reason);
     QString Condition(const FdSubgroup& subgroup) const;
     QString GroupId(const FdGroup& group, const FdSubgroup* subgroup) const;
     QString Date(const QDate& date) const { return date.toString(QStringLiteral("yyyy-MM-dd")); }

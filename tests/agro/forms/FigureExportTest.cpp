@@ -10,6 +10,7 @@
 #include "agro/forms/formValDoxod.h"
 #include "agro/forms/formYields.h"
 #include "agro/forms/formZatrVU.h"
+#include "agro/forms/formZorPochvy.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/forms/ExportExcel.h"
@@ -144,6 +145,56 @@ TEST_F(FigureExportTest, FigurePagesWriteTheirFiguresIntoTheWorkbook) {
         });
         EXPECT_GT(figures, 10) << "the rows have figures, and the workbook holds them";
         EXPECT_EQ(ReadXlsxSheet(chosenFile).lastRow(), g->GetFixedRows() + 1) << "one sheet row per listed row";
+    }
+}
+
+// The soil-rows pages show the land use the run chose and the crops of the rotation by name; their
+// workbooks hold those names, not the codes behind them, and every other cell as shown.
+TEST_F(FigureExportTest, SoilRowsPagesWriteTheNamesTheyShow) {
+    p.db().exec("UPDATE ZorPochvy SET CalcPrigodn = 1, VY1 = 1, VY2 = 14 WHERE ZorID = ?1", {zarya});
+    p.db().exec("UPDATE ZorPochvy SET CalcPrigodn = 2 WHERE ZorID = ?1 AND RegPochvaID = ?2", {zarya, rowA.regPochvaId});
+    const struct {
+        const char* action;
+        QStringList names;
+    } cases[] = {{"aZorPochvyUPKS", {QStringLiteral("Пашня"), QStringLiteral("Сенокос")}},
+                 {"aZorSevooborot2", {QStringLiteral("Пшеница озимая"), QStringLiteral("Чистый пар")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        showAction(c.action);
+        ASSERT_TRUE(frmZorPochvy->isVisible());
+        frmZorPochvy->OnAddressChange(QLatin1String(kDistrict));
+        frmZorPochvy->ChooseLandUser(QStringLiteral("СПК Заря"));
+        window->ApplicationEventsIdle();
+        grid::TTavDBGrid* g = frmZorPochvy->DBZorPochvy;
+        ASSERT_NE(g, nullptr);
+        db::DataSet& rows = *dm->adsZorPochvy;
+        ASSERT_EQ(rows.recordCount(), 2);
+        chosenFile = p.dir.file(QString::fromUtf8(c.action) + QStringLiteral(".xlsx"));
+        exportBy(frmZorPochvy->tbExportExcel);
+        ASSERT_TRUE(QFileInfo::exists(chosenFile));
+        const ReadSheet sheet = ReadXlsxSheet(chosenFile);
+        QStringList written;
+        for (int r = 0; r < 2; ++r) {
+            rows.setRecNo(r + 1);
+            g->SyncRecordIndex();
+            // The workbook holds the columns the grid shows, in their order (hidden ones left out).
+            for (int col = 0, sheetColumn = -1; col < g->GetColCount(); ++col) {
+                if (g->ColWidth(col) <= 0) continue;
+                ++sheetColumn;
+                const QString shown = g->Column(col)->Field.GetDisplayText();
+                if (shown.isEmpty()) continue;
+                const ReadCell* cell = sheet.at(g->GetFixedRows() + r, sheetColumn);
+                ASSERT_NE(cell, nullptr) << "row " << r << " column " << col << " shows " << shown.toStdString();
+                if (cell->number)
+                    EXPECT_NEAR(cell->text.toDouble(), QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                                0.006)
+                        << "row " << r << " column " << col;
+                else
+                    EXPECT_EQ(cell->text, shown) << "row " << r << " column " << col;
+                written << cell->text;
+            }
+        }
+        for (const QString& name : c.names) EXPECT_TRUE(written.contains(name)) << name.toStdString();
     }
 }
 

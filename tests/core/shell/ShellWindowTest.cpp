@@ -1,7 +1,9 @@
 // The main window driven as a user drives it: ribbon buttons and menu commands, real dialogs
 // filled in and clicked, message boxes and file choosers answered through their hooks.
 #include "ShellWindowFixture.h"
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -702,6 +704,48 @@ TEST_F(ShellWindowTest, FileChoosersShowWholeColumnsInRussian) {
     });
     EXPECT_EQ(ChooseOpenFile(window.get(), where + QStringLiteral("нет.velm"), ProjectFileFilter()), QString());
     expectScriptDone(s);
+    SetFileDialogHook(answering);
+}
+
+// A name typed without an extension gets that of the type picked in the save chooser, as a user
+// expects when they pick "OpenDocument" and type "itog": never the first type's.
+TEST_F(ShellWindowTest, SaveChooserGivesTheTypedNameThePickedTypesExtension) {
+    const QString where = folder() + QStringLiteral("типы/");
+    ASSERT_TRUE(QDir().mkpath(where));
+    const QString filter = QStringLiteral("Файлы Excel 2007 (*.xlsx);;Файлы Excel 97-2003 (*.xls);;"
+                                          "Электронная таблица OpenDocument (*.ods)");
+    const struct {
+        int downs;   // presses of the down arrow in the type box
+        const char* typed;
+        const char* expected;
+    } cases[] = {{0, "itog", "itog.xlsx"},
+                 {1, "itog", "itog.xls"},
+                 {2, "itog", "itog.ods"},
+                 {2, "itog.xlsx", "itog.xlsx"}};   // an extension typed stays as typed
+    const FileDialogHook answering = SetFileDialogHook({});
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        DialogScript s;
+        s.then([&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(chooser, nullptr);
+            auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(types, nullptr);
+            ASSERT_NE(name, nullptr);
+            types->setFocus();
+            for (int i = 0; i < c.downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(ChooseSaveFile(window.get(), where + QStringLiteral("предложено"), filter, QStringLiteral("xlsx")),
+                  where + QString::fromUtf8(c.expected))
+            << c.downs << " " << typed.toStdString();
+        expectScriptDone(s);
+    }
     SetFileDialogHook(answering);
 }
 

@@ -191,6 +191,10 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
         EXPECT_TRUE(WellFormed(xml::test::ReadBytes(p.run.folder + "/" + f))) << f.toStdString();
     // Groups without plots get their folder and no file.
     EXPECT_TRUE(QFileInfo(p.run.folder + "/ВЕЛМ (7 группа)").isDir());
+    // The fund folder is handed over like any folder made here, not kept for its owner alone as
+    // the hidden work folder it was written in.
+    ASSERT_TRUE(QDir().mkdir(p.request.folder + "/новая"));
+    EXPECT_EQ(QFileInfo(p.run.folder).permissions(), QFileInfo(p.request.folder + "/новая").permissions());
 
     EXPECT_EQ(p.run.log, (QStringList{
         "Подгруппа \"Дальние\" (ID 7): повреждены данные модели (FactorsData). Участки подгруппы не выгружены.",
@@ -216,6 +220,25 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
     // A second run never reuses the folder of the first.
     CancelAfter again;
     EXPECT_EQ(QFileInfo(ExportDataFund(p.request, again).folder).fileName(), QStringLiteral("project_FD_GKO_0002"));
+}
+
+// Type-3 plots that no subgroup writes (no grouping made yet) and plots without a calculation type
+// are in no file: the closing count names them with why instead of leaving them out unsaid.
+TEST(DataFundExport, TheClosingCountNamesPlotsNoGroupWrites)
+{
+    DataFundProject p;
+    p.db().exec("DELETE FROM Parcels3St; DELETE FROM GroupFactors; DELETE FROM Groups3;");
+    p.addPlot({{"CadastralNo", "36:05:1:1"}, {"CadastralNo2", "36:05:1:1"}, {"Area", 10.0}});
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_EQ(p.run.plotsInProject, 9);
+    EXPECT_EQ(DataFundEndMessage(p.run),
+              "Выгружено участков с удельным показателем: 4 из 9.\n"
+              "Записано без удельного показателя (не рассчитан или нет площади): 1.\n"
+              "Не выгружены:\nгруппа №3 (участков: 2): не входят ни в одну выгружаемую подгруппу\n"
+              "группа №4 (участков: 1): нет даты отчета о рыночной стоимости\n"
+              "без вида расчета (участков: 1): не входят ни в одну группу\nПапка: " +
+                  QDir::toNativeSeparators(p.run.folder));
 }
 
 TEST(DataFundExport, SectionsCarryTheReportTheModelAndEscapedTexts)

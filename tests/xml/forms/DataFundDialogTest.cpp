@@ -185,10 +185,11 @@ TEST_F(DataFundDialog, ARunWritesTheFilesShowsItsLogAndSavesIt)
     EXPECT_TRUE(saveEnabled);
     EXPECT_EQ(log.mid(0, 4), (QStringList{"Выгружено:", "Объектов оценки: 2", "Файлов XML: 1", "Групп: 6"}));
     EXPECT_EQ(QString::fromUtf8(xml::test::ReadBytes(out.file("log.txt"))).trimmed(), log.join('\n'));
-    // Plot 3 is of no calculation type: the user is told that not every plot went out, and where
-    // the files are; only the folder was asked for.
+    // Plot 3 is of no calculation type: the user is told that not every plot went out, which one
+    // and why, and where the files are; only the folder was asked for.
     ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_EQ(project.shown[0], "Выгружено участков с удельным показателем: 2 из 3.\nПапка: " +
+    EXPECT_EQ(project.shown[0], "Выгружено участков с удельным показателем: 2 из 3.\nНе выгружены:\n"
+                                "без вида расчета (участков: 1): не входят ни в одну группу\nПапка: " +
                                     QDir::toNativeSeparators(out.file("project_FD_GKO")));
     ASSERT_FALSE(project.choosers.empty());
     EXPECT_EQ(project.choosers.front(), FileDialogKind::Folder);

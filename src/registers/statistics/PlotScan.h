@@ -53,6 +53,7 @@ private:
     const MinCostRule& rule_;
     bool beforeCap_;
     Percent percent_;
+    double sd_, vd_;  // the rounding scales of specific values and of values
 };
 
 // What one scan gives: the groups, and with `withReference` the reference groups (per code,

@@ -1,6 +1,8 @@
 #include "PlainTotalScan.h"
 #include "PlainSortedKeys.h"
 
+#include "PlainReal.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -10,22 +12,9 @@ namespace velm::bench {
 
 namespace {
 
-const double kNull = std::nan("");
+using namespace plain;
 
-double rnd(double x, double scale) {
-    if (!std::isfinite(x)) return x;
-    const double scaled = x * scale;
-    if (!std::isfinite(scaled)) return x;
-    return std::nearbyint(scaled) / scale;
-}
-
-double divide(double a, double b) { return std::isnan(a) || std::isnan(b) || b == 0.0 ? kNull : a / b; }
-bool nonZero(double a) { return !std::isnan(a) && a != 0.0; }
 double tiny(double a) { return a < 0.000001 ? 0.0 : a; }
-
-double real(sqlite3_stmt* st, int i) {
-    return sqlite3_column_type(st, i) == SQLITE_NULL ? kNull : sqlite3_column_double(st, i);
-}
 
 }  // namespace
 

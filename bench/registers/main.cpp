@@ -1,8 +1,10 @@
 // Register benchmarks, each against the floor named beside it, measured in one run:
 //  1. the all-plots register over N plots sorted by a computed column (TotalCost): opening the
-//     lazy dataset (ordered key list + first window) against the same work done plainly through
-//     the SQLite C API (unsorted keys with their totals, std::sort, the first screen by key), and,
-//     for comparison, against the ordered key query sorted by SQLite;
+//     lazy dataset (ordered key list + first window) against a C scan that computes every total
+//     from the raw columns (bench/registers/PlainTotalScan.cpp, std::sort, the first screen by
+//     key), against the list's own SQL stepped plainly through the SQLite C API (unsorted keys
+//     with their totals, std::sort, the first screen by key), and, for comparison, against the
+//     ordered key query sorted by SQLite;
 //  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
 //     set-based SQL in one transaction;
 //  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
@@ -146,7 +148,7 @@ void registerOpen(const QString& path, const Sizes& s) {
     }
     std::vector<long long> scanFirst;
 
-    const std::vector<double> ms = BestInterleaved(s.runs, {
+    const std::vector<std::vector<double>> rounds = RoundsInterleaved(s.runs, {
         // The floor: the program's own work done plainly (unsorted keys with their totals stepped
         // through the C API, sorted by std::sort, the first screen's rows read by key).
         {{}, [&] {
@@ -187,6 +189,8 @@ void registerOpen(const QString& path, const Sizes& s) {
                  if (sortedFirst.size() < 40) sortedFirst << st.int64(0);
          }},
     });
+    std::vector<double> ms;
+    for (const std::vector<double>& t : rounds) ms.push_back(*std::min_element(t.begin(), t.end()));
     const QList<qint64> plain(plainFirst.begin(), plainFirst.end());
     std::printf("all-plots register, %d plots sorted by TotalCost (descending), best of %d interleaved runs\n", listed, s.runs);
     std::printf("  plain C API: unsorted keys + std::sort + first screen (floor): %.0f ms\n", ms[0]);
@@ -194,6 +198,8 @@ void registerOpen(const QString& path, const Sizes& s) {
     std::printf("  C scan: totals from the raw columns + std::sort + first screen (floor): %.0f ms  register %.2fx\n",
                 ms[2], ms[1] / ms[2]);
     std::printf("  its key order alone (AllPlotsKeysByTotal): %.0f ms  %.2fx the C scan\n", ms[3], ms[3] / ms[2]);
+    std::printf("  median of the rounds' ratios to the C scan: register %.2fx, its key order alone %.2fx\n",
+                MedianRoundRatio(rounds[1], rounds[2]), MedianRoundRatio(rounds[3], rounds[2]));
     std::printf("  ordered key query sorted by SQLite: %.0f ms  (register %.2fx of it)\n", ms[4], ms[1] / ms[4]);
     const QList<qint64> scan(scanFirst.begin(), scanFirst.end());
     std::printf("  first screen the same in all four: %s\n",

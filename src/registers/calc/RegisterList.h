@@ -26,7 +26,8 @@ struct ListRequest {
 };
 
 // A composed list: the SQL of the rows (no ORDER BY), its bound parameters, and the order the
-// dataset applies when it reads the ordered key list (the sort is always done by the database).
+// dataset applies when it reads the ordered key list (sorted by the database, or by the list's
+// own key order where it has one).
 struct ListQuery {
     QString sql;
     QVariantMap params;        // named parameters of sql, without the colon

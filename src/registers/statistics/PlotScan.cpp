@@ -2,17 +2,26 @@
 #include "DistrictStatistics.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
-#include "registers/calc/SqlArithmetic.h"
 #include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
 namespace velm::registers {
 
-using namespace sqlreal;
+namespace {
+
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+
+// SQL's division: by zero it is NULL.
+double divide(double a, double b) { return b == 0.0 ? kNull : a / b; }
+bool nonZero(double a) { return !std::isnan(a) && a != 0.0; }
+std::optional<double> orNull(double a) { return std::isnan(a) ? std::nullopt : std::optional<double>(a); }
+
+}  // namespace
 
 PlotValueChain::PlotValueChain(const RegisterSettings& s, const MinCostRule& rule, bool beforeCap, Percent percent)
     : s_(s), rule_(rule), beforeCap_(beforeCap), percent_(percent), sd_(db::roundingScale(s.lenSCCost)),
@@ -25,35 +34,38 @@ bool PlotValueChain::byValue(const PlotInputs& p) const {
 }
 
 PlotTotals PlotValueChain::operator()(const PlotInputs& p) const {
-    const double sd = sd_, vd = vd_;
+    // Every rounding is the database's ROUND, which keeps a NaN.
+    const auto roundSC = [this](double v) { return db::roundHalfEvenAtScale(v, sd_); };
+    const auto roundValue = [this](double v) { return db::roundHalfEvenAtScale(v, vd_); };
     const bool value = byValue(p);
-    const Num scCost2 = roundAt(value ? div(p.cost, p.area) : p.scCost, sd);
-    const Num cost2 = roundAt(value ? p.cost : mul(scCost2, p.area), vd);
-    Num servitutCost;
+    const double scCost2 = roundSC(value ? divide(p.cost, p.area) : p.scCost);
+    const double cost2 = roundValue(value ? p.cost : scCost2 * p.area);
+    double servitutCost;
     if (nonZero(p.servitut))
-        servitutCost = add(cost2, p.servitut);
+        servitutCost = cost2 + p.servitut;
     else if (!nonZero(p.servitutPercent))
         servitutCost = cost2;
     else if (percent_ == Percent::OnSpecificValue)
-        servitutCost = mul(p.area, roundAt(add(scCost2, div(mul(scCost2, p.servitutPercent), 100.0)), sd));
+        servitutCost = p.area * roundSC(scCost2 + scCost2 * p.servitutPercent / 100.0);
     else
-        servitutCost = add(cost2, div(mul(cost2, p.servitutPercent), 100.0));
-    servitutCost = roundAt(servitutCost, vd);
-    Num column = servitutCost;
+        servitutCost = cost2 + cost2 * p.servitutPercent / 100.0;
+    servitutCost = roundValue(servitutCost);
+    double column = servitutCost;
     if (!beforeCap_) {
-        const Num servitutSCCost = roundAt(div(servitutCost, p.area), sd);
-        column = roundAt(p.avSCCost && less(p.avSCCost, servitutSCCost) ? mul(p.avSCCost, p.area) : servitutCost, vd);
+        const double servitutSCCost = roundSC(divide(servitutCost, p.area));
+        // A comparison with NULL is not true.
+        column = roundValue(p.avSCCost < servitutSCCost ? p.avSCCost * p.area : servitutCost);
     }
     PlotTotals t;
-    t.totalCost = roundAt(rule_.apply(column, p.area), vd);
-    t.totalSCCost = roundAt(div(t.totalCost, p.area), sd);
+    t.totalCost = roundValue(rule_.apply(orNull(column), orNull(p.area)).value_or(kNull));
+    t.totalSCCost = roundSC(divide(t.totalCost, p.area));
     return t;
 }
 
 namespace {
 
-Num realOrNull(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return {};
+double realOrNull(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return kNull;
     return sqlite3_column_double(st, i);
 }
 
@@ -76,14 +88,14 @@ int prefixBytes(const unsigned char* text, int bytes, int chars) {
 struct Sums {
     qint64 count = 0;
     double area = 0, value = 0;
-    Num min, max;
+    std::optional<double> min, max;
     void add(const PlotInputs& p, const PlotTotals& t) {
         ++count;
-        if (p.area) area += *p.area;
-        if (t.totalCost) value += *t.totalCost;
-        if (t.totalSCCost) {
-            if (!min || *t.totalSCCost < *min) min = t.totalSCCost;
-            if (!max || *t.totalSCCost > *max) max = t.totalSCCost;
+        if (!std::isnan(p.area)) area += p.area;
+        if (!std::isnan(t.totalCost)) value += t.totalCost;
+        if (!std::isnan(t.totalSCCost)) {
+            if (!min || t.totalSCCost < *min) min = t.totalSCCost;
+            if (!max || t.totalSCCost > *max) max = t.totalSCCost;
         }
     }
 };

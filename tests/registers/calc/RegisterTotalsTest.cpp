@@ -37,15 +37,6 @@ bool same(std::optional<double> a, std::optional<double> b) {
     return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0 || *a == *b);
 }
 
-QList<qint64> sqlOrder(RegisterProject& p, const ListRequest& r) {
-    const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
-    velm::db::Statement st = p.db.prepare(q.orderedKeySql());
-    BindParams(st, q.params);
-    QList<qint64> keys;
-    while (st.step()) keys << st.int64(0);
-    return keys;
-}
-
 QList<qint64> datasetOrder(RegisterProject& p, const ListRequest& r) {
     velm::db::DataSet ds(&p.db);
     BuildRegisterList(p.db, p.settings(), r).applyTo(ds);
@@ -95,7 +86,7 @@ void expectAgreement(RegisterProject& p, bool chainChecked, const char* what) {
                 r.sortField = QString::fromLatin1(sortField);
                 r.sortAscending = ascending;
                 r.kladrCode = place;
-                EXPECT_EQ(datasetOrder(p, r), sqlOrder(p, r))
+                EXPECT_EQ(datasetOrder(p, r), p.keysBySql(r))
                     << what << ", by " << sortField << (ascending ? "" : " descending") << (place.isEmpty() ? "" : " in one district");
             }
 }
@@ -165,5 +156,5 @@ TEST(RegisterTotals, OnlyTheTotalsOfAnUnfilteredListOfEveryPlot) {
     ofType.calcType = 2;
     EXPECT_FALSE(BuildRegisterList(p.db, p.settings(), ofType).keyOrder);
     filtered.sortField = QStringLiteral("TotalCost");
-    EXPECT_EQ(datasetOrder(p, filtered), sqlOrder(p, filtered));
+    EXPECT_EQ(datasetOrder(p, filtered), p.keysBySql(filtered));
 }

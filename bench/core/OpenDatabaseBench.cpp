@@ -4,6 +4,7 @@
 //   bench_open_database [plots]   (default 1,000,000)
 #include "DataCheck.h"
 #include "core/DataMode.h"
+#include "core/DataModuleComponents.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
@@ -155,11 +156,29 @@ int main(int argc, char** argv) {
         module.CloseDatabase();
         counts = std::min(counts, countsSeconds(path));
     }
+    // Where the open's time above the floor goes: the datasets it opens with the database,
+    // opened again on the open connection, alone.
     module.OpenDatabase();
+    double datasets = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        module.CloseDataSets();
+        QElapsedTimer t;
+        t.start();
+        for (const DataSetDecl& d : DataModuleDataSets()) {
+            if (!d.openedWithDatabase) continue;
+            try {
+                module.DataSetByName(d.name)->open();
+            } catch (const std::exception&) {
+                if (!d.failureIgnored) throw;
+            }
+        }
+        datasets = std::min(datasets, t.nsecsElapsed() / 1e9);
+    }
     const int opened = int(std::count_if(module.DataSets().begin(), module.DataSets().end(),
                                          [](const auto& ds) { return ds->isActive(); }));
     std::printf("floor (connection, schema, one index probe per result flag): %.3f s\n", baseline);
     std::printf("OpenDatabase after a clean close (%d datasets open): %.3f s  (%.2fx)\n", opened, best, best / baseline);
+    std::printf("  of which the datasets opened with the database, alone: %.3f s\n", datasets);
     std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
     std::printf("for comparison, connection and the three counts of before: %.3f s\n", counts);
     std::printf("load average after: %s\n", loadAverage().constData());

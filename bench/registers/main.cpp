@@ -1,8 +1,10 @@
 // Register benchmarks, each against the floor named beside it, measured in one run:
 //  1. the all-plots register over N plots sorted by a computed column (TotalCost): opening the
-//     lazy dataset (ordered key list + first window) against the same work done plainly through
-//     the SQLite C API (unsorted keys with their totals, std::sort, the first screen by key), and,
-//     for comparison, against the ordered key query sorted by SQLite;
+//     lazy dataset (ordered key list + first window) against a C scan that computes every total
+//     from the raw columns (bench/registers/PlainTotalScan.cpp, std::sort, the first screen by
+//     key), against the list's own SQL stepped plainly through the SQLite C API (unsorted keys
+//     with their totals, std::sort, the first screen by key), and, for comparison, against the
+//     ordered key query sorted by SQLite;
 //  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
 //     set-based SQL in one transaction;
 //  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
@@ -13,17 +15,21 @@
 #include "Interleaved.h"
 #include "PeakMemory.h"
 #include "PlainSortedKeys.h"
+#include "PlainTotalScan.h"
 #include "core/schema/TemplateFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "registers/calc/RegisterEdits.h"
 #include "registers/calc/RegisterList.h"
+#include "registers/calc/RegisterTotals.h"
 #include "registers/calc/Type1Valuation.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -114,7 +120,35 @@ void registerOpen(const QString& path, const Sizes& s) {
     QList<qint64> sortedFirst, openFirst;
     const ListQuery q = BuildRegisterList(c, settings, r);
     const auto bind = [&](sqlite3_stmt* st) { BindNamedParams(st, q.params); };
-    const std::vector<double> ms = BestInterleaved(s.runs, {
+
+    // The C-scan floor: the totals computed from the raw columns in one pass. Before anything
+    // is timed it must give every plot the total the list's SQL gives, and the same order.
+    bench::PlainTotalSettings plainSettings;
+    plainSettings.scDigits = settings.lenSCCost;
+    plainSettings.valueDigits = settings.lenCost;
+    plainSettings.bands = bench::PlainReadBands(c.handle());
+    benchdata::Require(settings.typeCost6 == 3 && !plainSettings.bands.empty(),
+                       "the C-scan floor knows only the minimum by survey-cost bands");
+    {
+        std::vector<double> totals;
+        const std::vector<long long> keys = bench::PlainKeysByTotal(c.handle(), plainSettings, !r.sortAscending, &totals);
+        const PlainSortedKeys bySql = PlainSortedKeysAndFirstScreen(c.handle(), q.sql, q.keyColumn, "TotalCost",
+                                                                    !r.sortAscending, 0, bind);
+        benchdata::Require(keys == bySql.keys, "the C-scan floor orders the plots otherwise than the list's SQL");
+        sqlite3_stmt* st = PlainPrepare(c.handle(), "SELECT \"" + q.keyColumn + "\", TotalCost FROM (" + q.sql + ")", bind);
+        std::unordered_map<long long, double> sqlTotals;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            sqlTotals[sqlite3_column_int64(st, 0)] = sqlite3_column_type(st, 1) == SQLITE_NULL ? std::nan("") : sqlite3_column_double(st, 1);
+        sqlite3_finalize(st);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const double a = totals[i], b = sqlTotals[keys[i]];
+            benchdata::Require(std::isnan(a) ? std::isnan(b) : a == b, "a total of the C-scan floor",
+                               std::to_string(keys[i]));
+        }
+    }
+    std::vector<long long> scanFirst;
+
+    const std::vector<std::vector<double>> rounds = RoundsInterleaved(s.runs, {
         // The floor: the program's own work done plainly (unsorted keys with their totals stepped
         // through the C API, sorted by std::sort, the first screen's rows read by key).
         {{}, [&] {
@@ -134,6 +168,18 @@ void registerOpen(const QString& path, const Sizes& s) {
              }
              listed = ds.recordCount();
          }},
+        // The C-scan floor: the totals from the raw columns, std::sort, the first screen by key.
+        {{}, [&] {
+             const std::vector<long long> keys = bench::PlainKeysByTotal(c.handle(), plainSettings, !r.sortAscending);
+             PlainFirstScreen(c.handle(), q.sql, q.keyColumn, keys, 40, bind);
+             scanFirst.assign(keys.begin(), keys.begin() + std::min<size_t>(40, keys.size()));
+         }},
+        // For comparison: the register's key order alone (the flat read of the plots, the totals
+        // in C++, the sort), without the dataset around it.
+        {{}, [&] {
+             AllPlotsKeysByTotal(c, settings, MinCostRule::Read(c, settings), "TotalCost", !r.sortAscending, QString(),
+                                 QVariantMap());
+         }},
         // For comparison: the ordered key query sorted by SQLite (the earlier floor).
         {{}, [&] {
              db::Statement st = c.prepare(q.orderedKeySql());
@@ -143,13 +189,21 @@ void registerOpen(const QString& path, const Sizes& s) {
                  if (sortedFirst.size() < 40) sortedFirst << st.int64(0);
          }},
     });
+    std::vector<double> ms;
+    for (const std::vector<double>& t : rounds) ms.push_back(*std::min_element(t.begin(), t.end()));
     const QList<qint64> plain(plainFirst.begin(), plainFirst.end());
     std::printf("all-plots register, %d plots sorted by TotalCost (descending), best of %d interleaved runs\n", listed, s.runs);
     std::printf("  plain C API: unsorted keys + std::sort + first screen (floor): %.0f ms\n", ms[0]);
     std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", ms[1], ms[1] / ms[0]);
-    std::printf("  ordered key query sorted by SQLite: %.0f ms  (register %.2fx of it)\n", ms[2], ms[1] / ms[2]);
-    std::printf("  first screen the same in all three: %s\n",
-                plain == openFirst && sortedFirst == openFirst ? "yes" : "NO");
+    std::printf("  C scan: totals from the raw columns + std::sort + first screen (floor): %.0f ms  register %.2fx\n",
+                ms[2], ms[1] / ms[2]);
+    std::printf("  its key order alone (AllPlotsKeysByTotal): %.0f ms  %.2fx the C scan\n", ms[3], ms[3] / ms[2]);
+    std::printf("  median of the rounds' ratios to the C scan: register %.2fx, its key order alone %.2fx\n",
+                MedianRoundRatio(rounds[1], rounds[2]), MedianRoundRatio(rounds[3], rounds[2]));
+    std::printf("  ordered key query sorted by SQLite: %.0f ms  (register %.2fx of it)\n", ms[4], ms[1] / ms[4]);
+    const QList<qint64> scan(scanFirst.begin(), scanFirst.end());
+    std::printf("  first screen the same in all four: %s\n",
+                plain == openFirst && sortedFirst == openFirst && scan == openFirst ? "yes" : "NO");
 }
 
 void type1Region(const QString& path, const Sizes& s) {

@@ -1,5 +1,7 @@
 #include "PlainScan.h"
 
+#include "PlainReal.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -11,21 +13,7 @@ namespace velm::bench {
 
 namespace {
 
-const double kNull = std::nan("");
-
-double rnd(double x, double scale) {
-    if (!std::isfinite(x)) return x;
-    const double scaled = x * scale;
-    if (!std::isfinite(scaled)) return x;
-    return std::nearbyint(scaled) / scale;
-}
-
-double divide(double a, double b) { return std::isnan(a) || std::isnan(b) || b == 0.0 ? kNull : a / b; }
-bool nonZero(double a) { return !std::isnan(a) && a != 0.0; }
-
-double real(sqlite3_stmt* st, int i) {
-    return sqlite3_column_type(st, i) == SQLITE_NULL ? kNull : sqlite3_column_double(st, i);
-}
+using namespace plain;
 
 struct Slot {
     uint64_t k0 = 0, k1 = 0;  // the code's bytes

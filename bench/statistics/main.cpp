@@ -231,16 +231,20 @@ int main(int argc, char** argv) {
         }
         benchdata::Require(same, "the plain one-pass floor gives other figures than the program");
         StatTable<DISTRICT_STAT> segmentTable;
-        const std::vector<double> ms = BestInterleaved(std::max(runs, 5), {
+        const std::vector<std::vector<double>> rounds = RoundsInterleaved(std::max(runs, 5), {
             {{}, [&] { bench::PlainSegmentScan(c.handle(), plain); }},
             {{}, [&] { BuildSegmentStatistics(c, s, nodes, false, segmentTable); }},
             {{}, [&] { ScanPlots(c, s, ScanSlot::Segment, false, false); }},
         });
+        std::vector<double> ms;
+        for (const std::vector<double>& t : rounds) ms.push_back(*std::min_element(t.begin(), t.end()));
         std::printf("statistics by segment (with correction), %d plots, against the one-pass floor (same figures: yes), "
                     "best of %d interleaved\n", plots, std::max(runs, 5));
         std::printf("  one pass in plain C, groups in a small hash table (floor): %.0f ms\n", ms[0]);
         std::printf("  the program (BuildSegmentStatistics):                      %.0f ms (%.2fx)\n", ms[1], ms[1] / ms[0]);
         std::printf("  its scan alone (ScanPlots):                                %.0f ms (%.2fx)\n", ms[2], ms[2] / ms[0]);
+        std::printf("  median of the rounds' ratios to the floor: the program %.2fx, its scan alone %.2fx\n",
+                    MedianRoundRatio(rounds[1], rounds[0]), MedianRoundRatio(rounds[2], rounds[0]));
     }
 
     if (segmentsOnly) return 0;

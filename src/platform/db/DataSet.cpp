@@ -50,12 +50,14 @@ void DataSet::setTableName(const QString& table) {
     close();
     kind_ = Kind::Table;
     table_ = table;
+    keyOrder_ = nullptr;
 }
 
 void DataSet::setSql(const QString& sql) {
     close();
     kind_ = Kind::Query;
     sql_ = sql;
+    keyOrder_ = nullptr;
 }
 
 void DataSet::applyingChange() {

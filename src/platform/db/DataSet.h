@@ -68,6 +68,11 @@ public:
     void setFilter(const QString& condition);
     const QString& filter() const { return filter_; }
     void setFilterPredicate(std::function<bool(DataSet&)> predicate);
+    // The source's own ordering of its keys by one result column, for orders it can compute
+    // without the SQL (the column's name unquoted); it returns nothing to let the dataset
+    // order by SQL. Used only while no filter applies; a new source drops it.
+    using KeyOrder = std::function<std::optional<std::vector<qint64>>(Connection&, const QString& column, bool descending)>;
+    void setKeyOrder(KeyOrder order) { keyOrder_ = std::move(order); }
     void setFiltered(bool on);
     bool isFiltered() const { return filtered_; }
 
@@ -270,6 +275,7 @@ private:
     QString table_, sql_, order_, filter_, updateTable_, keyField_;
     QMap<QString, QVariant> params_;
     std::function<bool(DataSet&)> predicate_;
+    KeyOrder keyOrder_;
     bool filtered_ = false;
 
     std::vector<std::unique_ptr<Field>> fields_;

@@ -142,6 +142,13 @@ bool DataSet::loadKeys() {
 bool DataSet::loadKeysOrderedHere(const QString& order, const QString& where) {
     const bool descending = order.endsWith(QLatin1String(" DESC"));
     const QString column = descending ? order.chopped(5) : order;
+    if (keyOrder_ && where.isEmpty() && column.size() > 2) {
+        std::optional<std::vector<qint64>> keys = keyOrder_(*conn_, column.mid(1, column.size() - 2), descending);
+        if (keys && keysUnique(*keys)) {
+            keys_ = std::move(*keys);
+            return true;
+        }
+    }
     std::optional<Statement> st;
     try {
         st.emplace(conn_->prepare(QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(", ") + column +

@@ -37,15 +37,25 @@ private:
     int old_;
 };
 
-// roundHalfEven inside the scope of a NearestRounding: the same result, without looking at the
-// rounding mode for every value.
-inline double roundHalfEvenNearest(double value, int digits) {
+// The scale of `digits` decimals that the rounding multiplies by (10^digits).
+inline double roundingScale(int digits) {
     static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    return digits >= 0 && digits <= 8 ? kScales[digits] : std::pow(10.0, digits);
+}
+
+// roundHalfEvenNearest with the scale of its decimals worked out once (roundingScale), for
+// loops that round many values to the same decimals.
+inline double roundHalfEvenAtScale(double value, double scale) {
     if (!std::isfinite(value)) return value;
-    const double scale = digits >= 0 && digits <= 8 ? kScales[digits] : std::pow(10.0, digits);
     const double scaled = value * scale;
     if (!std::isfinite(scaled)) return value;
     return std::nearbyint(scaled) / scale;
+}
+
+// roundHalfEven inside the scope of a NearestRounding: the same result, without looking at the
+// rounding mode for every value.
+inline double roundHalfEvenNearest(double value, int digits) {
+    return roundHalfEvenAtScale(value, roundingScale(digits));
 }
 
 }  // namespace velm::db

@@ -1,5 +1,6 @@
 #include "RegisterList.h"
 #include "MinCostRule.h"
+#include "RegisterTotals.h"
 #include "core/KladrAddress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -100,7 +101,8 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
         throw std::invalid_argument("the sort field is not a column name");
 
     ListQuery q;
-    const MinCostExpression minCost = MinCost6Expr(c, s, MinCostColumn(false));
+    const MinCostRule rule = MinCostRule::Read(c, s);
+    const MinCostExpression minCost = rule.sql(MinCostColumn(false));
     q.bandsMissing = minCost.bandsMissing;
     const CostFamily family = r.calcType == 0 ? CostFamily::AllParcels : FamilyOfType(r.calcType, s.typeCost6);
     const bool rawCurrent = r.calcType == 1 || r.calcType == 2;
@@ -124,6 +126,14 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     } else {
         const QString address = AddressCondition(r.kladrCode, QStringLiteral("KLADR"), q.params);
         if (!address.isEmpty()) where << address;
+        // The list of every plot narrowed by nothing but the address orders its keys by a
+        // total from one flat read of the plots (the address condition reads Parcels.KLADR).
+        if (r.calcType == 0 && r.filter.trimmed().isEmpty()) {
+            const QVariantMap params = q.params;
+            q.keyOrder = [s, rule, address, params](db::Connection& conn, const QString& column, bool descending) {
+                return AllPlotsKeysByTotal(conn, s, rule, column, descending, address, params);
+            };
+        }
     }
     // The filter stands in parentheses of its own, so that an OR in it never reaches past the
     // district or land-user restriction.
@@ -153,6 +163,7 @@ void ListQuery::applyTo(db::DataSet& ds) const {
     ds.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it) ds.setParam(it.key(), it.value());
     ds.setKeyField(keyColumn);
+    ds.setKeyOrder(keyOrder);
     ds.setIndexFieldNames(order);
 }
 

@@ -2,6 +2,9 @@
 #include "CostColumns.h"
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace velm::db { class Connection; class DataSet; class Statement; }
 
@@ -23,7 +26,8 @@ struct ListRequest {
 };
 
 // A composed list: the SQL of the rows (no ORDER BY), its bound parameters, and the order the
-// dataset applies when it reads the ordered key list (the sort is always done by the database).
+// dataset applies when it reads the ordered key list (sorted by the database, or by the list's
+// own key order where it has one).
 struct ListQuery {
     QString sql;
     QVariantMap params;        // named parameters of sql, without the colon
@@ -31,6 +35,9 @@ struct ListQuery {
     QString order;             // "Column" or "Column DESC" for DataSet::setIndexFieldNames
     QString orderClause;       // the same as SQL: "\"Column\" DESC, \"ParcelID\"" (empty: by key)
     bool bandsMissing = false; // the minimum-cost rule found no survey-cost band (see MinCostRule.h)
+    // The list's own ordering of its keys by a total computed in C++ (see RegisterTotals.h),
+    // empty where the list has none; handed to the dataset as its key order.
+    std::function<std::optional<std::vector<qint64>>(db::Connection&, const QString&, bool)> keyOrder;
 
     // SELECT of the keys in list order, with the list as its source.
     QString orderedKeySql() const;

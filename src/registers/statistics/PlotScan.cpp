@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -13,23 +14,18 @@ namespace velm::registers {
 
 namespace {
 
-using Num = std::optional<double>;
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
-// SQLite's arithmetic on REAL values: a NULL operand, a division by zero or a NaN result is NULL.
-Num checked(double r) { return std::isnan(r) ? Num() : Num(r); }
-Num add(Num a, Num b) { return a && b ? checked(*a + *b) : Num(); }
-Num mul(Num a, Num b) { return a && b ? checked(*a * *b) : Num(); }
-Num div(Num a, Num b) { return a && b && *b != 0.0 ? checked(*a / *b) : Num(); }
-// Within the chain's NearestRounding: the mode is not looked at per value.
-Num round(Num a, int digits) { return a ? Num(db::roundHalfEvenNearest(*a, digits)) : Num(); }
-// A comparison with NULL is not true.
-bool less(Num a, Num b) { return a && b && *a < *b; }
-bool nonZero(Num a) { return a && *a != 0.0; }
+// SQL's division: by zero it is NULL.
+double divide(double a, double b) { return b == 0.0 ? kNull : a / b; }
+bool nonZero(double a) { return !std::isnan(a) && a != 0.0; }
+std::optional<double> orNull(double a) { return std::isnan(a) ? std::nullopt : std::optional<double>(a); }
 
 }  // namespace
 
 PlotValueChain::PlotValueChain(const RegisterSettings& s, const MinCostRule& rule, bool beforeCap, Percent percent)
-    : s_(s), rule_(rule), beforeCap_(beforeCap), percent_(percent) {}
+    : s_(s), rule_(rule), beforeCap_(beforeCap), percent_(percent), sd_(db::roundingScale(s.lenSCCost)),
+      vd_(db::roundingScale(s.lenCost)) {}
 
 bool PlotValueChain::byValue(const PlotInputs& p) const {
     if (!p.calcNo) return false;
@@ -38,35 +34,38 @@ bool PlotValueChain::byValue(const PlotInputs& p) const {
 }
 
 PlotTotals PlotValueChain::operator()(const PlotInputs& p) const {
-    const int sd = s_.lenSCCost, vd = s_.lenCost;
+    // Every rounding is the database's ROUND, which keeps a NaN.
+    const auto roundSC = [this](double v) { return db::roundHalfEvenAtScale(v, sd_); };
+    const auto roundValue = [this](double v) { return db::roundHalfEvenAtScale(v, vd_); };
     const bool value = byValue(p);
-    const Num scCost2 = round(value ? div(p.cost, p.area) : p.scCost, sd);
-    const Num cost2 = round(value ? p.cost : mul(scCost2, p.area), vd);
-    Num servitutCost;
+    const double scCost2 = roundSC(value ? divide(p.cost, p.area) : p.scCost);
+    const double cost2 = roundValue(value ? p.cost : scCost2 * p.area);
+    double servitutCost;
     if (nonZero(p.servitut))
-        servitutCost = add(cost2, p.servitut);
+        servitutCost = cost2 + p.servitut;
     else if (!nonZero(p.servitutPercent))
         servitutCost = cost2;
     else if (percent_ == Percent::OnSpecificValue)
-        servitutCost = mul(p.area, round(add(scCost2, div(mul(scCost2, p.servitutPercent), 100.0)), sd));
+        servitutCost = p.area * roundSC(scCost2 + scCost2 * p.servitutPercent / 100.0);
     else
-        servitutCost = add(cost2, div(mul(cost2, p.servitutPercent), 100.0));
-    servitutCost = round(servitutCost, vd);
-    Num column = servitutCost;
+        servitutCost = cost2 + cost2 * p.servitutPercent / 100.0;
+    servitutCost = roundValue(servitutCost);
+    double column = servitutCost;
     if (!beforeCap_) {
-        const Num servitutSCCost = round(div(servitutCost, p.area), sd);
-        column = round(p.avSCCost && less(p.avSCCost, servitutSCCost) ? mul(p.avSCCost, p.area) : servitutCost, vd);
+        const double servitutSCCost = roundSC(divide(servitutCost, p.area));
+        // A comparison with NULL is not true.
+        column = roundValue(p.avSCCost < servitutSCCost ? p.avSCCost * p.area : servitutCost);
     }
     PlotTotals t;
-    t.totalCost = round(rule_.apply(column, p.area), vd);
-    t.totalSCCost = round(div(t.totalCost, p.area), sd);
+    t.totalCost = roundValue(rule_.apply(orNull(column), orNull(p.area)).value_or(kNull));
+    t.totalSCCost = roundSC(divide(t.totalCost, p.area));
     return t;
 }
 
 namespace {
 
-Num realOrNull(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return {};
+double realOrNull(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return kNull;
     return sqlite3_column_double(st, i);
 }
 
@@ -89,14 +88,14 @@ int prefixBytes(const unsigned char* text, int bytes, int chars) {
 struct Sums {
     qint64 count = 0;
     double area = 0, value = 0;
-    Num min, max;
+    std::optional<double> min, max;
     void add(const PlotInputs& p, const PlotTotals& t) {
         ++count;
-        if (p.area) area += *p.area;
-        if (t.totalCost) value += *t.totalCost;
-        if (t.totalSCCost) {
-            if (!min || *t.totalSCCost < *min) min = t.totalSCCost;
-            if (!max || *t.totalSCCost > *max) max = t.totalSCCost;
+        if (!std::isnan(p.area)) area += p.area;
+        if (!std::isnan(t.totalCost)) value += t.totalCost;
+        if (!std::isnan(t.totalSCCost)) {
+            if (!min || t.totalSCCost < *min) min = t.totalSCCost;
+            if (!max || t.totalSCCost > *max) max = t.totalSCCost;
         }
     }
 };
@@ -116,12 +115,11 @@ public:
             return;
         }
         const int n = prefixBytes(text, bytes, 11);
+        const Key key = keyOf(text, n);
         // Neighbouring plots often share their district: the same code needs no look-up.
-        if (current_ && !currentNull_ && current_->key.size() == size_t(n) &&
-            std::memcmp(current_->key.data(), text, size_t(n)) == 0)
-            return;
+        if (current_ && !currentNull_ && current_->is(key, text)) return;
         currentNull_ = false;
-        current_ = find(text, n);
+        current_ = find(key, text);
     }
     Sums& at(std::optional<qint64> slot) {
         if (!slot) return current_->nullSlot;
@@ -146,40 +144,69 @@ public:
 
 private:
     static constexpr qint64 kSmall = 64;
+    // A code's bytes, at most 16 of them (an address code in digits: 11) also as two words,
+    // which compare and hash without a loop over the bytes.
+    struct Key {
+        quint64 w0 = 0, w1 = 0;
+        int n = 0;
+    };
+    static Key keyOf(const unsigned char* text, int n) {
+        Key k;
+        k.n = n;
+        if (n <= 16) {
+            unsigned char bytes[16] = {};
+            std::memcpy(bytes, text, size_t(n));
+            std::memcpy(&k.w0, bytes, 8);
+            std::memcpy(&k.w1, bytes + 8, 8);
+        }
+        return k;
+    }
     struct Code {
         std::string key;
+        Key words;
         Sums nullSlot;
         Sums small[kSmall];
         bool used[kSmall] = {};
         std::map<qint64, Sums> other;
+        bool is(const Key& k, const unsigned char* text) const {
+            if (k.n != words.n) return false;
+            if (k.n <= 16) return k.w0 == words.w0 && k.w1 == words.w1;
+            return std::memcmp(key.data(), text, size_t(k.n)) == 0;
+        }
     };
 
-    // The bytes of a code (eleven characters: at most 44 bytes), eight at a time.
-    static quint64 hash(const unsigned char* text, int n) {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(n);
+    // Longer codes (non-ASCII text) hash their bytes eight at a time.
+    static quint64 hash(const Key& k, const unsigned char* text) {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(k.n);
+        if (k.n <= 16) {
+            h = (h ^ k.w0) * 0xFF51AFD7ED558CCDull;
+            h = (h ^ k.w1) * 0xC4CEB9FE1A85EC53ull;
+            return h ^ (h >> 29);
+        }
         int at = 0;
-        for (; at + 8 <= n; at += 8) {
+        for (; at + 8 <= k.n; at += 8) {
             quint64 word;
             std::memcpy(&word, text + at, 8);
             h = (h ^ word) * 0xFF51AFD7ED558CCDull;
         }
         quint64 tail = 0;
-        std::memcpy(&tail, text + at, size_t(n - at));
+        std::memcpy(&tail, text + at, size_t(k.n - at));
         h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
         return h ^ (h >> 29);
     }
 
-    Code* find(const unsigned char* text, int n) {
+    Code* find(const Key& k, const unsigned char* text) {
         if (slots_.empty()) slots_.assign(64, nullptr);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(hash(text, n)) & mask;; i = (i + 1) & mask) {
+        for (size_t i = size_t(hash(k, text)) & mask;; i = (i + 1) & mask) {
             Code* code = slots_[i];
             if (!code) break;
-            if (code->key.size() == size_t(n) && std::memcmp(code->key.data(), text, size_t(n)) == 0) return code;
+            if (code->is(k, text)) return code;
         }
         codes_.push_back(std::make_unique<Code>());
         Code* added = codes_.back().get();
-        added->key.assign(reinterpret_cast<const char*>(text), size_t(n));
+        added->key.assign(reinterpret_cast<const char*>(text), size_t(k.n));
+        added->words = k;
         if (codes_.size() * 2 > slots_.size()) {
             slots_.assign(slots_.size() * 2, nullptr);
             for (const auto& code : codes_) place(code.get());
@@ -190,7 +217,7 @@ private:
     }
     void place(Code* code) {
         const size_t mask = slots_.size() - 1;
-        size_t i = size_t(hash(reinterpret_cast<const unsigned char*>(code->key.data()), int(code->key.size()))) & mask;
+        size_t i = size_t(hash(code->words, reinterpret_cast<const unsigned char*>(code->key.data()))) & mask;
         while (slots_[i]) i = (i + 1) & mask;
         slots_[i] = code;
     }

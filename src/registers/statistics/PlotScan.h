@@ -26,14 +26,16 @@ struct StatGroup {
     std::optional<double> min, max;  // of TotalSCCost; empty when no plot of the group has one
 };
 
-// The stored columns a plot's value is computed from (SQL NULL as empty).
+// The stored columns a plot's value is computed from. SQL's NULL is a NaN: SQLite's arithmetic
+// on REAL values is NULL exactly where IEEE arithmetic gives a NaN (a NULL operand, infinity
+// minus infinity, zero times infinity), a division by zero aside, which the chain makes NULL.
 struct PlotInputs {
     std::optional<qint64> calcNo;
-    std::optional<double> area, cost, scCost, servitut, servitutPercent, avSCCost;
+    double area, cost, scCost, servitut, servitutPercent, avSCCost;
 };
 
 struct PlotTotals {
-    std::optional<double> totalCost, totalSCCost;
+    double totalCost, totalSCCost;  // NaN for NULL
 };
 
 // The statistics' value chain of one plot. The grouped statistics apply a percent adjustment to
@@ -53,6 +55,7 @@ private:
     const MinCostRule& rule_;
     bool beforeCap_;
     Percent percent_;
+    double sd_, vd_;  // the rounding scales of specific values and of values
 };
 
 // What one scan gives: the groups, and with `withReference` the reference groups (per code,

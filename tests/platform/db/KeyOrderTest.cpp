@@ -76,3 +76,48 @@ TEST(KeyOrder, TextsAndNonIntegerKeysAreNotOrderedInMemory) {
         EXPECT_EQ(keys.has_value(), c.ordered) << c.name;
     }
 }
+
+// A source that orders its own keys by a column: the dataset takes that order while no filter
+// applies and the keys are the source's; otherwise, and once the source changes, SQLite orders.
+TEST(KeyOrder, SourceOrderIsTakenOnlyWhereItHolds) {
+    TestDir dir;
+    Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
+    conn.exec("CREATE TABLE V (ID INTEGER PRIMARY KEY, X); INSERT INTO V (X) VALUES (5), (3), (4), (1), (2)");
+    const std::vector<qint64> byX = {4, 5, 2, 3, 1};
+    // The source's own order is told apart from SQLite's: the keys from the highest down.
+    const std::vector<qint64> own = {5, 4, 3, 2, 1};
+    struct Case {
+        const char* name;
+        std::optional<std::vector<qint64>> given;
+        const char* filter;  // dataset filter, empty: none
+        bool newSource;      // the text set again after the order
+        std::vector<qint64> expected;
+    } cases[] = {
+        {"the source's order", own, "", false, own},
+        {"nothing given", std::nullopt, "", false, byX},
+        {"a key given twice", std::vector<qint64>{1, 1, 2, 3, 4}, "", false, byX},
+        {"a filter", own, "ID <> 3", false, {4, 5, 2, 1}},
+        {"a new source", own, "", true, byX},
+    };
+    for (const Case& c : cases) {
+        DataSet ds(&conn);
+        ds.setSql("SELECT ID, X FROM V");
+        ds.setKeyField("ID");
+        QString asked;
+        ds.setKeyOrder([&](Connection&, const QString& column, bool descending) {
+            asked = column + (descending ? " DESC" : "");
+            return c.given;
+        });
+        if (c.newSource) ds.setSql("SELECT ID, X FROM V");
+        if (*c.filter) {
+            ds.setFilter(c.filter);
+            ds.setFiltered(true);
+        }
+        ds.setIndexFieldNames("X");
+        ds.open();
+        std::vector<qint64> keys;
+        for (ds.first(); !ds.eof(); ds.next()) keys.push_back(ds.field("ID").value().toLongLong());
+        EXPECT_EQ(keys, c.expected) << c.name;
+        EXPECT_EQ(asked, *c.filter || c.newSource ? QString() : QString("X")) << c.name;
+    }
+}

@@ -8,15 +8,6 @@ using namespace velm::registers;
 
 namespace {
 
-QList<qint64> keysOf(RegisterProject& p, const ListRequest& r) {
-    const ListQuery q = BuildRegisterList(p.db, p.settings(), r);
-    velm::db::Statement st = p.db.prepare(q.orderedKeySql());
-    BindParams(st, q.params);
-    QList<qint64> keys;
-    while (st.step()) keys << st.int64(0);
-    return keys;
-}
-
 struct ChainCase {
     const char* what;
     int calcType;          // the plot's type, listed on its own page and on the all-parcels page
@@ -134,7 +125,7 @@ TEST(RegisterList, AddressFilterAndOrCondition) {
         r.calcType = c.type;
         r.kladrCode = c.code;
         r.filter = c.filter;
-        EXPECT_EQ(keysOf(p, r), c.keys) << c.what;
+        EXPECT_EQ(p.keysBySql(r), c.keys) << c.what;
     }
 }
 
@@ -149,7 +140,7 @@ TEST(RegisterList, LandUserWinsOverTheAddressOnType1) {
     r.kladrCode = kDistrictB;
     r.landUserId = zor;
     r.filter = "1 = 1 OR 1 = 1";
-    EXPECT_EQ(keysOf(p, r), QList<qint64>{mine});
+    EXPECT_EQ(p.keysBySql(r), QList<qint64>{mine});
 }
 
 TEST(RegisterList, SortByComputedColumnIsDoneByTheDatabase) {
@@ -159,9 +150,9 @@ TEST(RegisterList, SortByComputedColumnIsDoneByTheDatabase) {
     const qint64 low = p.addPlot({"34:01:1:3", 2, 10, kDistrictA, {}, 100.0});
     ListRequest r;
     r.sortField = "TotalCost";
-    EXPECT_EQ(keysOf(p, r), (QList<qint64>{low, mid, high}));
+    EXPECT_EQ(p.keysBySql(r), (QList<qint64>{low, mid, high}));
     r.sortAscending = false;
-    EXPECT_EQ(keysOf(p, r), (QList<qint64>{high, mid, low}));
+    EXPECT_EQ(p.keysBySql(r), (QList<qint64>{high, mid, low}));
 
     // The same order through the lazy dataset the pages use.
     velm::db::DataSet ds(&p.db);

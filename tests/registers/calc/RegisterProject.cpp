@@ -60,3 +60,12 @@ QVariant RegisterProject::listed(int calcType, qint64 plotId, const QString& col
     EXPECT_TRUE(st.step()) << column.toStdString();
     return st.value(0);
 }
+
+QList<qint64> RegisterProject::keysBySql(const velm::registers::ListRequest& r) {
+    const velm::registers::ListQuery q = velm::registers::BuildRegisterList(db, settings(), r);
+    velm::db::Statement st = db.prepare(q.orderedKeySql());
+    velm::registers::BindParams(st, q.params);
+    QList<qint64> keys;
+    while (st.step()) keys << st.int64(0);
+    return keys;
+}

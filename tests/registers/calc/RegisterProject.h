@@ -4,7 +4,10 @@
 #include "TempDir.h"
 #include "platform/db/Connection.h"
 #include "registers/calc/RegisterSettings.h"
+#include <QList>
 #include <QVariant>
+
+namespace velm::registers { struct ListRequest; }
 
 // Address codes of the tests: two districts of region 34, a town and a village of the first.
 inline const QString kRegion = QStringLiteral("3400000000000");
@@ -35,6 +38,8 @@ public:
     QVariant plotValue(qint64 plotId, const QString& column) const;
     // One computed column of one plot, read through the register list of `calcType`.
     QVariant listed(int calcType, qint64 plotId, const QString& column);
+    // The keys of a register list in the order the database's ORDER BY gives them.
+    QList<qint64> keysBySql(const velm::registers::ListRequest& r);
 
 private:
     TestDir dir_;

@@ -1,0 +1,80 @@
+#include "PlainTotalScan.h"
+#include "PlainSortedKeys.h"
+
+#include "PlainReal.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <unordered_map>
+
+namespace velm::bench {
+
+namespace {
+
+using namespace plain;
+
+double tiny(double a) { return a < 0.000001 ? 0.0 : a; }
+
+}  // namespace
+
+std::vector<PlainTotalSettings::Band> PlainReadBands(sqlite3* db) {
+    std::vector<PlainTotalSettings::Band> bands;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Do, Cost, PerGa FROM MejCosts ORDER BY Do", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        bands.push_back({sqlite3_column_double(st, 0) * 10000.0, sqlite3_column_double(st, 1), sqlite3_column_int(st, 2) != 0});
+    sqlite3_finalize(st);
+    return bands;
+}
+
+std::vector<long long> PlainKeysByTotal(sqlite3* db, const PlainTotalSettings& s, bool descending,
+                                        std::vector<double>* totals) {
+    const double sd = std::pow(10.0, s.scDigits), vd = std::pow(10.0, s.valueDigits);
+    const int oldMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent, AvSCCost FROM Parcels", -1,
+                       &st, nullptr);
+    std::vector<PlainKeyValue> pairs;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const long long calcNo = sqlite3_column_type(st, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 1);
+        const double area = real(st, 2), cost = real(st, 3), scCost = real(st, 4), servitut = real(st, 5),
+                     percent = real(st, 6), av = rnd(real(st, 7), sd);
+        // Types 2, 4, 6 and 7 carry a value, the others a specific value.
+        const bool byValue = calcNo == 2 || calcNo == 4 || calcNo == 6 || calcNo == 7;
+        const double sc2 = rnd(byValue ? divide(tiny(cost), area) : tiny(scCost), sd);
+        const double cost2 = rnd(byValue ? tiny(cost) : tiny(sc2) * area, vd);
+        double adjusted = cost2;
+        if (nonZero(servitut)) adjusted = cost2 + servitut;
+        else if (nonZero(percent)) adjusted = cost2 + cost2 * percent / 100.0;
+        adjusted = rnd(adjusted, vd);
+        const double adjustedSC = rnd(divide(adjusted, area), sd);
+        const double capped = rnd(!std::isnan(av) && av < adjustedSC ? av * area : adjusted, vd);
+        double total = capped;
+        if (!std::isnan(total) && !std::isnan(area)) {
+            for (const PlainTotalSettings::Band& b : s.bands) {
+                if (!(area < b.upperArea)) continue;
+                total = b.perHectare ? std::max(total, area / 10000.0 * b.cost) : std::max(total, b.cost);
+                break;
+            }
+        }
+        total = rnd(total, vd);
+        pairs.push_back({sqlite3_column_int64(st, 0), std::isnan(total) ? 0.0 : total, std::isnan(total)});
+    }
+    sqlite3_finalize(st);
+    std::fesetround(oldMode);
+    std::unordered_map<long long, double> byKey;
+    if (totals) {
+        byKey.reserve(pairs.size());
+        for (const PlainKeyValue& p : pairs) byKey[p.key] = p.null ? kNull : p.value;
+    }
+    std::vector<long long> keys = PlainSortKeys(pairs, descending);
+    if (totals) {
+        totals->clear();
+        for (long long k : keys) totals->push_back(byKey[k]);
+    }
+    return keys;
+}
+
+}  // namespace velm::bench

@@ -1,0 +1,29 @@
+#pragma once
+// The floor of the register sorted by its total value: one pass over the plots' stored columns
+// on SQLite's C API, the total computed with plain doubles (NaN for NULL, the rounding mode set
+// once), the (key, total) pairs sorted by std::sort. Written for the minimum-cost rule by
+// survey-cost bands (the rule of the register bench's project).
+#include <sqlite3.h>
+#include <vector>
+
+namespace velm::bench {
+
+struct PlainTotalSettings {
+    int scDigits = 4, valueDigits = 4;
+    struct Band {
+        double upperArea;  // square metres
+        double cost;
+        bool perHectare;
+    };
+    std::vector<Band> bands;  // by their upper bound, ascending
+};
+
+// The bands as the plain floor reads them from MejCosts.
+std::vector<PlainTotalSettings::Band> PlainReadBands(sqlite3* db);
+
+// Every plot's key, ordered by its total value (descending: "ORDER BY TotalCost DESC, ID").
+// `totals`, when given, receives the totals in the order of the keys (NaN for NULL).
+std::vector<long long> PlainKeysByTotal(sqlite3* db, const PlainTotalSettings& s, bool descending,
+                                        std::vector<double>* totals = nullptr);
+
+}  // namespace velm::bench

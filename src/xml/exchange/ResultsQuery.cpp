@@ -41,4 +41,12 @@ QString ResultsQueryText(const db::Connection& connection, const registers::Regi
         .arg(sc, total);
 }
 
+int CountResultsWithoutValue(const db::Connection& connection, const registers::RegisterSettings& settings)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) WHERE TotalCost IS NULL OR TotalCost = 0")
+                    .arg(ResultsQueryText(connection, settings)))
+        .toInt();
+}
+
 }  // namespace velm::xml::exchange

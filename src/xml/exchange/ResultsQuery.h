@@ -17,4 +17,8 @@ namespace velm::xml::exchange {
 // rule is chosen and the survey-cost table has no band.
 QString ResultsQueryText(const db::Connection& connection, const registers::RegisterSettings& settings);
 
+// The plots the results file would carry with the value 0 (no value calculated), counted by the
+// export's own query so that a question before the export and its end message agree.
+int CountResultsWithoutValue(const db::Connection& connection, const registers::RegisterSettings& settings);
+
 }  // namespace velm::xml::exchange

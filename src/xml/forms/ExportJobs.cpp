@@ -70,6 +70,17 @@ ExportHeader HeaderFromDialog(const TfrmExportXML& dialog)
     return h;
 }
 
+registers::RegisterSettings ResultsSettingsFromProject()
+{
+    registers::RegisterSettings results;
+    results.lenSCCost = Decimals(QStringLiteral("LenSCCost"));
+    results.lenCost = Decimals(QStringLiteral("LenCost"));
+    results.typeCost6 = int(NumberVar(QStringLiteral("TypeCost6")));
+    results.enterCost6 = NumberVar(QStringLiteral("EnterCost6"));
+    results.enterSCCost6 = NumberVar(QStringLiteral("EnterSCCost6"));
+    return results;
+}
+
 ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
 {
     LandValuationSettings settings;
@@ -80,12 +91,7 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
     settings.lenSCCost = Decimals(QStringLiteral("LenSCCost"));
     settings.lenCost = Decimals(QStringLiteral("LenCost"));
     settings.header = HeaderFromDialog(dialog);
-    registers::RegisterSettings results;
-    results.lenSCCost = settings.lenSCCost;
-    results.lenCost = settings.lenCost;
-    results.typeCost6 = int(NumberVar(QStringLiteral("TypeCost6")));
-    results.enterCost6 = NumberVar(QStringLiteral("EnterCost6"));
-    results.enterSCCost6 = NumberVar(QStringLiteral("EnterSCCost6"));
+    const registers::RegisterSettings results = ResultsSettingsFromProject();
     const QString dbPath = CurrentDBPath();
 
     ExportJob job;

@@ -5,6 +5,7 @@
 #include "xml/forms/XmlWorker.h"
 
 #include "xml/exchange/ExportHeader.h"
+#include "registers/calc/RegisterSettings.h"
 
 #include <QStringList>
 
@@ -33,6 +34,8 @@ struct ExportJob {
 xml::exchange::ExportHeader HeaderFromDialog(const TfrmExportXML& dialog);
 
 ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName);
+// How the results are rounded and capped, from the project's variables.
+registers::RegisterSettings ResultsSettingsFromProject();
 ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName);
 
 // Why the statistics of the statistics page cannot be exported now; empty when they can.

@@ -17,6 +17,8 @@
 #include "excel/export/ExportLeftovers.h"
 #include "platform/AppMessageBox.h"
 #include "xml/exchange/ExportText.h"
+#include "xml/exchange/ResultsQuery.h"
+#include "platform/db/DbError.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -57,6 +59,17 @@ int CountOfPlotsWithoutValue(int calcNo)
         .scalar(QStringLiteral("SELECT COUNT(ID) AS CalcData FROM Parcels WHERE CalcNo = ?1 AND (SCCost IS NULL OR SCCost = 0)"),
                 {calcNo})
         .toInt();
+}
+
+// The plots the export would write with 0, by its own query; none when the query cannot be made
+// (the export then refuses with the reason).
+int ResultsWithoutValue()
+{
+    try {
+        return xml::exchange::CountResultsWithoutValue(dm->ADOConnection, ResultsSettingsFromProject());
+    } catch (const db::DbError&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -246,15 +259,28 @@ bool TfrmExportXML::Check()
         return false;
     };
     // The results file has a value for every plot: the question says how many go with 0.
-    for (const int calcNo : {1, 3})
-        if (const int missing = CountOfPlotsWithoutValue(calcNo);
-            missing > 0
+    int asked = 0;
+    for (const int calcNo : {1, 3}) {
+        const int missing = CountOfPlotsWithoutValue(calcNo);
+        asked += missing;
+        if (missing > 0
             && AppMessageBox(ExportKind == CostDictionary
                                  ? QStringLiteral("Не расчитаны УПКС по %1 ВР. Продолжить выполнение команды?").arg(calcNo)
                                  : QStringLiteral("Не расчитаны УПКС по %1 ВР: %2 участков будут выгружены со значением 0. "
                                                   "Продолжить выполнение команды?")
                                        .arg(calcNo)
                                        .arg(missing),
+                             MB_ERROR_YESNO) != ID_YES)
+            return false;
+    }
+    // Plots of the other types and plots without a type go with 0 as well; the end message counts
+    // them all, so the question says so before the file is written.
+    if (ExportKind != CostDictionary)
+        if (const int zero = ResultsWithoutValue(); zero > asked
+            && AppMessageBox(QStringLiteral("Всего %1 участков будут выгружены со значением 0 (стоимость не рассчитана), "
+                                            "в том числе участки других видов расчета или без вида расчета. "
+                                            "Продолжить выполнение команды?")
+                                 .arg(zero),
                              MB_ERROR_YESNO) != ID_YES)
             return false;
     if (dtpDocumentDate->date() < QDate(2000, 1, 1))

@@ -309,6 +309,9 @@ TEST_F(RegisterPages, Type1ValuedByLandUserDistrictAndRegion) {
     EXPECT_EQ(shown[0], "Не рассчитаны УПКС по всем почвам землепользования!!!");
     EXPECT_TRUE(plot(1, "SCCost").isNull());
 
+    // The page's buttons follow its list on the window's idle tick (every 100 ms): a user clicks
+    // the chart button once it is enabled again after the runs above.
+    QTRY_VERIFY(page->tbGraph->isEnabled());
     QTest::mouseClick(page->tbGraph, Qt::LeftButton);
     ASSERT_TRUE(frmType1Graph && frmType1Graph->isVisible());
     page->Grid()->SetCol(1);

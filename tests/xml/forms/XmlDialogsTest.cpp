@@ -164,7 +164,7 @@ TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlDialogProject project;
-        project.plot("23:01:0000001:0001", 2, 0, 10);
+        project.plot("23:01:0000001:0001", 5, 100, 10);  // valued: no question comes before the checks
         TfrmExportXML dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);
@@ -185,7 +185,7 @@ TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
 {
     XmlDialogProject project;
     project.plot("23:01:0000001:0001", 1, 0, 10);
-    project.plot("23:01:0000001:0002", 5, 0, 10);  // type 5 asks nothing
+    project.plot("23:01:0000001:0002", 5, 0, 10);  // type 5 has no question of its own
     TfrmExportXML dialog;
     dialog.show();
     FillHeader(dialog);
@@ -197,16 +197,27 @@ TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
     EXPECT_EQ(project.kinds[0], MB_ERROR_YESNO);
     EXPECT_TRUE(project.proposals.empty());
 
-    // Yes: the export goes on and its end message counts the plots written with 0.
+    // Yes: a second question counts every plot that goes with 0, the type-5 plot too, as the end
+    // message will; No to it writes nothing.
+    const QString total = "Всего 2 участков будут выгружены со значением 0 (стоимость не рассчитана), в том числе "
+                          "участки других видов расчета или без вида расчета. Продолжить выполнение команды?";
+    project.shown.clear();
+    project.answers = {ID_YES, ID_NO};
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    EXPECT_EQ(project.shown, (std::vector<QString>{question, total}));
+    EXPECT_TRUE(project.proposals.empty());
+
+    // Yes to both: the export goes on and its end message gives the same count.
     TestDir out;
     project.shown.clear();
-    project.answers = {ID_YES};
+    project.answers = {ID_YES, ID_YES};
     project.files = {out.dir.path()};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-    ASSERT_EQ(project.shown.size(), 2u);
+    ASSERT_EQ(project.shown.size(), 3u);
     EXPECT_EQ(project.shown[0], question);
-    EXPECT_TRUE(project.shown[1].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[1].toStdString();
-    EXPECT_TRUE(project.shown[1].endsWith("\nУчастков со значением 0 (стоимость не рассчитана): 2")) << project.shown[1].toStdString();
+    EXPECT_EQ(project.shown[1], total);
+    EXPECT_TRUE(project.shown[2].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[2].toStdString();
+    EXPECT_TRUE(project.shown[2].endsWith("\nУчастков со значением 0 (стоимость не рассчитана): 2")) << project.shown[2].toStdString();
     EXPECT_EQ(dialog.ZeroValued, 2);
 }
 
@@ -307,6 +318,7 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     const QString sender = "Управление\t\u200Fземель\n" + QString(240, QChar(0x0401));
     dialog.edSenderName->setText(sender);
     project.files = {out.dir.path()};
+    project.answers = {ID_YES};  // the unvalued type-2 plot goes with 0
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
 
     EXPECT_TRUE(dialog.LastError.isEmpty()) << dialog.LastError.toStdString();
@@ -318,11 +330,11 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     EXPECT_LE(name.toUtf8().size(), 255 - int(strlen(".part")));
     for (const QChar c : name)
         EXPECT_TRUE(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format) << int(c.unicode());
-    ASSERT_EQ(project.shown.size(), 1u);
+    ASSERT_EQ(project.shown.size(), 2u);  // the question of the plots going with 0, then the end
     // The file is named (the plots written with 0 are counted after it), the work files never.
-    EXPECT_TRUE(project.shown[0].contains("\n" + name + "\n") || project.shown[0].endsWith("\n" + name))
-        << project.shown[0].toStdString();
-    EXPECT_FALSE(project.shown[0].contains(".velm-export") || project.shown[0].contains(".part"))
+    EXPECT_TRUE(project.shown[1].contains("\n" + name + "\n") || project.shown[1].endsWith("\n" + name))
+        << project.shown[1].toStdString();
+    EXPECT_FALSE(project.shown[1].contains(".velm-export") || project.shown[1].contains(".part"))
         << "the work files of a run are never named as results";
 }
 
@@ -338,11 +350,11 @@ TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
     const QString base = "COST_Департамент отдел2_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy");
     QDir(out.dir.path()).mkdir(base + "_0001.xml");  // a folder where the file must go
     project.files = {out.dir.path()};
-    project.answers = {ID_YES};  // replace what stands under the first file's name
+    project.answers = {ID_YES, ID_YES};  // the plot goes with 0; replace what stands under the first file's name
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-    ASSERT_EQ(project.shown.size(), 2u);
-    EXPECT_EQ(project.shown[0], "Файл \"" + base + "_0001.xml\" уже существует. Заменить?");
-    EXPECT_TRUE(project.shown[1].startsWith("Выгрузка не выполнена: ")) << project.shown[1].toStdString();
+    ASSERT_EQ(project.shown.size(), 3u);
+    EXPECT_EQ(project.shown[1], "Файл \"" + base + "_0001.xml\" уже существует. Заменить?");
+    EXPECT_TRUE(project.shown[2].startsWith("Выгрузка не выполнена: ")) << project.shown[2].toStdString();
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the folder
     EXPECT_TRUE(QFileInfo(out.file(base + "_0001.xml")).isDir());
     EXPECT_FALSE(frmProgress->isVisible());

@@ -103,6 +103,13 @@ struct DialogFixture {
     }
     // A folder "книги" of three one-plot workbooks "часть1..3.xlsx", the first of them chosen, over
     // a project that already holds a plot.
+    // The dialog shown, its folder chosen and "every workbook of the folder" picked.
+    void chooseTheFolderAsAWhole() {
+        dialog.show();
+        QTest::mouseClick(dialog.btGetPath, Qt::LeftButton);
+        dialog.RadioButton2->setChecked(true);
+    }
+
     QString threeBooksOverOldData() {
         d.addParcel(QStringLiteral("61:44:0000001:0001"), 2);
         const QString folder = d.dir.file(QStringLiteral("книги"));
@@ -232,9 +239,7 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
         ASSERT_TRUE(j.open(QIODevice::WriteOnly));
         j.write("not a workbook");
     }
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
-    f.dialog.RadioButton2->setChecked(true);
+    f.chooseTheFolderAsAWhole();
 
     int questions = 0;
     WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
@@ -274,9 +279,7 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
 TEST(ImportDialog, ACancelledQuestionSkipsItsWorkbookAndTheFolderGoesOn) {
     DialogFixture f;
     f.threeBooksOverOldData();
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
-    f.dialog.RadioButton2->setChecked(true);
+    f.chooseTheFolderAsAWhole();
     int questions = 0;
     WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
         ++questions;
@@ -316,9 +319,7 @@ TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndGoesOnWithTheNe
         QTest::mouseClick(progress.bt, Qt::LeftButton);
     });
     f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return QDir(folder).filePath(s("часть1.xlsx")); };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
-    f.dialog.RadioButton2->setChecked(true);
+    f.chooseTheFolderAsAWhole();
     MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}, {s("Площадь"), s("Площадь кв.м (дробное число)")}});
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
     frmProgress = nullptr;

@@ -15,6 +15,11 @@ public:
     virtual void addSharedString(std::string_view utf8) = 0;
     virtual void setSharedString(int row, int column, std::uint32_t sharedIndex) = 0;
     virtual void setText(int row, int column, const QString& s) = 0;
+    // A cell's own text as UTF-8 (a shared string named by one cell so far): a sheet keeps the
+    // bytes, made into a text only when read.
+    virtual void setUtf8Text(int row, int column, std::string_view utf8) {
+        setText(row, column, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    }
     virtual void setNumber(int row, int column, double value) = 0;
     virtual void setBool(int row, int column, bool value) = 0;
 };

@@ -19,6 +19,7 @@ enum Kind : char {
     kSharedString = 'S',  // u32 length, UTF-8 bytes
     kSharedCell = 'R',    // i32 row, i32 column, u32 shared index
     kText = 'T',          // i32 row, i32 column, u32 length, UTF-16 units
+    kUtf8Text = 'U',      // i32 row, i32 column, u32 length, UTF-8 bytes
     kNumber = 'N',        // i32 row, i32 column, double
     kBool = 'B',          // i32 row, i32 column, u8
     kEnd = 'E',           // the sheet was read through
@@ -43,6 +44,11 @@ public:
     void setText(int row, int column, const QString& s) override {
         putCell(kText, row, column);
         putText(s);
+        flushIfFull();
+    }
+    void setUtf8Text(int row, int column, std::string_view utf8) override {
+        putCell(kUtf8Text, row, column);
+        putBytes(utf8.data(), utf8.size());
         flushIfFull();
     }
     void setNumber(int row, int column, double value) override {
@@ -147,6 +153,13 @@ private:
             sink_.setText(row, column, s);
             return true;
         }
+        case kUtf8Text: {
+            std::string_view bytes;
+            if (!r.get(row) || !r.get(column) || !r.getBytes(bytes)) return false;
+            at = r.at;
+            sink_.setUtf8Text(row, column, bytes);
+            return true;
+        }
         case kNumber: {
             double value = 0;
             if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
@@ -232,6 +245,9 @@ public:
     }
     void setText(int row, int column, const QString& s) override {
         if (keeps(row, column)) sheet_.setText(row, column, s);
+    }
+    void setUtf8Text(int row, int column, std::string_view utf8) override {
+        if (keeps(row, column)) sheet_.setUtf8Text(row, column, utf8);
     }
     void setNumber(int row, int column, double value) override {
         if (keeps(row, column)) sheet_.setNumber(row, column, value);

@@ -1,6 +1,7 @@
 #include "PlotNumberFilter.h"
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <new>
 #include <utility>
 #include <string_view>
@@ -51,10 +52,6 @@ bool PlotNumberFilter::mayHold(QStringView number) const {
     return (words_[h & mask_] & bits) == bits;
 }
 
-std::uint64_t AppendedPlots::keyOf(QStringView number) {
-    return PlotNumberFilter::hashOf(number) | 1;  // never 0, the mark of an empty slot
-}
-
 void AppendedPlots::grow() {
     // Half a million plots fit the first table (at most half of it in use).
     const std::size_t size = size_ ? size_ * 2 : kFirstSlots;
@@ -64,20 +61,27 @@ void AppendedPlots::grow() {
     mask_ = size - 1;
     for (std::size_t k = 0; k < size_; ++k) {
         const Slot& s = old[k];
-        if (s.hash == 0) continue;
-        std::size_t i = (s.hash >> 1) & mask_;
-        while (slots_[i].hash != 0) i = (i + 1) & mask_;
+        if (s.tag == 0) continue;
+        std::size_t i = slotOf(s.tag);
+        while (slots_[i].tag != 0) i = (i + 1) & mask_;
         slots_[i] = s;
     }
     size_ = size;
 }
 
 void AppendedPlots::add(QStringView number, qint64 id) {
+    const std::uint64_t h = PlotNumberFilter::hashOf(number);
+    if (!first_) first_ = id;
+    const qint64 offset = id - *first_;
+    if (offset < 0 || offset > qint64(std::numeric_limits<std::uint32_t>::max())) {
+        far_.emplace(h, id);
+        return;
+    }
     if ((used_ + 1) * 2 > size_) grow();
-    const std::uint64_t h = keyOf(number);
-    std::size_t i = (h >> 1) & mask_;
-    while (slots_[i].hash != 0) i = (i + 1) & mask_;
-    slots_[i] = {h, id};
+    const std::uint32_t tag = tagOf(h);
+    std::size_t i = slotOf(tag);
+    while (slots_[i].tag != 0) i = (i + 1) & mask_;
+    slots_[i] = {tag, std::uint32_t(offset)};
     ++used_;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 #include <QStringView>
 #include <cstdint>
+#include <unordered_map>
+#include <optional>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -43,19 +45,29 @@ public:
     // Calls `found(id)` for every plot sharing the number's hash until it returns true.
     template <class Found>
     bool find(QStringView number, Found&& found) const {
-        if (!slots_) return false;
-        const std::uint64_t h = keyOf(number);
-        for (std::size_t i = (h >> 1) & mask_; slots_[i].hash != 0; i = (i + 1) & mask_)
-            if (slots_[i].hash == h && found(slots_[i].id)) return true;
+        const std::uint64_t h = PlotNumberFilter::hashOf(number);
+        if (slots_) {
+            const std::uint32_t tag = tagOf(h);
+            for (std::size_t i = slotOf(tag); slots_[i].tag != 0; i = (i + 1) & mask_)
+                if (slots_[i].tag == tag && found(*first_ + qint64(slots_[i].offset))) return true;
+        }
+        const auto [from, to] = far_.equal_range(h);
+        for (auto it = from; it != to; ++it)
+            if (found(it->second)) return true;
         return false;
     }
 
 private:
+    // Eight bytes a plot: 32 bits of the hash (never 0, the mark of an empty slot) and the ID's
+    // distance from the first one appended. Plots sharing those bits are all candidates, each
+    // checked by its look-up. An ID out of that reach waits in `far_` with its whole hash.
     struct Slot {
-        std::uint64_t hash = 0;  // 0: empty
-        qint64 id = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t offset = 0;
     };
-    static std::uint64_t keyOf(QStringView number);
+    // The table is placed by the tag alone, so that it can grow without the numbers.
+    static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32) | 1u; }
+    std::size_t slotOf(std::uint32_t tag) const { return (tag >> 1) & mask_; }
     void grow();
     // Zeroed by the system as its pages are first touched: a large table costs nothing up front.
     struct Free {
@@ -65,6 +77,8 @@ private:
     std::size_t size_ = 0;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;
+    std::optional<qint64> first_;  // the first ID appended
+    std::unordered_multimap<std::uint64_t, qint64> far_;
 };
 
 }  // namespace velm::excel

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace velm::excel {
 
@@ -16,10 +17,23 @@ SheetRefused tooManyCells() {
 }
 }  // namespace
 
+SheetData::Row* SheetData::heldRow(int row) {
+    return const_cast<Row*>(std::as_const(*this).heldRow(row));
+}
+
+const SheetData::Row* SheetData::heldRow(int row) const {
+    if (row >= dropped_) return row < rowCount() ? &rows_[static_cast<size_t>(row - dropped_)] : nullptr;
+    const auto early = early_.find(row);
+    return early != early_.end() ? &early->second : nullptr;
+}
+
 SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns) return nullptr;
-    if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
-    Row& r = rows_[static_cast<size_t>(row)];
+    extendRows(row + 1);
+    // A sheet is filled in row order: a row let go of is not written again.
+    Row* held = heldRow(row);
+    if (!held) return nullptr;
+    Row& r = *held;
     const auto col = static_cast<std::uint16_t>(column);
     // Cells come in ascending columns as a rule: they go at the end.
     auto at = r.end();
@@ -36,8 +50,10 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
 }
 
 const SheetData::Cell* SheetData::cellAt(int row, int column) const {
-    if (row < 1 || column < 1 || column > kMaxColumns || static_cast<size_t>(row) > rows_.size()) return nullptr;
-    const Row& r = rows_[static_cast<size_t>(row) - 1];
+    if (row < 1 || column < 1 || column > kMaxColumns) return nullptr;
+    const Row* held = heldRow(row - 1);
+    if (!held) return nullptr;
+    const Row& r = *held;
     const auto col = static_cast<std::uint16_t>(column - 1);
     // A row filled from its first column holds column c at c.
     if (col < r.size() && r[col].column == col) return &r[col];
@@ -62,8 +78,9 @@ void SheetData::addTextBytes(std::size_t bytes) {
 }
 
 void SheetData::forEachCellOfRow(int row, const std::function<void(int column)>& take) const {
-    if (row < 1 || static_cast<size_t>(row) > rows_.size()) return;
-    for (const Cell& c : rows_[static_cast<size_t>(row) - 1])
+    const Row* held = row >= 1 ? heldRow(row - 1) : nullptr;
+    if (!held) return;
+    for (const Cell& c : *held)
         if (c.kind != Cell::Empty) take(c.column + 1);
 }
 
@@ -72,11 +89,19 @@ QString SheetData::text(int row, int column) const {
     if (!c) return {};
     switch (c->kind) {
     case Cell::Number: return NumberText(c->number);
-    case Cell::String: return strings_[c->index];
+    case Cell::String: {
+        const QString* text = stringAt(c->index);
+        return text ? *text : QString();
+    }
     case Cell::Shared: {
-        if (c->index >= sharedEnds_.size()) return {};
-        const std::size_t begin = c->index ? sharedEnds_[c->index - 1] : 0;
-        return QString::fromUtf8(sharedBytes_.data() + begin, static_cast<qsizetype>(sharedEnds_[c->index] - begin));
+        if (c->index >= sharedBegins_.size()) return {};
+        const std::string_view s = sharedString(c->index);
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    }
+    case Cell::Utf8: {
+        const TextPiece* piece = pieces_[c->index].get();
+        if (!piece) return {};
+        return QString::fromUtf8(piece->bytes.data() + c->bytes.offset, static_cast<qsizetype>(c->bytes.size));
     }
     case Cell::Bool: return c->index ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
     case Cell::Empty: break;
@@ -98,23 +123,65 @@ bool SheetData::isEmpty(int row, int column) const {
 int SheetData::addString(const QString& s) {
     addTextBytes(static_cast<std::size_t>(s.size()) * sizeof(char16_t));
     strings_.push_back(s);
-    return static_cast<int>(strings_.size() - 1);
+    return static_cast<int>(stringCount() - 1);
 }
 
 void SheetData::setString(int row, int column, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= strings_.size()) return;
+    if (index < 0 || static_cast<std::uint32_t>(index) >= stringCount()) return;
     set(row, column, Cell::String, static_cast<std::uint32_t>(index), 0);
 }
 
 int SheetData::addSharedString(std::string_view utf8) {
+    if (utf8.size() > kMaxCellTextBytes)
+        throw SheetRefused(QStringLiteral("в нём есть текст длиннее %1 МБ").arg(kMaxCellTextBytes >> 20));
     addTextBytes(utf8.size());
-    sharedBytes_.append(utf8);
-    sharedEnds_.push_back(sharedBytes_.size());
-    return static_cast<int>(sharedEnds_.size() - 1);
+    keepSharedString(utf8);
+    return static_cast<int>(sharedBegins_.size() - 1);
+}
+
+void SheetData::keepSharedString(std::string_view utf8) {
+    if (sharedPieces_.empty() || sharedPieces_.back().size() + utf8.size() > kMaxCellTextBytes) sharedPieces_.emplace_back();
+    std::string& piece = sharedPieces_.back();
+    sharedBegins_.push_back(static_cast<std::uint32_t>((sharedPieces_.size() - 1) * kMaxCellTextBytes + piece.size()));
+    piece.append(utf8);
+}
+
+std::string_view SheetData::sharedString(std::uint32_t index) const {
+    const std::uint32_t begin = sharedBegins_[index];
+    const std::string& piece = sharedPieces_[begin / kMaxCellTextBytes];
+    const std::size_t offset = begin % kMaxCellTextBytes;
+    std::size_t end = piece.size();
+    if (index + 1 < sharedBegins_.size() && sharedBegins_[index + 1] / kMaxCellTextBytes == begin / kMaxCellTextBytes)
+        end = sharedBegins_[index + 1] % kMaxCellTextBytes;
+    return std::string_view(piece).substr(offset, end - offset);
 }
 
 void SheetData::setSharedString(int row, int column, std::uint32_t sharedIndex) {
     set(row, column, Cell::Shared, sharedIndex, 0);
+}
+
+void SheetData::setUtf8Text(int row, int column, std::string_view utf8) {
+    // Pieces of about this size: a region's sheet holds a few hundred of them at a time at most.
+    constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
+    if (utf8.size() > kMaxCellTextBytes)
+        throw SheetRefused(QStringLiteral("в нём есть текст длиннее %1 МБ").arg(kMaxCellTextBytes >> 20));
+    Cell* c = cellFor(row, column);
+    if (!c) return;
+    addTextBytes(utf8.size());
+    if (c->kind == Cell::Utf8) releasePieceText(c->index);
+    if (pieces_.empty() || !pieces_.back() || pieces_.back()->bytes.size() + utf8.size() > kPieceBytes)
+        pieces_.push_back(std::make_unique<TextPiece>());
+    TextPiece& piece = *pieces_.back();
+    c->kind = Cell::Utf8;
+    c->index = static_cast<std::uint32_t>(pieces_.size() - 1);
+    c->bytes = {static_cast<std::uint32_t>(piece.bytes.size()), static_cast<std::uint32_t>(utf8.size())};
+    piece.bytes.append(utf8);
+    ++piece.live;
+}
+
+void SheetData::releasePieceText(std::uint32_t piece) {
+    TextPiece* p = pieces_[piece].get();
+    if (p && --p->live == 0 && piece + 1 < pieces_.size()) pieces_[piece].reset();
 }
 
 void SheetData::setNumber(int row, int column, double value) {
@@ -126,49 +193,93 @@ void SheetData::setBool(int row, int column, bool value) {
 }
 
 void SheetData::appendBlock(SheetData&& block, int firstRow) {
-    const auto offset = static_cast<std::uint32_t>(strings_.size());
+    const std::uint32_t offset = stringCount();
     if (block.cells_ > kMaxCells - cells_) throw tooManyCells();
     addTextBytes(block.textBytes_);
     cells_ += block.cells_;
-    if (rows_.size() < static_cast<size_t>(firstRow)) rows_.resize(static_cast<size_t>(firstRow));
+    extendRows(firstRow);
+    // A last piece nothing holds any more goes before others come after it.
+    if (!pieces_.empty() && pieces_.back() && pieces_.back()->live == 0) pieces_.back().reset();
+    const auto pieceOffset = static_cast<std::uint32_t>(pieces_.size());
     for (auto& r : block.rows_) {
-        for (Cell& c : r)
+        for (Cell& c : r) {
             if (c.kind == Cell::String) c.index += offset;
+            if (c.kind == Cell::Utf8) c.index += pieceOffset;
+        }
         rows_.push_back(std::move(r));
     }
+    for (auto& piece : block.pieces_) pieces_.push_back(std::move(piece));
     strings_.insert(strings_.end(), std::make_move_iterator(block.strings_.begin()),
                     std::make_move_iterator(block.strings_.end()));
-    const std::size_t sharedOffset = sharedBytes_.size();
-    sharedBytes_.append(block.sharedBytes_);
-    for (const std::size_t end : block.sharedEnds_) sharedEnds_.push_back(sharedOffset + end);
+    // The block's own shared strings (a sheet filled block by block hands them over apart) come
+    // after this sheet's; their bytes were counted with the block's texts above.
+    for (std::uint32_t i = 0; i < block.sharedBegins_.size(); ++i) keepSharedString(block.sharedString(i));
     columns_ = std::max(columns_, block.columns_);
     block.clear();
 }
 
 void SheetData::releaseRows(int first, int last) {
     const int to = std::min(last, rowCount());
+    std::uint32_t lastString = 0;  // past the last text let go of
     for (int r = std::max(first, 1); r <= to; ++r) {
-        Row& row = rows_[static_cast<size_t>(r) - 1];
+        Row* held = heldRow(r - 1);
+        if (!held) continue;
+        Row& row = *held;
         cells_ -= row.size();
         // Texts in place are the row's own: they go with it.
-        for (const Cell& c : row)
-            if (c.kind == Cell::String) {
-                textBytes_ -= static_cast<std::size_t>(strings_[c.index].size()) * sizeof(char16_t);
-                strings_[c.index] = QString();
+        for (const Cell& c : row) {
+            if (c.kind == Cell::Utf8) {
+                textBytes_ -= c.bytes.size;
+                releasePieceText(c.index);
+            } else if (c.kind == Cell::String) {
+                if (auto* text = const_cast<QString*>(stringAt(c.index))) {
+                    textBytes_ -= static_cast<std::size_t>(text->size()) * sizeof(char16_t);
+                    *text = QString();
+                }
+                lastString = std::max(lastString, c.index + 1);
             }
+        }
         Row().swap(row);
+    }
+    dropReleasedStrings(lastString);
+    // The rows up to the last one let go of leave the front; one that still holds cells waits aside.
+    while (!rows_.empty() && dropped_ < to) {
+        if (!rows_.front().empty()) early_.emplace(dropped_, std::move(rows_.front()));
+        rows_.pop_front();
+        ++dropped_;
+    }
+}
+
+const QString* SheetData::stringAt(std::uint32_t index) const {
+    if (index >= stringsDropped_) return &strings_[index - stringsDropped_];
+    const auto early = earlyStrings_.find(index);
+    return early != earlyStrings_.end() ? &early->second : nullptr;  // let go of: reads as empty
+}
+
+void SheetData::dropReleasedStrings(std::uint32_t upTo) {
+    // Texts come in the order of their rows: those up to the last one let go of leave the front,
+    // and one still held there (a header row's) waits aside.
+    while (!strings_.empty() && stringsDropped_ < upTo) {
+        if (!strings_.front().isNull()) earlyStrings_.emplace(stringsDropped_, std::move(strings_.front()));
+        strings_.pop_front();
+        ++stringsDropped_;
     }
 }
 
 void SheetData::extendRows(int rows) {
-    if (rows > 0 && static_cast<size_t>(std::min(rows, kMaxRows)) > rows_.size()) rows_.resize(static_cast<size_t>(std::min(rows, kMaxRows)));
+    if (rows > 0 && std::min(rows, kMaxRows) > rowCount()) rows_.resize(static_cast<size_t>(std::min(rows, kMaxRows) - dropped_));
 }
 
 void SheetData::clear() {
     rows_.clear();
+    dropped_ = 0;
+    early_.clear();
+    pieces_.clear();
     strings_.clear();
-    sharedBytes_.clear();
-    sharedEnds_.clear();
+    stringsDropped_ = 0;
+    earlyStrings_.clear();
+    sharedPieces_.clear();
+    sharedBegins_.clear();
     columns_ = 0;
     cells_ = 0;
     textBytes_ = 0;

@@ -4,6 +4,9 @@
 // value in the sheet's last column costs what a value in its first does.
 #include <QString>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -36,7 +39,7 @@ public:
     static constexpr std::size_t kMaxCellTextBytes = std::size_t(1) << 20;
 
     // Rows and columns up to the last used cell (0 for an empty sheet).
-    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int rowCount() const { return dropped_ + static_cast<int>(rows_.size()); }
     int columnCount() const { return columns_; }
 
     // The cell's text, 1-based; empty outside the used range. Numbers are written with "."
@@ -58,6 +61,8 @@ public:
     int addSharedString(std::string_view utf8);
     void setSharedString(int row, int column, std::uint32_t sharedIndex);
     void setText(int row, int column, const QString& s) { setString(row, column, addString(s)); }
+    // A text kept as the file gives it, made into a QString only when read; it leaves with its row.
+    void setUtf8Text(int row, int column, std::string_view utf8);
     void setNumber(int row, int column, double value);
     void setBool(int row, int column, bool value);
     void clear();
@@ -73,23 +78,62 @@ public:
 
 private:
     struct Cell {
-        enum Kind : std::uint8_t { Empty, Number, String, Shared, Bool };
-        double number = 0;
-        std::uint32_t index = 0;   // string pool index, or the boolean
+        enum Kind : std::uint8_t { Empty, Number, String, Shared, Bool, Utf8 };
+        union {
+            double number = 0;
+            struct {
+                std::uint32_t offset, size;
+            } bytes;  // of a Utf8 cell, in its piece
+        };
+        std::uint32_t index = 0;   // string pool index, text piece, or the boolean
         std::uint16_t column = 0;  // 0-based
         Kind kind = Empty;
     };
     // A row's cells in ascending columns.
     using Row = std::vector<Cell>;
     Cell* cellFor(int row, int column);
+    // Row `row` (0-based) as held, or null for a row let go of from the front.
+    Row* heldRow(int row);
+    const Row* heldRow(int row) const;
     const Cell* cellAt(int row, int column) const;
     void set(int row, int column, Cell::Kind kind, std::uint32_t index, double number);
     void addTextBytes(std::size_t bytes);
 
-    std::vector<Row> rows_;
-    std::vector<QString> strings_;
-    std::string sharedBytes_;
-    std::vector<std::size_t> sharedEnds_;
+    // The shared strings, back to back in pieces of at most kMaxCellTextBytes, so that the table
+    // grows a piece at a time instead of being copied whole each time it doubles (a region's
+    // sheet hands over tens of megabytes of them). A string never spans two pieces; its place is
+    // piece × kMaxCellTextBytes + offset, and it ends where the next one begins in its piece, or
+    // at the end of what its piece holds.
+    void keepSharedString(std::string_view utf8);
+    std::string_view sharedString(std::uint32_t index) const;
+
+    // The rows from row `dropped_` on: rows let go of at the front of the sheet (a sheet stored
+    // while it is read) leave it altogether, so its memory follows the rows still held.
+    // The bytes of the Utf8 cells, a piece at a time in the order they came; a piece goes once
+    // none of its texts is held any more.
+    struct TextPiece {
+        std::string bytes;
+        std::uint32_t live = 0;  // texts of held cells in it
+    };
+    void releasePieceText(std::uint32_t piece);
+    std::vector<std::unique_ptr<TextPiece>> pieces_;
+
+    // Rows before that still hold cells (a header row kept while the rows below it are let go
+    // of) wait in `early_`.
+    std::deque<Row> rows_;
+    int dropped_ = 0;
+    std::map<int, Row> early_;
+    // The texts of the cells that hold their own, numbered from 0 in the order they came; those
+    // before `stringsDropped_` have left with their rows, but for the ones rows still held kept
+    // aside hold (`earlyStrings_`).
+    const QString* stringAt(std::uint32_t index) const;
+    std::uint32_t stringCount() const { return stringsDropped_ + static_cast<std::uint32_t>(strings_.size()); }
+    void dropReleasedStrings(std::uint32_t upTo);
+    std::deque<QString> strings_;
+    std::uint32_t stringsDropped_ = 0;
+    std::map<std::uint32_t, QString> earlyStrings_;
+    std::vector<std::string> sharedPieces_;
+    std::vector<std::uint32_t> sharedBegins_;
     int columns_ = 0;
     std::size_t cells_ = 0;      // cells held
     std::size_t textBytes_ = 0;  // bytes of the texts held

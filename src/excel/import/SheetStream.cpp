@@ -163,6 +163,10 @@ void SheetStream::setText(int row, int column, const QString& s) {
     if (SheetData* b = blockFor(row, column)) b->setText(row - blockStart_, column, s);
 }
 
+void SheetStream::setUtf8Text(int row, int column, std::string_view utf8) {
+    if (SheetData* b = blockFor(row, column)) b->setUtf8Text(row - blockStart_, column, utf8);
+}
+
 void SheetStream::setNumber(int row, int column, double value) {
     if (SheetData* b = blockFor(row, column)) b->setNumber(row - blockStart_, column, value);
 }

@@ -49,6 +49,7 @@ public:
     void addSharedString(std::string_view utf8) override;
     void setSharedString(int row, int column, std::uint32_t sharedIndex) override;
     void setText(int row, int column, const QString& s) override;
+    void setUtf8Text(int row, int column, std::string_view utf8) override;
     void setNumber(int row, int column, double value) override;
     void setBool(int row, int column, bool value) override;
 

@@ -1,7 +1,7 @@
 // The .xlsx reader (in the reader program): the table of shared strings, then the first sheet,
 // each inflated piece by piece and parsed as it comes, every cell handed on at once. A shared
-// string is handed on just before the first cell that names it, and never when no cell does: the
-// program holds only the strings its cells need, whatever the table holds besides.
+// string goes as the text of the first cell that names it and to the program's table only once a
+// second cell names it: the program holds only the strings its cells share.
 // Styles, formulas' texts and the other sheets are skipped; a formula cell gives its cached result.
 #include "CellSink.h"
 #include "WorkbookParts.h"
@@ -32,9 +32,12 @@ bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) 
     return true;
 }
 
-// Keeps the workbook's table of shared strings and hands a string on to `to` when a cell first
-// names it, numbered in the order they are handed on. A cell naming a string past the table stays
-// empty, as it always has.
+// Keeps the workbook's table of shared strings and hands a string on as the text of the first
+// cell that names it; only when a second cell names it is it handed on to the program's own table
+// (numbered in the order they are handed on) and named from then on. So the program keeps only
+// strings its cells share, whatever the table holds besides: the names, addresses and numbers of a
+// region's plots, each in one cell, leave the program with their rows. A string goes down the
+// pipe at most twice. A cell naming a string past the table stays empty, as it always has.
 class SharedOnFirstUse : public CellSink {
 public:
     explicit SharedOnFirstUse(CellSink& to) : to_(to) {}
@@ -49,11 +52,17 @@ public:
             to_.setSharedString(row, column, kNotHanded);  // past any table: an empty cell
             return;
         }
-        if (handedAs_.size() < ends_.size()) handedAs_.resize(ends_.size(), kNotHanded);
+        if (handedAs_.size() < ends_.size()) handedAs_.resize(ends_.size(), kNotUsed);
         std::uint32_t& as = handedAs_[index];
-        if (as == kNotHanded) {
-            const std::uint32_t begin = index ? ends_[index - 1] : 0;
-            to_.addSharedString(std::string_view(bytes_).substr(begin, ends_[index] - begin));
+        const std::uint32_t begin = index ? ends_[index - 1] : 0;
+        const std::string_view text = std::string_view(bytes_).substr(begin, ends_[index] - begin);
+        if (as == kNotUsed) {
+            as = kUsedOnce;
+            to_.setUtf8Text(row, column, text);
+            return;
+        }
+        if (as == kUsedOnce) {
+            to_.addSharedString(text);
             as = handed_++;
         }
         to_.setSharedString(row, column, as);
@@ -64,6 +73,8 @@ public:
 
 private:
     static constexpr std::uint32_t kNotHanded = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kNotUsed = kNotHanded - 1;
+    static constexpr std::uint32_t kUsedOnce = kNotHanded - 2;
     CellSink& to_;
     std::string bytes_;
     std::vector<std::uint32_t> ends_;

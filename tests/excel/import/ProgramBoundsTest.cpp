@@ -195,6 +195,54 @@ TEST(ProgramBounds, PlotsWithAValueInTheLastColumnAreStoredInLittleMemory) {
     }
 }
 
+// A region's plots keep their own names and addresses: shared strings each named by one cell. The
+// program holds what its cells share, not every string of the table, and lets go of a row's texts
+// with the row: its peak does not follow the rows, while a text every row shares is kept once.
+TEST(ProgramBounds, TextsNamedByOneCellLeaveWithTheirRows) {
+    constexpr int kPlots = 150000;
+    const std::string padding(240, 'x');
+    ImportDb d;
+    const QString path = d.dir.file(QStringLiteral("names.xlsx"));
+    // String 0 is the use every plot shares; string 2k+1 is plot k's number, 2k+2 its name.
+    const PartPieces strings = [&](const std::function<void(std::string_view)>& put) {
+        put("<sst xmlns=\"" + kMain.toStdString() + "\"><si><t>Пашня</t></si>");
+        for (int k = 0; k < kPlots; ++k) {
+            const std::string n = std::to_string(k + 1);
+            put("<si><t>61:44:7:" + n + "</t></si><si><t>Участок " + n + " " + padding + "</t></si>");
+        }
+        put("</sst>");
+    };
+    const PartPieces sheet = sheetOf([&](const std::function<void(std::string_view)>& put) {
+        put("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Номер</t></is></c></row>");
+        for (int k = 0; k < kPlots; ++k) {
+            const std::string r = std::to_string(k + 2);
+            put("<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(2 * k + 1) + "</v></c><c r=\"B" + r +
+                "\"><v>3</v></c><c r=\"C" + r + "\" t=\"s\"><v>" + std::to_string(2 * k + 2) + "</v></c><c r=\"D" + r +
+                "\" t=\"s\"><v>0</v></c></row>");
+        }
+    });
+    WriteWorkbookParts(path, {}, {{"xl/sharedStrings.xml", strings}, {"xl/worksheets/sheet1.xml", sheet}});
+    ImportJob job;
+    job.kind = ImportKind::Parcels;
+    job.fileName = path;
+    job.relations = {{1, "CadastralNo2"}, {2, "Area"}, {3, "Name"}, {4, "Utilization"}};
+    Recorder rec;
+    ImportOutcome out;
+    const double mb = peakMb([&] { out = d.run(job, rec); });
+    EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+    EXPECT_EQ(out.storedRows, kPlots);
+    // The table's strings are 38 MB as UTF-8; held whole, with a row's place kept for every row,
+    // they took the program to about 147 MB, against 50-70 MB now.
+    EXPECT_LT(mb, 96);
+    qint64 nameLetters = 0;
+    for (int k = 1; k <= kPlots; ++k) nameLetters += 8 + QString::number(k).size() + 1 + qint64(padding.size());
+    EXPECT_EQ(d.rows(s("SELECT COUNT(*), COUNT(DISTINCT Name), SUM(LENGTH(Name)) FROM Parcels "
+                       "WHERE Utilization = 'Пашня'")),
+              QStringList{s("%1|%1|%2").arg(kPlots).arg(nameLetters)});
+    EXPECT_EQ(d.rows(s("SELECT CadastralNo2, Name FROM Parcels WHERE CadastralNo2 = '61:44:7:150000'")),
+              QStringList{s("61:44:7:150000|Участок 150000 ") + QString::fromStdString(padding)});
+}
+
 namespace {
 struct NoCells : CellSink {
     int calls = 0;

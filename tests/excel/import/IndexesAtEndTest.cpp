@@ -75,6 +75,9 @@ TEST(AppendedPlots, EveryNumberAddedIsFoundAndNoOtherPastTheTablesGrowth) {
     const int added = 600000;
     for (int i = 0; i < added; ++i) appended.add(number(i), i + 1);
     appended.add(number(7), 700001);  // the same number appended again after an undo
+    // IDs out of reach of the first one appended (given by hand far apart).
+    appended.add(number(added + 500), qint64(1) << 40);
+    appended.add(number(added + 501), -3);
     const auto ids = [&](int i) {
         std::vector<qint64> found;
         appended.find(number(i), [&](qint64 id) {
@@ -90,5 +93,7 @@ TEST(AppendedPlots, EveryNumberAddedIsFoundAndNoOtherPastTheTablesGrowth) {
     const std::vector<qint64> again = ids(7);
     EXPECT_NE(std::find(again.begin(), again.end(), qint64(8)), again.end());
     EXPECT_NE(std::find(again.begin(), again.end(), qint64(700001)), again.end());
+    EXPECT_EQ(ids(added + 500), std::vector<qint64>{qint64(1) << 40});
+    EXPECT_EQ(ids(added + 501), std::vector<qint64>{-3});
     for (const int i : {added, added + 1, added + 12345}) EXPECT_TRUE(ids(i).empty()) << i;
 }

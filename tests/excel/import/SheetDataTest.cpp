@@ -1,0 +1,58 @@
+// A sheet stored while it is read lets go of the rows stored: what is left reads as before, the
+// rows let go of read as empty, and the sheet goes on taking blocks of rows after them.
+#include "excel/import/SheetData.h"
+#include <gtest/gtest.h>
+
+using velm::excel::SheetData;
+
+namespace {
+QString u(const char* t) { return QString::fromUtf8(t); }
+
+// Row r (1-based) of a block made the way the stream makes one: a text in place, a text kept as
+// UTF-8, a number.
+void fillRow(SheetData& block, int row0, int r) {
+    block.setText(row0, 0, u("участок %1").arg(r));
+    block.setUtf8Text(row0, 1, (u("адрес %1").arg(r)).toStdString());
+    block.setNumber(row0, 2, r);
+}
+}  // namespace
+
+TEST(SheetData, RowsLetGoOfLeaveButTheHeaderAndTheRowsHeldReadAsBefore) {
+    SheetData sheet;
+    sheet.setText(0, 0, u("Кадастровый номер"));
+    sheet.setUtf8Text(0, 1, u("Адрес").toStdString());
+    // Blocks of 100 rows, rows 2..1001; rows are let go of as the store would, up to 900.
+    for (int first = 2; first <= 1001; first += 100) {
+        SheetData block;
+        for (int r = first; r < first + 100; ++r) fillRow(block, r - first, r);
+        sheet.appendBlock(std::move(block), first - 1);
+        if (first > 200) sheet.releaseRows(first - 200, first - 101);
+    }
+    sheet.releaseRows(802, 900);
+    EXPECT_EQ(sheet.rowCount(), 1001);
+    EXPECT_EQ(sheet.columnCount(), 3);
+    struct Case {
+        int row;
+        QString a, b, c;
+    };
+    for (const Case& c : {Case{1, u("Кадастровый номер"), u("Адрес"), {}}, Case{2, {}, {}, {}}, Case{900, {}, {}, {}},
+                          Case{901, u("участок 901"), u("адрес 901"), u("901")},
+                          Case{1001, u("участок 1001"), u("адрес 1001"), u("1001")}, Case{1002, {}, {}, {}}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(sheet.text(c.row, 1), c.a);
+        EXPECT_EQ(sheet.text(c.row, 2), c.b);
+        EXPECT_EQ(sheet.text(c.row, 3), c.c);
+        EXPECT_EQ(sheet.isEmpty(c.row, 1), c.a.isEmpty());
+    }
+    // A block after the rows let go of lands after them.
+    SheetData block;
+    fillRow(block, 0, 1002);
+    sheet.appendBlock(std::move(block), 1001);
+    EXPECT_EQ(sheet.text(1002, 2), u("адрес 1002"));
+    EXPECT_EQ(sheet.rowCount(), 1002);
+    // A sheet cleared starts again from its first row.
+    sheet.clear();
+    EXPECT_EQ(sheet.rowCount(), 0);
+    sheet.setUtf8Text(0, 0, "x");
+    EXPECT_EQ(sheet.text(1, 1), u("x"));
+}

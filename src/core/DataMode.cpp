@@ -315,7 +315,8 @@ bool Tdm::OpenDatabase() {
 
     // The owner's window title, set through its property: the data module knows no window.
     if (mainForm_) mainForm_->setProperty("windowTitle", QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
-    adtProjectData->first();
+    // The project variables are read by statements of their own; their dataset, like the others,
+    // is on its first record once first used.
     ReadResultFlags();
     ReadRotationLengths();
     openedWhole_ = true;

@@ -277,7 +277,6 @@ TEST(DataModule, DatasetsOpenedWithTheProjectReadTheirRowsOnFirstUse) {
             if (!d.openedWithDatabase) continue;
             db::DataSet* ds = dm->DataSetByName(d.name);
             EXPECT_TRUE(ds->isActive()) << d.name.toStdString();
-            if (ds == dm->adtProjectData) continue;  // the open reads the project variables
             EXPECT_TRUE(ds->readPending()) << d.name.toStdString();
             const QString source = d.kind == DataSetDecl::Kind::Table ? QStringLiteral("FROM \"%1\"").arg(d.source)
                                                                     : d.source.trimmed().left(60);
@@ -286,7 +285,7 @@ TEST(DataModule, DatasetsOpenedWithTheProjectReadTheirRowsOnFirstUse) {
         }
     }
     for (const DataSetDecl& d : DataModuleDataSets()) {
-        if (!d.openedWithDatabase || d.name == QLatin1String("adtProjectData")) continue;
+        if (!d.openedWithDatabase) continue;
         SCOPED_TRACE(d.name.toStdString());
         db::DataSet* ds = dm->DataSetByName(d.name);
         const QString firstUse = shownRows(*ds);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sqlite3.h>
 #include <utime.h>
 #include "PeakMemory.h"
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
         module.CloseDatabase();
         counts = std::min(counts, countsSeconds(path));
     }
-    // Where the open's time above the floor goes: the datasets it opens with the database,
-    // opened again on the open connection, alone.
+    // What the open no longer does: the datasets it opens with the database read at once (they
+    // now read on first use), on the open connection, alone.
     module.OpenDatabase();
     double datasets = 1e9;
     for (int run = 0; run < 5; ++run) {
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
                                          [](const auto& ds) { return ds->isActive(); }));
     std::printf("floor (connection, schema, one index probe per result flag): %.3f s\n", baseline);
     std::printf("OpenDatabase after a clean close (%d datasets open): %.3f s  (%.2fx)\n", opened, best, best / baseline);
-    std::printf("  of which the datasets opened with the database, alone: %.3f s\n", datasets);
+    std::printf("  the datasets opened with it, all read at once (each now reads on first use): %.3f s\n", datasets);
     std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
     std::printf("for comparison, connection and the three counts of before: %.3f s\n", counts);
     std::printf("load average after: %s\n", loadAverage().constData());
@@ -186,15 +187,35 @@ int main(int argc, char** argv) {
     module.CloseDatabase();
     dm = nullptr;
 
-    // SQLite's structural check of the whole file, the one a damaged project would fail.
-    double quickCheck = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
-        c.scalar(QStringLiteral("PRAGMA quick_check"));
-        quickCheck = std::min(quickCheck, t.nsecsElapsed() / 1e9);
-    }
-    std::printf("PRAGMA quick_check of the file:          %.3f s  (%.2fx the open)\n", quickCheck, quickCheck / best);
+    // SQLite's structural check of the whole file, the one a damaged project would fail, on a
+    // connection as the open makes it and with settings that might let it read faster; the
+    // settings take turns, best of three each.
+    const struct {
+        const char* what;
+        const char* pragmas;
+    } settings[] = {
+        {"as the open runs it", ""},
+        {"with mmap_size 256 MB", "PRAGMA mmap_size = 268435456"},
+        {"with cache_size 256 MB", "PRAGMA cache_size = -262144"},
+        {"with both", "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -262144"},
+        {"with query_only", "PRAGMA query_only = 1"},
+    };
+    constexpr int kSettings = int(std::size(settings));
+    double quickCheck[kSettings];
+    std::fill(std::begin(quickCheck), std::end(quickCheck), 1e9);
+    for (int run = 0; run < 3; ++run)
+        for (int i = 0; i < kSettings; ++i) {
+            QElapsedTimer t;
+            t.start();
+            db::Connection c(path, db::Connection::Mode::ReadOnly);
+            if (*settings[i].pragmas) c.exec(QLatin1String(settings[i].pragmas));
+            const QString result = c.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+            quickCheck[i] = std::min(quickCheck[i], t.nsecsElapsed() / 1e9);
+            benchdata::Require(result == QLatin1String("ok"), "the check's answer", result.toStdString());
+        }
+    for (int i = 0; i < kSettings; ++i)
+        std::printf("PRAGMA quick_check of the file, %-24s %.3f s  (%.2fx the open)\n", settings[i].what, quickCheck[i],
+                    quickCheck[i] / best);
+    std::printf("load average at the end: %s\n", loadAverage().constData());
     return 0;
 }

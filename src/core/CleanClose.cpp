@@ -57,8 +57,9 @@ void store(const Entry& e) {
 }
 }  // namespace
 
-void NoteCleanClose(const QString& path) {
+void NoteCleanClose(const QString& path, bool trustedOpen) {
     Entry e = entryOf(entries(), keyOf(path));
+    if (trustedOpen) ++e.trustedOpens;
     // A file another program still has open has no stamp: it matches nothing.
     e.stamp = db::HasLiveJournal(path) ? QString() : FileStamp(path);
     store(e);

@@ -16,8 +16,11 @@ constexpr int kFullCheckEveryOpens = 20;
 constexpr int kFullCheckMaxAgeDays = 7;
 
 // Notes the file as closed cleanly; called once the program's connection to it has closed. A
-// file whose log still holds changes (another program has it open) is not noted.
-void NoteCleanClose(const QString& path);
+// file whose log still holds changes (another program has it open) is not noted. With
+// `trustedOpen` the connection's open, which trusted the file, is counted here as NoteOpenCheck
+// would have counted it: a trusted open then writes no settings. An open the program never
+// closed cleanly goes uncounted; the file's age since its full check still calls for the next.
+void NoteCleanClose(const QString& path, bool trustedOpen = false);
 
 // True when the file is as the last clean close noted it and no log beside it holds changes.
 bool UnchangedSinceCleanClose(const QString& path);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <stdexcept>
 #include <utility>
 
@@ -86,6 +87,29 @@ db::FieldKind fieldKind(const FieldDecl& d) {
     if (d.flags & FF_Lookup) return db::FieldKind::Lookup;
     if (d.flags & FF_Calculated) return db::FieldKind::Calculated;
     return db::FieldKind::Data;
+}
+
+// The tables and views (lower case) each dataset reads, in the order of the declarations: a
+// table dataset's table, or the names after FROM and JOIN in a query's text. The datasets opened
+// with a project read nothing until first used: the schema tells at the open that they will
+// find their tables.
+const std::vector<QStringList>& TablesRead() {
+    static const std::vector<QStringList> tables = [] {
+        static const QRegularExpression named(QStringLiteral("\\b(?:FROM|JOIN)[\\s(]+\\[?([A-Za-z_][A-Za-z0-9_]*)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        std::vector<QStringList> all;
+        for (const DataSetDecl& d : DataModuleDataSets()) {
+            QStringList t;
+            if (d.kind == DataSetDecl::Kind::Table) t << d.source.toLower();
+            else
+                for (const QRegularExpressionMatch& m : named.globalMatch(d.source))
+                    if (m.captured(1).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) t << m.captured(1).toLower();
+            t.removeDuplicates();
+            all.push_back(t);
+        }
+        return all;
+    }();
+    return tables;
 }
 
 // Factor columns of type-3 plots and analogs: FF<n>, FI<n>, VID<n>.
@@ -212,10 +236,11 @@ void Tdm::CloseDatabase() {
     // Only this close is noted: a connection closed elsewhere (the compaction's) is not known
     // to have been the last one to change the file.
     const bool clean = std::exchange(openedWhole_, false) && ADOConnection.isOpen();
+    const bool trusted = std::exchange(trustedOpen_, false);
     const QString path = ADOConnection.path();
     ADOConnection.close();
     historyAvailable_ = false;
-    if (clean) NoteCleanClose(path);
+    if (clean) NoteCleanClose(path, trusted);
 }
 
 bool Tdm::OpenDatabase() {
@@ -244,31 +269,43 @@ bool Tdm::OpenDatabase() {
                       MB_ERROR);
         return false;
     }
-    if (check == db::FileCheck::Whole) NoteOpenCheck(path, !trusted);
+    // A trusted open writes nothing: its clean close counts it, with the one note it writes anyway.
+    if (check == db::FileCheck::Whole && !trusted) NoteOpenCheck(path, true);
+    trustedOpen_ = trusted;
 
     try {
         ADOConnection.open(path, db::Connection::Mode::ReadWrite);
         // SQLite opens any file lazily: make sure it is a project database before going on.
-        for (const char* table : {"Parcels", "ProjectData2", "ZorPochvy"}) {
-            if (!ADOConnection.tableExists(QLatin1String(table)))
-                throw std::runtime_error(std::string("no such table: ") + table);
+        QSet<QString> tables;
+        {
+            db::Statement st =
+                ADOConnection.prepare(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type IN ('table','view')"));
+            while (st.step()) tables.insert(st.text(0));
+        }
+        for (const char* table : {"parcels", "projectdata2", "zorpochvy"})
+            if (!tables.contains(QLatin1String(table))) throw std::runtime_error(std::string("no such table: ") + table);
+        const auto& decls = DataModuleDataSets();
+        std::vector<bool> found(decls.size(), true);
+        for (size_t i = 0; i < decls.size(); ++i) {
+            if (!decls[i].openedWithDatabase) continue;
+            for (const QString& table : TablesRead()[i]) {
+                if (tables.contains(table)) continue;
+                if (!decls[i].failureIgnored) throw std::runtime_error("no such table: " + table.toStdString());
+                found[i] = false;
+                break;
+            }
         }
         // A project without its history tables still opens; it records no history.
-        historyAvailable_ = ADOConnection.tableExists(QStringLiteral("Logs")) &&
-                            ADOConnection.tableExists(QStringLiteral("Objects")) &&
-                            ADOConnection.tableExists(QStringLiteral("Operations"));
+        historyAvailable_ = tables.contains(QStringLiteral("logs")) && tables.contains(QStringLiteral("objects")) &&
+                            tables.contains(QStringLiteral("operations"));
         InstallCalcTypeMove(*this);
         // The pages re-create the factor fields when they build their grids.
         RemoveFactorFields(*adsType3);
         RemoveFactorFields(*adsAnalogs);
-        for (const DataSetDecl& d : DataModuleDataSets()) {
-            if (!d.openedWithDatabase) continue;
-            try {
-                DataSetByName(d.name)->open();
-            } catch (const std::exception&) {
-                if (!d.failureIgnored) throw;
-            }
-        }
+        // Each reads its records when a page, a handler or a grid first asks for them; one whose
+        // failure is ignored stays closed without its tables.
+        for (size_t i = 0; i < decls.size(); ++i)
+            if (decls[i].openedWithDatabase && found[i]) DataSetByName(decls[i].name)->openOnFirstUse(decls[i].failureIgnored);
     } catch (const std::exception&) {
         CloseDatabase();
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
@@ -278,7 +315,8 @@ bool Tdm::OpenDatabase() {
 
     // The owner's window title, set through its property: the data module knows no window.
     if (mainForm_) mainForm_->setProperty("windowTitle", QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
-    adtProjectData->first();
+    // The project variables are read by statements of their own; their dataset, like the others,
+    // is on its first record once first used.
     ReadResultFlags();
     ReadRotationLengths();
     openedWhole_ = true;

@@ -118,6 +118,8 @@ private:
     bool historyAvailable_ = false;
     // The open project passed its checks and opened whole: its close is a clean one.
     bool openedWhole_ = false;
+    // The open trusted the file without reading it whole: its clean close counts it.
+    bool trustedOpen_ = false;
     std::vector<std::unique_ptr<db::DataSet>> dataSets_;
     std::vector<std::unique_ptr<db::DataSource>> dataSources_;
     std::optional<qint64> armedMove_;

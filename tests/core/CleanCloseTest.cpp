@@ -2,6 +2,7 @@
 // closed it cleanly; a damaged file is refused either way.
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
+#include "platform/AppSettings.h"
 #include <QDateTime>
 #include <QFile>
 #include <functional>
@@ -118,4 +119,21 @@ TEST(CleanClose, ATrustedProjectIsReadWholeOnEveryTwentiethOpenAndAfterAWeek) {
         ASSERT_EQ(f.shown.size(), 1u);
         EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
     }
+}
+
+// The settings are written once per project session, by the clean close: an open that trusts the
+// file leaves them as they were, and its close counts it towards the next full check.
+TEST(CleanClose, ATrustedOpenWritesNoSettingsAndItsCloseCountsIt) {
+    ProjectFixture f;
+    ASSERT_TRUE(f.open());
+    dm->CloseDatabase();
+    const auto noted = [] { return AppSettings::UserValue("CleanlyClosedProjects").toStringList(); };
+    const std::string afterFirstClose = noted().join('\n').toStdString();
+    ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(noted().join('\n').toStdString(), afterFirstClose);
+    dm->CloseDatabase();
+    const QStringList afterSecondClose = noted();
+    ASSERT_FALSE(afterSecondClose.isEmpty());
+    EXPECT_EQ(afterSecondClose[0].section('\t', 2, 2), "1") << afterSecondClose[0].toStdString();
 }

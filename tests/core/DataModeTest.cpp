@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 #include "core/CompactionFiles.h"
+#include "core/DataModuleComponents.h"
 #include "core/ProjectVars.h"
 #include "platform/db/DatabaseCheck.h"
 #include <QDir>
@@ -225,6 +226,86 @@ TEST(DataModule, RotationLengthsDefaultWhenEmptyAndFailOnGarbage) {
         f.sql("INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('nMinFields', 'много')");
         EXPECT_THROW(f.open(), std::exception);
         EXPECT_TRUE(dm->Connected());  // the failure reaches the caller with the connection open
+    }
+}
+
+namespace {
+
+// The SQL of every statement run on a connection opened while it is installed.
+struct StatementLog {
+    static inline QStringList run;
+    static int trace(unsigned type, void*, void* statement, void*) {
+        if (type == SQLITE_TRACE_STMT) run << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    }
+    static int install(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, nullptr);
+        return SQLITE_OK;
+    }
+    StatementLog() {
+        run.clear();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(install));
+    }
+    ~StatementLog() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(install)); }
+};
+
+// What a dataset shows: its records with every field's text, and the fields' captions.
+QString shownRows(db::DataSet& ds) {
+    QString out = QStringLiteral("%1 records, %2 fields;").arg(ds.recordCount()).arg(ds.fieldCount());
+    for (int i = 0; i < ds.fieldCount(); ++i) out += QLatin1Char(' ') + ds.fieldAt(i)->displayLabel();
+    for (ds.first(); !ds.eof(); ds.next()) {
+        out += QLatin1Char('\n');
+        for (int i = 0; i < ds.fieldCount(); ++i) out += ds.fieldAt(i)->displayText() + QLatin1Char('|');
+    }
+    ds.first();
+    return out;
+}
+
+}  // namespace
+
+// The open reads the project variables and the result flags; the datasets opened with the
+// project read nothing until first used, and then show what an open that read them showed.
+TEST(DataModule, DatasetsOpenedWithTheProjectReadTheirRowsOnFirstUse) {
+    ProjectFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1 + i % 7, i FROM n");
+    f.sql("INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'Колхоз Заря', '6100000000000'), (2, 'ООО Ёлочка', NULL)");
+    {
+        StatementLog log;
+        ASSERT_TRUE(f.open());
+        for (const DataSetDecl& d : DataModuleDataSets()) {
+            if (!d.openedWithDatabase) continue;
+            db::DataSet* ds = dm->DataSetByName(d.name);
+            EXPECT_TRUE(ds->isActive()) << d.name.toStdString();
+            EXPECT_TRUE(ds->readPending()) << d.name.toStdString();
+            const QString source = d.kind == DataSetDecl::Kind::Table ? QStringLiteral("FROM \"%1\"").arg(d.source)
+                                                                    : d.source.trimmed().left(60);
+            for (const QString& sql : StatementLog::run)
+                EXPECT_FALSE(sql.contains(source)) << d.name.toStdString() << " read at the open: " << sql.toStdString();
+        }
+    }
+    for (const DataSetDecl& d : DataModuleDataSets()) {
+        if (!d.openedWithDatabase) continue;
+        SCOPED_TRACE(d.name.toStdString());
+        db::DataSet* ds = dm->DataSetByName(d.name);
+        const QString firstUse = shownRows(*ds);
+        ds->close();
+        ds->open();
+        EXPECT_EQ(firstUse.toStdString(), shownRows(*ds).toStdString());
+    }
+}
+
+// A project without a table a dataset opened with it reads is refused at the open, as when the
+// open read every dataset; the history's tables may be missing.
+TEST(DataModule, ProjectWithoutATableItsDatasetsReadIsRefusedAtTheOpen) {
+    for (const char* table : {"Zatraty", "Zors", "RegPochvy", "Type1"}) {
+        SCOPED_TRACE(table);
+        ProjectFixture f;
+        f.sql(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE %1").arg(QLatin1String(table)));
+        EXPECT_FALSE(f.open());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], "Ошибка при соединении с базой кадастровой оценки.");
+        EXPECT_FALSE(dm->Connected());
     }
 }
 

@@ -68,6 +68,7 @@ void DataSet::applyingChange() {
 
 void DataSet::setIndexFieldNames(const QString& order) {
     if (order == order_) return;
+    readIfPending();  // the names are checked against its columns
     applyingChange();
     const QString previous = order_;
     order_ = order;
@@ -83,12 +84,14 @@ void DataSet::setIndexFieldNames(const QString& order) {
 
 void DataSet::setFilter(const QString& condition) {
     if (condition == filter_) return;
+    if (filtered_) readIfPending();
     if (filtered_) applyingChange();
     filter_ = condition;
     if (isActive() && filtered_) reload();
 }
 
 void DataSet::setFilterPredicate(std::function<bool(DataSet&)> predicate) {
+    if (filtered_) readIfPending();
     if (filtered_) applyingChange();
     predicate_ = std::move(predicate);
     if (isActive() && filtered_) reload();
@@ -96,6 +99,7 @@ void DataSet::setFilterPredicate(std::function<bool(DataSet&)> predicate) {
 
 void DataSet::setFiltered(bool on) {
     if (on == filtered_) return;
+    readIfPending();
     applyingChange();
     filtered_ = on;
     if (isActive()) reload();
@@ -111,6 +115,7 @@ void DataSet::setWindowSize(int rows, int cachedWindows) {
 // ---------------------------------------------------------------- fields
 
 Field* DataSet::addField(std::unique_ptr<Field> field) {
+    readIfPending();
     if (isEditing()) throw DbError("fields cannot be added while a record is being edited");
     if (findField(field->fieldName()))
         throw FieldError(QStringLiteral("Поле '%1' уже существует").arg(field->fieldName()), field->fieldName());
@@ -131,6 +136,7 @@ Field* DataSet::addField(const QString& name, FieldType type, int size, FieldKin
 }
 
 void DataSet::removeField(Field* field) {
+    readIfPending();
     if (isEditing()) throw DbError("fields cannot be removed while a record is being edited");
     auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == field; });
     if (it == fields_.end()) return;
@@ -149,6 +155,7 @@ bool DataSet::removeField(const QString& name) {
 }
 
 Field* DataSet::findField(const QString& name) const {
+    readIfPending();
     for (const auto& f : fields_)
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
     return nullptr;
@@ -161,6 +168,7 @@ Field& DataSet::field(const QString& name) const {
 }
 
 QStringList DataSet::columnNames() const {
+    readIfPending();
     QStringList names;
     for (const auto& c : columns_) names << c.name;
     return names;
@@ -265,12 +273,55 @@ void DataSet::deriveWriteTargets() {
 
 // ---------------------------------------------------------------- open and close
 
-void DataSet::open() {
-    if (isActive()) return;
+void DataSet::requireSource() const {
     if (!conn_ || !conn_->isOpen()) throw DbError((name_ + QStringLiteral(": нет соединения с базой данных")).toStdString());
     if ((kind_ == Kind::Table && table_.isEmpty()) || (kind_ == Kind::Query && sql_.trimmed().isEmpty()))
         throw DbError((name_ + QStringLiteral(": не задан текст запроса")).toStdString());
+}
+
+void DataSet::open() {
+    if (isActive()) return;
+    requireSource();
     if (!guarded([&] { beforeOpen(*this); })) return;
+    readSource();
+    notify(Notify::Active);
+    afterOpen(*this);
+    if (!isEmpty()) guarded([&] { afterScroll(*this); });
+}
+
+void DataSet::openOnFirstUse(bool failureLeavesClosed) {
+    if (isActive()) return;
+    requireSource();
+    pendingRead_ = true;
+    pendingFailureLeavesClosed_ = failureLeavesClosed;
+    pos_ = -1;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Browse;
+    // Watchers hear of it as of any open; the first of them to ask for a record reads it.
+    notify(Notify::Active);
+}
+
+void DataSet::readNow() {
+    pendingRead_ = false;
+    state_ = DataSetState::Inactive;
+    try {
+        requireSource();
+        if (!guarded([&] { beforeOpen(*this); })) {
+            notify(Notify::Active);
+            return;
+        }
+        readSource();
+    } catch (...) {
+        notify(Notify::Active);
+        if (pendingFailureLeavesClosed_) return;
+        throw;
+    }
+    // Its watchers already know it open; what they ask for now is what they see.
+    afterOpen(*this);
+    if (!isEmpty()) guarded([&] { afterScroll(*this); });
+}
+
+void DataSet::readSource() {
     try {
         readColumns();
         syncDefaultFields();
@@ -292,13 +343,17 @@ void DataSet::open() {
     eof_ = keys_.empty();
     modified_ = false;
     loadCurrent();
-    notify(Notify::Active);
-    afterOpen(*this);
-    if (!isEmpty()) guarded([&] { afterScroll(*this); });
 }
 
 void DataSet::close() {
     if (!isActive()) return;
+    if (pendingRead_) {
+        // Nothing was read and its open's events were never sent: there is nothing to let go.
+        pendingRead_ = false;
+        state_ = DataSetState::Inactive;
+        notify(Notify::Active);
+        return;
+    }
     if (!guarded([&] { beforeClose(*this); })) return;
     state_ = DataSetState::Inactive;
     keys_.clear();
@@ -334,11 +389,13 @@ void DataSet::requery() {
         open();
         return;
     }
+    if (pendingRead_) return;  // its first read will be of the source as it is then
     if (!checkBrowseMode()) return;
     reload();
 }
 
 void DataSet::requireActive() const {
+    readIfPending();
     if (!isActive()) throw DbError((name_ + QStringLiteral(": набор данных закрыт")).toStdString());
 }
 
@@ -405,6 +462,7 @@ bool DataSet::next() { return moveBy(1) != 0; }
 bool DataSet::prior() { return moveBy(-1) != 0; }
 
 int DataSet::recNo() const {
+    readIfPending();
     if (!isActive() || !active_ || active_->pos < 0) return 0;
     if (state_ == DataSetState::Insert && active_ == &edit_) return 0;
     return active_->pos + 1;
@@ -416,10 +474,12 @@ bool DataSet::setRecNo(int recNo) {
 }
 
 DataSet::Bookmark DataSet::bookmark() const {
+    readIfPending();
     return (isActive() && pos_ >= 0 && pos_ < recordCount()) ? keys_[size_t(pos_)] : -1;
 }
 
 bool DataSet::bookmarkValid(Bookmark b) const {
+    readIfPending();
     return std::find(keys_.begin(), keys_.end(), b) != keys_.end();
 }
 

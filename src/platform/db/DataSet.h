@@ -83,7 +83,10 @@ public:
     void setKeyField(const QString& column) { keyField_ = column; }
     void setWindowSize(int rows, int cachedWindows = 16);
     // True when the result is held as a key list with windows rather than whole.
-    bool isWindowed() const { return windowed_; }
+    bool isWindowed() const {
+        readIfPending();
+        return windowed_;
+    }
 
     // Fields. Data fields added before opening are persistent: only they are accessible.
     // Without any, the dataset makes one per result column when it opens (and keeps them in
@@ -95,8 +98,14 @@ public:
                     FieldKind kind = FieldKind::Data);
     void removeField(Field* field);
     bool removeField(const QString& name);
-    int fieldCount() const { return int(fields_.size()); }
-    Field* fieldAt(int i) const { return fields_[size_t(i)].get(); }
+    int fieldCount() const {
+        readIfPending();
+        return int(fields_.size());
+    }
+    Field* fieldAt(int i) const {
+        readIfPending();
+        return fields_[size_t(i)].get();
+    }
     Field* findField(const QString& name) const;
     // Throws FieldError when there is no such field.
     Field& field(const QString& name) const;
@@ -105,6 +114,13 @@ public:
 
     // Opening and closing.
     void open();
+    // Opens the dataset without reading anything: it is active at once and reads its columns,
+    // keys and first rows (with the open's events) when anything first asks for its fields,
+    // records or position. Closing or opening it again before that reads nothing. A failure of
+    // that first read leaves it closed; it is thrown unless `failureLeavesClosed`.
+    void openOnFirstUse(bool failureLeavesClosed = false);
+    // True while opened by openOnFirstUse and not read yet.
+    bool readPending() const { return pendingRead_; }
     void close();
     void setActive(bool on) { on ? open() : close(); }
     bool isActive() const { return state_ != DataSetState::Inactive; }
@@ -119,12 +135,24 @@ public:
     bool next();
     bool prior();
     int moveBy(int distance);
-    bool eof() const { return eof_; }
-    bool bof() const { return bof_; }
-    bool isEmpty() const { return keys_.empty(); }
+    bool eof() const {
+        readIfPending();
+        return eof_;
+    }
+    bool bof() const {
+        readIfPending();
+        return bof_;
+    }
+    bool isEmpty() const {
+        readIfPending();
+        return keys_.empty();
+    }
     // Every record has a number (a grid can size its scroll bar by recordCount()).
     bool isSequenced() const { return true; }
-    int recordCount() const { return int(keys_.size()); }
+    int recordCount() const {
+        readIfPending();
+        return int(keys_.size());
+    }
     // 1-based number of the active record; 0 when there is none (closed, empty, inserting).
     int recNo() const;
     bool setRecNo(int recNo);
@@ -211,6 +239,14 @@ private:
     void bindParams(Statement& st) const;
 
     // Loading.
+    void requireSource() const;
+    void readSource();
+    // The first read of a dataset opened by openOnFirstUse. Logically const: the dataset was
+    // already open, only its records were not read yet.
+    void readIfPending() const {
+        if (pendingRead_) const_cast<DataSet*>(this)->readNow();
+    }
+    void readNow();
     void readColumns();
     void bindFields();
     void deriveWriteTargets();
@@ -283,6 +319,8 @@ private:
     int calcCount_ = 0;
 
     DataSetState state_ = DataSetState::Inactive;
+    bool pendingRead_ = false;
+    bool pendingFailureLeavesClosed_ = false;
     bool windowed_ = false;
     int keyColumn_ = -1;  // result column of the key in query windows
     std::vector<qint64> keys_;

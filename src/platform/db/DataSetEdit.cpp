@@ -24,6 +24,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 // ---------------------------------------------------------------- field values
 
 QVariant DataSet::fieldValue(const Field& f) const {
+    readIfPending();
     const Buffer* b = active_;
     if (!b) return QVariant();
     switch (f.kind()) {
@@ -106,6 +107,7 @@ void DataSet::setFieldValue(Field& f, const QVariant& v) {
 // ---------------------------------------------------------------- operations
 
 bool DataSet::canModify() const {
+    readIfPending();
     if (kind_ == Kind::Table) return true;
     if (!updateTable_.isEmpty()) return true;
     return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->isData() && f->writeTarget().isValid(); });

@@ -114,6 +114,7 @@ int DataSet::findIndex(const std::vector<Field*>& fields, const QVariantList& va
 }
 
 QVariant DataSet::lookup(const QString& keyField, const QVariant& key, const QString& resultField) {
+    readIfPending();
     if (!isActive() || !key.isValid() || key.isNull()) return QVariant();
     const QString cacheKey = keyField.toLower() + QLatin1Char('\n') + resultField.toLower();
     auto it = lookupCache_.find(cacheKey);

@@ -15,16 +15,14 @@ build="${VELM_TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${VELM_JOBS:-$(nproc)}"
 
 # suite and the GoogleTest filters of its tests that run work on other threads, one process per
-# filter. The import test that converts workbooks with the office suite runs in a process of its
-# own: Qt's process class (not instrumented) starts the child with vfork semantics, sharing the
-# parent's memory until it execs, and the child's calls into the sanitizer's interceptors run on
-# the parent's thread state. From then on the sanitizer loses its records of locks: the next
-# streamed import in that process is reported as a race on a lock "already destroyed", though the
-# lock was made after the child had gone (it is reported so on a stream kept on the heap too).
-# That test runs no thread of ours; alone, it is clean.
+# filter. No test here may start a child with Qt's process class: it clones the child sharing this
+# process's memory and runs its own code there before the exec, the sanitizer's clone interceptor
+# takes that child for a fork and changes the parent's thread state from inside it, and the
+# parent's locks go unrecorded from then on (every later lock-guarded access is a "race" on a lock
+# "already destroyed"). The office suite's conversion is started with posix_spawn for that reason.
 declare -A filters=(
   [test_xml_exchange]="ListLoader.*:ListReader.*"
-  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:PreparedRows.*:ParcelsLoader.*:-ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx ImportRun.XlsAndOdsWorkbooksLoadLikeXlsx"
+  [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:PreparedRows.*:ParcelsLoader.*"
   [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
   [test_agro_rotation]="*"
 )

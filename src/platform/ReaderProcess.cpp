@@ -67,18 +67,24 @@ struct Fd {
     int release() { return std::exchange(fd, -1); }
 };
 
-// The reader starts with every signal at its default and none blocked, its results going to
-// kReaderOutputFd, its standard output to this process's standard error, nothing to read on its
-// standard input and no other descriptor of this process open.
-pid_t spawnReader(const std::string& program, const std::vector<std::string>& arguments, int outputFd) {
+// The child starts with every signal at its default and none blocked, nothing to read on its
+// standard input and no other descriptor of this process open. A reader is given this process's
+// id first, its results go to kReaderOutputFd and its standard output to this process's standard
+// error; any other program writes its standard output and error to `outputFd`.
+pid_t spawnChild(const std::string& program, const std::vector<std::string>& arguments, int outputFd, bool reader) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, outputFd, kReaderOutputFd);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    if (reader) {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, kReaderOutputFd);
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+    }
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kReaderOutputFd + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, reader ? kReaderOutputFd + 1 : STDERR_FILENO + 1);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -86,7 +92,8 @@ pid_t spawnReader(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> words{program, std::to_string(::getpid())};
+    std::vector<std::string> words{program};
+    if (reader) words.push_back(std::to_string(::getpid()));
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -185,9 +192,17 @@ bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes) {
     return true;
 }
 
-ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
-                          const std::atomic<bool>* cancel) {
+namespace {
+
+// How a child ended: how reading its output ended, and its wait status.
+struct ChildRun {
+    ReadEnd read;
+    int status;
+};
+
+ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments, bool reader,
+                  const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                  const std::atomic<bool>* cancel) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     Fd readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
@@ -202,16 +217,34 @@ ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::str
     // A roomier pipe than the usual 64 KB: fewer turns between writer and reader on long output
     // (only a wish: the system may refuse it).
     ::fcntl(readEnd.fd, F_SETPIPE_SZ, int(kPipeBytes));
-    const pid_t pid = spawnReader(program, arguments, writeEnd.fd);
+    const pid_t pid = spawnChild(program, arguments, writeEnd.fd, reader);
     writeEnd.close();
     Child child(pid, readEnd.release());
     const ReadEnd read = readAll(child, take, waitLimitSeconds, cancel);
     child.closeFd();
-    const int status = child.wait();
+    return {read, child.wait()};
+}
+
+}  // namespace
+
+ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                          const std::atomic<bool>* cancel) {
+    const auto [read, status] = runChild(program, arguments, true, take, waitLimitSeconds, cancel);
     if (read == ReadEnd::OutOfTime) return {false, "программа чтения не закончила работу за отведённое время"};
     if (read == ReadEnd::Cancelled) return {false, "чтение отменено"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, {}};
     return {false, describeEnd(status)};
+}
+
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                      const std::atomic<bool>* cancel) {
+    const auto [read, status] = runChild(program, arguments, false, take, waitLimitSeconds, cancel);
+    ProgramEnd end;
+    end.outOfTime = read == ReadEnd::OutOfTime;
+    end.exited = read == ReadEnd::Closed && WIFEXITED(status);
+    return end;
 }
 
 }  // namespace velm

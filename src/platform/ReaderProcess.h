@@ -54,6 +54,23 @@ std::string CannotStartReader(const std::string& program, const std::system_erro
 // is not a process id or the parent is gone.
 bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes = kReaderAddressSpaceBytes);
 
+// How a program run by RunProgram ended.
+struct ProgramEnd {
+    bool exited = false;     // it ended by itself (whatever its status): not killed, not cancelled
+    bool outOfTime = false;  // it was killed when its time ran out
+};
+
+// Starts any other `program` with `arguments` as a reader is started (posix_spawn, nothing on its
+// standard input, no descriptor of this process but its output) and hands what it writes to its
+// standard output and error to `take`, with the same time limit and cancel as RunReaderProcess.
+// A program started so runs no code of this process between its start and its exec: Qt's process
+// class runs its own there, in a child that shares this process's memory, which the thread
+// sanitizer takes for a fork of this process and loses its records of this thread's locks.
+// Throws std::system_error when the program cannot be started.
+ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
+                      const std::atomic<bool>* cancel = nullptr);
+
 // Writes all the bytes to `fd`, going on after interrupts; false when the reader is gone.
 bool WriteAll(int fd, const char* data, std::size_t size);
 

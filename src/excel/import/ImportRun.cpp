@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -100,6 +101,8 @@ QString FailureText(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const LoadAborted& e) {
         return e.text;
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("не хватило памяти");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

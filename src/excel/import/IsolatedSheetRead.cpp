@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -116,7 +117,7 @@ public:
         while (!finished() && replayOne(at)) {
         }
         pending_.erase(0, at);
-        if (finished() && !pending_.empty()) throw std::runtime_error("the reader sent more after its end");
+        if (finished() && !pending_.empty()) throw std::runtime_error("программа чтения передала данные после конца листа");
     }
 
     bool sawEnd() const { return sawEnd_; }
@@ -183,7 +184,7 @@ private:
             at = r.at;
             sawError_ = true;
             return true;
-        default: throw std::runtime_error("the reader sent an unknown record");
+        default: throw std::runtime_error("программа чтения передала запись неизвестного вида");
         }
     }
 
@@ -333,6 +334,9 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
     } catch (const std::system_error& e) {
         throw WorkbookError(QStringLiteral("Не удалось начать чтение файла \"%1\" (%2).")
                                 .arg(path, QString::fromStdString(CannotStartReader(program, e))));
+    } catch (const std::bad_alloc&) {
+        // The cells sent did not fit this program's memory: the file may be sound.
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не прочитан: для его листа не хватило памяти программы.").arg(path));
     } catch (const std::exception& e) {
         // The sink stopped the read (a stop, a cancel), or the records made no sense.
         throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));

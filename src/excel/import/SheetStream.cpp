@@ -14,7 +14,7 @@ constexpr size_t kSharedPerBlock = 4096;
 
 // Thrown from a cell callback to end the read early (stop, cancel or rows out of order).
 struct ReadInterrupted : std::runtime_error {
-    ReadInterrupted() : std::runtime_error("read interrupted") {}
+    ReadInterrupted() : std::runtime_error("чтение прервано") {}
 };
 }  // namespace
 

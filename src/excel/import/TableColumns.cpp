@@ -68,7 +68,7 @@ TableColumns::TableColumns(const db::Connection& c, const QString& table) : tabl
     db::Statement st = c.prepare(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)"));
     st.bind(1, table);
     while (st.step()) columns_.push_back(describe(st.text(0), st.text(1), st.int64(2) != 0));
-    if (columns_.empty()) throw db::DbError("no such table: " + table.toStdString());
+    if (columns_.empty()) throw db::DbError("нет таблицы \"" + table.toStdString() + "\"");
 }
 
 const ColumnInfo* TableColumns::find(const QString& name) const {

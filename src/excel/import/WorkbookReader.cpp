@@ -1,12 +1,16 @@
 #include "WorkbookReader.h"
 #include "IsolatedSheetRead.h"
+#include "platform/ReaderProcess.h"
 #include "platform/WorkFolders.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace velm::excel {
 
@@ -39,27 +43,25 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
                                 .arg(path));
     QTemporaryDir profile(ImportWorkFolderTemplate());
     if (!profile.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
-    QProcess p;
-    p.setProgram(office);
-    p.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                    targetExtension, QStringLiteral("--outdir"), outDir, path});
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start();
-    if (!p.waitForStarted(30000))
+    std::vector<std::string> arguments;
+    for (const QString& a : {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                             targetExtension, QStringLiteral("--outdir"), outDir, path})
+        arguments.emplace_back(QFile::encodeName(a).constData());
+    ProgramEnd end;
+    try {
+        // Up to five minutes, a cancel is seen within a tenth of a second. What the office suite
+        // prints is English and says nothing the user could act on: it is not kept.
+        end = RunProgram(std::string(QFile::encodeName(office).constData()), arguments,
+                         [](const char*, std::size_t) {}, 300, cancel);
+    } catch (const std::system_error&) {
         throw WorkbookError(QStringLiteral("Не удалось запустить офисный пакет для файла \"%1\".").arg(path));
-    // Up to five minutes, a cancel is seen within a quarter of a second.
-    for (int waited = 0; !p.waitForFinished(250); waited += 250) {
-        if ((cancel && cancel->load()) || waited > 300000) {
-            p.kill();
-            p.waitForFinished(5000);
-            throw WorkbookError(QStringLiteral("Преобразование файла \"%1\" прервано.").arg(path));
-        }
     }
+    if (end.outOfTime || (cancel && cancel->load() && !end.exited))
+        throw WorkbookError(QStringLiteral("Преобразование файла \"%1\" прервано.").arg(path));
     const QString out = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + targetExtension);
-    if (p.exitStatus() != QProcess::NormalExit || !QFileInfo::exists(out))
-        throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось преобразовать: %2")
-                                .arg(path, QString::fromLocal8Bit(p.readAll()).trimmed()));
+    if (!end.exited || !QFileInfo::exists(out))
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось преобразовать офисным пакетом.").arg(path));
     return out;
 }
 

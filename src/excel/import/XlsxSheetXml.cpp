@@ -69,7 +69,7 @@ int rowNumber(std::string_view text) {
         }
         r = std::min<std::uint64_t>(r * 10 + std::uint64_t(c - '0'), std::uint64_t(1) << 40);
     }
-    if (digits && r == 0) throw std::runtime_error("row number can never be zero!");
+    if (digits && r == 0) throw std::runtime_error("номер строки не может быть равен 0");
     if (!digits || r > std::uint64_t(SheetData::kMaxRows))
         throw SheetRefused(QStringLiteral("номер строки %1 вне листа (от 1 до %2)")
                                .arg(inQuotes(text))
@@ -103,14 +103,14 @@ std::pair<int, int> ParseCellAddress(std::string_view a) {
     long column = 0;
     const std::size_t letters = i;
     for (; i < a.size() && a[i] >= 'A' && a[i] <= 'Z'; ++i)
-        if ((column = column * 26 + (a[i] - 'A' + 1)) > SheetData::kMaxColumns) throw std::runtime_error("bad cell address");
-    if (i == letters) throw std::runtime_error("bad cell address");
+        if ((column = column * 26 + (a[i] - 'A' + 1)) > SheetData::kMaxColumns) throw std::runtime_error("неверный адрес ячейки");
+    if (i == letters) throw std::runtime_error("неверный адрес ячейки");
     if (i < a.size() && a[i] == '$') ++i;
     long row = 0;
     const std::size_t digits = i;
     for (; i < a.size() && a[i] >= '0' && a[i] <= '9'; ++i)
-        if ((row = row * 10 + (a[i] - '0')) > SheetData::kMaxRows) throw std::runtime_error("bad cell address");
-    if (i == digits || i != a.size() || row == 0) throw std::runtime_error("bad cell address");
+        if ((row = row * 10 + (a[i] - '0')) > SheetData::kMaxRows) throw std::runtime_error("неверный адрес ячейки");
+    if (i == digits || i != a.size() || row == 0) throw std::runtime_error("неверный адрес ячейки");
     return {int(row - 1), int(column - 1)};
 }
 
@@ -294,7 +294,8 @@ void WorksheetXml::startCell(const XmlAttributes& attributes) {
     }
     if (address) {
         if (address->first != row_)
-            throw std::runtime_error("row numbers differ! (current=" + std::to_string(row_) + ")");
+            throw std::runtime_error("в строке " + std::to_string(row_ + 1) + " есть ячейка строки " +
+                                     std::to_string(address->first + 1));
         column_ = address->second;
     } else if (column_ < SheetData::kMaxColumns) {
         ++column_;

@@ -69,8 +69,8 @@ private:
     std::string inline_;
 };
 
-// "B12", "$B$12" as a 0-based row and column; throws std::runtime_error("bad cell address") for
-// anything else, a column past XFD or a row past the sheet's last.
+// "B12", "$B$12" as a 0-based row and column; throws std::runtime_error("неверный адрес ячейки")
+// for anything else, a column past XFD or a row past the sheet's last.
 std::pair<int, int> ParseCellAddress(std::string_view address);
 
 // Replaces every _xHHHH_ (four hex digits: a UTF-16 unit, as the format escapes characters an XML

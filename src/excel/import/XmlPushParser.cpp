@@ -94,7 +94,7 @@ void XmlPushParser::finish() {
     const int rc = xmlParseChunk(ctx, nullptr, 0, 1);
     // A part that stops short makes libxml2 say little to the point; what it is, is a cut-off part.
     if (depth_ > 0 && !static_cast<Callbacks*>(ctx->_private)->failure)
-        throw std::runtime_error("the XML breaks off at line " + std::to_string(xmlSAX2GetLineNumber(ctx)));
+        throw std::runtime_error("XML обрывается в строке " + std::to_string(xmlSAX2GetLineNumber(ctx)));
     check(rc);
 }
 
@@ -103,10 +103,12 @@ void XmlPushParser::check(int rc) {
     Callbacks& c = *static_cast<Callbacks*>(ctx->_private);
     if (c.failure) std::rethrow_exception(c.failure);
     if (rc == 0 && ctx->wellFormed) return;
+    // libxml2 words its faults in English only: the user is told where the fault is, not its words.
     const xmlError* e = xmlCtxtGetLastError(ctx);
-    std::string message = e && e->message ? e->message : "not well-formed";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    throw std::runtime_error("malformed XML at line " + std::to_string(e ? e->line : 0) + ": " + message);
+    const int line = e && e->line > 0 ? e->line : xmlSAX2GetLineNumber(ctx);
+    std::string message = "ошибка XML в строке " + std::to_string(line);
+    if (e && e->int2 > 0) message += ", столбце " + std::to_string(e->int2);
+    throw std::runtime_error(message);
 }
 
 }  // namespace velm::excel

@@ -19,8 +19,9 @@ public:
     XmlPushParser(const XmlPushParser&) = delete;
     XmlPushParser& operator=(const XmlPushParser&) = delete;
 
-    // Parses the next piece of the document; throws std::runtime_error naming the fault and its
-    // line for a document that is not well-formed. Handlers may throw to end the parse.
+    // Parses the next piece of the document; throws std::runtime_error naming the line (and the
+    // column) of the fault, in Russian, for a document that is not well-formed. Handlers may
+    // throw to end the parse.
     void feed(const char* data, std::size_t size);
     // The document is complete: throws as above, or when it breaks off before its root closes.
     void finish();

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace velm::jet {
@@ -39,6 +40,8 @@ std::string copyToImage(const QString& path, const QStringList& tables) {
         report.append(reinterpret_cast<const char*>(image), size_t(size));
         sqlite3_free(image);
         return report;
+    } catch (const std::bad_alloc&) {
+        return kDamaged + std::string("не хватило памяти");
     } catch (const std::exception& e) {
         // The file has a Jet header: whatever stops the reader is damage.
         return kDamaged + std::string(e.what());
@@ -55,7 +58,7 @@ void takeImage(db::Connection& dst, const char* schema, const std::string& repor
     std::memcpy(buffer, report.data() + 1, size);
     const int rc = sqlite3_deserialize(dst.handle(), schema, buffer, sqlite3_int64(size), sqlite3_int64(size),
                                        SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-    if (rc != SQLITE_OK) throw db::DbError("cannot take over the copy of the Jet file", rc);
+    if (rc != SQLITE_OK) throw db::DbError("копия файла .mdb не помещается в память", rc);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void takeImage(db::Connection& dst, Image& image) {
     const int rc = sqlite3_deserialize(dst.handle(), "main", image.bytes, image.size, image.size,
                                        SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     image.bytes = nullptr;  // freed by SQLite even when it refuses
-    if (rc != SQLITE_OK) throw db::DbError("cannot take the kept copy", rc);
+    if (rc != SQLITE_OK) throw db::DbError("сохранённая копия справочника не помещается в память", rc);
 }
 
 // Makes `dst` an empty database again.

@@ -1,4 +1,5 @@
 #include "xml/bindings/XMLDoc.h"
+#include "xml/bindings/XMLErrorGuard.h"
 
 #include "xml/bindings/XMLSafeParse.h"
 #include "xml/bindings/XMLSerialize.h"
@@ -124,8 +125,7 @@ void WriteAttr(xmlNodePtr node, const char* name, const QString& value)
 
 [[noreturn]] void RaiseNotSingleText(xmlNodePtr element)
 {
-    throw EXMLDocError(QStringLiteral("Element \"%1\" does not contain a single text node")
-                           .arg(QualifiedName(element)));
+    throw EXMLDocError(XmlNotSingleText(QualifiedName(element)));
 }
 
 int ChildCount(xmlNodePtr node)

@@ -29,10 +29,14 @@ void XMLErrorGuard::OnError(void* guard, xmlErrorPtr error)
 {
     if (!guard || !error || error->level < XML_ERR_ERROR)
         return;
-    // The parser's own words, which only it has, follow the line they point to.
-    QString message = error->message ? QString::fromUtf8(error->message).trimmed() : QString();
-    message = message.isEmpty() ? XmlNotWellFormed() : QStringLiteral("ошибка разметки (%1)").arg(message);
-    if (error->line > 0)
+    // The parser words its faults in English only: the user is told where the fault is, and what
+    // it is for the one fault that is no slip of the pen (an entity bomb).
+    QString message = error->code == XML_ERR_ENTITY_LOOP
+                          ? QStringLiteral("ссылки на сущности зациклены или раскрываются слишком много раз")
+                          : XmlNotWellFormed();
+    if (error->line > 0 && error->int2 > 0)
+        message = QStringLiteral("строка %1, столбец %2: %3").arg(error->line).arg(error->int2).arg(message);
+    else if (error->line > 0)
         message = QStringLiteral("строка %1: %2").arg(error->line).arg(message);
     static_cast<XMLErrorGuard*>(guard)->Record(message);
 }
@@ -60,5 +64,10 @@ QString XmlOutOfMemory(const QString& fileName)
 }
 
 QString XmlNotWellFormed() { return QStringLiteral("документ составлен с ошибками разметки"); }
+
+QString XmlNotSingleText(const QString& element)
+{
+    return QStringLiteral("элемент \"%1\" должен содержать только текст").arg(element);
+}
 
 }  // namespace velm::xml

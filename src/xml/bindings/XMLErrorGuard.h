@@ -35,5 +35,7 @@ QString XmlCannotOpen(const QString& fileName);
 QString XmlOutOfMemory(const QString& fileName);
 // The reason when the parser gives none of its own.
 QString XmlNotWellFormed();
+// An element of the list read as a value holds more than one text: `element` is its qualified name.
+QString XmlNotSingleText(const QString& element);
 
 }  // namespace velm::xml

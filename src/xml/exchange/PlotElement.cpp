@@ -1,4 +1,5 @@
 #include "xml/exchange/PlotElement.h"
+#include "xml/bindings/XMLErrorGuard.h"
 
 namespace velm::xml::exchange {
 
@@ -127,7 +128,7 @@ ListText ListElement::ElementText() const
         QString qualified = QString::fromUtf8(m_plot->At(n.name));
         if (n.prefix >= 0)
             qualified = QString::fromUtf8(m_plot->At(n.prefix)) + QLatin1Char(':') + qualified;
-        throw EXMLDocError(QStringLiteral("Element \"%1\" does not contain a single text node").arg(qualified));
+        throw EXMLDocError(XmlNotSingleText(qualified));
     }
     return ListText(m_plot->At(c.content));
 }

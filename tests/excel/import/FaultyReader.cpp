@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
         WriteAll(kReaderOutputFd, id.data(), id.size());
         for (;;) ::pause();
     }
+    // Records the program does not know, written as they are: a kind byte no record has, and a
+    // second end ('E') after the first.
+    if (way == "unknown_record") return WriteAll(kReaderOutputFd, "?", 1) ? 0 : 1;
+    if (way == "after_end") return WriteAll(kReaderOutputFd, "EE", 2) ? 0 : 1;
     try {
         ServeSheetRead(kReaderOutputFd, [&](CellSink& s) { misbehave(way, QFile::decodeName(argv[3]), s); });
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "excel/import/CellSink.h"
 #include "excel/import/IsolatedSheetRead.h"
 #include "excel/import/SheetStream.h"
+#include "LatinWords.h"
 #include "RawWorkbook.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST(IsolatedXlsxRead, AWorkbookThatMadeAParserAbortGivesTheDamagedFileError) {
     TestDir dir;
     const QString path = dir.file(QStringLiteral("обрыв.xlsx"));
     WriteRawXlsx(path, PlotRowsXml(2, 5), "</sheetData><![CDATA[");
-    const QString expected = damaged(path, QStringLiteral("the XML breaks off at line 1"));
+    const QString expected = damaged(path, QStringLiteral("XML обрывается в строке 1"));
     EXPECT_EQ(errorOf([&] { ReadWorkbook(path); }), expected);
     // The same through the read that hands rows on while the file is read.
     std::atomic<bool> cancel{false};
@@ -125,6 +126,35 @@ TEST(IsolatedXlsxRead, TheReadersOwnMessageComesBackAsItIs) {
     const QString message = errorOf([&] { readFaulty("message", path, sink); });
     EXPECT_EQ(message, damaged(path, QStringLiteral("malformed_xml_error: «кавычки»")));
     EXPECT_EQ(sink.calls, kFirstCells);
+}
+
+// Records this program cannot replay, and cells that do not fit its memory: the message says what
+// went wrong in Russian and names the file.
+TEST(IsolatedXlsxRead, AStreamThatMakesNoSenseOrDoesNotFitIsToldInRussianNamingTheFile) {
+    struct OutOfMemorySink : RecordingSink {
+        void setNumber(int, int, double) override { throw std::bad_alloc(); }
+    };
+    TestDir dir;
+    const QString path = someFile(dir);
+    struct Case {
+        const char* way;
+        bool memoryRunsOut;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"unknown_record", false, damaged(path, QStringLiteral("программа чтения передала запись неизвестного вида"))},
+        {"after_end", false, damaged(path, QStringLiteral("программа чтения передала данные после конца листа"))},
+        {"many", true, QStringLiteral("Файл \"%1\" не прочитан: для его листа не хватило памяти программы.").arg(path)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        RecordingSink recording;
+        OutOfMemorySink outOfMemory;
+        const QString message =
+            errorOf([&] { readFaulty(c.way, path, c.memoryRunsOut ? outOfMemory : recording); });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(LatinWordsOf(message, path), QStringList());
+    }
 }
 
 // Many cells and texts far longer than a write to the pipe: every call arrives whole and in order.

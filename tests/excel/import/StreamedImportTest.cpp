@@ -1,6 +1,7 @@
 // An .xlsx is stored while it is still being read: the outcome must be the one of a sheet read
 // whole first, also for a sheet that breaks off late, rows out of order, and a cancel.
 #include "ImportTestSupport.h"
+#include "LatinWords.h"
 #include "RawWorkbook.h"
 #include "excel/import/WorkbookReader.h"
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ TEST(ImportWhileReading, ASheetBreakingOffLateLeavesTheDatabaseAsItWas) {
         EXPECT_FALSE(out.failure.isEmpty());
         ASSERT_EQ(rec.lines.size(), 1);
         EXPECT_TRUE(rec.lines[0].startsWith(s("Загрузка прервана: Файл \"") + file)) << rec.lines[0].toStdString();
+        EXPECT_EQ(LatinWordsOf(rec.lines[0], file), QStringList());  // the parser's words are not shown
         EXPECT_EQ(d.rows(s("SELECT CadastralNo2 FROM Parcels")), QStringList{s("61:44:2:1")});
     }
 }

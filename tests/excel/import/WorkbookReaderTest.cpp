@@ -1,4 +1,5 @@
 #include "ImportTestSupport.h"
+#include "LatinWords.h"
 #include "excel/import/WorkbookReader.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +76,47 @@ TEST(WorkbookReader, AnOdsReadRemovesWhatKilledConversionsLeft) {
     QStringList left = temp.entryList({QStringLiteral(".velm-import-*"), another}, QDir::Dirs | QDir::Hidden, QDir::Name);
     EXPECT_EQ(left, (QStringList{running, another})) << left.join(QLatin1String(", ")).toStdString();
     for (const QString& d : {running, another}) QDir(temp.filePath(d)).removeRecursively();
+}
+
+// An office suite that fails says why in English, if at all: the user is told in Russian, naming
+// the file, whether it ended without a result or was killed.
+TEST(WorkbookReader, AConversionThatFailsIsToldInRussianNamingTheFile) {
+    TestDir dir;
+    const QString ods = dir.file(QStringLiteral("книга.ods"));
+    QFile file(ods);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK");
+    file.close();
+    const QString bin = dir.file(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    struct PathOfTheTest {
+        const QByteArray kept = qgetenv("PATH");
+        explicit PathOfTheTest(const QString& bin) { qputenv("PATH", QFile::encodeName(bin)); }
+        ~PathOfTheTest() { qputenv("PATH", kept); }
+    } path(bin);
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        {"no result", "echo 'Error: source file could not be loaded'\nexit 0\n"},
+        {"killed", "echo 'Fatal exception: Signal 6' >&2\nkill -9 $$\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile office(bin + QStringLiteral("/soffice"));
+        ASSERT_TRUE(office.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        office.write("#!/bin/sh\n" + c.script);
+        office.close();
+        office.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QString message;
+        try {
+            ReadWorkbook(ods);
+        } catch (const WorkbookError& e) {
+            message = e.text;
+        }
+        EXPECT_EQ(message, QStringLiteral("Файл \"%1\" не удалось преобразовать офисным пакетом.").arg(ods));
+        EXPECT_EQ(LatinWordsOf(message, ods), QStringList());
+    }
 }
 
 // The .xls check before freexl refuses damaged string tables; a sound one whose strings run on

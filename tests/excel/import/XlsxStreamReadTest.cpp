@@ -4,6 +4,7 @@
 // Damaged sheets end with the damaged-file message naming the file and the fault.
 #include "VelmTestPaths.h"
 #include "ImportTestSupport.h"
+#include "LatinWords.h"
 #include "RawWorkbook.h"
 #include "excel/import/CellSink.h"
 #include "excel/import/IsolatedSheetRead.h"
@@ -249,26 +250,29 @@ TEST(XlsxStreamRead, ADamagedSheetEndsWithTheDamagedFileMessage) {
         QString reason;
     };
     const std::vector<Case> cases = {
-        {"cut off", "<row r=\"2\"><c r=\"A2\"><v>1", "", QStringLiteral("the XML breaks off at line 1")},
+        {"cut off", "<row r=\"2\"><c r=\"A2\"><v>1", "", QStringLiteral("XML обрывается в строке 1")},
         {"tags that do not close", "<row r=\"2\"><c r=\"A2\"><v>1</c></row>", "</sheetData></worksheet>",
-         QStringLiteral("malformed XML at line 1: Opening and ending tag mismatch: v line 1 and c")},
+         QStringLiteral("ошибка XML в строке 1, столбце 229")},
         {"a cell of another row", "<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>", "</sheetData></worksheet>",
-         QStringLiteral("row numbers differ! (current=1)")},
+         QStringLiteral("в строке 2 есть ячейка строки 3")},
         {"a row numbered 0", "<row r=\"0\"><c><v>1</v></c></row>", "</sheetData></worksheet>",
-         QStringLiteral("row number can never be zero!")},
+         QStringLiteral("номер строки не может быть равен 0")},
         {"an address that is no cell's", "<row r=\"2\"><c r=\"2A\"><v>1</v></c></row>", "</sheetData></worksheet>",
-         QStringLiteral("bad cell address")},
+         QStringLiteral("неверный адрес ячейки")},
         {"an address past the last column", "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>", "</sheetData></worksheet>",
-         QStringLiteral("bad cell address")},
+         QStringLiteral("неверный адрес ячейки")},
         {"a CDATA section that breaks off", "", "</sheetData><![CDATA[",
-         QStringLiteral("the XML breaks off at line 1")},
+         QStringLiteral("XML обрывается в строке 1")},
     };
     TestDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.file(QStringLiteral("повреждена.xlsx"));
         WriteRawXlsx(path, c.rows, c.tail);
-        EXPECT_EQ(errorOf(path), damaged(path, c.reason));
+        const std::string message = errorOf(path);
+        EXPECT_EQ(message, damaged(path, c.reason));
+        // What the parser itself says of the fault is English: the user is told in Russian.
+        EXPECT_EQ(LatinWordsOf(QString::fromStdString(message), path), QStringList());
     }
 }
 

@@ -175,7 +175,7 @@ TEST(NodeConventions, TextChildrenNeedASingleTextNode)
         info->Get_Region();
         ADD_FAILURE() << "no error";
     } catch (const EXMLDocError& e) {
-        EXPECT_STREQ(e.what(), "Element \"Region\" does not contain a single text node");
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("элемент \"Region\" должен содержать только текст"));
     }
     EXPECT_THROW(info->Set_Region("24"), EXMLDocError);
 }

@@ -4,6 +4,7 @@
 #include "xml/bindings/generated/ListForRating_v04.h"
 #include "xml/bindings/XMLInputLimits.h"
 
+#include "LatinWords.h"
 #include "TempDir.h"
 #include "XmlTestSupport.h"
 
@@ -115,7 +116,7 @@ TEST(SafeLoad, EntityExpansionBombIsRefused)
         LoadListForRating(path);
         ADD_FAILURE() << "loaded";
     } catch (const EXMLDocError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("entity reference loop")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ссылки на сущности зациклены"))) << e.what();
     }
 }
 
@@ -234,8 +235,8 @@ TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)
         QByteArray bytes;
         const char* expected;
     } cases[] = {
-        {"unclosed element", "<ListForRating>\n<ListInfo>\n</ListForRating>", "строка 3: ошибка разметки ("},
-        {"not XML", "Ground_Rating;23;", "строка 1: ошибка разметки ("},
+        {"unclosed element", "<ListForRating>\n<ListInfo>\n</ListForRating>", "строка 3, столбец "},
+        {"not XML", "Ground_Rating;23;", "строка 1, столбец 1: документ составлен с ошибками разметки"},
         {"empty file", "", "не является читаемым документом XML"},
         {"undeclared encoding", "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><ListForRating/>",
          "не является читаемым документом XML"},
@@ -251,6 +252,8 @@ TEST(SafeLoad, UnreadableOrMalformedFilesRaiseClearErrors)
             const QString message = QString::fromUtf8(e.what());
             EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" не является читаемым документом XML: ").arg(path))) << e.what();
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << e.what();
+            // The parser's own words are English: none of them reaches the user.
+            EXPECT_EQ(LatinWordsOf(message, path), QStringList());
         }
     }
     try {

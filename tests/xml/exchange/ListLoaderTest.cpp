@@ -5,6 +5,7 @@
 #include "xml/exchange/XmlFileKind.h"
 
 #include "ExchangeProject.h"
+#include "LatinWords.h"
 #include "XmlTestSupport.h"
 
 #include <QDate>
@@ -378,6 +379,7 @@ TEST(ListLoader, RefusedFilesStoreNothing)
         ASSERT_FALSE(recorder.lines.isEmpty());
         EXPECT_TRUE(recorder.lines.last().startsWith(QStringLiteral("Загрузка прервана: "))) << recorder.lines.last().toStdString();
         EXPECT_TRUE(recorder.lines.last().contains(c.reason)) << recorder.lines.last().toStdString();
+        EXPECT_EQ(LatinWordsOf(recorder.lines.last(), project.file(QStringLiteral("list.xml"))), QStringList());
         // A region of another project is refused before any plot is read, in the words of the
         // list-load protocol exactly; the other failures add that nothing of the file was stored.
         if (c.reason == RegionMismatchMessage())

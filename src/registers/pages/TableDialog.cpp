@@ -8,6 +8,7 @@
 #include "grid/TavInplaceEdit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetErrors.h"
+#include <utility>
 #include <QChildEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -173,8 +174,9 @@ void TTableDialog::postTypedRow() {
 void TTableDialog::freeGrid() {
     if (!grid_) return;
     grid_->SetDataSource(nullptr);
-    delete grid_;
-    grid_ = nullptr;
+    // The grid's children go after the grid has become a plain widget; the dialog's event filter,
+    // which watches them, must no longer take it for the grid meanwhile.
+    delete std::exchange(grid_, nullptr);
     view_.reset();
 }
 

@@ -232,8 +232,13 @@ TEST(ProgramBounds, TextsNamedByOneCellLeaveWithTheirRows) {
     EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
     EXPECT_EQ(out.storedRows, kPlots);
     // The table's strings are 38 MB as UTF-8; held whole, with a row's place kept for every row,
-    // they took the program to about 147 MB, against 50-70 MB now.
+    // they took the program to about 147 MB, against 50-70 MB now. A sanitizer keeps what is freed
+    // aside for a while (223 MB here under the address sanitizer): its peak says nothing of these.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)mb;
+#else
     EXPECT_LT(mb, 96);
+#endif
     qint64 nameLetters = 0;
     for (int k = 1; k <= kPlots; ++k) nameLetters += 8 + QString::number(k).size() + 1 + qint64(padding.size());
     EXPECT_EQ(d.rows(s("SELECT COUNT(*), COUNT(DISTINCT Name), SUM(LENGTH(Name)) FROM Parcels "

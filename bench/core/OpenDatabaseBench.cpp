@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <iterator>
 #include <sqlite3.h>
@@ -157,6 +158,19 @@ int main(int argc, char** argv) {
         module.CloseDatabase();
         counts = std::min(counts, countsSeconds(path));
     }
+    // An open after a clean close takes a few milliseconds: many more rounds of it and its floor,
+    // in turn, so that their best is not one lucky round's.
+    std::vector<double> ratios;
+    for (int run = 0; run < 60; ++run) {
+        const double floor = floorSeconds(path);
+        const double open = openOnce();
+        module.CloseDatabase();
+        baseline = std::min(baseline, floor);
+        best = std::min(best, open);
+        ratios.push_back(open / floor);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    const double medianRatio = ratios[ratios.size() / 2];
     // What the open no longer does: the datasets it opens with the database read at once (they
     // now read on first use), on the open connection, alone.
     module.OpenDatabase();
@@ -177,8 +191,9 @@ int main(int argc, char** argv) {
     }
     const int opened = int(std::count_if(module.DataSets().begin(), module.DataSets().end(),
                                          [](const auto& ds) { return ds->isActive(); }));
-    std::printf("floor (connection, schema, one index probe per result flag): %.3f s\n", baseline);
-    std::printf("OpenDatabase after a clean close (%d datasets open): %.3f s  (%.2fx)\n", opened, best, best / baseline);
+    std::printf("floor (connection, schema, one index probe per result flag): %.3f ms\n", baseline * 1e3);
+    std::printf("OpenDatabase after a clean close (%d datasets open): %.3f ms  (%.2fx; median of the rounds' ratios %.2fx)\n",
+                opened, best * 1e3, best / baseline, medianRatio);
     std::printf("  the datasets opened with it, all read at once (each now reads on first use): %.3f s\n", datasets);
     std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
     std::printf("for comparison, connection and the three counts of before: %.3f s\n", counts);

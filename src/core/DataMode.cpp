@@ -257,12 +257,27 @@ bool Tdm::OpenDatabase() {
                           .arg(QDir::toNativeSeparators(path)),
                       MB_INFO);
     if (!QFileInfo(path).isFile()) return false;
-    // A damaged project is refused before the read-write connection, which already writes to
-    // the file, is opened. Reading the whole file for that is needed only when the file may
-    // have changed since the program last closed it cleanly (a crash, another program), and
-    // now and then all the same, for damage no change of the file shows.
+    // A damaged project is refused before anything is written to it. Reading the whole file for
+    // that, on a read-only connection of its own, is needed only when the file may have changed
+    // since the program last closed it cleanly (a crash, another program), and now and then all
+    // the same, for damage no change of the file shows. A file as the program left it has its
+    // header and schema checked on the read-write connection itself, before that connection's
+    // set-up may write.
     const bool trusted = OpenWithoutFullCheck(path);
-    const db::FileCheck check = trusted ? db::CheckFileStructure(path) : db::QuickCheckFile(path);
+    db::FileCheck check = db::FileCheck::Whole;
+    if (trusted) {
+        try {
+            ADOConnection.open(path, db::Connection::Mode::ReadWrite, db::Connection::Threads::AnyThread,
+                               [&check](const db::Connection& c) {
+                                   check = db::CheckFileStructure(c);
+                                   if (check != db::FileCheck::Whole) throw std::runtime_error("not a sound project file");
+                               });
+        } catch (const std::exception&) {
+            // Closed again: an unreadable file is told by the open below, a damaged one here.
+        }
+    } else {
+        check = db::QuickCheckFile(path);
+    }
     if (check == db::FileCheck::Damaged) {
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
         AppMessageBox(QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)),
@@ -274,7 +289,7 @@ bool Tdm::OpenDatabase() {
     trustedOpen_ = trusted;
 
     try {
-        ADOConnection.open(path, db::Connection::Mode::ReadWrite);
+        if (!ADOConnection.isOpen()) ADOConnection.open(path, db::Connection::Mode::ReadWrite);
         // SQLite opens any file lazily: make sure it is a project database before going on.
         QSet<QString> tables;
         {

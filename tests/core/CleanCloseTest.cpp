@@ -7,6 +7,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -136,4 +137,75 @@ TEST(CleanClose, ATrustedOpenWritesNoSettingsAndItsCloseCountsIt) {
     const QStringList afterSecondClose = noted();
     ASSERT_FALSE(afterSecondClose.isEmpty());
     EXPECT_EQ(afterSecondClose[0].section('\t', 2, 2), "1") << afterSecondClose[0].toStdString();
+}
+
+namespace {
+// How many connections SQLite opens while it is installed.
+struct ConnectionsOpened {
+    static inline int count = 0;
+    static int counted(sqlite3*, const char**, const sqlite3_api_routines*) {
+        ++count;
+        return SQLITE_OK;
+    }
+    ConnectionsOpened() {
+        count = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(counted));
+    }
+    ~ConnectionsOpened() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(counted)); }
+};
+
+void putBigEndian(QByteArray& bytes, int at, quint32 value) {
+    for (int i = 3; i >= 0; --i, value >>= 8) bytes[at + i] = char(value & 0xff);
+}
+}  // namespace
+
+// A file as the program left it is opened once: its header and schema are checked on the
+// read-write connection itself, before that connection's set-up may write. Damage there that no
+// change of the file shows is still refused, and the file is left as it was.
+TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToADamagedOne) {
+    const QString notAProject = QStringLiteral("Ошибка при соединении с базой кадастровой оценки.");
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        bool damaged;  // told as damaged rather than as no project at all
+    } cases[] = {
+        {"the schema's page", [](QByteArray& b) { b[100] = '\0'; }, true},
+        {"a page count past the file's end",
+         [](QByteArray& b) {
+             const quint32 pages = quint32(b.size() / 4096 + 100);
+             putBigEndian(b, 28, pages);
+             b.replace(92, 4, b.mid(24, 4));  // the count valid for this change
+         },
+         true},
+        {"no database header", [](QByteArray& b) { b.replace(0, 16, QByteArray(16, 'x')); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql("PRAGMA page_size");  // the file exists with its schema
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        {
+            ConnectionsOpened opened;
+            ASSERT_TRUE(f.open());
+            EXPECT_EQ(opened.count, 1) << "the trusted open opened the file more than once";
+        }
+        dm->CloseDatabase();
+        ASSERT_EQ(db::Connection(f.path(), db::Connection::Mode::ReadOnly).scalar("PRAGMA page_size").toInt(), 4096);
+        QByteArray damaged = fileBytes(f.path());
+        c.damage(damaged);
+        writeBytes(f.path(), damaged);
+        NoteCleanClose(f.path());  // the stamp the damage did not change
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        f.shown.clear();
+        EXPECT_FALSE(f.open());
+        ASSERT_EQ(f.shown.size(), 1u);
+        if (c.damaged)
+            EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
+        else
+            EXPECT_EQ(f.shown[0], notAProject);
+        EXPECT_FALSE(dm->Connected());
+        EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
+    }
 }

@@ -99,21 +99,6 @@ TEST(DataModule, ResultFlagsAreRightAndTakeTheSameStepsForAnyNumberOfPlots) {
     }
 }
 
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
-
 // Damage where the open itself reads nothing (an index, the tail of a table) used to go
 // unnoticed until the data was written over it.
 TEST(DataModule, DamagedProjectIsRefusedAndNotWrittenTo) {

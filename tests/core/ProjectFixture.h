@@ -3,7 +3,9 @@
 #include "core/DataMode.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
+#include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -30,3 +32,15 @@ public:
     std::vector<int> kinds;              // their kinds
     velm::MessageBoxHook previousHook;
 };
+
+// A file's bytes, read or written whole.
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}

@@ -21,7 +21,10 @@ void ConfigureSqliteOnce() {
 
 Connection::~Connection() { close(); }
 
-void Connection::open(const QString& path, Mode mode, Threads threads) {
+void Connection::open(const QString& path, Mode mode, Threads threads) { open(path, mode, threads, {}); }
+
+void Connection::open(const QString& path, Mode mode, Threads threads,
+                      const std::function<void(const Connection&)>& check) {
     close();
     ConfigureSqliteOnce();
     int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
@@ -48,6 +51,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads) {
     sqlite3_extended_result_codes(db_, 1);
     registerSqlFunctions(db_);
     try {
+        if (check) check(*this);
         if (mode != Mode::Memory && mode != Mode::ReadOnly) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } catch (...) {

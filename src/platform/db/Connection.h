@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <sqlite3.h>
 
@@ -30,6 +31,10 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void open(const QString& path, Mode mode = Mode::ReadWrite, Threads threads = Threads::AnyThread);
+    // Opens as open() does, but first runs `check` on the bare connection, before its set-up
+    // (the log mode, the foreign keys) can write anything to the file. A check that throws leaves
+    // the connection closed and its exception passes on.
+    void open(const QString& path, Mode mode, Threads threads, const std::function<void(const Connection&)>& check);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString path() const { return path_; }

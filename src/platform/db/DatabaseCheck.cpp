@@ -54,9 +54,8 @@ FileCheck failure(const std::exception& e, QString* problem) {
 }
 }  // namespace
 
-FileCheck CheckFileStructure(const QString& path, QString* problem) {
+FileCheck CheckFileStructure(const Connection& c, QString* problem) {
     try {
-        const Connection c(path, Connection::Mode::ReadOnly);
         const QByteArray header = ReadFileStart(c, 100);
         if (!HasSqliteHeader(header)) {
             if (problem) *problem = QStringLiteral("no database header");

@@ -25,8 +25,9 @@ bool HasSqliteHeader(const QByteArray& start);
 bool IsCutOff(const QByteArray& header, qint64 size);
 
 // The cheap check of a file known to be as the program last left it: its header and length and
-// its schema, read on a read-only connection of its own. Reads a few pages, whatever the size.
-FileCheck CheckFileStructure(const QString& path, QString* problem = nullptr);
+// its schema, on a connection just opened to it, before anything is written. The header is read
+// through the engine's own descriptor. Reads a few pages, whatever the size.
+FileCheck CheckFileStructure(const Connection& c, QString* problem = nullptr);
 
 // Runs PRAGMA quick_check over the file on a read-only connection of its own, so that nothing
 // is written to a file that may be damaged. `problem` receives SQLite's first finding.

@@ -266,8 +266,10 @@ void TWndMain::FinishStart() {
     if (shellDialogsPending_) {
         shellDialogsPending_ = false;
         CreateOwnDialogs();
-        // As the first show coloured the dialogs that were there then.
-        if (shownOnce_) ColourControls(this, kFormColour);
+    }
+    if (firstPreparePending_) {
+        firstPreparePending_ = false;
+        PrepareTables();
     }
     if (!pendingStart_) return;
     const std::function<void()> work = std::move(pendingStart_);
@@ -721,7 +723,12 @@ void TWndMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (shownOnce_) return;
     shownOnce_ = true;
-    PrepareTables();
+    // With start-up work left until after the first frame, the first show's preparation (its
+    // wait cursor, its status texts) goes with that work, ahead of it.
+    if (shellDialogsPending_ || pendingStart_)
+        firstPreparePending_ = true;
+    else
+        PrepareTables();
 }
 
 bool TWndMain::FormCloseQuery() {

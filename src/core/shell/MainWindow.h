@@ -121,8 +121,9 @@ public:
     QString StatusText() const;
 
     // Start-up work the first frame does not need (the ribbon tabs not shown, the shell's own
-    // dialogs when the constructor left them, the subsystems' pages and dialogs), left to be done
-    // after it; FinishStart does it once, and every command does it first.
+    // dialogs when the constructor left them, the first show's preparation, the subsystems' pages
+    // and dialogs), left to be done after it; FinishStart does it once, and every command does it
+    // first.
     void SetPendingStart(std::function<void()> work) { pendingStart_ = std::move(work); }
     void FinishStart();
 
@@ -171,6 +172,7 @@ private:
     QTimer* idleTimer_ = nullptr;
     std::function<void()> pendingStart_;
     bool shellDialogsPending_ = false;
+    bool firstPreparePending_ = false;
     bool shownOnce_ = false;
 };
 

@@ -107,11 +107,15 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     EXPECT_EQ(frmExportXML, nullptr);
     EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
     EXPECT_FALSE(dmk->adqRegions.active()) << "the region list waits too";
+    int prepared = 0;  // a step of no subsystem: runs with every preparation of the window
+    WndMain->SetPrepareStep(5, [&prepared] { ++prepared; });
     WndMain->show();
+    EXPECT_EQ(prepared, 0) << "the first show's preparation waits for the frame as well";
     QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
     deadline.start();
     while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     ExpectEveryDialog();
+    EXPECT_EQ(prepared, 1);
     for (const QString& tab : RibbonTabs()) EXPECT_TRUE(ButtonsMade(tab)) << tab.toStdString();
     // The shell's dialogs made after the first show have the program's background as well.
     EXPECT_EQ(frmLogin->palette().color(QPalette::Window), QColor(207, 223, 240));

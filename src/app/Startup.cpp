@@ -59,7 +59,8 @@ bool StartApplication(QApplication& app, StartOrder order) {
 
     dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
     dm = new Tdm(&app);
-    WndMain = new TWndMain();  // creates the shell's own dialogs
+    // The shell's own dialogs are created with the window, or right after its first frame.
+    WndMain = new TWndMain(nullptr, order == StartOrder::FirstFrameFirst);
     dm->SetMainForm(WndMain);
     WndMain->SetDataSetsSource([] {
         std::vector<db::DataSet*> all;

@@ -6,6 +6,9 @@
 #include "core/kladr/DataModeKLADR.h"
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/Ribbon.h"
+#include "core/shell/ShellActions.h"
 #include "core/shell/formLogs.h"
 #include "agro/forms/formVegetableCost.h"
 #include "xml/forms/formExportXML.h"
@@ -19,6 +22,10 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -51,6 +58,13 @@ void ExpectEveryDialog() {
     EXPECT_NE(frmExportXML, nullptr);
     EXPECT_NE(frmLoadXML, nullptr);
     EXPECT_TRUE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
+}
+// Whether every button of that ribbon tab has been made (not asking the ribbon, which would make them).
+bool ButtonsMade(const QString& tab) {
+    for (const ActionDef& def : ShellActionDefs())
+        if (def.tab == tab && !WndMain->Ribbon->findChild<QToolButton*>(QStringLiteral("btn_") + QLatin1String(def.name)))
+            return false;
+    return true;
 }
 }  // namespace
 
@@ -87,16 +101,24 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     Answers answers;
     ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
     ASSERT_NE(WndMain, nullptr);
-    EXPECT_NE(frmLogin, nullptr) << "the shell's own dialogs are there from the start";
+    EXPECT_EQ(frmLogin, nullptr) << "the shell's own dialogs wait too";
+    EXPECT_FALSE(ButtonsMade(WndMain->Ribbon->TabText(0))) << "so do the buttons of the tabs not shown";
     EXPECT_EQ(frmVegetableCost, nullptr);
     EXPECT_EQ(frmExportXML, nullptr);
     EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
     EXPECT_FALSE(dmk->adqRegions.active()) << "the region list waits too";
+    int prepared = 0;  // a step of no subsystem: runs with every preparation of the window
+    WndMain->SetPrepareStep(5, [&prepared] { ++prepared; });
     WndMain->show();
+    EXPECT_EQ(prepared, 0) << "the first show's preparation waits for the frame as well";
     QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
     deadline.start();
     while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     ExpectEveryDialog();
+    EXPECT_EQ(prepared, 1);
+    for (const QString& tab : RibbonTabs()) EXPECT_TRUE(ButtonsMade(tab)) << tab.toStdString();
+    // The shell's dialogs made after the first show have the program's background as well.
+    EXPECT_EQ(frmLogin->palette().color(QPalette::Window), QColor(207, 223, 240));
     EXPECT_GT(dmk->adqRegions.RecordCount(), 0);
     // Done once: asking again creates nothing anew.
     auto* const page = frmVegetableCost;
@@ -104,6 +126,46 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     EXPECT_EQ(frmVegetableCost, page);
     EXPECT_TRUE(answers.shown.empty());
     StopApplication();
+}
+
+// Whatever the user does first finds what it needs made, even before the first frame is painted.
+TEST(Startup, TheFirstActionBeforeTheFirstFrameFindsItsPartsMade) {
+    const QString prepare = RibbonTabs().at(0);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool everything;  // the whole deferred set-up done, not only the tab shown
+    };
+    const Case cases[] = {
+        {"a tab not shown yet is clicked", [] {
+             auto* tabs = WndMain->Ribbon->findChild<QTabBar*>(QStringLiteral("RibbonTabs"));
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+         }, false},
+        {"a command is chosen", [] { WndMain->Action(QStringLiteral("aOpen"))->trigger(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineSettings settings;
+        Answers answers;
+        const FileDialogHook previous = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
+        ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
+        WndMain->show();  // no event processed yet: nothing painted
+        ASSERT_FALSE(ButtonsMade(prepare));
+        c.act();
+        EXPECT_TRUE(ButtonsMade(prepare));
+        if (c.everything) {
+            ExpectEveryDialog();
+            for (const QString& tab : RibbonTabs()) EXPECT_TRUE(ButtonsMade(tab)) << tab.toStdString();
+        } else {
+            EXPECT_EQ(WndMain->Ribbon->CurrentTab(), 0);
+            auto* parcels = WndMain->Ribbon->findChild<QToolButton*>(QStringLiteral("btn_aParcels"));
+            ASSERT_NE(parcels, nullptr);
+            EXPECT_TRUE(parcels->isVisible()) << "the clicked tab shows its buttons";
+        }
+        EXPECT_TRUE(answers.shown.empty());
+        SetFileDialogHook(previous);
+        StopApplication();
+    }
 }
 
 TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {

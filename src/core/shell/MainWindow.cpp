@@ -74,6 +74,9 @@ bool needsHandler(const QString& name) {
 
 const QString kCreateFailed = QStringLiteral("Ошибка при создании файла ");
 
+// The program's background colour of the page panel, the forms and the read-only edit boxes.
+const QColor kFormColour(207, 223, 240);
+
 template <class T>
 void createOnce(T*& global, QWidget* owner) {
     if (global) return;
@@ -118,7 +121,7 @@ void CreateShellDialogs(QWidget* owner) {
     frmMsgLog->setWindowModality(Qt::NonModal);
 }
 
-TWndMain::TWndMain(QWidget* parent) : QMainWindow(parent) {
+TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent) {
     setObjectName(QStringLiteral("WndMain"));
     setWindowTitle(AppTitle());
     ComputerName = ReadComputerName();
@@ -127,8 +130,10 @@ TWndMain::TWndMain(QWidget* parent) : QMainWindow(parent) {
     SetUpIconTheme();
     BuildRibbon();
     BuildPanels();
-    CreateShellDialogs(this);
-    if (frmUpdateData) frmUpdateData->Area = ParentPanel;
+    if (shellDialogsLater)
+        shellDialogsPending_ = true;
+    else
+        CreateOwnDialogs();
     if (dm) dm->SetMainForm(this);
     // After every open the settings dialog's controls hold the project's settings.
     SetSettingsLoader([] {
@@ -147,6 +152,11 @@ TWndMain::TWndMain(QWidget* parent) : QMainWindow(parent) {
 
 TWndMain::~TWndMain() {
     if (WndMain == this) WndMain = nullptr;
+}
+
+void TWndMain::CreateOwnDialogs() {
+    CreateShellDialogs(this);
+    if (frmUpdateData) frmUpdateData->Area = ParentPanel;
 }
 
 void TWndMain::BuildRibbon() {
@@ -184,7 +194,10 @@ void TWndMain::BuildRibbon() {
         }
         ApplicationEventsIdle();
     });
-    connect(Ribbon, &TRibbon::HelpClicked, this, &TWndMain::RibbonHelpButtonClick);
+    connect(Ribbon, &TRibbon::HelpClicked, this, [this] {
+        FinishStart();
+        RibbonHelpButtonClick();
+    });
     setMenuWidget(Ribbon);
 }
 
@@ -193,7 +206,7 @@ void TWndMain::BuildPanels() {
     ParentPanel->setObjectName(QStringLiteral("ParentPanel"));
     ParentPanel->setAutoFillBackground(true);
     QPalette pal = ParentPanel->palette();
-    pal.setColor(QPalette::Window, QColor(207, 223, 240));
+    pal.setColor(QPalette::Window, kFormColour);
     ParentPanel->setPalette(pal);
     auto* v = new QVBoxLayout(ParentPanel);
     v->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +262,15 @@ bool TWndMain::HasActionHandler(const QString& name) const {
 }
 
 void TWndMain::FinishStart() {
+    Ribbon->BuildAllTabs();
+    if (shellDialogsPending_) {
+        shellDialogsPending_ = false;
+        CreateOwnDialogs();
+    }
+    if (firstPreparePending_) {
+        firstPreparePending_ = false;
+        PrepareTables();
+    }
     if (!pendingStart_) return;
     const std::function<void()> work = std::move(pendingStart_);
     pendingStart_ = nullptr;
@@ -373,7 +395,7 @@ void TWndMain::PrepareTables() {
     }
     send(QString());
     // Every form the window owns: the pages in the page panel and the dialogs.
-    ColourControls(this, QColor(207, 223, 240));
+    ColourControls(this, kFormColour);
 }
 
 void TWndMain::ColourControls(QObject* owner, const QColor& colour) {
@@ -701,7 +723,12 @@ void TWndMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (shownOnce_) return;
     shownOnce_ = true;
-    PrepareTables();
+    // With start-up work left until after the first frame, the first show's preparation (its
+    // wait cursor, its status texts) goes with that work, ahead of it.
+    if (shellDialogsPending_ || pendingStart_)
+        firstPreparePending_ = true;
+    else
+        PrepareTables();
 }
 
 bool TWndMain::FormCloseQuery() {

@@ -26,7 +26,9 @@ struct ShellState;
 class TWndMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TWndMain(QWidget* parent = nullptr);
+    // With `shellDialogsLater` the shell's own dialogs are left to FinishStart, as the program
+    // leaves them until after its first frame.
+    explicit TWndMain(QWidget* parent = nullptr, bool shellDialogsLater = false);
     ~TWndMain() override;
 
     bool DatabaseReady = false;
@@ -118,8 +120,10 @@ public:
     bool FormCloseQuery();
     QString StatusText() const;
 
-    // Start-up work the first frame does not need (the subsystems' pages and dialogs), left to be
-    // done after it; FinishStart does it once, and every command does it first.
+    // Start-up work the first frame does not need (the ribbon tabs not shown, the shell's own
+    // dialogs when the constructor left them, the first show's preparation, the subsystems' pages
+    // and dialogs), left to be done after it; FinishStart does it once, and every command does it
+    // first.
     void SetPendingStart(std::function<void()> work) { pendingStart_ = std::move(work); }
     void FinishStart();
 
@@ -144,6 +148,7 @@ protected:
 private:
     void BuildRibbon();
     void BuildPanels();
+    void CreateOwnDialogs();
     void RunAction(QAction* action);
     // Checks a file before anything of the open project is closed; tells the user when it cannot be opened.
     bool AcceptsProjectFile(const QString& path) const;
@@ -166,6 +171,8 @@ private:
     std::map<QWidget*, std::function<void()>> pageRules_;
     QTimer* idleTimer_ = nullptr;
     std::function<void()> pendingStart_;
+    bool shellDialogsPending_ = false;
+    bool firstPreparePending_ = false;
     bool shownOnce_ = false;
 };
 

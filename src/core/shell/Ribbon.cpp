@@ -93,7 +93,7 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent) {
     top->addWidget(help_);
 
     pages_ = new QStackedWidget(this);
-    connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(tabs_, &QTabBar::currentChanged, this, &TRibbon::showTab);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
@@ -102,7 +102,7 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent) {
     layout->addWidget(pages_, 1);
 }
 
-QWidget* TRibbon::groupWidget(const QString& tab, const QString& group) {
+int TRibbon::tabIndex(const QString& tab) {
     int t = -1;
     for (int i = 0; i < tabs_->count(); ++i)
         if (tabs_->tabText(i) == tab) t = i;
@@ -121,8 +121,39 @@ QWidget* TRibbon::groupWidget(const QString& tab, const QString& group) {
         row->addStretch();
         scroll->setWidget(page);
         pages_->addWidget(scroll);
+        pending_.emplace_back();
+        built_.push_back(false);
         t = tabs_->addTab(tab);
     }
+    return t;
+}
+
+void TRibbon::showTab(int t) {
+    // The tab's buttons are made before its page is shown, so the user never sees it empty; a
+    // ribbon not shown yet makes the tab it shows in its show event.
+    if (isVisible()) buildTab(t);
+    pages_->setCurrentIndex(t);
+}
+
+void TRibbon::buildTab(int t) {
+    if (t < 0 || t >= int(built_.size()) || built_[t]) return;
+    built_[t] = true;
+    const std::vector<PendingButton> waiting = std::move(pending_[t]);
+    pending_[t].clear();
+    for (const PendingButton& b : waiting) makeButton(t, b.group, b.action, b.large);
+    fitTab(t);
+}
+
+void TRibbon::BuildAllTabs() {
+    for (int t = 0; t < int(built_.size()); ++t) buildTab(t);
+}
+
+void TRibbon::showEvent(QShowEvent* e) {
+    buildTab(tabs_->currentIndex());
+    QWidget::showEvent(e);
+}
+
+QWidget* TRibbon::groupWidget(int t, const QString& group) {
     QWidget* page = static_cast<QScrollArea*>(pages_->widget(t))->widget();
     for (QFrame* g : page->findChildren<QFrame*>(QStringLiteral("ribbonGroup"), Qt::FindDirectChildrenOnly))
         if (g->property("caption").toString() == group) return g->findChild<QWidget*>(QLatin1String(kGroupBody));
@@ -166,11 +197,13 @@ const TRibbon::Group* TRibbon::findGroup(const QString& tab, const QString& grou
 }
 
 QToolButton* TRibbon::GroupMenuButton(const QString& tab, const QString& group) const {
+    const_cast<TRibbon*>(this)->BuildAllTabs();
     const Group* g = findGroup(tab, group);
     return g ? g->menuButton : nullptr;
 }
 
 bool TRibbon::IsGroupCollapsed(const QString& tab, const QString& group) const {
+    const_cast<TRibbon*>(this)->BuildAllTabs();
     const Group* g = findGroup(tab, group);
     return g && g->body->isHidden();
 }
@@ -189,43 +222,53 @@ void TRibbon::resizeEvent(QResizeEvent* e) {
 }
 
 void TRibbon::fitGroups() {
+    for (int t = 0; t < pages_->count(); ++t) fitTab(t);
+}
+
+void TRibbon::fitTab(int t) {
     if (layout()) layout()->activate();
     const int room = pages_->contentsRect().width();
-    for (int t = 0; t < pages_->count(); ++t) {
-        QLayout* row = static_cast<QScrollArea*>(pages_->widget(t))->widget()->layout();
-        std::vector<const Group*> ofTab;
-        for (const Group& g : groups_)
-            if (g.tab == t) {
-                setCollapsed(g, false);
-                ofTab.push_back(&g);
-            }
-        row->invalidate();
-        // The widest groups give way first, so that as many commands as possible keep their
-        // buttons; the scroll bar stays for a window narrower than every group collapsed.
-        std::stable_sort(ofTab.begin(), ofTab.end(), [](const Group* a, const Group* b) {
-            return a->body->sizeHint().width() > b->body->sizeHint().width();
-        });
-        for (auto it = ofTab.begin(); it != ofTab.end() && row->sizeHint().width() > room; ++it) {
-            setCollapsed(**it, true);
-            row->invalidate();
+    QLayout* row = static_cast<QScrollArea*>(pages_->widget(t))->widget()->layout();
+    std::vector<const Group*> ofTab;
+    for (const Group& g : groups_)
+        if (g.tab == t) {
+            setCollapsed(g, false);
+            ofTab.push_back(&g);
         }
+    row->invalidate();
+    // The widest groups give way first, so that as many commands as possible keep their
+    // buttons; the scroll bar stays for a window narrower than every group collapsed.
+    std::stable_sort(ofTab.begin(), ofTab.end(), [](const Group* a, const Group* b) {
+        return a->body->sizeHint().width() > b->body->sizeHint().width();
+    });
+    for (auto it = ofTab.begin(); it != ofTab.end() && row->sizeHint().width() > room; ++it) {
+        setCollapsed(**it, true);
+        row->invalidate();
     }
 }
 
 void TRibbon::AddButton(const QString& tab, const QString& group, QAction* action, bool large,
                         const QString& buttonText) {
-    QWidget* body = groupWidget(tab, group);
+    const int t = tabIndex(tab);
+    // The button's text is the action's icon text, so that it survives the action's changes.
+    if (!buttonText.isEmpty()) action->setIconText(buttonText);
+    if (large) action->setIconText(largeButtonText(action->iconText()));
+    if (built_[t])
+        makeButton(t, group, action, large);
+    else
+        pending_[t].push_back({group, action, large});
+}
+
+void TRibbon::makeButton(int t, const QString& group, QAction* action, bool large) {
+    QWidget* body = groupWidget(t, group);
     auto* grid = static_cast<QGridLayout*>(body->layout());
     auto* b = new QToolButton(body);
     b->setObjectName(QStringLiteral("btn_") + action->objectName());
-    // The button's text is the action's icon text, so that it survives the action's changes.
-    if (!buttonText.isEmpty()) action->setIconText(buttonText);
     b->setAutoRaise(true);
     // Buttons fill columns: a large button takes a whole column, small ones stack by three.
     int column = body->property("column").isValid() ? body->property("column").toInt() : -1;
     int rows = body->property("rows").toInt();
     if (large) {
-        action->setIconText(largeButtonText(action->iconText()));
         makeLarge(b, action->iconText());
         grid->addWidget(b, 0, ++column, kSmallRows, 1);
         rows = kSmallRows;
@@ -291,6 +334,7 @@ void TRibbon::SetCurrentTab(int i) { tabs_->setCurrentIndex(i); }
 int TRibbon::CurrentTab() const { return tabs_->currentIndex(); }
 
 QToolButton* TRibbon::ButtonFor(const QAction* action) const {
+    const_cast<TRibbon*>(this)->BuildAllTabs();
     for (QToolButton* b : buttons_)
         if (b->defaultAction() == action) return b;
     return nullptr;

@@ -18,9 +18,14 @@ class TRibbon : public QWidget {
 public:
     explicit TRibbon(QWidget* parent = nullptr);
 
-    // Adds a button for `action` to the group of that tab (both created on first use).
+    // Adds a button for `action` to the group of that tab (both created on first use). The tab
+    // appears at once; its groups and buttons are made when the tab is first shown (or by
+    // BuildAllTabs, or when asked for a button or group), so that the tabs not shown cost the
+    // start-up nothing.
     void AddButton(const QString& tab, const QString& group, QAction* action, bool large,
                    const QString& buttonText = {});
+    // Makes the groups and buttons of every tab not made yet.
+    void BuildAllTabs();
     // The application menu: commands and separators, then the recent list.
     QMenu* ApplicationMenu() const { return menu_; }
     void AddMenuAction(QAction* action);
@@ -51,6 +56,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Group {
@@ -59,10 +65,22 @@ private:
         QWidget* body;              // the buttons
         QToolButton* menuButton;    // shown instead of the buttons when collapsed
     };
-    QWidget* groupWidget(const QString& tab, const QString& group);
+    // A button waiting for its tab to be shown.
+    struct PendingButton {
+        QString group;
+        QAction* action;
+        bool large;
+    };
+    int tabIndex(const QString& tab);
+    QWidget* groupWidget(int tab, const QString& group);
+    void makeButton(int tab, const QString& group, QAction* action, bool large);
+    // Makes the groups and buttons of tab `t` unless they are made, and fits them.
+    void buildTab(int t);
+    void showTab(int t);
     const Group* findGroup(const QString& tab, const QString& group) const;
     // Collapses groups from the right of each tab until the tab fits the ribbon's width.
     void fitGroups();
+    void fitTab(int t);
     static void setCollapsed(const Group& g, bool collapsed);
 
     QTabBar* tabs_;
@@ -74,6 +92,9 @@ private:
     QList<QAction*> recent_;
     QList<QToolButton*> buttons_;
     std::vector<Group> groups_;
+    // Per tab: the buttons still to be made; false once the tab is made.
+    std::vector<std::vector<PendingButton>> pending_;
+    std::vector<bool> built_;
 };
 
 // Icons come from the installed freedesktop icon theme (Breeze where available).

@@ -25,6 +25,60 @@ std::optional<int> digitGroup(QStringView s, int maxDigits) {
 }
 }  // namespace
 
+namespace {
+bool isTrimmedCodePoint(char32_t c) {
+    // A character outside the basic plane ends in a surrogate, which is never trimmed.
+    return c < 0x10000 && isTrimmed(QChar(static_cast<char16_t>(c)));
+}
+}  // namespace
+
+std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits) {
+    if (utf8.empty()) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    std::size_t units = 0;
+    char32_t first = 0, last = 0;
+    bool any = false;
+    const auto continuation = [&](std::ptrdiff_t i) { return (p[i] & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned lead = *p;
+        char32_t c = 0;
+        if (lead < 0x80) {
+            c = lead;
+            p += 1;
+        } else if (lead < 0xC2) {
+            return std::nullopt;  // a continuation byte first, or an overlong form
+        } else if (lead < 0xE0) {
+            if (end - p < 2 || !continuation(1)) return std::nullopt;
+            c = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (lead < 0xF0) {
+            if (end - p < 3 || !continuation(1) || !continuation(2)) return std::nullopt;
+            c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+            p += 3;
+        } else if (lead < 0xF5) {
+            if (end - p < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return std::nullopt;
+            c = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+                (p[3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF) return std::nullopt;
+            p += 4;
+            ++units;  // a surrogate pair
+        } else {
+            return std::nullopt;
+        }
+        // Noncharacters and the byte-order mark go the QString way, whatever it makes of them.
+        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF) return std::nullopt;
+        if (!any) first = c;
+        any = true;
+        last = c;
+        ++units;
+    }
+    if (isTrimmedCodePoint(first) || isTrimmedCodePoint(last)) return std::nullopt;
+    if (maxUnits > 0 && units > static_cast<std::size_t>(maxUnits)) return std::nullopt;
+    return utf8;
+}
+
 QString TrimCellText(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && isTrimmed(text[b])) ++b;
@@ -102,9 +156,28 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
 }
 
 QString CadastralNumber::normal() const {
+    // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows.
     char buffer[48];
-    const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%07d:%04d", region, district, block, plot);
-    return QString::fromLatin1(buffer, n);
+    char* at = buffer;
+    const auto put = [&](int value, int width) {
+        char digits[12];
+        int n = 0;
+        auto v = static_cast<unsigned>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (int i = n; i < width; ++i) *at++ = '0';
+        while (n > 0) *at++ = digits[--n];
+    };
+    put(region, 2);
+    *at++ = ':';
+    put(district, 2);
+    *at++ = ':';
+    put(block, 7);
+    *at++ = ':';
+    put(plot, 4);
+    return QString::fromLatin1(buffer, at - buffer);
 }
 
 std::optional<CadastralNumber> ParseCadastralNumber(const QString& text) {

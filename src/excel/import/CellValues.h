@@ -3,11 +3,18 @@
 // and address codes. Every reading is strict: a cell is a value only when its whole text is one.
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace velm::excel {
 
 // The cell text as the loaders compare it: blanks and control characters removed at both ends.
 QString TrimCellText(const QString& text);
+
+// A text cell's UTF-8 bytes when they are already what the cell gives as a value of a text column
+// holding up to `maxUnits` UTF-16 units (0: any length): valid UTF-8 that TrimCellText leaves as
+// it is and no column cuts, read back as the same bytes. Nothing for an empty text and for any
+// text that must be made a QString first (to be trimmed, cut or mended).
+std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits);
 
 // A number when the whole text is one: blanks and no-break spaces (group separators) are
 // dropped, a decimal comma is read as a point, an exponent is allowed. Empty text, any other

@@ -41,6 +41,7 @@ struct TypeRows {
 struct PlotRow {
     QString received;  // the cadastral number as the cell has it
     QString normal;    // and its normal form
+    std::uint64_t hash = 0;  // of the normal form (PlotNumberFilter::hashOf)
     // The values of a new plot: CadastralNo (the normal form) and CadastralNo2 (as received)
     // first, then the pairs' values in the order of the pairs.
     RowValues values;
@@ -52,6 +53,20 @@ struct PlotRow {
     qint64 newType = 0;
     bool kladrSeen = false;
     QString district;
+    // Emptied for the next row, the room of its values kept.
+    void clear() {
+        received.clear();
+        normal.clear();
+        hash = 0;
+        values.clear();
+        pairValues = 0;
+        segmentByCode = false;
+        segmentCode.clear();
+        typeSeen = false;
+        newType = 0;
+        kladrSeen = false;
+        district.clear();
+    }
 };
 
 }  // namespace
@@ -116,6 +131,30 @@ void LoadParcels(LoadContext& ctx) {
     qint64 lookedUp = 0;
     std::optional<PlotNumberFilter> known;
 
+    // What each pair's cell is for, in the order of the pairs; the numbers and the segment's own
+    // columns are left out here.
+    struct Pair {
+        enum Role { SegmentCode, CalcType, Kladr, Column } role;
+        const RELATION* relation;
+        const ColumnInfo* column = nullptr;
+        bool segmentId = false, area = false;
+    };
+    std::vector<Pair> pairs;
+    for (const RELATION& r : ctx.relations()) {
+        const QString& name = r.FieldName;
+        if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
+            name == QLatin1String("SegmentNo"))
+            continue;
+        if (name == QLatin1String("CodeCalcVRI"))
+            pairs.push_back({Pair::SegmentCode, &r});
+        else if (name == QLatin1String("CalcNo"))
+            pairs.push_back({Pair::CalcType, &r});
+        else if (name == QLatin1String("KLADR"))
+            pairs.push_back({Pair::Kladr, &r});
+        else
+            pairs.push_back({Pair::Column, &r, columns.find(name), name == segmentId, name == QLatin1String("Area")});
+    }
+
     // The cells of a row, read and checked ahead of the store.
     const auto prepare = [&](int row, PlotRow& p) {
         p.received = ctx.cell(row, *numberPair);
@@ -125,19 +164,19 @@ void LoadParcels(LoadContext& ctx) {
             return false;
         }
         p.normal = number->normal();
-        p.values.set(QStringLiteral("CadastralNo"), p.normal);
-        p.values.set(kNumber, p.received);
-        for (const RELATION& r : ctx.relations()) {
-            const QString& name = r.FieldName;
-            if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
-                name == QLatin1String("SegmentNo"))
-                continue;
-            if (name == QLatin1String("CodeCalcVRI")) {
+        p.hash = PlotNumberFilter::hashOf(p.normal);
+        p.values.setText(QStringLiteral("CadastralNo"), p.normal);
+        p.values.setText(kNumber, p.received);
+        for (const Pair& pair : pairs) {
+            const RELATION& r = *pair.relation;
+            switch (pair.role) {
+            case Pair::SegmentCode:
                 // The code's segment is looked up by the store.
                 p.segmentCode = ctx.cell(row, r);
-                p.values.set(segmentId, QVariant());
+                p.values.setNull(segmentId);
                 p.segmentByCode = true;
-            } else if (name == QLatin1String("CalcNo")) {
+                break;
+            case Pair::CalcType: {
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
@@ -149,8 +188,10 @@ void LoadParcels(LoadContext& ctx) {
                     return false;
                 }
                 p.newType = *n;
-                if (p.newType >= 1 && p.newType <= 7) p.values.set(QStringLiteral("CalcNo"), p.newType);
-            } else if (name == QLatin1String("KLADR")) {
+                if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
+                break;
+            }
+            case Pair::Kladr: {
                 const auto code = NormaliseKladr(ctx.cell(row, r));
                 if (!code) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
@@ -163,20 +204,26 @@ void LoadParcels(LoadContext& ctx) {
                 }
                 p.kladrSeen = true;
                 p.district = KladrPlaceCode(*code);
-            } else {
-                const ColumnInfo& column = *columns.find(name);
+                break;
+            }
+            case Pair::Column: {
+                const ColumnInfo& column = *pair.column;
                 const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values);
-                if (name == segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
-                if (name == QLatin1String("Area") && t.value.toDouble() <= 0) {
+                if (pair.segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
+                if (pair.area && t.value.toDouble() <= 0) {
                     if (column.required) {
                         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
                         return false;
                     }
                     ctx.columnNote(row, r, QStringLiteral("содержит неверные данные"));
                 }
+                break;
+            }
             }
         }
         p.pairValues = p.values.size();
+        // The address code goes last: the store keeps it only for a plot whose code it changes.
+        if (p.kladrSeen) p.values.setText(QStringLiteral("KLADR"), p.district);
         return true;
     };
 
@@ -184,7 +231,6 @@ void LoadParcels(LoadContext& ctx) {
     const auto store = [&](int row, PlotRow& p) {
         const QString& received = p.received;
         RowValues& values = p.values;
-        values.truncate(p.pairValues);  // as the cells gave them, also when the row runs again
         qint64 id = 0;
         QString storedKladr;
         int oldType = 0;
@@ -195,12 +241,12 @@ void LoadParcels(LoadContext& ctx) {
         };
         bool found = false;
         if (appended) {
-            found = appended->find(p.normal, [&](qint64 candidate) { return findAppended.readFirst({candidate, p.normal}, read); });
+            found = appended->find(p.hash, [&](qint64 candidate) { return findAppended.readFirst({candidate, p.normal}, read); });
         } else {
             // Once the load has looked up a quarter as many plots as were stored, reading their
             // numbers into the filter costs less than the look-ups it saves.
             if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
-            found = (!known || known->mayHold(p.normal)) && findPlot.readFirst({p.normal}, read);
+            found = (!known || known->mayHold(p.hash)) && findPlot.readFirst({p.normal}, read);
         }
         const bool firstRun = row > lastRowSeen;
         lastRowSeen = std::max(lastRowSeen, row);
@@ -214,17 +260,21 @@ void LoadParcels(LoadContext& ctx) {
         const bool typeSeen = p.typeSeen;
         const QString& district = p.district;
         const bool kladrChanged = p.kladrSeen && storedKladr != district;
-        if (kladrChanged) values.set(QStringLiteral("KLADR"), district);
+        // As the cells gave them, also when the row runs again; the address code when it changes.
+        if (!kladrChanged)
+            values.truncate(p.pairValues);
+        else if (values.size() == p.pairValues)
+            values.setText(QStringLiteral("KLADR"), district);
         try {
             if (found) {
                 // A plot found keeps its numbers.
                 v.clear();
-                for (qsizetype i = 2; i < values.size(); ++i) v.set(values.names()[i], values.values()[i]);
+                v.setFrom(values, 2);
                 parcels.update(v, QStringLiteral("ID"), id);
             } else {
                 id = parcels.insert(values);
-                if (known) known->add(p.normal);
-                if (appended) appended->add(p.normal, id);
+                if (known) known->add(p.hash);
+                if (appended) appended->add(p.hash, id);
             }
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("дублирование кадастрового номера участка"));

@@ -41,13 +41,9 @@ PlotNumberFilter::PlotNumberFilter(const db::Connection& c) {
     while (numbers.step()) add(numbers.text(0));
 }
 
-void PlotNumberFilter::add(QStringView number) {
-    const std::uint64_t h = hashOf(number);
-    words_[h & mask_] |= bitsOf(h);
-}
+void PlotNumberFilter::add(std::uint64_t h) { words_[h & mask_] |= bitsOf(h); }
 
-bool PlotNumberFilter::mayHold(QStringView number) const {
-    const std::uint64_t h = hashOf(number);
+bool PlotNumberFilter::mayHold(std::uint64_t h) const {
     const std::uint64_t bits = bitsOf(h);
     return (words_[h & mask_] & bits) == bits;
 }
@@ -69,8 +65,7 @@ void AppendedPlots::grow() {
     size_ = size;
 }
 
-void AppendedPlots::add(QStringView number, qint64 id) {
-    const std::uint64_t h = PlotNumberFilter::hashOf(number);
+void AppendedPlots::add(std::uint64_t h, qint64 id) {
     if (!first_) first_ = id;
     const qint64 offset = id - *first_;
     if (offset < 0 || offset > qint64(std::numeric_limits<std::uint32_t>::max())) {

@@ -132,7 +132,11 @@ private:
             free_.pop_back();
             item->lines.clear();
             item->error = nullptr;
-            item->value = Row{};
+            // A row that can be emptied keeps its room for the next one.
+            if constexpr (requires(Row& r) { r.clear(); })
+                item->value.clear();
+            else
+                item->value = Row{};
         }
         item->row = row;
         item->limit = sheetLimit();

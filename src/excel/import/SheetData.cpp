@@ -109,6 +109,17 @@ QString SheetData::text(int row, int column) const {
     return {};
 }
 
+std::optional<std::string_view> SheetData::utf8(int row, int column) const {
+    const Cell* c = cellAt(row, column);
+    if (!c) return std::nullopt;
+    if (c->kind == Cell::Shared && c->index < sharedBegins_.size()) return sharedString(c->index);
+    if (c->kind == Cell::Utf8) {
+        const TextPiece* piece = pieces_[c->index].get();
+        if (piece) return std::string_view(piece->bytes).substr(c->bytes.offset, c->bytes.size);
+    }
+    return std::nullopt;
+}
+
 std::optional<double> SheetData::number(int row, int column) const {
     const Cell* c = cellAt(row, column);
     if (!c || c->kind != Cell::Number) return std::nullopt;

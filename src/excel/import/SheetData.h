@@ -45,6 +45,9 @@ public:
     // The cell's text, 1-based; empty outside the used range. Numbers are written with "."
     // as decimal point (NumberText), dates as "dd.MM.yyyy", booleans as "ИСТИНА"/"ЛОЖЬ".
     QString text(int row, int column) const;
+    // The bytes of a text cell kept as the file gives it (UTF-8), 1-based, as long as its row is
+    // held; nothing for any other cell, whose text() is then made from what it holds.
+    std::optional<std::string_view> utf8(int row, int column) const;
     // The value of a number cell, 1-based; nothing for any other cell.
     std::optional<double> number(int row, int column) const;
     bool isEmpty(int row, int column) const;

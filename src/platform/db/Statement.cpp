@@ -97,6 +97,14 @@ Statement& Statement::bindText(int index, QStringView text) {
     return *this;
 }
 
+Statement& Statement::bindUtf8Unchanged(int index, std::string_view utf8) {
+    // A null pointer would bind NULL: an empty text points at a byte of its own.
+    const char* data = utf8.empty() ? "" : utf8.data();
+    const int rc = sqlite3_bind_text(stmt_, index, data, static_cast<int>(utf8.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
 Statement& Statement::bindInt64(int index, qint64 value) {
     const int rc = sqlite3_bind_int64(stmt_, index, value);
     if (rc != SQLITE_OK) fail(rc);

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 
 namespace velm::db {
 
@@ -27,6 +28,9 @@ public:
     Statement& bindInt64(int index, qint64 value);
     Statement& bindReal(int index, double value);
     Statement& bindNull(int index);
+    // UTF-8 bytes bound without a copy: they must stay as they are until the statement has run
+    // and its bindings were cleared.
+    Statement& bindUtf8Unchanged(int index, std::string_view utf8);
     void clearBindings();
     void reset();
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace velm::excel {
 
@@ -14,14 +15,35 @@ bool isGroupSeparator(QChar c) {
 }
 
 // Digits only, at most `maxDigits` of them, at least one.
-std::optional<int> digitGroup(QStringView s, int maxDigits) {
-    if (s.isEmpty() || s.size() > maxDigits) return std::nullopt;
+template <class Char>
+std::optional<int> digitGroup(std::basic_string_view<Char> s, int maxDigits) {
+    if (s.empty() || s.size() > static_cast<std::size_t>(maxDigits)) return std::nullopt;
     int v = 0;
-    for (QChar c : s) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        v = v * 10 + (c.unicode() - '0');
+    for (const Char c : s) {
+        if (c < Char('0') || c > Char('9')) return std::nullopt;
+        v = v * 10 + static_cast<int>(c - Char('0'));
     }
     return v;
+}
+
+// Four groups of digits separated by ":", nothing else.
+template <class Char>
+std::optional<CadastralNumber> cadastralGroups(std::basic_string_view<Char> rest) {
+    std::basic_string_view<Char> parts[4];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t colon = rest.find(Char(':'));
+        if (colon == rest.npos) return std::nullopt;
+        parts[i] = rest.substr(0, colon);
+        rest = rest.substr(colon + 1);
+    }
+    if (rest.find(Char(':')) != rest.npos) return std::nullopt;
+    parts[3] = rest;
+    const auto region = digitGroup(parts[0], 2);
+    const auto district = digitGroup(parts[1], 2);
+    const auto block = digitGroup(parts[2], 7);
+    const auto plot = digitGroup(parts[3], 9);
+    if (!region || !district || !block || !plot) return std::nullopt;
+    return CadastralNumber{*region, *district, *block, *plot};
 }
 }  // namespace
 
@@ -155,10 +177,9 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
     return v ? WholeNumber(*v, min, max) : std::nullopt;
 }
 
-QString CadastralNumber::normal() const {
+std::size_t CadastralNumber::writeNormal(char* out) const {
     // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows.
-    char buffer[48];
-    char* at = buffer;
+    char* at = out;
     const auto put = [&](int value, int width) {
         char digits[12];
         int n = 0;
@@ -177,28 +198,20 @@ QString CadastralNumber::normal() const {
     put(block, 7);
     *at++ = ':';
     put(plot, 4);
-    return QString::fromLatin1(buffer, at - buffer);
+    return static_cast<std::size_t>(at - out);
+}
+
+QString CadastralNumber::normal() const {
+    char buffer[kNormalMax];
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(writeNormal(buffer)));
 }
 
 std::optional<CadastralNumber> ParseCadastralNumber(const QString& text) {
     const QString t = TrimCellText(text);
-    QStringView parts[4];
-    QStringView rest(t);
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        if (colon < 0) return std::nullopt;
-        parts[i] = rest.left(colon);
-        rest = rest.mid(colon + 1);
-    }
-    if (rest.contains(QLatin1Char(':'))) return std::nullopt;
-    parts[3] = rest;
-    const auto region = digitGroup(parts[0], 2);
-    const auto district = digitGroup(parts[1], 2);
-    const auto block = digitGroup(parts[2], 7);
-    const auto plot = digitGroup(parts[3], 9);
-    if (!region || !district || !block || !plot) return std::nullopt;
-    return CadastralNumber{*region, *district, *block, *plot};
+    return cadastralGroups(std::u16string_view(reinterpret_cast<const char16_t*>(t.utf16()), std::size_t(t.size())));
 }
+
+std::optional<CadastralNumber> ParseCadastralNumber(std::string_view text) { return cadastralGroups(text); }
 
 std::optional<QString> NormaliseKladr(const QString& text) {
     QString k = TrimCellText(text);

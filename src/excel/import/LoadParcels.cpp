@@ -39,12 +39,13 @@ struct TypeRows {
 
 // A row of plots as its cells give it, before the plot is looked up.
 struct PlotRow {
-    QString received;  // the cadastral number as the cell has it
-    QString normal;    // and its normal form
-    std::uint64_t hash = 0;  // of the normal form (PlotNumberFilter::hashOf)
-    // The values of a new plot: CadastralNo (the normal form) and CadastralNo2 (as received)
-    // first, then the pairs' values in the order of the pairs.
+    // The values of a new plot: CadastralNo (the normal form of the cadastral number) and
+    // CadastralNo2 (the number as received) first, then the pairs' values in the order of the
+    // pairs, then KLADR when the row gives an address code.
     RowValues values;
+    std::uint64_t hash = 0;  // of the normal form (PlotNumberFilter::hashOf)
+    QString normal() const { return values.value(0).toString(); }
+    QString received() const { return values.value(1).toString(); }
     qsizetype pairValues = 0;  // how many values the cells gave (the store may add KLADR)
     // SegmentID is the segment of this code, looked up by the store.
     bool segmentByCode = false;
@@ -55,10 +56,8 @@ struct PlotRow {
     QString district;
     // Emptied for the next row, the room of its values kept.
     void clear() {
-        received.clear();
-        normal.clear();
-        hash = 0;
         values.clear();
+        hash = 0;
         pairValues = 0;
         segmentByCode = false;
         segmentCode.clear();
@@ -157,16 +156,23 @@ void LoadParcels(LoadContext& ctx) {
 
     // The cells of a row, read and checked ahead of the store.
     const auto prepare = [&](int row, PlotRow& p) {
-        p.received = ctx.cell(row, *numberPair);
-        const auto number = ParseCadastralNumber(p.received);
+        // The number as the cell's bytes give it where they are its text, else as its text.
+        const auto bytes = ctx.utf8Cell(row, *numberPair);
+        const auto asItIs = bytes ? UnchangedCellText(*bytes, 0) : std::nullopt;
+        const QString received = asItIs ? QString() : ctx.cell(row, *numberPair);
+        const auto number = asItIs ? ParseCadastralNumber(*asItIs) : ParseCadastralNumber(received);
         if (!number) {
             ctx.columnSkip(row, *numberPair, QStringLiteral("содержит неверный кадастровый номер"));
             return false;
         }
-        p.normal = number->normal();
-        p.hash = PlotNumberFilter::hashOf(p.normal);
-        p.values.setText(QStringLiteral("CadastralNo"), p.normal);
-        p.values.setText(kNumber, p.received);
+        char normal[CadastralNumber::kNormalMax];
+        const std::string_view normalText(normal, number->writeNormal(normal));
+        p.hash = PlotNumberFilter::hashOfLatin1(normalText);
+        p.values.setUtf8(QStringLiteral("CadastralNo"), normalText);
+        if (asItIs)
+            p.values.setUtf8(kNumber, *asItIs);
+        else
+            p.values.setText(kNumber, received);
         for (const Pair& pair : pairs) {
             const RELATION& r = *pair.relation;
             switch (pair.role) {
@@ -229,7 +235,6 @@ void LoadParcels(LoadContext& ctx) {
 
     // The plot found or appended, and its calculation-type row.
     const auto store = [&](int row, PlotRow& p) {
-        const QString& received = p.received;
         RowValues& values = p.values;
         qint64 id = 0;
         QString storedKladr;
@@ -241,12 +246,12 @@ void LoadParcels(LoadContext& ctx) {
         };
         bool found = false;
         if (appended) {
-            found = appended->find(p.hash, [&](qint64 candidate) { return findAppended.readFirst({candidate, p.normal}, read); });
+            found = appended->find(p.hash, [&](qint64 candidate) { return findAppended.readFirst({candidate, values.value(0)}, read); });
         } else {
             // Once the load has looked up a quarter as many plots as were stored, reading their
             // numbers into the filter costs less than the look-ups it saves.
             if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
-            found = (!known || known->mayHold(p.hash)) && findPlot.readFirst({p.normal}, read);
+            found = (!known || known->mayHold(p.hash)) && findPlot.readFirst({values.value(0)}, read);
         }
         const bool firstRun = row > lastRowSeen;
         lastRowSeen = std::max(lastRowSeen, row);
@@ -287,11 +292,11 @@ void LoadParcels(LoadContext& ctx) {
             try {
                 unlink.exec({id});
             } catch (const db::DbError&) {
-                ctx.line(received + QStringLiteral(": ошибка при разрыве связи с землепользованием..."));
+                ctx.line(p.received() + QStringLiteral(": ошибка при разрыве связи с землепользованием..."));
                 return false;
             }
             if (!storedKladr.isEmpty())
-                notes << received + QStringLiteral(": связь с землепользованием разорвана по причине смены КЛАДЕР...");
+                notes << p.received() + QStringLiteral(": связь с землепользованием разорвана по причине смены КЛАДЕР...");
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
@@ -326,7 +331,7 @@ void LoadParcels(LoadContext& ctx) {
             if (earlier != 0 && earlier < row)
                 notes << LoadContext::rowNoteText(
                     row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
-                             .arg(p.normal)
+                             .arg(p.normal())
                              .arg(earlier));
             earlier = row;
         }

@@ -1,4 +1,6 @@
 #include "PlotNumberFilter.h"
+#include <iterator>
+#include <string>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -18,6 +20,19 @@ constexpr std::size_t kFirstSlots = std::size_t(1) << 20;
 std::uint64_t PlotNumberFilter::hashOf(QStringView number) {
     const std::u16string_view units(reinterpret_cast<const char16_t*>(number.utf16()), std::size_t(number.size()));
     return std::hash<std::u16string_view>{}(units);
+}
+
+std::uint64_t PlotNumberFilter::hashOfLatin1(std::string_view number) {
+    // Widened as QString::fromLatin1 would, without making one.
+    char16_t small[64];
+    std::u16string large;
+    char16_t* units = small;
+    if (number.size() > std::size(small)) {
+        large.resize(number.size());
+        units = large.data();
+    }
+    for (std::size_t i = 0; i < number.size(); ++i) units[i] = static_cast<unsigned char>(number[i]);
+    return std::hash<std::u16string_view>{}(std::u16string_view(units, number.size()));
 }
 
 std::uint64_t PlotNumberFilter::bitsOf(std::uint64_t hash) {

@@ -6,6 +6,7 @@
 // one cost about as much as a tenth of storing it.
 #include "platform/db/Connection.h"
 #include <QStringView>
+#include <string_view>
 #include <cstdint>
 #include <unordered_map>
 #include <optional>
@@ -36,6 +37,8 @@ private:
 
 public:
     static std::uint64_t hashOf(QStringView number);
+    // The same for a number given in Latin-1 (a normal form is ASCII).
+    static std::uint64_t hashOfLatin1(std::string_view number);
 };
 
 // The plots a load appended to a table that was empty when it began (so all the table holds),

@@ -117,6 +117,12 @@ TEST(CadastralNumberReading, StrictFourGroups) {
             ASSERT_TRUE(n.has_value()) << c.text;
             EXPECT_EQ(n->normal(), QString::fromLatin1(c.normal)) << c.text;
         }
+        // A number read from the cell's bytes reads the same.
+        if (const auto bytes = UnchangedCellText(c.text, 0)) {
+            const auto b = ParseCadastralNumber(*bytes);
+            EXPECT_EQ(b.has_value(), n.has_value()) << c.text;
+            if (b && n) EXPECT_EQ(b->normal(), n->normal()) << c.text;
+        }
     }
 }
 

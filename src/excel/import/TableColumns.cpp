@@ -131,10 +131,27 @@ TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text) {
     return r;
 }
 
+namespace {
+// Column names are shared texts as a rule: the same text is the same name at once.
+bool sameName(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+}  // namespace
+
+qsizetype RowValues::indexOf(const QString& column) const {
+    for (qsizetype i = 0; i < size(); ++i)
+        if (sameName(names_.at(i), column)) return i;
+    return -1;
+}
+
 RowValues::Value& RowValues::slot(const QString& column) {
-    const qsizetype i = names_.indexOf(column);
+    const qsizetype i = indexOf(column);
     if (i >= 0) return values_[static_cast<std::size_t>(i)];
-    names_ << column;
+    const qsizetype n = size();
+    if (n == names_.size())
+        names_ << column;
+    else if (!sameName(names_.at(n), column))
+        names_[n] = column;
     return values_.emplace_back();
 }
 
@@ -198,10 +215,10 @@ void RowValues::setReal(const QString& column, double value) {
 
 void RowValues::setNull(const QString& column) { slot(column).kind = Value::Null; }
 
-bool RowValues::has(const QString& column) const { return names_.contains(column); }
+bool RowValues::has(const QString& column) const { return indexOf(column) >= 0; }
 
 QVariant RowValues::get(const QString& column) const {
-    const qsizetype i = names_.indexOf(column);
+    const qsizetype i = indexOf(column);
     return i >= 0 ? value(i) : QVariant();
 }
 
@@ -219,7 +236,6 @@ QVariant RowValues::value(qsizetype i) const {
 
 void RowValues::truncate(qsizetype count) {
     if (count >= size()) return;
-    names_.resize(count);
     values_.resize(static_cast<std::size_t>(count));
     std::size_t bytes = 0;
     qsizetype others = 0;
@@ -259,11 +275,10 @@ void RowValues::bindTo(db::Statement& st, int first) const {
 }
 
 namespace {
-// Column names are shared texts as a rule: the same text is the same name at once.
-bool sameNames(const QStringList& a, const QStringList& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].constData() != b[i].constData() && a[i] != b[i]) return false;
+bool sameNames(std::span<const QString> a, const QStringList& b) {
+    if (static_cast<qsizetype>(a.size()) != b.size()) return false;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (!sameName(a[static_cast<std::size_t>(i)], b.at(i))) return false;
     return true;
 }
 
@@ -305,7 +320,7 @@ qint64 RowWriter::insert(const RowValues& values) {
                                                   marks.join(QLatin1Char(',')));
     db::Statement& st = statement(sql);
     lastInsert_ = &st;
-    lastInsertNames_ = values.names();
+    lastInsertNames_ = QStringList(values.names().begin(), values.names().end());
     values.bindTo(st, 1);
     execBound(st);
     return c_.lastInsertRowId();

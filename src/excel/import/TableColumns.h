@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,17 +69,17 @@ public:
     void setNull(const QString& column);
     bool has(const QString& column) const;
     QVariant get(const QString& column) const;
-    bool empty() const { return names_.isEmpty(); }
+    bool empty() const { return values_.empty(); }
+    // Emptied; the names stay at hand for the next row, which names the same columns as a rule.
     void clear() {
-        names_.clear();
         values_.clear();
         bytes_.clear();
         others_.clear();
     }
-    qsizetype size() const { return names_.size(); }
+    qsizetype size() const { return static_cast<qsizetype>(values_.size()); }
     // Keeps the first `count` values only.
     void truncate(qsizetype count);
-    const QStringList& names() const { return names_; }
+    std::span<const QString> names() const { return {names_.constData(), values_.size()}; }
     // The value at `i` as a QVariant (a text as a QString).
     QVariant value(qsizetype i) const;
     // Sets the values of `other` from its `from`-th on.
@@ -99,9 +100,10 @@ private:
             std::uint32_t other;  // in others_
         };
     };
+    qsizetype indexOf(const QString& column) const;
     Value& slot(const QString& column);
     void keepText(Value& v, std::string_view utf8);
-    QStringList names_;
+    QStringList names_;  // of the values, then of values let go of
     std::vector<Value> values_;
     std::string bytes_;
     QVariantList others_;  // values of any other type, bound as Statement::bind binds them

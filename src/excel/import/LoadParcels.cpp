@@ -339,7 +339,15 @@ void LoadParcels(LoadContext& ctx) {
         if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
         return true;
     };
-    ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
+    // The place of the next row's number in the table of appended plots (or the filter): a
+    // random one in megabytes, which would otherwise keep the store waiting on memory.
+    const auto ahead = [&](const PlotRow& next) {
+        if (appended)
+            appended->prefetch(next.hash);
+        else if (known)
+            known->prefetch(next.hash);
+    };
+    ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed, ahead);
     if (indexesAtEnd) {
         appended.reset();  // its memory goes before the indexes' sorting takes its own
         indexesAtEnd->make();

@@ -27,6 +27,8 @@ public:
     // The same by the number's hashOf, made ahead.
     void add(std::uint64_t hash);
     bool mayHold(std::uint64_t hash) const;
+    // Brings the word of a number to be tested soon towards the cache.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&words_[hash & mask_]); }
 
 private:
     // A Bloom filter of one 64-bit word per number: four bits of one word, so a test reads one
@@ -55,6 +57,10 @@ public:
     template <class Found>
     bool find(QStringView number, Found&& found) const {
         return find(PlotNumberFilter::hashOf(number), std::forward<Found>(found));
+    }
+    // Brings the slot of a number to be looked for soon towards the cache.
+    void prefetch(std::uint64_t hash) const {
+        if (slots_) __builtin_prefetch(&slots_[slotOf(tagOf(hash))]);
     }
     template <class Found>
     bool find(std::uint64_t h, Found&& found) const {

@@ -134,7 +134,9 @@ TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text) {
 namespace {
 // Column names are shared texts as a rule: the same text is the same name at once.
 bool sameName(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    if (a.size() != b.size()) return false;
+    return a.constData() == b.constData() ||
+           std::equal(a.constData(), a.constData() + a.size(), b.constData());
 }
 }  // namespace
 

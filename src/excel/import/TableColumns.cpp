@@ -164,23 +164,12 @@ void RowValues::keepText(Value& v, std::string_view utf8) {
 }
 
 void RowValues::set(const QString& column, const QVariant& value) {
-    // As Statement::bind binds a QVariant.
-    if (!value.isValid() || value.isNull()) return setNull(column);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar: return setInt64(column, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return setReal(column, value.toDouble());
-    case QMetaType::QString: return setText(column, *static_cast<const QString*>(value.constData()));
-    default: break;
+    switch (db::BindKindOf(value)) {
+    case db::BindAs::Null: return setNull(column);
+    case db::BindAs::Integer: return setInt64(column, value.toLongLong());
+    case db::BindAs::Real: return setReal(column, value.toDouble());
+    case db::BindAs::Text: return setText(column, *static_cast<const QString*>(value.constData()));
+    case db::BindAs::Other: break;
     }
     Value& v = slot(column);
     v.kind = Value::Other;

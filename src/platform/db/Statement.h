@@ -8,6 +8,11 @@
 
 namespace velm::db {
 
+// How Statement::bind binds a QVariant: as NULL, an integer, a real, a text (a QString), or
+// anything else converted its own way.
+enum class BindAs { Null, Integer, Real, Text, Other };
+BindAs BindKindOf(const QVariant& value);
+
 // A prepared statement. Parameters are bound by 1-based position or by name (":name").
 // Values cross as QVariant: null, integers, doubles, text (UTF-8) and byte arrays.
 class Statement {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace velm::excel {
 
@@ -14,16 +15,91 @@ bool isGroupSeparator(QChar c) {
 }
 
 // Digits only, at most `maxDigits` of them, at least one.
-std::optional<int> digitGroup(QStringView s, int maxDigits) {
-    if (s.isEmpty() || s.size() > maxDigits) return std::nullopt;
+template <class Char>
+std::optional<int> digitGroup(std::basic_string_view<Char> s, int maxDigits) {
+    if (s.empty() || s.size() > static_cast<std::size_t>(maxDigits)) return std::nullopt;
     int v = 0;
-    for (QChar c : s) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        v = v * 10 + (c.unicode() - '0');
+    for (const Char c : s) {
+        if (c < Char('0') || c > Char('9')) return std::nullopt;
+        v = v * 10 + static_cast<int>(c - Char('0'));
     }
     return v;
 }
+
+// Four groups of digits separated by ":", nothing else.
+template <class Char>
+std::optional<CadastralNumber> cadastralGroups(std::basic_string_view<Char> rest) {
+    std::basic_string_view<Char> parts[4];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t colon = rest.find(Char(':'));
+        if (colon == rest.npos) return std::nullopt;
+        parts[i] = rest.substr(0, colon);
+        rest = rest.substr(colon + 1);
+    }
+    if (rest.find(Char(':')) != rest.npos) return std::nullopt;
+    parts[3] = rest;
+    const auto region = digitGroup(parts[0], 2);
+    const auto district = digitGroup(parts[1], 2);
+    const auto block = digitGroup(parts[2], 7);
+    const auto plot = digitGroup(parts[3], 9);
+    if (!region || !district || !block || !plot) return std::nullopt;
+    return CadastralNumber{*region, *district, *block, *plot};
+}
 }  // namespace
+
+namespace {
+bool isTrimmedCodePoint(char32_t c) {
+    // A character outside the basic plane ends in a surrogate, which is never trimmed.
+    return c < 0x10000 && isTrimmed(QChar(static_cast<char16_t>(c)));
+}
+}  // namespace
+
+std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits) {
+    if (utf8.empty()) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    std::size_t units = 0;
+    char32_t first = 0, last = 0;
+    bool any = false;
+    const auto continuation = [&](std::ptrdiff_t i) { return (p[i] & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned lead = *p;
+        char32_t c = 0;
+        if (lead < 0x80) {
+            c = lead;
+            p += 1;
+        } else if (lead < 0xC2) {
+            return std::nullopt;  // a continuation byte first, or an overlong form
+        } else if (lead < 0xE0) {
+            if (end - p < 2 || !continuation(1)) return std::nullopt;
+            c = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (lead < 0xF0) {
+            if (end - p < 3 || !continuation(1) || !continuation(2)) return std::nullopt;
+            c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+            p += 3;
+        } else if (lead < 0xF5) {
+            if (end - p < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return std::nullopt;
+            c = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+                (p[3] & 0x3F);
+            if (c < 0x10000 || c > 0x10FFFF) return std::nullopt;
+            p += 4;
+            ++units;  // a surrogate pair
+        } else {
+            return std::nullopt;
+        }
+        // Noncharacters and the byte-order mark go the QString way, whatever it makes of them.
+        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF) return std::nullopt;
+        if (!any) first = c;
+        any = true;
+        last = c;
+        ++units;
+    }
+    if (isTrimmedCodePoint(first) || isTrimmedCodePoint(last)) return std::nullopt;
+    if (maxUnits > 0 && units > static_cast<std::size_t>(maxUnits)) return std::nullopt;
+    return utf8;
+}
 
 QString TrimCellText(const QString& text) {
     qsizetype b = 0, e = text.size();
@@ -101,31 +177,41 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
     return v ? WholeNumber(*v, min, max) : std::nullopt;
 }
 
+std::size_t CadastralNumber::writeNormal(char* out) const {
+    // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows.
+    char* at = out;
+    const auto put = [&](int value, int width) {
+        char digits[12];
+        int n = 0;
+        auto v = static_cast<unsigned>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        for (int i = n; i < width; ++i) *at++ = '0';
+        while (n > 0) *at++ = digits[--n];
+    };
+    put(region, 2);
+    *at++ = ':';
+    put(district, 2);
+    *at++ = ':';
+    put(block, 7);
+    *at++ = ':';
+    put(plot, 4);
+    return static_cast<std::size_t>(at - out);
+}
+
 QString CadastralNumber::normal() const {
-    char buffer[48];
-    const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%07d:%04d", region, district, block, plot);
-    return QString::fromLatin1(buffer, n);
+    char buffer[kNormalMax];
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(writeNormal(buffer)));
 }
 
 std::optional<CadastralNumber> ParseCadastralNumber(const QString& text) {
     const QString t = TrimCellText(text);
-    QStringView parts[4];
-    QStringView rest(t);
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        if (colon < 0) return std::nullopt;
-        parts[i] = rest.left(colon);
-        rest = rest.mid(colon + 1);
-    }
-    if (rest.contains(QLatin1Char(':'))) return std::nullopt;
-    parts[3] = rest;
-    const auto region = digitGroup(parts[0], 2);
-    const auto district = digitGroup(parts[1], 2);
-    const auto block = digitGroup(parts[2], 7);
-    const auto plot = digitGroup(parts[3], 9);
-    if (!region || !district || !block || !plot) return std::nullopt;
-    return CadastralNumber{*region, *district, *block, *plot};
+    return cadastralGroups(std::u16string_view(reinterpret_cast<const char16_t*>(t.utf16()), std::size_t(t.size())));
 }
+
+std::optional<CadastralNumber> ParseCadastralNumber(std::string_view text) { return cadastralGroups(text); }
 
 std::optional<QString> NormaliseKladr(const QString& text) {
     QString k = TrimCellText(text);

@@ -2,12 +2,20 @@
 // How the import reads the text of a worksheet cell: numbers, whole numbers, cadastral numbers
 // and address codes. Every reading is strict: a cell is a value only when its whole text is one.
 #include <QString>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace velm::excel {
 
 // The cell text as the loaders compare it: blanks and control characters removed at both ends.
 QString TrimCellText(const QString& text);
+
+// A text cell's UTF-8 bytes when they are already what the cell gives as a value of a text column
+// holding up to `maxUnits` UTF-16 units (0: any length): valid UTF-8 that TrimCellText leaves as
+// it is and no column cuts, read back as the same bytes. Nothing for an empty text and for any
+// text that must be made a QString first (to be trimmed, cut or mended).
+std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits);
 
 // A number when the whole text is one: blanks and no-break spaces (group separators) are
 // dropped, a decimal comma is read as a point, an exponent is allowed. Empty text, any other
@@ -32,12 +40,17 @@ struct CadastralNumber {
     int plot = 0;
     // The normal form: 2, 2, 7 and 4 digits, zero-padded ("61:44:0012345:0007").
     QString normal() const;
+    // The same written into `out` (at least kNormalMax bytes, ASCII); returns its length.
+    static constexpr std::size_t kNormalMax = 32;
+    std::size_t writeNormal(char* out) const;
 };
 
 // Reads a cadastral number: four groups of decimal digits separated by ":", nothing else (no
 // sign, no blanks inside, no trailing text), each group within the width of its normal form
 // (region and district up to 2 digits, block up to 7, plot up to 9).
 std::optional<CadastralNumber> ParseCadastralNumber(const QString& text);
+// The same for a text that needs no trimming (UnchangedCellText), as its UTF-8 bytes.
+std::optional<CadastralNumber> ParseCadastralNumber(std::string_view text);
 
 // Completes an address code as the sheets carry it: 12 or 10 characters get a "0" in front
 // (the leading zero lost when the code was typed as a number), then 11 characters get "00"

@@ -51,6 +51,8 @@ public:
     QString cell(int row, const RELATION& r) const;
     QString rawCell(int row, const RELATION& r) const;
     QString header(const RELATION& r) const;
+    // A pair's text cell as the file gives it (SheetData::utf8).
+    std::optional<std::string_view> utf8Cell(int row, const RELATION& r) const { return sheet.utf8(row, r.ExcelColumn); }
     // A pair's number cell read as ParseCellNumber reads its text; nothing for any other cell
     // (or a number that is not finite), which is then read from its text.
     std::optional<double> numberCell(int row, const RELATION& r) const;

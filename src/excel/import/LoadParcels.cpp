@@ -39,11 +39,13 @@ struct TypeRows {
 
 // A row of plots as its cells give it, before the plot is looked up.
 struct PlotRow {
-    QString received;  // the cadastral number as the cell has it
-    QString normal;    // and its normal form
-    // The values of a new plot: CadastralNo (the normal form) and CadastralNo2 (as received)
-    // first, then the pairs' values in the order of the pairs.
+    // The values of a new plot: CadastralNo (the normal form of the cadastral number) and
+    // CadastralNo2 (the number as received) first, then the pairs' values in the order of the
+    // pairs, then KLADR when the row gives an address code.
     RowValues values;
+    std::uint64_t hash = 0;  // of the normal form (PlotNumberFilter::hashOf)
+    QString normal() const { return values.value(0).toString(); }
+    QString received() const { return values.value(1).toString(); }
     qsizetype pairValues = 0;  // how many values the cells gave (the store may add KLADR)
     // SegmentID is the segment of this code, looked up by the store.
     bool segmentByCode = false;
@@ -52,6 +54,18 @@ struct PlotRow {
     qint64 newType = 0;
     bool kladrSeen = false;
     QString district;
+    // Emptied for the next row, the room of its values kept.
+    void clear() {
+        values.clear();
+        hash = 0;
+        pairValues = 0;
+        segmentByCode = false;
+        segmentCode.clear();
+        typeSeen = false;
+        newType = 0;
+        kladrSeen = false;
+        district.clear();
+    }
 };
 
 }  // namespace
@@ -116,28 +130,59 @@ void LoadParcels(LoadContext& ctx) {
     qint64 lookedUp = 0;
     std::optional<PlotNumberFilter> known;
 
+    // What each pair's cell is for, in the order of the pairs; the numbers and the segment's own
+    // columns are left out here.
+    struct Pair {
+        enum Role { SegmentCode, CalcType, Kladr, Column } role;
+        const RELATION* relation;
+        const ColumnInfo* column = nullptr;
+        bool segmentId = false, area = false;
+    };
+    std::vector<Pair> pairs;
+    for (const RELATION& r : ctx.relations()) {
+        const QString& name = r.FieldName;
+        if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
+            name == QLatin1String("SegmentNo"))
+            continue;
+        if (name == QLatin1String("CodeCalcVRI"))
+            pairs.push_back({Pair::SegmentCode, &r});
+        else if (name == QLatin1String("CalcNo"))
+            pairs.push_back({Pair::CalcType, &r});
+        else if (name == QLatin1String("KLADR"))
+            pairs.push_back({Pair::Kladr, &r});
+        else
+            pairs.push_back({Pair::Column, &r, columns.find(name), name == segmentId, name == QLatin1String("Area")});
+    }
+
     // The cells of a row, read and checked ahead of the store.
     const auto prepare = [&](int row, PlotRow& p) {
-        p.received = ctx.cell(row, *numberPair);
-        const auto number = ParseCadastralNumber(p.received);
+        // The number as the cell's bytes give it where they are its text, else as its text.
+        const auto bytes = ctx.utf8Cell(row, *numberPair);
+        const auto asItIs = bytes ? UnchangedCellText(*bytes, 0) : std::nullopt;
+        const QString received = asItIs ? QString() : ctx.cell(row, *numberPair);
+        const auto number = asItIs ? ParseCadastralNumber(*asItIs) : ParseCadastralNumber(received);
         if (!number) {
             ctx.columnSkip(row, *numberPair, QStringLiteral("содержит неверный кадастровый номер"));
             return false;
         }
-        p.normal = number->normal();
-        p.values.set(QStringLiteral("CadastralNo"), p.normal);
-        p.values.set(kNumber, p.received);
-        for (const RELATION& r : ctx.relations()) {
-            const QString& name = r.FieldName;
-            if (name == QLatin1String("CadastralNo") || name == kNumber || name == QLatin1String("CodeVRI") ||
-                name == QLatin1String("SegmentNo"))
-                continue;
-            if (name == QLatin1String("CodeCalcVRI")) {
+        char normal[CadastralNumber::kNormalMax];
+        const std::string_view normalText(normal, number->writeNormal(normal));
+        p.hash = PlotNumberFilter::hashOfLatin1(normalText);
+        p.values.setUtf8(QStringLiteral("CadastralNo"), normalText);
+        if (asItIs)
+            p.values.setUtf8(kNumber, *asItIs);
+        else
+            p.values.setText(kNumber, received);
+        for (const Pair& pair : pairs) {
+            const RELATION& r = *pair.relation;
+            switch (pair.role) {
+            case Pair::SegmentCode:
                 // The code's segment is looked up by the store.
                 p.segmentCode = ctx.cell(row, r);
-                p.values.set(segmentId, QVariant());
+                p.values.setNull(segmentId);
                 p.segmentByCode = true;
-            } else if (name == QLatin1String("CalcNo")) {
+                break;
+            case Pair::CalcType: {
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
@@ -149,8 +194,10 @@ void LoadParcels(LoadContext& ctx) {
                     return false;
                 }
                 p.newType = *n;
-                if (p.newType >= 1 && p.newType <= 7) p.values.set(QStringLiteral("CalcNo"), p.newType);
-            } else if (name == QLatin1String("KLADR")) {
+                if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
+                break;
+            }
+            case Pair::Kladr: {
                 const auto code = NormaliseKladr(ctx.cell(row, r));
                 if (!code) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
@@ -163,28 +210,32 @@ void LoadParcels(LoadContext& ctx) {
                 }
                 p.kladrSeen = true;
                 p.district = KladrPlaceCode(*code);
-            } else {
-                const ColumnInfo& column = *columns.find(name);
+                break;
+            }
+            case Pair::Column: {
+                const ColumnInfo& column = *pair.column;
                 const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values);
-                if (name == segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
-                if (name == QLatin1String("Area") && t.value.toDouble() <= 0) {
+                if (pair.segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
+                if (pair.area && t.value.toDouble() <= 0) {
                     if (column.required) {
                         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
                         return false;
                     }
                     ctx.columnNote(row, r, QStringLiteral("содержит неверные данные"));
                 }
+                break;
+            }
             }
         }
         p.pairValues = p.values.size();
+        // The address code goes last: the store keeps it only for a plot whose code it changes.
+        if (p.kladrSeen) p.values.setText(QStringLiteral("KLADR"), p.district);
         return true;
     };
 
     // The plot found or appended, and its calculation-type row.
     const auto store = [&](int row, PlotRow& p) {
-        const QString& received = p.received;
         RowValues& values = p.values;
-        values.truncate(p.pairValues);  // as the cells gave them, also when the row runs again
         qint64 id = 0;
         QString storedKladr;
         int oldType = 0;
@@ -195,12 +246,12 @@ void LoadParcels(LoadContext& ctx) {
         };
         bool found = false;
         if (appended) {
-            found = appended->find(p.normal, [&](qint64 candidate) { return findAppended.readFirst({candidate, p.normal}, read); });
+            found = appended->find(p.hash, [&](qint64 candidate) { return findAppended.readFirst({candidate, values.value(0)}, read); });
         } else {
             // Once the load has looked up a quarter as many plots as were stored, reading their
             // numbers into the filter costs less than the look-ups it saves.
             if (!known && ++lookedUp > plotsBefore / 4) known.emplace(db);
-            found = (!known || known->mayHold(p.normal)) && findPlot.readFirst({p.normal}, read);
+            found = (!known || known->mayHold(p.hash)) && findPlot.readFirst({values.value(0)}, read);
         }
         const bool firstRun = row > lastRowSeen;
         lastRowSeen = std::max(lastRowSeen, row);
@@ -214,17 +265,21 @@ void LoadParcels(LoadContext& ctx) {
         const bool typeSeen = p.typeSeen;
         const QString& district = p.district;
         const bool kladrChanged = p.kladrSeen && storedKladr != district;
-        if (kladrChanged) values.set(QStringLiteral("KLADR"), district);
+        // As the cells gave them, also when the row runs again; the address code when it changes.
+        if (!kladrChanged)
+            values.truncate(p.pairValues);
+        else if (values.size() == p.pairValues)
+            values.setText(QStringLiteral("KLADR"), district);
         try {
             if (found) {
                 // A plot found keeps its numbers.
                 v.clear();
-                for (qsizetype i = 2; i < values.size(); ++i) v.set(values.names()[i], values.values()[i]);
+                v.setFrom(values, 2);
                 parcels.update(v, QStringLiteral("ID"), id);
             } else {
                 id = parcels.insert(values);
-                if (known) known->add(p.normal);
-                if (appended) appended->add(p.normal, id);
+                if (known) known->add(p.hash);
+                if (appended) appended->add(p.hash, id);
             }
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("дублирование кадастрового номера участка"));
@@ -237,11 +292,11 @@ void LoadParcels(LoadContext& ctx) {
             try {
                 unlink.exec({id});
             } catch (const db::DbError&) {
-                ctx.line(received + QStringLiteral(": ошибка при разрыве связи с землепользованием..."));
+                ctx.line(p.received() + QStringLiteral(": ошибка при разрыве связи с землепользованием..."));
                 return false;
             }
             if (!storedKladr.isEmpty())
-                notes << received + QStringLiteral(": связь с землепользованием разорвана по причине смены КЛАДЕР...");
+                notes << p.received() + QStringLiteral(": связь с землепользованием разорвана по причине смены КЛАДЕР...");
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
@@ -276,7 +331,7 @@ void LoadParcels(LoadContext& ctx) {
             if (earlier != 0 && earlier < row)
                 notes << LoadContext::rowNoteText(
                     row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
-                             .arg(p.normal)
+                             .arg(p.normal())
                              .arg(earlier));
             earlier = row;
         }
@@ -284,7 +339,15 @@ void LoadParcels(LoadContext& ctx) {
         if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
         return true;
     };
-    ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed);
+    // The place of the next row's number in the table of appended plots (or the filter): a
+    // random one in megabytes, which would otherwise keep the store waiting on memory.
+    const auto ahead = [&](const PlotRow& next) {
+        if (appended)
+            appended->prefetch(next.hash);
+        else if (known)
+            known->prefetch(next.hash);
+    };
+    ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed, ahead);
     if (indexesAtEnd) {
         appended.reset();  // its memory goes before the indexes' sorting takes its own
         indexesAtEnd->make();

@@ -73,6 +73,15 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
 }
 
 TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out) {
+    // A text for a text column goes as the file gave it when that is already its value.
+    if (column.kind == ColumnInfo::Text || column.kind == ColumnInfo::Memo) {
+        if (const auto bytes = ctx.utf8Cell(row, r)) {
+            if (const auto text = UnchangedCellText(*bytes, column.kind == ColumnInfo::Text ? column.size : 0)) {
+                out.setUtf8(r.FieldName, *text);
+                return {TypedCell::Store, {}};
+            }
+        }
+    }
     const auto number = ctx.numberCell(row, r);
     const TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
     if (t.status == TypedCell::Bad) {

@@ -63,7 +63,8 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
 
 // Reads the pair's cell for the column of its name and puts the value into `out` (unless the
 // column is to stay as it is); a cell that is no value of the column skips the row with the
-// column line "содержит неверные данные" (throws RowSkipped).
+// column line "содержит неверные данные" (throws RowSkipped). A text taken for a text column
+// straight from the file's bytes is in `out` only (the result's value is then null).
 TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out);
 
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a

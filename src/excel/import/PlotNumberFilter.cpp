@@ -1,4 +1,6 @@
 #include "PlotNumberFilter.h"
+#include <iterator>
+#include <string>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -18,6 +20,19 @@ constexpr std::size_t kFirstSlots = std::size_t(1) << 20;
 std::uint64_t PlotNumberFilter::hashOf(QStringView number) {
     const std::u16string_view units(reinterpret_cast<const char16_t*>(number.utf16()), std::size_t(number.size()));
     return std::hash<std::u16string_view>{}(units);
+}
+
+std::uint64_t PlotNumberFilter::hashOfLatin1(std::string_view number) {
+    // Widened as QString::fromLatin1 would, without making one.
+    char16_t small[64];
+    std::u16string large;
+    char16_t* units = small;
+    if (number.size() > std::size(small)) {
+        large.resize(number.size());
+        units = large.data();
+    }
+    for (std::size_t i = 0; i < number.size(); ++i) units[i] = static_cast<unsigned char>(number[i]);
+    return std::hash<std::u16string_view>{}(std::u16string_view(units, number.size()));
 }
 
 std::uint64_t PlotNumberFilter::bitsOf(std::uint64_t hash) {
@@ -41,13 +56,9 @@ PlotNumberFilter::PlotNumberFilter(const db::Connection& c) {
     while (numbers.step()) add(numbers.text(0));
 }
 
-void PlotNumberFilter::add(QStringView number) {
-    const std::uint64_t h = hashOf(number);
-    words_[h & mask_] |= bitsOf(h);
-}
+void PlotNumberFilter::add(std::uint64_t h) { words_[h & mask_] |= bitsOf(h); }
 
-bool PlotNumberFilter::mayHold(QStringView number) const {
-    const std::uint64_t h = hashOf(number);
+bool PlotNumberFilter::mayHold(std::uint64_t h) const {
     const std::uint64_t bits = bitsOf(h);
     return (words_[h & mask_] & bits) == bits;
 }
@@ -69,8 +80,7 @@ void AppendedPlots::grow() {
     size_ = size;
 }
 
-void AppendedPlots::add(QStringView number, qint64 id) {
-    const std::uint64_t h = PlotNumberFilter::hashOf(number);
+void AppendedPlots::add(std::uint64_t h, qint64 id) {
     if (!first_) first_ = id;
     const qint64 offset = id - *first_;
     if (offset < 0 || offset > qint64(std::numeric_limits<std::uint32_t>::max())) {

@@ -6,11 +6,13 @@
 // one cost about as much as a tenth of storing it.
 #include "platform/db/Connection.h"
 #include <QStringView>
+#include <string_view>
 #include <cstdint>
 #include <unordered_map>
 #include <optional>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velm::excel {
@@ -19,9 +21,14 @@ class PlotNumberFilter {
 public:
     // Made from the numbers stored now, seen on `c` (the load's own writes included).
     explicit PlotNumberFilter(const db::Connection& c);
-    void add(QStringView number);
+    void add(QStringView number) { add(hashOf(number)); }
     // False only for a number that is surely not stored.
-    bool mayHold(QStringView number) const;
+    bool mayHold(QStringView number) const { return mayHold(hashOf(number)); }
+    // The same by the number's hashOf, made ahead.
+    void add(std::uint64_t hash);
+    bool mayHold(std::uint64_t hash) const;
+    // Brings the word of a number to be tested soon towards the cache.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&words_[hash & mask_]); }
 
 private:
     // A Bloom filter of one 64-bit word per number: four bits of one word, so a test reads one
@@ -32,6 +39,8 @@ private:
 
 public:
     static std::uint64_t hashOf(QStringView number);
+    // The same for a number given in Latin-1 (a normal form is ASCII).
+    static std::uint64_t hashOfLatin1(std::string_view number);
 };
 
 // The plots a load appended to a table that was empty when it began (so all the table holds),
@@ -41,11 +50,20 @@ public:
 // numbers while that index is made only at the end of the load.
 class AppendedPlots {
 public:
-    void add(QStringView number, qint64 id);
+    void add(QStringView number, qint64 id) { add(PlotNumberFilter::hashOf(number), id); }
+    // By the number's PlotNumberFilter::hashOf, made ahead.
+    void add(std::uint64_t hash, qint64 id);
     // Calls `found(id)` for every plot sharing the number's hash until it returns true.
     template <class Found>
     bool find(QStringView number, Found&& found) const {
-        const std::uint64_t h = PlotNumberFilter::hashOf(number);
+        return find(PlotNumberFilter::hashOf(number), std::forward<Found>(found));
+    }
+    // Brings the slot of a number to be looked for soon towards the cache.
+    void prefetch(std::uint64_t hash) const {
+        if (slots_) __builtin_prefetch(&slots_[slotOf(tagOf(hash))]);
+    }
+    template <class Found>
+    bool find(std::uint64_t h, Found&& found) const {
         if (slots_) {
             const std::uint32_t tag = tagOf(h);
             for (std::size_t i = slotOf(tag); slots_[i].tag != 0; i = (i + 1) & mask_)

@@ -31,9 +31,13 @@ public:
     // True when the row was stored. It may run again for the same row (after its group was
     // undone): what it changes of `in` it sets anew each time.
     using Store = std::function<bool(int row, Row& in)>;
+    // Told the next row made ready while a row is stored: what the store will look at first
+    // can be on its way to the cache meanwhile.
+    using Ahead = std::function<void(const Row& next)>;
 
-    PreparedRows(LoadContext& ctx, Prepare prepare, Store store)
-        : ctx_(ctx), prepare_(std::move(prepare)), store_(std::move(store)), limit_(sheetLimit()) {
+    PreparedRows(LoadContext& ctx, Prepare prepare, Store store, Ahead ahead = {})
+        : ctx_(ctx), prepare_(std::move(prepare)), store_(std::move(store)), ahead_(std::move(ahead)),
+          limit_(sheetLimit()) {
         thread_ = std::thread([this] { prepareAll(); });
     }
     ~PreparedRows() override {
@@ -56,6 +60,10 @@ public:
     bool keepsLimit() const override { return true; }
     bool run(int row) override {
         Item& item = itemFor(row);
+        if (ahead_) {
+            const auto next = static_cast<std::size_t>(row + 1 - mine_.front()->row);
+            if (next < mine_.size() && mine_[next]->kind == Item::Ready) ahead_(mine_[next]->value);
+        }
         for (const QString& l : item.lines) ctx_.line(l);
         switch (item.kind) {
         case Item::Ready:
@@ -132,7 +140,11 @@ private:
             free_.pop_back();
             item->lines.clear();
             item->error = nullptr;
-            item->value = Row{};
+            // A row that can be emptied keeps its room for the next one.
+            if constexpr (requires(Row& r) { r.clear(); })
+                item->value.clear();
+            else
+                item->value = Row{};
         }
         item->row = row;
         item->limit = sheetLimit();
@@ -198,6 +210,7 @@ private:
     LoadContext& ctx_;
     Prepare prepare_;
     Store store_;
+    Ahead ahead_;
     int limit_;
     // The loop's own: the rows taken, from the first one it may still run again, and those it
     // is done with.
@@ -218,8 +231,9 @@ private:
 template <class Row>
 void ForEachPreparedRow(LoadContext& ctx, typename PreparedRows<Row>::Prepare prepare,
                         typename PreparedRows<Row>::Store store,
-                        LoadContext::RowRerun rerun = LoadContext::RowRerun::Forbidden) {
-    PreparedRows<Row> rows(ctx, std::move(prepare), std::move(store));
+                        LoadContext::RowRerun rerun = LoadContext::RowRerun::Forbidden,
+                        typename PreparedRows<Row>::Ahead ahead = {}) {
+    PreparedRows<Row> rows(ctx, std::move(prepare), std::move(store), std::move(ahead));
     ctx.forEachRow(rows, rerun);
 }
 

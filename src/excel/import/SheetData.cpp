@@ -34,6 +34,10 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     Row* held = heldRow(row);
     if (!held) return nullptr;
     Row& r = *held;
+    if (r.capacity() == 0 && !spare_.empty()) {
+        r = std::move(spare_.back());
+        spare_.pop_back();
+    }
     const auto col = static_cast<std::uint16_t>(column);
     // Cells come in ascending columns as a rule: they go at the end.
     auto at = r.end();
@@ -107,6 +111,17 @@ QString SheetData::text(int row, int column) const {
     case Cell::Empty: break;
     }
     return {};
+}
+
+std::optional<std::string_view> SheetData::utf8(int row, int column) const {
+    const Cell* c = cellAt(row, column);
+    if (!c) return std::nullopt;
+    if (c->kind == Cell::Shared && c->index < sharedBegins_.size()) return sharedString(c->index);
+    if (c->kind == Cell::Utf8) {
+        const TextPiece* piece = pieces_[c->index].get();
+        if (piece) return std::string_view(piece->bytes).substr(c->bytes.offset, c->bytes.size);
+    }
+    return std::nullopt;
 }
 
 std::optional<double> SheetData::number(int row, int column) const {
@@ -215,7 +230,17 @@ void SheetData::appendBlock(SheetData&& block, int firstRow) {
     // after this sheet's; their bytes were counted with the block's texts above.
     for (std::uint32_t i = 0; i < block.sharedBegins_.size(); ++i) keepSharedString(block.sharedString(i));
     columns_ = std::max(columns_, block.columns_);
+    addSpareRows({std::move(block.spare_)});
     block.clear();
+}
+
+SheetData::SpareRows SheetData::takeSpareRows() { return {std::exchange(spare_, {})}; }
+
+void SheetData::addSpareRows(SpareRows&& spare) {
+    for (Row& r : spare.rows) {
+        if (spare_.size() >= kMaxSpareRows) break;
+        spare_.push_back(std::move(r));
+    }
 }
 
 void SheetData::releaseRows(int first, int last) {
@@ -238,6 +263,10 @@ void SheetData::releaseRows(int first, int last) {
                 }
                 lastString = std::max(lastString, c.index + 1);
             }
+        }
+        if (spare_.size() < kMaxSpareRows && row.capacity() > 0 && row.capacity() <= kMaxSpareCells) {
+            row.clear();
+            spare_.push_back(std::move(row));
         }
         Row().swap(row);
     }

@@ -45,6 +45,9 @@ public:
     // The cell's text, 1-based; empty outside the used range. Numbers are written with "."
     // as decimal point (NumberText), dates as "dd.MM.yyyy", booleans as "ИСТИНА"/"ЛОЖЬ".
     QString text(int row, int column) const;
+    // The bytes of a text cell kept as the file gives it (UTF-8), 1-based, as long as its row is
+    // held; nothing for any other cell, whose text() is then made from what it holds.
+    std::optional<std::string_view> utf8(int row, int column) const;
     // The value of a number cell, 1-based; nothing for any other cell.
     std::optional<double> number(int row, int column) const;
     bool isEmpty(int row, int column) const;
@@ -71,6 +74,12 @@ public:
     // Frees the cells of rows `first` .. `last` (1-based), which then read as empty; the row
     // count stays. A sheet stored while it is read lets go of the rows it has stored.
     void releaseRows(int first, int last);
+    // Rows let go of keep their room for rows to come (a few thousand at most): a sheet filled
+    // block by block on one thread and let go of on another hands them back to the filling one,
+    // which then neither allocates a row's cells nor frees another thread's memory.
+    struct SpareRows;
+    SpareRows takeSpareRows();
+    void addSpareRows(SpareRows&& spare);
     // Moves the rows of `block` to the end of this sheet, its row 0 becoming row `firstRow`
     // (0-based, not before the rows held); its texts and shared strings come along, appended to
     // this sheet's.
@@ -91,6 +100,7 @@ private:
     };
     // A row's cells in ascending columns.
     using Row = std::vector<Cell>;
+    std::vector<Row> spare_;  // emptied, their room kept
     Cell* cellFor(int row, int column);
     // Row `row` (0-based) as held, or null for a row let go of from the front.
     Row* heldRow(int row);
@@ -137,6 +147,15 @@ private:
     int columns_ = 0;
     std::size_t cells_ = 0;      // cells held
     std::size_t textBytes_ = 0;  // bytes of the texts held
+
+public:
+    // Spare rows kept at most, and the most cells a spare row keeps room for (a hostile sheet's
+    // long rows are let go of).
+    static constexpr std::size_t kMaxSpareRows = 2048;
+    static constexpr std::size_t kMaxSpareCells = 64;
+    struct SpareRows {
+        std::vector<Row> rows;
+    };
 };
 
 }  // namespace velm::excel

@@ -60,6 +60,8 @@ SheetData* SheetStream::blockFor(int row, int column) {
 void SheetStream::publish(int nextRow) {
     push({std::exchange(shared_, {}), std::move(block_), blockStart_});
     block_ = SheetData();
+    block_.addSpareRows(std::move(spare_));
+    spare_ = {};
     blockStart_ = nextRow;
     sharedNeeded_ = 0;
 }
@@ -70,6 +72,7 @@ void SheetStream::push(Block block) {
         taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
         if (stop_.load()) throw ReadInterrupted();
         queue_.push_back(std::move(block));
+        std::swap(spare_, given_);
     }
     arrived_.notify_one();
 }
@@ -106,6 +109,9 @@ bool SheetStream::bring(SheetData& sheet, int row) {
         taken_.notify_one();
         b.shared.appendTo(sheet);
         sheet.appendBlock(std::move(b.rows), b.firstRow);
+        // The rows let go of so far go back to the reader, unless it still has some.
+        std::lock_guard lock(mutex_);
+        if (given_.rows.empty()) given_ = sheet.takeSpareRows();
     }
     return true;
 }

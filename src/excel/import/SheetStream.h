@@ -72,7 +72,7 @@ private:
     SheetData* blockFor(int row, int column);
     void publish(int nextRow);
     // Queues a block once there is room, with the shared strings read so far.
-    void push(Block block);
+    void push(Block block);  // and takes the rows the store let go of
     void finish(End end, const QString& error = {});
 
     const std::atomic<bool>& cancel_;
@@ -89,6 +89,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_, taken_;
     std::deque<Block> queue_;
+    SheetData::SpareRows given_;  // rows the store let go of, for the reader's next blocks
+    // Reader's own again: the rows taken from `given_` for its next block.
+    SheetData::SpareRows spare_;
     End end_ = End::Open;
     QString error_;
     std::atomic<bool> stop_{false};

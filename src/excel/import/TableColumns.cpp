@@ -3,6 +3,8 @@
 #include "platform/db/DbError.h"
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringEncoder>
+#include <algorithm>
 
 namespace velm::excel {
 
@@ -129,22 +131,157 @@ TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text) {
     return r;
 }
 
-void RowValues::set(const QString& column, const QVariant& value) {
-    const qsizetype i = names_.indexOf(column);
-    if (i >= 0) {
-        values_[i] = value;
-        return;
-    }
-    names_ << column;
-    values_ << value;
+namespace {
+// Column names are shared texts as a rule: the same text is the same name at once.
+bool sameName(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    return a.constData() == b.constData() ||
+           std::equal(a.constData(), a.constData() + a.size(), b.constData());
+}
+}  // namespace
+
+qsizetype RowValues::indexOf(const QString& column) const {
+    for (qsizetype i = 0; i < size(); ++i)
+        if (sameName(names_.at(i), column)) return i;
+    return -1;
 }
 
-bool RowValues::has(const QString& column) const { return names_.contains(column); }
+RowValues::Value& RowValues::slot(const QString& column) {
+    const qsizetype i = indexOf(column);
+    if (i >= 0) return values_[static_cast<std::size_t>(i)];
+    const qsizetype n = size();
+    if (n == names_.size())
+        names_ << column;
+    else if (!sameName(names_.at(n), column))
+        names_[n] = column;
+    return values_.emplace_back();
+}
+
+void RowValues::keepText(Value& v, std::string_view utf8) {
+    v.kind = Value::Text;
+    v.text = {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(utf8.size())};
+    bytes_.append(utf8);
+}
+
+void RowValues::set(const QString& column, const QVariant& value) {
+    switch (db::BindKindOf(value)) {
+    case db::BindAs::Null: return setNull(column);
+    case db::BindAs::Integer: return setInt64(column, value.toLongLong());
+    case db::BindAs::Real: return setReal(column, value.toDouble());
+    case db::BindAs::Text: return setText(column, *static_cast<const QString*>(value.constData()));
+    case db::BindAs::Other: break;
+    }
+    Value& v = slot(column);
+    v.kind = Value::Other;
+    v.other = static_cast<std::uint32_t>(others_.size());
+    others_ << value;
+}
+
+void RowValues::setText(const QString& column, const QString& text) {
+    Value& v = slot(column);
+    // The encoding Statement::bindText uses.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<std::size_t>(encoder.requiredSpace(text.size())));
+    const char* end = encoder.appendToBuffer(bytes_.data() + at, text);
+    const auto size = static_cast<std::size_t>(end - (bytes_.data() + at));
+    bytes_.resize(at + size);
+    v.kind = Value::Text;
+    v.text = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size)};
+}
+
+void RowValues::setUtf8(const QString& column, std::string_view utf8) { keepText(slot(column), utf8); }
+
+void RowValues::setInt64(const QString& column, qint64 value) {
+    Value& v = slot(column);
+    v.kind = Value::Integer;
+    v.integer = value;
+}
+
+void RowValues::setReal(const QString& column, double value) {
+    Value& v = slot(column);
+    v.kind = Value::Real;
+    v.real = value;
+}
+
+void RowValues::setNull(const QString& column) { slot(column).kind = Value::Null; }
+
+bool RowValues::has(const QString& column) const { return indexOf(column) >= 0; }
 
 QVariant RowValues::get(const QString& column) const {
-    const qsizetype i = names_.indexOf(column);
-    return i >= 0 ? values_[i] : QVariant();
+    const qsizetype i = indexOf(column);
+    return i >= 0 ? value(i) : QVariant();
 }
+
+QVariant RowValues::value(qsizetype i) const {
+    const Value& v = values_[static_cast<std::size_t>(i)];
+    switch (v.kind) {
+    case Value::Integer: return QVariant(v.integer);
+    case Value::Real: return QVariant(v.real);
+    case Value::Text: return QVariant(QString::fromUtf8(bytes_.data() + v.text.offset, v.text.size));
+    case Value::Other: return others_[v.other];
+    case Value::Null: break;
+    }
+    return {};
+}
+
+void RowValues::truncate(qsizetype count) {
+    if (count >= size()) return;
+    values_.resize(static_cast<std::size_t>(count));
+    std::size_t bytes = 0;
+    qsizetype others = 0;
+    for (const Value& v : values_) {
+        if (v.kind == Value::Text) bytes = std::max<std::size_t>(bytes, std::size_t(v.text.offset) + v.text.size);
+        if (v.kind == Value::Other) others = std::max<qsizetype>(others, v.other + 1);
+    }
+    bytes_.resize(bytes);
+    // An empty list would be given room of its own.
+    if (others != others_.size()) others_.resize(others);
+}
+
+void RowValues::setFrom(const RowValues& other, qsizetype from) {
+    for (qsizetype i = from; i < other.size(); ++i) {
+        const Value& v = other.values_[static_cast<std::size_t>(i)];
+        if (v.kind == Value::Text)
+            setUtf8(other.names_[i], std::string_view(other.bytes_).substr(v.text.offset, v.text.size));
+        else if (v.kind == Value::Other)
+            set(other.names_[i], other.others_[v.other]);
+        else
+            slot(other.names_[i]) = v;
+    }
+}
+
+void RowValues::bindTo(db::Statement& st, int first) const {
+    int index = first;
+    for (const Value& v : values_) {
+        switch (v.kind) {
+        case Value::Null: st.bindNull(index); break;
+        case Value::Integer: st.bindInt64(index, v.integer); break;
+        case Value::Real: st.bindReal(index, v.real); break;
+        case Value::Text: st.bindUtf8Unchanged(index, std::string_view(bytes_).substr(v.text.offset, v.text.size)); break;
+        case Value::Other: st.bind(index, others_[v.other]); break;
+        }
+        ++index;
+    }
+}
+
+namespace {
+bool sameNames(std::span<const QString> a, const QStringList& b) {
+    if (static_cast<qsizetype>(a.size()) != b.size()) return false;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (!sameName(a[static_cast<std::size_t>(i)], b.at(i))) return false;
+    return true;
+}
+
+// Runs a statement whose texts were bound without a copy, and lets go of them whatever happens.
+void execBound(db::Statement& st) {
+    struct Clear {
+        db::Statement& st;
+        ~Clear() { st.clearBindings(); }
+    } clear{st};
+    st.exec();
+}
+}  // namespace
 
 db::Statement& RowWriter::statement(const QString& sql) {
     auto it = cache_.find(sql);
@@ -155,12 +292,12 @@ db::Statement& RowWriter::statement(const QString& sql) {
 }
 
 qint64 RowWriter::insert(const RowValues& values) {
-    if (lastInsert_ && values.names() == lastInsertNames_) {
+    if (lastInsert_ && sameNames(values.names(), lastInsertNames_)) {
         db::Statement& st = *lastInsert_;
         st.reset();
         st.clearBindings();
-        for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
-        st.exec();
+        values.bindTo(st, 1);
+        execBound(st);
         return c_.lastInsertRowId();
     }
     QStringList cols, marks;
@@ -174,9 +311,9 @@ qint64 RowWriter::insert(const RowValues& values) {
                                                   marks.join(QLatin1Char(',')));
     db::Statement& st = statement(sql);
     lastInsert_ = &st;
-    lastInsertNames_ = values.names();
-    for (int i = 0; i < values.values().size(); ++i) st.bind(i + 1, values.values()[i]);
-    st.exec();
+    lastInsertNames_ = QStringList(values.names().begin(), values.names().end());
+    values.bindTo(st, 1);
+    execBound(st);
     return c_.lastInsertRowId();
 }
 
@@ -194,10 +331,9 @@ void RowWriter::update(const RowValues& values, const RowValues& key) {
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(db::quoteIdentifier(table_), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
     db::Statement& st = statement(sql);
-    int i = 1;
-    for (const QVariant& v : values.values()) st.bind(i++, v);
-    for (const QVariant& v : key.values()) st.bind(i++, v);
-    st.exec();
+    values.bindTo(st, 1);
+    key.bindTo(st, static_cast<int>(values.size()) + 1);
+    execBound(st);
 }
 
 bool CachedQuery::stepFirst(std::initializer_list<QVariant> params) {

@@ -5,9 +5,13 @@
 #include "platform/db/Connection.h"
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,29 +54,59 @@ TypedCell ReadTypedCell(const ColumnInfo& column, const QString& text);
 TypedCell ReadTypedNumberCell(const ColumnInfo& column, double shown);
 
 // The values of one row, by column, in the order first set; a later value of the same column
-// replaces the earlier one.
+// replaces the earlier one. Each value is kept as it is bound: texts as their UTF-8 bytes, held
+// by the row, numbers as numbers. A row made ready on one thread is bound on another as it is:
+// the storing thread neither converts nor copies a value.
 class RowValues {
 public:
+    // Takes the value as Statement::bind would bind it.
     void set(const QString& column, const QVariant& value);
+    void setText(const QString& column, const QString& text);
+    // A text given as its UTF-8 bytes (valid UTF-8).
+    void setUtf8(const QString& column, std::string_view utf8);
+    void setInt64(const QString& column, qint64 value);
+    void setReal(const QString& column, double value);
+    void setNull(const QString& column);
     bool has(const QString& column) const;
     QVariant get(const QString& column) const;
-    bool empty() const { return names_.isEmpty(); }
+    bool empty() const { return values_.empty(); }
+    // Emptied; the names stay at hand for the next row, which names the same columns as a rule.
     void clear() {
-        names_.clear();
         values_.clear();
+        bytes_.clear();
+        others_.clear();
     }
-    qsizetype size() const { return names_.size(); }
+    qsizetype size() const { return static_cast<qsizetype>(values_.size()); }
     // Keeps the first `count` values only.
-    void truncate(qsizetype count) {
-        names_.resize(count);
-        values_.resize(count);
-    }
-    const QStringList& names() const { return names_; }
-    const QVariantList& values() const { return values_; }
+    void truncate(qsizetype count);
+    std::span<const QString> names() const { return {names_.constData(), values_.size()}; }
+    // The value at `i` as a QVariant (a text as a QString).
+    QVariant value(qsizetype i) const;
+    // Sets the values of `other` from its `from`-th on.
+    void setFrom(const RowValues& other, qsizetype from);
+    // Binds the values from parameter `first` on. Texts are bound without a copy: the statement
+    // must be run, and its bindings cleared, while this row is unchanged.
+    void bindTo(db::Statement& st, int first) const;
 
 private:
-    QStringList names_;
-    QVariantList values_;
+    struct Value {
+        enum Kind : std::uint8_t { Null, Integer, Real, Text, Other } kind = Null;
+        union {
+            qint64 integer = 0;
+            double real;
+            struct {
+                std::uint32_t offset, size;
+            } text;  // in bytes_
+            std::uint32_t other;  // in others_
+        };
+    };
+    qsizetype indexOf(const QString& column) const;
+    Value& slot(const QString& column);
+    void keepText(Value& v, std::string_view utf8);
+    QStringList names_;  // of the values, then of values let go of
+    std::vector<Value> values_;
+    std::string bytes_;
+    QVariantList others_;  // values of any other type, bound as Statement::bind binds them
 };
 
 // Inserts and updates rows of one table, keeping a prepared statement per column set.

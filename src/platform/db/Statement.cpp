@@ -36,28 +36,36 @@ void Statement::fail(int rc) const {
     throw DbError(sqlite3_errmsg(db_), rc);
 }
 
+BindAs BindKindOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return BindAs::Null;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar: return BindAs::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float: return BindAs::Real;
+    case QMetaType::QString: return BindAs::Text;
+    default: return BindAs::Other;
+    }
+}
+
 Statement& Statement::bind(int index, const QVariant& value) {
     int rc;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, index);
-    } else {
+    switch (BindKindOf(value)) {
+    case BindAs::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case BindAs::Integer: rc = sqlite3_bind_int64(stmt_, index, value.toLongLong()); break;
+    case BindAs::Real: rc = sqlite3_bind_double(stmt_, index, value.toDouble()); break;
+    case BindAs::Text: return bindText(index, *static_cast<const QString*>(value.constData()));
+    case BindAs::Other:
+    default:
         switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
         case QMetaType::QByteArray: {
             const QByteArray b = value.toByteArray();
             rc = sqlite3_bind_blob(stmt_, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -74,8 +82,6 @@ Statement& Statement::bind(int index, const QVariant& value) {
                 value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
                 -1, SQLITE_TRANSIENT);
             break;
-        case QMetaType::QString:
-            return bindText(index, *static_cast<const QString*>(value.constData()));
         default: {
             const QByteArray t = value.toString().toUtf8();
             rc = sqlite3_bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -93,6 +99,14 @@ Statement& Statement::bindText(int index, QStringView text) {
     utf8.resize(encoder.requiredSpace(text.size()));
     const char* end = encoder.appendToBuffer(utf8.data(), text);
     const int rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+Statement& Statement::bindUtf8Unchanged(int index, std::string_view utf8) {
+    // A null pointer would bind NULL: an empty text points at a byte of its own.
+    const char* data = utf8.empty() ? "" : utf8.data();
+    const int rc = sqlite3_bind_text(stmt_, index, data, static_cast<int>(utf8.size()), SQLITE_STATIC);
     if (rc != SQLITE_OK) fail(rc);
     return *this;
 }

@@ -4,8 +4,14 @@
 #include <QVariant>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 
 namespace velm::db {
+
+// How Statement::bind binds a QVariant: as NULL, an integer, a real, a text (a QString), or
+// anything else converted its own way.
+enum class BindAs { Null, Integer, Real, Text, Other };
+BindAs BindKindOf(const QVariant& value);
 
 // A prepared statement. Parameters are bound by 1-based position or by name (":name").
 // Values cross as QVariant: null, integers, doubles, text (UTF-8) and byte arrays.
@@ -27,6 +33,9 @@ public:
     Statement& bindInt64(int index, qint64 value);
     Statement& bindReal(int index, double value);
     Statement& bindNull(int index);
+    // UTF-8 bytes bound without a copy: they must stay as they are until the statement has run
+    // and its bindings were cleared.
+    Statement& bindUtf8Unchanged(int index, std::string_view utf8);
     void clearBindings();
     void reset();
 

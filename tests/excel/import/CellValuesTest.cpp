@@ -117,6 +117,12 @@ TEST(CadastralNumberReading, StrictFourGroups) {
             ASSERT_TRUE(n.has_value()) << c.text;
             EXPECT_EQ(n->normal(), QString::fromLatin1(c.normal)) << c.text;
         }
+        // A number read from the cell's bytes reads the same.
+        if (const auto bytes = UnchangedCellText(c.text, 0)) {
+            const auto b = ParseCadastralNumber(*bytes);
+            EXPECT_EQ(b.has_value(), n.has_value()) << c.text;
+            if (b && n) EXPECT_EQ(b->normal(), n->normal()) << c.text;
+        }
     }
 }
 
@@ -151,4 +157,46 @@ TEST(CellText, TrimsBlanksAndControlsOnly) {
     EXPECT_EQ(NumberText(-2.5), QStringLiteral("-2.5"));
     EXPECT_DOUBLE_EQ(RoundHalfEven(0.125, 2), 0.12);
     EXPECT_DOUBLE_EQ(RoundHalfEven(0.135, 2), 0.14);
+}
+
+// A text cell's bytes stand for its value only when the QString way would give the same bytes:
+// every other text (to be trimmed, cut to its column or mended) goes that way.
+TEST(CellText, BytesTakenAsTheyAreOnlyWhenTheyAreTheValue) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int maxUnits;
+        bool asTheyAre;
+    };
+    const Case cases[] = {
+        {"plain", "Participation", 0, true},
+        {"Cyrillic", "Участок №1, ул. Садовая", 0, true},
+        {"a character outside the basic plane", "поле \xF0\x9F\x8C\xBE", 0, true},
+        {"within its column", "Пашня", 5, true},
+        {"longer than its column", "Пашня!", 5, false},
+        {"a pair of surrogates counts twice", "ab\xF0\x9F\x8C\xBE", 3, false},
+        {"empty", "", 0, false},
+        {"a blank at the start", " ИЖС", 0, false},
+        {"a tab at the end", "ИЖС\t", 0, false},
+        {"a no-break space at the end", "ИЖС\xC2\xA0", 0, false},
+        {"an em space at the start", "\xE2\x80\x83ИЖС", 0, false},
+        {"a control character inside stays", "a\x01" "b", 0, true},
+        {"a lone continuation byte", "ab\x80", 0, false},
+        {"a cut sequence", "ab\xD0", 0, false},
+        {"an overlong form", "a\xC0\xAF", 0, false},
+        {"an encoded surrogate", "a\xED\xA0\x80" "b", 0, false},
+        {"beyond U+10FFFF", "a\xF4\x90\x80\x80" "b", 0, false},
+        {"a byte-order mark", "\xEF\xBB\xBF" "abc", 0, false},
+        {"a noncharacter", "a\xEF\xBF\xBF" "b", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto taken = UnchangedCellText(c.bytes, c.maxUnits);
+        EXPECT_EQ(taken.has_value(), c.asTheyAre);
+        if (!taken) continue;
+        // The bytes are what the QString way makes of the cell.
+        const QString text = TrimCellText(QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size())));
+        EXPECT_EQ(std::string(*taken), text.toStdString());
+        if (c.maxUnits > 0) EXPECT_LE(text.size(), c.maxUnits);
+    }
 }

@@ -240,3 +240,53 @@ TEST(ParcelsLoader, EveryValueLeftOutOrReplacedIsNamed) {
         EXPECT_EQ(d.rows(QString::fromUtf8(c.stored)), c.values);
     }
 }
+
+// Every kind of value a row carries is stored with its type and exactly its value, whether the
+// plot is appended to an empty table or found and updated: texts with Cyrillic, a text cut to
+// its column, a blank cell (NULL), whole numbers, reals, numbers given as text, a date.
+TEST(ParcelsLoader, EveryKindOfValueIsStoredWithItsType) {
+    const std::vector<std::pair<QString, QString>> pairs = {
+        {kNo, QStringLiteral("CadastralNo2")},       {s("Наименование"), QStringLiteral("Name")},
+        {s("Использование"), QStringLiteral("Utilization")}, {s("Категория"), QStringLiteral("Category")},
+        {s("Площадь"), QStringLiteral("Area")},      {s("Внутренняя площадь"), QStringLiteral("InnerArea")},
+        {s("Вид расчета"), QStringLiteral("CalcNo")}, {s("КЛАДР"), QStringLiteral("KLADR")},
+        {s("Дата"), QStringLiteral("DateRecord")},   {s("Прочее"), QStringLiteral("Other")},
+        {s("Названия"), QStringLiteral("InnerNames")},
+    };
+    Rows rows = {{}};
+    for (const auto& [header, field] : pairs) rows[0].push_back(header);
+    rows.push_back({s("61:44:12345:7"), s("  Участок «Заря» №1 "), s("Пашня-длинное-значение"), 3, 1500.25, s("1 234,5"),
+                    2, s("61044001000"), s("15.03.2024"), s("   "), s("Ёлки, ели")});
+    rows.push_back({s("61:44:12345:8"), s("ИЖС"), {}, s("12"), s("2 000"), {}, s("3"), 6104400100000.0, 45366, {}, {}});
+    const char* const sql =
+        "SELECT quote(CadastralNo), quote(CadastralNo2), quote(Name), quote(Utilization), quote(Category), quote(Area), "
+        "quote(InnerArea), quote(CalcNo), quote(KLADR), quote(DateRecord), quote(Other), quote(InnerNames) "
+        "FROM Parcels ORDER BY ID";
+    const QStringList expected = {
+        s("'61:44:0012345:0007'|'61:44:12345:7'|'Участок «Заря» №1'|'Пашня-длинное-'|3|1500.25|1234.5|2|"
+          "'6104400000000'|'2024-03-15'|NULL|'Ёлки, ели'"),
+        s("'61:44:0012345:0008'|'61:44:12345:8'|'ИЖС'|NULL|12|2000.0|0.0|3|'6104400000000'|'2024-03-15'|NULL|"),
+    };
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "plots found and updated" : "plots appended to an empty table");
+        ImportDb d;
+        if (storedBefore) {
+            d.addParcel(s("61:44:0012345:0007"), 2);
+            d.addParcel(s("61:44:0012345:0008"), 3);
+            d.db.exec(QStringLiteral("UPDATE Parcels SET InnerNames = 'прежние', Other = 'прежнее'"));
+        }
+        Recorder rec;
+        const auto out = d.load(Parcels, rows, pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(out.storedRows, 2);
+        EXPECT_EQ(rec.lines, QStringList{});
+        QStringList want = expected;
+        // A found plot keeps its numbers as stored, and a long text left empty.
+        if (storedBefore) {
+            want[0].replace(s("'61:44:12345:7'"), s("'61:44:0012345:0007'"));
+            want[1].replace(s("'61:44:12345:8'"), s("'61:44:0012345:0008'"));
+        }
+        want[1] += storedBefore ? s("'прежние'") : s("NULL");
+        EXPECT_EQ(d.rows(QString::fromUtf8(sql)), want);
+    }
+}

@@ -56,3 +56,41 @@ TEST(SheetData, RowsLetGoOfLeaveButTheHeaderAndTheRowsHeldReadAsBefore) {
     sheet.setUtf8Text(0, 0, "x");
     EXPECT_EQ(sheet.text(1, 1), u("x"));
 }
+
+// Rows let go of come back as the room of the rows of later blocks, as the stream hands them
+// back to its reader: a row filled in such room holds its own cells only, and the room kept is
+// bounded (a long row's is let go of).
+TEST(SheetData, RowsLetGoOfMakeRoomForLaterBlocksAndNoMore) {
+    SheetData sheet;
+    SheetData::SpareRows spare;
+    int taken = 0;
+    for (int first = 1; first <= 3000; first += 500) {
+        SheetData block;
+        block.addSpareRows(std::move(spare));
+        for (int r = first; r < first + 500; ++r) {
+            // Every third row holds its number alone: no cell of a row before it may show.
+            if (r % 3 == 0)
+                block.setNumber(r - first, 2, r);
+            else
+                fillRow(block, r - first, r);
+        }
+        sheet.appendBlock(std::move(block), first - 1);
+        if (first > 1) sheet.releaseRows(first - 500, first - 1);
+        spare = sheet.takeSpareRows();
+        taken += static_cast<int>(spare.rows.size());
+        EXPECT_LE(spare.rows.size(), SheetData::kMaxSpareRows);
+    }
+    EXPECT_GT(taken, 0);
+    for (int r = 2501; r <= 3000; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(sheet.text(r, 1), r % 3 == 0 ? QString() : u("участок %1").arg(r));
+        ASSERT_EQ(sheet.text(r, 2), r % 3 == 0 ? QString() : u("адрес %1").arg(r));
+        ASSERT_EQ(sheet.text(r, 3), QString::number(r));
+    }
+    // The room of a row longer than a spare row keeps is not kept.
+    SheetData wide;
+    for (int c = 0; c < static_cast<int>(SheetData::kMaxSpareCells) + 1; ++c) wide.setNumber(0, c, c);
+    wide.setNumber(1, 0, 1);
+    wide.releaseRows(1, 2);
+    EXPECT_EQ(wide.takeSpareRows().rows.size(), 1u);
+}

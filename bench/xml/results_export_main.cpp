@@ -2,9 +2,10 @@
 // its results query to LandValuation files by districts, against its floor: the same query read
 // with sqlite3_column_* and the same files written by plain C (a buffer of one megabyte, snprintf,
 // fwrite; plain_results_writer.c). The files must be byte-identical. Each run is a child process
-// of its own (its CPU time and peak memory its own); floor and export alternate, three rounds.
+// of its own (its CPU time and peak memory its own); floor and export alternate, three rounds
+// unless a number of rounds is given.
 //
-// Usage: bench_results_export [plots] [folder for the project and files] [export|floor]
+// Usage: bench_results_export [plots] [folder for the project and files] [export|floor|rounds]
 // With a variant named, only that one runs, once, in this process (for profilers).
 
 #include "ChildRun.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace velm;
 
@@ -233,20 +235,33 @@ int main(int argc, char** argv)
     const std::string floorBase = QFile::encodeName(floorDir + "/COST_bench").toStdString();
     const std::string projectFile = QFile::encodeName(project).toStdString();
 
-    if (argc > 3) {
+    // A third argument names one side to run once in this process (for profilers), or the number
+    // of rounds.
+    const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
+    if (argc > 3 && std::atoi(argv[3]) <= 0) {
         const Written w = std::strcmp(argv[3], "floor") == 0 ? RunFloor(projectFile, query, floorBase)
                                                               : RunExport(project, exportDir);
         std::printf("%s: %d files, %lld bytes\n", argv[3], w.files, w.bytes);
         return 0;
     }
-    std::printf("results export of %d plots by districts; floor and export alternating, 3 rounds\n", plots);
+    std::printf("results export of %d plots by districts; floor and export alternating, %d rounds\n", plots, rounds);
     const double loadBefore = Load();
     Measured floor, exported;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> wallRatios, cpuRatios;
+    for (int round = 0; round < rounds; ++round) {
         ClearFolder(floorDir);
         ClearFolder(exportDir);
-        const Measured f = RunInChild<Written>([&] { return RunFloor(projectFile, query, floorBase); });
-        const Measured e = RunInChild<Written>([&] { return RunExport(project, exportDir); });
+        // Which side goes first alternates, so that neither always meets the other's leftovers.
+        Measured f, e;
+        if (round % 2 == 0) {
+            f = RunInChild<Written>([&] { return RunFloor(projectFile, query, floorBase); });
+            e = RunInChild<Written>([&] { return RunExport(project, exportDir); });
+        } else {
+            e = RunInChild<Written>([&] { return RunExport(project, exportDir); });
+            f = RunInChild<Written>([&] { return RunFloor(projectFile, query, floorBase); });
+        }
+        wallRatios.push_back(e.seconds / f.seconds);
+        cpuRatios.push_back(e.cpuSeconds / f.cpuSeconds);
         std::printf("round %d: floor %.3f s wall %.3f s cpu, export %.3f s wall %.3f s cpu: %.2fx wall, %.2fx cpu\n",
                     round + 1, f.seconds, f.cpuSeconds, e.seconds, e.cpuSeconds, e.seconds / f.seconds,
                     e.cpuSeconds / f.cpuSeconds);
@@ -264,6 +279,11 @@ int main(int argc, char** argv)
     const bool same = SameFiles(floorDir, exportDir);
     std::printf("best export / best floor: %.2fx wall, %.2fx cpu\n", exported.seconds / floor.seconds,
                 exported.cpuSeconds / floor.cpuSeconds);
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("median of the rounds' ratios: %.2fx wall, %.2fx cpu\n", median(wallRatios), median(cpuRatios));
     std::printf("load average (1 min): %.1f before, %.1f after\n", loadBefore, Load());
     std::printf("output files identical: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseFileSwap.h"
 #include <QFileInfo>
 #include <QStringList>
+#include <optional>
 
 namespace velm {
 
@@ -65,17 +66,25 @@ void NoteCleanClose(const QString& path, bool trustedOpen) {
     store(e);
 }
 
-bool UnchangedSinceCleanClose(const QString& path) {
-    if (db::HasLiveJournal(path)) return false;
+namespace {
+// The noted entry of a file whose stamp is the one noted at its last clean close; none when the
+// file changed since, has a live journal or was never closed cleanly.
+std::optional<Entry> entryIfUnchanged(const QString& path) {
+    if (db::HasLiveJournal(path)) return std::nullopt;
     const QString stamp = FileStamp(path);
-    return !stamp.isEmpty() && entryOf(entries(), keyOf(path)).stamp == stamp;
+    if (stamp.isEmpty()) return std::nullopt;
+    Entry e = entryOf(entries(), keyOf(path));
+    if (e.stamp != stamp) return std::nullopt;
+    return e;
 }
+}  // namespace
+
+bool UnchangedSinceCleanClose(const QString& path) { return entryIfUnchanged(path).has_value(); }
 
 bool OpenWithoutFullCheck(const QString& path, const QDateTime& now) {
-    if (!UnchangedSinceCleanClose(path)) return false;
-    const Entry e = entryOf(entries(), keyOf(path));
-    if (e.fullCheckSecs < 0 || e.trustedOpens + 1 >= kFullCheckEveryOpens) return false;
-    return now.toSecsSinceEpoch() - e.fullCheckSecs < qint64(kFullCheckMaxAgeDays) * 24 * 3600;
+    const std::optional<Entry> e = entryIfUnchanged(path);
+    if (!e || e->fullCheckSecs < 0 || e->trustedOpens + 1 >= kFullCheckEveryOpens) return false;
+    return now.toSecsSinceEpoch() - e->fullCheckSecs < qint64(kFullCheckMaxAgeDays) * 24 * 3600;
 }
 
 void NoteOpenCheck(const QString& path, bool wholeFileRead, const QDateTime& when) {

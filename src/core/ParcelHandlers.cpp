@@ -34,6 +34,13 @@ void InstallCalcTypeMove(Tdm& module) {
     if (sqlite3_create_function_v2(c.handle(), "velm_calc_type_move", 1, SQLITE_UTF8, &module, calcTypeMoveFunction,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
         throw db::DbError(sqlite3_errmsg(c.handle()));
+}
+
+void EnsureCalcTypeMoveTriggers(const Tdm& module) {
+    const db::Connection& c = module.ADOConnection;
+    const QVariant made = c.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'trigger' AND "
+                                                  "name IN ('velm_plot_calc_update', 'velm_plot_calc_insert')"));
+    if (made.toInt() == 2) return;
     c.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.velm_plot_calc_update;\n"
                           "DROP TRIGGER IF EXISTS temp.velm_plot_calc_insert;\n"
                           "CREATE TEMP TRIGGER velm_plot_calc_update AFTER UPDATE OF CalcNo ON main.Parcels\n"
@@ -69,7 +76,10 @@ void adsParcelsBeforePost(db::DataSet& ds) {
         if (!inserting && !before.isNull()) dm->OldCalcNo = before.toInt();
         dm->NewCalcNo = int(now);
     }
-    if (dm->OldCalcNo != dm->NewCalcNo) dm->ArmCalcTypeMove(inserting ? -1 : ds[QStringLiteral("ID")].asInteger());
+    if (dm->OldCalcNo != dm->NewCalcNo) {
+        EnsureCalcTypeMoveTriggers(*dm);
+        dm->ArmCalcTypeMove(inserting ? -1 : ds[QStringLiteral("ID")].asInteger());
+    }
 }
 
 void adsParcelsAfterPost(db::DataSet&) {

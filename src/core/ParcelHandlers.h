@@ -13,8 +13,13 @@ void ConnectParcelHandlers(Tdm& module);
 // Makes the move of a plot's calculation-type row part of the write of the plot itself, on the
 // module's open connection: the row of the old type is deleted and one of the new type inserted
 // in the same transaction, so a failure leaves the plot and its rows as they were. Only the
-// write armed by the plot check (Tdm::ArmCalcTypeMove) moves rows.
+// write armed by the plot check (Tdm::ArmCalcTypeMove) moves rows. The open registers the gate
+// the triggers ask; the triggers themselves are made by the first armed write of a connection
+// (few opens ever change a plot's type, and the open stays short without them).
 void InstallCalcTypeMove(Tdm& module);
+// The triggers on the module's connection, made if it has none yet (a new connection, or a
+// transaction that made them and was rolled back).
+void EnsureCalcTypeMoveTriggers(const Tdm& module);
 
 void adsParcelsBeforePost(db::DataSet& ds);
 void adsParcelsAfterPost(db::DataSet& ds);

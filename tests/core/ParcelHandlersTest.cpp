@@ -165,6 +165,36 @@ TEST(ParcelPosting, OtherWritesOfPlotsMoveNoRows) {
     EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type1").toInt(), 0);
 }
 
+// The triggers that move the rows are made by the first armed write of a connection: one made in
+// a transaction that was rolled back, or on a connection since closed, is made again.
+TEST(ParcelPosting, TheMoveHoldsAfterARolledBackFirstMoveAndAfterAReopen) {
+    ParcelsFixture f;
+    {
+        db::Transaction undone(f.db());
+        ASSERT_TRUE(f.addPlot("61:44:0050702:11", 4, 100.0, kDistrict));
+    }
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 0);
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type4").toInt(), 0);
+    f.parcels().close();
+    f.parcels().open();
+
+    ASSERT_TRUE(f.addPlot("61:44:0050702:12", 3, 100.0, kDistrict));
+    const qint64 id = f.parcels()["ID"].asInteger();
+    EXPECT_EQ(f.typeRows(3, id), 1);
+    EXPECT_EQ(f.allTypeRows(id), 1);
+
+    dm->CloseDatabase();
+    ASSERT_TRUE(f.open());
+    dm->adsParcels->open();
+    ASSERT_TRUE(f.parcels().locate(QStringLiteral("ID"), id));
+    f.parcels().edit();
+    f.parcels()["CalcNo"].setValue(6);
+    ASSERT_TRUE(f.parcels().post());
+    EXPECT_EQ(f.typeRows(3, id), 0);
+    EXPECT_EQ(f.typeRows(6, id), 1);
+    EXPECT_EQ(f.allTypeRows(id), 1);
+}
+
 TEST(ParcelRows, AddressColumnComesFromTheAddressTree) {
     ParcelsFixture f;
     ASSERT_TRUE(f.addPlot("61:44:0050702:12", 4, 100.0, kDistrict));

@@ -69,8 +69,10 @@ double floorSeconds(const QString& path) {
         if (sqlite3_step(st) == SQLITE_ROW) any += sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
     }
-    sqlite3_close(db);
+    // The program's open leaves its connection open (its close is not timed either): the floor's
+    // close, which checkpoints the log, is left out of its time too.
     const double seconds = t.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
     return any < 0 ? 0 : seconds;
 }
 

@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -114,8 +116,13 @@ const std::vector<QStringList>& TablesRead() {
 
 // Factor columns of type-3 plots and analogs: FF<n>, FI<n>, VID<n>.
 bool isFactorFieldName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^(FF|FI|VID)[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    qsizetype digitsFrom = 0;
+    for (const char* prefix : {"FF", "FI", "VID"})
+        if (name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) digitsFrom = qsizetype(std::strlen(prefix));
+    if (digitsFrom == 0 || digitsFrom == name.size()) return false;
+    for (qsizetype i = digitsFrom; i < name.size(); ++i)
+        if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9')) return false;
+    return true;
 }
 
 }  // namespace
@@ -164,7 +171,7 @@ void Tdm::CreateComponents() {
             });
         }
         if (!d.dataSource.isEmpty()) dataSources_.push_back(std::make_unique<db::DataSource>(ds.get(), d.dataSource));
-        dataSets_.push_back(std::move(ds));
+        dataSets_.push_back(std::move(ds));  // in the order of the declarations: the open goes by it
     }
     // Lookup fields read the table component of their table.
     for (const DataSetDecl& d : decls)
@@ -291,28 +298,29 @@ bool Tdm::OpenDatabase() {
     try {
         if (!ADOConnection.isOpen()) ADOConnection.open(path, db::Connection::Mode::ReadWrite);
         // SQLite opens any file lazily: make sure it is a project database before going on.
-        QSet<QString> tables;
-        {
-            db::Statement st =
-                ADOConnection.prepare(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type IN ('table','view')"));
-            while (st.step()) tables.insert(st.text(0));
-        }
+        // Each table named once: many datasets read the same ones.
+        QHash<QString, bool> known;
+        const auto exists = [&](const QString& table) {
+            auto it = known.constFind(table);
+            if (it == known.cend()) it = known.insert(table, ADOConnection.tableExists(table));
+            return *it;
+        };
         for (const char* table : {"parcels", "projectdata2", "zorpochvy"})
-            if (!tables.contains(QLatin1String(table))) throw std::runtime_error(std::string("no such table: ") + table);
+            if (!exists(QLatin1String(table))) throw std::runtime_error(std::string("no such table: ") + table);
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {
             if (!decls[i].openedWithDatabase) continue;
             for (const QString& table : TablesRead()[i]) {
-                if (tables.contains(table)) continue;
+                if (exists(table)) continue;
                 if (!decls[i].failureIgnored) throw std::runtime_error("no such table: " + table.toStdString());
                 found[i] = false;
                 break;
             }
         }
         // A project without its history tables still opens; it records no history.
-        historyAvailable_ = tables.contains(QStringLiteral("logs")) && tables.contains(QStringLiteral("objects")) &&
-                            tables.contains(QStringLiteral("operations"));
+        historyAvailable_ =
+            exists(QStringLiteral("logs")) && exists(QStringLiteral("objects")) && exists(QStringLiteral("operations"));
         InstallCalcTypeMove(*this);
         // The pages re-create the factor fields when they build their grids.
         RemoveFactorFields(*adsType3);
@@ -320,7 +328,7 @@ bool Tdm::OpenDatabase() {
         // Each reads its records when a page, a handler or a grid first asks for them; one whose
         // failure is ignored stays closed without its tables.
         for (size_t i = 0; i < decls.size(); ++i)
-            if (decls[i].openedWithDatabase && found[i]) DataSetByName(decls[i].name)->openOnFirstUse(decls[i].failureIgnored);
+            if (decls[i].openedWithDatabase && found[i]) dataSets_[i]->openOnFirstUse(decls[i].failureIgnored);
     } catch (const std::exception&) {
         CloseDatabase();
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
@@ -330,34 +338,39 @@ bool Tdm::OpenDatabase() {
 
     // The owner's window title, set through its property: the data module knows no window.
     if (mainForm_) mainForm_->setProperty("windowTitle", QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
-    // The project variables are read by statements of their own; their dataset, like the others,
+    // The project variables are read by a statement of their own; their dataset, like the others,
     // is on its first record once first used.
-    ReadResultFlags();
-    ReadRotationLengths();
+    ReadResultFlagsAndRotationLengths();
     openedWhole_ = true;
     return true;
 }
 
-void Tdm::ReadResultFlags() {
-    // Only "any?" is asked: the first row found answers it. The plots' flags are probes of the
-    // index of valued plots (a project without it still answers, by the index of the types).
-    auto any = [this](const char* sql) { return ADOConnection.scalar(QLatin1String(sql)).toLongLong() != 0; };
-    SoilCostsCalculated = any("SELECT EXISTS (SELECT 1 FROM ZorPochvy WHERE SCCost IS NOT NULL)");
-    Type1CostsCalculated = any("SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL)");
-    Type3CostsCalculated = any("SELECT EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL)");
-}
-
-void Tdm::ReadRotationLengths() {
-    auto read = [](const QString& name, int empty) {
-        const QString text = GetProjectVar(name, false).trimmed();
+void Tdm::ReadResultFlagsAndRotationLengths() {
+    // One statement for the five: the open is short enough for a statement prepared apiece to
+    // show. Only "any?" is asked of the results: the first row found answers it. The plots' flags
+    // are probes of the index of valued plots (a project without it still answers, by the index
+    // of the types).
+    db::Statement st = ADOConnection.prepare(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM ZorPochvy WHERE SCCost IS NOT NULL), "
+                       "EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 1 AND SCCost IS NOT NULL), "
+                       "EXISTS (SELECT 1 FROM Parcels WHERE CalcNo = 3 AND SCCost IS NOT NULL), "
+                       "(SELECT VarValue FROM ProjectData2 WHERE VarName = 'nMinFields' COLLATE BINARY LIMIT 1), "
+                       "(SELECT VarValue FROM ProjectData2 WHERE VarName = 'nMaxFields' COLLATE BINARY LIMIT 1)"));
+    st.step();
+    SoilCostsCalculated = st.value(0).toLongLong() != 0;
+    Type1CostsCalculated = st.value(1).toLongLong() != 0;
+    Type3CostsCalculated = st.value(2).toLongLong() != 0;
+    // A length not given (no variable, or an empty one) takes its default.
+    const auto length = [&st](int column, int empty) {
+        const QString text = st.value(column).toString().trimmed();
         if (text.isEmpty()) return empty;
         bool ok = false;
         const int v = text.toInt(&ok);
         if (!ok) throw std::runtime_error(("'" + text + "' is not a valid integer value").toStdString());
         return v;
     };
-    nMinFields = read(QStringLiteral("nMinFields"), 6);
-    nMaxFields = read(QStringLiteral("nMaxFields"), 10);
+    nMinFields = length(3, 6);
+    nMaxFields = length(4, 10);
 }
 
 std::pair<QString, QString> Tdm::TranslateDbMessage(const QString& message) const {

@@ -111,8 +111,7 @@ public:
 private:
     void CreateComponents();
     void DataModuleCreate();
-    void ReadResultFlags();
-    void ReadRotationLengths();
+    void ReadResultFlagsAndRotationLengths();
 
     QPointer<QObject> mainForm_;
     bool historyAvailable_ = false;

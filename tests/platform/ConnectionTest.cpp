@@ -90,6 +90,27 @@ TEST(Connection, TwoConnectionsShareOneFile) {
     EXPECT_EQ(b.columnNames("T"), QStringList{"V"});
 }
 
+// Tables are found in the parsed schema, views through the schema table: both count, in any case
+// of ASCII letters, and nothing else of the main database or of another one does.
+TEST(Connection, TableExistsForTablesAndViewsOfTheMainDatabaseOnly) {
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE Plots (ID INTEGER, Name TEXT); CREATE INDEX Plots_Name ON Plots (Name);"
+           "CREATE VIEW NamedPlots AS SELECT * FROM Plots WHERE Name IS NOT NULL;"
+           "CREATE TRIGGER PlotsKept AFTER DELETE ON Plots BEGIN SELECT 1; END;"
+           "CREATE TEMP TABLE Scratch (V INTEGER)");
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"Plots", true},       {"PLOTS", true},  {"plots", true},      {"NamedPlots", true}, {"namedplots", true},
+        {"Plots_Name", false}, {"ID", false},    {"PlotsKept", false}, {"Scratch", false},   {"Missing", false},
+        {"", false},
+    };
+    for (const auto& k : cases) EXPECT_EQ(c.tableExists(QString::fromLatin1(k.name)), k.exists) << k.name;
+    Connection closed;
+    EXPECT_THROW(closed.tableExists("Plots"), DbError);
+}
+
 TEST(SqlFunctions, NocaseOrdersRussianNamesAlphabetically) {
     Connection c(QString(), Connection::Mode::Memory);
     c.exec("CREATE TABLE T (Name TEXT COLLATE NOCASE)");

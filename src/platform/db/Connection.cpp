@@ -107,6 +107,11 @@ qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db
 bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 bool Connection::tableExists(const QString& table) const {
+    // A table is found in the schema the connection has parsed, without a statement; a view, or
+    // a name that is neither, is asked of the schema table.
+    if (db_ && sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr) == SQLITE_OK)
+        return true;
     return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE"),
                   {table})
         .isValid();

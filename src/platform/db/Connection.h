@@ -51,6 +51,7 @@ public:
 
     qint64 lastInsertRowId() const;
     bool inTransaction() const;
+    // A table or view of the main database by that name, in any case of ASCII letters.
     bool tableExists(const QString& table) const;
     QStringList columnNames(const QString& table) const;
 

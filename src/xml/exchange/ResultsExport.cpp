@@ -10,7 +10,9 @@ ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationS
                                      const registers::RegisterSettings& results, ExportObserver& observer)
 {
     ExportOutcome outcome;
-    db::Connection connection(dbPath, db::Connection::Mode::ReadOnly);
+    // The export's own connection, used by this thread alone: no mutex around each of the million
+    // steps and column reads.
+    db::Connection connection(dbPath, db::Connection::Mode::ReadOnly, db::Connection::Threads::OneThread);
     outcome.rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt();
     db::Statement query = connection.prepare(ResultsQueryText(connection, results));
     observer.Progress(0, outcome.rows);

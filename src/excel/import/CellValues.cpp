@@ -8,6 +8,8 @@
 namespace velm::excel {
 
 namespace {
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 bool isTrimmed(QChar c) { return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f; }
 
 bool isGroupSeparator(QChar c) {
@@ -157,6 +159,17 @@ std::optional<double> ParseCellNumber(const QString& text) {
 std::optional<double> ShownNumber(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     if (std::floor(value) == value && std::fabs(value) < 1e15) return static_cast<double>(static_cast<qint64>(value));
+    // A value of k binary places is exactly a decimal of k places: under 10^(15-k) it has at most
+    // 15 significant digits, so its text is exact and reads back as the value itself. The areas
+    // and prices of a sheet (halves, quarters, eighths) need no text then.
+    double scaled = value;
+    for (int places = 1; places <= 8; ++places) {
+        scaled *= 2;  // exact: a power of two
+        if (std::floor(scaled) == scaled) {
+            if (std::fabs(value) < kPowersOfTen[15 - places]) return value;
+            break;
+        }
+    }
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
     // The text of the largest numbers rounds beyond the range of a double, and reads as none.
@@ -219,6 +232,30 @@ std::optional<QString> NormaliseKladr(const QString& text) {
     if (k.size() == 11) k.append(QStringLiteral("00"));
     if (k.size() != 13) return std::nullopt;
     return k;
+}
+
+std::optional<std::array<char, 13>> NormaliseKladr(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    std::array<char, 13> code{};
+    switch (text.size()) {
+    case 13: text.copy(code.data(), 13); break;
+    case 12:
+        code[0] = '0';
+        text.copy(code.data() + 1, 12);
+        break;
+    case 11:
+        text.copy(code.data(), 11);
+        code[11] = code[12] = '0';
+        break;
+    case 10:
+        code[0] = '0';
+        text.copy(code.data() + 1, 10);
+        code[11] = code[12] = '0';
+        break;
+    default: return std::nullopt;
+    }
+    return code;
 }
 
 QString DistrictKladr(const QString& code13) { return code13.left(8) + QStringLiteral("00000"); }

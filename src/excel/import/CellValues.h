@@ -2,6 +2,7 @@
 // How the import reads the text of a worksheet cell: numbers, whole numbers, cadastral numbers
 // and address codes. Every reading is strict: a cell is a value only when its whole text is one.
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,10 @@ std::optional<CadastralNumber> ParseCadastralNumber(std::string_view text);
 // (the leading zero lost when the code was typed as a number), then 11 characters get "00"
 // appended. The result is the code when it has 13 characters, else nothing.
 std::optional<QString> NormaliseKladr(const QString& text);
+// The same for a text cell's bytes that need no trimming (UnchangedCellText): the 13 characters
+// of the completed code where the text is ASCII and NormaliseKladr completes it, else nothing
+// (its code is then read from its text, which also says why it is refused).
+std::optional<std::array<char, 13>> NormaliseKladr(std::string_view text);
 
 // The 13-character code of the district or city of a code: its first 8 characters and "00000".
 QString DistrictKladr(const QString& code13);

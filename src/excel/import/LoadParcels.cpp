@@ -17,6 +17,7 @@ namespace velm::excel {
 namespace {
 
 const QString kNumber = QStringLiteral("CadastralNo2");
+const QString kKladr = QStringLiteral("KLADR");
 
 bool isSpecial(const QString& name) {
     for (const char* s : {"CadastralNo", "CadastralNo2", "CodeCalcVRI", "CalcNo", "KLADR", "CodeVRI", "SegmentNo"})
@@ -37,6 +38,27 @@ struct TypeRows {
     std::array<std::optional<CachedQuery>, 8> has, add, drop;
 };
 
+// The code of a plot's district: its 13 characters where the cell gave an ASCII code, which then
+// need no text of their own, else as a text.
+struct District {
+    std::array<char, 13> ascii{};
+    bool isAscii = false;
+    QString text;
+    bool sameAs(const QString& stored) const {
+        return isAscii ? stored == QLatin1StringView(ascii.data(), qsizetype(ascii.size())) : stored == text;
+    }
+    void setInto(RowValues& values, const QString& column) const {
+        if (isAscii)
+            values.setUtf8(column, std::string_view(ascii.data(), ascii.size()));
+        else
+            values.setText(column, text);
+    }
+    void clear() {
+        isAscii = false;
+        text.clear();
+    }
+};
+
 // A row of plots as its cells give it, before the plot is looked up.
 struct PlotRow {
     // The values of a new plot: CadastralNo (the normal form of the cadastral number) and
@@ -53,7 +75,7 @@ struct PlotRow {
     bool typeSeen = false;
     qint64 newType = 0;
     bool kladrSeen = false;
-    QString district;
+    District district;
     // Emptied for the next row, the room of its values kept.
     void clear() {
         values.clear();
@@ -108,6 +130,7 @@ void LoadParcels(LoadContext& ctx) {
                                                     "COLLATE BINARY LIMIT 1"))
                                .toString()
                                .left(2);
+    const std::string regionUtf8 = region.toStdString();
     // Every plot appended by this run gets an ID above the last one there is now.
     const qint64 lastIdBefore = db.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Parcels")).toLongLong();
     // The sheet row that last wrote each plot (by ID; 0: none yet), to name both rows when a
@@ -198,6 +221,16 @@ void LoadParcels(LoadContext& ctx) {
                 break;
             }
             case Pair::Kladr: {
+                // A code given as ASCII text, in the project's region, is read from its bytes.
+                const auto bytes = ctx.utf8Cell(row, r);
+                const auto asItIs = bytes ? UnchangedCellText(*bytes, 0) : std::nullopt;
+                const auto ascii = asItIs ? NormaliseKladr(*asItIs) : std::nullopt;
+                if (ascii && std::string_view(ascii->data(), ascii->size()).starts_with(regionUtf8)) {
+                    p.kladrSeen = true;
+                    p.district.isAscii = true;
+                    KladrPlaceCode(ascii->data(), p.district.ascii.data());
+                    break;
+                }
                 const auto code = NormaliseKladr(ctx.cell(row, r));
                 if (!code) {
                     ctx.columnSkip(row, r, QStringLiteral("содержит неверный КЛАДР"));
@@ -209,7 +242,7 @@ void LoadParcels(LoadContext& ctx) {
                     return false;
                 }
                 p.kladrSeen = true;
-                p.district = KladrPlaceCode(*code);
+                p.district.text = KladrPlaceCode(*code);
                 break;
             }
             case Pair::Column: {
@@ -229,7 +262,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         p.pairValues = p.values.size();
         // The address code goes last: the store keeps it only for a plot whose code it changes.
-        if (p.kladrSeen) p.values.setText(QStringLiteral("KLADR"), p.district);
+        if (p.kladrSeen) p.district.setInto(p.values, kKladr);
         return true;
     };
 
@@ -263,13 +296,12 @@ void LoadParcels(LoadContext& ctx) {
         }
         const qint64 newType = p.newType;
         const bool typeSeen = p.typeSeen;
-        const QString& district = p.district;
-        const bool kladrChanged = p.kladrSeen && storedKladr != district;
+        const bool kladrChanged = p.kladrSeen && !p.district.sameAs(storedKladr);
         // As the cells gave them, also when the row runs again; the address code when it changes.
         if (!kladrChanged)
             values.truncate(p.pairValues);
         else if (values.size() == p.pairValues)
-            values.setText(QStringLiteral("KLADR"), district);
+            p.district.setInto(values, kKladr);
         try {
             if (found) {
                 // A plot found keeps its numbers.

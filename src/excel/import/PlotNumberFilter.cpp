@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <sys/mman.h>
 #include <string_view>
 
 namespace velm::excel {
@@ -66,9 +67,11 @@ bool PlotNumberFilter::mayHold(std::uint64_t h) const {
 void AppendedPlots::grow() {
     // Half a million plots fit the first table (at most half of it in use).
     const std::size_t size = size_ ? size_ * 2 : kFirstSlots;
-    std::unique_ptr<Slot[], Free> old(std::exchange(slots_, {}));
-    slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
-    if (!slots_) throw std::bad_alloc();
+    const std::size_t bytes = size * sizeof(Slot);
+    void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) throw std::bad_alloc();
+    madvise(room, bytes, MADV_HUGEPAGE);  // a hint: without it the table works the same
+    std::unique_ptr<Slot[], Unmap> old(std::exchange(slots_, std::unique_ptr<Slot[], Unmap>(static_cast<Slot*>(room), Unmap{bytes})));
     mask_ = size - 1;
     for (std::size_t k = 0; k < size_; ++k) {
         const Slot& s = old[k];
@@ -79,6 +82,8 @@ void AppendedPlots::grow() {
     }
     size_ = size;
 }
+
+void AppendedPlots::Unmap::operator()(Slot* p) const { munmap(p, bytes); }
 
 void AppendedPlots::add(std::uint64_t h, qint64 id) {
     if (!first_) first_ = id;

@@ -87,11 +87,13 @@ private:
     static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32) | 1u; }
     std::size_t slotOf(std::uint32_t tag) const { return (tag >> 1) & mask_; }
     void grow();
-    // Zeroed by the system as its pages are first touched: a large table costs nothing up front.
-    struct Free {
-        void operator()(Slot* p) const { std::free(p); }
+    // Mapped zeroed by the system, in huge pages where it allows them: a large table costs nothing
+    // up front, and a look-up at a random place in tens of megabytes finds its page translated.
+    struct Unmap {
+        std::size_t bytes;
+        void operator()(Slot* p) const;
     };
-    std::unique_ptr<Slot[], Free> slots_;
+    std::unique_ptr<Slot[], Unmap> slots_;
     std::size_t size_ = 0;
     std::size_t mask_ = 0;
     std::size_t used_ = 0;

@@ -11,6 +11,7 @@
 // LoadContext::forEachRow: the preparing thread is the only one that brings rows into the sheet
 // or lets them go while the loop runs.
 #include "LoadContext.h"
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -43,7 +44,7 @@ public:
     ~PreparedRows() override {
         {
             std::lock_guard lock(mutex_);
-            stop_ = true;
+            stop_.store(true);
         }
         taken_.notify_all();
         thread_.join();
@@ -61,8 +62,13 @@ public:
     bool run(int row) override {
         Item& item = itemFor(row);
         if (ahead_) {
-            const auto next = static_cast<std::size_t>(row + 1 - mine_.front()->row);
-            if (next < mine_.size() && mine_[next]->kind == Item::Ready) ahead_(mine_[next]->value);
+            // Memory takes longer than a row's store to answer: the item of a row further on
+            // (made on the preparing thread's core) is asked for first, what a row's store looks
+            // at first once its item is here.
+            const auto at = static_cast<std::size_t>(row - mine_.front()->row);
+            if (at + 2 * kLookAhead < mine_.size()) __builtin_prefetch(mine_[at + 2 * kLookAhead].get());
+            if (at + kLookAhead < mine_.size() && mine_[at + kLookAhead]->kind == Item::Ready)
+                ahead_(mine_[at + kLookAhead]->value);
         }
         for (const QString& l : item.lines) ctx_.line(l);
         switch (item.kind) {
@@ -97,6 +103,8 @@ private:
     // Rows made ready but not yet taken, at most; the loop holds as many again at most, and the
     // rows of its open group.
     static constexpr std::size_t kAhead = 2048;
+    // How far ahead of the row stored what its store looks at first is asked for.
+    static constexpr int kLookAhead = 4;
     // Rows handed over together.
     static constexpr std::size_t kBatch = 64;
 
@@ -122,7 +130,7 @@ private:
         if (batch.empty()) return;
         {
             std::unique_lock lock(mutex_);
-            taken_.wait(lock, [&] { return handed_.size() < kAhead || stop_; });
+            taken_.wait(lock, [&] { return handed_.size() < kAhead || stop_.load(); });
             for (ItemPtr& i : batch) handed_.push_back(std::move(i));
             for (ItemPtr& i : returned_) free_.push_back(std::move(i));
             returned_.clear();
@@ -151,10 +159,8 @@ private:
         item->kind = Item::Ready;
         return item;
     }
-    bool stopped() {
-        std::lock_guard lock(mutex_);
-        return stop_;
-    }
+    // Read for every row: without the lock the loop's thread takes for its own.
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
     void prepareAll() {
         const LoadContext::SheetFeed& feed = ctx_.feed();
         std::vector<ItemPtr> batch;
@@ -223,7 +229,7 @@ private:
     std::condition_variable arrived_, taken_;
     std::vector<ItemPtr> handed_;
     std::vector<ItemPtr> returned_;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};  // set under the lock, so that a wait sees it
     std::thread thread_;
 };
 

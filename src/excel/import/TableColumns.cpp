@@ -147,6 +147,12 @@ qsizetype RowValues::indexOf(const QString& column) const {
 }
 
 RowValues::Value& RowValues::slot(const QString& column) {
+    // The row's names so far are the row before's first ones, all other than its next one.
+    const std::size_t next = values_.size();
+    if (sameOrder_ && next < previous_ && names_.at(qsizetype(next)).constData() == column.constData() &&
+        names_.at(qsizetype(next)).size() == column.size())
+        return values_.emplace_back();
+    sameOrder_ = false;
     const qsizetype i = indexOf(column);
     if (i >= 0) return values_[static_cast<std::size_t>(i)];
     const qsizetype n = size();

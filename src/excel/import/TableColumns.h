@@ -72,6 +72,8 @@ public:
     bool empty() const { return values_.empty(); }
     // Emptied; the names stay at hand for the next row, which names the same columns as a rule.
     void clear() {
+        previous_ = values_.size();
+        sameOrder_ = true;
         values_.clear();
         bytes_.clear();
         others_.clear();
@@ -104,6 +106,10 @@ private:
     Value& slot(const QString& column);
     void keepText(Value& v, std::string_view utf8);
     QStringList names_;  // of the values, then of values let go of
+    // The row before named `previous_` columns, each once; while this row names the same ones in
+    // the same order (the rule in a sheet), a column is found at its place without a search.
+    std::size_t previous_ = 0;
+    bool sameOrder_ = false;
     std::vector<Value> values_;
     std::string bytes_;
     QVariantList others_;  // values of any other type, bound as Statement::bind binds them

@@ -1,6 +1,7 @@
 #include "excel/import/CellValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iomanip>
 
 using namespace velm::excel;
 
@@ -74,6 +75,24 @@ TEST(CellNumber, NumberCellReadsAsItsText) {
             EXPECT_EQ(*shown, *viaText) << NumberText(v).toStdString();
         }
     }
+    // Fractions of a few binary places are read without their text where their text holds them
+    // whole: around the bound of 15 significant digits, each size of number and of fraction.
+    int compared = 0;
+    for (int places = 1; places <= 10; ++places) {
+        for (double whole = 1; whole < 1e17; whole *= 10) {
+            for (const double offset : {-1.0, 0.0, 3.0}) {
+                const double v = whole + offset + std::ldexp(1.0, -places) * (places % 2 ? 1 : 3);
+                for (const double x : {v, -v}) {
+                    const auto viaText = ParseCellNumber(NumberText(x));
+                    const auto shown = ShownNumber(x);
+                    ASSERT_TRUE(shown && viaText) << NumberText(x).toStdString();
+                    EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 10 * 17 * 3 * 2);
     for (const double v : {INFINITY, -INFINITY, NAN}) {
         EXPECT_FALSE(ShownNumber(v)) << v;
         EXPECT_FALSE(ParseCellNumber(NumberText(v))) << v;
@@ -138,6 +157,7 @@ TEST(KladrCode, CompletedToThirteenCharacters) {
         {"1000001000", "0100000100000"},    // 10: both
         {"61000001000001", nullptr},        // 14
         {"", nullptr},
+        {"610000010", nullptr},  // 9
     };
     for (const Case& c : cases) {
         const auto k = NormaliseKladr(QString::fromLatin1(c.text));
@@ -145,7 +165,15 @@ TEST(KladrCode, CompletedToThirteenCharacters) {
             EXPECT_FALSE(k.has_value()) << c.text;
         else
             EXPECT_EQ(k.value_or(QString()), QString::fromLatin1(c.code)) << c.text;
+        // Read from the cell's bytes: the same code, or none.
+        const auto bytes = NormaliseKladr(std::string_view(c.text));
+        EXPECT_EQ(bytes.has_value(), k.has_value()) << c.text;
+        if (bytes) EXPECT_EQ(QLatin1StringView(bytes->data(), 13), *k) << c.text;
     }
+    // A code with other than ASCII characters is left to its text, which may still complete it.
+    const std::string cyrillic = QStringLiteral("61000001000АБ").toStdString();
+    EXPECT_FALSE(NormaliseKladr(std::string_view(cyrillic)));
+    EXPECT_TRUE(NormaliseKladr(QString::fromStdString(cyrillic)));
     EXPECT_EQ(DistrictKladr(QStringLiteral("6100000100123")), QStringLiteral("6100000100000"));
 }
 

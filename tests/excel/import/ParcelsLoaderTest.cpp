@@ -137,6 +137,54 @@ TEST(ParcelsLoader, ATownInsideADistrictIsStoredAsItsDistrict) {
     EXPECT_EQ(d.rows("SELECT KLADR FROM Parcels ORDER BY ID"), expected);
 }
 
+// An address code is read alike from every kind of cell: ASCII text is taken from its bytes, any
+// other cell from its text, with the same code, district, refusals and protocol lines.
+TEST(ParcelsLoader, AnAddressCodeReadsAlikeFromEveryKindOfCell) {
+    const struct {
+        QVariant cell;
+        const char* stored;  // nullptr: the row is refused with `line`
+        const char* line;
+    } cases[] = {
+        {s("6104400100000"), "6104400000000", nullptr},             // 13 characters
+        {s("61044001000"), "6104400000000", nullptr},               // 11: "00" appended
+        {s("6100000100712"), "6100000100000", nullptr},             // a city's place keeps the city
+        {s(" 6100000100000 "), "6100000100000", nullptr},           // blanks to trim
+        {6104400100000.0, "6104400000000", nullptr},                // a number
+        {s("61044001000АБ"), "6104400000000", nullptr},             // 13 characters, not all ASCII
+        {s("104400100000"), nullptr, "код КЛАДР (0104400100000) не относится к региону проекта (61)"},  // 12
+        {s("1044001000"), nullptr, "код КЛАДР (0104400100000) не относится к региону проекта (61)"},    // 10
+        {s("6204400100000"), nullptr, "код КЛАДР (6204400100000) не относится к региону проекта (61)"},
+        {s("610440010"), nullptr, "содержит неверный КЛАДР"},
+        {s("61044 001000"), nullptr, "код КЛАДР (061044 001000) не относится к региону проекта (61)"},  // 12
+    };
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "plots found and updated" : "plots appended to an empty table");
+        ImportDb d;
+        d.db.exec(QStringLiteral("DELETE FROM ProjectData2 WHERE VarName = 'KLADR';"
+                                 "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('KLADR', '6100000000000')"));
+        Rows rows = {{kNo, s("КЛАДР")}};
+        QStringList lines, stored;
+        int row = 1;
+        for (const auto& c : cases) {
+            const QString number = QStringLiteral("61:44:1:%1").arg(row);
+            if (storedBefore) d.addParcel(QStringLiteral("61:44:0000001:%1").arg(row, 4, 10, QLatin1Char('0')), 2,
+                                          QStringLiteral("6100000200000"));
+            rows.push_back({number, c.cell});
+            ++row;
+            if (c.stored)
+                stored << s(c.stored);
+            else if (storedBefore)
+                stored << QStringLiteral("6100000200000");
+            if (c.line) lines << s("Строка %1 пропущена, cтолбец \"КЛАДР\": %2").arg(row).arg(s(c.line));
+        }
+        Recorder rec;
+        const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"КЛАДР", "KLADR"}}, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, lines);
+        EXPECT_EQ(d.rows("SELECT KLADR FROM Parcels ORDER BY ID"), stored);
+    }
+}
+
 TEST(ParcelsLoader, DeleteBeforeLoadingKeepsOtherDistricts) {
     ImportDb d;
     d.addParcel(QStringLiteral("61:44:0000001:0001"), 2, QStringLiteral("6100000100000"));

@@ -17,10 +17,12 @@
 #include "platform/widgets/AfterFirstFrame.h"
 #include "platform/widgets/MessageBoxWidget.h"
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <thread>
 
 namespace velm {
 
@@ -57,7 +59,16 @@ bool StartApplication(QApplication& app, StartOrder order) {
     installRussianTranslations(app);
     xml::exchange::TuneAllocatorForDocuments();
 
-    dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
+    // The font list is made (fontconfig read, every installed font listed) while the classifier's
+    // kept copy is taken, instead of when the window first measures a text.
+    std::thread fonts([] { QFontDatabase::families(); });
+    try {
+        dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
+    } catch (...) {
+        fonts.join();
+        throw;
+    }
+    fonts.join();
     dm = new Tdm(&app);
     // The shell's own dialogs are created with the window, or right after its first frame.
     WndMain = new TWndMain(nullptr, order == StartOrder::FirstFrameFirst);

@@ -39,16 +39,6 @@ void makeLarge(QToolButton* b, const QString& text) {
 }
 }  // namespace
 
-void SetUpIconTheme() {
-    QStringList paths = QIcon::themeSearchPaths();
-    if (!paths.contains(QStringLiteral("/usr/share/icons"))) paths << QStringLiteral("/usr/share/icons");
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName(QStringLiteral("breeze"));
-    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-}
-
-QIcon ThemeIcon(const char* name) { return QIcon::fromTheme(QLatin1String(name)); }
-
 TRibbon::TRibbon(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Ribbon"));
     setFixedHeight(143);

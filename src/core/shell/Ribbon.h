@@ -1,4 +1,5 @@
 #pragma once
+#include "ThemeIcons.h"
 #include <QStringList>
 #include <QWidget>
 #include <vector>
@@ -96,9 +97,5 @@ private:
     std::vector<std::vector<PendingButton>> pending_;
     std::vector<bool> built_;
 };
-
-// Icons come from the installed freedesktop icon theme (Breeze where available).
-void SetUpIconTheme();
-QIcon ThemeIcon(const char* name);
 
 }  // namespace velm

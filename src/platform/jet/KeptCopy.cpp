@@ -9,6 +9,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace velm::jet {
@@ -20,6 +23,37 @@ constexpr char kMagic[] = "VELM-KEPT-COPY-2";
 constexpr qint64 kMagicBytes = sizeof kMagic - 1;
 constexpr qint64 kTrailerBytes = kMagicBytes + 8;
 
+}  // namespace
+
+unsigned long KeptCopyChecksum(const unsigned char* bytes, long long size) {
+    // A country's classifier is some 20 MB: its parts are summed at once on the free cores (the
+    // start-up waits for the sum) and the parts' sums combined into the sum of the whole.
+    constexpr long long kPart = 4LL << 20;
+    const long long parts = std::clamp<long long>(size / kPart, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
+    if (parts == 1) return crc32_z(0, bytes, z_size_t(size));
+    const long long each = size / parts;
+    std::vector<uLong> sums(std::size_t(parts), 0);
+    const auto sumPart = [&sums, bytes, size, each, parts](long long p) {
+        const long long from = p * each, length = p + 1 == parts ? size - from : each;
+        sums[std::size_t(p)] = crc32_z(0, bytes + from, z_size_t(length));
+    };
+    std::vector<std::thread> workers;
+    long long started = 1;
+    try {
+        for (; started < parts; ++started) workers.emplace_back(sumPart, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts not started are summed here.
+    }
+    for (long long p = started; p < parts; ++p) sumPart(p);
+    sumPart(0);
+    for (std::thread& w : workers) w.join();
+    uLong crc = sums[0];
+    for (long long p = 1; p < parts; ++p) crc = crc32_combine(crc, sums[std::size_t(p)], z_off_t(p + 1 == parts ? size - p * each : each));
+    return crc;
+}
+
+namespace {
+
 // The source is known as the clean-close stamp knows a project: a classifier changed in place
 // and its modification time set back still changes its status-change time.
 QByteArray markOf(const QString& path, const QStringList& tables, const unsigned char* image, qint64 size) {
@@ -27,7 +61,7 @@ QByteArray markOf(const QString& path, const QStringList& tables, const unsigned
         .arg(QFileInfo(path).absoluteFilePath())
         .arg(FileStamp(path))
         .arg(tables.join(QLatin1Char(',')))
-        .arg(qulonglong(crc32_z(0, image, z_size_t(size))))
+        .arg(qulonglong(KeptCopyChecksum(image, size)))
         .toUtf8();
 }
 

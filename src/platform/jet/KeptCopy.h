@@ -18,4 +18,7 @@ namespace velm::jet {
 // Throws as CopyTables does.
 void CopyTablesKept(const QString& path, const QStringList& tables, db::Connection& dst, const QString& keptFile);
 
+// The CRC-32 of a kept copy's image (zlib's), its parts summed on several cores when it is large.
+unsigned long KeptCopyChecksum(const unsigned char* bytes, long long size);
+
 }  // namespace velm::jet

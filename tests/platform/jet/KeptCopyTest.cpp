@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <functional>
+#include <vector>
+#include <zlib.h>
 
 using namespace velm;
 
@@ -118,4 +121,14 @@ TEST(KeptCopy, ADamagedKeptCopyIsMadeAnew) {
         EXPECT_EQ(kladrRows(source, kept), rows);
         EXPECT_TRUE(keptBytes() == sound);  // made anew
     }
+}
+
+TEST(KeptCopy, TheChecksumOfALargeCopySummedInPartsIsZlibsOfTheWhole) {
+    // Sizes about the parts' bounds: one part, parts of unequal length, more parts than cores.
+    const long long sizes[] = {0, 1, (4LL << 20) - 1, 4LL << 20, (8LL << 20) + 3, (12LL << 20) + 1, (21LL << 20) + 7, 40LL << 20};
+    std::vector<unsigned char> bytes(std::size_t(40LL << 20));
+    std::uint32_t x = 12345;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>((x = x * 1664525U + 1013904223U) >> 24);
+    for (long long size : sizes)
+        EXPECT_EQ(jet::KeptCopyChecksum(bytes.data(), size), crc32_z(0, bytes.data(), z_size_t(size))) << size;
 }

@@ -8,7 +8,7 @@ namespace velm {
 void SetUpIconTheme();
 
 // A theme icon that costs nothing until it is drawn. Its pixmaps, once rendered by the theme, are
-// kept as PNG files in the user's cache folder, so that the next start-up draws the first window
+// kept as raw pixel files in the user's cache folder, so that the next start-up draws the first window
 // without looking the icons up in the theme or loading the SVG renderer. The kept pixmaps are
 // thrown away whenever the installed themes change (their folders' and index files' stamps).
 QIcon ThemeIcon(const char* name);

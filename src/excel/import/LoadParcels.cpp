@@ -394,8 +394,12 @@ void LoadParcels(LoadContext& ctx) {
             ctx.tally.rowsWithoutSegment += rows;
         }
     }
+    // Into a table that was empty every plot there is was added: the count of a whole table reads
+    // its smallest index, not every row.
     const qint64 added =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE ID > ?"), {lastIdBefore}).toLongLong();
+        plotsBefore == 0
+            ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong()
+            : db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE ID > ?"), {lastIdBefore}).toLongLong();
     ctx.tally.addedPlots = static_cast<int>(added);
     ctx.tally.updatedPlots = static_cast<int>(std::max<qint64>(0, ctx.storedRows() - added));
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benches of the region-scale goals one after the other, each against its floor, and
 # prints the load average before and after each. With a number of busy loops given, that many
-# loops spin beside the benches (to measure at a load of about 16 on this 8-core machine, 8 loops
-# beside the benches' own threads); they are stopped however the script ends.
+# loops spin beside the benches (each loop adds one to the load average: 16 loops measure at a load
+# of about 16 on this 8-core machine); they are stopped however the script ends.
 #   bash bench/region-goals.sh [build-dir] [busy-loops] [only...]
 # `only` names the goals to run: statistics open register export import agro startup.
 set -euo pipefail
@@ -24,7 +24,9 @@ for ((i = 0; i < busy; i++)); do
   (while :; do :; done) &
   loops+=($!)
 done
-[ "$busy" -gt 0 ] && sleep 60  # the 1-minute load average catches up with the loops
+# The 1-minute load average moves a fraction 1 - e^(-t/60) of the way to the loops' count in t
+# seconds: after 150 s it has come 92 % of the way.
+[ "$busy" -gt 0 ] && sleep 150
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 run() {

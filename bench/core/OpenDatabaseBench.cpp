@@ -8,6 +8,7 @@
 #include "core/schema/TemplateFile.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCheck.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -204,17 +205,18 @@ int main(int argc, char** argv) {
     module.CloseDatabase();
     dm = nullptr;
 
-    // SQLite's structural check of the whole file, the one a damaged project would fail, on a
-    // connection as the open makes it and with settings that might let it read faster; the
-    // settings take turns, best of three each.
+    // SQLite's structural check of the whole file, the one a damaged project would fail: as the
+    // open runs it (on an image of the file read whole into memory), and on the file page by
+    // page as it runs when the file's log holds pages, plain and with settings that might let it
+    // read faster; they take turns, best of three each.
     const struct {
         const char* what;
         const char* pragmas;
     } settings[] = {
-        {"as the open runs it", ""},
+        {"as the open runs it (image)", nullptr},
+        {"on the file, page by page", ""},
         {"with mmap_size 256 MB", "PRAGMA mmap_size = 268435456"},
         {"with cache_size 256 MB", "PRAGMA cache_size = -262144"},
-        {"with both", "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -262144"},
         {"with query_only", "PRAGMA query_only = 1"},
     };
     constexpr int kSettings = int(std::size(settings));
@@ -224,14 +226,19 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kSettings; ++i) {
             QElapsedTimer t;
             t.start();
-            db::Connection c(path, db::Connection::Mode::ReadOnly);
-            if (*settings[i].pragmas) c.exec(QLatin1String(settings[i].pragmas));
-            const QString result = c.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+            QString result = QStringLiteral("ok");
+            if (!settings[i].pragmas) {
+                if (db::QuickCheckFile(path, &result) != db::FileCheck::Whole) result += QStringLiteral(" (not whole)");
+            } else {
+                db::Connection c(path, db::Connection::Mode::ReadOnly);
+                if (*settings[i].pragmas) c.exec(QLatin1String(settings[i].pragmas));
+                result = c.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+            }
             quickCheck[i] = std::min(quickCheck[i], t.nsecsElapsed() / 1e9);
             benchdata::Require(result == QLatin1String("ok"), "the check's answer", result.toStdString());
         }
     for (int i = 0; i < kSettings; ++i)
-        std::printf("PRAGMA quick_check of the file, %-24s %.3f s  (%.2fx the open)\n", settings[i].what, quickCheck[i],
+        std::printf("PRAGMA quick_check of the file, %-28s %.3f s  (%.2fx the open)\n", settings[i].what, quickCheck[i],
                     quickCheck[i] / best);
     std::printf("load average at the end: %s\n", loadAverage().constData());
     return 0;

@@ -146,6 +146,41 @@ TEST(DataModule, DamagedProjectIsRefusedAndNotWrittenTo) {
     EXPECT_TRUE(f.open());
 }
 
+// After a crash the log can hold the newer state of pages the file itself has in an older or
+// broken form: the project is what the file and its log give together, and is whole.
+TEST(DataModule, TheCheckOfAFileReadsThePagesStillInItsLog) {
+    ProjectFixture f;
+    f.sql("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo) VALUES ('61:1:1', '61:1:1', 1), ('61:1:2', '61:1:2', 1)");
+    f.sql("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString log = f.path() + QStringLiteral("-wal");
+    QByteArray before, logged;
+    int indexRoot = 0, pageSize = 0;
+    {
+        db::Connection writer(f.path());
+        indexRoot = writer.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'Parcels_CadastralNo2'").toInt();
+        pageSize = writer.scalar("PRAGMA page_size").toInt();
+        writer.exec("PRAGMA wal_autocheckpoint = 0");
+        before = fileBytes(f.path());
+        writer.exec("UPDATE Parcels SET CadastralNo2 = CadastralNo2 || '0'");
+        logged = fileBytes(log);
+    }
+    ASSERT_GT(indexRoot, 1);
+    ASSERT_GT(logged.size(), 0) << "the change never reached the log";
+    // The file as the crash left it, with the index's page (newer in the log) overwritten.
+    QByteArray damaged = before;
+    damaged.replace(qsizetype(indexRoot - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+    writeBytes(f.path(), damaged);
+    QFile::remove(f.path() + QStringLiteral("-shm"));
+    ASSERT_EQ(db::QuickCheckFile(f.path()), db::FileCheck::Damaged) << "the file alone is not damaged";
+    writeBytes(log, logged);
+    QString problem;
+    EXPECT_EQ(db::QuickCheckFile(f.path(), &problem), db::FileCheck::Whole) << problem.toStdString();
+    EXPECT_TRUE(f.open());
+    EXPECT_TRUE(f.shown.empty());
+    EXPECT_EQ(f.db().scalar("SELECT group_concat(CadastralNo2, ' ') FROM Parcels ORDER BY ID").toString(),
+              QStringLiteral("61:1:10 61:1:20"));
+}
+
 // A compaction stopped after it had renamed the project away: the open puts the project back
 // under its own name, says so, and opens it.
 TEST(DataModule, InterruptedCompactionIsRestoredOnOpen) {

@@ -37,15 +37,19 @@ namespace {
 struct Run {
     double seconds;
     double peakMb;
+    double cpuSeconds = 0;  // the process's CPU (all its threads) to the first frame
 };
 
-// Prints "frame <CLOCK_MONOTONIC ns>" once the window's first frame is painted, then quits, so
-// that the parent measures from before it started the child.
+// Prints "frame <CLOCK_MONOTONIC ns> <CPU ns>" once the window's first frame is painted, then
+// quits, so that the parent measures from before it started the child; the CPU is the process's
+// to then, all its threads.
 void QuitAtFirstFrame(QWidget* window) {
     velm::RunAfterFirstFrame(window, [] {
-        timespec now{};
+        timespec now{}, cpu{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("frame %lld %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                    static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
@@ -86,8 +90,11 @@ Run runChild(const std::vector<std::string>& args, bool untilFrame = false) {
             std::fprintf(stderr, "child %s painted no frame\n", args[0].c_str());
             std::exit(1);
         }
-        const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(std::stoll(out.substr(at + 6))));
+        std::size_t cpuAt = 0;
+        const long long frameNs = std::stoll(out.substr(at + 6), &cpuAt);
+        const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(frameNs));
         s = std::chrono::duration<double>(frame - start).count();
+        return {s, ru.ru_maxrss / 1024.0, std::stoll(out.substr(at + 6 + cpuAt)) / 1e9};
     }
     return {s, ru.ru_maxrss / 1024.0};
 }
@@ -140,7 +147,9 @@ int floorChild(int argc, char** argv, const char* keptFile) {
 
 Run best(const std::vector<Run>& runs) {
     Run b = runs.front();
-    for (const Run& r : runs) b.seconds = std::min(b.seconds, r.seconds), b.peakMb = std::max(b.peakMb, r.peakMb);
+    for (const Run& r : runs)
+        b.seconds = std::min(b.seconds, r.seconds), b.peakMb = std::max(b.peakMb, r.peakMb),
+        b.cpuSeconds = std::min(b.cpuSeconds, r.cpuSeconds);
     return b;
 }
 
@@ -199,14 +208,14 @@ int main(int argc, char** argv) {
     loadavg.open(QIODevice::ReadOnly);
     std::printf("classifier: %s (best of %d interleaved runs, platform %s), load average %s", qPrintable(kladr), runs,
                 qgetenv("QT_QPA_PLATFORM").constData(), loadavg.readAll().constData());
-    std::printf("%-44s %9s %10s\n", "", "time (s)", "peak (MB)");
+    std::printf("%-44s %9s %10s %13s\n", "", "time (s)", "peak (MB)", "CPU to frame");
     std::printf("%-44s %9.3f %10.1f\n", "mdb-export", b.seconds, b.peakMb);
-    std::printf("%-44s %9.3f %10.1f\n", "bare window over the kept copy (floor)", w.seconds, w.peakMb);
-    std::printf("%-44s %9.3f %10.1f\n", "first start-up (reads the file)", f.seconds, f.peakMb);
-    std::printf("%-44s %9.3f %10.1f\n", "start-up to the first frame (kept copy)", a.seconds, a.peakMb);
-    std::printf("%-44s %9.3f %10.1f\n", "the same with every page before the frame", c.seconds, c.peakMb);
+    std::printf("%-44s %9.3f %10.1f %13.3f\n", "bare window over the kept copy (floor)", w.seconds, w.peakMb, w.cpuSeconds);
+    std::printf("%-44s %9.3f %10.1f %13.3f\n", "first start-up (reads the file)", f.seconds, f.peakMb, f.cpuSeconds);
+    std::printf("%-44s %9.3f %10.1f %13.3f\n", "start-up to the first frame (kept copy)", a.seconds, a.peakMb, a.cpuSeconds);
+    std::printf("%-44s %9.3f %10.1f %13.3f\n", "the same with every page before the frame", c.seconds, c.peakMb, c.cpuSeconds);
     std::printf("ratio to the floor: %.2fx (goal: at most 1.3x), %.2fx with every page before the frame; "
-                "first start-up %.2fx mdb-export\n",
-                a.seconds / w.seconds, c.seconds / w.seconds, f.seconds / b.seconds);
+                "first start-up %.2fx mdb-export; CPU to the first frame %.2fx the floor's\n",
+                a.seconds / w.seconds, c.seconds / w.seconds, f.seconds / b.seconds, a.cpuSeconds / w.cpuSeconds);
     return 0;
 }

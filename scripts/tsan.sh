@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds VELM with ThreadSanitizer into ./build-tsan and runs the tests of the threaded paths there:
-# the list loader's threads, the streamed import's reader thread, the thread that makes rows of
-# plots ready ahead of their store, and the agricultural run's threads.
+# the list loader's threads, the results export's query thread, the streamed import's reader
+# thread, the thread that makes rows of plots ready ahead of their store, and the agricultural
+# run's threads.
 # Any data race or lock-order report fails the test that made it.
 #   bash scripts/tsan.sh              every threaded path below
 #   bash scripts/tsan.sh test_agro_run  only the named suites of the list
@@ -21,7 +22,7 @@ jobs="${VELM_JOBS:-$(nproc)}"
 # parent's locks go unrecorded from then on (every later lock-guarded access is a "race" on a lock
 # "already destroyed"). The office suite's conversion is started with posix_spawn for that reason.
 declare -A filters=(
-  [test_xml_exchange]="ListLoader.*:ListReader.*"
+  [test_xml_exchange]="ListLoader.*:ListReader.*:ResultsExport.*"
   [test_excel_import]="ImportWhileReading.*:ImportRun.*:IsolatedXlsxRead.*:PreparedRows.*:ParcelsLoader.*"
   [test_agro_run]="SpecificValueRunTest.*:SpecificValueRefusals.*"
   [test_agro_rotation]="*"

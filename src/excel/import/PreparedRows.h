@@ -70,7 +70,7 @@ public:
             if (at + kLookAhead < mine_.size() && mine_[at + kLookAhead]->kind == Item::Ready)
                 ahead_(mine_[at + kLookAhead]->value);
         }
-        for (const QString& l : item.lines) ctx_.line(l);
+        for (const QString& l : std::as_const(item.lines)) ctx_.line(l);
         switch (item.kind) {
         case Item::Ready:
             return store_(row, item.value);

@@ -21,7 +21,7 @@ void XmlWorker::OnInterface(std::function<void()> f)
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
-void XmlWorker::ShowProgress(int done, int total, const QString& label)
+void XmlWorker::ShowProgress(int done, int total, const QString& label, qint64 count)
 {
     // The bar moves in steps of a thousandth: one queued call per step, not per plot.
     const int step = total > 0 ? int(qint64(done) * 1000 / total) : 0;
@@ -29,7 +29,7 @@ void XmlWorker::ShowProgress(int done, int total, const QString& label)
         return;
     m_lastShown = step;
     QPointer<TfrmProgress> progress = m_progress;
-    OnInterface([progress, step, label] {
+    OnInterface([progress, step, label = label.arg(count)] {
         if (!progress)
             return;
         progress->pb->setRange(0, 1000);

@@ -22,8 +22,9 @@ public:
     XmlWorker(Job job, QObject* starter);
     ~XmlWorker() override;
 
-    // Called by the job: progress (done of total) and the label beside it.
-    void ShowProgress(int done, int total, const QString& label);
+    // Called by the job, as often as each plot: progress (done of total) and the label beside
+    // it, `label` with its %1 filled in by `count` only when the bar moves.
+    void ShowProgress(int done, int total, const QString& label, qint64 count);
     bool Cancelled() const;
     // Runs f on the interface thread, after everything queued before it.
     void OnInterface(std::function<void()> f);

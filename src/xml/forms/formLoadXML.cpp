@@ -52,7 +52,7 @@ public:
         // The bar follows the file read; the label counts the stored plots.
         const int total = 1000;
         const int done = fileSize > 0 ? int(bytesRead * total / fileSize) : total;
-        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1 участков").arg(loaded));
+        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1 участков"), loaded);
     }
     bool Cancelled() override { return m_worker.Cancelled(); }
 

@@ -3,6 +3,7 @@
 // splitting, cancel and failure.
 
 #include "xml/exchange/ExportText.h"
+#include "xml/exchange/QueryRowsAhead.h"
 #include "xml/exchange/ResultsExport.h"
 
 #include "registers/calc/RegisterList.h"
@@ -489,4 +490,77 @@ TEST(ResultsExport, CancelEndsWithTheDoneParcelsAndAFailureLeavesNoHalfFile)
                      std::exception);
         EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
     }
+}
+
+// The query is stepped on a thread of its own in runs of rows: every plot reaches the file once
+// and in order across the runs, a cancel in the middle of a run stops at that plot, and an error
+// of the query half-way (a damaged page) reaches the caller with no file left half written.
+TEST(ResultsExport, PlotsOfManyRunsArriveInOrderAndACancelOrADamagedPageStopsThem)
+{
+    ExchangeProject project;
+    const int plots = 3 * int(QueryRowsAhead::kRowsPerRun) + 17;
+    project.db().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO Parcels (CadastralNo, CadastralNo2, Area, Cost, SCCost) "
+        "SELECT printf('23:01:%07d:%04d', 1 + i / 100, i % 100), printf('23:01:%07d:%04d', 1 + i / 100, i % 100), "
+        "1.0, i, 1.0 FROM n").arg(plots));
+    const auto parcelsIn = [](const QStringList& files) {
+        QByteArray all;
+        for (const QString& f : files)
+            all += ReadBytes(f);
+        QStringList numbers;
+        static const QRegularExpression number(QStringLiteral("<Parcel CadastralNumber=\"([^\"]+)\""));
+        for (auto m = number.globalMatch(QString::fromUtf8(all)); m.hasNext();)
+            numbers << m.next().captured(1);
+        return numbers;
+    };
+    QStringList expected;
+    for (int i = 1; i <= plots; ++i)
+        expected << QStringLiteral("23:01:%1:%2").arg(1 + i / 100, 7, 10, QLatin1Char('0')).arg(i % 100, 4, 10, QLatin1Char('0'));
+    {
+        TestDir out;
+        ProgressRecorder progress;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByBlocks, false), {}, progress);
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_EQ(progress.last, plots);
+        // The query gives the plots by their numbers.
+        EXPECT_EQ(parcelsIn(outcome.files), expected);
+    }
+    {
+        TestDir out;
+        ProgressRecorder progress;
+        progress.cancelAfter = int(QueryRowsAhead::kRowsPerRun) + 5;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByBlocks, false), {}, progress);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(progress.last, progress.cancelAfter);
+        EXPECT_EQ(parcelsIn(outcome.files).size(), progress.cancelAfter);
+    }
+    // A page of the plots' table in the middle of the file overwritten.
+    project.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const int pageSize = project.db().scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    const int pages = project.db().scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    const int root = project.db().scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Parcels'")).toInt();
+    QFile file(project.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    bool damaged = false;
+    for (int page = pages / 2; page < pages && !damaged; ++page) {
+        // A leaf of a table (type 13) whose rows are plots: their numbers are in it.
+        file.seek(qint64(page - 1) * pageSize);
+        const QByteArray bytes = file.read(pageSize);
+        if (page != root && bytes.at(0) == char(13) && bytes.contains("23:01:")) {
+            file.seek(qint64(page - 1) * pageSize);
+            file.write(QByteArray(pageSize, char(0x5a)));
+            damaged = true;
+        }
+    }
+    file.close();
+    ASSERT_TRUE(damaged);
+    TestDir out;
+    ProgressRecorder progress;
+    EXPECT_THROW(ExportValuationResults(project.path(), Settings(out.dir.path(), ByBlocks, false), {}, progress),
+                 std::exception);
+    EXPECT_GT(progress.last, 0) << "the damage stopped the export before its first plot";
+    EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
 }

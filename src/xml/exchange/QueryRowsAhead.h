@@ -1,0 +1,76 @@
+#pragma once
+// The rows of the results query stepped on a thread of their own while the export writes the
+// rows before them: stepping the query (its joins and look-ups) and writing the documents take
+// about the same time, so that the two side by side take about half as long, and on a busy
+// machine each gets a share of the processors of its own.
+//
+// Rows are copied out of SQLite's buffers in runs; a few runs go round between the threads, so
+// that the memory held does not grow with the project.
+
+#include "platform/db/Statement.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace velm::xml::exchange {
+
+class QueryRowsAhead {
+public:
+    // One row: the plot's two numbers (texts) and three numbers of the query's columns 0 .. 4.
+    struct Row {
+        std::uint32_t number = 0, numberBytes = 0;      // column 0, in the run's bytes
+        std::uint32_t received = 0, receivedBytes = 0;  // column 1
+        std::optional<double> area, cost, specificCost;  // columns 2, 3 and 4
+    };
+    struct Run {
+        std::string bytes;
+        std::vector<Row> rows;
+        std::string_view number(const Row& r) const { return {bytes.data() + r.number, r.numberBytes}; }
+        std::string_view received(const Row& r) const { return {bytes.data() + r.received, r.receivedBytes}; }
+    };
+
+    // Steps `query` from its row in hand (when `onRow`) to its end. The statement is the
+    // reading thread's alone until this object is gone.
+    QueryRowsAhead(db::Statement& query, bool onRow);
+    // Stops the reading (a cancel or an error on this side) and waits for its thread.
+    ~QueryRowsAhead();
+    QueryRowsAhead(const QueryRowsAhead&) = delete;
+    QueryRowsAhead& operator=(const QueryRowsAhead&) = delete;
+
+    // The next run of rows, in the query's order; null after the last. The query's error is
+    // thrown here once the rows before it were taken.
+    std::unique_ptr<Run> Next();
+    // A run taken and written, to be filled again.
+    void GiveBack(std::unique_ptr<Run> run);
+
+    static constexpr std::size_t kRowsPerRun = 4096;
+    static constexpr int kRuns = 4;
+
+private:
+    void ReadAll();
+    void Append(Run& run) const;
+    std::unique_ptr<Run> FreeRun();
+    void Hand(std::unique_ptr<Run> run);
+
+    db::Statement& m_query;
+    const bool m_onRow;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Run>> m_free;
+    std::deque<std::unique_ptr<Run>> m_ready;
+    std::exception_ptr m_error;
+    bool m_done = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+}  // namespace velm::xml::exchange

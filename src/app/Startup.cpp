@@ -59,26 +59,30 @@ bool StartApplication(QApplication& app, StartOrder order) {
     installRussianTranslations(app);
     xml::exchange::TuneAllocatorForDocuments();
 
-    // The font list is made (fontconfig read, every installed font listed) while the classifier's
-    // kept copy is taken, instead of when the window first measures a text.
+    // Made beside the main thread's own start: the font list (fontconfig read, every installed
+    // font listed) instead of when the window first measures a text, and, before the first
+    // frame, the classifier's kept copy while the window is built.
     std::thread fonts([] { QFontDatabase::families(); });
+    const bool firstFrameFirst = order == StartOrder::FirstFrameFirst;
     try {
-        dmk = new Tdmk(&app, order == StartOrder::FirstFrameFirst);
+        dmk = new Tdmk(&app, firstFrameFirst, firstFrameFirst);
+        dm = new Tdm(&app);
     } catch (...) {
         fonts.join();
         throw;
     }
+    // The window measures its texts with the list made.
     fonts.join();
-    dm = new Tdm(&app);
     // The shell's own dialogs are created with the window, or right after its first frame.
-    WndMain = new TWndMain(nullptr, order == StartOrder::FirstFrameFirst);
+    WndMain = new TWndMain(nullptr, firstFrameFirst);
+    dmk->FinishLoad();
     dm->SetMainForm(WndMain);
     WndMain->SetDataSetsSource([] {
         std::vector<db::DataSet*> all;
         for (const auto& ds : dm->DataSets()) all.push_back(ds.get());
         return all;
     });
-    if (order == StartOrder::Complete) {
+    if (!firstFrameFirst) {
         RegisterSubsystems();
     } else {
         WndMain->SetPendingStart([] {

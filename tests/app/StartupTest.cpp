@@ -168,33 +168,42 @@ TEST(Startup, TheFirstActionBeforeTheFirstFrameFindsItsPartsMade) {
     }
 }
 
+// Both orders: the program reads the classifier beside the building of its window, the
+// complete start on the spot; either way a classifier missing or damaged is told the same.
 TEST(Startup, MissingClassifierStopsTheProgramWithItsMessage) {
-    MachineSettings settings;
-    TestDir empty;
-    AppSettings::SetMachineValue("KLADRPath", empty.dir.path());
-    Answers answers;
-    EXPECT_FALSE(StartApplication(*qApp));
-    ASSERT_FALSE(answers.shown.empty());
-    EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
-    StopApplication();
+    for (const StartOrder order : {StartOrder::Complete, StartOrder::FirstFrameFirst}) {
+        SCOPED_TRACE(int(order));
+        MachineSettings settings;
+        TestDir empty;
+        AppSettings::SetMachineValue("KLADRPath", empty.dir.path());
+        Answers answers;
+        EXPECT_FALSE(StartApplication(*qApp, order));
+        ASSERT_FALSE(answers.shown.empty());
+        EXPECT_EQ(answers.shown.front(), "Отсутствует файл KLADR.mdb");
+        StopApplication();
+    }
 }
 
 TEST(Startup, DamagedClassifierStopsTheProgramNamingTheFile) {
-    MachineSettings settings;
-    TestDir folder;
-    QFile genuine(QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR.mdb"));
-    ASSERT_TRUE(genuine.open(QIODevice::ReadOnly));
-    QFile damaged(folder.file("KLADR.mdb"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(genuine.readAll().chopped(1000));  // cut short
-    damaged.close();
-    AppSettings::SetMachineValue("KLADRPath", folder.dir.path());
-    Answers answers;
-    EXPECT_FALSE(StartApplication(*qApp));
-    ASSERT_EQ(answers.shown.size(), 1u);
-    EXPECT_TRUE(answers.shown.front().startsWith("Файл классификатора адресов")) << answers.shown.front().toStdString();
-    EXPECT_TRUE(answers.shown.front().contains("повреждён")) << answers.shown.front().toStdString();
-    StopApplication();
+    for (const StartOrder order : {StartOrder::Complete, StartOrder::FirstFrameFirst}) {
+        SCOPED_TRACE(int(order));
+        MachineSettings settings;
+        TestDir folder;
+        QFile genuine(QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR.mdb"));
+        ASSERT_TRUE(genuine.open(QIODevice::ReadOnly));
+        QFile damaged(folder.file("KLADR.mdb"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(genuine.readAll().chopped(1000));  // cut short
+        damaged.close();
+        AppSettings::SetMachineValue("KLADRPath", folder.dir.path());
+        Answers answers;
+        EXPECT_FALSE(StartApplication(*qApp, order));
+        ASSERT_EQ(answers.shown.size(), 1u);
+        EXPECT_TRUE(answers.shown.front().startsWith("Файл классификатора адресов")) << answers.shown.front().toStdString();
+        EXPECT_TRUE(answers.shown.front().contains("повреждён")) << answers.shown.front().toStdString();
+        EXPECT_FALSE(dmk->ADOKLADRConnection.isOpen());
+        StopApplication();
+    }
 }
 
 #include "core/ChangeHistory.h"

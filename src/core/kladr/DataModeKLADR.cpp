@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <utility>
 
 namespace velm {
 
@@ -56,16 +57,20 @@ void processPendingEvents() {
 
 }  // namespace
 
-Tdmk::Tdmk(QObject* owner, bool regionsLater) : QObject(owner) {
+Tdmk::Tdmk(QObject* owner, bool regionsLater, bool readAside) : QObject(owner) {
     regionsLater_ = regionsLater;
-    load(AppSettings::MachineValue(QStringLiteral("KLADRPath")), QCoreApplication::applicationDirPath());
+    load(AppSettings::MachineValue(QStringLiteral("KLADRPath")), QCoreApplication::applicationDirPath(), readAside);
 }
 
 Tdmk::Tdmk(const QString& configuredFolder, const QString& programFolder, QObject* owner) : QObject(owner) {
-    load(configuredFolder, programFolder);
+    load(configuredFolder, programFolder, false);
 }
 
-void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
+Tdmk::~Tdmk() {
+    if (reader_.joinable()) reader_.join();
+}
+
+void Tdmk::load(const QString& configuredFolder, const QString& programFolder, bool readAside) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     adqRegions.setSql(kRegionsSql);
@@ -76,26 +81,52 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder) {
         terminate_ = true;
         return;
     }
-    const QString failure = QStringLiteral("Ошибка при соединении с базой КЛАДР.");
+    reading_ = true;
     try {
         ADOKLADRConnection.close();
         ADOKLADRConnection.open(QString(), db::Connection::Mode::Memory);
         registerNameOrder(ADOKLADRConnection.handle());
-        // The copy is kept beside the settings: only a changed classifier is read again.
-        jet::CopyTablesKept(fileName_, {kKladrTable}, ADOKLADRConnection,
-                            QDir(AppSettings::UserFolder()).filePath(QStringLiteral("KLADR.copy")));
-    } catch (const jet::JetFileDamaged&) {
-        // A classifier that cannot be read through would leave every address empty: stop.
-        ADOKLADRConnection.close();
-        AppMessageBox(QStringLiteral("Файл классификатора адресов %1 повреждён и не может быть прочитан.")
-                          .arg(QDir::toNativeSeparators(fileName_)),
-                      MB_ERROR);
-        terminate_ = true;
-        return;
     } catch (const std::exception&) {
-        ADOKLADRConnection.close();
-        AppMessageBox(failure, MB_ERROR);
+        readError_ = std::current_exception();
+        return FinishLoad();
+    }
+    // The copy is kept beside the settings: only a changed classifier is read again.
+    const QString keptFile = QDir(AppSettings::UserFolder()).filePath(QStringLiteral("KLADR.copy"));
+    const auto read = [this, keptFile] {
+        try {
+            jet::CopyTablesKept(fileName_, {kKladrTable}, ADOKLADRConnection, keptFile);
+        } catch (...) {
+            readError_ = std::current_exception();
+        }
+    };
+    if (readAside) {
+        reader_ = std::thread(read);
         return;
+    }
+    read();
+    FinishLoad();
+}
+
+void Tdmk::FinishLoad() {
+    if (!reading_) return;
+    reading_ = false;
+    if (reader_.joinable()) reader_.join();
+    if (readError_) {
+        try {
+            std::rethrow_exception(std::exchange(readError_, nullptr));
+        } catch (const jet::JetFileDamaged&) {
+            // A classifier that cannot be read through would leave every address empty: stop.
+            ADOKLADRConnection.close();
+            AppMessageBox(QStringLiteral("Файл классификатора адресов %1 повреждён и не может быть прочитан.")
+                              .arg(QDir::toNativeSeparators(fileName_)),
+                          MB_ERROR);
+            terminate_ = true;
+            return;
+        } catch (const std::exception&) {
+            ADOKLADRConnection.close();
+            AppMessageBox(QStringLiteral("Ошибка при соединении с базой КЛАДР."), MB_ERROR);
+            return;
+        }
     }
     processPendingEvents();
     if (!regionsLater_) OpenRegions();

@@ -2,6 +2,8 @@
 #include "KladrQuery.h"
 #include "platform/db/Connection.h"
 #include <QObject>
+#include <exception>
+#include <thread>
 #include <QString>
 
 namespace velm {
@@ -23,8 +25,10 @@ public:
     // Looks for the classifier in the folder of the "KLADRPath" machine setting, else beside
     // the program or in one of the three folders above it.
     // With `regionsLater` the region list waits for OpenRegions (start-up paints its first frame
-    // before it).
-    explicit Tdmk(QObject* owner = nullptr, bool regionsLater = false);
+    // before it). With `readAside` the classifier is read on a thread of its own while the
+    // caller goes on (the start-up builds its window meanwhile): FinishLoad waits for it.
+    explicit Tdmk(QObject* owner = nullptr, bool regionsLater = false, bool readAside = false);
+    ~Tdmk() override;
     // The same with the setting's value (null: not set) and the program folder given.
     Tdmk(const QString& configuredFolder, const QString& programFolder, QObject* owner = nullptr);
 
@@ -39,6 +43,11 @@ public:
     KladrQuery adqLevel1{1};
     KladrQuery adqLevel2{1};
 
+    // Waits for the classifier read aside and says what went wrong with it, as a load on the
+    // spot would have; nothing when none is under way. Nothing but this may touch the module
+    // while the read goes on.
+    void FinishLoad();
+
     // KLADR.mdb was not found or is damaged: the message has been shown and the program must stop.
     bool TerminateRequested() const { return terminate_; }
     // The classifier file that was looked for (and read when it exists).
@@ -52,9 +61,12 @@ public:
     void QueryLocalities(const QString& code);
 
 private:
-    void load(const QString& configuredFolder, const QString& programFolder);
+    void load(const QString& configuredFolder, const QString& programFolder, bool readAside);
 
     QString fileName_;
+    std::thread reader_;
+    std::exception_ptr readError_;
+    bool reading_ = false;
     bool terminate_ = false;
     bool regionsLater_ = false;
 };

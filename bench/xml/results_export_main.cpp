@@ -247,6 +247,7 @@ int main(int argc, char** argv)
     std::printf("results export of %d plots by districts; floor and export alternating, %d rounds\n", plots, rounds);
     const double loadBefore = Load();
     Measured floor, exported;
+    double floorCpu = 0, exportCpu = 0;
     std::vector<double> wallRatios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         ClearFolder(floorDir);
@@ -273,12 +274,15 @@ int main(int argc, char** argv)
             floor = f;
         if (round == 0 || e.seconds < exported.seconds)
             exported = e;
+        // The export runs two threads: its least CPU need not come with its least wall time.
+        floorCpu = round == 0 ? f.cpuSeconds : std::min(floorCpu, f.cpuSeconds);
+        exportCpu = round == 0 ? e.cpuSeconds : std::min(exportCpu, e.cpuSeconds);
     }
     Print("plain C writer (floor)", floor);
     Print("the export", exported);
     const bool same = SameFiles(floorDir, exportDir);
-    std::printf("best export / best floor: %.2fx wall, %.2fx cpu\n", exported.seconds / floor.seconds,
-                exported.cpuSeconds / floor.cpuSeconds);
+    std::printf("best export / best floor: %.2fx wall, %.2fx cpu (least CPU of any round: floor %.3f s, export %.3f s)\n",
+                exported.seconds / floor.seconds, exportCpu / floorCpu, floorCpu, exportCpu);
     const auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <system_error>
 #include <utility>
 
 namespace velm {
@@ -100,8 +101,12 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder, b
         }
     };
     if (readAside) {
-        reader_ = std::thread(read);
-        return;
+        try {
+            reader_ = std::thread(read);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: read here.
+        }
     }
     read();
     FinishLoad();

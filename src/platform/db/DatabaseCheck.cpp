@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <cstdint>
@@ -142,10 +143,16 @@ FileImage ReadWholeFile(sqlite3_file* file, sqlite3_int64 size) {
             if (file->pMethods->xRead(file, data + offset, part, offset) != SQLITE_OK) failed = true;
         }
     };
+    const auto runRange = [&](sqlite3_int64 r) { readRun(std::min(size, r * perRun), std::min(size, (r + 1) * perRun)); };
     std::vector<std::thread> others;
-    for (sqlite3_int64 r = 1; r < runs; ++r)
-        others.emplace_back(readRun, std::min(size, r * perRun), std::min(size, (r + 1) * perRun));
-    readRun(0, std::min(size, perRun));
+    sqlite3_int64 started = 1;
+    try {
+        for (; started < runs; ++started) others.emplace_back(runRange, started);
+    } catch (const std::system_error&) {
+        // No thread to be had: the runs not started are read here.
+    }
+    for (sqlite3_int64 r = started; r < runs; ++r) runRange(r);
+    runRange(0);
     for (std::thread& t : others) t.join();
     if (failed) return {};
     // The image is checked as a file of its own, without the log that only the real file has.

@@ -6,12 +6,10 @@
 #include <sys/mman.h>
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 #include <cstdint>
 #include <utility>
 #include "DbError.h"
+#include "platform/SideBySide.h"
 
 namespace velm::db {
 
@@ -143,17 +141,9 @@ FileImage ReadWholeFile(sqlite3_file* file, sqlite3_int64 size) {
             if (file->pMethods->xRead(file, data + offset, part, offset) != SQLITE_OK) failed = true;
         }
     };
-    const auto runRange = [&](sqlite3_int64 r) { readRun(std::min(size, r * perRun), std::min(size, (r + 1) * perRun)); };
-    std::vector<std::thread> others;
-    sqlite3_int64 started = 1;
-    try {
-        for (; started < runs; ++started) others.emplace_back(runRange, started);
-    } catch (const std::system_error&) {
-        // No thread to be had: the runs not started are read here.
-    }
-    for (sqlite3_int64 r = started; r < runs; ++r) runRange(r);
-    runRange(0);
-    for (std::thread& t : others) t.join();
+    RunSideBySide(int(runs), [&](int r) {
+        readRun(std::min(size, r * perRun), std::min(size, (r + 1) * perRun));
+    });
     if (failed) return {};
     // The image is checked as a file of its own, without the log that only the real file has.
     if (data[18] == 2 && data[19] == 2) data[18] = data[19] = 1;

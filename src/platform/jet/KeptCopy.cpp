@@ -1,6 +1,7 @@
 #include "KeptCopy.h"
 #include "DatabaseCopy.h"
 #include "platform/FileStamp.h"
+#include "platform/SideBySide.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -37,16 +37,7 @@ unsigned long KeptCopyChecksum(const unsigned char* bytes, long long size) {
         const long long from = p * each, length = p + 1 == parts ? size - from : each;
         sums[std::size_t(p)] = crc32_z(0, bytes + from, z_size_t(length));
     };
-    std::vector<std::thread> workers;
-    long long started = 1;
-    try {
-        for (; started < parts; ++started) workers.emplace_back(sumPart, started);
-    } catch (const std::system_error&) {
-        // No thread to be had: the parts not started are summed here.
-    }
-    for (long long p = started; p < parts; ++p) sumPart(p);
-    sumPart(0);
-    for (std::thread& w : workers) w.join();
+    RunSideBySide(int(parts), sumPart);
     uLong crc = sums[0];
     for (long long p = 1; p < parts; ++p) crc = crc32_combine(crc, sums[std::size_t(p)], z_off_t(p + 1 == parts ? size - p * each : each));
     return crc;

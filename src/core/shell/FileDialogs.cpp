@@ -1,10 +1,12 @@
 #include "FileDialogs.h"
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTreeView>
@@ -15,6 +17,39 @@ namespace {
 FileDialogHook& hook() {
     static FileDialogHook h;
     return h;
+}
+
+// The kind of a file as the choosers' type column names it: by its name alone.
+QString FileTypeText(const QFileInfo& info) {
+    if (info.isDir()) return QStringLiteral("Папка");
+    return info.suffix().isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + info.suffix().toUpper();
+}
+
+// Qt's own icons and types of a file list guess a file's kind from its first bytes when its name
+// does not tell it: they open and close the file, and on Linux closing any descriptor of a file
+// drops every lock the process holds on it. The open project, its log and its shared-memory index
+// are in such lists, so the choosers tell a file's kind by its name only and never open a file.
+class NameOnlyFileIcons : public QAbstractFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isDir()) return QAbstractFileIconProvider::icon(Folder);
+        const QList<QMimeType> byName = QMimeDatabase().mimeTypesForFileName(info.fileName());
+        if (!byName.isEmpty()) {
+            const QMimeType& kind = byName.first();
+            for (const QString& name : {kind.iconName(), kind.genericIconName()}) {
+                const QIcon themed = QIcon::fromTheme(name);
+                if (!themed.isNull()) return themed;
+            }
+        }
+        return QAbstractFileIconProvider::icon(File);
+    }
+    QString type(const QFileInfo& info) const override { return FileTypeText(info); }
+};
+
+// One for all choosers, living as long as the program: a file list keeps using its provider.
+NameOnlyFileIcons& nameOnlyFileIcons() {
+    static NameOnlyFileIcons icons;
+    return icons;
 }
 
 // Qt's file list writes sizes and dates in the system's locale and names folders in English
@@ -31,9 +66,7 @@ public:
         const QLocale russian(QLocale::Russian, QLocale::Russia);
         switch (index.column()) {
         case SizeColumn: return info.isDir() ? QString() : russian.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
-        case TypeColumn:
-            if (info.isDir()) return QStringLiteral("Папка");
-            return info.suffix().isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + info.suffix().toUpper();
+        case TypeColumn: return FileTypeText(info);
         case DateColumn: return russian.toString(info.lastModified(), QLocale::ShortFormat);
         default: return QIdentityProxyModel::data(index, role);
         }
@@ -53,6 +86,8 @@ QString FilterSuffix(const QString& filter) {
 // Every chooser is Qt's own dialog, large enough for its columns, with the Russian column texts.
 void prepare(QFileDialog& d) {
     d.setOption(QFileDialog::DontUseNativeDialog);
+    // Before the event loop runs: the file list asks its provider when the listing comes back.
+    d.setIconProvider(&nameOnlyFileIcons());
     d.setProxyModel(new RussianFileColumns(&d));
     QSize size(960, 600);
     if (const QScreen* s = d.screen()) size = size.boundedTo(s->availableGeometry().size() * 9 / 10);

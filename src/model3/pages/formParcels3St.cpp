@@ -9,7 +9,6 @@
 #include "formModelGraph.h"
 #include "model3/engine/ReferenceFactors.h"
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formMsgLog.h"
 #include "core/shell/formProgress.h"
@@ -520,7 +520,9 @@ void TfrmParcels3St::SetDocumentFile(const QString& path) {
 }
 
 void TfrmParcels3St::btGetFileClick() {
-    SetDocumentFile(QFileDialog::getOpenFileName(this, QString(), DBFile->text(), QStringLiteral("Все Файлы (*.*)")));
+    // Starts at the stored document, in its folder.
+    const QString stored = DBFile->text().isEmpty() ? DBFileName->text() : DBFile->text() + QLatin1Char('/') + DBFileName->text();
+    SetDocumentFile(ChooseOpenFile(this, stored, QStringLiteral("Все Файлы (*.*)")));
 }
 
 void TfrmParcels3St::ShowReferenceFactors(std::optional<qint64> parcelId) {

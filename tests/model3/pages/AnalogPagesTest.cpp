@@ -6,6 +6,7 @@
 #include "DropDownMenu.h"
 #include "PageFixture.h"
 #include "core/DataModuleFunctions.h"
+#include "core/shell/FileDialogs.h"
 #include "core/shell/formTableView.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "grid/TavDBGrid.h"
@@ -647,6 +648,19 @@ TEST_F(SubgroupAnalogsTest, TheReferencePlotListsItsFactorValuesAndKeepsItsDocum
     page->SetDocumentFile(QStringLiteral("/srv/отчёты/отчёт 12.pdf"));
     EXPECT_EQ(stored("File").toString(), QStringLiteral("/srv/отчёты"));
     EXPECT_EQ(stored("FileName").toString(), QStringLiteral("отчёт 12.pdf"));
+    // "..." offers the shell's chooser (it never opens a file of the list) at the stored document.
+    std::vector<std::pair<FileDialogKind, QString>> offered;
+    const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind kind, const QString& proposed) {
+        offered.emplace_back(kind, proposed);
+        return QStringLiteral("/srv/отчёты/2026/отчёт 13.pdf");
+    });
+    QTest::mouseClick(page->btGetFile, Qt::LeftButton);
+    SetFileDialogHook(previous);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].first, FileDialogKind::Open);
+    EXPECT_EQ(offered[0].second, QStringLiteral("/srv/отчёты/отчёт 12.pdf"));
+    EXPECT_EQ(stored("File").toString(), QStringLiteral("/srv/отчёты/2026"));
+    EXPECT_EQ(stored("FileName").toString(), QStringLiteral("отчёт 13.pdf"));
 
     // Choosing modelling again disables the reference plot's controls; the document stays.
     page->cbEtalon->click();

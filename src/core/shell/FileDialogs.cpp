@@ -1,6 +1,6 @@
 #include "FileDialogs.h"
-#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -29,10 +29,11 @@ QString FileTypeText(const QFileInfo& info) {
 // does not tell it: they open and close the file, and on Linux closing any descriptor of a file
 // drops every lock the process holds on it. The open project, its log and its shared-memory index
 // are in such lists, so the choosers tell a file's kind by its name only and never open a file.
-class NameOnlyFileIcons : public QAbstractFileIconProvider {
+class NameOnlyFileIcons : public QFileIconProvider {
 public:
     QIcon icon(const QFileInfo& info) const override {
-        if (info.isDir()) return QAbstractFileIconProvider::icon(Folder);
+        // The style's own icons where the theme has none.
+        if (info.isDir()) return QFileIconProvider::icon(Folder);
         const QList<QMimeType> byName = QMimeDatabase().mimeTypesForFileName(info.fileName());
         if (!byName.isEmpty()) {
             const QMimeType& kind = byName.first();
@@ -41,15 +42,16 @@ public:
                 if (!themed.isNull()) return themed;
             }
         }
-        return QAbstractFileIconProvider::icon(File);
+        return QFileIconProvider::icon(File);
     }
     QString type(const QFileInfo& info) const override { return FileTypeText(info); }
 };
 
-// One for all choosers, living as long as the program: a file list keeps using its provider.
+// One for all choosers, made at the first and never destroyed: a file list keeps using its
+// provider to its end, and the provider's icons must not outlive the application.
 NameOnlyFileIcons& nameOnlyFileIcons() {
-    static NameOnlyFileIcons icons;
-    return icons;
+    static NameOnlyFileIcons* const icons = new NameOnlyFileIcons;
+    return *icons;
 }
 
 // Qt's file list writes sizes and dates in the system's locale and names folders in English

@@ -16,6 +16,9 @@ QString CompactScratchName(const QString& path) { return path + QStringLiteral("
 
 CompactionRecovery RecoverInterruptedCompaction(const QString& path) {
     const QString scratch = CompactScratchName(path);
+    // The journal the engine kept while writing the compacted copy outlives a write that failed
+    // (a full disk); it belongs to no database.
+    db::RemoveSidecars(scratch);
     if (!QFileInfo(scratch).isFile()) return CompactionRecovery::Nothing;
     if (QFileInfo::exists(path)) {
         QFile::remove(scratch);

@@ -19,7 +19,8 @@ enum class CompactionRecovery {
 // Looks for the leftovers of a compaction that was stopped halfway and puts things right
 // before the project is opened. A project missing under its own name while both its backup
 // and the compacted scratch copy exist is what a compaction that renamed the project away
-// leaves; the backup, the project as it was, is renamed back.
+// leaves; the backup, the project as it was, is renamed back. A journal left beside the scratch
+// copy by a write that failed goes too.
 CompactionRecovery RecoverInterruptedCompaction(const QString& path);
 
 }  // namespace velm

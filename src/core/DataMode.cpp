@@ -5,12 +5,14 @@
 #include "DataModuleComponents.h"
 #include "ModellingHandlers.h"
 #include "ParcelHandlers.h"
+#include "ProjectFileCheck.h"
 #include "ProjectVars.h"
 #include "SoilHandlers.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
 #include "platform/db/DatabaseCheck.h"
+#include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -102,11 +104,14 @@ const std::vector<QStringList>& TablesRead() {
         std::vector<QStringList> all;
         for (const DataSetDecl& d : DataModuleDataSets()) {
             QStringList t;
-            if (d.kind == DataSetDecl::Kind::Table) t << d.source.toLower();
+            // Each table once, by the name the declaration gives it (the open names it so).
+            const auto add = [&t](const QString& table) {
+                if (!t.contains(table, Qt::CaseInsensitive)) t << table;
+            };
+            if (d.kind == DataSetDecl::Kind::Table) add(d.source);
             else
                 for (const QRegularExpressionMatch& m : named.globalMatch(d.source))
-                    if (m.captured(1).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) t << m.captured(1).toLower();
-            t.removeDuplicates();
+                    if (m.captured(1).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) != 0) add(m.captured(1));
             all.push_back(t);
         }
         return all;
@@ -198,6 +203,23 @@ void Tdm::CreateComponents() {
     for (db::DataSet* q : {&ADOQuery, &ADOQuery2, &ADOQuery3})
         q->afterPost.connect([](db::DataSet&) { LogAterPost(); });
 }
+
+namespace {
+std::runtime_error MissingTable(const QString& table) {
+    return std::runtime_error(
+        QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)").arg(table).toStdString());
+}
+
+// Why an open failed, told as the window's own check of a chosen file tells it; what that check
+// does not find (a table only a page reads, a failure of the disk) is said by the failure.
+QString OpenFailureReason(const QString& path, const std::exception& e) {
+    if (const QString problem = ProjectFileProblem(path); !problem.isEmpty()) return problem;
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
+        if (const QString reason = db::EngineErrorReason(dbError->code(), db::SystemErrorOf(*dbError)); !reason.isEmpty())
+            return reason;
+    return QString::fromUtf8(e.what());
+}
+}  // namespace
 
 Tdm::Tdm(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("dm"));
@@ -301,19 +323,20 @@ bool Tdm::OpenDatabase() {
         // Each table named once: many datasets read the same ones.
         QHash<QString, bool> known;
         const auto exists = [&](const QString& table) {
-            auto it = known.constFind(table);
-            if (it == known.cend()) it = known.insert(table, ADOConnection.tableExists(table));
+            const QString key = table.toLower();
+            auto it = known.constFind(key);
+            if (it == known.cend()) it = known.insert(key, ADOConnection.tableExists(table));
             return *it;
         };
         for (const char* table : {"parcels", "projectdata2", "zorpochvy"})
-            if (!exists(QLatin1String(table))) throw std::runtime_error(std::string("no such table: ") + table);
+            if (!exists(QLatin1String(table))) throw MissingTable(QLatin1String(table));
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {
             if (!decls[i].openedWithDatabase) continue;
             for (const QString& table : TablesRead()[i]) {
                 if (exists(table)) continue;
-                if (!decls[i].failureIgnored) throw std::runtime_error("no such table: " + table.toStdString());
+                if (!decls[i].failureIgnored) throw MissingTable(table);
                 found[i] = false;
                 break;
             }
@@ -329,10 +352,10 @@ bool Tdm::OpenDatabase() {
         // failure is ignored stays closed without its tables.
         for (size_t i = 0; i < decls.size(); ++i)
             if (decls[i].openedWithDatabase && found[i]) dataSets_[i]->openOnFirstUse(decls[i].failureIgnored);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         CloseDatabase();
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
-        AppMessageBox(QStringLiteral("Ошибка при соединении с базой кадастровой оценки."), MB_ERROR);
+        AppMessageBox(ProjectOpenRefusal(path, OpenFailureReason(path, e)), MB_ERROR);
         return false;
     }
 

@@ -163,7 +163,7 @@ void putBigEndian(QByteArray& bytes, int at, quint32 value) {
 // read-write connection itself, before that connection's set-up may write. Damage there that no
 // change of the file shows is still refused, and the file is left as it was.
 TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToADamagedOne) {
-    const QString notAProject = QStringLiteral("Ошибка при соединении с базой кадастровой оценки.");
+    const QString notAProject = QStringLiteral("Не удалось открыть проект \"%1\": файл не является базой данных проекта.");
     const struct {
         const char* what;
         std::function<void(QByteArray&)> damage;
@@ -204,7 +204,7 @@ TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToAD
         if (c.damaged)
             EXPECT_TRUE(f.shown[0].contains(QStringLiteral("повреждена"))) << f.shown[0].toStdString();
         else
-            EXPECT_EQ(f.shown[0], notAProject);
+            EXPECT_EQ(f.shown[0], notAProject.arg(f.path()));
         EXPECT_FALSE(dm->Connected());
         EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
     }

@@ -31,7 +31,8 @@ TEST(DataModule, FileThatIsNoProjectIsReportedAndClearsFlags) {
     CurrentDBName = "bad.velm";
     EXPECT_FALSE(dm->OpenDatabase());
     ASSERT_EQ(f.shown.size(), 1u);
-    EXPECT_EQ(f.shown[0], "Ошибка при соединении с базой кадастровой оценки.");
+    EXPECT_EQ(f.shown[0], QStringLiteral("Не удалось открыть проект \"%1\": файл не является базой данных проекта.")
+                              .arg(bad.fileName()));
     EXPECT_EQ(f.kinds[0], MB_ERROR);
     EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
     EXPECT_FALSE(dm->Connected());
@@ -316,17 +317,34 @@ TEST(DataModule, DatasetsOpenedWithTheProjectReadTheirRowsOnFirstUse) {
 }
 
 // A project without a table a dataset opened with it reads is refused at the open, as when the
-// open read every dataset; the history's tables may be missing.
+// open read every dataset, and the message names the file and the table; the history's tables
+// may be missing.
 TEST(DataModule, ProjectWithoutATableItsDatasetsReadIsRefusedAtTheOpen) {
-    for (const char* table : {"Zatraty", "Zors", "RegPochvy", "Type1"}) {
+    for (const char* table : {"Zatraty", "Zors", "RegPochvy", "Type1", "Parcels"}) {
         SCOPED_TRACE(table);
         ProjectFixture f;
         f.sql(QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE %1").arg(QLatin1String(table)));
         EXPECT_FALSE(f.open());
         ASSERT_EQ(f.shown.size(), 1u);
-        EXPECT_EQ(f.shown[0], "Ошибка при соединении с базой кадастровой оценки.");
+        EXPECT_EQ(f.shown[0], QStringLiteral("Не удалось открыть проект \"%1\": файл повреждён или не является базой "
+                                             "данных проекта (нет таблицы %2).")
+                                  .arg(f.path(), QString::fromLatin1(table)));
         EXPECT_FALSE(dm->Connected());
     }
+}
+
+// A project the user may not write is refused with the reason the window's own check of a
+// chosen file gives, not with a bare "cannot connect".
+TEST(DataModule, AReadOnlyProjectIsRefusedWithTheReason) {
+    ProjectFixture f;
+    ASSERT_TRUE(QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (QFileInfo(f.path()).isWritable()) GTEST_SKIP() << "run with rights that ignore a file's mode";
+    EXPECT_FALSE(f.open());
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.shown[0], QStringLiteral("Не удалось открыть проект \"%1\": файл или его папка доступны только для чтения.")
+                              .arg(f.path()));
+    EXPECT_FALSE(dm->Connected());
+    QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(DataModule, ProjectWithoutHistoryTablesOpens) {

@@ -1,10 +1,12 @@
 // The sheet a grid export writes, read back from the file: merged header cells, footer after
 // the last written row, numbers as numbers in their formats, row limits, cancel and failures.
+#include "FileSizeLimit.h"
 #include "SheetReadBack.h"
 #include "TempDir.h"
 #include "excel/export/ExportFile.h"
 #include "excel/export/ExportFileNames.h"
 #include "excel/export/ExportLeftovers.h"
+#include "excel/export/XlsxWorkbook.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -185,6 +187,38 @@ TEST_F(GridSheetWriterTest, AFailedSaveIsAnErrorAndLeavesNoFile) {
         if (!c.error.isEmpty()) EXPECT_EQ(r.error, c.error);
         EXPECT_FALSE(QFileInfo::exists(task.path));
     }
+    EXPECT_TRUE(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no work folder is left behind";
+}
+
+// A disk that takes no more: the workbook is written into a hidden work file, but the user is
+// told of the file chosen, and why in Russian. A full device shows the writer's own failure; a
+// limit on the size of files the process may write stands in for a full disk under the export's
+// work folder (no mount needed), and leaves neither the file nor the work folder.
+TEST(XlsxWorkbookFailure, AFullDiskIsToldAsSuch) {
+    XlsxWorkbook book(QStringLiteral("/dev/full"), {});
+    ASSERT_TRUE(book.isOpen());
+    book.addSheet(QStringLiteral("Лист1")).writeText(0, 0, QStringLiteral("Район"));
+    EXPECT_FALSE(book.close());
+    EXPECT_EQ(book.reason(), QStringLiteral("недостаточно места на диске"));
+    EXPECT_EQ(book.error(), QStringLiteral("Не удалось записать файл \"/dev/full\": недостаточно места на диске."));
+}
+
+TEST_F(GridSheetWriterTest, AWriteTheDiskRefusesNamesTheChosenFileAndWhy) {
+    const SheetModel model = registerModel();
+    MemoryRowSource rows(rowsOf(2000));
+    ExportFileTask task;
+    task.path = dir.file(QStringLiteral("Реестр.xlsx"));
+    task.model = &model;
+    task.rows = &rows;
+    const ExportFileResult r = [&] {
+        FileSizeLimit full(4096);
+        return ExportGridFile(task, {});
+    }();
+    EXPECT_EQ(r.status, ExportFileResult::Status::Failed);
+    EXPECT_EQ(r.error, QStringLiteral("Не удалось записать файл \"%1\": файл больше, чем допускает файловая система.")
+                           .arg(task.path));
+    EXPECT_FALSE(QFileInfo::exists(task.path));
     EXPECT_TRUE(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << "no work folder is left behind";
 }

@@ -1,4 +1,5 @@
 #include "SpecificValueRun.h"
+#include "platform/db/DbErrorText.h"
 
 #include "CorrectionLetters.h"
 
@@ -252,7 +253,7 @@ void SpecificValueRun::compute(const ComputeOptions& options) {
     } catch (const std::bad_alloc&) {
         error_ = QStringLiteral("Для работы нет свободной памяти!!!");
     } catch (const std::exception& e) {
-        error_ = QString::fromLocal8Bit(e.what());
+        error_ = db::UserErrorText(e);
     }
     if (!error_.isEmpty()) results_.assign(rows_.size(), LandUseResult{});
 }

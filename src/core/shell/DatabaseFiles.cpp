@@ -1,28 +1,75 @@
 #include "DatabaseFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/FileErrorText.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DbErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velm {
 
 namespace {
 QString scratchFor(const QString& target) { return target + QStringLiteral(".part"); }
 
-// VACUUM INTO writes a compact, consistent snapshot of everything committed.
+// VACUUM INTO writes a compact, consistent snapshot of everything committed. A failed one
+// leaves neither the file nor the journal the engine kept while writing it.
 bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
     if (QFileInfo::exists(file) && !QFile::remove(file)) {
-        if (error) *error = QStringLiteral("не удалось удалить временный файл ") + file;
+        if (error) *error = QStringLiteral("не удалось удалить временный файл: ") + SystemErrorReason(errno);
         return false;
     }
     try {
         c.exec(QStringLiteral("VACUUM INTO ?1"), {file});
     } catch (const std::exception& e) {
-        QFile::remove(file);
-        if (error) *error = QString::fromUtf8(e.what());
+        RemoveDatabaseFile(file);
+        if (error) *error = db::CopyFailureReason(e);
         return false;
     }
+    return true;
+}
+
+// Copies a closed file's bytes into a new file; 0, or the system's error number of the step
+// that failed (a full disk shows only when the bytes are written).
+int copyContent(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int failure = errno;
+        ::close(in);
+        return failure;
+    }
+    int failure = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) failure = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < got && !failure;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) failure = errno;
+            else done += put;
+        }
+        if (failure) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !failure) failure = errno;
+    return failure;
+}
+
+// Found before the copy is written, so that the user is not kept waiting for a refusal; the
+// replacement itself asks again right before the rename.
+bool refuseHeldTarget(const QString& target, QString* error) {
+    if (!db::HeldByAnotherConnection(target)) return false;
+    if (error) *error = db::HeldDatabaseReason();
     return true;
 }
 }  // namespace
@@ -46,11 +93,12 @@ bool CopyDatabaseFile(const QString& from, const QString& to, QString* error) {
         if (error) *error = QStringLiteral("файл копируется сам в себя");
         return false;
     }
+    if (refuseHeldTarget(to, error)) return false;
     const QString scratch = scratchFor(to);
     QFile::remove(scratch);
-    if (!QFile::copy(from, scratch)) {
+    if (const int failure = copyContent(from, scratch)) {
         QFile::remove(scratch);
-        if (error) *error = QStringLiteral("не удалось записать файл");
+        if (error) *error = SystemErrorReason(failure);
         return false;
     }
     db::FileStepDone("copy written");
@@ -67,6 +115,9 @@ bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error
         if (error) *error = QStringLiteral("файл копируется сам в себя");
         return false;
     }
+    // Replacing a file another program has open would delete its log, and with it every change
+    // it has not yet written into the file itself.
+    if (refuseHeldTarget(to, error)) return false;
     const QString scratch = scratchFor(to);
     if (!vacuumInto(c, scratch, error)) return false;
     db::FileStepDone("copy written");

@@ -27,6 +27,7 @@
 #include "platform/AppSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbErrorText.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -72,10 +73,45 @@ bool needsHandler(const QString& name) {
     return def && def->pageAction;
 }
 
-const QString kCreateFailed = QStringLiteral("Ошибка при создании файла ");
+// The file the user chose and why it could not be written.
+QString createFailedText(const QString& file, const QString& reason) {
+    return QStringLiteral("Ошибка при создании файла ") + file + QStringLiteral(": ") + reason;
+}
 
 // The program's background colour of the page panel, the forms and the read-only edit boxes.
 const QColor kFormColour(207, 223, 240);
+
+// Before the window closes: stores a dataset's row still in edit, or, when it cannot be stored,
+// says why and drops the change if the user agrees. False keeps the window open.
+bool storeOrDropBeforeClose(db::DataSet& ds) {
+    // A change the record cannot take must neither be lost unasked nor keep the program from
+    // closing without a word.
+    QString reason;
+    try {
+        if (ds.post()) return true;
+        // A validator refused and has said why.
+    } catch (const std::exception& e) {
+        reason = db::UserErrorText(e) + QLatin1Char('\n');
+    }
+    if (AppMessageBox(QStringLiteral("Изменение записи не сохранено.\n") + reason +
+                          QStringLiteral("\nОтменить изменение и выйти из программы?"),
+                      MB_QUESTION | MB_DEFBUTTON2) != ID_YES)
+        return false;  // the row stays in edit, to be corrected and stored
+    try {
+        ds.cancel();
+    } catch (const std::exception& e) {
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
+    }
+    return !ds.isEditing();
+}
+
+// The end of a compaction: the file's size before and after, in whole kilobytes (a started one
+// counts, so that a file of some bytes is never said to be empty).
+QString compactionDoneText(qint64 bytesBefore, qint64 bytesAfter) {
+    const auto kb = [](qint64 bytes) { return QString::number(bytes > 0 ? (bytes + 1023) / 1024 : 0); };
+    return QStringLiteral("Сжатие базы данных завершено. Размер файла: было %1 КБ, стало %2 КБ.")
+        .arg(kb(bytesBefore), kb(bytesAfter));
+}
 
 template <class T>
 void createOnce(T*& global, QWidget* owner) {
@@ -458,7 +494,7 @@ void TWndMain::aNewExecute() {
     }
     QString error;
     if (!CopyDatabaseFile(TemplateDatabasePath(), target, &error)) {
-        AppMessageBox(kCreateFailed + target, MB_ERROR);
+        AppMessageBox(createFailedText(target, error), MB_ERROR);
         return;
     }
     CurrentDBDir = dir;
@@ -536,7 +572,7 @@ void TWndMain::aSaveAsExecute() {
     // A failed copy leaves the open project as it was, still usable.
     QString error;
     if (!SaveDatabaseCopy(dm->ADOConnection, file, &error)) {
-        AppMessageBox(kCreateFailed + file, MB_ERROR);
+        AppMessageBox(createFailedText(file, error), MB_ERROR);
         return;
     }
     DatabaseReady = false;
@@ -558,16 +594,27 @@ bool TWndMain::CompactCurrentDatabase() {
     AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
                   MB_ERROR);
     // Nothing was swapped: the project stays (or is opened again) under its own name.
-    if (dm->OpenDatabase()) PrepareTables();
+    if (dm->OpenDatabase()) {
+        PrepareTables();
+        // The pages and windows on screen read their rows again, as after a change of the
+        // settings: their datasets were closed for the swap.
+        emit SettingsChanged();
+    }
     return false;
 }
 
 void TWndMain::aCompressExecute() {
-    WaitCursor cursor;
-    if (CompactCurrentDatabase() && dm->OpenDatabase()) {
+    const qint64 before = QFileInfo(CurrentDBPath()).size();
+    {
+        WaitCursor cursor;
+        if (!CompactCurrentDatabase() || !dm->OpenDatabase()) return;
         SaveRecentList();
         PrepareTables();
+        // The pages and windows on screen read their rows again, as after a change of the
+        // settings: their datasets were closed for the swap.
+        emit SettingsChanged();
     }
+    AppMessageBox(compactionDoneText(before, QFileInfo(CurrentDBPath()).size()), MB_INFO);
 }
 
 void TWndMain::aDeleteAllParcelsExecute() {
@@ -732,17 +779,9 @@ void TWndMain::showEvent(QShowEvent* e) {
 }
 
 bool TWndMain::FormCloseQuery() {
-    if (dm && dm->Connected()) {
-        // Every dataset still in edit is posted; a validator that refuses keeps the window open
-        // with the row still in edit (the validator has said why).
-        try {
-            if (dataSets_)
-                for (db::DataSet* ds : dataSets_())
-                    if (ds && ds->isActive() && ds->isEditing() && !ds->post()) return false;
-        } catch (...) {
-            return false;
-        }
-    }
+    if (dm && dm->Connected() && dataSets_)
+        for (db::DataSet* ds : dataSets_())
+            if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds)) return false;
     // The pending history record must never keep the program from closing: a failure to write
     // it is reported and the close goes on.
     try {

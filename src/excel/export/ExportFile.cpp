@@ -2,11 +2,14 @@
 #include "ExportFileNames.h"
 #include "ExportLeftovers.h"
 #include "OfficeConverter.h"
+#include "platform/FileErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
 
 namespace velm::excel {
 
@@ -17,10 +20,10 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     const QString extension = QLatin1Char('.') + target.suffix().toLower();
     // The work folder sits beside the target so that the finished file is renamed, not copied.
     RemoveExportLeftovers(target.absolutePath());
+    errno = 0;
     QTemporaryDir work(ExportWorkFolderTemplate(target.absolutePath()));
     if (!work.isValid()) {
-        result.error = QObject::tr("Невозможно записать файл в папку \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(target.absolutePath()), work.errorString());
+        result.error = FileWriteFailure(task.path, SystemErrorReason(errno));
         return result;
     }
     const QString book = work.filePath(QStringLiteral("book.xlsx"));
@@ -28,8 +31,9 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     const qint64 records = qMax(0, task.rows->rowCount() - task.firstRow);
     const qint64 cells = (limit > 0 ? qMin<qint64>(records, limit) : records) * task.model->columnCount();
     XlsxWorkbook workbook(book, {.constantMemory = cells > task.constantMemoryCells, .tempFolder = work.path()});
+    // The workbook is written to a work file: a failure names the file the user chose.
     if (!workbook.isOpen()) {
-        result.error = workbook.error();
+        result.error = FileWriteFailure(task.path, workbook.reason());
         return result;
     }
     XlsxSheet& sheet = workbook.addSheet(QStringLiteral("Лист1"));
@@ -41,7 +45,7 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     result.nextRow = task.firstRow + written.dataRows;
     if (progress) progress(written.sheetRows, written.sheetRows, QStringLiteral("Завершение... Может потребоваться несколько минут."));
     if (!workbook.close()) {
-        result.error = workbook.error();
+        result.error = FileWriteFailure(task.path, workbook.reason());
         return result;
     }
     QString finished = book;
@@ -61,9 +65,9 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
         result.discarded = true;
         return result;
     }
-    if (QFileInfo::exists(task.path)) QFile::remove(task.path);
-    if (!QFile::rename(finished, task.path)) {
-        result.error = QObject::tr("Ошибка записи файла \"%1\"").arg(QDir::toNativeSeparators(task.path));
+    // rename(2) puts the new file in place of an old one in one step.
+    if (::rename(QFile::encodeName(finished).constData(), QFile::encodeName(task.path).constData()) != 0) {
+        result.error = FileWriteFailure(task.path, SystemErrorReason(errno));
         return result;
     }
     result.status = written.cancelled ? ExportFileResult::Status::Cancelled : ExportFileResult::Status::Written;

@@ -1,5 +1,7 @@
 #include "XlsxWorkbook.h"
+#include "platform/FileErrorText.h"
 #include <QObject>
+#include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -18,6 +20,13 @@ QByteArray cellText(const QString& text) {
     if (text.at(keep - 1).isHighSurrogate()) --keep;
     return text.left(keep).toUtf8();
 }
+// The writer names only the kind of its failure (its zip layer's "ZIP_ERRNO" among them); the
+// disk's own reason is the system error it left behind.
+QString writerFailureReason(lxw_error err, int systemError) {
+    if (err == LXW_ERROR_MEMORY_MALLOC_FAILED) return SystemErrorReason(ENOMEM);
+    if (systemError != 0) return SystemErrorReason(systemError);
+    return QStringLiteral("ошибка программы записи книги %1").arg(int(err));
+}
 }  // namespace
 
 XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(path) {
@@ -27,8 +36,9 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(
         tmp_ = utf8(options.tempFolder);
         o.tmpdir = tmp_.data();
     }
+    errno = 0;
     wb_ = workbook_new_opt(utf8(path).c_str(), &o);
-    if (!wb_) error_ = QObject::tr("Не удалось создать книгу \"%1\"").arg(path);
+    if (!wb_) fail(errno == 0 ? SystemErrorReason(ENOMEM) : SystemErrorReason(errno));
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
@@ -44,13 +54,20 @@ XlsxSheet& XlsxWorkbook::addSheet(const QString& name) {
 
 bool XlsxWorkbook::close() {
     if (!wb_) return false;
+    errno = 0;
     const lxw_error err = workbook_close(wb_);
+    const int systemError = errno;
     wb_ = nullptr;
     if (err != LXW_NO_ERROR) {
-        error_ = QObject::tr("Ошибка записи файла \"%1\": %2").arg(path_, QString::fromUtf8(lxw_strerror(err)));
+        fail(writerFailureReason(err, systemError));
         return false;
     }
     return true;
+}
+
+void XlsxWorkbook::fail(const QString& reason) {
+    reason_ = reason;
+    error_ = FileWriteFailure(path_, reason);
 }
 
 lxw_format* XlsxWorkbook::format(const CellStyle& s) {

@@ -94,19 +94,25 @@ public:
 
     bool isOpen() const { return wb_ != nullptr; }
     XlsxSheet& addSheet(const QString& name = QString());
-    // Writes the file. False on failure, with the reason in error().
+    // Writes the file. False on failure, with the message in error() (it names the file) and
+    // the reason alone in reason() ("недостаточно места на диске"), for a caller that writes to a
+    // work file and names the user's file instead.
     bool close();
     const QString& error() const { return error_; }
+    const QString& reason() const { return reason_; }
 
     lxw_format* format(const CellStyle& style);
 
 private:
+    void fail(const QString& reason);
+
     QString path_;
     lxw_workbook* wb_ = nullptr;
     std::string tmp_;
     std::vector<std::unique_ptr<XlsxSheet>> sheets_;
     std::map<decltype(CellStyle().key()), lxw_format*> formats_;
     QString error_;
+    QString reason_;
 };
 
 }  // namespace velm::excel

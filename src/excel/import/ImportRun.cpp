@@ -1,4 +1,5 @@
 #include "ImportRun.h"
+#include "platform/db/DbErrorText.h"
 #include "LoadContext.h"
 #include "Loaders.h"
 #include "SheetStream.h"
@@ -104,7 +105,7 @@ QString FailureText(const std::exception_ptr& error) {
     } catch (const std::bad_alloc&) {
         return QStringLiteral("не хватило памяти");
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return db::UserErrorText(e);
     } catch (...) {
     }
     return QStringLiteral("неизвестная ошибка");

@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include "DbError.h"
+#include "DbSystemError.h"
 #include "SqlFunctions.h"
 #include <atomic>
 
@@ -42,8 +43,9 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     const int rc = sqlite3_open_v2(target.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "cannot open database";
+        const int systemError = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close(db);
-        throw DbError(msg + ": " + path.toStdString(), rc);
+        ThrowEngineFailure(msg + ": " + path.toStdString(), rc, systemError);
     }
     db_ = db;
     path_ = path;
@@ -79,7 +81,7 @@ void Connection::exec(const QString& sql) const {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        ThrowEngineFailure(msg, rc, sqlite3_system_errno(db_));
     }
 }
 

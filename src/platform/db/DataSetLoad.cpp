@@ -1,6 +1,7 @@
 // Reading a dataset's source: the SQL around the caller's text, the ordered key list, the
 // windows of rows behind it, or the whole result when it has no integer key.
 #include "DataSet.h"
+#include "DbSystemError.h"
 #include "KeyOrder.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -131,7 +132,7 @@ bool DataSet::loadKeys() {
         }
         keys_.push_back(sqlite3_column_int64(h, 0));
     }
-    if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(conn_->handle()), rc);
+    if (rc != SQLITE_DONE) ThrowEngineFailure(sqlite3_errmsg(conn_->handle()), rc, sqlite3_system_errno(conn_->handle()));
     if (!keysUnique(keys_)) {
         keys_.clear();
         return false;

@@ -1,7 +1,10 @@
 #include "DatabaseFileSwap.h"
+#include "platform/FileErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +21,9 @@ bool syncDescriptorOf(const QString& path, int flags) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
+    const int failure = errno;
     ::close(fd);
+    errno = failure;  // the caller tells the reason of the sync, not of the close
     return ok;
 }
 
@@ -61,17 +66,42 @@ bool HasLiveJournal(const QString& databasePath) {
            QFileInfo(databasePath + QStringLiteral("-journal")).size() > 0;
 }
 
+bool HeldByAnotherConnection(const QString& databasePath) {
+    if (!QFileInfo(databasePath).isFile()) return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    // In exclusive locking mode the engine wants the file to itself even for a database in
+    // write-ahead mode, whose connections all hold a shared lock while open; no busy wait, so
+    // a holder is found at once.
+    const int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const int kind = rc & 0xff;
+    return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
+}
+
+QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
+
 bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error) {
-    if (!SyncFile(scratch)) {
+    if (HeldByAnotherConnection(target)) {
         QFile::remove(scratch);
-        return fail(error, QStringLiteral("не удалось записать файл ") + scratch);
+        return fail(error, HeldDatabaseReason());
+    }
+    if (!SyncFile(scratch)) {
+        const int failure = errno;
+        QFile::remove(scratch);
+        return fail(error, SystemErrorReason(failure));
     }
     FileStepDone("scratch synced");
     RemoveSidecars(target);
     FileStepDone("target journals removed");
     if (!renameOver(scratch, target)) {
+        const int failure = errno;
         QFile::remove(scratch);
-        return fail(error, QStringLiteral("не удалось переименовать файл ") + scratch);
+        return fail(error, SystemErrorReason(failure));
     }
     FileStepDone("renamed over the target");
     SyncFolderOf(target);

@@ -17,9 +17,17 @@ bool SyncFolderOf(const QString& path);
 void RemoveSidecars(const QString& databasePath);
 // Whether a journal beside the database still holds data that belongs to it.
 bool HasLiveJournal(const QString& databasePath);
+// Whether another connection, of this process or of another program, has the database open.
+// Asked of the engine itself (it is refused the file alone while anybody holds it), so that no
+// descriptor of ours is opened and closed beside a connection's own. A missing file, or one
+// that is no database, is held by nobody.
+bool HeldByAnotherConnection(const QString& databasePath);
+// The reason given when a database another connection holds is not replaced.
+QString HeldDatabaseReason();
 
 // Puts the complete file `scratch` in the place of `target` (which may be missing). The
 // target's own journals go first: left beside the new file they would be replayed into it.
+// A target another connection holds is refused: its journal holds that connection's changes.
 // On failure the scratch file is removed and `target` is untouched.
 bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error);
 

@@ -1,6 +1,9 @@
 #include "DbErrorText.h"
 #include "DbError.h"
+#include "DbSystemError.h"
+#include "platform/FileErrorText.h"
 #include <sqlite3.h>
+#include <cerrno>
 
 namespace velm::db {
 
@@ -10,7 +13,7 @@ QString engineText(int code) {
     case SQLITE_READONLY: return QStringLiteral("файл проекта доступен только для чтения, изменения не сохранены");
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("файл проекта занят другой программой, повторите позже");
-    case SQLITE_FULL: return QStringLiteral("на диске нет места, изменения не сохранены");
+    case SQLITE_FULL: return SystemErrorReason(ENOSPC) + QStringLiteral(", изменения не сохранены");
     case SQLITE_IOERR: return QStringLiteral("ошибка чтения или записи файла проекта");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return QStringLiteral("проект изменён другой программой или повреждён");
@@ -22,9 +25,32 @@ QString engineText(int code) {
 }
 }  // namespace
 
+QString EngineErrorReason(int code, int systemError) {
+    const int kind = code & 0xff;
+    // Where the engine only says that reading or writing failed, the disk's own reason says
+    // more (a quota, a read-only disk, a failing sector, a full disk written past the end).
+    if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN))
+        return SystemErrorReason(systemError);
+    return engineText(code);
+}
+
+QString CopyFailureReason(const std::exception& e) {
+    if (const auto* dbError = dynamic_cast<const DbError*>(&e)) {
+        const int kind = dbError->code() & 0xff;
+        if (kind == SQLITE_FULL) return SystemErrorReason(ENOSPC);
+        const int systemError = SystemErrorOf(*dbError);
+        if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN || kind == SQLITE_READONLY ||
+                                 kind == SQLITE_PERM))
+            return SystemErrorReason(systemError);
+        const QString text = engineText(dbError->code());
+        if (!text.isEmpty()) return text;
+    }
+    return QString::fromUtf8(e.what());
+}
+
 QString UserErrorText(const std::exception& e) {
     if (const auto* dbError = dynamic_cast<const DbError*>(&e)) {
-        const QString text = engineText(dbError->code());
+        const QString text = EngineErrorReason(dbError->code(), SystemErrorOf(*dbError));
         if (!text.isEmpty()) return QStringLiteral("Ошибка базы данных: ") + text + QLatin1Char('.');
     }
     return QString::fromUtf8(e.what());

@@ -9,4 +9,14 @@ namespace velm::db {
 // failure by its own message.
 QString UserErrorText(const std::exception& e);
 
+// The reason alone, from the engine's result code and the system's error number behind it (0
+// when none): "недостаточно места на диске" for a full disk or quota, and the like. Empty for a
+// code without a translation.
+QString EngineErrorReason(int code, int systemError);
+
+// Why the engine could not write a file other than the open project (a copy of it, a compacted
+// file): the disk's reason where there is one ("недостаточно места на диске"), the failure's
+// text otherwise.
+QString CopyFailureReason(const std::exception& e);
+
 }  // namespace velm::db

@@ -1,5 +1,6 @@
 #include "Statement.h"
 #include "DbError.h"
+#include "DbSystemError.h"
 #include <QDateTime>
 #include <QStringEncoder>
 
@@ -33,7 +34,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::fail(int rc) const {
-    throw DbError(sqlite3_errmsg(db_), rc);
+    ThrowEngineFailure(sqlite3_errmsg(db_), rc, sqlite3_system_errno(db_));
 }
 
 BindAs BindKindOf(const QVariant& value) {

@@ -1,4 +1,5 @@
 #include "RegisterJob.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/AppEvents.h"
 #include "platform/db/Connection.h"
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ void RegisterJob::run() {
         work_(c, control);
     } catch (const std::exception& e) {
         QMutexLocker lock(&mutex_);
-        error_ = QString::fromUtf8(e.what());
+        error_ = db::UserErrorText(e);
     } catch (...) {
         QMutexLocker lock(&mutex_);
         error_ = QStringLiteral("unknown error");

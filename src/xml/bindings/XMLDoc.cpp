@@ -3,11 +3,13 @@
 
 #include "xml/bindings/XMLSafeParse.h"
 #include "xml/bindings/XMLSerialize.h"
+#include "platform/FileErrorText.h"
 
 #include <QFile>
 
 #include <libxml/dict.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -636,16 +638,25 @@ std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()
 
 // ---- files -----------------------------------------------------------------------------
 
+namespace {
+// The file's name and the system's reason (errno as the failed call left it) in the user's words.
+EXMLDocError WriteFailure(const QString& fileName)
+{
+    return EXMLDocError(FileWriteFailure(fileName, SystemErrorReason(errno)));
+}
+}  // namespace
+
 void WriteXMLFile(const IXMLNode& root, const QString& fileName)
 {
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EXMLDocError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        throw WriteFailure(fileName);
     static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     const bool ok = file.write(declaration, qint64(sizeof declaration - 1)) == qint64(sizeof declaration - 1)
                     && SerializeNodeTo(root.DOMNode(), file) && file.flush();
     if (!ok)
-        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        throw WriteFailure(fileName);
 }
 
 }  // namespace velm::xml

@@ -3,12 +3,15 @@
 #include "registers/calc/CostColumns.h"
 #include "registers/calc/MinCostRule.h"
 #include "excel/export/ExportLeftovers.h"
+#include "platform/FileErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -21,6 +24,12 @@ constexpr int kProgressEvery = 50;
 
 std::runtime_error Failure(const QString& message) { return std::runtime_error(message.toStdString()); }
 
+QString FolderFailure(const QString& folder, int systemError)
+{
+    return QStringLiteral("Не удалось создать папку \"%1\": %2.")
+        .arg(QDir::toNativeSeparators(folder), SystemErrorReason(systemError));
+}
+
 }  // namespace
 
 QString DataFundFolderName(const QString& folder, const QString& projectFile, const QString& suffix)
@@ -31,6 +40,13 @@ QString DataFundFolderName(const QString& folder, const QString& projectFile, co
     for (int n = 2; QFileInfo::exists(dir.filePath(candidate)); ++n)
         candidate = base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0'));
     return dir.filePath(candidate);
+}
+
+QString DataFundWriter::ShownPath(const QString& workPath) const
+{
+    if (m_workFolder.isEmpty() || !workPath.startsWith(m_workFolder))
+        return workPath;
+    return m_fundFolder + workPath.mid(m_workFolder.size());
 }
 
 DataFundOutcome ExportDataFund(const DataFundRequest& request, ExportObserver& observer)
@@ -63,10 +79,13 @@ DataFundOutcome DataFundWriter::Run()
         // when its last file is written: a fund folder is always complete. What a killed run
         // left there goes first.
         excel::RemoveExportLeftovers(m_request.folder);
+        errno = 0;
         QTemporaryDir work(excel::ExportWorkFolderTemplate(m_request.folder));
+        const int workFailure = errno;
+        m_fundFolder = DataFundFolderName(m_request.folder, m_request.dbPath);
         if (!work.isValid())
-            throw Failure(QStringLiteral("Не удалось создать папку \"%1\": %2")
-                              .arg(DataFundFolderName(m_request.folder, m_request.dbPath), work.errorString()));
+            throw Failure(FolderFailure(m_fundFolder, workFailure));
+        m_workFolder = work.path();
         // The work folder is its owner's alone; the fund takes the permissions every folder made
         // here gets (those of its group folders), as the folder handed over.
         std::optional<QFile::Permissions> usual;
@@ -78,7 +97,7 @@ DataFundOutcome DataFundWriter::Run()
             // The product name in the subfolder is what the receiving side expects.
             const QString path = work.path() + QStringLiteral("/ВЕЛМ (") + group.name + QLatin1Char(')');
             if (!QDir().mkpath(path))
-                throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(path));
+                throw Failure(FolderFailure(ShownPath(path), errno));
             if (!usual) usual = QFileInfo(path).permissions();
             const int accounted = m_outcome.counts.parcels + m_outcome.plotsLeftOut;
             WriteGroup(group, path + QLatin1Char('/'));
@@ -101,8 +120,8 @@ DataFundOutcome DataFundWriter::Run()
         }
         m_outcome.folder = DataFundFolderName(m_request.folder, m_request.dbPath,
                                               m_outcome.cancelled ? QStringLiteral("_неполная") : QString());
-        if (!QDir().rename(work.path(), m_outcome.folder))
-            throw Failure(QStringLiteral("Не удалось создать папку \"%1\".").arg(m_outcome.folder));
+        if (::rename(QFile::encodeName(work.path()).constData(), QFile::encodeName(m_outcome.folder).constData()) != 0)
+            throw Failure(FolderFailure(m_outcome.folder, errno));
         work.setAutoRemove(false);
         if (usual) QFile::setPermissions(m_outcome.folder, *usual);
         for (QString& f : m_outcome.files)
@@ -256,8 +275,9 @@ void DataFundWriter::WriteFile(const QString& fileName)
 {
     // Written under a temporary name and renamed when complete.
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(m_text.bytes()) != m_text.size() || !file.commit())
-        throw Failure(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+        throw Failure(FileWriteFailure(ShownPath(fileName), SystemErrorReason(errno)));
     m_outcome.files << fileName;
     ++m_outcome.counts.files;
 }

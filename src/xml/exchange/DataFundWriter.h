@@ -40,6 +40,9 @@ private:
                     bool factorValues, bool specificCost, const std::function<void()>& open,
                     const std::function<void()>& close);
     void WriteFile(const QString& fileName);
+    // A file or folder of the hidden work folder by the name it gets in the fund folder, which
+    // is what the user is told of.
+    QString ShownPath(const QString& workPath) const;
 
     // Header parts.
     void WriteGeneralInformation();
@@ -80,6 +83,8 @@ private:
     int m_fileNumber = 1;
     QString m_dateStamp;
     bool m_bandsToldOf = false;
+    QString m_workFolder;   // the hidden folder the set is written into
+    QString m_fundFolder;   // the name it takes when complete
 };
 
 }  // namespace velm::xml::exchange

@@ -1,4 +1,6 @@
 #include "xml/exchange/ExportText.h"
+#include "platform/FileErrorText.h"
+#include <cerrno>
 
 #include "excel/export/ExportFileNames.h"
 #include "platform/db/SqlFunctions.h"
@@ -108,20 +110,31 @@ QString CostDictionaryBaseName(const QString& senderName, const QDate& day)
     return BaseName(QStringLiteral("CCD_"), senderName, QLatin1Char('_') + day.toString(QStringLiteral("ddMMyyyy")));
 }
 
+EXMLDocError WriteFailure(const QString& fileName)
+{
+    return EXMLDocError(FileWriteFailure(fileName, SystemErrorReason(errno)));
+}
+
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName)
 {
     const QString temporary = fileName + QStringLiteral(".part");
+    // A failure names the file the user is to get, not the work file.
+    const auto fail = [&] {
+        const EXMLDocError failure = WriteFailure(fileName);
+        QFile::remove(temporary);
+        throw failure;
+    };
     try {
         WriteXMLFile(root, temporary);
+    } catch (const EXMLDocError&) {
+        fail();
     } catch (...) {
         QFile::remove(temporary);
         throw;
     }
     // rename() replaces an existing file in one step: the old file stays whole until then.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temporary);
-        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\"").arg(fileName));
-    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0)
+        fail();
 }
 
 }  // namespace velm::xml::exchange

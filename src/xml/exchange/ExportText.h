@@ -39,4 +39,8 @@ QString CostDictionaryBaseName(const QString& senderName, const QDate& day);
 // left under either name and EXMLDocError is raised.
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName);
 
+// The error of an export file that could not be written: its name and the system's reason
+// (errno as the failed call left it) in the user's words.
+EXMLDocError WriteFailure(const QString& fileName);
+
 }  // namespace velm::xml::exchange

@@ -5,6 +5,7 @@
 #include "xml/bindings/XMLSerialize.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -311,13 +312,15 @@ void LandValuationWriter::Flush()
     if (!m_file.isOpen()) {
         // A file of that name from an earlier run is replaced only by the rename, once complete.
         m_file.setFileName(m_fileName + QStringLiteral(".part"));
+        errno = 0;
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EXMLDocError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+            throw WriteFailure(m_fileName);
         if (m_file.write(kDeclaration, qint64(sizeof kDeclaration - 1)) != qint64(sizeof kDeclaration - 1))
-            throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+            throw WriteFailure(m_fileName);
     }
+    errno = 0;
     if (m_file.write(m_buffer) != m_buffer.size())
-        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+        throw WriteFailure(m_fileName);
     m_buffer.resize(0);  // keeps its room for the next megabyte
 }
 
@@ -350,13 +353,15 @@ void LandValuationWriter::WriteCurrent()
     while (!m_open.empty())
         End();
     Flush();
+    errno = 0;
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
-        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+        throw WriteFailure(m_fileName);
     // rename() replaces an existing file in one step: the old file stays whole until then.
     if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
+        const EXMLDocError failure = WriteFailure(m_fileName);
         m_file.remove();
-        throw EXMLDocError(QStringLiteral("Cannot write file \"%1\"").arg(m_fileName));
+        throw failure;
     }
     m_inDocument = false;
     m_files << m_fileName;

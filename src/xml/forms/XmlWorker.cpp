@@ -1,4 +1,5 @@
 #include "xml/forms/XmlWorker.h"
+#include "platform/db/DbErrorText.h"
 
 #include "core/shell/formProgress.h"
 #include "platform/AppEvents.h"
@@ -43,7 +44,7 @@ void XmlWorker::run()
     try {
         m_job(*this);
     } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
+        m_error = db::UserErrorText(e);
     } catch (...) {
         m_error = QStringLiteral("Неизвестная ошибка");
     }

@@ -1,4 +1,5 @@
 #include "xml/forms/formProgressFD.h"
+#include "platform/db/DbErrorText.h"
 
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
@@ -124,7 +125,7 @@ void TfrmProgressFD::StartRun()
         try {
             Outcome = xml::exchange::ExportDataFund(request, observer);
         } catch (const std::exception& e) {
-            Error = QString::fromUtf8(e.what());
+            Error = db::UserErrorText(e);
         } catch (...) {
             Error = QStringLiteral("Неизвестная ошибка!!!");
         }

@@ -1,5 +1,6 @@
 // The shell's logic without windows: password digests, the recent list, the enabling rules,
 // the status texts and the file operations on project databases.
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "ShellProject.h"
 #include "TempDir.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace velm;
 
@@ -243,6 +245,83 @@ TEST_F(DatabaseFilesTest, SaveCopyKeepsTheOpenDatabaseUsable) {
     EXPECT_FALSE(SaveDatabaseCopy(c, dir.file(QStringLiteral("no/such/folder.velm")), &error));
     EXPECT_EQ(plots(c), 501);
     c.exec(QStringLiteral("DELETE FROM Parcels WHERE CadastralNo = 'late'"));
+}
+
+// Another program with the target open has changes in its log that are not yet in the file:
+// replacing the file (and removing that log) would lose them. Save as and a new project refuse
+// such a target and say why; once the other program lets go, the target is replaced as before.
+TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
+    const QString target = dir.file(QStringLiteral("Чужой.velm"));
+    const QString source = dir.file(QStringLiteral("template.velm"));
+    CreateShellProject(source);
+    struct Case {
+        const char* name;
+        std::function<bool(QString*)> replace;
+    };
+    const Case cases[] = {
+        {"save as", [&](QString* error) { return SaveDatabaseCopy(db::Connection(path), target, error); }},
+        {"new project", [&](QString* error) { return CopyDatabaseFile(source, target, error); }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        RemoveDatabaseFile(target);
+        CreateShellProject(target);
+        {
+            db::Connection other(target);
+            other.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            other.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES ('чужой', 'чужой')"));
+            ASSERT_GT(QFileInfo(target + QStringLiteral("-wal")).size(), 0) << "the row is in the log only";
+            QString error;
+            EXPECT_FALSE(tc.replace(&error));
+            EXPECT_EQ(error, QStringLiteral("база данных используется другой программой"));
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+            EXPECT_EQ(plots(other), 1);
+        }
+        EXPECT_EQ(plots(db::Connection(target)), 1) << "the other program's row is in its file";
+        QString error;
+        EXPECT_TRUE(tc.replace(&error)) << error.toStdString();
+    }
+}
+
+// A disk that takes no more (here a limit on the size of a file the process may write): save as
+// and compaction fail with the disk's reason in Russian, leave the project as it was, and leave
+// neither the copy nor the journal the engine kept while writing it.
+TEST_F(DatabaseFilesTest, ADiskThatTakesNoMoreIsToldAndLeavesNoWorkFiles) {
+    const QString copy = dir.file(QStringLiteral("Копия.velm"));
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, 64 * 1024);
+    const QString reason = QStringLiteral("файл больше, чем допускает файловая система");
+    {
+        db::Connection c(path);
+        QString error;
+        {
+            FileSizeLimit full(16 * 1024);
+            EXPECT_FALSE(SaveDatabaseCopy(c, copy, &error));
+        }
+        EXPECT_EQ(error, reason);
+        for (const QString& left : {copy, copy + QStringLiteral(".part"), copy + QStringLiteral(".part-journal")})
+            EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
+        {
+            FileSizeLimit full(16 * 1024);
+            EXPECT_FALSE(CompactDatabase(c, &error));
+        }
+        EXPECT_EQ(error, reason);
+    }
+    for (const QString& left : {CompactScratchName(path), CompactScratchName(path) + QStringLiteral("-journal")})
+        EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
+    EXPECT_EQ(plots(db::Connection(path)), 500);
+}
+
+// A compaction's journal left by an older version that did not remove it goes at the next open.
+TEST_F(DatabaseFilesTest, AStaleJournalOfTheCompactedCopyGoesAtTheOpen) {
+    const QString journal = CompactScratchName(path) + QStringLiteral("-journal");
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(512, 'j'));
+    f.close();
+    EXPECT_EQ(RecoverInterruptedCompaction(path), CompactionRecovery::Nothing);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(plots(db::Connection(path)), 500);
 }
 
 TEST_F(DatabaseFilesTest, CompactionSwapsAndKeepsTheOldFile) {

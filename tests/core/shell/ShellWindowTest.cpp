@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: ribbon buttons and menu commands, real dialogs
 // filled in and clicked, message boxes and file choosers answered through their hooks.
 #include "ShellWindowFixture.h"
+#include "platform/db/Connection.h"
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -159,9 +160,28 @@ TEST_F(ShellWindowTest, SavesUnderAnotherNameAndAFailedCopyKeepsTheProjectUsable
     shown.clear();
     press("aSaveAs");
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], QStringLiteral("Ошибка при создании файла ") + path);
+    EXPECT_EQ(shown[0], QStringLiteral("Ошибка при создании файла ") + path + QStringLiteral(": файл копируется сам в себя"));
     EXPECT_TRUE(window->DatabaseReady);
     EXPECT_TRUE(action("aSaveAs")->isEnabled());
+
+    // Onto a project another program has open with changes still in its log: refused with the
+    // reason, and that program's rows stay.
+    const QString held = folder() + QStringLiteral("Чужой.velm");
+    CreateShellProject(held);
+    {
+        db::Connection other(held);
+        other.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        other.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES ('чужой', 'чужой')"));
+        files = {held};
+        shown.clear();
+        press("aSaveAs");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QStringLiteral("Ошибка при создании файла ") + held +
+                                QStringLiteral(": база данных используется другой программой"));
+        EXPECT_EQ(dm->ADOConnection.path(), path) << "the open project stays";
+        EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 1);
+    }
+    EXPECT_EQ(db::Connection(held).scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 1);
 
     const QString copy = folder() + QStringLiteral("Копия.velm");
     files = {copy};
@@ -358,6 +378,9 @@ TEST_F(ShellWindowTest, ShowPageHostsOnePageAtATime) {
     second.setParent(nullptr);
 }
 
+const QString kCloseWithUnstoredChange =
+    QStringLiteral("Изменение записи не сохранено.\n\nОтменить изменение и выйти из программы?");
+
 TEST_F(ShellWindowTest, CloseQueryPostsEveryDatasetStillInEdit) {
     shown.clear();
     EXPECT_TRUE(window->FormCloseQuery());
@@ -384,13 +407,47 @@ TEST_F(ShellWindowTest, CloseQueryPostsEveryDatasetStillInEdit) {
     ASSERT_TRUE(zones.append());
     zones.findField(QStringLiteral("CADASTR"))->setValue(QStringLiteral("77"));
     shown.clear();
-    EXPECT_FALSE(window->FormCloseQuery()) << "a refused post keeps the window open";
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Неверное значение!!!")});
+    answers = {ID_NO};
+    EXPECT_FALSE(window->FormCloseQuery()) << "a refused post, its change kept, keeps the window open";
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Неверное значение!!!"), kCloseWithUnstoredChange}));
     EXPECT_TRUE(zones.isEditing()) << "the row stays in edit for the user to correct";
     refuse = false;
     EXPECT_TRUE(window->FormCloseQuery());
     EXPECT_EQ(GetProjectVar(QStringLiteral("PP")), QStringLiteral("12"));
     EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE CADASTR = '77'")).toInt(), 1);
+    window->SetDataSetsSource({});
+}
+
+// A change the database refuses to store (here a trigger's refusal, as any engine refusal) must
+// not leave the program unable to close without a word: the close says why and asks; "No" keeps
+// the row in edit for the user, "Yes" drops the change and the window closes.
+TEST_F(ShellWindowTest, ClosingWithAChangeTheDatabaseRefusesSaysWhyAndDropsItOnYes) {
+    createProject(QStringLiteral("Проект"));
+    dm->ADOConnection.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON CadastrToKLADR "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db::DataSet zones(&dm->ADOConnection, QStringLiteral("adtAgroZones"));
+    zones.setTableName(QStringLiteral("CadastrToKLADR"));
+    zones.open();
+    window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&zones}; });
+    ASSERT_TRUE(zones.append());
+    zones.findField(QStringLiteral("CADASTR"))->setValue(QStringLiteral("77"));
+    const QString question = QStringLiteral("Изменение записи не сохранено.\nОшибка базы данных: значение нарушает "
+                                            "ограничение таблицы.\n\nОтменить изменение и выйти из программы?");
+    shown.clear();
+    kinds.clear();
+    answers = {ID_NO};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(shown, QStringList{question});
+    EXPECT_EQ(kinds, QList<int>{MB_QUESTION | MB_DEFBUTTON2}) << "dropping the change is not the default";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(zones.isEditing());
+    shown.clear();
+    answers = {ID_YES};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(shown, QStringList{question});
+    EXPECT_FALSE(window->isVisible()) << "the program ends";
+    EXPECT_FALSE(zones.isEditing());
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE CADASTR = '77'")).toInt(), 0);
     window->SetDataSetsSource({});
 }
 

@@ -153,9 +153,26 @@ TEST(LandValuation, ElementClassesAreSharedWhereTheTypeIsShared)
     EXPECT_EQ(district->ChildNodes()->Get(1)->NodeName(), "Parcels");
 }
 
-TEST(LandValuation, WritingToAnUnwritablePlaceRaises)
+// The failure names the file and says why in Russian: a full disk (the full device) among them.
+TEST(LandValuation, WritingToAnUnwritablePlaceRaisesWithTheReason)
 {
     auto root = NewLandValuation();
     TestDir dir;
-    EXPECT_THROW(WriteXMLFile(*root, dir.file("missing/folder/COST_0001.xml")), EXMLDocError);
+    const struct {
+        QString file;
+        const char* reason;
+    } cases[] = {
+        {dir.file("missing/folder/COST_0001.xml"), "файл или папка не найдены"},
+        {QStringLiteral("/dev/full"), "недостаточно места на диске"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        try {
+            WriteXMLFile(*root, c.file);
+            ADD_FAILURE() << "written";
+        } catch (const EXMLDocError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Не удалось записать файл \"%1\": %2.").arg(c.file, QString::fromUtf8(c.reason)));
+        }
+    }
 }

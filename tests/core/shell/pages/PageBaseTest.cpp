@@ -5,6 +5,8 @@
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageBase.h"
 #include "platform/db/DataSet.h"
+#include "grid/TavDBGrid.h"
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -147,4 +149,31 @@ TEST_F(PageBaseTest, TheFilterNarrowsTheListWithBoundValuesAndTheButtonSwitchesI
     EXPECT_TRUE(page.ListFilter.isEmpty());
     EXPECT_EQ(zones.recordCount(), 2);
     EXPECT_FALSE(page.Facts().F);
+}
+
+// The compaction closes every dataset and opens the project again under its own name: the page
+// on screen shows its rows again (not an empty grid), the status line counts them, and the end
+// is told with the file's size before and after.
+TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIsTold) {
+    const PageRow row = zonesRow({{PageTool::Edit}});
+    TestZonesPage page(row, "tbAdd");
+    page.Register(window.get());
+    window->Action(QStringLiteral("aAgroZone"))->setEnabled(true);
+    window->Action(QStringLiteral("aAgroZone"))->trigger();
+    ASSERT_NE(page.Grid(), nullptr);
+    const int rowsShown = page.Grid()->RowCount();
+    window->ApplicationEventsIdle();
+    ASSERT_EQ(window->Pane1->text(), QStringLiteral("2 записей"));
+    project.shown.clear();
+    window->Action(QStringLiteral("aCompress"))->setEnabled(true);
+    window->Action(QStringLiteral("aCompress"))->trigger();
+    ASSERT_TRUE(dm->Connected());
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_TRUE(project.shown[0].startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было ")))
+        << project.shown[0].toStdString();
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(page.Grid()->RowCount(), rowsShown);
+    EXPECT_EQ(page.Grid()->DataSet()->recordCount(), 2);
+    window->ApplicationEventsIdle();
+    EXPECT_EQ(window->Pane1->text(), QStringLiteral("2 записей"));
 }

@@ -20,6 +20,8 @@ struct SoilRow {
     int agroZoneNo = 0;
     double area = 0;
     qint64 zatratyId = 0;
+    // False when the row names no cost set the project holds: its costs read as 0.
+    bool hasCostSet = true;
     QString zorName;  // name of the land user, for messages
 
     // Soil variety.

@@ -122,7 +122,7 @@ void ForEachSoilRow(const Connection& c, const SoilRowsCondition& cond, const st
         numbered(QStringLiteral("VP"), 1, 14, QStringLiteral("ZorPochvy")) + QStringLiteral(", ") +
         numbered(QStringLiteral("ZV"), 1, 16, QStringLiteral("Zatraty")) + QStringLiteral(", ") +
         numbered(QStringLiteral("ZU"), 1, 16, QStringLiteral("Zatraty")) +
-        QStringLiteral(" FROM ((ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID = RegPochvy.ID)"
+        QStringLiteral(", Zatraty.ID FROM ((ZorPochvy LEFT JOIN RegPochvy ON ZorPochvy.RegPochvaID = RegPochvy.ID)"
                        " LEFT JOIN Zatraty ON ZorPochvy.ZatratyID = Zatraty.ID)"
                        " LEFT JOIN Zors ON ZorPochvy.ZorID = Zors.ID"
                        " WHERE ZorPochvy.ZorID") +
@@ -153,6 +153,7 @@ void ForEachSoilRow(const Connection& c, const SoilRowsCondition& cond, const st
         for (int k = 1; k <= crop::BareFallow; ++k) r.vp[k] = num(s, col++);
         for (int k = 1; k <= crop::kCount; ++k) r.zv[k] = num(s, col++);
         for (int k = 1; k <= crop::kCount; ++k) r.zu[k] = num(s, col++);
+        r.hasCostSet = !s.isNull(col++);
         if (!take(r)) return;
     }
 }

@@ -27,6 +27,7 @@ YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const
     r.yields.assign(n, CropValues{});
     r.income.assign(n, CropValues{});
     r.expense.assign(n, CropValues{});
+    r.complete.assign(n, false);
     clearCache();
     for (size_t j = 0; j < n; ++j) {
         if (proceed && !proceed(static_cast<int>(j))) {
@@ -42,14 +43,14 @@ YieldResults YieldCalculator::calcYields(const std::vector<SoilRow>& rows, const
         WriteCalcLine(kNoPrefix, QStringLiteral("Код литологического строения: ") + QString::number(row.litologyId),
                       data);
         lastCalcError_.clear();
-        calcSoilYields(row, r.yields[j], r.income[j], r.expense[j], data, &r.errorText);
+        r.complete[j] = calcSoilYields(row, r.yields[j], r.income[j], r.expense[j], data, &r.errorText);
         if (r.missingCoefficient.isEmpty() && !lastCalcError_.isEmpty())
             r.missingCoefficient = row.code + QStringLiteral(": ") + lastCalcError_;
     }
     return r;
 }
 
-void YieldCalculator::calcSoilYields(const SoilRow& row, CropValues& yields, CropValues& income,
+bool YieldCalculator::calcSoilYields(const SoilRow& row, CropValues& yields, CropValues& income,
                                      CropValues& expense, QString* dataText, QString* errorText) {
     // Every result of the row starts at 0, so that a row stopped early never shows figures
     // of an earlier run.
@@ -58,6 +59,7 @@ void YieldCalculator::calcSoilYields(const SoilRow& row, CropValues& yields, Cro
     expense.fill(0);
     try {
         computeRow(row, yields, income, expense, dataText, errorText);
+        return true;
     } catch (const RowStop&) {
     } catch (const CalcError& e) {
         cacheValid_ = false;
@@ -67,6 +69,7 @@ void YieldCalculator::calcSoilYields(const SoilRow& row, CropValues& yields, Cro
             line += QStringLiteral(". Ошибка при определении К4 по таблице №") + QString::number(k4_.currentTable());
         WriteCalcLine(row.code, line, errorText);
     }
+    return false;
 }
 
 void YieldCalculator::computeRow(const SoilRow& row, CropValues& yields, CropValues& income,

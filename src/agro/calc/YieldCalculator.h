@@ -20,6 +20,9 @@ struct YieldResults {
     // The first row that needed a coefficient the project lacks (a table, record, key or column
     // of the method): "code: message"; empty when every row found its coefficients.
     QString missingCoefficient;
+    // Per row: true when its yields were computed for every crop; false for a row the
+    // calculation stopped with a line of the error protocol (or a cancel did not reach).
+    std::vector<bool> complete;
     bool cancelled = false;
     int rowCount() const { return static_cast<int>(yields.size()); }
 };
@@ -43,8 +46,8 @@ public:
                             YieldTrace trace = YieldTrace::Kept);
 
     // Computes one row into the given records; the records are set to 0 first. Coefficients are reused from the previous call for the same soil variety
-    // and sub-zone.
-    void calcSoilYields(const SoilRow& row, CropValues& yields, CropValues& income,
+    // and sub-zone. False when the row stopped with a line of the error protocol.
+    bool calcSoilYields(const SoilRow& row, CropValues& yields, CropValues& income,
                         CropValues& expense, QString* dataText, QString* errorText);
 
     // Forgets the cached coefficients.

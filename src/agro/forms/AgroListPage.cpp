@@ -257,8 +257,10 @@ bool TAgroListPage::WalkLandUsers(Reach reach, bool districtListWithoutChoice, c
         if (frmTreeKLADR) frmTreeKLADR->OnSelect = std::move(follower);
     });
     const bool chosenAtStart = cbZors->currentIndex() >= 0;
-    // From the region, a walk over land users begins with its first district.
-    if (!districtListWithoutChoice && RegionChosen() && !NextAddress()) return true;
+    // From the region, a walk over land users begins with its first district; the rows of the
+    // land user chosen there are that land user's wherever the page stands.
+    const bool chosenOnly = chosenAtStart && (reach == Reach::Table || reach == Reach::LandUser);
+    if (!districtListWithoutChoice && !chosenOnly && RegionChosen() && !NextAddress()) return true;
     int i = cbZors->currentIndex();
     // The list on screen is used as it is when it is the chosen land user's (or the district's).
     bool listed = i >= 0 ? Current("ZorID").toLongLong() == cbZors->itemData(i).toLongLong() : districtListWithoutChoice;

@@ -33,7 +33,7 @@ public:
     // stops the walk (and is returned). Without a land user chosen the walk starts at the first
     // one, or with the district's whole list when `districtListWithoutChoice`; the later
     // districts start likewise. The walk moves the address tree and leaves the page at the last
-    // list.
+    // list; a walk over the chosen land user alone stays where the page stands, the region too.
     bool WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each);
 
 protected:

@@ -135,6 +135,8 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
     run.rows_.reserve(std::size_t(count));
     run.keys_.reserve(std::size_t(count));
     run.codes_.reserve(std::size_t(count));
+    run.yieldsComputed_.reserve(std::size_t(count));
+    run.withoutCostSet_.reserve(std::size_t(count));
     std::map<qint64, std::size_t> landUserOf;
     std::vector<SoilRow> group;
     const auto takeGroup = [&]() {
@@ -155,6 +157,8 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
             run.rows_.push_back(ToRowData(inputs.rows[j]));
             run.keys_.push_back({row.zorId, row.regPochvaId, row.agroZoneNo});
             run.codes_.push_back(row.code);
+            run.yieldsComputed_.push_back(yields.complete[j]);
+            run.withoutCostSet_.push_back(!row.hasCostSet);
             auto [it, added] = landUserOf.try_emplace(row.zorId, run.landUsers_.size());
             if (added) {
                 LandUserRows user;
@@ -183,6 +187,8 @@ SpecificValueRun SpecificValueRun::Prepare(const db::Connection& c, const Specif
         run.rows_ = {};
         run.keys_ = {};
         run.codes_ = {};
+        run.yieldsComputed_ = {};
+        run.withoutCostSet_ = {};
         run.landUsers_ = {};
         run.batches_ = {};
         return std::move(run);
@@ -266,17 +272,25 @@ QString SpecificValueRun::refusalReport() const {
 
 bool SpecificValueRun::noUsableValue(int i) const {
     const LandUseResult& r = results_[std::size_t(i)];
-    if (!r.valued || !valuedByType1(i) || r.landUse != kArable) return false;
+    if (!r.valued || !valuedByType1(i) || noYields(i) || r.landUse != kArable) return false;
     return std::all_of(r.cropNumbers.begin(), r.cropNumbers.end(), [](int crop) { return crop == 0; });
 }
 
-QString SpecificValueRun::noUsableValueReport() const {
+QString SpecificValueRun::rowsReport() const {
     QStringList lines;
-    for (int i = 0; i < int(results_.size()); ++i)
-        if (noUsableValue(i))
+    for (int i = 0; i < int(results_.size()); ++i) {
+        const QString& code = codes_[std::size_t(i)];
+        if (noYields(i))
+            lines << QStringLiteral("Почва с кодом %1: урожайность культур не рассчитана - не оценена").arg(code);
+        else if (noUsableValue(i))
             lines << QStringLiteral("Почва с кодом %1: нет допустимого использования (севооборот не найден, сенокос и "
                                     "пастбище невозможны) - не оценена")
-                         .arg(codes_[std::size_t(i)]);
+                         .arg(code);
+        else if (withoutCostSet(i) && valuedByType1(i) && results_[std::size_t(i)].valued)
+            lines << QStringLiteral("Почва с кодом %1: не указан набор затрат - оценена без затрат на возделывание "
+                                    "культур")
+                         .arg(code);
+    }
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -291,7 +305,7 @@ int SpecificValueRun::write(db::Connection& c) const {
     int written = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const LandUseResult& r = results_[i];
-        const bool notValued = !valuedByType1(int(i)) || noUsableValue(int(i));
+        const bool notValued = storedWithoutValue(int(i));
         if (!r.valued && !notValued) continue;  // not reached by a cancelled run
         int p = 1;
         update.bind(p++, notValued ? kNotComputed : r.landUse);
@@ -374,14 +388,19 @@ SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QD
     }
     if (work.dbError) return failedInDatabase();
     outcome.rowsWritten = work.rowsWritten;
-    if (const QString unusable = run.noUsableValueReport(); !unusable.isEmpty())
-        outcome.protocol += (outcome.protocol.isEmpty() ? QString() : QStringLiteral("\r\n")) + unusable;
+    if (const QString rows = run.rowsReport(); !rows.isEmpty())
+        outcome.protocol += (outcome.protocol.isEmpty() || outcome.protocol.endsWith(QLatin1Char('\n'))
+                                 ? QString()
+                                 : QStringLiteral("\r\n")) +
+                            rows;
     outcome.status = run.cancelled() ? SpecificValueOutcome::Cancelled : SpecificValueOutcome::Done;
     outcome.rows = run.rowCount();
     for (int i = 0; i < run.rowCount(); ++i) {
         if (!run.valuedByType1(i)) ++outcome.notByType1;
+        else if (run.noYields(i)) ++outcome.noYields;
         else if (run.noUsableValue(i)) ++outcome.noUsableUse;
         else if (!run.result(i).valued) ++outcome.notReached;
+        else if (run.withoutCostSet(i)) ++outcome.withoutCostSet;
     }
     record();
     if (outcome.rowsWritten > 0) SoilCostsCalculated = true;
@@ -400,11 +419,16 @@ QString SpecificValueSummary(const SpecificValueOutcome& o) {
     if (o.rows == 0) return QStringLiteral("Расчет УПКСЗ прерван до начала: ни одна почвенная разность не оценена.");
     QString text = cancelled ? QStringLiteral("Расчет УПКСЗ прерван.") : QStringLiteral("Расчет УПКСЗ завершен.");
     text += QStringLiteral("\nОценено почвенных разностей: %1 из %2.").arg(o.rowsWritten).arg(o.rows);
+    if (o.withoutCostSet > 0)
+        text += QStringLiteral("\nИз них оценено без набора затрат (затраты на возделывание культур приняты равными "
+                               "нулю): %1.").arg(o.withoutCostSet);
     const int left = o.rows - o.rowsWritten;
     if (left > 0) {
         text += QStringLiteral("\nНе оценено: %1, из них:").arg(left);
         if (o.notByType1 > 0)
             text += QStringLiteral("\n - не оцениваются по 1 ВР (почва или признак пригодности): %1").arg(o.notByType1);
+        if (o.noYields > 0)
+            text += QStringLiteral("\n - урожайность культур не рассчитана (причина - в протоколе ошибок): %1").arg(o.noYields);
         if (o.noUsableUse > 0)
             text += QStringLiteral("\n - нет допустимого использования (севооборот не найден, сенокос и пастбище "
                                    "невозможны): %1").arg(o.noUsableUse);

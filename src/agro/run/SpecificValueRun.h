@@ -93,12 +93,22 @@ public:
     // False for a row not valued by calculation type 1: it gets no specific value.
     bool valuedByType1(int i) const { return rows_[std::size_t(i)].suitability <= kSuitableGrassland; }
 
+    // True for a row valued by calculation type 1 whose yields the calculation could not compute
+    // (it stopped the row with a line of the error protocol): it has no specific value, since one
+    // computed from yields of 0 would be the costs alone, a negative rent.
+    bool noYields(int i) const { return valuedByType1(i) && !yieldsComputed_[std::size_t(i)]; }
+    // True for a row that names no cost set the project holds: it is valued with costs of 0.
+    bool withoutCostSet(int i) const { return withoutCostSet_[std::size_t(i)]; }
     // True for a valued row that has no usable land use: arable chosen without any rotation (no
     // length solved, or a soil for grassland only) because hayfield and pasture were worse still.
     // Such a row is stored as not valued, never with the placeholder value of the search.
     bool noUsableValue(int i) const;
-    // One protocol line per row without a usable value; empty when there is none.
-    QString noUsableValueReport() const;
+    // The rows stored without a value whatever the search found: not valued by calculation type 1,
+    // without yields, or without a usable land use.
+    bool storedWithoutValue(int i) const { return !valuedByType1(i) || noYields(i) || noUsableValue(i); }
+    // One protocol line per row left without a value for want of yields or of a usable land use,
+    // and per row valued without a cost set; empty when there is none.
+    QString rowsReport() const;
 
     // Writes, in one transaction, every row the run valued and clears the value of the rows not
     // valued by calculation type 1; rows a cancelled run did not reach stay as they were.
@@ -114,6 +124,8 @@ private:
     std::vector<SoilRowData> rows_;
     std::vector<SoilRowKey> keys_;
     std::vector<QString> codes_;
+    std::vector<bool> yieldsComputed_;
+    std::vector<bool> withoutCostSet_;
     std::vector<LandUserRows> landUsers_;
     std::vector<RulesBatch> batches_;
 
@@ -133,7 +145,9 @@ struct SpecificValueOutcome {
     // The soil rows of the run and why those without a value have none.
     int rows = 0;
     int notByType1 = 0;     // not valued by calculation type 1 (their soil or suitability)
+    int noYields = 0;       // their yields could not be computed (a line of the protocol each)
     int noUsableUse = 0;    // no usable land use
+    int withoutCostSet = 0; // of the rows written with a value: valued without a cost set
     int notReached = 0;     // a cancelled run did not come to them
 };
 

@@ -6,6 +6,14 @@ namespace velm::excel {
 FactorValueList::FactorValueList(const db::Connection& c) {
     db::Statement st = c.prepare(QStringLiteral("SELECT ID, FactorID, FValue, FCode FROM FQValues ORDER BY ID"));
     while (st.step()) rows_.push_back({st.int64(0), st.int64(1), st.int64(3), st.text(2).toLower()});
+    db::Statement names = c.prepare(QStringLiteral("SELECT ID, Name FROM Factors"));
+    while (names.step()) names_[names.int64(0)] = names.text(1);
+}
+
+QString FactorValueList::factorName(int factorId) const {
+    const auto it = names_.find(factorId);
+    if (it == names_.end() || it->second.trimmed().isEmpty()) return QStringLiteral("F%1").arg(factorId);
+    return it->second;
 }
 
 std::optional<FactorValueList::Value> FactorValueList::find(int factorId, const QString& text) const {
@@ -136,7 +144,9 @@ bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, co
     if (id <= 0) return false;
     const auto value = values.find(id, text);
     if (!value) {
-        ctx.line(QStringLiteral("Строка %1 пропущена. Фактор F%2 содержит недопустимое значение").arg(row).arg(id));
+        ctx.line(QStringLiteral("Строка %1 пропущена. Фактор \"%2\" содержит недопустимое значение")
+                     .arg(row)
+                     .arg(values.factorName(id)));
         throw RowSkipped{};
     }
     out.set(r.FieldName, value->id);

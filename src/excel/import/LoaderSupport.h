@@ -6,6 +6,7 @@
 #include "TableColumns.h"
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // The first value of factor `factorId` whose text equals `text` (trimmed, case ignored).
     std::optional<Value> find(int factorId, const QString& text) const;
     std::optional<Value> byId(qint64 id) const;
+    // The factor's name as the user gave it; "F" and the ID for a factor the project lacks.
+    QString factorName(int factorId) const;
 
 private:
     struct Row {
@@ -29,6 +32,7 @@ private:
         QString value;
     };
     std::vector<Row> rows_;
+    std::map<qint64, QString> names_;
 };
 
 // How a loader reports a cadastral number that no plot of the table carries.

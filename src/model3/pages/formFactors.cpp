@@ -100,6 +100,12 @@ void TfrmFactors::FormHide() {
     tbAddStClick();
 }
 
+ExcelSheetLayout TfrmFactors::SheetLayout() const {
+    // The header row and the code and name columns stay in view and on every printed page.
+    return {.freezeRow = 2, .freezeColumn = 1, .landscape = true, .fitPagesWide = 2, .fitPagesTall = 10000,
+            .repeatRows = QStringLiteral("$2:$2"), .repeatColumns = QStringLiteral("$A:$B")};
+}
+
 void TfrmFactors::GridBuilt() {
     // The kind shows as "Да" / "Нет" like the other flags of the list.
     if (db::Field* f = PageDataSet()->findField(QStringLiteral("Numeric")))

@@ -38,6 +38,7 @@ public:
 
 protected:
     void GridBuilt() override;
+    ExcelSheetLayout SheetLayout() const override;
 
 private:
     // Runs a change of factors with Type3, Analogs and the value definitions closed (their

@@ -2,7 +2,6 @@
 #include "platform/TypedNumber.h"
 #include "GroupTree.h"
 #include "formAddGroupFactor.h"
-#include "formParcels3St.h"
 #include "core/ChangeHistory.h"
 #include "core/shell/MainWindow.h"
 #include "core/ResultInvalidation.h"
@@ -177,27 +176,18 @@ void TfrmGroups::ShowBreakFactors() {
 
 void TfrmGroups::ShowFactorRanges(qint64 group) {
     DBGRanges->clear();
-    const QStringList captions{QStringLiteral("Код"),          QStringLiteral("Название фактора"),       QStringLiteral("Мин. значение"),
-                               QStringLiteral("Макс. значение"), QStringLiteral("Коэффициент корреляции"), QStringLiteral("Коэффициент значимости")};
+    // The factor's code, name and bounds: the correlation and significance of a fit belong to the
+    // modelling page, and this page's column preset leaves them out.
+    const QStringList captions{QStringLiteral("Код"), QStringLiteral("Название фактора"), QStringLiteral("Мин. значение"),
+                               QStringLiteral("Макс. значение")};
     DBGRanges->setColumnCount(int(captions.size()));
     DBGRanges->setHorizontalHeaderLabels(captions);
     const std::vector<FactorRowOfGroup> rows = group != 0 ? FactorRowsOfGroup(connection(), group) : std::vector<FactorRowOfGroup>();
     DBGRanges->setRowCount(int(rows.size()));
     auto bound = [](const std::optional<double>& v) { return v ? FormatFloat(QStringLiteral("0.##"), *v) : QString(); };
-    // The coefficients come from the modelling page's last run, and only for the group it ran on.
-    const ModellingSession* session = frmParcels3St ? frmParcels3St->Session() : nullptr;
-    const std::vector<FACTOR>* run = session && group != 0 && session->groupId() == group ? &session->state().FactorArr : nullptr;
-    auto coefficients = [run](const QString& code) -> std::pair<QString, QString> {
-        for (size_t i = 0; run && i < run->size(); ++i)
-            if ((*run)[i].FNo == code)
-                return {FormatFloat(QStringLiteral("0.0000"), (*run)[i].Korel), FormatFloat(QStringLiteral("0.0000"), (*run)[i].Znach)};
-        return {};
-    };
     for (int r = 0; r < int(rows.size()); ++r) {
         const FactorRowOfGroup& f = rows[size_t(r)];
-        const QString code = QStringLiteral("F%1").arg(f.factorId);
-        const auto [korel, znach] = coefficients(code);
-        const QString texts[] = {code, f.name, bound(f.min), bound(f.max), korel, znach};
+        const QString texts[] = {QStringLiteral("F%1").arg(f.factorId), f.name, bound(f.min), bound(f.max)};
         for (int c = 0; c < int(captions.size()); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             if (f.breaks) item->setForeground(QColor(Qt::red));

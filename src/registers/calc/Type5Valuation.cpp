@@ -26,13 +26,18 @@ double LeadingNumber(const QString& item) {
     return m.captured(0).trimmed().toDouble();
 }
 
-std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values) {
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap) {
     const QStringList shares = NeighbourItems(perimeters);
     const QStringList costs = NeighbourItems(values);
     double sum = 0;
     if (shares.size() >= costs.size())
         for (int i = 0; i < costs.size(); ++i) sum += LeadingNumber(shares[i]) * LeadingNumber(costs[i]) * 0.01;
-    if (!(sum > 0.0001)) return std::nullopt;
+    const Type5Gap why = costs.isEmpty()                  ? Type5Gap::NoNeighbours
+                         : shares.size() < costs.size()   ? Type5Gap::FewerShares
+                         : !(sum > 0.0001)                ? Type5Gap::NotPositive
+                                                          : Type5Gap::None;
+    if (gap) *gap = why;
+    if (why != Type5Gap::None) return std::nullopt;
     return db::roundHalfEven(sum, 6);
 }
 
@@ -60,13 +65,20 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
             break;
         }
         if (i % 256 == 0) control.report(i, total);
-        const std::optional<double> value = AdjacentSpecificValue(plots[size_t(i)].perimeters, plots[size_t(i)].values);
+        Type5Gap gap = Type5Gap::None;
+        const std::optional<double> value =
+            AdjacentSpecificValue(plots[size_t(i)].perimeters, plots[size_t(i)].values, &gap);
         write.reset();
         write.bind(1, value ? QVariant(*value) : QVariant());
         write.bind(2, plots[size_t(i)].id);
         write.exec();
         ++result.plotsWritten;
-        if (value) ++result.plotsValued;
+        switch (gap) {
+        case Type5Gap::None: ++result.plotsValued; break;
+        case Type5Gap::NoNeighbours: ++result.noNeighbours; break;
+        case Type5Gap::FewerShares: ++result.fewerShares; break;
+        case Type5Gap::NotPositive: ++result.notPositive; break;
+        }
     }
     control.report(total, total);
     t.commit();
@@ -75,8 +87,13 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
 
 QString Type5EndMessage(const Type5Result& result) {
     QString text = QStringLiteral("Рассчитаны УПКС участков: %1 из %2.").arg(result.plotsValued).arg(result.plotsListed);
-    if (result.plotsWritten > result.plotsValued)
-        text += QStringLiteral(" Без значения (нет данных о смежных участках): %1.").arg(result.plotsWritten - result.plotsValued);
+    const std::pair<int, const char*> gaps[] = {
+        {result.noNeighbours, "нет данных о смежных участках"},
+        {result.fewerShares, "долей периметра меньше, чем УПКС смежных участков"},
+        {result.notPositive, "сумма произведений долей периметра на УПКС смежных участков не больше 0,0001"},
+    };
+    for (const auto& [count, why] : gaps)
+        if (count > 0) text += QStringLiteral(" Без значения (%1): %2.").arg(QString::fromUtf8(why)).arg(count);
     if (result.cancelled) text += QStringLiteral(" Расчет прерван пользователем.");
     return text;
 }

@@ -16,16 +16,29 @@ QStringList NeighbourItems(const QString& text);
 // ("40 %" reads 40, "12,5" reads 12.5), and an item with none reads 0.
 double LeadingNumber(const QString& item);
 
+// Why a plot got no value from its neighbours.
+enum class Type5Gap {
+    None,
+    NoNeighbours,  // no value of a neighbour is given
+    FewerShares,   // fewer perimeter shares than neighbours' values: nothing is summed
+    NotPositive,   // the sum is not above 0.0001
+};
+
 // The specific value of a plot from the shares of its perimeter (percent) that its neighbours
 // border and their specific values: sum of share * value * 0.01 over the values (a share
 // list shorter than the value list gives nothing). Empty when the sum is not above 0.0001;
-// otherwise the sum with the six decimals it is written with.
-std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values);
+// otherwise the sum with the six decimals it is written with. `gap` (optional) gets why there
+// is no value.
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap = nullptr);
 
 struct Type5Result {
     int plotsWritten = 0;
-    int plotsValued = 0;   // written with a value (the others had no usable neighbours)
+    int plotsValued = 0;   // written with a value
     int plotsListed = 0;
+    // The plots written without a value, by why.
+    int noNeighbours = 0;
+    int fewerShares = 0;
+    int notPositive = 0;
     bool cancelled = false;
 };
 
@@ -34,7 +47,8 @@ struct Type5Result {
 // writes are one transaction; a cancel keeps the plots done, an error keeps none.
 Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunControl& control = {});
 
-// The end message of a finished run: how many of the listed plots got a value.
+// The end message of a finished run: how many of the listed plots got a value, and why the
+// others have none.
 QString Type5EndMessage(const Type5Result& result);
 
 }  // namespace velm::registers

@@ -163,7 +163,19 @@ QString UnplacedPlotsMessage(const UnplacedPlots& unplaced) {
         .arg(unplaced.plots);
 }
 
-void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps) {
+QString DistrictCapsMessage(const StatRunResult& result) {
+    if (result.plotsCapped == 0 && result.plotsLeftUncapped == 0) return {};
+    QString text = QStringLiteral("Средние значения по районам записаны участкам с кодами расчета \"%1\": %2.")
+                       .arg(CappedUseCodes().join(QStringLiteral(", ")))
+                       .arg(result.plotsCapped);
+    if (result.plotsLeftUncapped > 0)
+        text += QStringLiteral("\r\nУчастков этих кодов без среднего значения (в районе нет участков эталонных кодов "
+                               "расчета): %1.")
+                    .arg(result.plotsLeftUncapped);
+    return text;
+}
+
+void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps, StatRunResult* result) {
     try {
         db::Transaction t(c);
         c.exec(CapsTableSql());
@@ -178,6 +190,13 @@ void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps) 
         }
         c.exec(CapsRewriteSql());
         c.exec(QStringLiteral("DELETE FROM temp.StatCaps"));
+        if (result) {
+            db::Statement counts = c.prepare(CappedPlotsCountSql());
+            if (counts.step()) {
+                result->plotsCapped = counts.int64(0);
+                result->plotsLeftUncapped = counts.int64(1) - counts.int64(0);
+            }
+        }
         t.commit();
     } catch (const std::exception& e) {
         throw CapsWriteError(e.what());
@@ -245,7 +264,7 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
         control.report(2, 3, QStringLiteral("Запись средних значений"));
         if (control.cancelled()) throw Cancelled{};
         guard.stop();
-        WriteDistrictCaps(c, caps);
+        WriteDistrictCaps(c, caps, &result);
         result.districtsCapped = int(caps.size());
     }
     table.Stats = std::move(rows);

@@ -46,7 +46,15 @@ struct StatRunResult {
     bool bandsMissing = false;  // the minimum-cost rule found no survey-cost band
     bool cancelled = false;     // stopped by the user; the table is unchanged
     int districtsCapped = 0;    // districts whose capped plots got a cap
+    // After the rewrite of the caps: the plots of the capped codes that got their district's cap,
+    // and those left without one (their district has no reference plot with an area).
+    qint64 plotsCapped = 0;
+    qint64 plotsLeftUncapped = 0;
 };
+
+// What a run without correction wrote into the plots of the capped codes; empty for a run that
+// wrote no caps.
+QString DistrictCapsMessage(const StatRunResult& result);
 
 // The caps could not be written; nothing of the rewrite stays.
 struct CapsWriteError : std::runtime_error {
@@ -86,7 +94,8 @@ struct DistrictCap {
 
 // Clears every plot's AvSCCost and writes each district's cap into its plots of the capped
 // codes (selected by the key range of its code), in one transaction and one pass over the
-// plots; a failure rolls all of it back and throws CapsWriteError.
-void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps);
+// plots; a failure rolls all of it back and throws CapsWriteError. Counts into `result` the
+// plots of the capped codes with and without a cap.
+void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps, StatRunResult* result = nullptr);
 
 }  // namespace velm::registers

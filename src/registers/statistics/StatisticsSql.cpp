@@ -32,6 +32,12 @@ QString CapsRewriteSql() {
         .arg(capped);
 }
 
+QString CappedPlotsCountSql() {
+    return QStringLiteral("SELECT COUNT(AvSCCost), COUNT(*) FROM Parcels WHERE SegmentID IN "
+                          "(SELECT ID FROM Segments WHERE CodeCalcVRI IN (%1))")
+        .arg(quotedList(CappedUseCodes()));
+}
+
 QString KeyRangeEnd(const QString& prefix) {
     if (prefix.isEmpty()) return QStringLiteral("\uffff");
     QString end = prefix;

@@ -11,6 +11,8 @@ QString CapsInsertSql();     // ?1 the first code of the range, ?2 the first cod
 // One pass over the plots: every plot of the capped use codes gets the cap of the district
 // whose key range holds its KLADR (NULL when none), every other plot loses its cap.
 QString CapsRewriteSql();
+// The plots of the capped use codes with a cap (column 0) and in all (column 1).
+QString CappedPlotsCountSql();
 // The first code after every code that starts with `prefix` (the end of its key range).
 QString KeyRangeEnd(const QString& prefix);
 

@@ -96,6 +96,9 @@ void TfrmStatInfo::BuildStatistics(bool withoutCorrection) {
         dm->RefreshPending.fill(true);
     }
     Refresh();
+    // The rewrite changed the values of plots outside the table on screen: say of how many.
+    if (withoutCorrection)
+        if (const QString caps = registers::DistrictCapsMessage(r); !caps.isEmpty()) AppMessageBox(caps, MB_INFO);
 }
 
 }  // namespace velm

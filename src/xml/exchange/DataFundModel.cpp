@@ -34,6 +34,7 @@ std::vector<FdFactorValue> ValuesOfFactor(const db::Connection& c, qint64 factor
 void ReadDefinition(const db::Statement& row, FdSubgroup& subgroup)
 {
     subgroup.aspCode = row.isNull(0) ? 0 : int(row.int64(0));
+    subgroup.wayChosen = !row.isNull(0);
     subgroup.unusable.clear();
     if (subgroup.aspCode == 0)
         return;

@@ -49,6 +49,7 @@ struct FdSubgroup {
     qint64 parentId = 0;
     QString name;
     int aspCode = -1;          // Parcels3St.AspCode (null reads as 0); -1 without a row
+    bool wayChosen = false;    // Parcels3St.AspCode is not null
     model3::StoredModel model; // with a usable model (aspCode 1 to 3)
     QString unusable;          // why a subgroup valued otherwise than by a reference plot cannot
                                // be written (no row, no model, a damaged stored model); empty: it can

@@ -99,7 +99,7 @@ QString RatingModelText(int aspCode, const QStringList& factorColumns, const std
     return text;
 }
 
-QString DataFundWriter::MissingReportLine(const FdReport& r, int calcType, QString* reason)
+QString DataFundWriter::MissingReportLine(const FdReport& r, const QString& group, QStringList* reasons)
 {
     struct Item {
         const QString* value;
@@ -107,28 +107,30 @@ QString DataFundWriter::MissingReportLine(const FdReport& r, int calcType, QStri
         const char* reason;
     };
     const Item items[] = {
-        {&r.date, "!!!! Отсутствует дата отчета о рыночной стоимости по группе №%1. Участки не выгружены... !!!!",
+        {&r.date, "!!!! Отсутствует дата отчета о рыночной стоимости по группе %1. Участки не выгружены... !!!!",
          "нет даты отчета о рыночной стоимости"},
-        {&r.number, "!!!! Отсутствует номер отчета о рыночной стоимости по группе №%1 Участки не выгружены... !!!!",
+        {&r.number, "!!!! Отсутствует номер отчета о рыночной стоимости по группе %1 Участки не выгружены... !!!!",
          "нет номера отчета о рыночной стоимости"},
-        {&r.surname, "!!!! Отсутствует фамилия оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+        {&r.surname, "!!!! Отсутствует фамилия оценщика, составившего отчет о рыночной стоимости по группе %1 Участки не "
                      "выгружены... !!!!", "нет фамилии оценщика"},
-        {&r.first, "!!!! Отсутствует имя оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+        {&r.first, "!!!! Отсутствует имя оценщика, составившего отчет о рыночной стоимости по группе %1 Участки не "
                    "выгружены... !!!!", "нет имени оценщика"},
-        {&r.address, "!!!! Отсутствует адрес оценщика, составившего отчет о рыночной стоимости по группе №%1 Участки не "
+        {&r.address, "!!!! Отсутствует адрес оценщика, составившего отчет о рыночной стоимости по группе %1 Участки не "
                      "выгружены... !!!!", "нет адреса оценщика"},
-        {&r.path, "Отсутствует путь к файлу приложенного документа по группе №%1 Участки не выгружены... !!!!",
+        {&r.path, "Отсутствует путь к файлу приложенного документа по группе %1 Участки не выгружены... !!!!",
          "нет пути к файлу приложенного документа"},
-        {&r.fileName, "!!!! Отсутствует имя файла приложенного документа по группе №%1 Участки не выгружены... !!!!",
+        {&r.fileName, "!!!! Отсутствует имя файла приложенного документа по группе %1 Участки не выгружены... !!!!",
          "нет имени файла приложенного документа"},
     };
+    QString line;
     for (const Item& item : items)
         if (item.value->isEmpty()) {
-            if (reason)
-                *reason = QString::fromUtf8(item.reason);
-            return QString::fromUtf8(item.line).arg(calcType);
+            if (reasons)
+                *reasons << QString::fromUtf8(item.reason);
+            if (line.isEmpty())
+                line = QString::fromUtf8(item.line).arg(group);
         }
-    return {};
+    return line;
 }
 
 void DataFundWriter::LeaveOut(const QString& which, int calcType, const QString& condition, const QString& reason)
@@ -190,12 +192,20 @@ void DataFundWriter::WriteMarketValueFiles(const FdGroup& group, const FdSubgrou
     if (!list.step())
         return;
     const FdReport report = subgroup ? ReportOfSubgroup(*subgroup) : ReportOfType(group.number);
-    QString reason;
-    const QString missing = MissingReportLine(report, group.number, &reason);
+    // A subgroup whose way of valuation was never chosen is written by its reference plot when
+    // it has the report; without it, the missing model is a reason too.
+    QStringList reasons, items;
+    if (subgroup && !subgroup->wayChosen)
+        reasons << QStringLiteral("модель не выбрана");
+    const QString missing = MissingReportLine(
+        report, subgroup ? QStringLiteral("\"%1\"").arg(subgroup->name) : QStringLiteral("№%1").arg(group.number), &items);
     if (!missing.isEmpty()) {
+        // A subgroup's report is its own row: every item it lacks is a reason. A group's report is
+        // the first of its plots that has every item, so only the first item is said.
+        reasons << (subgroup ? items : items.mid(0, 1));
         m_outcome.log << missing;
         LeaveOut(subgroup ? QStringLiteral("подгруппа \"%1\"").arg(subgroup->name) : QStringLiteral("группа №%1").arg(group.number),
-                 group.number, subgroup ? Condition(*subgroup) : QString(), reason);
+                 group.number, subgroup ? Condition(*subgroup) : QString(), reasons.join(QStringLiteral(", ")));
         return;
     }
     WriteFiles(

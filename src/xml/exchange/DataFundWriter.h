@@ -58,9 +58,10 @@ private:
     db::Statement ListQuery(int calcType, const QString& condition);
     FdReport ReportOfType(int calcType);
     FdReport ReportOfSubgroup(const FdSubgroup& subgroup);
-    // The log line of the first missing item of a report; empty when the report is complete.
-    // `reason` gets the item said in a few words.
-    static QString MissingReportLine(const FdReport& report, int calcType, QString* reason = nullptr);
+    // The log line of the first missing item of a report, naming the group ("№2") or the subgroup
+    // (its name in quotes); empty when the report is complete. `reasons` gets every missing item
+    // said in a few words.
+    static QString MissingReportLine(const FdReport& report, const QString& group, QStringList* reasons = nullptr);
     // Notes the plots of a list that are not written, with why.
     void LeaveOut(const QString& which, int calcType, const QString& condition, const QString& reason);
     // Names the plots counted by countSql beyond the accounted ones (written or named already).

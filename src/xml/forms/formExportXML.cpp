@@ -258,7 +258,24 @@ bool TfrmExportXML::Check()
             focus->setFocus();
         return false;
     };
-    // The results file has a value for every plot: the question says how many go with 0.
+    if (dtpDocumentDate->date() < QDate(2000, 1, 1))
+        return refuse(QStringLiteral("Введите дату определения кадастровой стоимости."), dtpDocumentDate);
+    if (edSenderName->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("Введите наименовние организации отправителя."), edSenderName);
+    if (edRecipientKod->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("Введите код организации получателя."), edRecipientKod);
+    if (edRecipientKod->text().trimmed().size() != kCodeLength)
+        return refuse(QStringLiteral("Введите правильно код организации получателя (12 знаков)."), edRecipientKod);
+    // What would make a file the receiving system refuses, or figures that no longer hold.
+    if (ExportKind == CostDictionary) {
+        const QString refusal = CostDictionaryRefusalNow();
+        if (!refusal.isEmpty())
+            return refuse(refusal, nullptr);
+    } else if (dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt() == 0) {
+        return refuse(QStringLiteral("В базе данных нет участков для выгрузки."), nullptr);
+    }
+    // The fields are checked first, so that a refused field never follows questions already
+    // answered. The results file has a value for every plot: the question says how many go with 0.
     int asked = 0;
     for (const int calcNo : {1, 3}) {
         const int missing = CountOfPlotsWithoutValue(calcNo);
@@ -283,22 +300,6 @@ bool TfrmExportXML::Check()
                                  .arg(zero),
                              MB_ERROR_YESNO) != ID_YES)
             return false;
-    if (dtpDocumentDate->date() < QDate(2000, 1, 1))
-        return refuse(QStringLiteral("Введите дату определения кадастровой стоимости."), dtpDocumentDate);
-    if (edSenderName->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Введите наименовние организации отправителя."), edSenderName);
-    if (edRecipientKod->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Введите код организации получателя."), edRecipientKod);
-    if (edRecipientKod->text().trimmed().size() != kCodeLength)
-        return refuse(QStringLiteral("Введите правильно код организации получателя (12 знаков)."), edRecipientKod);
-    // What would make a file the receiving system refuses, or figures that no longer hold.
-    if (ExportKind == CostDictionary) {
-        const QString refusal = CostDictionaryRefusalNow();
-        if (!refusal.isEmpty())
-            return refuse(refusal, nullptr);
-    } else if (dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt() == 0) {
-        return refuse(QStringLiteral("В базе данных нет участков для выгрузки."), nullptr);
-    }
     if (xml::exchange::QtDateFormat(DateMaskToFormat(DateMask)) != QLatin1String("yyyy-MM-dd")
         && AppMessageBox(QStringLiteral("Формат даты для XML (\"%1\") отличается от ГГГГ-ММ-ДД: получатель не примет "
                                         "такой файл. Продолжить выполнение команды?")

@@ -180,6 +180,9 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         int choice;    // 0 the current row, 1 the land user, 2 the district, 3 the region
         int failAt;
         QStringList expected;
+        // Where the page stands: the series above start at the second row of Заря in its district.
+        const char* address = kDistrict;
+        const char* landUser = "СПК Заря";
     };
     const Case cases[] = {
         {"current row", false, 0, 0, {"Заря/П-3"}},
@@ -189,20 +192,31 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         {"a failed workbook ends the series", false, 3, 2, {"Заря/П-3", "Рассвет/П-2"}},
         {"humus balance: arable rows only", true, 3, 0, {"Заря/П-3", "Рассвет/П-2"}},
         {"humus balance: current row", true, 0, 0, {"Заря/П-3"}},
+        // The page's default address is the region's: the chosen land user's rows, where it stands.
+        {"land user chosen at the region's address", false, 1, 0, {"Рассвет/П-2"}, kRegion, "СПК Рассвет"},
+        {"humus balance: land user chosen at the region's address", true, 1, 0, {"Рассвет/П-2"}, kRegion,
+         "СПК Рассвет"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         requests.clear();
         failAt = c.failAt;
-        TSoilFiguresPage* page = open(kDistrict, QStringLiteral("СПК Заря"));
+        TSoilFiguresPage* page = open(c.address, QString::fromUtf8(c.landUser));
         QToolButton* toggle = c.balance ? page->tbViewBalansG : page->tbViewEcoInd;
         TSoilRowWindow* w = c.balance ? static_cast<TSoilRowWindow*>(BalansGWindow()) : EcoIndWindow();
         if (!w->isVisible()) ASSERT_TRUE(click(toggle));
-        ASSERT_TRUE(click(w->tbNext)) << "the series starts at the second row of Заря";
-        ASSERT_EQ(w->DBEdit1->text(), QStringLiteral("П-3"));
+        const bool zarya = QString::fromUtf8(c.landUser) == QStringLiteral("СПК Заря");
+        if (zarya) {
+            ASSERT_TRUE(click(w->tbNext)) << "the series starts at the second row of Заря";
+            ASSERT_EQ(w->DBEdit1->text(), QStringLiteral("П-3"));
+        }
         excel::TfrmWhatPRToExcel* what = excel::frmWhatPRToExcel;
         EXPECT_TRUE(exportWith(w->tbExportExcel, what, [what, c] { what->rgWhat->Button(c.choice)->click(); }));
         EXPECT_EQ(written(), c.expected);
+        if (c.choice <= 1) {
+            EXPECT_EQ(page->frmKLADR->GetCode(), QLatin1String(c.address)) << "the page stays where it was";
+            EXPECT_EQ(page->cbZors->currentText(), QString::fromUtf8(c.landUser));
+        }
         expectOneFolder();
         for (const ExcelExportRequest& r : requests) {
             EXPECT_TRUE(r.title.startsWith(c.balance ? QStringLiteral("Баланс гумуса (") : QStringLiteral("Экономические показатели (")));

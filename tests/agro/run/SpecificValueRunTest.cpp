@@ -203,6 +203,56 @@ TEST_F(SpecificValueRunTest, ARowWithoutAnyUsableLandUseIsStoredAsNotValued) {
     EXPECT_GT(project.field(grass, "SCCost").toDouble(), 0) << "the other row keeps its value";
 }
 
+// A soil row whose yields the method cannot give (humus below 1 % on a lithology without K1)
+// has no value: from yields of 0 only its costs would be left, a negative rent. A row without a
+// cost set is valued as the method reads it, with costs of 0, and named so in the protocol and
+// counted apart at the end.
+TEST_F(SpecificValueRunTest, RowsWithoutYieldsOrCostSetAreNamedAndCountedAsWhatTheyGot) {
+    const SoilRow good = project.addRow(zor, QStringLiteral("П-1"));
+    const SoilRow noK1 = project.addRow(zor, QStringLiteral("П-2"));
+    const SoilRow noCosts = project.addRow(zor, QStringLiteral("П-3"));
+    const SoilRow noCostsNotValued = project.addRow(zor, QStringLiteral("П-4"), 3);
+    project.db().exec(QStringLiteral("UPDATE RegPochvy SET PercentG = 0.7 WHERE ID = ?1"), {noK1.regPochvaId});
+    for (const SoilRow& row : {noCosts, noCostsNotValued})
+        project.db().exec(QStringLiteral("UPDATE ZorPochvy SET ZatratyID = NULL WHERE RegPochvaID = ?1"),
+                          {row.regPochvaId});
+    project.markRows();
+
+    const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+    ASSERT_EQ(outcome.status, SpecificValueOutcome::Done) << project.shown.join("\n").toStdString();
+    EXPECT_EQ(outcome.rowsWritten, 2);
+    EXPECT_EQ(outcome.noYields, 1);
+    EXPECT_EQ(outcome.withoutCostSet, 1);
+    EXPECT_EQ(outcome.notByType1, 1);
+
+    EXPECT_TRUE(project.field(noK1, "SCCost").isNull());
+    EXPECT_EQ(project.field(noK1, "CalcPrigodn").toInt(), kNotComputed);
+    EXPECT_EQ(project.field(noK1, "VY1").toInt(), 0);
+    EXPECT_TRUE(project.field(noCostsNotValued, "SCCost").isNull());
+
+    // Valued without costs: worth more than the same soil with them, and stored.
+    const double costless = project.field(noCosts, "SCCost").toDouble();
+    EXPECT_GT(costless, project.field(good, "SCCost").toDouble());
+    EXPECT_GT(project.field(good, "SCCost").toDouble(), 0);
+
+    const QString& p = outcome.protocol;
+    EXPECT_TRUE(p.contains(QStringLiteral("Почва с кодом П-2: указано литологическое строение для торфяных почв.")))
+        << p.toStdString();
+    EXPECT_TRUE(p.contains(QStringLiteral("Почва с кодом П-2: урожайность культур не рассчитана - не оценена")))
+        << p.toStdString();
+    EXPECT_TRUE(p.contains(QStringLiteral("Почва с кодом П-3: не указан набор затрат - оценена без затрат")))
+        << p.toStdString();
+    EXPECT_FALSE(p.contains(QStringLiteral("П-4: не указан набор затрат"))) << "a row not valued is not named so";
+    EXPECT_FALSE(p.contains(QStringLiteral("П-1"))) << p.toStdString();
+
+    const QString summary = SpecificValueSummary(outcome);
+    for (const char* line : {"Оценено почвенных разностей: 2 из 4.",
+                             "Из них оценено без набора затрат (затраты на возделывание культур приняты равными нулю): 1.",
+                             "Не оценено: 2, из них:", " - урожайность культур не рассчитана (причина - в протоколе ошибок): 1",
+                             " - не оцениваются по 1 ВР (почва или признак пригодности): 1"})
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(line))) << line << "\n" << summary.toStdString();
+}
+
 TEST_F(SpecificValueRunTest, ALandUserWithoutSoilRowsDoesNothing) {
     const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
     EXPECT_EQ(outcome.status, SpecificValueOutcome::NothingToDo);

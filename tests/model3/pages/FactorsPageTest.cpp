@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "model3/pages/formAnalogs.h"
 #include "model3/pages/formFactors.h"
 #include "model3/pages/formType3.h"
@@ -212,4 +213,30 @@ TEST_F(FactorsPageTest, AFactorChangedAfterThePlotPagesWereShownReopensThemOverT
     EXPECT_TRUE(dm->adsType3->isActive());
     for (size_t i = boxesBefore; i < project.shown.size(); ++i)
         EXPECT_FALSE(project.shown[i].contains(QStringLiteral("не найдено"))) << project.shown[i].toStdString();
+}
+
+// The export of the factors goes out with its sheet set up as the other lists' exports are:
+// the header row frozen, landscape, two pages wide, the header and the code and name columns on
+// every printed page.
+TEST_F(FactorsPageTest, TheExportSetsUpItsSheet) {
+    std::vector<ExcelExportRequest> requests;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        return true;
+    });
+    window->ApplicationEventsIdle();
+    ASSERT_NE(page->tbExportExcel, nullptr);
+    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    SetExportGridToExcelHook(previous);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].grid, page->Grid());
+    EXPECT_EQ(requests[0].title, QStringLiteral("3 ВР - Факторы стоимости"));
+    const ExcelSheetLayout& sheet = requests[0].sheet;
+    EXPECT_EQ(sheet.freezeRow, 2);
+    EXPECT_EQ(sheet.freezeColumn, 1);
+    EXPECT_TRUE(sheet.landscape);
+    EXPECT_EQ(sheet.fitPagesWide, 2);
+    EXPECT_EQ(sheet.fitPagesTall, 10000);
+    EXPECT_EQ(sheet.repeatRows, QStringLiteral("$2:$2"));
+    EXPECT_EQ(sheet.repeatColumns, QStringLiteral("$A:$B"));
 }

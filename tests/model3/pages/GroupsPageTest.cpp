@@ -197,10 +197,8 @@ TEST_F(GroupsPageTest, TheFactorRangesTabListsTheGroupsFactorsAndTheirRanges) {
     ASSERT_EQ(t->rowCount(), 2);
     EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QStringLiteral("Код"));
     EXPECT_EQ(t->horizontalHeaderItem(3)->text(), QStringLiteral("Макс. значение"));
-    ASSERT_EQ(t->columnCount(), 6);
-    EXPECT_EQ(t->horizontalHeaderItem(4)->text(), QStringLiteral("Коэффициент корреляции"));
-    EXPECT_EQ(t->horizontalHeaderItem(5)->text(), QStringLiteral("Коэффициент значимости"));
-    EXPECT_EQ(t->item(0, 4)->text(), QString()) << "no modelling run on this subgroup";
+    // The page's column preset leaves out the coefficients of a fit: code, name and bounds only.
+    EXPECT_EQ(t->columnCount(), 4);
     EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("F%1").arg(data.distance));
     EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("Удалённость от центра"));
     EXPECT_EQ(t->item(0, 2)->text(), FormatFloat(QStringLiteral("0.##"), 12.0001));

@@ -23,21 +23,25 @@ TEST(Type5Valuation, LeadingNumber) {
 }
 
 TEST(Type5Valuation, AdjacentSpecificValue) {
-    struct Case { QString perimeters, values; std::optional<double> result; } cases[] = {
+    struct Case { QString perimeters, values; std::optional<double> result; Type5Gap gap = Type5Gap::None; } cases[] = {
         {"40;60", "100,5;200", 160.2},
         {"40\n60", "100,5\n200", 160.2},
-        {"40;60", "1;2;3", std::nullopt},          // fewer shares than values
+        {"40;60", "1;2;3", std::nullopt, Type5Gap::FewerShares},
         {"40;60;99", "100;200", 160.0},           // the extra share is ignored
-        {"", "", std::nullopt},
+        {"", "", std::nullopt, Type5Gap::NoNeighbours},
+        {"40", "", std::nullopt, Type5Gap::NoNeighbours},
+        {"", "100", std::nullopt, Type5Gap::FewerShares},
         {"50;30", "100;100", 80.0},               // shares are not scaled to 100
-        {"1", "0.005", std::nullopt},             // 0.00005
+        {"1", "0.005", std::nullopt, Type5Gap::NotPositive},  // 0.00005
         {"1", "0.011", 0.00011},
-        {"-10", "100", std::nullopt},
+        {"-10", "100", std::nullopt, Type5Gap::NotPositive},
     };
     for (const Case& c : cases) {
-        const auto v = AdjacentSpecificValue(c.perimeters, c.values);
+        Type5Gap gap = Type5Gap::NoNeighbours;
+        const auto v = AdjacentSpecificValue(c.perimeters, c.values, &gap);
         ASSERT_EQ(v.has_value(), c.result.has_value()) << c.perimeters.toStdString();
         if (v) EXPECT_NEAR(*v, *c.result, 1e-12) << c.perimeters.toStdString();
+        EXPECT_EQ(gap, c.gap) << c.perimeters.toStdString() << " / " << c.values.toStdString();
     }
 }
 
@@ -77,4 +81,13 @@ TEST(Type5Valuation, WritesEachListedPlotByItsId) {
     EXPECT_EQ(again.plotsValued, 2);
     EXPECT_EQ(Type5EndMessage(again),
               QStringLiteral("Рассчитаны УПКС участков: 2 из 3. Без значения (нет данных о смежных участках): 1."));
+
+    // Lists of different lengths are named as such, not as missing neighbours.
+    lists(b, "100", "20;30");
+    lists(unnumbered, "0", "10");
+    const auto mixed = ValueType5List(p.db, BuildRegisterList(p.db, p.settings(), r));
+    EXPECT_EQ(Type5EndMessage(mixed),
+              QStringLiteral("Рассчитаны УПКС участков: 0 из 3. Без значения (нет данных о смежных участках): 1. "
+                             "Без значения (долей периметра меньше, чем УПКС смежных участков): 1. Без значения "
+                             "(сумма произведений долей периметра на УПКС смежных участков не больше 0,0001): 1."));
 }

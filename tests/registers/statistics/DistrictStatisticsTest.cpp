@@ -151,6 +151,13 @@ TEST_F(DistrictStatisticsTest, RunWithoutCorrectionRewritesTheCaps) {
     StatTable<DISTRICT_STAT> table;
     const StatRunResult r = BuildSegmentStatistics(p.db, p.settings(), p.nodes(), true, table);
     EXPECT_EQ(r.districtsCapped, 1);
+    // The run says what it wrote: one plot capped, one of district B left without a cap.
+    EXPECT_EQ(r.plotsCapped, 1);
+    EXPECT_EQ(r.plotsLeftUncapped, 1);
+    EXPECT_EQ(DistrictCapsMessage(r),
+              QStringLiteral("Средние значения по районам записаны участкам с кодами расчета \"01:182, 03:012, "
+                             "03:093, 06:091, 06:093, 07:041, 07:051\": 1.\r\nУчастков этих кодов без среднего "
+                             "значения (в районе нет участков эталонных кодов расчета): 1."));
     const Expected ref = expected(p.db, rowKey(kDistrictA) + QStringLiteral(" AND CodeCalcVRI = '01:087'"));
     ASSERT_GT(ref.area, 0.0);
     EXPECT_NEAR(p.plotValue(p.cappedA, QStringLiteral("AvSCCost")).toDouble(), ref.value / ref.area, 1e-6);

@@ -153,11 +153,16 @@ TEST_F(StatPages, SegmentRunsWriteCapsOnlyWhenConfirmedAndTheGridShowsTheTable) 
     EXPECT_TRUE(plot(3, "AvSCCost").isNull());
 
     answers = {ID_YES};
+    shown.clear();
     QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
     ASSERT_NE(page->DBSSInfo, nullptr);
     EXPECT_TRUE(dm->RefreshPending[0]);
-    // District 1's capped plot gets the mean of its reference plots: 7000 / 400.
+    // District 1's capped plot gets the mean of its reference plots: 7000 / 400; the run says so.
     EXPECT_DOUBLE_EQ(plot(3, "AvSCCost").toDouble(), 17.5);
+    ASSERT_EQ(shown.size(), 2u) << "the question, then what was written";
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Средние значения по районам записаны участкам с кодами расчета")))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral(": 1."))) << shown[1].toStdString();
     WndMain->ApplicationEventsIdle();
     EXPECT_TRUE(page->tbGraph->isEnabled());
 

@@ -243,6 +243,33 @@ TEST(DataFundExport, TheClosingCountNamesPlotsNoGroupWrites)
                   QDir::toNativeSeparators(p.run.folder));
 }
 
+// A subgroup left out for want of its report is named by its name, not by the number of the
+// calculation type, and with every reason it was left out: the way of valuation never chosen (no
+// model) and each item of the report it lacks.
+TEST(DataFundExport, ASubgroupLeftOutIsNamedWithEveryReason)
+{
+    DataFundProject p;
+    p.db().exec("UPDATE Parcels3St SET DocDate = NULL, DocNo = '' WHERE GroupID = 8");
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_TRUE(p.run.log.contains(
+        "!!!! Отсутствует дата отчета о рыночной стоимости по группе \"Без подгрупп\". Участки не выгружены... !!!!"))
+        << p.run.log.join('\n').toStdString();
+    EXPECT_FALSE(p.run.log.join('\n').contains("по группе №3")) << p.run.log.join('\n').toStdString();
+    EXPECT_TRUE(DataFundEndMessage(p.run).contains(
+        "подгруппа \"Без подгрупп\" (участков: 2): модель не выбрана, нет даты отчета о рыночной стоимости, нет номера "
+        "отчета о рыночной стоимости\n"))
+        << DataFundEndMessage(p.run).toStdString();
+
+    // Chosen as valued by its reference plot: the model is no reason.
+    p.db().exec("UPDATE Parcels3St SET AspCode = 0 WHERE GroupID = 8");
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_TRUE(DataFundEndMessage(p.run).contains(
+        "подгруппа \"Без подгрупп\" (участков: 2): нет даты отчета о рыночной стоимости, нет номера отчета о рыночной "
+        "стоимости\n"))
+        << DataFundEndMessage(p.run).toStdString();
+}
+
 TEST(DataFundExport, SectionsCarryTheReportTheModelAndEscapedTexts)
 {
     DataFundProject p;

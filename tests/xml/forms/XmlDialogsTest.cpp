@@ -164,7 +164,10 @@ TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlDialogProject project;
-        project.plot("23:01:0000001:0001", 5, 100, 10);  // valued: no question comes before the checks
+        // A type-1 plot without a value: its questions come only once every field is right, so a
+        // refused field is said first and alone.
+        project.plot("23:01:0000001:0001", 1, 0, 10);
+        project.answers = {ID_YES, ID_YES, ID_YES};
         TfrmExportXML dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);

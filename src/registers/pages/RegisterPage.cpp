@@ -24,6 +24,18 @@ namespace velm {
 
 namespace {
 
+// Points every column of the plot that the list reads without a way to write it at the plot's
+// row, found by the list's ParcelID.
+void WritePlotColumnsToThePlot(db::DataSet& list) {
+    if (!list.findField(QStringLiteral("ParcelID"))) return;
+    for (int i = 0; i < list.fieldCount(); ++i) {
+        db::Field* f = list.fieldAt(i);
+        if (f->writeTarget().isValid() || f->originTable().compare(QLatin1String("Parcels"), Qt::CaseInsensitive) != 0)
+            continue;
+        f->setWriteTarget({QStringLiteral("Parcels"), f->originColumn(), {QStringLiteral("ID")}, {QStringLiteral("ParcelID")}});
+    }
+}
+
 // The survey-cost notice is given once until the table has bands again.
 bool bandsNoticeGiven = false;
 
@@ -144,6 +156,14 @@ void TRegisterPage::FormShow() {
 void TRegisterPage::GridBuilt() {
     grid::TTavDBGrid* g = Grid();
     if (!g) return;
+    // A calculation type's list reads the plot's columns (its adjustments, its address) through
+    // the type's row, keyed by the plot's ID, not the plot's own key: an edit of one of them goes
+    // to the plot's own row. The columns are known once the list is read (a grid built again
+    // adds the same pointing once more, which changes nothing).
+    if (db::DataSet* ds = PageDataSet(); ds && CalcType() != 0) {
+        ds->afterOpen.connect([](db::DataSet& list) { WritePlotColumnsToThePlot(list); });
+        if (ds->isActive()) WritePlotColumnsToThePlot(*ds);
+    }
     g->OnTitleClick = [this](grid::TTavDBGrid*, int, const QString&, bool&, bool& allow) {
         // The grid has moved its sort on; the database sorts, never the grid.
         allow = false;

@@ -51,8 +51,16 @@ qint64 TfrmSegments::CurrentSegmentId() const {
 }
 
 void TfrmSegments::tbDeleteClick() {
+    db::DataSet* t = table();
+    if (!IsAdmin || !t || !t->isActive()) return;
+    // A row still being typed is not stored: a confirmed delete drops it, as Escape does.
+    if (t->state() == db::DataSetState::Insert) {
+        if (AppMessageBox(kDeleteQuestion, 36) == ID_YES) t->cancel();
+        UpdateButtons();
+        return;
+    }
     const qint64 id = CurrentSegmentId();
-    if (!IsAdmin || id < 0) return;
+    if (id < 0) return;
     const qint64 plots = registers::SegmentPlotCount(dm->ADOConnection, id);
     const QString question = plots > 0 ? QStringLiteral("С удаляемой записью связаны участки: %1 шт.\r\n"
                                                          "Вы действительно хотите удалить эту запись?").arg(plots)
@@ -61,11 +69,10 @@ void TfrmSegments::tbDeleteClick() {
     leaveEditMode();
     // The plots lose their segment and the segment goes, together or not at all.
     registers::DeleteSegment(dm->ADOConnection, id);
-    db::DataSet& t = *table();
-    const int recNo = t.recNo();
-    t.close();
-    t.open();
-    if (recNo > 0) t.setRecNo(std::min(recNo, t.recordCount()));
+    const int recNo = t->recNo();
+    t->close();
+    t->open();
+    if (recNo > 0) t->setRecNo(std::min(recNo, t->recordCount()));
     for (int i = 0; i < 10; ++i) dm->RefreshPending[size_t(i)] = true;
     UpdateButtons();
 }

@@ -1230,3 +1230,123 @@ TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
 }
 
 #include "RegisterPagesTest.moc"
+
+namespace {
+
+// The grid column bound to `field`, or -1.
+int columnOf(grid::TTavDBGrid* g, const char* field) {
+    for (int c = 0; c < g->GetColCount(); ++c)
+        if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
+    return -1;
+}
+
+// Runs the page's group modification: `field` set to `value` in every listed record. Returns the
+// dialog's end message (empty when the field was not offered).
+QString groupModify(TRegisterPage* page, const char* field, const QString& value, std::vector<QString>& shown) {
+    const int column = columnOf(page->Grid(), field);
+    bool offered = false;
+    const size_t before = shown.size();
+    QTimer::singleShot(0, [&] {
+        grid::TfrmUpdate* dialog = grid::frmUpdate;
+        const int item = dialog->cbFields->findData(column);
+        offered = column >= 0 && item >= 0;
+        if (offered) {
+            dialog->cbFields->setCurrentIndex(item);
+            emit dialog->cbFields->activated(item);
+            dialog->cbValue->setEditText(value);
+            QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+            return;
+        }
+        dialog->BitBtn2Click();
+    });
+    QTest::mouseClick(page->tbModify, Qt::LeftButton);
+    if (!offered) return {};
+    return shown.size() > before ? shown.back() : QStringLiteral("(no message)");
+}
+
+}  // namespace
+
+// Every column the register pages open to editing takes a value typed into its cell and, where
+// the page has group modification, a value given to it, and the row that owns the column holds
+// it afterwards: the plot's own row for its value and adjustments, the type's row for the rest.
+TEST_F(RegisterPages, EveryEditableColumnOfTheRegistersIsStored) {
+    dm->ADOConnection.exec(
+        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost) VALUES"
+        " (10, '68:01:0000005:0001', '68:01:0000005:0001', 4, 40, '6800100000000', 8000);"
+        "INSERT INTO Type4 (ParcelID) VALUES (10);"
+        "UPDATE ProjectData2 SET VarValue = '2' WHERE VarName = 'TypeCost6';");
+    WndMain->resize(1280, 800);
+    struct Case {
+        const char* action;
+        const char* field;
+        const char* table;   // the row that owns the column: Parcels by ID, a type table by ParcelID
+        const char* column;
+        qint64 plot;
+        const char* typed;   // nullptr: the column takes no typing (its button fills it)
+        QVariant stored;
+        const char* grouped;
+        QVariant groupStored;
+    };
+    const Case cases[] = {
+        {"aType2", "Cost2", "Parcels", "Cost", 4, "1234,5", 1234.5, "2500", 2500.0},
+        {"aType2", "Servitut", "Parcels", "Servitut", 4, "-500", -500.0, "700", 700.0},
+        {"aType2", "ServitutPercent", "Parcels", "ServitutPercent", 4, "12,5", 12.5, "-10", -10.0},
+        {"aType2", "DocNo", "Type2", "DocNo", 4, "17-A", "17-A", "18", "18"},
+        {"aType2", "DocDate", "Type2", "DocDate", 4, "01.02.2024", "2024-02-01", "15.03.2024", "2024-03-15"},
+        {"aType2", "AppraisersFIO", "Type2", "AppraisersFIO", 4, "Petrov P. P.", "Petrov P. P.", "Иванов", "Иванов"},
+        {"aType2", "AppraisersAddr", "Type2", "AppraisersAddr", 4, "Tambov", "Tambov", "Мичуринск", "Мичуринск"},
+        {"aType2", "File", "Type2", "File", 4, nullptr, {}, "/tmp/", "/tmp/"},
+        {"aType2", "FileName", "Type2", "FileName", 4, "report.pdf", "report.pdf", "акт.pdf", "акт.pdf"},
+        {"aType4", "Note", "Type4", "Note", 10, "no remarks", "no remarks", "сверено", "сверено"},
+        {"aType4", "Cost2", "Parcels", "Cost", 10, "9000", 9000.0, "9500", 9500.0},
+        {"aType4", "Servitut", "Parcels", "Servitut", 10, "-300", -300.0, "300", 300.0},
+        {"aType4", "ServitutPercent", "Parcels", "ServitutPercent", 10, "5", 5.0, "7,5", 7.5},
+        {"aType4", "DocNo", "Type4", "DocNo", 10, "4/2", "4/2", "4/3", "4/3"},
+        {"aType4", "DocDate", "Type4", "DocDate", 10, "05.06.2023", "2023-06-05", "06.06.2023", "2023-06-06"},
+        {"aType4", "AppraisersFIO", "Type4", "AppraisersFIO", 10, "Sidorov", "Sidorov", "Смирнов", "Смирнов"},
+        {"aType4", "AppraisersAddr", "Type4", "AppraisersAddr", 10, "Morshansk", "Morshansk", "Рассказово", "Рассказово"},
+        {"aType4", "File", "Type4", "File", 10, nullptr, {}, "/srv/", "/srv/"},
+        {"aType4", "FileName", "Type4", "FileName", 10, "a.pdf", "a.pdf", "b.pdf", "b.pdf"},
+        {"aType5", "BorderCadastralsNo", "Type5", "BorderCadastralsNo", 7, "68:01:1:1", "68:01:1:1", "68:01:1:2", "68:01:1:2"},
+        {"aType5", "BorderSCCosts", "Type5", "BorderSCCosts", 7, "100;200", "100;200", "300", "300"},
+        {"aType5", "BorderPerimetrs", "Type5", "BorderPerimetrs", 7, "40;60", "40;60", "100", "100"},
+        {"aType5", "Servitut", "Parcels", "Servitut", 7, "-20", -20.0, "20", 20.0},
+        {"aType5", "ServitutPercent", "Parcels", "ServitutPercent", 7, "3", 3.0, "4", 4.0},
+        {"aType5", "CalcNote", "Type5", "CalcNote", 7, "by neighbours", "by neighbours", "вручную", "вручную"},
+        {"aType6", "Cost2", "Parcels", "Cost", 9, "800", 800.0, "900", 900.0},
+        {"aParcels", "Servitut", "Parcels", "Servitut", 4, "-50", -50.0, "60", 60.0},
+        {"aParcels", "ServitutPercent", "Parcels", "ServitutPercent", 4, "2", 2.0, "-2", -2.0},
+        {"aParcels", "ServitutNote", "Parcels", "ServitutNote", 4, "easement", "easement", "нет", "нет"},
+    };
+    auto stored = [](const Case& c) {
+        const char* key = QString(c.table) == "Parcels" ? "ID" : "ParcelID";
+        return dm->ADOConnection.scalar(QString("SELECT %1 FROM %2 WHERE %3 = ?1").arg(c.column, c.table, key), {c.plot});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.action, c.field).toStdString());
+        trigger(c.action);
+        auto* page = qobject_cast<TRegisterPage*>(WndMain->CurrentPage);
+        ASSERT_NE(page, nullptr);
+        const char* key = QString(c.action) == "aParcels" ? "ID" : "ParcelID";
+        if (c.typed) {
+            shown.clear();
+            ASSERT_TRUE(page->PageDataSet()->locate(key, c.plot));
+            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+            ASSERT_TRUE(page->tbEdit->isChecked());
+            grid::TTavDBGrid* g = editCell(page, c.field);
+            ASSERT_NE(g, nullptr);
+            g->Editor->selectAll();
+            QTest::keyClicks(g->Editor, QString::fromUtf8(c.typed));
+            screenshot(WndMain, QString("edit-%1-%2-typed").arg(c.action, c.field));
+            QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // leaving edit mode stores the row
+            EXPECT_EQ(shown, std::vector<QString>());
+            EXPECT_EQ(stored(c), c.stored);
+        }
+        if (!page->tbModify) continue;  // a page without group modification (types 5 and 6)
+        shown.clear();
+        const QString end = groupModify(page, c.field, QString::fromUtf8(c.grouped), shown);
+        screenshot(WndMain, QString("edit-%1-%2-grouped").arg(c.action, c.field));
+        EXPECT_TRUE(end.startsWith("Изменено записей: ") && !end.contains("прервана")) << end.toStdString();
+        EXPECT_EQ(stored(c), c.groupStored);
+    }
+}

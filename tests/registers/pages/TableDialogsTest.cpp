@@ -481,3 +481,101 @@ TEST_F(TableDialogs, SegmentsDialogShowsEveryColumn) {
     const int room = dialog.screen()->availableGeometry().width();
     EXPECT_TRUE(allShown || dialog.width() == room) << dialog.width() << " of " << room;
 }
+
+// A row still being typed is not stored: deleting it, by the button or by Ctrl+Delete, asks the
+// plain question, and Yes drops it (the stored rows stay), as Escape would; No keeps it being typed.
+TEST_F(TableDialogs, DeletingASegmentBeingTypedDropsIt) {
+    struct Case { const char* what; bool byKey; int answer; int stored; } cases[] = {
+        {"the delete button, Yes", false, ID_YES, 0},
+        {"Ctrl+Delete, Yes", true, ID_YES, 0},
+        {"the delete button, No", false, ID_NO, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmSegments dialog;
+        dialog.CreateGrid();
+        dialog.show();
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = dialog.Grid();
+        ASSERT_NE(g, nullptr);
+        QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+        QTest::keyClick(g, Qt::Key_Home);
+        QTest::keyClicks(typingTarget(g), "Storage");
+        project.shown.clear();
+        project.answers = {c.answer};
+        if (const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR"); !dir.isEmpty())
+            dialog.grab().save(dir + QStringLiteral("/segments-row-typed-before-delete.png"));
+        if (c.byKey) QTest::keyClick(typingTarget(g), Qt::Key_Delete, Qt::ControlModifier);
+        else QTest::mouseClick(dialog.tbDelete, Qt::LeftButton);
+        EXPECT_EQ(project.shown, std::vector<QString>{"Вы действительно хотите удалить выделенную запись?"});
+        if (const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR"); !dir.isEmpty())
+            dialog.grab().save(dir + QStringLiteral("/segments-after-delete-%1.png").arg(int(&c - cases)));
+        QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);  // leaving edit mode stores what is still typed
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE NameVRI = 'Storage'"), c.stored);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE ID IN (7, 8)"), 2) << "the stored rows stay";
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Parcels WHERE SegmentID IS NULL"), 0);
+        project.sql("DELETE FROM Segments WHERE ID > 8");
+        dm->adtSegments->close();
+        dm->adtSegments->open();
+        dialog.hide();
+    }
+}
+
+// Whatever the grid was doing when "+" is pressed, what is typed next goes into the new row and
+// the stored row above keeps its name.
+TEST_F(TableDialogs, TypingAfterAddGoesIntoTheNewRow) {
+    struct Case { const char* what; bool editing; bool editorOpen; } cases[] = {
+        {"browsing", false, false},
+        {"in edit mode on the last stored row", true, false},
+        {"with the editor open on the last stored row's name", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmSegments dialog;
+        dialog.CreateGrid();
+        dialog.show();
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = dialog.Grid();
+        ASSERT_NE(g, nullptr);
+        const int last = g->GetFixedRows() + 1;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, last).center());
+        if (c.editing) QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+        if (c.editorOpen) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, last).center());
+            ASSERT_TRUE(g->EditorMode());
+        }
+        QTest::mouseClick(dialog.tbAdd, Qt::LeftButton);
+        EXPECT_EQ(g->Row(), last + 1) << "the new row is current";
+        QTest::keyClick(g, Qt::Key_Home);
+        QTest::keyClicks(typingTarget(g), "Garages");
+        QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+        EXPECT_EQ(project.db().scalar("SELECT NameVRI FROM Segments WHERE ID = 8").toString(), "Жилье");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Segments WHERE NameVRI = 'Garages'"), 1);
+        project.sql("DELETE FROM Segments WHERE ID > 8");
+        dm->adtSegments->close();
+        dm->adtSegments->open();
+        dialog.hide();
+    }
+}
+
+// Ctrl+A in a cell being edited selects its text, so that what is typed next replaces it.
+TEST_F(TableDialogs, CtrlASelectsTheTextOfTheCellEditor) {
+    TfrmSegments dialog;
+    dialog.CreateGrid();
+    dialog.show();
+    QCoreApplication::processEvents();
+    grid::TTavDBGrid* g = dialog.Grid();
+    ASSERT_NE(g, nullptr);
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    const int row = g->GetFixedRows();  // "Сельхоз"
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClick(g->Editor, Qt::Key_End);
+    QTest::keyClick(g->Editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(g->Editor->selectedText(), "Сельхоз");
+    QTest::keyClicks(g->Editor, "Arable");
+    EXPECT_EQ(g->Editor->text(), "Arable");
+    QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
+    EXPECT_EQ(project.db().scalar("SELECT NameVRI FROM Segments WHERE ID = 7").toString(), "Arable");
+}

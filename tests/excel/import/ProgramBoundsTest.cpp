@@ -281,7 +281,7 @@ TEST(ProgramBounds, BlanksBetweenTagsAreNotKeptByTheSheetParser) {
 // header row holds. The protocol quotes a title cut to a hundred letters and hands on its first
 // lines only, counting the rest in its last line; the program's peak follows neither the title
 // nor the rows (a title of 500,000 letters over 1,000 rows took 997 MB, 10^6 refused rows of one
-// text 577 MB). The rows are a tenth of the sizes bench_refused_rows measures.
+// text 577 MB). The rows are a tenth of the sizes bench_import_dialog measures.
 TEST(ProgramBounds, RefusedRowsKeepTheProtocolShortAndThePeakSmall) {
     const int kept = ImportJob::kProtocolLines;
     for (const RefusedRowsBook& book : RefusedRowsBooks(0.1)) {

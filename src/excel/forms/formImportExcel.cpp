@@ -5,6 +5,7 @@
 #include "core/shell/formProgress.h"
 #include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
+#include "ProtocolBatches.h"
 #include "formRelationExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
@@ -39,6 +40,9 @@ TfrmLoadQuestion* frmLoadQuestion = nullptr;
 
 namespace {
 constexpr int kPreviewRows = 100;
+// The rows "Отобразить всю таблицу" shows at most: a region's sheet of a million plots, read whole
+// and copied cell by cell into the grid, took the program past 400 MB. The rest are counted.
+constexpr int kWholePreviewRows = 10000;
 constexpr int kCloseResult = 11;
 }  // namespace
 
@@ -126,12 +130,20 @@ TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
     PreviewGrid->DefaultRowHeight = 18;
     bbClose2 = new QPushButton(QStringLiteral("Закрыть"), TabSheet1);
     named(bbClose2, "bbClose2");
+    lbShownRows = new QLabel(TabSheet1);
+    named(lbShownRows, "lbShownRows");
+    lbShownRows->hide();
     auto* t1 = new QVBoxLayout(TabSheet1);
     t1->addWidget(PreviewGrid, 1);
-    t1->addWidget(bbClose2, 0, Qt::AlignRight);
+    auto* t1b = new QHBoxLayout;
+    t1b->addWidget(lbShownRows);
+    t1b->addStretch();
+    t1b->addWidget(bbClose2);
+    t1->addLayout(t1b);
 
     lbProtocol = new QListWidget(TabSheet2);
     named(lbProtocol, "lbProtocol");
+    protocolBatches_ = new ProtocolBatches(lbProtocol);
     bbSaveProtocol = new QPushButton(QStringLiteral("Сохранить протокол..."), TabSheet2);
     named(bbSaveProtocol, "bbSaveProtocol");
     bbClose = new QPushButton(QStringLiteral("Закрыть"), TabSheet2);
@@ -222,14 +234,15 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     if (path.isEmpty()) return false;
     // Only the rows the preview shows are read, on a thread of its own: the window stays alive and
     // "Отмена" stops the reader. Cancelled or refused, the preview stays as it was.
-    const int rows = cbAllDoc->isChecked() ? 0 : kPreviewRows;
+    const bool whole = cbAllDoc->isChecked();
+    const excel::SheetPart part{whole ? kWholePreviewRows : kPreviewRows, 0, whole, true};
     TfrmProgress* p = progress();
     p->Cancelled = false;
     excel::SheetData sheet;
     QString failure;
     std::unique_ptr<QThread> reader(QThread::create([&] {
         try {
-            sheet = excel::ReadWorkbook(path, &p->Cancelled, {rows, 0});
+            sheet = excel::ReadWorkbook(path, &p->Cancelled, part);
         } catch (const excel::WorkbookError& e) {
             failure = e.text;
         } catch (const std::exception&) {
@@ -239,7 +252,9 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     connect(reader.get(), &QThread::finished, p, [p] { QCoreApplication::postEvent(p, new WorkerDoneEvent()); });
     p->setWindowTitle(QStringLiteral("Чтение файла: ") + QFileInfo(path).fileName());
     p->pb->setRange(0, 0);
-    p->Label->setText(QStringLiteral("Чтение листа книги..."));
+    p->Label->setText(excel::FormatOfFile(path) == excel::WorkbookFormat::Ods
+                          ? QStringLiteral("Преобразование всего файла офисным пакетом (до 5 минут)...")
+                          : QStringLiteral("Чтение листа книги..."));
     reader->start();
     p->exec();
     reader->wait();
@@ -249,7 +264,7 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
         return false;
     }
     preview_ = std::make_unique<excel::SheetData>(std::move(sheet));
-    previewWhole_ = rows == 0;
+    previewWhole_ = whole;
     fillPreview();
     btFormLoad->setEnabled(true);
     udRowHeader->setEnabled(true);
@@ -267,7 +282,10 @@ void TfrmImportExcel::cbAllDocClick() {
 
 void TfrmImportExcel::fillPreview() {
     const int columns = preview_ ? preview_->columnCount() : 15;
-    const int rows = preview_ ? (cbAllDoc->isChecked() ? preview_->rowCount() : std::min(kPreviewRows, preview_->rowCount())) : 0;
+    const int rows = preview_ ? std::min(cbAllDoc->isChecked() ? kWholePreviewRows : kPreviewRows, preview_->rowCount()) : 0;
+    const int inFile = preview_ ? preview_->rowsInFile() : 0;
+    lbShownRows->setText(QStringLiteral("Показаны первые %1 строк из %2").arg(rows).arg(inFile));
+    lbShownRows->setVisible(rows < inFile && previewWhole_);
     grid::TTavDBGrid* g = PreviewGrid;
     for (const auto& [c, r] : shownCells_) g->SetCell(c, r, QString());
     shownCells_.clear();
@@ -355,7 +373,8 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     }
     if (first) lbProtocol->clear();
     const QString name = QFileInfo(path).fileName();
-    lbProtocol->addItem(QStringLiteral("*** Загрузка файла: ") + name);
+    protocolBatches_->add(QStringLiteral("*** Загрузка файла: ") + name);
+    protocolBatches_->flush();
     PageControl->setCurrentWidget(TabSheet2);
 
     excel::ImportJob job;
@@ -368,14 +387,13 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     job.deleteOld = deletePending_;
     job.headerRow = udRowHeader->value();
     job.firstRow = udRowLoad->value();
+    // One bound for the whole protocol of a load, whatever number of files it takes.
+    job.protocolLines = std::max(0, excel::ImportJob::kProtocolLines - protocolBatches_->count());
 
     TfrmProgress* p = progress();
     p->Cancelled = false;
     excel::ImportThread worker(job, p->Cancelled);
-    connect(&worker, &excel::ImportThread::lineAdded, this, [this](const QString& line) {
-        lbProtocol->addItem(line);
-        lbProtocol->setCurrentRow(lbProtocol->count() - 1);
-    });
+    connect(&worker, &excel::ImportThread::lineAdded, protocolBatches_, &ProtocolBatches::add);
     connect(&worker, &excel::ImportThread::rangeSet, p, [p](int maximum) { p->pb->setRange(0, maximum); });
     // The worker waits until its progress is shown: a cancel pressed on the shown figure stops
     // the run right there, before the next row.
@@ -399,11 +417,13 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     worker.start();
     p->exec();
     worker.wait();
+    QCoreApplication::sendPostedEvents(protocolBatches_);
     QCoreApplication::sendPostedEvents(this);
     const excel::ImportOutcome& out = worker.outcome();
     // Every load ends its file's protocol with what became of the rows.
     if (excel::HasLoader(job.kind) && out.sheetRead && out.failure.isEmpty() && !out.cancelled)
-        lbProtocol->addItem(excel::EndOfLoadLine(job, out));
+        protocolBatches_->add(excel::EndOfLoadLine(job, out));
+    protocolBatches_->flush();
     StoredRows += out.storedRows;
     if (out.sheetRead) deletePending_ = false;
     if (dm && dm->Connected()) {

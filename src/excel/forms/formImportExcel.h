@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -25,6 +26,7 @@ namespace velm {
 namespace db { class DataSet; }
 namespace grid { class TTavDBGrid; }
 class TfrmProgress;
+class ProtocolBatches;
 
 // "Загрузка данных": delete the old data first, or add to them.
 class TfrmLoadQuestion : public QDialog {
@@ -67,6 +69,7 @@ public:
     QWidget* TabSheet1;
     QWidget* TabSheet2;
     grid::TTavDBGrid* PreviewGrid;
+    QLabel* lbShownRows;  // "Показаны первые N строк из M" when the whole table is more than the grid shows
     QPushButton* bbClose2;
     QListWidget* lbProtocol;
     QPushButton* bbSaveProtocol;
@@ -112,6 +115,7 @@ private:
     QString baseCaption_;
     db::DataSet* mappedDataSet_ = nullptr;
     TfrmProgress* ownProgress_ = nullptr;
+    ProtocolBatches* protocolBatches_ = nullptr;  // the worker's lines on their way into lbProtocol
     // The user chose to delete the old data; it happens with the first workbook that is read.
     bool deletePending_ = false;
     std::unique_ptr<excel::SheetData> preview_;

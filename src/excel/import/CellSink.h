@@ -21,6 +21,9 @@ public:
         setText(row, column, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     }
     virtual void setNumber(int row, int column, double value) = 0;
+    // A number its format shows as a date: the day number (days since 30.12.1899, the time of day
+    // as its fraction). Kept as the number it is unless the sink shows dates.
+    virtual void setDate(int row, int column, double day) { setNumber(row, column, day); }
     virtual void setBool(int row, int column, bool value) = 0;
 };
 

@@ -45,6 +45,11 @@ struct ImportJob {
     bool deleteOld = false;
     int headerRow = 1;     // row of the column titles
     int firstRow = 2;      // first data row
+    // The loader's protocol lines handed on at most; the rest are only counted, and the protocol
+    // says how many were left out. A sheet whose every row is refused must not take the program's
+    // memory (nor the window's time) line by line.
+    static constexpr int kProtocolLines = 5000;
+    int protocolLines = kProtocolLines;
 };
 
 // Receives what a run reports. Called on the thread that runs the import.

@@ -123,6 +123,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     } catch (...) {
         result.failure = FailureText(std::current_exception());
     }
+    if (ctx.unshownLines() > 0) observer.protocolLine(UnshownLinesLine(ctx.unshownLines()));
     result.storedRows = ctx.storedRows();
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();

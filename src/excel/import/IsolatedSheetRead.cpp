@@ -1,6 +1,8 @@
 #include "IsolatedSheetRead.h"
+#include "OdsRepeats.h"
 #include "CellSink.h"
 #include "SheetData.h"
+#include "XlsxSheetXml.h"
 #include "platform/ReaderProcess.h"
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,7 @@ enum Kind : char {
     kText = 'T',          // i32 row, i32 column, u32 length, UTF-16 units
     kUtf8Text = 'U',      // i32 row, i32 column, u32 length, UTF-8 bytes
     kNumber = 'N',        // i32 row, i32 column, double
+    kDate = 'D',          // i32 row, i32 column, double: the day number
     kBool = 'B',          // i32 row, i32 column, u8
     kEnd = 'E',           // the sheet was read through
     kError = 'X',         // u32 length, UTF-16 units: the reader's message
@@ -55,6 +58,11 @@ public:
     void setNumber(int row, int column, double value) override {
         putCell(kNumber, row, column);
         put(value);
+        flushIfFull();
+    }
+    void setDate(int row, int column, double day) override {
+        putCell(kDate, row, column);
+        put(day);
         flushIfFull();
     }
     void setBool(int row, int column, bool value) override {
@@ -168,6 +176,13 @@ private:
             sink_.setNumber(row, column, value);
             return true;
         }
+        case kDate: {
+            double day = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(day)) return false;
+            at = r.at;
+            sink_.setDate(row, column, day);
+            return true;
+        }
         case kBool: {
             std::uint8_t value = 0;
             if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
@@ -234,12 +249,13 @@ private:
 };
 
 // A sheet in memory as the replay's sink, keeping the part of it asked for: a cell of a row past
-// the part's rows ends the read (ReadEnough).
+// the part's rows ends the read (ReadEnough), or is only counted (SheetPart::countRest).
 class SheetDataSink : public CellSink {
 public:
     SheetDataSink(SheetData& sheet, SheetPart part)
         : sheet_(sheet), rows_(part.rows > 0 ? part.rows : SheetData::kMaxRows),
-          columns_(part.columns > 0 ? part.columns : SheetData::kMaxColumns) {}
+          columns_(part.columns > 0 ? part.columns : SheetData::kMaxColumns), countRest_(part.countRest),
+          shownDates_(part.shownDates) {}
     void addSharedString(std::string_view s) override { sheet_.addSharedString(s); }
     void setSharedString(int row, int column, std::uint32_t index) override {
         if (keeps(row, column)) sheet_.setSharedString(row, column, index);
@@ -253,6 +269,11 @@ public:
     void setNumber(int row, int column, double value) override {
         if (keeps(row, column)) sheet_.setNumber(row, column, value);
     }
+    void setDate(int row, int column, double day) override {
+        if (!keeps(row, column)) return;
+        if (shownDates_) sheet_.setText(row, column, DayNumberText(day));
+        else sheet_.setNumber(row, column, day);
+    }
     void setBool(int row, int column, bool value) override {
         if (keeps(row, column)) sheet_.setBool(row, column, value);
     }
@@ -264,7 +285,9 @@ private:
     bool keeps(int row, int column) {
         if (row >= rows_ && rows_ < SheetData::kMaxRows) {
             sheet_.extendRows(rows_);
-            throw ReadEnough{};
+            if (!countRest_) throw ReadEnough{};
+            sheet_.countRowsUpTo(row + 1);
+            return false;
         }
         if (column < columns_) return true;
         sheet_.extendRows(row + 1);  // not kept, but the row is there all the same
@@ -273,6 +296,8 @@ private:
 
     SheetData& sheet_;
     int rows_, columns_;
+    bool countRest_;
+    bool shownDates_;
 };
 
 SheetData readWhole(const std::string& kind, const QString& path, const std::atomic<bool>* cancel = nullptr,
@@ -304,6 +329,7 @@ int ServeWorkbookKind(const std::string& kind, const QString& path, int fd) {
     void (*read)(const QString&, CellSink&) = nullptr;
     if (kind == "xlsx") read = ReadXlsxInProcess;
     else if (kind == "xls") read = ReadXlsInProcess;
+    else if (kind == "ods") read = [](const QString& p, CellSink&) { CheckOdsRepeats(p); };
     else return -1;
     ServeSheetRead(fd, [&](CellSink& sink) { read(path, sink); });
     return 0;
@@ -316,6 +342,12 @@ SheetData ReadXlsxFile(const QString& path) { return readWhole("xlsx", path); }
 SheetData ReadXlsFile(const QString& path) { return readWhole("xls", path); }
 SheetData ReadSheetPart(const std::string& kind, const QString& path, const std::atomic<bool>* cancel, SheetPart part) {
     return readWhole(kind, path, cancel, part);
+}
+
+void CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel) {
+    SheetData nothing;  // the check sends no cells
+    SheetDataSink sink(nothing, {});
+    ReadSheetIsolated(ReaderProgram(), "ods", path, sink, cancel);
 }
 
 void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink,

@@ -27,8 +27,9 @@ WorkbookError SheetRefusedError(const QString& path, const QString& reason);
 // the end of the sheet, or the message of the WorkbookError it threw. Any other exception goes on.
 void ServeSheetRead(int fd, const std::function<void(CellSink&)>& read);
 
-// The reader program's entry for the workbook kinds ("xlsx", "xls"): serves the read of `path`
-// through `fd` and returns the exit status; -1 for a kind that is not a workbook's.
+// The reader program's entry for the workbook kinds ("xlsx", "xls"; "ods" sends no cells but only
+// checks the repeat counts, CheckOdsRepeats): serves the read of `path` through `fd` and returns
+// the exit status; -1 for a kind that is not a workbook's.
 int ServeWorkbookKind(const std::string& kind, const QString& path, int fd);
 
 // This process's side: starts `program` for the read of `kind` (the name ServeWorkbookKind
@@ -42,6 +43,10 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
 
 // The part of the first sheet asked for, read by the reader program of `kind` ("xlsx", "xls").
 SheetData ReadSheetPart(const std::string& kind, const QString& path, const std::atomic<bool>* cancel, SheetPart part);
+
+// Refuses an .ods whose repeat counts make more cells than the program takes (CheckOdsRepeats, in
+// the reader program); nothing for one it may convert.
+void CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel);
 
 // How long the reader may keep this process waiting before it is stopped and the file counted
 // as damaged.

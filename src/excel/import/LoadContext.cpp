@@ -46,7 +46,23 @@ void LoadContext::collectLinesOfRow(QStringList* lines) { t_linesOfRow = lines; 
 
 LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver& o, const std::atomic<bool>& cancel,
                          db::Connection& c)
-    : job(j), sheet(s), db(c), observer_(o), cancel_(cancel) {}
+    : job(j), sheet(s), db(c), observer_(o), cancel_(cancel) {
+    for (const RELATION& r : job.relations)
+        if (!headers_.contains(r.ExcelColumn)) headers_.insert(r.ExcelColumn, CutForLine(sheet.text(job.headerRow, r.ExcelColumn)));
+}
+
+QString CutForLine(const QString& text) {
+    if (text.size() <= kQuotedChars) return text;
+    // A pair of UTF-16 units is not split.
+    const qsizetype cut = text.at(kQuotedChars - 1).isHighSurrogate() ? kQuotedChars - 1 : kQuotedChars;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString UnshownLinesLine(int unshown) {
+    return QStringLiteral("Не показано строк протокола: %1 (протокол показывает не более %2 строк)")
+        .arg(unshown)
+        .arg(ImportJob::kProtocolLines);
+}
 
 QString LoadContext::cell(int row, const RELATION& r) const { return TrimCellText(sheet.text(row, r.ExcelColumn)); }
 QString LoadContext::rawCell(int row, const RELATION& r) const { return sheet.text(row, r.ExcelColumn); }
@@ -54,7 +70,10 @@ std::optional<double> LoadContext::numberCell(int row, const RELATION& r) const 
     const auto v = sheet.number(row, r.ExcelColumn);
     return v ? ShownNumber(*v) : std::nullopt;
 }
-QString LoadContext::header(const RELATION& r) const { return sheet.text(job.headerRow, r.ExcelColumn); }
+QString LoadContext::header(const RELATION& r) const {
+    const auto at = headers_.constFind(r.ExcelColumn);
+    return at != headers_.cend() ? *at : CutForLine(sheet.text(job.headerRow, r.ExcelColumn));
+}
 
 const RELATION* LoadContext::pair(const QString& fieldName) const {
     for (const RELATION& r : job.relations)
@@ -68,13 +87,22 @@ void LoadContext::line(const QString& text) {
     else if (holdLines_)
         heldLines_ << text;
     else
-        observer_.protocolLine(text);
+        handOn(text);
+}
+
+void LoadContext::handOn(const QString& line) {
+    if (shown_ >= job.protocolLines) {
+        ++unshown_;
+        return;
+    }
+    ++shown_;
+    observer_.protocolLine(line);
 }
 
 void LoadContext::handOnLines() {
     const QStringList lines = std::move(heldLines_);
     heldLines_.clear();
-    for (const QString& l : lines) observer_.protocolLine(l);
+    for (const QString& l : lines) handOn(l);
 }
 
 void LoadContext::columnSkip(int row, const RELATION& r, const QString& reason) {
@@ -201,7 +229,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         stored_ -= groupStored;
         group.undo();
         for (int earlier = from; earlier < r; ++earlier) runAlone(earlier);
-        for (const QString& l : own) observer_.protocolLine(l);
+        for (const QString& l : own) handOn(l);
     };
 
     try {

@@ -5,6 +5,7 @@
 #include "SheetData.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -47,7 +48,8 @@ public:
     int rowLimit() const { return limitReached_ ? *limitReached_ : sheet.rowCount() + 1; }
     bool cancelled() const { return cancel_.load(); }
 
-    // A pair's cell: trimmed, and untrimmed; and the column's title as the header row holds it.
+    // A pair's cell: trimmed, and untrimmed; and the column's title as the header row holds it,
+    // cut for a protocol line (CutForLine).
     QString cell(int row, const RELATION& r) const;
     QString rawCell(int row, const RELATION& r) const;
     QString header(const RELATION& r) const;
@@ -61,8 +63,10 @@ public:
 
     // Protocol lines. "cтолбец" begins with the Latin "c", as the protocol always wrote it.
     // On a thread that makes rows ready ahead, they go to that row's own list instead
-    // (collectLinesOfRow), to be handed on when the row is stored.
+    // (collectLinesOfRow), to be handed on when the row is stored. Past the job's protocolLines
+    // lines are only counted (unshownLines).
     void line(const QString& text);
+    int unshownLines() const { return unshown_; }
     static void collectLinesOfRow(QStringList* lines);
     void columnSkip(int row, const RELATION& r, const QString& reason);  // "Строка N пропущена, cтолбец "h": ..."
     void columnNote(int row, const RELATION& r, const QString& reason);  // "Строка N, cтолбец "h": ..."
@@ -134,6 +138,7 @@ public:
 private:
     void showProgress(int row);
     void handOnLines();
+    void handOn(const QString& line);
 
     int progressStep(int limit) const;
 
@@ -148,7 +153,21 @@ private:
     int stored_ = 0;
     int lastRow_ = 0;
     std::optional<int> limitReached_;
+    int shown_ = 0;    // lines handed on
+    int unshown_ = 0;  // lines past the job's protocolLines
+    // The header row's titles of the paired columns, cut once: a title may be a megabyte long and
+    // every refused row names it. Made before any row runs, then only read (also on the thread
+    // that makes rows ready ahead).
+    QHash<int, QString> headers_;
 };
+
+// The longest text a protocol line quotes (a title, a cell's value) before it is cut.
+constexpr int kQuotedChars = 100;
+// A text as a protocol line quotes it: at most kQuotedChars characters, then "…" when it was cut.
+QString CutForLine(const QString& text);
+
+// The line that ends a protocol whose loader left lines out.
+QString UnshownLinesLine(int unshown);
 
 // The leading "F" and the id of a factor column name "FF12" / "VID12" / "FI12"; 0 when the name
 // is not one.

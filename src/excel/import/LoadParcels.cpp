@@ -389,7 +389,7 @@ void LoadParcels(LoadContext& ctx) {
         for (const auto& [code, rows] : unknownSegments) {
             ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" отсутствует в таблице сегментов, участки сохранены без "
                                     "сегмента (строк: %3)")
-                         .arg(ctx.header(*codePair), code)
+                         .arg(ctx.header(*codePair), CutForLine(code))
                          .arg(rows));
             ctx.tally.rowsWithoutSegment += rows;
         }

@@ -80,7 +80,7 @@ void LoadZorPochvy(LoadContext& ctx) {
         if (!costName.isEmpty() && !cost)
             ctx.columnNote(row, *ctx.pair(QStringLiteral("ZatratyName")),
                            QStringLiteral("набор затрат \"%1\" отсутствует, почвенная разность сохранена без набора затрат")
-                               .arg(costName));
+                               .arg(CutForLine(costName)));
         const QVariant zorId = (*user)[0], soilId = (*soil)[0];
         const bool exists = soilRow.first({zorId, soilId, zone}).has_value();
         try {
@@ -99,7 +99,7 @@ void LoadZorPochvy(LoadContext& ctx) {
         if (earlier != 0)
             ctx.rowNote(row, QStringLiteral("почвенная разность \"%1\" землепользования \"%2\" (агроподзона %3) уже "
                                             "загружена из строки %4, ее данные заменены данными этой строки")
-                                 .arg(code, name)
+                                 .arg(CutForLine(code), CutForLine(name))
                                  .arg(zone)
                                  .arg(earlier));
         earlier = row;

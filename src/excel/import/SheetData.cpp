@@ -302,6 +302,7 @@ void SheetData::extendRows(int rows) {
 void SheetData::clear() {
     rows_.clear();
     dropped_ = 0;
+    rowsCounted_ = 0;
     early_.clear();
     pieces_.clear();
     strings_.clear();

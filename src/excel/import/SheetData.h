@@ -3,6 +3,7 @@
 // Only the cells that hold something take room: a row keeps its cells by column, so a single
 // value in the sheet's last column costs what a value in its first does.
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -40,6 +41,10 @@ public:
 
     // Rows and columns up to the last used cell (0 for an empty sheet).
     int rowCount() const { return dropped_ + static_cast<int>(rows_.size()); }
+    // The rows the sheet has in its file, those a read counted without keeping them included.
+    int rowsInFile() const { return std::max(rowCount(), rowsCounted_); }
+    // Counts the sheet's rows up to `rows` without keeping any.
+    void countRowsUpTo(int rows) { rowsCounted_ = std::max(rowsCounted_, std::min(rows, kMaxRows)); }
     int columnCount() const { return columns_; }
 
     // The cell's text, 1-based; empty outside the used range. Numbers are written with "."
@@ -145,6 +150,7 @@ private:
     std::vector<std::string> sharedPieces_;
     std::vector<std::uint32_t> sharedBegins_;
     int columns_ = 0;
+    int rowsCounted_ = 0;
     std::size_t cells_ = 0;      // cells held
     std::size_t textBytes_ = 0;  // bytes of the texts held
 

@@ -78,4 +78,8 @@ std::optional<QString> SharedStringsPart(std::string_view workbookRels, const QS
     return relationshipTarget(workbookPart, workbookRels, [](std::string_view a) { return typeEndsWith(a, "/sharedStrings"); });
 }
 
+std::optional<QString> StylesPart(std::string_view workbookRels, const QString& workbookPart) {
+    return relationshipTarget(workbookPart, workbookRels, [](std::string_view a) { return typeEndsWith(a, "/styles"); });
+}
+
 }  // namespace velm::excel

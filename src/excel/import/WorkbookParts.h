@@ -30,4 +30,7 @@ QString FirstSheetPart(std::string_view workbookXml, std::string_view workbookRe
 std::optional<QString> SharedStringsPart(std::string_view workbookRels,
                                          const QString& workbookPart = QStringLiteral("xl/workbook.xml"));
 
+// The workbook's styles ("xl/styles.xml" as a rule); nothing for a workbook without them.
+std::optional<QString> StylesPart(std::string_view workbookRels, const QString& workbookPart = QStringLiteral("xl/workbook.xml"));
+
 }  // namespace velm::excel

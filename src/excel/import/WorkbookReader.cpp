@@ -34,8 +34,15 @@ bool IsWorkbookFileName(const QString& fileName) {
     return FormatOfFile(name) != WorkbookFormat::Unknown;
 }
 
+namespace {
+// "5 минут" for a limit of whole minutes, else its seconds ("2 с").
+QString LimitText(int seconds) {
+    return seconds % 60 == 0 ? QStringLiteral("%1 минут").arg(seconds / 60) : QStringLiteral("%1 с").arg(seconds);
+}
+}  // namespace
+
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, int timeLimitSeconds) {
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty()) office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     if (office.isEmpty())
@@ -50,14 +57,17 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
         arguments.emplace_back(QFile::encodeName(a).constData());
     ProgramEnd end;
     try {
-        // Up to five minutes, a cancel is seen within a tenth of a second. What the office suite
+        // Up to the time limit, a cancel is seen within a tenth of a second. What the office suite
         // prints is English and says nothing the user could act on: it is not kept.
         end = RunProgram(std::string(QFile::encodeName(office).constData()), arguments,
-                         [](const char*, std::size_t) {}, 300, cancel);
+                         [](const char*, std::size_t) {}, timeLimitSeconds, cancel);
     } catch (const std::system_error&) {
         throw WorkbookError(QStringLiteral("Не удалось запустить офисный пакет для файла \"%1\".").arg(path));
     }
-    if (end.outOfTime || (cancel && cancel->load() && !end.exited))
+    // A time limit is not a cancel: the user is told which of the two it was.
+    if (end.outOfTime)
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не преобразован за %2.").arg(path, LimitText(timeLimitSeconds)));
+    if (cancel && cancel->load() && !end.exited)
         throw WorkbookError(QStringLiteral("Преобразование файла \"%1\" прервано.").arg(path));
     const QString out = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + targetExtension);
     if (!end.exited || !QFileInfo::exists(out))
@@ -75,6 +85,7 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, She
         // suite's .xlsx output does not have that problem.
         // What imports killed during a conversion left goes first, as an export's leftovers do.
         RemoveDeadWorkFolders(QDir::tempPath(), kImportWorkPrefix);
+        CheckOdsIsolated(path, cancel);
         QTemporaryDir dir(ImportWorkFolderTemplate());
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
         return ReadSheetPart("xlsx", ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel), cancel, part);

@@ -26,14 +26,20 @@ bool IsWorkbookFileName(const QString& fileName);
 
 // What of the first sheet a read keeps: its first `rows` rows and its first `columns` columns
 // (all of them when 0). A read of the first rows stops the reader once it has them; the sheet
-// then counts `rows` rows.
+// then counts `rows` rows. With `countRest` the read goes on to the sheet's end instead, keeping
+// nothing past the first rows but their number (SheetData::rowsInFile).
 struct SheetPart {
     int rows = 0;
     int columns = 0;
+    bool countRest = false;
+    // Cells a number format shows as dates are kept as the dates they show ("dd.MM.yyyy"), not as
+    // their day numbers (for the eye: the loaders take the numbers).
+    bool shownDates = false;
 };
 
 // Reads the first sheet. Throws WorkbookError for a missing, unreadable, malformed or
-// truncated file, naming the file. `cancel`, when given, stops the read (a WorkbookError) and an
+// truncated file, naming the file, and for an .ods whose repeats of rows and cells make more cells
+// than the program takes (checked before the office suite converts it). `cancel`, when given, stops the read (a WorkbookError) and an
 // .ods conversion.
 SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel = nullptr, SheetPart part = {});
 
@@ -46,8 +52,9 @@ SheetData ReadXlsFile(const QString& path);
 class CellSink;
 void ReadXlsxInto(const QString& path, CellSink& sink, const std::atomic<bool>* cancel = nullptr);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that
-// conversions may run side by side); returns the path of the .xlsx written.
+// conversions may run side by side); returns the path of the .xlsx written. A conversion that
+// outlasts the limit ends with "Файл … не преобразован за 5 минут.".
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, int timeLimitSeconds = 300);
 
 }  // namespace velm::excel

@@ -69,6 +69,7 @@ public:
     }
     void setText(int row, int column, const QString& s) override { to_.setText(row, column, s); }
     void setNumber(int row, int column, double value) override { to_.setNumber(row, column, value); }
+    void setDate(int row, int column, double day) override { to_.setDate(row, column, day); }
     void setBool(int row, int column, bool value) override { to_.setBool(row, column, value); }
 
 private:
@@ -125,7 +126,13 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
             SharedStringsXml parser(shared, mostSharedStrings(*directory, *strings));
             parsePart(path, *strings, parser);
         }
-        WorksheetXml sheet(shared);
+        // Which cell styles show numbers as dates.
+        std::vector<bool> dateStyles;
+        if (const auto styles = StylesPart(rels, workbookPart)) {
+            CellStylesXml parser;
+            if (parsePart(path, *styles, parser)) dateStyles = parser.dateStyles();
+        }
+        WorksheetXml sheet(shared, std::move(dateStyles));
         const QString sheetPart = FirstSheetPart(*workbook, rels, workbookPart);
         if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("нет части \"%1\"").arg(sheetPart));
     } catch (const WorkbookError&) {

@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QString>
 #include <orcus/measurement.hpp>
+#include "CellValues.h"
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -170,6 +172,68 @@ std::optional<double> IsoDateDayNumber(std::string_view s) {
     return days + (hour * 3600 + minute * 60 + second + fraction) / 86400.0;
 }
 
+QString DayNumberText(double day) {
+    if (!(day >= 1 && day < 2958466)) return NumberText(day);
+    const qint64 seconds = qRound64(day * 86400.0);
+    const QDate date = QDate(1899, 12, 30).addDays(seconds / 86400);
+    const qint64 time = seconds % 86400;
+    QString text = date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (time != 0)
+        text += QStringLiteral(" %1:%2:%3")
+                    .arg(time / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(time / 60 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(time % 60, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+// Styles ------------------------------------------------------------------------------------
+
+namespace {
+// Whether a format code shows a date: a day or a year outside quoted texts, [brackets] and
+// escaped characters ("m" alone may be minutes).
+bool isDateFormatCode(std::string_view code) {
+    bool quoted = false, bracket = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quoted) {
+            quoted = c != '"';
+        } else if (bracket) {
+            bracket = c != ']';
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[') {
+            bracket = true;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;  // the next character is shown as it is (or pads)
+        } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBuiltInDateFormat(int id) { return (id >= 14 && id <= 17) || id == 22; }
+}  // namespace
+
+void CellStylesXml::startElement(std::string_view name, std::string_view, const XmlAttributes& attributes) {
+    if (name == "numFmt") {
+        if (isDateFormatCode(attribute(attributes, "formatCode")))
+            dateFormats_.push_back(int(std::min<long>(toLong(std::string(attribute(attributes, "numFmtId"))), 1 << 30)));
+    } else if (name == "cellXfs") {
+        inCellStyles_ = true;
+    } else if (name == "xf" && inCellStyles_) {
+        // A style per cell at most: a sheet's cells name no more.
+        if (dateStyles_.size() >= std::size_t(SheetData::kMaxCells)) return;
+        const int id = int(std::min<long>(toLong(std::string(attribute(attributes, "numFmtId"))), 1 << 30));
+        dateStyles_.push_back(isBuiltInDateFormat(id) ||
+                              std::find(dateFormats_.begin(), dateFormats_.end(), id) != dateFormats_.end());
+    }
+}
+
+void CellStylesXml::endElement(std::string_view name, std::string_view) {
+    if (name == "cellXfs") inCellStyles_ = false;
+}
+
 // Shared strings ----------------------------------------------------------------------------
 
 void SharedStringsXml::startElement(std::string_view name, std::string_view, const XmlAttributes&) {
@@ -278,10 +342,16 @@ void WorksheetXml::startRow(const XmlAttributes& attributes) {
 
 void WorksheetXml::startCell(const XmlAttributes& attributes) {
     type_ = Type::Numeric;
+    dateStyle_ = false;
     std::optional<std::pair<int, int>> address;
     for (const auto& [key, value] : attributes) {
         if (key == "r") {
             address = ParseCellAddress(value);
+        } else if (key == "s" && !dateStyles_.empty()) {
+            std::size_t style = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), style);
+            dateStyle_ = ec == std::errc() && end == value.data() + value.size() && style < dateStyles_.size() &&
+                         dateStyles_[style];
         } else if (key == "t") {
             type_ = value == "n"           ? Type::Numeric
                     : value == "s"         ? Type::SharedString
@@ -327,7 +397,10 @@ void WorksheetXml::endCell() {
             sink_.setSharedString(row_, column_, std::uint32_t(index));
             break;
         }
-        case Type::Numeric: sink_.setNumber(row_, column_, toDouble(value_)); break;
+        case Type::Numeric:
+            if (dateStyle_) sink_.setDate(row_, column_, toDouble(value_));
+            else sink_.setNumber(row_, column_, toDouble(value_));
+            break;
         case Type::Boolean: sink_.setBool(row_, column_, toLong(value_) != 0); break;
         case Type::Text:
             DecodeEscapedCharacters(value_);
@@ -335,7 +408,7 @@ void WorksheetXml::endCell() {
             break;
         case Type::Date:
             // As a date cell of a number format holds it; a text that is no date stays a text.
-            if (const auto day = IsoDateDayNumber(value_)) sink_.setNumber(row_, column_, *day);
+            if (const auto day = IsoDateDayNumber(value_)) sink_.setDate(row_, column_, *day);
             else sink_.setText(row_, column_, QString::fromUtf8(value_.data(), qsizetype(value_.size())));
             break;
         default: break;  // errors (#DIV/0!), and types the format does not know

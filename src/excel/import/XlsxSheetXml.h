@@ -4,6 +4,7 @@
 // string at the end of its <si>, a cell at the end of its <c> - so the reader holds one element
 // at a time however large the sheet.
 #include "XmlPushParser.h"
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,7 +46,9 @@ private:
 // rows that go back are handed on as they come (the sink decides what that means).
 class WorksheetXml : public XmlPushParser {
 public:
-    explicit WorksheetXml(CellSink& sink) : sink_(sink) {}
+    // `dateStyles`: the cell styles whose numbers are dates (CellStylesXml), handed on as dates.
+    explicit WorksheetXml(CellSink& sink, std::vector<bool> dateStyles = {})
+        : sink_(sink), dateStyles_(std::move(dateStyles)) {}
 
 private:
     enum class Type { Numeric, SharedString, Boolean, Text, InlineString, Date, Other };
@@ -59,9 +62,11 @@ private:
     void endCell();
 
     CellSink& sink_;
+    std::vector<bool> dateStyles_;
     bool sawRoot_ = false;
     int row_ = -1, column_ = -1;
     Type type_ = Type::Numeric;
+    bool dateStyle_ = false;  // the cell's style shows its number as a date
     bool inValue_ = false;  // inside the cell's <v>: the only character data kept besides texts in place
     std::string value_;     // the cell's <v>
     // A text in place: inside <is>, outside any phonetic reading, inside a <t>.
@@ -80,5 +85,26 @@ void DecodeEscapedCharacters(std::string& utf8);
 // The day number (days since 30.12.1899, the time of day as its fraction) of an ISO 8601 date
 // "yyyy-mm-dd", with "Thh:mm[:ss[.fff]]" and "Z" or not; nothing for any other text.
 std::optional<double> IsoDateDayNumber(std::string_view text);
+
+// A day number as the date it stands for, "dd.MM.yyyy", with " hh:mm:ss" when it has a time of
+// day (the form dates of .xls workbooks are read in); the number itself when it is no such date.
+QString DayNumberText(double day);
+
+// xl/styles.xml: which cell styles (<cellXfs>, by their number, as a cell's s="" names them) show
+// their numbers as dates: the built-in date formats 14-17 and 22, and the workbook's own formats
+// with a day or a year in them. A time of day alone is no date.
+class CellStylesXml : public XmlPushParser {
+public:
+    const std::vector<bool>& dateStyles() const { return dateStyles_; }
+
+private:
+    void startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) override;
+    void endElement(std::string_view name, std::string_view ns) override;
+    void text(std::string_view) override {}
+
+    std::vector<int> dateFormats_;  // the workbook's own formats that show dates
+    std::vector<bool> dateStyles_;
+    bool inCellStyles_ = false;
+};
 
 }  // namespace velm::excel

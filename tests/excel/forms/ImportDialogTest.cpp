@@ -13,9 +13,11 @@
 #include "platform/db/DataSet.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -130,6 +132,12 @@ struct DialogFixture {
         return out;
     }
 };
+
+// A workbook of a header and two plots; returns its path.
+QString WriteSmall(const QString& path) {
+    WriteXlsx(path, {{QStringLiteral("Кадастровый номер")}, {QStringLiteral("61:44:1:1")}, {QStringLiteral("61:44:1:2")}});
+    return path;
+}
 
 const Rows kPlots = {
     {s("Кадастровый номер"), s("Площадь"), s("Наименование")},
@@ -337,6 +345,69 @@ TEST(ImportDialog, CancelInTheProgressDialogKeepsThePostedRowsAndGoesOnWithTheNe
     f.shot(&f.dialog, "import-cancelled-protocol.png");
 }
 
+// A workbook whose 10,000 rows are all refused (a wrong column pairing does this to a region's
+// sheet): the load ends, its protocol keeps its first lines and counts the rest, and "Отмена"
+// answers while the lines pour in. Each line once laid the whole list out again: 4,000 refused rows
+// took the window two minutes, 8,000 did not end.
+TEST(ImportDialog, TenThousandRefusedRowsEndWithTheFirstLinesAndACount) {
+    DialogFixture f;
+    constexpr int kRows = 10000;
+    const int kept = excel::ImportJob::kProtocolLines;
+    Rows rows = {{s("Кадастровый номер")}};
+    for (int i = 0; i < kRows; ++i) rows.push_back({s("нет номера")});
+    const QString book = f.d.dir.file(QStringLiteral("отказы.xlsx"));
+    WriteXlsx(book, rows);
+    TfrmProgress progress;
+    frmProgress = &progress;
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return book; };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    // The pair is made the first time and kept for the second.
+    const auto load = [&](bool first) {
+        if (first)
+            MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
+        else
+            WhenShown<TfrmRelationExcel>([](TfrmRelationExcel* d) { QTest::mouseClick(d->bbOk, Qt::LeftButton); });
+        QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+    };
+    const auto refused = [](int row) {
+        return s("Строка %1 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер").arg(row);
+    };
+
+    // The protocol's first 5,000 lines (its first line and 4,999 refused rows), the count of the
+    // rest and the file's last line.
+    load(true);
+    QStringList lines = f.protocol();
+    ASSERT_EQ(lines.size(), kept + 2);
+    EXPECT_EQ(lines.first(), s("*** Загрузка файла: отказы.xlsx"));
+    EXPECT_EQ(lines.at(1), refused(2));
+    EXPECT_EQ(lines.at(kept - 1), refused(kept));
+    EXPECT_EQ(lines.at(kept), s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(kRows - kept + 1).arg(kept));
+    EXPECT_EQ(lines.last(), s("Сохранено строк: 0, пропущено строк: %1, обновлено участков: 0, добавлено участков: 0").arg(kRows));
+    EXPECT_EQ(f.dialog.lbProtocol->currentRow(), lines.size() - 1);
+    EXPECT_TRUE(f.dialog.bbClose->isEnabled());
+    f.shot(&f.dialog, "import-refused-rows.png");
+
+    // Again, "Отмена" pressed once the bar shows row 3,000 (the worker waits until it is shown).
+    bool pressed = false;
+    QObject::connect(progress.pb, &QProgressBar::valueChanged, [&](int row) {
+        if (pressed || row < 3000) return;
+        pressed = true;
+        EXPECT_TRUE(progress.bt->isEnabled());
+        QTest::mouseClick(progress.bt, Qt::LeftButton);
+    });
+    load(false);
+    frmProgress = nullptr;
+    EXPECT_TRUE(pressed);
+    lines = f.protocol();
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_LT(lines.size(), kRows / 2);
+    EXPECT_EQ(lines.at(1), refused(2));
+    EXPECT_EQ(lines.at(lines.size() - 2), refused(lines.size() - 1));
+    EXPECT_EQ(lines.last(), s("Загрузка отменена. Всего загружено: 0 участков"));
+    EXPECT_EQ(f.d.rows("SELECT COUNT(*) FROM Parcels"), QStringList{"0"});
+}
+
 // The preview reads the rows it shows, on a thread of its own, while the progress dialog offers
 // "Отмена": pressed during a long read, the reader stops and the preview stays as it was. Read
 // whole, the preview of a large sheet kept the window's thread for up to ten minutes.
@@ -396,6 +467,49 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     SetMessageBoxHook(previous);
     frmProgress = nullptr;
     EXPECT_TRUE(boxes.empty());
+}
+
+// "Отобразить всю таблицу" shows the first 10,000 rows and says how many the sheet has: the
+// whole sheet of a region's million plots, read and copied into the grid cell by cell, took the
+// program past 400 MB. An .ods's preview says that the whole file is converted first.
+TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
+    DialogFixture f;
+    Rows rows = {{s("Кадастровый номер"), s("Площадь")}};
+    for (int i = 1; i < 12000; ++i) rows.push_back({QStringLiteral("61:44:1:%1").arg(i), i});
+    rows[1].push_back(QDate(2024, 3, 1));  // shown as the date it is, not as its day number
+    const QString book = f.d.dir.file(QStringLiteral("12000 строк.xlsx"));
+    WriteXlsx(book, rows);
+    TfrmProgress progress;
+    frmProgress = &progress;
+    QString chosen = book;
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    grid::TTavDBGrid* g = f.dialog.PreviewGrid;
+    EXPECT_EQ(g->RowCount(), 101);
+    EXPECT_EQ(g->Cell(3, 2), s("01.03.2024"));
+    EXPECT_FALSE(f.dialog.lbShownRows->isVisible());
+
+    f.dialog.cbAllDoc->setChecked(true);
+    EXPECT_EQ(g->RowCount(), 10001);
+    EXPECT_EQ(g->Cell(1, 10000), s("61:44:1:9999"));
+    EXPECT_EQ(g->Cell(2, 10000), s("9999"));
+    EXPECT_TRUE(f.dialog.lbShownRows->isVisible());
+    EXPECT_EQ(f.dialog.lbShownRows->text(), s("Показаны первые 10000 строк из 12000"));
+    EXPECT_EQ(f.dialog.udRowLoad->maximum(), 100);
+    f.shot(&f.dialog, "import-whole-table.png");
+
+    const QString ods = ConvertWorkbook(WriteSmall(f.d.dir.file(QStringLiteral("малая.xlsx"))), QStringLiteral("ods"));
+    chosen = ods;
+    f.dialog.cbAllDoc->setChecked(false);
+    QString said;
+    WhenShown<TfrmProgress>([&](TfrmProgress* p) { said = p->Label->text(); });
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    frmProgress = nullptr;
+    EXPECT_EQ(said, s("Преобразование всего файла офисным пакетом (до 5 минут)..."));
+    EXPECT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->Cell(1, 2), s("61:44:1:1"));
+    EXPECT_FALSE(f.dialog.lbShownRows->isVisible());
 }
 
 TEST(ImportDialog, PagesOpenItThroughTheImportHook) {

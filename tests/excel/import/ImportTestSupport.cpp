@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/WorkbookReader.h"
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <stdexcept>
@@ -14,16 +15,23 @@ void WriteXlsx(const QString& path, const Rows& rows) {
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb) throw std::runtime_error("cannot create workbook");
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format_index(dateFormat, 14);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const QVariant& v = rows[r][c];
             if (v.isNull()) continue;
             const auto row = static_cast<lxw_row_t>(r);
             const auto col = static_cast<lxw_col_t>(c);
-            if (v.typeId() == QMetaType::QString)
+            if (v.typeId() == QMetaType::QString) {
                 worksheet_write_string(ws, row, col, v.toString().toUtf8().constData(), nullptr);
-            else
+            } else if (v.typeId() == QMetaType::QDate) {
+                const QDate d = v.toDate();
+                lxw_datetime when = {d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(ws, row, col, &when, dateFormat);
+            } else {
                 worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+            }
         }
     }
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write workbook");

@@ -16,7 +16,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace importtest {
 
-// Rows of cells: a null QVariant is an empty cell, a number a numeric cell, a text a text cell.
+// Rows of cells: a null QVariant is an empty cell, a number a numeric cell, a text a text cell, a
+// QDate a number shown as a date (the built-in format 14).
 using Rows = std::vector<std::vector<QVariant>>;
 
 // Writes the rows into the first sheet of a new .xlsx (shared strings, as office programs do).

@@ -6,7 +6,9 @@
 // the reader program, except where the parser is driven here directly).
 #include "ImportTestSupport.h"
 #include "RawWorkbook.h"
+#include "RefusedRowsBooks.h"
 #include "excel/import/CellSink.h"
+#include "excel/import/LoadContext.h"
 #include "excel/import/WorkbookReader.h"
 #include "excel/import/XlsxSheetXml.h"
 #include <QFile>
@@ -273,4 +275,49 @@ TEST(ProgramBounds, BlanksBetweenTagsAreNotKeptByTheSheetParser) {
     });
     EXPECT_EQ(sink.calls, 1);
     EXPECT_LT(mb, 16);
+}
+
+// Workbooks whose every row is refused: a line per row, each naming its column by the title the
+// header row holds. The protocol quotes a title cut to a hundred letters and hands on its first
+// lines only, counting the rest in its last line; the program's peak follows neither the title
+// nor the rows (a title of 500,000 letters over 1,000 rows took 997 MB, 10^6 refused rows of one
+// text 577 MB). The rows are a tenth of the sizes bench_import_dialog measures.
+TEST(ProgramBounds, RefusedRowsKeepTheProtocolShortAndThePeakSmall) {
+    const int kept = ImportJob::kProtocolLines;
+    for (const RefusedRowsBook& book : RefusedRowsBooks(0.1)) {
+        SCOPED_TRACE(book.name);
+        ImportDb d;
+        const QString path = d.dir.file(QStringLiteral("отказы.xlsx"));
+        WriteRefusedRowsBook(path, book);
+        ImportJob job;
+        job.kind = ImportKind::Parcels;
+        job.fileName = path;
+        job.relations = RefusedRowsPairs(book);
+        Recorder rec;
+        ImportOutcome out;
+        const double mb = peakMb([&] { out = d.run(job, rec); });
+        EXPECT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(out.storedRows, 0);
+        EXPECT_EQ(EndOfLoadLine(job, out), s("Сохранено строк: 0, пропущено строк: %1, обновлено участков: 0, добавлено "
+                                             "участков: 0").arg(book.rows));
+        const QString title = book.titleChars > kQuotedChars ? QString(kQuotedChars, QChar(u'Ж')) + QChar(0x2026)
+                                                             : QString(book.titleChars, QChar(u'Ж'));
+        ASSERT_FALSE(rec.lines.isEmpty());
+        EXPECT_EQ(rec.lines.first(), s("Строка 2 пропущена, cтолбец \"%1\": содержит неверный кадастровый номер").arg(title));
+        if (book.rows > kept) {
+            ASSERT_EQ(rec.lines.size(), kept + 1);
+            EXPECT_EQ(rec.lines.at(kept - 1), s("Строка %1 пропущена, cтолбец \"%2\": содержит неверный кадастровый номер")
+                                                  .arg(kept + 1)
+                                                  .arg(title));
+            EXPECT_EQ(rec.lines.last(),
+                      s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(book.rows - kept).arg(kept));
+        } else {
+            EXPECT_EQ(rec.lines.size(), book.rows);
+        }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        (void)mb;
+#else
+        EXPECT_LT(mb, 48);
+#endif
+    }
 }

@@ -1,5 +1,9 @@
 #include "ImportTestSupport.h"
 #include "LatinWords.h"
+#include "RawWorkbook.h"
+#include "excel/import/OdsRepeats.h"
+#include "excel/import/XlsxSheetXml.h"
+#include <QDate>
 #include "excel/import/WorkbookReader.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +121,130 @@ TEST(WorkbookReader, AConversionThatFailsIsToldInRussianNamingTheFile) {
         EXPECT_EQ(message, QStringLiteral("Файл \"%1\" не удалось преобразовать офисным пакетом.").arg(ods));
         EXPECT_EQ(LatinWordsOf(message, ods), QStringList());
     }
+}
+
+// The cells an .ods's repeats of rows and cells make, counted before the office suite converts it:
+// 815 bytes naming 1,048,576 × 16,384 numbers held the import for the suite's five minutes. Empty
+// cells repeated across styled rows, as the suite itself writes them, cost nothing.
+TEST(WorkbookReader, AnOdsWhoseRepeatsMakeTooManyCellsIsRefusedBeforeItsConversion) {
+    const auto content = [](const QByteArray& rows) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+               "<table:table table:name=\"Лист1\">" + rows + "</table:table></office:spreadsheet></office:body>"
+               "</office:document-content>";
+    };
+    const QByteArray number = "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>";
+    const QByteArray text = "<table:table-cell><text:p>участок</text:p></table:table-cell>";
+    const auto repeated = [](const char* count, const QByteArray& cell) {
+        QByteArray c = cell;
+        return c.replace("<table:table-cell", QByteArray("<table:table-cell table:number-columns-repeated=\"") + count + "\"");
+    };
+    const auto rows = [](const char* count, const QByteArray& cells) {
+        return QByteArray("<table:table-row table:number-rows-repeated=\"") + count + "\">" + cells + "</table:table-row>";
+    };
+    const struct {
+        const char* name;
+        QByteArray rows;
+        std::optional<std::uint64_t> cells;  // nothing: refused
+    } cases[] = {
+        {"1,048,576 rows of 16,384 numbers", rows("1048576", repeated("16384", number)), std::nullopt},
+        {"1,025 rows of 16,384 texts", rows("1025", repeated("16384", text)), std::nullopt},
+        {"1,024 rows of 16,384 texts: the most a sheet keeps", rows("1024", repeated("16384", text)), 16777216},
+        {"three values and a styled empty area",
+         "<table:table-row>" + number + text + "<table:table-cell/>" + number + "</table:table-row>" +
+             rows("1048575", "<table:table-cell table:number-columns-repeated=\"1024\" table:style-name=\"ce1\"/>"),
+         3},
+        {"two tables", rows("3", repeated("2", number)) + "</table:table><table:table>" + rows("2", number), 8},
+    };
+    TestDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ods = dir.file(QStringLiteral("повторы.ods"));
+        WriteWorkbookParts(ods, {{"content.xml", content(c.rows)}});
+        std::optional<std::uint64_t> cells;
+        QString message;
+        try {
+            const std::optional<std::uint64_t> counted = CheckOdsRepeats(ods);
+            cells = counted;
+        } catch (const WorkbookError& e) {
+            message = e.text;
+        }
+        EXPECT_EQ(cells, c.cells);
+        if (!c.cells)
+            EXPECT_EQ(message, QStringLiteral("Файл \"%1\" не прочитан: повторы строк и ячеек в его таблицах дают больше "
+                                              "16777216 ячеек со значениями — больше, чем программа берет из листа.")
+                                   .arg(ods));
+    }
+
+    // The import refuses it at once (the reader program checks it), the office suite never started.
+    const QString bomb = dir.file(QStringLiteral("бомба.ods"));
+    WriteWorkbookParts(bomb, {{"content.xml", content(cases[0].rows)}});
+    const QByteArray kept = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.dir.path()));
+    QString message;
+    try {
+        ReadWorkbook(bomb);
+    } catch (const WorkbookError& e) {
+        message = e.text;
+    }
+    qputenv("PATH", kept);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Файл \"%1\" не прочитан: повторы строк и ячеек").arg(bomb))) << message.toStdString();
+}
+
+// A number its format shows as a date reads as that date where the sheet is shown (the preview
+// showed an .xlsx date as its day number, an .xls date as a date); the loads take the number.
+TEST(WorkbookReader, DateCellsShowAsDatesWhereShownAndStayNumbersForTheLoads) {
+    TestDir dir;
+    const QString book = dir.file(QStringLiteral("даты.xlsx"));
+    WriteXlsx(book, {{QStringLiteral("Дата"), QStringLiteral("Число")}, {QDate(2024, 3, 1), 45352}});
+    const SheetData shown = ReadWorkbook(book, nullptr, {0, 0, false, true});
+    EXPECT_EQ(shown.text(2, 1), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(shown.text(2, 2), QStringLiteral("45352"));
+    const SheetData loaded = ReadWorkbook(book);
+    EXPECT_EQ(loaded.number(2, 1), 45352.0);
+    EXPECT_EQ(loaded.text(2, 1), QStringLiteral("45352"));
+
+    // Which styles show dates: built-in formats 14-17 and 22, and own formats with a day or a year.
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+        "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/><numFmt numFmtId=\"165\" formatCode=\"hh:mm\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"[$-419]mmmm yyyy\"/><numFmt numFmtId=\"167\" formatCode=\"&quot;day&quot; 0.00\"/>"
+        "<numFmt numFmtId=\"168\" formatCode=\"0.0\\d\"/></numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+        "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"22\"/><xf numFmtId=\"20\"/><xf numFmtId=\"168\"/>"
+        "</cellXfs></styleSheet>";
+    CellStylesXml parser;
+    parser.feed(styles.data(), styles.size());
+    parser.finish();
+    EXPECT_EQ(parser.dateStyles(), (std::vector<bool>{false, true, true, false, true, false, true, false, false}));
+
+    const std::pair<double, const char*> days[] = {
+        {45352, "01.03.2024"}, {45352.5, "01.03.2024 12:00:00"}, {1, "31.12.1899"}, {0.5, "0.5"}, {-3, "-3"}};
+    for (const auto& [day, text] : days) EXPECT_EQ(DayNumberText(day), QString::fromUtf8(text)) << day;
+}
+
+// A conversion the time limit stops is told as such, not as a cancel.
+TEST(WorkbookReader, AConversionOutOfTimeSaysSo) {
+    TestDir dir;
+    const QString ods = dir.file(QStringLiteral("долгая.ods"));
+    WriteWorkbookParts(ods, {});
+    QFile office(dir.file(QStringLiteral("soffice")));
+    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("#!/bin/sh\nexec /bin/sleep 60\n");
+    office.close();
+    office.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray kept = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.dir.path()));
+    QString message;
+    try {
+        ConvertWithOffice(ods, dir.dir.path(), QStringLiteral("xlsx"), nullptr, 1);
+    } catch (const WorkbookError& e) {
+        message = e.text;
+    }
+    qputenv("PATH", kept);
+    EXPECT_EQ(message, QStringLiteral("Файл \"%1\" не преобразован за 1 с.").arg(ods)) << message.toStdString();
 }
 
 // The .xls check before freexl refuses damaged string tables; a sound one whose strings run on

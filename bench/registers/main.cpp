@@ -1,10 +1,9 @@
 // Register benchmarks, each against the floor named beside it, measured in one run:
-//  1. the all-plots register over N plots sorted by a computed column (TotalCost): opening the
-//     lazy dataset (ordered key list + first window) against a C scan that computes every total
-//     from the raw columns (bench/registers/PlainTotalScan.cpp, std::sort, the first screen by
-//     key), against the list's own SQL stepped plainly through the SQLite C API (unsorted keys
-//     with their totals, std::sort, the first screen by key), and, for comparison, against the
-//     ordered key query sorted by SQLite;
+//  1. the requests of the all-plots page as a user makes them, with the address it opens with
+//     (the region): opened, sorted by its total, by the cadastral number, by the area and by a
+//     value column either way, filtered, a district picked; each against a C scan of the raw
+//     columns that gives the same keys in the same order (the totals computed in plain doubles,
+//     bench/registers/PlainTotalScan.cpp), std::sort, and the first screen's rows by key;
 //  2. the type-1 valuation of the region (M plots in L land users) against the same updates as
 //     set-based SQL in one transaction;
 //  3. delete-all of the listed plots of one district (with their type rows) against one DELETE.
@@ -109,31 +108,42 @@ void checkSample(const QString& path, const Sizes& s) {
     }, 5);
 }
 
-void registerOpen(const QString& path, const Sizes& s) {
-    db::Connection c(path);
-    ListRequest r;
-    r.sortField = "TotalCost";
-    r.sortAscending = false;
-    const RegisterSettings settings = ReadRegisterSettings(c);
-    int listed = 0;
-    std::vector<long long> plainFirst;
-    QList<qint64> sortedFirst, openFirst;
-    const ListQuery q = BuildRegisterList(c, settings, r);
-    const auto bind = [&](sqlite3_stmt* st) { BindNamedParams(st, q.params); };
+// The region every generated plot lies in, as the page's address box holds it when it opens, and
+// a district of it.
+const QString kRegionCode = QStringLiteral("3400000000000");
+const QString kDistrictCode = QStringLiteral("3400100000000");
 
-    // The C-scan floor: the totals computed from the raw columns in one pass. Before anything
-    // is timed it must give every plot the total the list's SQL gives, and the same order.
-    bench::PlainTotalSettings plainSettings;
-    plainSettings.scDigits = settings.lenSCCost;
-    plainSettings.valueDigits = settings.lenCost;
-    plainSettings.bands = bench::PlainReadBands(c.handle());
-    benchdata::Require(settings.typeCost6 == 3 && !plainSettings.bands.empty(),
+// A request of the all-plots page as a user makes it, and the plain work of the same answer: the
+// keys in list order from a C scan of the raw columns (the region's plots are every plot, read
+// in place), then the first screen's rows by key.
+struct PageRequest {
+    const char* name;
+    QString kladrCode, sortField, filter;
+    bool ascending;
+    std::function<std::vector<long long>()> floorKeys;
+};
+
+void registerRequests(const QString& path, const Sizes& s) {
+    db::Connection c(path);
+    const RegisterSettings settings = ReadRegisterSettings(c);
+
+    // The C scan of the totals must give every plot the total the list's SQL gives, and the
+    // same order, before anything is timed.
+    bench::PlainTotalSettings total;
+    total.scDigits = settings.lenSCCost;
+    total.valueDigits = settings.lenCost;
+    total.bands = bench::PlainReadBands(c.handle());
+    benchdata::Require(settings.typeCost6 == 3 && !total.bands.empty(),
                        "the C-scan floor knows only the minimum by survey-cost bands");
     {
+        ListRequest r;
+        r.sortField = "TotalCost";
+        r.sortAscending = false;
+        const ListQuery q = BuildRegisterList(c, settings, r);
+        const auto bind = [&](sqlite3_stmt* st) { BindNamedParams(st, q.params); };
         std::vector<double> totals;
-        const std::vector<long long> keys = bench::PlainKeysByTotal(c.handle(), plainSettings, !r.sortAscending, &totals);
-        const PlainSortedKeys bySql = PlainSortedKeysAndFirstScreen(c.handle(), q.sql, q.keyColumn, "TotalCost",
-                                                                    !r.sortAscending, 0, bind);
+        const std::vector<long long> keys = bench::PlainKeysByTotal(c.handle(), total, true, &totals);
+        const PlainSortedKeys bySql = PlainSortedKeysAndFirstScreen(c.handle(), q.sql, q.keyColumn, "TotalCost", true, 0, bind);
         benchdata::Require(keys == bySql.keys, "the C-scan floor orders the plots otherwise than the list's SQL");
         sqlite3_stmt* st = PlainPrepare(c.handle(), "SELECT \"" + q.keyColumn + "\", TotalCost FROM (" + q.sql + ")", bind);
         std::unordered_map<long long, double> sqlTotals;
@@ -142,68 +152,87 @@ void registerOpen(const QString& path, const Sizes& s) {
         sqlite3_finalize(st);
         for (size_t i = 0; i < keys.size(); ++i) {
             const double a = totals[i], b = sqlTotals[keys[i]];
-            benchdata::Require(std::isnan(a) ? std::isnan(b) : a == b, "a total of the C-scan floor",
-                               std::to_string(keys[i]));
+            benchdata::Require(std::isnan(a) ? std::isnan(b) : a == b, "a total of the C-scan floor", std::to_string(keys[i]));
         }
     }
-    std::vector<long long> scanFirst;
 
-    const std::vector<std::vector<double>> rounds = RoundsInterleaved(s.runs, {
-        // The floor: the program's own work done plainly (unsorted keys with their totals stepped
-        // through the C API, sorted by std::sort, the first screen's rows read by key).
-        {{}, [&] {
-             const PlainSortedKeys p = PlainSortedKeysAndFirstScreen(c.handle(), q.sql, q.keyColumn, "TotalCost",
-                                                                     !r.sortAscending, 40, bind);
-             plainFirst.assign(p.keys.begin(), p.keys.begin() + std::min<size_t>(40, p.keys.size()));
-         }},
-        // The register: the lazy dataset opened as the page opens it.
-        {{}, [&] {
-             db::DataSet ds(&c);
-             BuildRegisterList(c, settings, r).applyTo(ds);
-             ds.open();
-             openFirst.clear();
-             for (int i = 0; i < 40 && !ds.eof(); ++i, ds.next()) {
-                 ds.field("TotalCost").value();
-                 openFirst << ds.field("ID").value().toLongLong();
-             }
-             listed = ds.recordCount();
-         }},
-        // The C-scan floor: the totals from the raw columns, std::sort, the first screen by key.
-        {{}, [&] {
-             const std::vector<long long> keys = bench::PlainKeysByTotal(c.handle(), plainSettings, !r.sortAscending);
-             PlainFirstScreen(c.handle(), q.sql, q.keyColumn, keys, 40, bind);
-             scanFirst.assign(keys.begin(), keys.begin() + std::min<size_t>(40, keys.size()));
-         }},
-        // For comparison: the register's key order alone (the flat read of the plots, the totals
-        // in C++, the sort), without the dataset around it.
-        {{}, [&] {
-             AllPlotsKeysByTotal(c, settings, MinCostRule::Read(c, settings), "TotalCost", !r.sortAscending, QString(),
-                                 QVariantMap());
-         }},
-        // For comparison: the ordered key query sorted by SQLite (the earlier floor).
-        {{}, [&] {
-             db::Statement st = c.prepare(q.orderedKeySql());
-             BindParams(st, q.params);
-             sortedFirst.clear();
-             while (st.step())
-                 if (sortedFirst.size() < 40) sortedFirst << st.int64(0);
-         }},
-    });
-    std::vector<double> ms;
-    for (const std::vector<double>& t : rounds) ms.push_back(*std::min_element(t.begin(), t.end()));
-    const QList<qint64> plain(plainFirst.begin(), plainFirst.end());
-    std::printf("all-plots register, %d plots sorted by TotalCost (descending), best of %d interleaved runs\n", listed, s.runs);
-    std::printf("  plain C API: unsorted keys + std::sort + first screen (floor): %.0f ms\n", ms[0]);
-    std::printf("  register opened (key list + first screen): %.0f ms  ratio %.2fx\n", ms[1], ms[1] / ms[0]);
-    std::printf("  C scan: totals from the raw columns + std::sort + first screen (floor): %.0f ms  register %.2fx\n",
-                ms[2], ms[1] / ms[2]);
-    std::printf("  its key order alone (AllPlotsKeysByTotal): %.0f ms  %.2fx the C scan\n", ms[3], ms[3] / ms[2]);
-    std::printf("  median of the rounds' ratios to the C scan: register %.2fx, its key order alone %.2fx\n",
-                MedianRoundRatio(rounds[1], rounds[2]), MedianRoundRatio(rounds[3], rounds[2]));
-    std::printf("  ordered key query sorted by SQLite: %.0f ms  (register %.2fx of it)\n", ms[4], ms[1] / ms[4]);
-    const QList<qint64> scan(scanFirst.begin(), scanFirst.end());
-    std::printf("  first screen the same in all four: %s\n",
-                plain == openFirst && sortedFirst == openFirst && scan == openFirst ? "yes" : "NO");
+    sqlite3* h = c.handle();
+    const auto totalFloor = [&](bool descending, std::string where, bool beforeMinimum) {
+        return [&, descending, where, beforeMinimum] {
+            bench::PlainTotalSettings t = total;
+            t.where = where;
+            t.beforeMinimum = beforeMinimum;
+            return bench::PlainKeysByTotal(h, t, descending);
+        };
+    };
+    const std::string district = "KLADR >= '34001' AND KLADR < '34002'";
+    const std::vector<PageRequest> requests = {
+        {"opened (by key)", kRegionCode, "", "", true, [&] { return bench::PlainKeysById(h, {}); }},
+        {"sorted by total, descending", kRegionCode, "TotalCost", "", false, totalFloor(true, {}, false)},
+        {"sorted by total, ascending", kRegionCode, "TotalCost", "", true, totalFloor(false, {}, false)},
+        {"sorted by cadastral number, ascending", kRegionCode, "CadastralNo2", "", true,
+         [&] { return bench::PlainKeysByAsciiText(h, "CadastralNo2", {}, false); }},
+        {"sorted by cadastral number, descending", kRegionCode, "CadastralNo2", "", false,
+         [&] { return bench::PlainKeysByAsciiText(h, "CadastralNo2", {}, true); }},
+        {"sorted by area, descending", kRegionCode, "Area", "", false, [&] { return bench::PlainKeysByReal(h, "Area", {}, true); }},
+        {"sorted by value after the mean cap (ServitutCost2), ascending", kRegionCode, "ServitutCost2", "", true,
+         totalFloor(false, {}, true)},
+        {"filtered Area > 20000, sorted by total, descending", kRegionCode, "TotalCost", "\"Area\" > :flt1", false,
+         totalFloor(true, "Area > 20000", false)},
+        {"district picked, opened (by key)", kDistrictCode, "", "", true, [&] { return bench::PlainKeysById(h, district); }},
+        {"district picked, sorted by total, descending", kDistrictCode, "TotalCost", "", false, totalFloor(true, district, false)},
+    };
+
+    const int screen = 40;
+    std::vector<Measure> measures;
+    std::vector<QList<qint64>> programFirst(requests.size()), floorFirst(requests.size());
+    std::vector<int> listed(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const PageRequest& p = requests[i];
+        ListRequest r;
+        r.kladrCode = p.kladrCode;
+        r.sortField = p.sortField;
+        r.sortAscending = p.ascending;
+        r.filter = p.filter;
+        // The page composes its list at each click; the floor reads its first screen through it.
+        const auto compose = [&c, settings, r] {
+            ListQuery q = BuildRegisterList(c, settings, r);
+            q.params.insert(QStringLiteral("flt1"), 20000);
+            return q;
+        };
+        measures.push_back({{}, [&, i, compose] {
+                                const std::vector<long long> keys = requests[i].floorKeys();
+                                const ListQuery q = compose();
+                                const std::vector<long long> first = PlainFirstScreen(
+                                    c.handle(), q.sql, q.keyColumn, keys, screen, [&](sqlite3_stmt* st) { BindNamedParams(st, q.params); });
+                                floorFirst[i] = QList<qint64>(keys.begin(), keys.begin() + std::min<size_t>(screen, keys.size()));
+                                benchdata::Require(first.size() == size_t(std::min<size_t>(screen, keys.size())),
+                                                   "the floor's first screen", requests[i].name);
+                            }});
+        measures.push_back({{}, [&, i, compose] {
+                                db::DataSet ds(&c);
+                                compose().applyTo(ds);
+                                ds.open();
+                                programFirst[i].clear();
+                                for (int n = 0; n < screen && !ds.eof(); ++n, ds.next()) {
+                                    ds.field("TotalCost").value();
+                                    programFirst[i] << ds.field("ID").value().toLongLong();
+                                }
+                                listed[i] = ds.recordCount();
+                            }});
+    }
+    const std::vector<std::vector<double>> rounds = RoundsInterleaved(s.runs, measures);
+    std::printf("the all-plots page's requests as it opens (the region %s picked), each beside a plain C floor; "
+                "best of %d interleaved rounds\n",
+                kRegionCode.toUtf8().constData(), s.runs);
+    std::printf("  %-62s %9s %9s %7s %7s %8s %s\n", "request", "floor ms", "page ms", "best", "median", "plots", "same");
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const std::vector<double>& f = rounds[2 * i];
+        const std::vector<double>& p = rounds[2 * i + 1];
+        const double bf = *std::min_element(f.begin(), f.end()), bp = *std::min_element(p.begin(), p.end());
+        std::printf("  %-62s %9.0f %9.0f %6.2fx %6.2fx %8d %s\n", requests[i].name, bf, bp, bp / bf, MedianRoundRatio(p, f),
+                    listed[i], programFirst[i] == floorFirst[i] ? "yes" : "NO");
+    }
 }
 
 void type1Region(const QString& path, const Sizes& s) {
@@ -287,7 +316,7 @@ int main(int argc, char** argv) {
     checkSample(path, s);
     const long before = PeakMemoryKb();
     const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
-    if (only.isEmpty() || only == "list") registerOpen(path, s);
+    if (only.isEmpty() || only == "list") registerRequests(path, s);
     if (only.isEmpty() || only == "type1") type1Region(path, s);
     if (only.isEmpty() || only == "delete") deleteAll(path, dir.path(), s);
     std::printf("peak memory %.1f MB (after generation %.1f MB)\n", PeakMemoryKb() / 1024.0, before / 1024.0);

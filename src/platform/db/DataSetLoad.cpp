@@ -31,6 +31,17 @@ bool keysUnique(const std::vector<qint64>& keys) {
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
+// A result column that is a table's column is ordered by that column's collation; the collation
+// of an expression is not known here.
+TextOrder textOrderOf(const Connection& c, const QString& table, const QString& column) {
+    if (table.isEmpty() || column.isEmpty()) return TextOrder::None;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(c.handle(), nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
+                                      nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return TextOrder::None;
+    return TextOrderOfCollation(QString::fromUtf8(collation));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- SQL of the source
@@ -108,7 +119,8 @@ bool DataSet::loadKeys() {
         const QString order = orderClause();
         const QString where = filtered_ && !filter_.trimmed().isEmpty() ? QStringLiteral(" WHERE (") + filter_ + QStringLiteral(")")
                                                                         : QString();
-        // An order by one column is sorted here while its values are numbers (see KeyOrder.h).
+        // An order by one column is sorted here while its values are numbers, or texts of a
+        // collation known here (see KeyOrder.h).
         if (order.count(QLatin1Char('"')) == 2 && loadKeysOrderedHere(order, where)) return true;
         sql = QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)") + where;
         if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", ") + keyExpression();
@@ -158,7 +170,13 @@ bool DataSet::loadKeysOrderedHere(const QString& order, const QString& where) {
         return false;
     }
     bindParams(*st);
-    std::optional<std::vector<qint64>> keys = KeysOrderedByValue(st->handle(), descending);
+    // A list read again is mostly as long as it was (the cleared key list keeps its capacity):
+    // the sort's buffers are sized for that at once.
+    const int c = columnIndex(column.mid(1, column.size() - 2));
+    const TextOrder text =
+        c < 0 || kind_ != Kind::Query ? TextOrder::None
+                                      : textOrderOf(*conn_, columns_[size_t(c)].originTable, columns_[size_t(c)].originColumn);
+    std::optional<std::vector<qint64>> keys = KeysOrderedByValue(st->handle(), descending, text, keys_.capacity());
     if (!keys || !keysUnique(*keys)) return false;
     keys_ = std::move(*keys);
     return true;

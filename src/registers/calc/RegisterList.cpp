@@ -72,6 +72,16 @@ QString prefixEnd(const QString& prefix) {
     return end;
 }
 
+// The address restriction of a register list. A district's, a town's or a locality's range
+// reads its plots by the address index. A region's range holds every plot of a project of that
+// region: by the index SQLite would fetch the whole table row by row in address order, several
+// times slower than reading it in place, so its range is tested on each row read instead (the
+// unary plus keeps the index out of the plan).
+QString listAddressCondition(const QString& code, QVariantMap& params) {
+    const bool region = KladrLikePattern(code).size() == 3;
+    return AddressCondition(code, region ? QStringLiteral("+KLADR") : QStringLiteral("KLADR"), params);
+}
+
 }  // namespace
 
 QString AddressCondition(const QString& code, const QString& column, QVariantMap& params) {
@@ -124,7 +134,7 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
         q.params.insert(QStringLiteral("zorId"), r.landUserId);
         where << QStringLiteral("ZorID = :zorId");
     } else {
-        const QString address = AddressCondition(r.kladrCode, QStringLiteral("KLADR"), q.params);
+        const QString address = listAddressCondition(r.kladrCode, q.params);
         if (!address.isEmpty()) where << address;
         // The list of every plot narrowed by nothing but the address orders its keys by a
         // total from one flat read of the plots (the address condition reads Parcels.KLADR).

@@ -16,6 +16,7 @@
 #include "platform/db/DataSet.h"
 #include "registers/calc/MinCostRule.h"
 #include "registers/calc/RegisterList.h"
+#include "registers/calc/RegisterSettingsCache.h"
 #include <QApplication>
 #include <QIcon>
 #include <QToolButton>
@@ -38,6 +39,14 @@ void WritePlotColumnsToThePlot(db::DataSet& list) {
 
 // The survey-cost notice is given once until the table has bands again.
 bool bandsNoticeGiven = false;
+
+// The settings every register page reads on its connection: asked for on every enabling pass,
+// read from the project when they may have changed, and anew whenever a list is composed (which
+// every page does after the project is opened again).
+registers::RegisterSettingsCache& settingsOfPages() {
+    static registers::RegisterSettingsCache cache;
+    return cache;
+}
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -83,7 +92,7 @@ void TRegisterPage::OpenListKeeping(bool keepRecord) {
     QVariant keep;
     try {
         NarrowList(r);
-        registers::ListQuery q = BuildRegisterList(dm->ADOConnection, registers::ReadRegisterSettings(dm->ADOConnection), r);
+        registers::ListQuery q = BuildRegisterList(dm->ADOConnection, settingsOfPages().Reload(dm->ADOConnection), r);
         for (auto it = ListFilterParams.begin(); it != ListFilterParams.end(); ++it) q.params.insert(it.key(), it.value());
         if (q.bandsMissing && !bandsNoticeGiven) AppMessageBox(registers::MissingBandsMessage(), 16);
         bandsNoticeGiven = q.bandsMissing;
@@ -197,7 +206,8 @@ void TRegisterPage::GridBuilt() {
 
 void TRegisterPage::AddFacts(PageFacts& facts) const {
     facts.pickerHasCode = !frmKLADR->GetCode().isEmpty();
-    if (dm && dm->Connected()) facts.typeCost6 = registers::ReadRegisterSettings(dm->ADOConnection).typeCost6;
+    // Asked on every enabling pass: read from the project only when it may have changed.
+    if (dm && dm->Connected()) facts.typeCost6 = settingsOfPages().Read(dm->ADOConnection).typeCost6;
 }
 
 void TRegisterPage::ShowPreset(const PageAction& action) {

@@ -121,3 +121,74 @@ TEST(KeyOrder, SourceOrderIsTakenOnlyWhereItHolds) {
         EXPECT_EQ(asked, *c.filter || c.newSource ? QString() : QString("X")) << c.name;
     }
 }
+
+// Texts are ordered in memory under BINARY and under the program's NOCASE (each text's sort key
+// made once), in exactly SQLite's order, with numbers and nulls among them; under another
+// collation, or where the column is an expression, SQLite orders.
+TEST(KeyOrder, TextsOfAKnownCollationAreOrderedInMemoryAsSqliteOrdersThem) {
+    const char* values =
+        "('b'), (NULL), ('A'), (1), ('a'), (2.5), ('B'), (''), ('ab'), ('Ab'), ('a b'), ('a\x7f'), ('a~'), "
+        "('Ёж'), ('ёж'), ('Еж'), ('еж'), ('ежа'), ('ЁЖ'), ('Ель'), ('ёлка'), ('елка'), ('Я'), ('я'), ('z'), "
+        "('ß'), ('SS'), ('ss'), ('\xef\xbf\xbd'), ('\xf0\x9f\x98\x80'), ('\xef\xbc\xa1'), ('34:01:0000001:0001'), "
+        "('34:01:0000001:01'), ('34:1'), (-3), (NULL), ('Ёлка'), ('е'), ('ё')";
+    struct Case {
+        const char* name;
+        const char* declaration;  // of the column X
+        const char* column;       // the result column sorted by
+        bool inMemory;
+    } cases[] = {
+        {"NOCASE", "X TEXT COLLATE NOCASE", "X", true},
+        {"BINARY", "X TEXT", "X", true},
+        {"RTRIM", "X TEXT COLLATE RTRIM", "X", false},
+        {"an expression", "X TEXT COLLATE NOCASE", "Y", false},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
+        conn.exec(QString("CREATE TABLE V (ID INTEGER PRIMARY KEY, %1); INSERT INTO V (X) VALUES %2")
+                      .arg(c.declaration, QString::fromUtf8(values)));
+        const QString source = "SELECT * FROM (SELECT ID, X, X || '' AS Y FROM V)";
+        for (const char* direction : {"", " DESC"}) {
+            std::vector<qint64> bySqlite;
+            Statement st = conn.prepare("SELECT ID FROM (" + source + ") ORDER BY \"" + c.column + "\"" + direction + ", ID");
+            while (st.step()) bySqlite.push_back(st.int64(0));
+
+            int sorted = 0;  // statements that asked SQLite to order
+            sqlite3_trace_v2(conn.handle(), SQLITE_TRACE_STMT, [](unsigned, void* n, void* p, void*) {
+                if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(p))).contains("ORDER BY")) ++*static_cast<int*>(n);
+                return 0;
+            }, &sorted);
+            DataSet ds(&conn);
+            ds.setSql(source);
+            ds.setKeyField("ID");
+            ds.setIndexFieldNames(QString(c.column) + direction);
+            ds.open();
+            std::vector<qint64> keys;
+            for (ds.first(); !ds.eof(); ds.next()) keys.push_back(ds.field("ID").value().toLongLong());
+            sqlite3_trace_v2(conn.handle(), 0, nullptr, nullptr);
+            EXPECT_EQ(keys, bySqlite) << c.name << direction;
+            EXPECT_EQ(sorted == 0, c.inMemory) << c.name << direction;
+        }
+    }
+}
+
+// The sort key of a text under NOCASE orders two texts as the collation compares them.
+TEST(KeyOrder, NoCaseSortKeysCompareAsTheCollation) {
+    const QStringList texts = {"", "a", "A", "ab", "aB", "a b", "Ёж", "ёж", "еж", "Еж", "ежа", "ёжа", "ё", "е", "Ё",
+                               "ß", "ss", "Σ", "σ", "ς", "\U0001F600", "\uFF21", "\uFFFD", "34:01", "34:1", "z~", "z\x7f"};
+    TestDir dir;
+    Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
+    Statement st = conn.prepare("SELECT ?1 < ?2 COLLATE NOCASE, ?1 = ?2 COLLATE NOCASE");
+    for (const QString& a : texts)
+        for (const QString& b : texts) {
+            st.reset();
+            st.bind(1, a);
+            st.bind(2, b);
+            ASSERT_TRUE(st.step());
+            const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+            const QByteArray ka = NoCaseSortKey(ua.constData(), int(ua.size()));
+            const QByteArray kb = NoCaseSortKey(ub.constData(), int(ub.size()));
+            EXPECT_EQ(ka < kb, st.int64(0) != 0) << a.toStdString() << " < " << b.toStdString();
+            EXPECT_EQ(ka == kb, st.int64(1) != 0) << a.toStdString() << " = " << b.toStdString();
+        }
+}

@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "registers/calc/MinCostRule.h"
 #include "registers/calc/RegisterList.h"
+#include "registers/calc/RegisterSettingsCache.h"
 #include <gtest/gtest.h>
 
 using namespace velm::registers;
@@ -184,4 +185,102 @@ TEST(RegisterList, AddressRestrictionUsesTheIndex) {
         while (plan.step()) text += plan.text(3) + "\n";
         EXPECT_TRUE(text.contains("Parcels_KLADR")) << type << text.toStdString();
     }
+}
+
+// The region holds every plot of its project: a list of it read through the address index
+// fetches the whole table row by row in address order. No statement that the page's dataset runs
+// for the region's list (opened, sorted by a total or another column either way, filtered, on
+// the all-plots and a type page) may take that index; the list still leaves out the plots of
+// another region.
+TEST(RegisterList, RegionListsReadThePlotsInPlace) {
+    RegisterProject p;
+    const qint64 a = p.addPlot({"34:01:1:1", 2, 10, kDistrictA, {}, 100.0});
+    const qint64 b = p.addPlot({"34:02:1:1", 2, 30000, kDistrictB, {}, 300.0});
+    const qint64 c = p.addPlot({"34:01:1:2", 5, 20, kVillageA, 6.0});
+    p.addPlot({"50:01:1:1", 2, 30, "5000100000000", {}, 300.0});
+    struct Case {
+        int type;
+        const char* sortField;
+        bool ascending;
+        const char* filter;
+        QList<qint64> keys;
+    } cases[] = {
+        {0, "", true, "", {a, b, c}},
+        {0, "TotalCost", false, "", {b, c, a}},
+        {0, "TotalCost", true, "", {a, c, b}},
+        {0, "TotalCost", false, "\"Area\" > :flt1", {b, c}},
+        {0, "CadastralNo2", false, "", {b, c, a}},
+        {0, "Area", true, "", {a, c, b}},
+        {0, "ServitutCost2", true, "", {a, c, b}},
+        {2, "", true, "", {a, b}},
+        {2, "TotalCost", false, "", {b, a}},
+    };
+    for (const Case& k : cases) {
+        ListRequest r;
+        r.calcType = k.type;
+        r.kladrCode = kRegion;
+        r.sortField = k.sortField;
+        r.sortAscending = k.ascending;
+        r.filter = k.filter;
+        ListQuery q = BuildRegisterList(p.db, p.settings(), r);
+        q.params.insert("flt1", 15);
+        const std::string what = std::to_string(k.type) + " " + k.sortField + " " + k.filter;
+
+        std::vector<QString> statements;
+        sqlite3_trace_v2(p.db.handle(), SQLITE_TRACE_STMT, [](unsigned, void* list, void* st, void*) {
+            static_cast<std::vector<QString>*>(list)->push_back(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(st))));
+            return 0;
+        }, &statements);
+        velm::db::DataSet ds(&p.db);
+        q.applyTo(ds);
+        ds.open();
+        QList<qint64> listed;
+        for (ds.first(); !ds.eof(); ds.next()) listed << ds.field(q.keyColumn).value().toLongLong();
+        sqlite3_trace_v2(p.db.handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(listed, k.keys) << what;
+
+        ASSERT_FALSE(statements.empty()) << what;
+        for (const QString& sql : statements) {
+            velm::db::Statement plan = p.db.prepare("EXPLAIN QUERY PLAN " + sql);
+            BindParams(plan, q.params);
+            QString text;
+            while (plan.step()) text += plan.text(3) + "\n";
+            EXPECT_FALSE(text.contains("Parcels_KLADR")) << what << "\n" << sql.toStdString() << "\n" << text.toStdString();
+        }
+    }
+}
+
+// The settings as the pages ask for them on every enabling pass: read from the project once,
+// again after the connection changed anything, and anew when asked to (after another open).
+TEST(RegisterSettings, CacheReadsAgainOnlyAfterAChangeOrWhenAsked) {
+    RegisterProject p;
+    p.setVar("TypeCost6", "1");
+    int statements = 0;
+    sqlite3_trace_v2(p.db.handle(), SQLITE_TRACE_STMT, [](unsigned, void* n, void*, void*) {
+        ++*static_cast<int*>(n);
+        return 0;
+    }, &statements);
+    RegisterSettingsCache cache;
+    EXPECT_EQ(cache.Read(p.db).typeCost6, 1);
+    const int firstRead = statements;
+    EXPECT_GT(firstRead, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(cache.Read(p.db).typeCost6, 1);
+    EXPECT_EQ(statements, firstRead) << "read again without a change";
+
+    p.setVar("TypeCost6", "2");
+    EXPECT_EQ(cache.Read(p.db).typeCost6, 2);
+    p.db.exec("UPDATE Parcels SET Area = Area");  // any change: read again, still right
+    EXPECT_EQ(cache.Read(p.db).typeCost6, 2);
+    sqlite3_trace_v2(p.db.handle(), 0, nullptr, nullptr);
+
+    // Another open of the same file, changed meanwhile by another connection.
+    const QString path = p.db.path();
+    p.db.close();
+    {
+        velm::db::Connection other(path);
+        other.exec("UPDATE ProjectData2 SET VarValue = '3' WHERE VarName = 'TypeCost6'");
+    }
+    p.db.open(path);
+    EXPECT_EQ(cache.Reload(p.db).typeCost6, 3);
+    EXPECT_EQ(cache.Read(p.db).typeCost6, 3);
 }

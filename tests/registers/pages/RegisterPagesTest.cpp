@@ -18,6 +18,7 @@
 #include "registers/pages/formParcels.h"
 #include "registers/pages/formSegments.h"
 #include "core/shell/formProperty.h"
+#include "core/ProjectVars.h"
 #include "core/shell/pages/PlotRowMenu.h"
 #include "model3/pages/formParcels3St.h"
 #include "model3/pages/formAnalogs2.h"
@@ -477,6 +478,27 @@ TEST_F(RegisterPages, Type6ValueIsEditableOnlyUnderThePerPlotRule) {
         EXPECT_EQ(frmType6->tbEdit->isVisible(), c.editable) << c.rule;
         EXPECT_EQ(frmType6->Grid()->Column(8)->Field.ReadOnly, !c.editable) << c.rule;
     }
+}
+
+// The enabling passes of an idle page (ten a second) read nothing of the project variables; a
+// variable changed is seen at the next pass.
+TEST_F(RegisterPages, AnIdlePageReadsTheProjectVariablesOnlyWhenTheyChange) {
+    int reads = 0;
+    sqlite3_trace_v2(dm->ADOConnection.handle(), SQLITE_TRACE_STMT, [](unsigned, void* n, void* st, void*) {
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(st))).contains("ProjectData2")) ++*static_cast<int*>(n);
+        return 0;
+    }, &reads);
+    for (const char* action : {"aParcels", "aType6"}) {
+        trigger(action);
+        reads = 0;
+        QTest::qWait(600);
+        EXPECT_EQ(reads, 0) << action;
+    }
+    EXPECT_FALSE(frmType6->tbEdit->isEnabled());  // the value is entered per plot only under rule 2
+    SetProjectVar("TypeCost6", "2");
+    QTest::qWait(300);
+    EXPECT_TRUE(frmType6->tbEdit->isEnabled());
+    sqlite3_trace_v2(dm->ADOConnection.handle(), 0, nullptr, nullptr);
 }
 
 TEST_F(RegisterPages, GroupModificationSetsTheAddressWithThePicker) {

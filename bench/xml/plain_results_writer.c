@@ -1,9 +1,10 @@
-/* The floor of the results export (see plain_results_writer.h). It relies on what the results
- * query gives: numbers in their normal form ("23:05:0000012:0034", so the region and district are
- * the text before the first and second ":"), values already rounded by the query. */
+/* The floor of the results export (see plain_results_writer.h). It relies on numbers in their
+ * normal form ("23:05:0000012:0034", so the region and district are the text before the first and
+ * second ":") and on figures stored as REAL or NULL. */
 
 #include "plain_results_writer.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,10 +116,9 @@ static void put_escaped(struct out* o, const unsigned char* text, size_t n)
     }
 }
 
-static void put_value(struct out* o, sqlite3_stmt* row, int column, int decimals)
+static void put_value(struct out* o, double v, int decimals)
 {
-    const double v = sqlite3_column_double(row, column);
-    if (sqlite3_column_type(row, column) == SQLITE_NULL || v == 0.0) {
+    if (isnan(v) || v == 0.0) {
         PUT(o, "0");
         return;
     }
@@ -127,9 +127,58 @@ static void put_value(struct out* o, sqlite3_stmt* row, int column, int decimals
     o->chars += n;
 }
 
-struct plain_results plain_results_export(sqlite3* db, const char* query, const char* header, const char* base,
-                                          const char* region, int decimals_sc, int decimals)
+/* SQL's arithmetic with NULL as NaN: a division by zero is NULL, ROUND is half to even (the
+ * default rounding mode's nearbyint). */
+static double column_real(sqlite3_stmt* row, int column)
 {
+    return sqlite3_column_type(row, column) == SQLITE_NULL ? NAN : sqlite3_column_double(row, column);
+}
+
+static double divide(double a, double b) { return b == 0.0 ? NAN : a / b; }
+
+static double round_at(double v, double scale)
+{
+    const double scaled = v * scale;
+    return isfinite(v) && isfinite(scaled) ? nearbyint(scaled) / scale : v;
+}
+
+static int non_zero(double v) { return !isnan(v) && v != 0.0; }
+
+struct values {
+    double total, specific;
+};
+
+/* The value chain of the results, as the results query computes it. Columns: 2 CalcNo, 3 Area,
+ * 4 Cost, 5 SCCost, 6 Servitut, 7 ServitutPercent, 8 AvSCCost. */
+static struct values value_chain(sqlite3_stmt* row, const struct plain_results_rules* r, double sd, double vd)
+{
+    const int typed = sqlite3_column_type(row, 2) != SQLITE_NULL;
+    const long long type = sqlite3_column_int64(row, 2);
+    const int by_value = typed && (type == 2 || type == 4 || type == 7 || (r->type6_by_value && type == 6));
+    const double area = column_real(row, 3), cost = column_real(row, 4), sc_cost = column_real(row, 5);
+    const double servitut = column_real(row, 6), percent = column_real(row, 7);
+    const double average = round_at(column_real(row, 8), sd);
+    const double sc_cost2 = round_at(by_value ? divide(cost, area) : sc_cost, sd);
+    const double cost2 = round_at(by_value ? cost : sc_cost2 * area, vd);
+    const double eased = round_at(non_zero(servitut) ? cost2 + servitut
+                                  : non_zero(percent) ? cost2 + cost2 * percent / 100.
+                                                      : cost2,
+                                  vd);
+    const double eased_sc = round_at(divide(eased, area), sd);
+    const double capped = round_at(!isnan(average) && average < eased_sc ? average * area : eased, vd);
+    struct values v;
+    v.total = round_at(isnan(capped) || capped >= r->minimum ? capped : r->minimum, vd);
+    v.specific = round_at(divide(v.total, area), sd);
+    return v;
+}
+
+static const char QUERY[] = "SELECT CadastralNo, CadastralNo2, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent, "
+                            "AvSCCost FROM Parcels ORDER BY CadastralNo";
+
+struct plain_results plain_results_export(sqlite3* db, const char* header, const char* base, const char* region,
+                                          const struct plain_results_rules* rules)
+{
+    const double sd = pow(10.0, rules->decimals_sc), vd = pow(10.0, rules->decimals);
     struct plain_results result = {0, 0, 1};
     struct out o;
     memset(&o, 0, sizeof o);
@@ -141,7 +190,7 @@ struct plain_results plain_results_export(sqlite3* db, const char* query, const 
         o.header_chars += (*c & 0xC0) == 0x80 ? 0 : (*c >= 0xF0 ? 2 : 1);
     o.buf = malloc(FLUSH_AT + 4096);
     sqlite3_stmt* row = NULL;
-    if (!o.buf || sqlite3_prepare_v2(db, query, -1, &row, NULL) != SQLITE_OK) {
+    if (!o.buf || sqlite3_prepare_v2(db, QUERY, -1, &row, NULL) != SQLITE_OK) {
         free(o.buf);
         result.ok = 0;
         return result;
@@ -203,10 +252,11 @@ struct plain_results plain_results_export(sqlite3* db, const char* query, const 
         }
         PUT(&o, "<Parcel CadastralNumber=\"");
         put_escaped(&o, sqlite3_column_text(row, 1), (size_t)sqlite3_column_bytes(row, 1));
+        const struct values v = value_chain(row, rules, sd, vd);
         PUT(&o, "\"><Ground_Payments><Specific_CadastralCost Value=\"");
-        put_value(&o, row, 4, decimals_sc);
+        put_value(&o, v.specific, rules->decimals_sc);
         PUT(&o, "\" Unit=\"1002\"/><CadastralCost Value=\"");
-        put_value(&o, row, 3, decimals);
+        put_value(&o, v.total, rules->decimals);
         PUT(&o, "\" Unit=\"383\"/></Ground_Payments></Parcel>");
         ++count;
         if (o.used >= FLUSH_AT)

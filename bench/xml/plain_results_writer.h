@@ -1,7 +1,8 @@
 #ifndef VELM_BENCH_PLAIN_RESULTS_WRITER_H
 #define VELM_BENCH_PLAIN_RESULTS_WRITER_H
-/* The floor of the results export: the rows of the results query read with sqlite3_column_*
- * and written as LandValuation files by districts through a buffer of one megabyte (snprintf,
+/* The floor of the results export: the plots' stored columns read with sqlite3_column_* in the
+ * order of their normal number, each plot's value chain computed in C (NULL as NaN), and the
+ * plots written as LandValuation files by districts through a buffer of one megabyte (snprintf,
  * fwrite), with the export's file splitting. Plain C: no text or value object per row. */
 
 #include <sqlite3.h>
@@ -16,11 +17,19 @@ struct plain_results {
     int ok;
 };
 
+/* The project's rules for the values: decimals of the specific value and of the value, whether
+ * type-6 plots carry a value (not a specific value), and the fixed minimum every value is raised
+ * to (the floor knows no other minimum rule). */
+struct plain_results_rules {
+    int decimals_sc, decimals;
+    int type6_by_value;
+    double minimum;
+};
+
 /* `header`: the document from the XML declaration up to and including "<Cadastral_Regions>";
- * `base`: the file names without "_0001.xml"; `region`: the project's two-character region;
- * `decimals_sc`, `decimals`: decimals of the specific value and of the value. */
-struct plain_results plain_results_export(sqlite3* db, const char* query, const char* header, const char* base,
-                                          const char* region, int decimals_sc, int decimals);
+ * `base`: the file names without "_0001.xml"; `region`: the project's two-character region. */
+struct plain_results plain_results_export(sqlite3* db, const char* header, const char* base, const char* region,
+                                          const struct plain_results_rules* rules);
 
 #ifdef __cplusplus
 }

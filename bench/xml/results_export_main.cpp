@@ -1,7 +1,8 @@
 // Benchmark: the valuation-results export of a project of many plots (default 1,000,000), from
-// its results query to LandValuation files by districts, against its floor: the same query read
-// with sqlite3_column_* and the same files written by plain C (a buffer of one megabyte, snprintf,
-// fwrite; plain_results_writer.c). The files must be byte-identical. Each run is a child process
+// the stored plots to LandValuation files by districts, against its floor: the plots' raw columns
+// read with sqlite3_column_* in the order of their numbers, the value chain computed in C and the
+// same files written by plain C (a buffer of one megabyte, snprintf, fwrite;
+// plain_results_writer.c). The files must be byte-identical. Each run is a child process
 // of its own (its CPU time and peak memory its own); floor and export alternate, three rounds
 // unless a number of rounds is given.
 //
@@ -19,7 +20,6 @@
 #include "registers/calc/RegisterSettings.h"
 #include "xml/exchange/AllocatorTuning.h"
 #include "xml/exchange/ResultsExport.h"
-#include "xml/exchange/ResultsQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,14 +170,17 @@ Written RunExport(const QString& project, const QString& folder)
     return w;
 }
 
-Written RunFloor(const std::string& project, const std::string& query, const std::string& base)
+Written RunFloor(const std::string& project, const std::string& base)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(project.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the project");
-    db::registerSqlFunctions(db);  // the query's ROUND and NOCASE, as every connection has them
+    db::registerSqlFunctions(db);  // NOCASE, the collation of the numbers' index, as every connection has it
     const std::string header = FloorHeader();
-    const plain_results r = plain_results_export(db, query.c_str(), header.c_str(), base.c_str(), "23", 2, 2);
+    // Rounding(): two decimals each; type 6 by its value; the fixed minimum 0.
+    const registers::RegisterSettings s = Rounding();
+    const plain_results_rules rules{s.lenSCCost, s.lenCost, s.typeCost6 != 1, s.enterCost6};
+    const plain_results r = plain_results_export(db, header.c_str(), base.c_str(), "23", &rules);
     sqlite3_close(db);
     if (!r.ok)
         throw std::runtime_error("the floor could not write its files");
@@ -227,11 +230,6 @@ int main(int argc, char** argv)
     QDir().mkpath(exportDir);
     QDir().mkpath(floorDir);
     MakeProject(project, plots);
-    std::string query;
-    {
-        db::Connection c(project, db::Connection::Mode::ReadOnly);
-        query = xml::exchange::ResultsQueryText(c, Rounding()).toStdString();
-    }
     const std::string floorBase = QFile::encodeName(floorDir + "/COST_bench").toStdString();
     const std::string projectFile = QFile::encodeName(project).toStdString();
 
@@ -239,7 +237,7 @@ int main(int argc, char** argv)
     // of rounds.
     const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
     if (argc > 3 && std::atoi(argv[3]) <= 0) {
-        const Written w = std::strcmp(argv[3], "floor") == 0 ? RunFloor(projectFile, query, floorBase)
+        const Written w = std::strcmp(argv[3], "floor") == 0 ? RunFloor(projectFile, floorBase)
                                                               : RunExport(project, exportDir);
         std::printf("%s: %d files, %lld bytes\n", argv[3], w.files, w.bytes);
         return 0;
@@ -255,11 +253,11 @@ int main(int argc, char** argv)
         // Which side goes first alternates, so that neither always meets the other's leftovers.
         Measured f, e;
         if (round % 2 == 0) {
-            f = RunInChild<Written>([&] { return RunFloor(projectFile, query, floorBase); });
+            f = RunInChild<Written>([&] { return RunFloor(projectFile, floorBase); });
             e = RunInChild<Written>([&] { return RunExport(project, exportDir); });
         } else {
             e = RunInChild<Written>([&] { return RunExport(project, exportDir); });
-            f = RunInChild<Written>([&] { return RunFloor(projectFile, query, floorBase); });
+            f = RunInChild<Written>([&] { return RunFloor(projectFile, floorBase); });
         }
         wallRatios.push_back(e.seconds / f.seconds);
         cpuRatios.push_back(e.cpuSeconds / f.cpuSeconds);

@@ -17,8 +17,9 @@ Num clampTiny(Num x) { return x && *x < 0.000001 ? Num(0.0) : x; }
 
 }  // namespace
 
-AllPlotsTotalChain::AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule)
-    : s_(s), rule_(rule), sd_(db::roundingScale(s.lenSCCost)), vd_(db::roundingScale(s.lenCost)) {}
+AllPlotsTotalChain::AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny)
+    : s_(s), rule_(rule), clampTiny_(tiny == TinyValues::ShownAsZero), sd_(db::roundingScale(s.lenSCCost)),
+      vd_(db::roundingScale(s.lenCost)) {}
 
 RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) const {
     const double sd = sd_, vd = vd_;
@@ -28,8 +29,9 @@ RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) c
         const qint64 t = *p.calcNo;
         return t == 2 || t == 4 || t == 7 || (withType6 && t == 6);
     };
-    const Num scCost2 = roundAt(valueType(type6ByValue) ? div(clampTiny(p.cost), p.area) : clampTiny(p.scCost), sd);
-    const Num cost2 = type6ByValue ? roundAt(valueType(true) ? clampTiny(p.cost) : mul(clampTiny(scCost2), p.area), vd)
+    const auto shown = [this](Num x) { return clampTiny_ ? clampTiny(x) : x; };
+    const Num scCost2 = roundAt(valueType(type6ByValue) ? div(shown(p.cost), p.area) : shown(p.scCost), sd);
+    const Num cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : mul(shown(scCost2), p.area), vd)
                                    : roundAt(valueType(false) ? p.cost : mul(scCost2, p.area), vd);
     // On the list of every type the percent adjustment applies to the value itself.
     Num servitutCost;

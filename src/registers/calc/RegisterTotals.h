@@ -25,16 +25,21 @@ struct RegisterPlotTotals {
     std::optional<double> totalCost, totalSCCost;  // the columns TotalCost and TotalSCCost
 };
 
+// The list shows negative and tiny values and specific values as 0 before it computes on; the
+// valuation results compute on from the stored figures (otherwise the same chain).
+enum class TinyValues { ShownAsZero, AsStored };
+
 // While a chain exists, its thread rounds to nearest (set once, not per value).
 class AllPlotsTotalChain {
 public:
-    AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule);
+    AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny = TinyValues::ShownAsZero);
     RegisterPlotTotals operator()(const RegisterPlotInputs& p) const;
 
 private:
     db::NearestRounding nearest_;
     RegisterSettings s_;
     MinCostRule rule_;
+    bool clampTiny_;
     double sd_, vd_;  // the rounding scales of specific values and of values
 };
 

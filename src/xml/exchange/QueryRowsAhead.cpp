@@ -1,10 +1,10 @@
 #include "xml/exchange/QueryRowsAhead.h"
 
-#include <sqlite3.h>
+#include "platform/db/SqlFunctions.h"
 
 namespace velm::xml::exchange {
 
-QueryRowsAhead::QueryRowsAhead(db::Statement& query, bool onRow) : m_query(query), m_onRow(onRow)
+QueryRowsAhead::QueryRowsAhead(Source& source, bool onRow) : m_source(source), m_onRow(onRow)
 {
     for (int i = 0; i < kRuns; ++i) {
         m_free.push_back(std::make_unique<Run>());
@@ -48,28 +48,6 @@ void QueryRowsAhead::GiveBack(std::unique_ptr<Run> run)
     m_changed.notify_all();
 }
 
-// The columns are read as SQLite holds them and copied once, into the run.
-void QueryRowsAhead::Append(Run& run) const
-{
-    sqlite3_stmt* const st = m_query.handle();
-    const auto text = [&](int column, std::uint32_t& at, std::uint32_t& size) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        at = std::uint32_t(run.bytes.size());
-        size = p ? std::uint32_t(sqlite3_column_bytes(st, column)) : 0;
-        run.bytes.append(p ? p : "", size);
-    };
-    const auto number = [st](int column) {
-        return sqlite3_column_type(st, column) == SQLITE_NULL ? std::nullopt
-                                                              : std::optional<double>(sqlite3_column_double(st, column));
-    };
-    Row& row = run.rows.emplace_back();
-    text(0, row.number, row.numberBytes);
-    text(1, row.received, row.receivedBytes);
-    row.area = number(2);
-    row.cost = number(3);
-    row.specificCost = number(4);
-}
-
 std::unique_ptr<QueryRowsAhead::Run> QueryRowsAhead::FreeRun()
 {
     std::unique_lock lock(m_mutex);
@@ -92,14 +70,16 @@ void QueryRowsAhead::Hand(std::unique_ptr<Run> run)
 
 void QueryRowsAhead::ReadAll()
 {
+    // The values computed here round as the database's ROUND does.
+    const db::NearestRounding nearest;
     std::unique_ptr<Run> run;
     std::exception_ptr error;
     try {
         bool more = m_onRow;
         while (more && (run = FreeRun())) {
             while (more && run->rows.size() < kRowsPerRun) {
-                Append(*run);
-                more = m_query.step();
+                m_source.Append(*run);
+                more = m_source.Step();
             }
             Hand(std::move(run));
         }

@@ -1,13 +1,11 @@
 #pragma once
-// The rows of the results query stepped on a thread of their own while the export writes the
-// rows before them: stepping the query (its joins and look-ups) and writing the documents take
-// about the same time, so that the two side by side take about half as long, and on a busy
-// machine each gets a share of the processors of its own.
+// The plots of the valuation results read and valued on a thread of their own while the export
+// writes the plots before them: reading the plots (with their values' chain) and writing the
+// documents take about the same time, so that the two side by side take about half as long, and
+// on a busy machine each gets a share of the processors of its own.
 //
 // Rows are copied out of SQLite's buffers in runs; a few runs go round between the threads, so
-// that the memory held does not grow with the project.
-
-#include "platform/db/Statement.h"
+// that the memory held does not grow with the project. The reading thread rounds to nearest.
 
 #include <condition_variable>
 #include <cstdint>
@@ -25,11 +23,11 @@ namespace velm::xml::exchange {
 
 class QueryRowsAhead {
 public:
-    // One row: the plot's two numbers (texts) and three numbers of the query's columns 0 .. 4.
+    // One plot: its two numbers (texts in the run's bytes), its area and its final values.
     struct Row {
-        std::uint32_t number = 0, numberBytes = 0;      // column 0, in the run's bytes
-        std::uint32_t received = 0, receivedBytes = 0;  // column 1
-        std::optional<double> area, cost, specificCost;  // columns 2, 3 and 4
+        std::uint32_t number = 0, numberBytes = 0;      // normal form
+        std::uint32_t received = 0, receivedBytes = 0;  // as received
+        std::optional<double> area, cost, specificCost;
     };
     struct Run {
         std::string bytes;
@@ -38,9 +36,17 @@ public:
         std::string_view received(const Row& r) const { return {bytes.data() + r.received, r.receivedBytes}; }
     };
 
-    // Steps `query` from its row in hand (when `onRow`) to its end. The statement is the
-    // reading thread's alone until this object is gone.
-    QueryRowsAhead(db::Statement& query, bool onRow);
+    // Where the rows come from: a plot in hand, copied into a run, and the step to the next.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual void Append(Run& run) = 0;
+        virtual bool Step() = 0;  // false after the last plot
+    };
+
+    // Steps `source` from its row in hand (when `onRow`) to its end. The source is the reading
+    // thread's alone until this object is gone.
+    QueryRowsAhead(Source& source, bool onRow);
     // Stops the reading (a cancel or an error on this side) and waits for its thread.
     ~QueryRowsAhead();
     QueryRowsAhead(const QueryRowsAhead&) = delete;
@@ -57,11 +63,10 @@ public:
 
 private:
     void ReadAll();
-    void Append(Run& run) const;
     std::unique_ptr<Run> FreeRun();
     void Hand(std::unique_ptr<Run> run);
 
-    db::Statement& m_query;
+    Source& m_source;
     const bool m_onRow;
     std::mutex m_mutex;
     std::condition_variable m_changed;

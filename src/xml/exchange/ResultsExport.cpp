@@ -1,7 +1,7 @@
 #include "xml/exchange/ResultsExport.h"
 
 #include "platform/db/Connection.h"
-#include "xml/exchange/QueryRowsAhead.h"
+#include "xml/exchange/ResultRows.h"
 
 namespace velm::xml::exchange {
 
@@ -10,18 +10,18 @@ ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationS
 {
     ExportOutcome outcome;
     // The export's own connection, used by one thread at a time (this one, then the one that
-    // steps the query): no mutex around each of the million steps and column reads.
+    // reads the plots): no mutex around each of the million steps and column reads.
     db::Connection connection(dbPath, db::Connection::Mode::ReadOnly, db::Connection::Threads::OneThread);
     outcome.rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt();
-    db::Statement query = connection.prepare(ResultsQueryText(connection, results));
+    ResultRows plots(connection, results);
     observer.Progress(0, outcome.rows);
 
     LandValuationWriter writer(settings);
-    const bool onRow = query.step();
-    writer.Begin(onRow ? query.text(0) : QString());
+    const bool onRow = plots.Step();
+    writer.Begin(onRow ? plots.Number() : QString());
     int done = 0;
     {
-        QueryRowsAhead rows(query, onRow);
+        QueryRowsAhead rows(plots, onRow);
         while (std::unique_ptr<QueryRowsAhead::Run> run = rows.Next()) {
             for (const QueryRowsAhead::Row& row : run->rows) {
                 if (observer.Cancelled()) {

@@ -8,8 +8,13 @@ namespace velm::xml::exchange {
 
 QString ResultsQueryText(const db::Connection& connection, const registers::RegisterSettings& s)
 {
-    const registers::MinCostExpression minCost =
-        registers::MinCost6Expr(connection, s, registers::MinCostColumn(false));
+    return ResultsQueryText(registers::MinCostRule::Read(connection, s), s, QString());
+}
+
+QString ResultsQueryText(const registers::MinCostRule& rule, const registers::RegisterSettings& s,
+                         const QString& plotCondition)
+{
+    const registers::MinCostExpression minCost = rule.sql(registers::MinCostColumn(false));
     // Without a band the export would write values below the minimum the registers promise.
     if (minCost.bandsMissing)
         throw db::DbError(registers::MissingBandsMessage().toStdString());
@@ -21,8 +26,8 @@ QString ResultsQueryText(const db::Connection& connection, const registers::Regi
     const QString plots =
         QStringLiteral("SELECT ID, CadastralNo, CadastralNo2, Area, CalcNo, Cost, Servitut, ServitutPercent, "
                        "ROUND(AvSCCost, %1) AS AvSCCost, ROUND(IIF(%2, Cost / NULLIF(Area, 0), SCCost), %1) AS SCCost2 "
-                       "FROM Parcels")
-            .arg(sc, byValue);
+                       "FROM Parcels%3")
+            .arg(sc, byValue, plotCondition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + plotCondition);
     const QString cost2 = QStringLiteral("SELECT *, ROUND(IIF(%1, Cost, SCCost2 * Area), %2) AS Cost2 FROM (%3)").arg(byValue, c, plots);
     const QString easement =
         QStringLiteral("SELECT *, ROUND(IIF(Servitut <> 0, Cost2 + Servitut, IIF(ServitutPercent <> 0, "

@@ -2,6 +2,7 @@
 // The query of the valuation results: every plot with its final value and specific value,
 // rounded and capped as the project's settings say, in the order of its normal number.
 
+#include "registers/calc/MinCostRule.h"
 #include "registers/calc/RegisterSettings.h"
 
 #include <QString>
@@ -16,6 +17,10 @@ namespace velm::xml::exchange {
 // value is the one its register shows. DbError with the survey-cost message when the band
 // rule is chosen and the survey-cost table has no band.
 QString ResultsQueryText(const db::Connection& connection, const registers::RegisterSettings& settings);
+// The same with the minimum-cost rule read already, over the plots `plotCondition` selects (a
+// condition over Parcels' columns, or empty for every plot).
+QString ResultsQueryText(const registers::MinCostRule& rule, const registers::RegisterSettings& settings,
+                         const QString& plotCondition);
 
 // The plots the results file would carry with the value 0 (no value calculated), counted by the
 // export's own query so that a question before the export and its end message agree.

@@ -17,6 +17,10 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <functional>
 
 using namespace velm::xml;
 using namespace velm::xml::exchange;
@@ -563,4 +567,114 @@ TEST(ResultsExport, PlotsOfManyRunsArriveInOrderAndACancelOrADamagedPageStopsThe
                  std::exception);
     EXPECT_GT(progress.last, 0) << "the damage stopped the export before its first plot";
     EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+}
+
+namespace {
+
+// The export as it was made before the plots were valued in C++: the rows of the results query
+// itself, stepped and written one by one.
+QStringList ExportFromTheResultsQuery(ExchangeProject& project, const LandValuationSettings& settings,
+                                      const RegisterSettings& results)
+{
+    velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), results));
+    sqlite3_stmt* const st = q.handle();
+    const auto text = [st](int column) {
+        return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                                std::size_t(sqlite3_column_bytes(st, column)));
+    };
+    const auto number = [st](int column) {
+        return sqlite3_column_type(st, column) == SQLITE_NULL ? std::nullopt
+                                                              : std::optional<double>(sqlite3_column_double(st, column));
+    };
+    LandValuationWriter writer(settings);
+    bool onRow = q.step();
+    writer.Begin(onRow ? q.text(0) : QString());
+    for (; onRow; onRow = q.step())
+        writer.AddText(ResultRowText{text(0), text(1), number(3), number(4)});
+    writer.Finish();
+    return writer.Files();
+}
+
+// Plots of every type with fractional figures, so that every rounding of the chain shows, in
+// two districts; two plots share a number.
+void AddValuedPlots(ExchangeProject& project)
+{
+    for (int i = 0; i < 42; ++i) {
+        const QString number = QStringLiteral("23:%1:0000001:%2").arg(1 + i % 2, 2, 10, QLatin1Char('0')).arg(i == 41 ? 7 : (i * 37) % 41, 4, 10, QLatin1Char('0'));
+        QVariantMap columns{{"CadastralNo", number},
+                            {"CadastralNo2", QStringLiteral("%1 (%2)").arg(number).arg(i)},
+                            {"CalcNo", 1 + i % 7},
+                            {"Area", 10.0 + i * 13.7},
+                            {"SCCost", i * 1.2345675},
+                            {"Cost", i * 1000.0 / 3.0}};
+        if (i % 5 == 0)
+            columns["Servitut"] = 7.125;
+        if (i % 4 == 1)
+            columns["ServitutPercent"] = 12.5;
+        if (i % 3 == 2)
+            columns["AvSCCost"] = i * 0.61;
+        project.addPlot(columns);
+    }
+}
+
+}  // namespace
+
+// The export values the plots in C++ from one read of their stored columns: whatever input of a
+// value changes, it writes the files the results query's own rows give, byte for byte.
+TEST(ResultsExport, PlotsValuedInCodeWriteTheFilesOfTheResultsQuery)
+{
+    const struct {
+        const char* what;
+        std::function<void(RegisterSettings&)> rules;
+        const char* sql;  // run on the plots (empty: none)
+    } changes[] = {
+        {"as made", {}, ""},
+        {"another type", {}, "UPDATE Parcels SET CalcNo = 5 WHERE CalcNo IN (2, 6)"},
+        {"no type", {}, "UPDATE Parcels SET CalcNo = NULL WHERE ID % 3 = 0"},
+        {"the area", {}, "UPDATE Parcels SET Area = Area * 7.3 + 0.05"},
+        {"a zero area", {}, "UPDATE Parcels SET Area = 0 WHERE ID % 2 = 0"},
+        {"no area", {}, "UPDATE Parcels SET Area = NULL WHERE ID % 3 = 1"},
+        {"the value", {}, "UPDATE Parcels SET Cost = Cost * 1.37 + 0.00005"},
+        {"negative and tiny values", {}, "UPDATE Parcels SET Cost = IIF(ID % 2 = 1, -Cost, 0.0000004)"},
+        {"no value", {}, "UPDATE Parcels SET Cost = NULL WHERE ID % 2 = 0"},
+        {"negative and tiny specific values", {}, "UPDATE Parcels SET SCCost = IIF(ID % 2 = 1, -SCCost, 0.0000001)"},
+        {"no specific value", {}, "UPDATE Parcels SET SCCost = NULL WHERE ID % 2 = 1"},
+        {"an easement amount", {}, "UPDATE Parcels SET Servitut = ID * 3.3 - 40"},
+        {"an easement percent", {}, "UPDATE Parcels SET Servitut = NULL, ServitutPercent = ID * 1.75 - 20"},
+        {"a district mean", {}, "UPDATE Parcels SET AvSCCost = ID * 0.123456789"},
+        {"huge figures", {}, "UPDATE Parcels SET Cost = 1e300, SCCost = -1e300, Servitut = IIF(ID % 2, 1e308, NULL)"},
+        {"decimals", [](RegisterSettings& s) { s.lenCost = 1; s.lenSCCost = 3; }, ""},
+        {"a fixed minimum", [](RegisterSettings& s) { s.enterCost6 = 2500.5; }, ""},
+        {"a minimum per square metre", [](RegisterSettings& s) { s.typeCost6 = 1; s.enterSCCost6 = 3.75; }, ""},
+        {"the mean of type 6 as minimum", [](RegisterSettings& s) { s.typeCost6 = 2; }, ""},
+        {"survey-cost bands", [](RegisterSettings& s) { s.typeCost6 = 3; },
+         "INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.02, 900, 0), (0.02, 0.05, 150000, 1)"},
+        // Figures not of their column's type: those plots are valued by the query itself.
+        {"a text for an area", {}, "UPDATE Parcels SET Area = 'много' WHERE ID = 5"},
+        {"a number in a text", {}, "UPDATE Parcels SET Cost = '12.5x', SCCost = x'3132' WHERE ID IN (6, 9)"},
+        {"a text for a type", {}, "UPDATE Parcels SET CalcNo = '2' || 'x' WHERE ID IN (3, 4)"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        ExchangeProject project;
+        AddValuedPlots(project);
+        RegisterSettings results;
+        results.lenCost = 2;
+        results.lenSCCost = 2;
+        if (c.rules)
+            c.rules(results);
+        if (std::strlen(c.sql) > 0)
+            project.db().exec(QString::fromUtf8(c.sql));
+
+        TestDir out, reference;
+        ProgressRecorder progress;
+        const ExportOutcome outcome =
+            ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), results, progress);
+        const QStringList expected =
+            ExportFromTheResultsQuery(project, Settings(reference.dir.path(), ByDistricts, false), results);
+        ASSERT_EQ(outcome.files.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(ReadBytes(outcome.files[i]).toStdString(), ReadBytes(expected[i]).toStdString());
+        EXPECT_EQ(outcome.zeroValued, CountResultsWithoutValue(project.db(), results));
+    }
 }

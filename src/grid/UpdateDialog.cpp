@@ -55,6 +55,11 @@ TfrmUpdate::TfrmUpdate(QWidget* parent) : QDialog(parent) {
     cbValue->setInsertPolicy(QComboBox::NoInsert);
     cbLinkValue = new QComboBox(this);
     cbLinkValue->hide();
+    // Wide enough for the longer column captions and values, and so for the title.
+    for (QComboBox* box : {cbFields, cbValue, cbLinkValue}) {
+        box->setMinimumContentsLength(32);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     pb = new QProgressBar(this);
     pb->hide();
     bbOk = new QPushButton(QStringLiteral("OK"), this);

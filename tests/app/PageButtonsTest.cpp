@@ -278,6 +278,8 @@ TEST_F(PageButtonsTest, SettingsRewriteOfType6ValuesShowsOnTheListOnScreen) {
     ASSERT_NE(CurrentDataSet, nullptr);
     ASSERT_TRUE(CurrentDataSet->locate(QStringLiteral("CalcNo"), 6));
     ASSERT_NE(CurrentDataSet->field(QStringLiteral("Cost2")).asFloat(), 1234.0);
+    // A capitalisation coefficient the dialog accepts.
+    dm->ADOConnection.exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '0.05' WHERE VarName = 'KK'"));
     DialogScript script;
     script.then([](QWidget* w) {
         auto* d = static_cast<TfrmProperty*>(w);

@@ -6,6 +6,8 @@
 #include "core/shell/GridFunctions.h"
 #include "grid/UpdateDialog.h"
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -175,4 +177,17 @@ TEST_F(GroupFixture, ValueIsCheckedAsATypedOneBeforeAnyRecordChanges) {
             EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: 250")}));
         }
     }
+}
+
+// The dialog opens wide enough for its title beside the window's buttons, and for a column
+// caption of thirty-odd characters in its field list.
+TEST_F(GroupFixture, OpensWideEnoughForItsTitleAndAColumnCaption) {
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(dialog.font());
+    constexpr int kWindowButtons = 150;  // the icon and the three buttons of a title bar
+    EXPECT_GE(dialog.width(), metrics.horizontalAdvance(dialog.windowTitle()) + kWindowButtons) << dialog.width();
+    const QString caption = QStringLiteral("Коррекция УПКС с учетом средних");
+    EXPECT_GE(dialog.cbFields->width(), metrics.horizontalAdvance(caption)) << dialog.cbFields->width();
+    dialog.hide();
 }

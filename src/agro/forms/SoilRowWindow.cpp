@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -188,21 +189,25 @@ void TSoilRowWindow::FitTableOnScreen() {
     const QSize around = size() - grid_->size();  // the tool row and the margins
     QSize wanted(std::max(width + around.width(), minimumSizeHint().width()), height + around.height());
     if (const QScreen* s = screen()) {
-        const QRect room = s->availableGeometry();
         const QSize frame = frameGeometry().size() - geometry().size();
-        wanted = wanted.boundedTo(room.size() - frame);
+        const QSize room = s->availableGeometry().size() - frame;
+        // A table wider than the screen scrolls sideways: its scroll bar takes room below the
+        // rows, which would otherwise hide the footer.
+        if (wanted.width() > room.width()) wanted.rheight() += grid_->horizontalScrollBar()->sizeHint().height();
+        wanted = wanted.boundedTo(room);
     }
     resize(wanted);
 }
 
 void TSoilRowWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // The table first, so that the window is sized to the rows it shows.
+    Recalc();
     if (!fitted_) {
         fitted_ = true;
         FitTableOnScreen();
     }
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
-    Recalc();
     grid_->setFocus();
     idle_->start();
     emit VisibilityChanged(true);

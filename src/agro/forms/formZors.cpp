@@ -1,4 +1,5 @@
 #include "formZors.h"
+#include "platform/CountWords.h"
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
 #include "core/KladrAddress.h"
@@ -183,7 +184,7 @@ void TfrmZors::tbDelBreakLinksClick() {
         return;
     const agro::DeleteOutcome out = RemoveRows(&agro::DeleteLandUsersWithoutPlots);
     if (out.refusal.isEmpty() && !out.cancelled)
-        AppMessageBox(QStringLiteral("Удалено %1 записей.").arg(out.removed), MB_INFO);
+        AppMessageBox(QStringLiteral("Удалено %1.").arg(RecordCountWords(out.removed)), MB_INFO);
 }
 
 TfrmZors* CreateZorsPage(TWndMain* window) {

@@ -1,5 +1,6 @@
 #include "ReferenceDeletes.h"
 
+#include "platform/CountWords.h"
 #include "platform/db/Connection.h"
 
 namespace velm::agro {
@@ -92,15 +93,6 @@ QString CostSetRefusal(const db::Connection& c, qint64 zatratyId) {
     if (SoilRowsUsing(c, "ZatratyID", zatratyId) == 0) return {};
     return QStringLiteral("Затраты, которые Вы хотите удалить, используются в таблице \"Почвенные разности по землепользованиям\". "
                           "Замените их на другие затраты и повторите попытку удаления.");
-}
-
-QString RecordCountWords(int n) {
-    const int lastTwo = n % 100, last = n % 10;
-    const char* word = lastTwo >= 11 && lastTwo <= 14 ? "записей"
-                       : last == 1                    ? "запись"
-                       : last >= 2 && last <= 4       ? "записи"
-                                                      : "записей";
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
 }
 
 }  // namespace velm::agro

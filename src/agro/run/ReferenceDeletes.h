@@ -39,7 +39,4 @@ DeleteOutcome DeleteCostSet(db::Connection& c, qint64 zatratyId, const ConfirmDe
 // Why a cost set may not be deleted (soil rows use it); empty when it may.
 QString CostSetRefusal(const db::Connection& c, qint64 zatratyId);
 
-// "1 запись", "3 записи", "11 записей": a count of records as a phrase.
-QString RecordCountWords(int n);
-
 }  // namespace velm::agro

@@ -1,5 +1,7 @@
 #include "EnablingRules.h"
 #include "ShellActions.h"
+#include "platform/CountWords.h"
+#include <algorithm>
 
 namespace velm {
 
@@ -207,9 +209,14 @@ EnabledMap PageRules(Page page, const PageFacts& f) {
 
 QString DatabaseSizeText(qint64 bytes) {
     const quint64 mb = bytes > 0 ? quint64(bytes) / 1024000u : 0u;
+    // A file smaller than one unit is not empty: it shows its tenths (at least one).
+    if (mb == 0 && bytes > 0) {
+        const quint64 tenths = std::max<quint64>(1u, quint64(bytes) / 102400u);
+        return QStringLiteral("Размер базы данных: 0,%1 МБ").arg(std::min<quint64>(tenths, 9u));
+    }
     return QStringLiteral("Размер базы данных: %1 МБ").arg(mb);
 }
 
-QString RecordCountText(qint64 count) { return QStringLiteral("%1 записей").arg(count); }
+QString RecordCountText(qint64 count) { return RecordCountWords(count); }
 
 }  // namespace velm

@@ -251,10 +251,8 @@ bool TfrmProperty::Validate() {
     double v = 0;
     if (!localeNumber(edPP->text(), &v)) return refuse(edPP, "Введите правильно прибыль предпринимателя!!!");
     if (!localeNumber(edKK->text(), &v)) return refuse(edKK, "Введите правильно коэффициент капитализации!!!");
-    // Every land rent is divided by it. A project that has none yet can still change its other
-    // settings: the run refuses an unset coefficient itself.
-    if (v <= 0 && v != ParseTypedNumber(GetProjectVar(QStringLiteral("KK"))).value_or(0.0))
-        return refuse(edKK, "Коэффициент капитализации должен быть больше нуля!!!");
+    // Every land rent is divided by it, whatever the project held before.
+    if (v <= 0) return refuse(edKK, "Коэффициент капитализации должен быть больше нуля!!!");
     const int rule = TypeCost6Index();
     if (rule == Type6OneValue && (!localeNumber(edEnterCost6->text(), &v) || v == 0))
         return refuse(edEnterCost6, "Введите правилно стоимость участка!!!");

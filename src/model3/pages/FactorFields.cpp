@@ -34,7 +34,9 @@ void CreateFactorFields(db::DataSet& ds) {
         } else {
             f->setDisplayWidth(20);
             if (found) f->setDisplayLabel(WrapCaption(name, 10));
-            f->setTag(1);
+            // Offered to the workbook load as text: the sheet names the factor's values, whatever
+            // the whole number the column keeps.
+            f->setTag(2);
             AttachFactorValueHandlers(*f);
         }
     }

@@ -45,8 +45,14 @@ void PlotCountChart::SetBars(const QStringList& labels, const QList<int>& counts
         bars_->append(c);
         top = std::max(top, c);
     }
-    // Room above the highest bar for its figure.
-    chart()->axes(Qt::Vertical).front()->setRange(0, top + std::max(1, top / 10));
+    // Room above the highest bar for its figure; the counts are whole, and so are the ticks:
+    // at most six of them, the axis ending on one.
+    const int room = top + std::max(1, top / 10);
+    const int step = std::max(1, (room + 4) / 5);
+    const int ticks = (room + step - 1) / step;
+    auto* values = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    values->setRange(0, ticks * step);
+    values->setTickCount(ticks + 1);
 }
 
 QStringList PlotCountChart::Labels() const { return categories_->categories(); }

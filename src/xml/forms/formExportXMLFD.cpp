@@ -12,7 +12,10 @@
 #include "platform/db/Connection.h"
 #include "xml/exchange/DataFundModel.h"
 
+#include <QClipboard>
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -115,6 +118,7 @@ TfrmExportXMLFD::TfrmExportXMLFD(QWidget* parent) : QDialog(parent)
     for (int c = 1; c < 5; ++c)
         sgO->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     sgO->setMinimumSize(520, 110);
+    sgO->installEventFilter(this);
     SetAppraiserRows(1, false);
     btAddO = new QPushButton(QStringLiteral("+"), this);
     btAddO->setObjectName(QStringLiteral("btAddO"));
@@ -363,6 +367,38 @@ void TfrmExportXMLFD::btAddOClick()
         sgO->setRowCount(sgO->rowCount() + 1);
     SetAppraiserRows(sgO->rowCount(), true);
     Changed = true;
+}
+
+void TfrmExportXMLFD::PasteAppraisers(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return;
+    const int firstRow = AppraisersEditable ? std::max(sgO->currentRow(), 0) : 0;
+    const int firstColumn = std::clamp(sgO->currentColumn(), 1, 4);
+    SetAppraiserRows(std::max(sgO->rowCount(), firstRow + int(lines.size())), true);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        for (int j = 0; j < cells.size() && firstColumn + j <= 4; ++j)
+            sgO->item(firstRow + i, firstColumn + j)->setText(cells[j].trimmed().left(kValueLength));
+    }
+    Changed = true;
+}
+
+bool TfrmExportXMLFD::eventFilter(QObject* watched, QEvent* event)
+{
+    // The table itself has no paste: a block goes into the cells it covers (an open cell editor
+    // pastes into its own text).
+    if (watched == sgO && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        PasteAppraisers(QGuiApplication::clipboard()->text());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmExportXMLFD::btDelOClick()

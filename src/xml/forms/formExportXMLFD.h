@@ -46,6 +46,9 @@ public:
     void UpdateExecutorControls();
     void btAddOClick();
     void btDelOClick();
+    // Puts a block copied from a table (lines of tab-separated cells) into the appraisers from
+    // the current cell on, adding the rows it needs; cells right of the last column are dropped.
+    void PasteAppraisers(const QString& text);
     void btExportClick();
     // The export settings as the dialog holds them.
     xml::exchange::DataFundSettings Settings() const;
@@ -53,6 +56,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<QLineEdit*> Edits() const;

@@ -187,6 +187,25 @@ TEST_F(FigurePagesTest, APageNamesTheRowsItShowsAndAnExportOfNothingSaysSo) {
     EXPECT_EQ(shown, QStringList{QStringLiteral("Выгрузка не выполнена: нет строк для выгрузки.")});
 }
 
+// As they open, before any scrolling, the humus and economics windows show their footer: a
+// table wider than the screen gets its sideways scroll bar below the last row, not over it.
+TEST_F(FigurePagesTest, TheWindowsShowTheirFooterAsTheyOpen) {
+    TSoilFiguresPage* page = open("aValDoxod", QStringLiteral("СПК Заря"));
+    for (TSoilRowWindow* w : {static_cast<TSoilRowWindow*>(BalansGWindow()), static_cast<TSoilRowWindow*>(EcoIndWindow())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        QToolButton* opener = w == BalansGWindow() ? page->tbViewBalansG : page->tbViewEcoInd;
+        ASSERT_TRUE(click(opener));
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = w->Grid();
+        const QRect footer = g->CellRect(1, g->RowCount() - 1);
+        const int room = w->screen()->availableGeometry().height() - (w->frameGeometry().height() - w->height());
+        EXPECT_TRUE((footer.isValid() && g->viewport()->rect().contains(footer)) || w->height() >= room)
+            << "footer row at " << footer.y() << "+" << footer.height() << " in a view " << g->viewport()->height()
+            << " high; window " << w->height() << " of " << room;
+        opener->click();
+    }
+}
+
 // The humus and economics windows open as large as their whole table, footer included, where
 // the screen allows, and the grid reaches its last row and column by scrolling where it does not.
 TEST_F(FigurePagesTest, TheWindowsShowTheirWholeTableOrScrollToIt) {

@@ -51,7 +51,7 @@ TEST_F(ReferencePagesTest, ALandUserIsAddedForThePickedDistrictAndDeletedWithIts
     ASSERT_TRUE(click(frmZors->tbDelBreakLinks));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZorPochvy"), 0);
-    EXPECT_EQ(shown.last(), QStringLiteral("Удалено 2 записей."));
+    EXPECT_EQ(shown.last(), QStringLiteral("Удалено 2 записи."));
 }
 
 // A land user moves to another district through the ellipsis of its address cell and the

@@ -116,9 +116,13 @@ TEST(StatusTexts, DatabaseSizeUsesTheWholeFileLength) {
         {5'000'000, "Размер базы данных: 4 МБ"},
         {1'048'576, "Размер базы данных: 1 МБ"},
         {5'000'000'000LL, "Размер базы данных: 4882 МБ"},  // beyond 32 bits
+        // Below one unit the file shows its tenths, never nothing.
+        {614'400, "Размер базы данных: 0,6 МБ"},
+        {1'000'000, "Размер базы данных: 0,9 МБ"},
+        {600, "Размер базы данных: 0,1 МБ"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(DatabaseSizeText(bytes), QString::fromUtf8(text)) << bytes;
-    EXPECT_EQ(RecordCountText(42), QStringLiteral("42 записей"));
+    EXPECT_EQ(RecordCountText(42), QStringLiteral("42 записи"));
 }
 
 namespace {

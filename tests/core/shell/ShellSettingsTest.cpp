@@ -189,6 +189,7 @@ TEST_F(SettingsTest, ProfitAndCapitalisationTakeEitherSeparatorAndTheCapitalisat
         QString pp, kk;
         QString message;  // empty: accepted
         QString storedPP, storedKK;
+        QString before = QStringLiteral("0.05");  // the coefficient the project holds
     };
     const Case cases[] = {
         {QStringLiteral("12,5"), QStringLiteral("0,08"), QString(), QStringLiteral("12.5"), QStringLiteral("0.08")},
@@ -196,10 +197,17 @@ TEST_F(SettingsTest, ProfitAndCapitalisationTakeEitherSeparatorAndTheCapitalisat
         {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!")},
         {QStringLiteral("10"), QStringLiteral("-0,05"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!")},
         {QStringLiteral("10"), QStringLiteral("0,0,8"), QStringLiteral("Введите правильно коэффициент капитализации!!!")},
+        // Refused however little the project held before: none, or the zero of an older version.
+        {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!"), {}, {},
+         QString()},
+        {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!"), {}, {},
+         QStringLiteral("0")},
+        {QStringLiteral("10"), QStringLiteral("-1"), QStringLiteral("Коэффициент капитализации должен быть больше нуля!!!"), {}, {},
+         QStringLiteral("-1")},
     };
     for (const Case& c : cases) {
         SetProjectVar(QStringLiteral("PP"), QStringLiteral("10"));
-        SetProjectVar(QStringLiteral("KK"), QStringLiteral("0.05"));
+        SetProjectVar(QStringLiteral("KK"), c.before);
         SetProjectVar(QStringLiteral("EnterCost6"), QStringLiteral("1000"));
         shown.clear();
         answers = {ID_YES, ID_YES};
@@ -215,7 +223,7 @@ TEST_F(SettingsTest, ProfitAndCapitalisationTakeEitherSeparatorAndTheCapitalisat
         } else {
             ASSERT_FALSE(shown.isEmpty()) << c.kk.toStdString();
             EXPECT_EQ(shown.last(), c.message);
-            EXPECT_EQ(var("KK"), QStringLiteral("0.05")) << "nothing stored";
+            EXPECT_EQ(var("KK"), c.before) << "nothing stored";
         }
     }
 }

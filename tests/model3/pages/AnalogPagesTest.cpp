@@ -18,6 +18,8 @@
 #include "model3/pages/GroupTree.h"
 #include "model3/pages/ModelTables.h"
 #include "model3/pages/PlotCountChart.h"
+#include <QValueAxis>
+#include <cmath>
 #include "model3/pages/formAnalogs.h"
 #include "model3/pages/formAnalogs2.h"
 #include "model3/pages/formFactorGraph.h"
@@ -697,4 +699,26 @@ TEST_F(GroupChartsTest, TheChartsCountThePlotsPerRangeAndPerSubgroup) {
     // A subgroup without break factors of its own shows no ranges.
     ASSERT_TRUE(SelectGroupNode(page->tv, data.subgroups[0]));
     EXPECT_TRUE(page->FactorsChart->Labels().isEmpty());
+}
+
+// The count axis of the plot-count charts is marked in whole plots only, empty or not.
+TEST(PlotCountChartAxis, TicksAreWholeCounts) {
+    const QList<QList<int>> cases = {{}, {0, 0}, {1}, {8, 0}, {3, 7}, {250, 7}};
+    for (const QList<int>& counts : cases) {
+        PlotCountChart chart("chart", QStringLiteral("Кол-во"), QStringLiteral("Диапазон"));
+        QStringList labels;
+        for (int i = 0; i < counts.size(); ++i) labels << QString::number(i + 1);
+        chart.SetBars(labels, counts);
+        auto* axis = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).front());
+        ASSERT_NE(axis, nullptr);
+        ASSERT_GE(axis->tickCount(), 2);
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        for (int i = 0; i < axis->tickCount(); ++i) {
+            const double tick = axis->min() + i * step;
+            EXPECT_DOUBLE_EQ(tick, std::round(tick)) << "tick " << i << " of " << counts.size() << " bars";
+        }
+        int top = 0;
+        for (int c : counts) top = std::max(top, c);
+        EXPECT_GT(axis->max(), top) << "room above the highest bar";
+    }
 }

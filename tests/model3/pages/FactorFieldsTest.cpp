@@ -1,5 +1,6 @@
 // The run-time fields of the factor columns over the project's type-3 plots and analogs.
 #include "Model3Project.h"
+#include "excel/import/ColumnMapping.h"
 #include "model3/pages/FactorFields.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -16,17 +17,19 @@ TEST(FactorFields, OneFieldPerFactorColumnWithItsLabelAndMappingTagAndDroppedAga
         struct Case {
             QString field;
             bool visible;
-            int tag;
-            QString label;
+            QString offeredAs;  // the caption in the workbook load's column mapping; empty: not offered
         };
-        const Case cases[] = {{QString("FF%1").arg(data.distance), true, 1, "Удалённость от||центра||(км)"},
-                              {QString("FI%1").arg(data.kind), false, 0, QString("FI%1").arg(data.kind)},
-                              {QString("VID%1").arg(data.kind), true, 1, "Тип||застройки"}};
+        const Case cases[] = {{QString("FF%1").arg(data.distance), true, "Удалённость от центра (км) (дробное число)"},
+                              {QString("FI%1").arg(data.kind), false, QString()},
+                              // A qualitative factor is loaded by the names of its values.
+                              {QString("VID%1").arg(data.kind), true, "Тип застройки (текст)"}};
         for (const Case& c : cases) {
             db::Field* f = ds->findField(c.field);
             ASSERT_NE(f, nullptr) << c.field.toStdString();
             EXPECT_EQ(f->isVisible(), c.visible) << c.field.toStdString();
-            EXPECT_EQ(f->tag(), c.tag) << c.field.toStdString();
+            EXPECT_EQ(f->tag() != 0, !c.offeredAs.isEmpty()) << c.field.toStdString();
+            if (f->tag() != 0)
+                EXPECT_EQ(excel::FieldCaption({f->fieldName(), f->displayLabel(), f->dataType(), f->tag()}), c.offeredAs);
             EXPECT_FALSE(f->displayLabel().isEmpty());
         }
         if (ds == dm->adsAnalogs) {  // the analog list reads every column of its table

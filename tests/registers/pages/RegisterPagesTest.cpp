@@ -12,6 +12,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
@@ -1033,10 +1034,12 @@ TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
     trigger("aParcels");
     EXPECT_EQ(WndMain->Pane1->text(), "9 записей");
     pick(frmParcels, kDistrictB);
-    EXPECT_EQ(WndMain->Pane1->text(), "2 записей");
+    EXPECT_EQ(WndMain->Pane1->text(), "2 записи");
     trigger("aType2");
     pick(frmType2, kDistrictA);
-    EXPECT_EQ(WndMain->Pane1->text(), "2 записей");
+    EXPECT_EQ(WndMain->Pane1->text(), "2 записи");
+    trigger("aType6");
+    EXPECT_EQ(WndMain->Pane1->text(), "1 запись");
     // A page without a dataset of its own leaves the pane empty.
     trigger("aStatInfo");
     EXPECT_EQ(WndMain->Pane1->text(), "");
@@ -1044,11 +1047,11 @@ TEST_F(RegisterPages, StatusLineCountsTheListedRecords) {
     trigger("aParcelsSt3");
     frmParcels3St->ShowAnalogList();
     WndMain->ApplicationEventsIdle();
-    EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(frmParcels3St->frmAnalogs2->List().rows.size()));
+    EXPECT_EQ(WndMain->Pane1->text(), RecordCountWords(qint64(frmParcels3St->frmAnalogs2->List().rows.size())));
     // Outside that tab it counts the stored value definitions of the subgroups.
     frmParcels3St->PageControl->setCurrentIndex(0);
     WndMain->ApplicationEventsIdle();
-    EXPECT_EQ(WndMain->Pane1->text(), QStringLiteral("%1 записей").arg(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels3St").toInt()));
+    EXPECT_EQ(WndMain->Pane1->text(), RecordCountWords(dm->ADOConnection.scalar("SELECT COUNT(*) FROM Parcels3St").toLongLong()));
 }
 
 TEST_F(RegisterPages, PlotRowPopupFollowsTheCurrentList) {

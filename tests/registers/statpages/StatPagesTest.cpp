@@ -329,7 +329,8 @@ TEST_F(StatPages, FiguresFollowTheDecimalsSetWhileThePageIsShown) {
     const QString plots = cell(g, count, 0);
     // A value for the type-6 rule of this project, which the dialog requires before OK, and a
     // capitalisation coefficient it accepts.
-    dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '500' WHERE VarName = 'EnterCost6'");
+    dm->ADOConnection.exec("UPDATE ProjectData2 SET VarValue = '500' WHERE VarName = 'EnterCost6';"
+                           "UPDATE ProjectData2 SET VarValue = '0.05' WHERE VarName = 'KK'");
     bool accepted = false;
     DialogScript script;
     script.then([&](QWidget* w) {

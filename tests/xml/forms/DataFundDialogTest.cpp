@@ -11,6 +11,8 @@
 #include "xml/forms/formProgressFD.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <functional>
@@ -124,6 +126,48 @@ TEST_F(DataFundDialog, AppraisersGridAddsNumbersAndDeletesRows)
     }
     dialog.hide();
     EXPECT_EQ(stored("sgORows"), "1");
+}
+
+// A block copied from a table goes into the appraisers from the current cell on, adding the rows
+// it needs; what lies right of the last column is dropped. The names pasted are kept as typed ones.
+TEST_F(DataFundDialog, ABlockPastedIntoTheAppraisersFillsTheCellsItCovers)
+{
+    AdministratorLoggedIn admin;
+    const struct {
+        const char* what;
+        int addRows;        // "+" pressed before the paste
+        int row, column;    // the current cell
+        const char* block;
+        QStringList expected;  // row by row, columns 1..4 joined by "|"
+    } cases[] = {
+        {"two appraisers into the blank row", 0, 0, 1, "Иванов\tИван\tИванович\tГБУ ЦКО\r\nПетров\tПётр\t\tГБУ ЦКО\r\n",
+         {"Иванов|Иван|Иванович|ГБУ ЦКО", "Петров|Пётр||ГБУ ЦКО"}},
+        {"one name into its cell", 1, 0, 2, "Пётр", {"|Пётр||"}},
+        {"a row wider than the columns left", 1, 0, 3, "Петрович\tГБУ\tлишнее", {"||Петрович|ГБУ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.sql("DELETE FROM FdFields");  // each case starts from a first use
+        TfrmExportXMLFD dialog;
+        dialog.show();
+        for (int i = 0; i < c.addRows; ++i)
+            QTest::mouseClick(dialog.btAddO, Qt::LeftButton);
+        dialog.sgO->setCurrentCell(c.row, c.column);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.block));
+        QTest::keyClick(dialog.sgO, Qt::Key_V, Qt::ControlModifier);
+        QStringList rows;
+        for (int r = 0; r < dialog.sgO->rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 1; col < 5; ++col)
+                cells << dialog.sgO->item(r, col)->text();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(rows, c.expected);
+        EXPECT_TRUE(dialog.AppraisersEditable);
+        dialog.hide();
+        EXPECT_EQ(stored("sgORows"), QString::number(c.expected.size() + 1)) << "kept for the next use";
+        EXPECT_EQ(stored("sgO 1:1"), c.expected.first().section(QLatin1Char('|'), 0, 0));
+    }
 }
 
 TEST_F(DataFundDialog, EverythingIsKeptInTheProjectForTheNextUse)

@@ -120,8 +120,10 @@ bool DataSet::loadKeys() {
         const QString where = filtered_ && !filter_.trimmed().isEmpty() ? QStringLiteral(" WHERE (") + filter_ + QStringLiteral(")")
                                                                         : QString();
         // An order by one column is sorted here while its values are numbers, or texts of a
-        // collation known here (see KeyOrder.h).
-        if (order.count(QLatin1Char('"')) == 2 && loadKeysOrderedHere(order, where)) return true;
+        // collation known here (see KeyOrder.h); by the key itself, SQLite reads the rows in
+        // that order already and sorts nothing.
+        if (order.count(QLatin1Char('"')) == 2 && order != keyExpression() && loadKeysOrderedHere(order, where))
+            return true;
         sql = QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)") + where;
         if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", ") + keyExpression();
     }

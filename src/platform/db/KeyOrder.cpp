@@ -75,13 +75,16 @@ TextOrder TextOrderOfCollation(const QString& name) {
 namespace {
 
 void appendNoCaseSortKey(QByteArray& key, const char* utf8, int bytes) {
-    bool ascii = true;
-    for (int i = 0; i < bytes && ascii; ++i) ascii = (static_cast<unsigned char>(utf8[i]) & 0x80) == 0;
+    bool ascii = true;  // and no DEL, whose unit takes three bytes
+    for (int i = 0; i < bytes && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x7F;
     if (ascii) {
-        // The collation folds ASCII capitals and compares bytes.
+        // The collation folds ASCII capitals and compares bytes: each unit plus one, written in place.
+        const qsizetype at = key.size();
+        key.resize(at + bytes);
+        char* out = key.data() + at;
         for (int i = 0; i < bytes; ++i) {
             const char c = utf8[i];
-            appendUnit(key, char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            out[i] = char((c >= 'A' && c <= 'Z' ? c + 32 : c) + 1);
         }
         return;
     }

@@ -75,11 +75,22 @@ QString prefixEnd(const QString& prefix) {
 // The address restriction of a register list. A district's, a town's or a locality's range
 // reads its plots by the address index. A region's range holds every plot of a project of that
 // region: by the index SQLite would fetch the whole table row by row in address order, several
-// times slower than reading it in place, so its range is tested on each row read instead (the
-// unary plus keeps the index out of the plan).
-QString listAddressCondition(const QString& code, QVariantMap& params) {
-    const bool region = KladrLikePattern(code).size() == 3;
-    return AddressCondition(code, region ? QStringLiteral("+KLADR") : QStringLiteral("KLADR"), params);
+// times slower than reading it in place. The list of every plot then needs no restriction at all
+// when no plot lies outside the range (three probes of the index tell); otherwise, and on the
+// lists of a type, the range is tested on each row read (the unary plus keeps the index out).
+QString listAddressCondition(const db::Connection& c, int calcType, const QString& code, QVariantMap& params) {
+    if (KladrLikePattern(code).size() != 3) return AddressCondition(code, QStringLiteral("KLADR"), params);
+    QVariantMap range;
+    const QString inPlace = AddressCondition(code, QStringLiteral("+KLADR"), range);
+    if (calcType == 0) {
+        const QVariant outside = c.scalar(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM Parcels WHERE KLADR < ?1) OR EXISTS (SELECT 1 FROM Parcels "
+                           "WHERE KLADR >= ?2) OR EXISTS (SELECT 1 FROM Parcels WHERE KLADR IS NULL)"),
+            {range.value(QStringLiteral("kladrFrom")), range.value(QStringLiteral("kladrTo"))});
+        if (outside.toLongLong() == 0) return {};
+    }
+    params.insert(range);
+    return inPlace;
 }
 
 }  // namespace
@@ -134,7 +145,7 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
         q.params.insert(QStringLiteral("zorId"), r.landUserId);
         where << QStringLiteral("ZorID = :zorId");
     } else {
-        const QString address = listAddressCondition(r.kladrCode, q.params);
+        const QString address = listAddressCondition(c, r.calcType, r.kladrCode, q.params);
         if (!address.isEmpty()) where << address;
         // The list of every plot narrowed by nothing but the address orders its keys by a
         // total from one flat read of the plots (the address condition reads Parcels.KLADR).

@@ -248,6 +248,19 @@ TEST(RegisterList, RegionListsReadThePlotsInPlace) {
             EXPECT_FALSE(text.contains("Parcels_KLADR")) << what << "\n" << sql.toStdString() << "\n" << text.toStdString();
         }
     }
+
+    // With every plot in the region, the list of every plot needs no range at all; a plot without
+    // an address keeps it.
+    p.db.exec("DELETE FROM Parcels WHERE KLADR = '5000100000000'");
+    ListRequest region;
+    region.kladrCode = kRegion;
+    EXPECT_TRUE(BuildRegisterList(p.db, p.settings(), region).params.isEmpty());
+    EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c}));
+    const qint64 nowhere = p.addPlot({"34:03:1:1", 2, 10, QString(), {}, 1.0});
+    EXPECT_FALSE(BuildRegisterList(p.db, p.settings(), region).params.isEmpty());
+    EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c}));
+    region.kladrCode.clear();
+    EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c, nowhere}));
 }
 
 // The settings as the pages ask for them on every enabling pass: read from the project once,

@@ -8,7 +8,11 @@
 //  2. the rewrite of the district caps (the program's key-range UPDATE of the plots that hold or
 //     take a cap, in one transaction) against the same plots written by one plain UPDATE that
 //     finds each district's mean by its code, in one transaction; the runs interleaved.
-// Usage: bench_statistics [--plots N] [--runs R] [--segments-only]  (the flag last)
+//  With --processes (after --segments-only) the statistics by segment and their floor also run
+//  process against process: each round forks a child for each side that opens the project
+//  afresh (its own connection, page cache and heap), CPU time and page faults its own.
+// Usage: bench_statistics [--plots N] [--runs R] [--segments-only [--processes]]  (the flags last)
+#include "ChildRun.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "NestedQuery.h"
@@ -20,9 +24,12 @@
 #include "registers/statistics/PlotScan.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -245,6 +252,75 @@ int main(int argc, char** argv) {
         std::printf("  its scan alone (ScanPlots):                                %.0f ms (%.2fx)\n", ms[2], ms[2] / ms[0]);
         std::printf("  median of the rounds' ratios to the floor: the program %.2fx, its scan alone %.2fx\n",
                     MedianRoundRatio(rounds[1], rounds[0]), MedianRoundRatio(rounds[2], rounds[0]));
+    }
+
+    // 2b. The same pair process against process: what a run of either as a program of its own
+    //     pays besides the scan (a fresh connection, SQLite's page cache and the heap touched for
+    //     the first time) weighs on both sides here, as it does when each is started alone.
+    if (segmentsOnly && app.arguments().contains(QStringLiteral("--processes"))) {
+        struct Nothing {};
+        bench::PlainChainSettings plain;
+        plain.scDigits = s.lenSCCost;
+        plain.valueDigits = s.lenCost;
+        plain.minimum = s.enterCost6;
+        plain.typeCost6 = s.typeCost6;
+        const std::string file = QFile::encodeName(path).toStdString();
+        const auto floorRun = [&] {
+            return RunInChild<Nothing>([&] {
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+                bench::PlainSegmentScan(db, plain);
+                sqlite3_close(db);
+                return Nothing{};
+            });
+        };
+        const auto programRun = [&] {
+            return RunInChild<Nothing>([&] {
+                db::Connection own(path);
+                StatTable<DISTRICT_STAT> t;
+                BuildSegmentStatistics(own, s, nodes, false, t);
+                return Nothing{};
+            });
+        };
+        double load[1] = {0};
+        getloadavg(load, 1);
+        const double loadBefore = load[0];
+        std::vector<double> wallRatio, cpuRatio;
+        double floorWall = 1e300, floorCpu = 1e300, ownWall = 1e300, ownCpu = 1e300;
+        long floorFaults = 0, ownFaults = 0;
+        const int rounds = std::max(runs, 5);
+        for (int r = 0; r < rounds; ++r) {
+            ChildRun<Nothing> f, o;
+            if (r % 2 == 0) {
+                f = floorRun();
+                o = programRun();
+            } else {
+                o = programRun();
+                f = floorRun();
+            }
+            benchdata::Require(f.ok && o.ok, "a child run failed", "");
+            wallRatio.push_back(o.seconds / f.seconds);
+            cpuRatio.push_back(o.cpuSeconds / f.cpuSeconds);
+            floorWall = std::min(floorWall, f.seconds);
+            floorCpu = std::min(floorCpu, f.cpuSeconds);
+            ownWall = std::min(ownWall, o.seconds);
+            ownCpu = std::min(ownCpu, o.cpuSeconds);
+            floorFaults = f.pageFaults;
+            ownFaults = o.pageFaults;
+        }
+        getloadavg(load, 1);
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        std::printf("process against process, %d rounds (each side forked, the project opened afresh):\n", rounds);
+        std::printf("  floor:       %.0f ms wall, %.0f ms cpu (least), %ld page faults\n", floorWall * 1e3, floorCpu * 1e3,
+                    floorFaults);
+        std::printf("  the program: %.0f ms wall, %.0f ms cpu (least), %ld page faults\n", ownWall * 1e3, ownCpu * 1e3,
+                    ownFaults);
+        std::printf("  best of each %.2fx wall, %.2fx cpu; median of the rounds' ratios %.2fx wall, %.2fx cpu\n",
+                    ownWall / floorWall, ownCpu / floorCpu, median(wallRatio), median(cpuRatio));
+        std::printf("  load average (1 min): %.1f before, %.1f after\n", loadBefore, load[0]);
     }
 
     if (segmentsOnly) return 0;

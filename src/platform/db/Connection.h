@@ -82,6 +82,21 @@ private:
     bool done_ = false;
 };
 
+// Holds a connection's own mutex for a loop of many steps and column reads. A connection opened
+// for any thread takes that mutex in every call; held around the loop, each call re-enters it as
+// its owner (no atomic operation), and no other thread uses the connection in between. Nothing
+// for a connection of one thread.
+class HeldConnection {
+public:
+    explicit HeldConnection(const Connection& c) : mutex_(sqlite3_db_mutex(c.handle())) { sqlite3_mutex_enter(mutex_); }
+    ~HeldConnection() { sqlite3_mutex_leave(mutex_); }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+
+private:
+    sqlite3_mutex* mutex_;
+};
+
 // Quotes an identifier for SQL ("Index" -> "\"Index\""). Only use with names that come
 // from the program's own lists, never with text typed by the user.
 QString quoteIdentifier(const QString& name);

@@ -335,6 +335,7 @@ ScanResult ScanPlots(const db::Connection& c, const RegisterSettings& s, ScanSlo
     db::Statement st = c.prepare(QStringLiteral("SELECT Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels").arg(kChainColumns));
     sqlite3_stmt* h = st.handle();
     Groups groups, reference;
+    const db::HeldConnection held(c);  // some ten calls a plot, each would take the mutex afresh
     while (st.step()) {
         const auto* kladr = sqlite3_column_text(h, 0);
         const int bytes = sqlite3_column_bytes(h, 0);
@@ -363,6 +364,7 @@ ScanResult ScanSubgroup(const db::Connection& c, const RegisterSettings& s, int 
             .arg(kChainColumns, where));
     sqlite3_stmt* h = st.handle();
     Groups groups;
+    const db::HeldConnection held(c);
     while (st.step()) {
         const PlotInputs p = readInputs(h, 2);
         const auto* kladr = sqlite3_column_text(h, 0);  // before its length: it may convert the value

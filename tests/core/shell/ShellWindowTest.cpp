@@ -407,7 +407,7 @@ TEST_F(ShellWindowTest, CloseQueryPostsEveryDatasetStillInEdit) {
     ASSERT_TRUE(zones.append());
     zones.findField(QStringLiteral("CADASTR"))->setValue(QStringLiteral("77"));
     shown.clear();
-    answers = {ID_NO};
+    answers = {ID_OK, ID_NO};  // the validator's message, then: keep the change
     EXPECT_FALSE(window->FormCloseQuery()) << "a refused post, its change kept, keeps the window open";
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Неверное значение!!!"), kCloseWithUnstoredChange}));
     EXPECT_TRUE(zones.isEditing()) << "the row stays in edit for the user to correct";

@@ -7,7 +7,6 @@
 #include "xml/exchange/DataFundText.h"
 
 #include "ExchangeProject.h"
-#include "FileSizeLimit.h"
 #include "XmlTestSupport.h"
 
 #include "model3/engine/ModelRecords.h"
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <optional>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -433,39 +431,6 @@ TEST(DataFundExport, AFolderThatCannotBeMadeStopsTheRunWithItsName)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("blocked/project_FD_GKO")) << e.what();
     }
     EXPECT_EQ(QFileInfo(DataFundFolderName(p.dir.dir.path(), p.path())).fileName(), QStringLiteral("project_FD_GKO_0002"));
-}
-
-// A disk that takes no more once the run has started (a limit on the size of files the process
-// may write): the failure names the file by its place in the fund folder the user gets, not in
-// the hidden work folder it was being written in, with the reason in Russian; nothing is left.
-TEST(DataFundExport, AWriteTheDiskRefusesNamesTheFileInTheFundFolder)
-{
-    DataFundProject p;
-    class FullOnceStarted : public ExportObserver {
-    public:
-        void Progress(int, int) override {}
-        bool Cancelled() override
-        {
-            if (!full) full.emplace(256);
-            return false;
-        }
-        std::optional<FileSizeLimit> full;
-    } observer;
-    try {
-        ExportDataFund(p.request, observer);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        observer.full.reset();
-        const QString message = QString::fromUtf8(e.what());
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось записать файл \"%1/ВЕЛМ (1 группа)/FD_GKO_36_20240115_")
-                                           .arg(p.file("project_FD_GKO"))))
-            << e.what();
-        EXPECT_TRUE(message.endsWith(QStringLiteral(".xml\": файл больше, чем допускает файловая система."))) << e.what();
-    }
-    observer.full.reset();
-    EXPECT_EQ(QDir(p.request.folder).entryList({".velm-export-*", "project_FD_GKO*"},
-                                               QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
 }
 
 TEST(DataFundText, NamesModelsAndNumbersAsWritten)

@@ -168,9 +168,10 @@ TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIs
     window->Action(QStringLiteral("aCompress"))->setEnabled(true);
     window->Action(QStringLiteral("aCompress"))->trigger();
     ASSERT_TRUE(dm->Connected());
-    ASSERT_EQ(project.shown.size(), 1u);
-    EXPECT_TRUE(project.shown[0].startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было ")))
-        << project.shown[0].toStdString();
+    // (This small project has no region: the preparation after the open says so first.)
+    ASSERT_FALSE(project.shown.empty());
+    EXPECT_TRUE(project.shown.back().startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было ")))
+        << project.shown.back().toStdString();
     EXPECT_TRUE(page.isVisible());
     EXPECT_EQ(page.Grid()->RowCount(), rowsShown);
     EXPECT_EQ(page.Grid()->DataSet()->recordCount(), 2);

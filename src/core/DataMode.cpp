@@ -5,6 +5,7 @@
 #include "DataModuleComponents.h"
 #include "ModellingHandlers.h"
 #include "ParcelHandlers.h"
+#include "RangeHandlers.h"
 #include "ProjectVars.h"
 #include "SoilHandlers.h"
 #include "platform/AppEvents.h"
@@ -191,6 +192,7 @@ void Tdm::CreateComponents() {
 
     ConnectParcelHandlers(*this);
     ConnectSoilHandlers(*this);
+    ConnectRangeHandlers(*this);
     ConnectModellingHandlers(*this);
     // Every logged dataset counts its posts into the operation being recorded.
     for (const DataSetDecl& d : decls)

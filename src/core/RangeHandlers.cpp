@@ -15,12 +15,13 @@ struct RangedField {
     const char* column;
 };
 
+// A plot's area is not among them: its sign is refused by the edit format and a zero area by the
+// post ("Введите площадь участка."), which keeps the plot in edit.
 const RangedField kRangedFields[] = {
     {&Tdm::adsRegPochvy, "HeightG", "RegPochvy", "HeightG"},
     {&Tdm::adsRegPochvy, "PercentGl", "RegPochvy", "PercentGl"},
     {&Tdm::adtVegetableCosts, "CenaV", "VegetableCosts", "CenaV"},
     {&Tdm::adtVegetableCosts, "CenaS", "VegetableCosts", "CenaS"},
-    {&Tdm::adsParcels, "Area", "Parcels", "Area"},
     {&Tdm::adsAnalogs, "Area", "Analogs", "Area"},
     {&Tdm::adsAnalogs, "Cost", "Analogs", "Cost"},
     // The value of a plot of these types is written into Parcels.Cost (its specific value into
@@ -56,7 +57,7 @@ void ConnectRangeHandlers(Tdm& module) {
         db::DataSet& ds = *(module.*r.dataSet);
         refuseOutside(ds, r);
     }
-    for (db::DataSet* ds : {module.adsRegPochvy, module.adtVegetableCosts, module.adsParcels, module.adsAnalogs, module.adsType2,
+    for (db::DataSet* ds : {module.adsRegPochvy, module.adtVegetableCosts, module.adsAnalogs, module.adsType2,
                             module.adsType4, module.adsType6, module.adsType7}) {
         ds->afterOpen.connect([&module](db::DataSet& opened) {
             for (const RangedField& r : kRangedFields)

@@ -6,6 +6,7 @@
 #include "ModellingHandlers.h"
 #include "ParcelHandlers.h"
 #include "ProjectFileCheck.h"
+#include "RangeHandlers.h"
 #include "ProjectVars.h"
 #include "SoilHandlers.h"
 #include "platform/AppEvents.h"
@@ -196,6 +197,7 @@ void Tdm::CreateComponents() {
 
     ConnectParcelHandlers(*this);
     ConnectSoilHandlers(*this);
+    ConnectRangeHandlers(*this);
     ConnectModellingHandlers(*this);
     // Every logged dataset counts its posts into the operation being recorded.
     for (const DataSetDecl& d : decls)

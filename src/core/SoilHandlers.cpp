@@ -5,8 +5,6 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSetHelpers.h"
 #include <QCoreApplication>
-#include <QLocale>
-#include <limits>
 #include <cmath>
 
 namespace velm {
@@ -233,47 +231,7 @@ void adsCalcPochvyAfterScroll(db::DataSet& ds) {
     if (!ds.controlsDisabled() && dm->Pages.recalcHumusBalance) dm->Pages.recalcHumusBalance();
 }
 
-namespace {
-
-// A typed figure outside the range the method gives for it is refused whole: the yield
-// coefficients are given for a humus horizon of 1 to 160 cm and a clay content of 1 to 80 %, and a
-// price is never negative.
-void refuseOutside(db::DataSet& ds, const char* name, double lo, double hi) {
-    db::Field* field = ds.findField(QLatin1String(name));
-    if (!field) return;
-    field->onValidate = [lo, hi](db::Field& f) {
-        if (f.isNull()) return;
-        const double v = f.asFloat();
-        if (v >= lo && v <= hi) return;
-        QString label = f.displayLabel();
-        label.replace(QLatin1String("-||"), QString()).replace(QLatin1String("||"), QLatin1String(" "));
-        const QString typed = QLocale::c().toString(v, 'g', 15);
-        throw db::FieldError(std::isinf(hi) ? QStringLiteral("\"%1\": значение поля \"%2\" не может быть отрицательным").arg(typed, label)
-                                            : QStringLiteral("\"%1\": значение поля \"%2\" выходит за рамки расчетного диапазона "
-                                                             "(от %3 до %4)")
-                                                  .arg(typed, label)
-                                                  .arg(lo)
-                                                  .arg(hi),
-                             f.fieldName());
-    };
-}
-
-void soilVarietyRanges(db::DataSet& ds) {
-    refuseOutside(ds, "HeightG", 1, 160);
-    refuseOutside(ds, "PercentGl", 1, 80);
-}
-
-void priceRanges(db::DataSet& ds) {
-    for (const char* price : {"CenaV", "CenaS"}) refuseOutside(ds, price, 0, std::numeric_limits<double>::infinity());
-}
-
-}  // namespace
-
 void ConnectSoilHandlers(Tdm& module) {
-    // The fields of a table exist once it is open; the declared fields of a query before.
-    soilVarietyRanges(*module.adsRegPochvy);
-    module.adsRegPochvy->afterOpen.connect(soilVarietyRanges);
-    module.adtVegetableCosts->afterOpen.connect(priceRanges);
     module.adsZorPochvy->beforePost.connect(adsZorPochvyBeforePost);
     module.adsZorPochvy->beforeCancel.connect(SoilBeforeCancel);
     module.adsRegPochvy->beforePost.connect(adsRegPochvyBeforePost);

@@ -45,7 +45,7 @@ CoefTable readCoefTable(const Connection& c, const QString& name, const QString&
 
 const std::vector<CoefTableOrder>& CoefficientTables() {
     static const std::vector<CoefTableOrder> tables = {
-        {"KoefK1", ""},
+        {"KoefK1", "PercentG"},
         {"KoefK2", "HeightG"},
         {"KoefK3", "PercentGl"},
         {"KoefK5", "VegetableID"},

@@ -19,8 +19,8 @@ QStringList MethodTableNames();
 QString MissingMethodTable(const AgroReference& ref);
 
 // A table the calculation reads by record number: record n must hold the key first + n - 1 in
-// `key` (n = 1 .. last - first + 1), in the order the calculation reads the table (file order
-// for `KoefK1`, key order for the others). A table keyed by two columns (`T5_10`, whose records
+// `key` (n = 1 .. last - first + 1), in the order the calculation reads the table (key order).
+// A table keyed by two columns (`T5_10`, whose records
 // are the slope groups 1..6 in key order) names no key: only its number of records is fixed.
 struct RecordNumberTable {
     const char* name;

@@ -16,6 +16,8 @@ void LoadAnalogs(LoadContext& ctx) {
     const FactorValueList values(db);
     CachedQuery findAnalog(db, QStringLiteral("SELECT ID FROM Analogs WHERE Name = ? COLLATE BINARY ORDER BY ID LIMIT 1"));
     RowWriter analogs(db, QStringLiteral("Analogs"));
+    // An analog is found by its name: the same name again updates the same analog.
+    RepeatedKeys<QString> givenAgain;
 
     ctx.forEachRow([&](int row) {
         QString name;
@@ -45,6 +47,11 @@ void LoadAnalogs(LoadContext& ctx) {
             ctx.rowSkip(row, QStringLiteral("дублирование наименования участка"));
             return false;
         }
+        if (const int earlier = givenAgain.givenAgain(name, row))
+            ctx.rowNote(row, QStringLiteral("объект-аналог \"%1\" уже загружен из строки %2, его данные заменены данными "
+                                            "этой строки")
+                                 .arg(name)
+                                 .arg(earlier));
         return true;
     });
 }

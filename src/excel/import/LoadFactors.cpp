@@ -28,6 +28,7 @@ void LoadFactors(LoadContext& ctx) {
     // The name column folds the letter case of every alphabet.
     CachedQuery findFactor(db, QStringLiteral("SELECT ID, Numeric FROM Factors WHERE Name = ? ORDER BY ID LIMIT 1"));
     RowWriter factors(db, QStringLiteral("Factors"));
+    RepeatedKeys<qint64> givenAgain;  // by the factor's ID: names differing in letter case are one factor
 
     ctx.forEachRow([&](int row) {
         const QString name = ctx.cell(row, *namePair);
@@ -50,9 +51,10 @@ void LoadFactors(LoadContext& ctx) {
         }
         v.set(QStringLiteral("DataSource"), QStringLiteral("User"));
         QString note;
+        qint64 id = 0;
         try {
             if (found) {
-                const qint64 id = (*found)[0].toLongLong();
+                id = (*found)[0].toLongLong();
                 const bool numeric = (*found)[1].toLongLong() != 0;
                 // Changing the kind would leave its value columns of the other kind behind.
                 if (kindPair && (v.get(QStringLiteral("Numeric")).toInt() != 0) != numeric && hasValueColumns(db, id)) {
@@ -65,7 +67,7 @@ void LoadFactors(LoadContext& ctx) {
             } else {
                 v.set(QStringLiteral("Name"), name.left(255));
                 v.set(QStringLiteral("Standart"), 0);
-                const qint64 id = factors.insert(v);
+                id = factors.insert(v);
                 QString error;
                 if (!model3::AddFactorColumns(db, id, v.get(QStringLiteral("Numeric")).toInt() != 0, &error))
                     throw db::DbError(error.toStdString());
@@ -75,6 +77,10 @@ void LoadFactors(LoadContext& ctx) {
             return false;
         }
         if (!note.isEmpty()) ctx.line(note);
+        if (const int earlier = givenAgain.givenAgain(id, row))
+            ctx.rowNote(row, QStringLiteral("фактор \"%1\" уже загружен из строки %2, его данные заменены данными этой строки")
+                                 .arg(name.left(255))
+                                 .arg(earlier));
         return true;
     });
 }

@@ -133,11 +133,10 @@ void LoadParcels(LoadContext& ctx) {
     const std::string regionUtf8 = region.toStdString();
     // Every plot appended by this run gets an ID above the last one there is now.
     const qint64 lastIdBefore = db.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Parcels")).toLongLong();
-    // The sheet row that last wrote each plot (by ID; 0: none yet), to name both rows when a
-    // number comes again. IDs lie close together: four bytes a plot.
-    std::vector<int> rowOfPlot;
-    // Rows whose segment code the segments table lacks, by code; each row counted once although a
-    // row may be stored again after its group was undone (rows run again are never new).
+    PlotsGivenAgain givenAgain;
+    // Rows whose segment code the segments table lacks (or that give none), by code; each row
+    // counted once although a row may be stored again after its group was undone (rows run again
+    // are never new).
     std::map<QString, int> unknownSegments;
     int lastRowSeen = 0;
     // The segment's own columns are shown beside a plot but are not its columns: their cells
@@ -206,17 +205,15 @@ void LoadParcels(LoadContext& ctx) {
                 p.segmentByCode = true;
                 break;
             case Pair::CalcType: {
+                // A cell that is no whole number (a text, an empty cell) names no type: the plot
+                // is stored with the type it has, and the store's note names the number read, 0.
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
                 const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
                                : text.isEmpty() ? std::optional<qint64>(0)
                                                 : ParseCellInteger(text, INT_MIN, INT_MAX);
-                if (!n) {
-                    ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
-                    return false;
-                }
-                p.newType = *n;
+                p.newType = n.value_or(0);
                 if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
                 break;
             }
@@ -247,14 +244,20 @@ void LoadParcels(LoadContext& ctx) {
             }
             case Pair::Column: {
                 const ColumnInfo& column = *pair.column;
-                const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values);
+                const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values,
+                                                   pair.area ? OutOfRange::KeptByLoader : OutOfRange::Refused);
                 if (pair.segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
-                if (pair.area && t.value.toDouble() <= 0) {
+                // An area the plot cannot have (an empty cell reads as 0) is stored with a note,
+                // unless the database requires one; the note says what follows from it.
+                const QString why = pair.area && column.range ? OutOfRangeReason(*column.range, t.value.toDouble()) : QString();
+                if (!why.isEmpty()) {
                     if (column.required) {
-                        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+                        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные: ") + why);
                         return false;
                     }
-                    ctx.columnNote(row, r, QStringLiteral("содержит неверные данные"));
+                    ctx.columnNote(row, r, QStringLiteral("содержит неверные данные: %1; площадь сохранена, удельные "
+                                                          "показатели стоимости участка (руб./м2) по ней не будут верны")
+                                               .arg(why));
                 }
                 break;
             }
@@ -292,7 +295,7 @@ void LoadParcels(LoadContext& ctx) {
         if (p.segmentByCode) {
             const auto segment = p.segmentCode.isEmpty() ? std::nullopt : findSegment.first({p.segmentCode});
             values.set(segmentId, segment ? (*segment)[0] : QVariant());
-            segmentUnknown = !segment && !p.segmentCode.isEmpty();
+            segmentUnknown = !segment;
         }
         const qint64 newType = p.newType;
         const bool typeSeen = p.typeSeen;
@@ -357,16 +360,7 @@ void LoadParcels(LoadContext& ctx) {
             }
         }
         // The same number earlier in this sheet: this row's values replace that row's.
-        if (id >= 0) {
-            if (static_cast<size_t>(id) >= rowOfPlot.size()) rowOfPlot.resize(static_cast<size_t>(id) + 1 + rowOfPlot.size() / 2);
-            int& earlier = rowOfPlot[static_cast<size_t>(id)];
-            if (earlier != 0 && earlier < row)
-                notes << LoadContext::rowNoteText(
-                    row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
-                             .arg(p.normal())
-                             .arg(earlier));
-            earlier = row;
-        }
+        if (const QString again = givenAgain.stored(row, id, p.normal()); !again.isEmpty()) notes << again;
         for (const QString& n : notes) ctx.line(n);
         if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
         return true;
@@ -387,10 +381,15 @@ void LoadParcels(LoadContext& ctx) {
 
     if (const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"))) {
         for (const auto& [code, rows] : unknownSegments) {
-            ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" отсутствует в таблице сегментов, участки сохранены без "
-                                    "сегмента (строк: %3)")
-                         .arg(ctx.header(*codePair), CutForLine(code))
-                         .arg(rows));
+            if (code.isEmpty())
+                ctx.line(QStringLiteral("Столбец \"%1\": код не указан, участки сохранены без сегмента (строк: %2)")
+                             .arg(ctx.header(*codePair))
+                             .arg(rows));
+            else
+                ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" отсутствует в таблице сегментов, участки сохранены без "
+                                        "сегмента (строк: %3)")
+                             .arg(ctx.header(*codePair), CutForLine(code))
+                             .arg(rows));
             ctx.tally.rowsWithoutSegment += rows;
         }
     }

@@ -4,6 +4,7 @@
 #include "LoaderSupport.h"
 #include "Loaders.h"
 #include <array>
+#include <utility>
 
 namespace velm::excel {
 
@@ -59,10 +60,13 @@ void LoadRegZatraty(LoadContext& ctx) {
     CachedQuery relink(db, QStringLiteral("UPDATE RegZP SET RegZatratyID = ? WHERE RegPochvaID = ? AND AgroZoneNo = ?"));
     CachedQuery addLink(db, QStringLiteral("INSERT INTO RegZP (RegPochvaID, AgroZoneNo, RegZatratyID) VALUES (?, ?, ?)"));
     RowWriter costSets(db, QStringLiteral("RegZatraty"));
+    // A variety's costs are linked by the variety and the sub-zone.
+    RepeatedKeys<std::pair<qint64, qint64>> givenAgain;
 
     ctx.forEachRow([&](int row) {
         CostRow costs{};
         QVariant soilId;
+        QString soilCode;
         qint64 zone = 0;
         for (const RELATION& r : ctx.relations()) {
             const QString text = ctx.cell(row, r);
@@ -73,6 +77,7 @@ void LoadRegZatraty(LoadContext& ctx) {
                     return false;
                 }
                 soilId = (*found)[0];
+                soilCode = text;
             } else if (r.FieldName == QLatin1String("AgroZoneNo")) {
                 const auto n = ParseCellInteger(text, 0, 255);
                 if (!n) {
@@ -107,6 +112,12 @@ void LoadRegZatraty(LoadContext& ctx) {
             sets.push_back(costs);
             setIds.push_back(setId);
         }
+        if (const int earlier = givenAgain.givenAgain({soilId.toLongLong(), zone}, row))
+            ctx.rowNote(row, QStringLiteral("затраты почвы \"%1\" агроподзоны %2 уже загружены из строки %3, они заменены "
+                                            "данными этой строки")
+                                 .arg(soilCode)
+                                 .arg(zone)
+                                 .arg(earlier));
         return true;
     });
 }

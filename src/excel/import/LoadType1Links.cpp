@@ -17,6 +17,7 @@ void LoadType1Links(LoadContext& ctx) {
     CachedQuery setCorrection(db, QStringLiteral("UPDATE Zors SET CalcCor = ? WHERE ID = ?"));
     CachedQuery addUser(db, QStringLiteral("INSERT INTO Zors (Name, KLADR, CalcCor) VALUES (?, ?, ?)"));
     CachedQuery link(db, QStringLiteral("UPDATE Type1 SET ZorID = ? WHERE ParcelID = ?"));
+    PlotsGivenAgain givenAgain;
 
     ctx.forEachRow([&](int row) {
         const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::AbsentAlsoAfterBad);
@@ -51,6 +52,8 @@ void LoadType1Links(LoadContext& ctx) {
             ctx.rowSkip(row, QStringLiteral("дублирование землепользования"));
             return false;
         }
+        if (const QString again = givenAgain.stored(row, (*plot)[0].toLongLong(), plots.lastNumber()); !again.isEmpty())
+            ctx.line(again);
         return true;
     });
 }

@@ -13,6 +13,7 @@ void LoadType2ByMapping(LoadContext& ctx) {
     if (!numberPair) throw LoadAborted(QStringLiteral("не указан столбец кадастрового номера"));
     TypePlotFinder plots(db, QStringLiteral("Type2"));
     RowWriter type2(db, QStringLiteral("Type2"));
+    PlotsGivenAgain givenAgain;
 
     ctx.forEachRow([&](int row) {
         const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::NotInDatabase);
@@ -24,12 +25,14 @@ void LoadType2ByMapping(LoadContext& ctx) {
             if (text.isEmpty()) continue;  // an empty cell leaves its field as it was
             StoreTypedCell(ctx, row, r, *columns.find(r.FieldName), v);
         }
+        const qint64 parcelId = (*plot)[0].toLongLong();
         try {
-            type2.update(v, QStringLiteral("ParcelID"), (*plot)[0]);
+            type2.update(v, QStringLiteral("ParcelID"), parcelId);
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("неопознанная ошибка при изменении записи в базе данных"));
             return false;
         }
+        if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
         return true;
     });
 }

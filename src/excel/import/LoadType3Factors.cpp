@@ -27,6 +27,7 @@ void LoadType3Factors(LoadContext& ctx) {
     TypePlotFinder plots(db, QStringLiteral("Type3"));
     RowWriter type3(db, QStringLiteral("Type3"));
     RowWriter parcels(db, QStringLiteral("Parcels"));
+    PlotsGivenAgain givenAgain;
 
     ctx.forEachRow([&](int row) {
         const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::NotInDatabase);
@@ -36,11 +37,16 @@ void LoadType3Factors(LoadContext& ctx) {
         for (const RELATION& r : ctx.relations()) {
             const QString& n = r.FieldName;
             if (n == QLatin1String("CadastralNo")) continue;
-            if (n == QLatin1String("Servitut")) f.servitut = ReadFigure(ctx, row, r);
-            else if (n == QLatin1String("ServitutPercent")) f.servitutPercent = ReadFigure(ctx, row, r);
-            else if (n == QLatin1String("Cost")) f.cost = ReadFigure(ctx, row, r);
-            else if (n == QLatin1String("SCCost")) f.scCost = ReadFigure(ctx, row, r);
-            else ReadFactorPair(ctx, values, row, r, v);
+            if (n == QLatin1String("Servitut"))
+                f.servitut = ReadFigure(ctx, row, r);
+            else if (n == QLatin1String("ServitutPercent"))
+                f.servitutPercent = ReadFigure(ctx, row, r);
+            else if (n == QLatin1String("Cost"))
+                f.cost = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("Parcels"), n));
+            else if (n == QLatin1String("SCCost"))
+                f.scCost = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("Parcels"), n));
+            else
+                ReadFactorPair(ctx, values, row, r, v);
         }
         const qint64 parcelId = (*plot)[0].toLongLong();
         try {
@@ -50,6 +56,7 @@ void LoadType3Factors(LoadContext& ctx) {
             ctx.rowSkip(row, QStringLiteral("неопознанная ошибка при изменении записи в базе данных"));
             return false;
         }
+        if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
         return true;
     });
 }

@@ -16,14 +16,19 @@ struct Figures : PlotFigures {
 bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, Figures& f) {
     const QString& n = r.FieldName;
     double* target = nullptr;
+    const ValueRange* range = nullptr;  // of the column of Parcels the figure goes to
     if (n == QLatin1String("Servitut")) target = &f.servitut;
     else if (n == QLatin1String("ServitutPercent")) target = &f.servitutPercent;
-    else if (n == QLatin1String("Cost2") || n == QLatin1String("Cost")) target = &f.cost;
-    else if (n == QLatin1String("SCCost2") || n == QLatin1String("SCCost")) target = &f.scCost;
-    else if (indexation && n == QLatin1String("Index")) target = &f.index;
+    else if (n == QLatin1String("Cost2") || n == QLatin1String("Cost")) {
+        target = &f.cost;
+        range = ColumnRange(QStringLiteral("Parcels"), QStringLiteral("Cost"));
+    } else if (n == QLatin1String("SCCost2") || n == QLatin1String("SCCost")) {
+        target = &f.scCost;
+        range = ColumnRange(QStringLiteral("Parcels"), QStringLiteral("SCCost"));
+    } else if (indexation && n == QLatin1String("Index")) target = &f.index;
     else if (indexation && n == QLatin1String("IndexPercent")) target = &f.indexPercent;
     if (!target) return false;
-    *target = ReadFigure(ctx, row, r);
+    *target = ReadFigure(ctx, row, r, range);
     return true;
 }
 
@@ -55,6 +60,7 @@ void LoadTypeCosts(LoadContext& ctx) {
     TypePlotFinder plots(db, table, QStringLiteral("p.CurCost, p.Area"));
     RowWriter typeRows(db, table);
     RowWriter parcels(db, QStringLiteral("Parcels"));
+    PlotsGivenAgain givenAgain;
 
     ctx.forEachRow([&](int row) {
         const auto plot = plots.find(ctx, row, *numberPair, MissingPlot::AbsentNumber);
@@ -86,6 +92,7 @@ void LoadTypeCosts(LoadContext& ctx) {
             ctx.rowSkip(row, QStringLiteral("неизвестная ошибка"));
             return false;
         }
+        if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
         return true;
     });
 }

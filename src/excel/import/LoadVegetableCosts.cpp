@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include <utility>
 
 namespace velm::excel {
 
@@ -20,9 +21,12 @@ void LoadVegetableCosts(LoadContext& ctx) {
     CachedQuery crop(db, QStringLiteral("SELECT ID FROM Vegetables WHERE Name = ? COLLATE BINARY ORDER BY ID LIMIT 1"));
     CachedQuery price(db, QStringLiteral("SELECT 1 FROM VegetableCosts WHERE AgroZoneNo = ? AND VegetableID = ?"));
     RowWriter prices(db, QStringLiteral("VegetableCosts"));
+    // A price is found by its sub-zone and crop.
+    RepeatedKeys<std::pair<qint64, qint64>> givenAgain;
 
     ctx.forEachRow([&](int row) {
         qint64 zoneNo = -1, cropId = -1;
+        QString cropName;
         const RELATION* last = nullptr;
         for (const RELATION& r : ctx.relations()) {
             if (!isKey(r.FieldName)) continue;
@@ -43,6 +47,7 @@ void LoadVegetableCosts(LoadContext& ctx) {
                     break;
                 }
                 cropId = (*found)[0].toLongLong();
+                cropName = text;
             }
         }
         if (zoneNo < 0 || cropId < 0) {
@@ -69,6 +74,12 @@ void LoadVegetableCosts(LoadContext& ctx) {
             ctx.rowSkip(row, QStringLiteral("неопознанная ошибка при изменении записи в базе данных"));
             return false;
         }
+        if (const int earlier = givenAgain.givenAgain({zoneNo, cropId}, row))
+            ctx.rowNote(row, QStringLiteral("цена культуры \"%1\" агроподзоны %2 уже загружена из строки %3, ее данные "
+                                            "заменены данными этой строки")
+                                 .arg(cropName)
+                                 .arg(zoneNo)
+                                 .arg(earlier));
         return true;
     });
 }

@@ -3,7 +3,6 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
-#include <map>
 #include <tuple>
 
 namespace velm::excel {
@@ -22,9 +21,8 @@ void LoadZorPochvy(LoadContext& ctx) {
                                           "WHERE ZorID = ? AND RegPochvaID = ? AND AgroZoneNo = ?"));
     CachedQuery insert(db, QStringLiteral("INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area) "
                                           "VALUES (?, ?, ?, ?, ?)"));
-    // The sheet row that stored each soil row (land user, variety, sub-zone), to name both rows
-    // when the same soil row comes again and its values replace the earlier ones.
-    std::map<std::tuple<qint64, qint64, qint64>, int> rowOfSoilRow;
+    // A soil row is found by its land user, variety and sub-zone.
+    RepeatedKeys<std::tuple<qint64, qint64, qint64>> givenAgain;
 
     ctx.forEachRow([&](int row) {
         QString name, kladr, code, costName;
@@ -95,14 +93,12 @@ void LoadZorPochvy(LoadContext& ctx) {
                                                      "почвы или номера агроподзоны."));
             return false;
         }
-        int& earlier = rowOfSoilRow[{zorId.toLongLong(), soilId.toLongLong(), zone}];
-        if (earlier != 0)
+        if (const int earlier = givenAgain.givenAgain({zorId.toLongLong(), soilId.toLongLong(), zone}, row))
             ctx.rowNote(row, QStringLiteral("почвенная разность \"%1\" землепользования \"%2\" (агроподзона %3) уже "
                                             "загружена из строки %4, ее данные заменены данными этой строки")
                                  .arg(CutForLine(code), CutForLine(name))
                                  .arg(zone)
                                  .arg(earlier));
-        earlier = row;
         return true;
     });
 }

@@ -49,6 +49,7 @@ QString TypePlotFinder::otherType(const QString& normal) {
 
 std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing) {
     const auto number = ParseCadastralNumber(ctx.cell(row, r));
+    normal_ = number ? number->normal() : QString();
     if (!number) {
         ctx.columnSkip(row, r, QStringLiteral("содержит неверный кадастровый номер"));
         if (missing == MissingPlot::AbsentAlsoAfterBad)
@@ -70,6 +71,15 @@ std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, cons
     return std::nullopt;
 }
 
+QString PlotsGivenAgain::stored(int row, qint64 id, const QString& normal) {
+    const int earlier = rows_.givenAgain(id, row);
+    if (!earlier) return {};
+    return LoadContext::rowNoteText(
+        row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
+                 .arg(normal)
+                 .arg(earlier));
+}
+
 void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
                         const std::function<bool(const QString&)>& special) {
     for (const RELATION& r : ctx.relations()) {
@@ -80,7 +90,8 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
     }
 }
 
-TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out) {
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out,
+                         OutOfRange outOfRange) {
     // A text for a text column goes as the file gave it when that is already its value.
     if (column.kind == ColumnInfo::Text || column.kind == ColumnInfo::Memo) {
         if (const auto bytes = ctx.utf8Cell(row, r)) {
@@ -96,17 +107,35 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
         throw RowSkipped{};
     }
+    if (column.range && outOfRange == OutOfRange::Refused && t.status == TypedCell::Store &&
+        (number || !ctx.cell(row, r).isEmpty())) {
+        if (const QString why = OutOfRangeReason(*column.range, t.value.toDouble()); !why.isEmpty()) {
+            ctx.columnSkip(row, r, why);
+            throw RowSkipped{};
+        }
+    }
     if (t.status == TypedCell::Store) out.set(r.FieldName, t.value);
     return t;
 }
 
-double ReadFigure(LoadContext& ctx, int row, const RELATION& r) {
+QString OutOfRangeReason(const ValueRange& range, double value) {
+    const QString why = range.refusal(value);
+    return why.isEmpty() ? why : QStringLiteral("значение %1 %2").arg(ShownFigure(value), why);
+}
+
+double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange* range) {
     const QString text = ctx.cell(row, r);
     if (text.isEmpty()) return 0;
     const auto v = ParseCellNumber(text);
     if (!v) {
         ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
         throw RowSkipped{};
+    }
+    if (range) {
+        if (const QString why = OutOfRangeReason(*range, *v); !why.isEmpty()) {
+            ctx.columnSkip(row, r, why);
+            throw RowSkipped{};
+        }
     }
     return *v;
 }

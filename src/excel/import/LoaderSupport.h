@@ -4,6 +4,7 @@
 // UPDATE of a plot's cost figures.
 #include "LoadContext.h"
 #include "TableColumns.h"
+#include "platform/RepeatedKeys.h"
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -50,14 +51,31 @@ public:
     // The row (ParcelID first, then the extra columns), or nothing after writing the lines.
     std::optional<QVariantList> find(LoadContext& ctx, int row, const RELATION& r, MissingPlot missing);
 
+    // The normal form of the number the last find read (empty when it read none).
+    const QString& lastNumber() const { return normal_; }
+
 private:
     // Why a number is not in the type's table when a plot of the project carries it: the plot
     // is of another calculation type. Empty when no plot carries it.
     QString otherType(const QString& normal);
 
+    QString normal_;
+
     CachedQuery query_;
     CachedQuery anyPlot_;
     int type_ = 0;  // the calculation type of the table
+};
+
+// The plots a load has written, by ID: a plot whose number comes again in the sheet names both
+// rows (the later row's values replace the earlier's).
+class PlotsGivenAgain {
+public:
+    // The row note once row `row` has stored plot `id` (numbered `normal`) that an earlier row
+    // stored too; empty otherwise.
+    QString stored(int row, qint64 id, const QString& normal);
+
+private:
+    RepeatedKeys<qint64> rows_;
 };
 
 // Ends the load before the first row when a pair names a field that is neither accepted by
@@ -69,11 +87,20 @@ void RequireKnownFields(const LoadContext& ctx, const TableColumns& columns,
 // column is to stay as it is); a cell that is no value of the column skips the row with the
 // column line "содержит неверные данные" (throws RowSkipped). A text taken for a text column
 // straight from the file's bytes is in `out` only (the result's value is then null).
-TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out);
+// A figure the column's range refuses (an empty cell is no figure) skips the row with the column
+// line OutOfRangeReason names, unless the loader keeps such a figure and says so itself.
+enum class OutOfRange { Refused, KeptByLoader };
+TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out,
+                         OutOfRange outOfRange = OutOfRange::Refused);
+
+// The reason of the column line of a figure its column's range refuses ("значение -5 не может
+// быть отрицательным"); empty when the range takes it.
+QString OutOfRangeReason(const ValueRange& range, double value);
 
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
-// column line "содержит неверные данные" (throws RowSkipped).
-double ReadFigure(LoadContext& ctx, int row, const RELATION& r);
+// column line "содержит неверные данные" (throws RowSkipped). A figure that `range` (when given:
+// the range of the stored column the figure goes to) refuses skips the row as StoreTypedCell does.
+double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange* range = nullptr);
 
 // The cost figures of a plot written into Parcels; a figure of 0 is left as stored.
 struct PlotFigures {

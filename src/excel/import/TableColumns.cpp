@@ -69,7 +69,10 @@ std::optional<QString> readDate(const QString& text) {
 TableColumns::TableColumns(const db::Connection& c, const QString& table) : table_(table) {
     db::Statement st = c.prepare(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?)"));
     st.bind(1, table);
-    while (st.step()) columns_.push_back(describe(st.text(0), st.text(1), st.int64(2) != 0));
+    while (st.step()) {
+        columns_.push_back(describe(st.text(0), st.text(1), st.int64(2) != 0));
+        columns_.back().range = ColumnRange(table, columns_.back().name);
+    }
     if (columns_.empty()) throw db::DbError("нет таблицы \"" + table.toStdString() + "\"");
 }
 

@@ -2,6 +2,7 @@
 // The columns of a target table as the database declares them, and writing a row of values
 // into it. Column names come from the database itself, so only names the table really has ever
 // reach SQL text, quoted; every value is a bound parameter.
+#include "platform/ValueRanges.h"
 #include "platform/db/Connection.h"
 #include <QString>
 #include <QVariant>
@@ -24,6 +25,7 @@ struct ColumnInfo {
     qint64 min = 0, max = 0;  // range of an integer column
     int size = 0;             // characters of a text column
     bool required = false;    // NOT NULL
+    const ValueRange* range = nullptr;  // the figures the column takes (ColumnRange), null: any
 };
 
 class TableColumns {

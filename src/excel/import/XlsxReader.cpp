@@ -37,7 +37,7 @@ bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) 
 // (numbered in the order they are handed on) and named from then on. So the program keeps only
 // strings its cells share, whatever the table holds besides: the names, addresses and numbers of a
 // region's plots, each in one cell, leave the program with their rows. A string goes down the
-// pipe at most twice. A cell naming a string past the table stays empty, as it always has.
+// pipe at most twice.
 class SharedOnFirstUse : public CellSink {
 public:
     explicit SharedOnFirstUse(CellSink& to) : to_(to) {}
@@ -119,12 +119,15 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
         const auto workbook = InflateZipPart(path, workbookPart);
         if (!workbook) throw XlsxDamaged(path, QStringLiteral("нет читаемой части \"%1\"").arg(workbookPart));
         const std::string rels = InflateZipPart(path, RelationshipsPartOf(workbookPart)).value_or(std::string());
-        // The whole table before the first cell, as the cells name its strings by number. A table
-        // the workbook names but does not hold leaves the cells that name it empty.
+        // The whole table before the first cell, as the cells name its strings by number. A cell
+        // naming a string the table does not hold (or a table the workbook does not hold) refuses
+        // the sheet, as a reference that is no number does.
         SharedOnFirstUse shared(sink);
+        std::uint64_t sharedStrings = 0;
         if (const auto strings = SharedStringsPart(rels, workbookPart)) {
             SharedStringsXml parser(shared, mostSharedStrings(*directory, *strings));
             parsePart(path, *strings, parser);
+            sharedStrings = parser.count();
         }
         // Which cell styles show numbers as dates.
         std::vector<bool> dateStyles;
@@ -132,7 +135,7 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
             CellStylesXml parser;
             if (parsePart(path, *styles, parser)) dateStyles = parser.dateStyles();
         }
-        WorksheetXml sheet(shared, std::move(dateStyles));
+        WorksheetXml sheet(shared, std::move(dateStyles), sharedStrings);
         const QString sheetPart = FirstSheetPart(*workbook, rels, workbookPart);
         if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("нет части \"%1\"").arg(sheetPart));
     } catch (const WorkbookError&) {

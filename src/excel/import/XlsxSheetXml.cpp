@@ -379,8 +379,7 @@ void WorksheetXml::endCell() {
     if (!value_.empty()) {
         switch (type_) {
         case Type::SharedString: {
-            // The index of a string in the table: decimal digits (an index past the table names
-            // no string, and the cell stays empty).
+            // The index of a string in the table: decimal digits.
             const auto first = value_.find_first_not_of(' ');
             const std::string_view digits = first == std::string::npos
                                                 ? std::string_view()
@@ -394,6 +393,15 @@ void WorksheetXml::endCell() {
                                        .arg(inQuotes(value_)));
             std::uint64_t index = 0;
             for (const char c : digits) index = std::min<std::uint64_t>(index * 10 + std::uint64_t(c - '0'), UINT32_MAX);
+            // A string the table does not hold: the cell's text is lost whichever way it is read.
+            if (index >= sharedStrings_)
+                throw SheetRefused(QStringLiteral("ячейка %1 (строка %2, столбец %3) ссылается на общий текст %4, "
+                                                  "а в книге общих текстов %5")
+                                       .arg(cellName(row_, column_))
+                                       .arg(row_ + 1)
+                                       .arg(column_ + 1)
+                                       .arg(inQuotes(digits))
+                                       .arg(sharedStrings_));
             sink_.setSharedString(row_, column_, std::uint32_t(index));
             break;
         }

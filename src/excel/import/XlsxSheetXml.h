@@ -22,6 +22,8 @@ public:
     // A table of more than `mostStrings` strings is refused (SheetRefused) as soon as it passes them.
     explicit SharedStringsXml(CellSink& sink, std::uint64_t mostStrings = UINT64_MAX)
         : sink_(sink), mostStrings_(mostStrings) {}
+    // The strings read so far.
+    std::uint64_t count() const { return count_; }
 
 private:
     void startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) override;
@@ -42,13 +44,15 @@ private:
 // transitional and of the strict namespace are read. A cell address that names another row than
 // its <row>, a row numbered 0 or an address that is no cell's ends the read with an error; a row
 // number outside the sheet, a value longer than SheetData::kMaxCellTextBytes, a shared-string
-// reference that is no number, or a first element that is no worksheet ends it with SheetRefused;
-// rows that go back are handed on as they come (the sink decides what that means).
+// reference that is no number or names no string of the table (of `sharedStrings` strings), or a
+// first element that is no worksheet ends it with SheetRefused; rows that go back are handed on
+// as they come (the sink decides what that means).
 class WorksheetXml : public XmlPushParser {
 public:
-    // `dateStyles`: the cell styles whose numbers are dates (CellStylesXml), handed on as dates.
-    explicit WorksheetXml(CellSink& sink, std::vector<bool> dateStyles = {})
-        : sink_(sink), dateStyles_(std::move(dateStyles)) {}
+    // `dateStyles`: the cell styles whose numbers are dates (CellStylesXml), handed on as dates;
+    // `sharedStrings`: how many strings the workbook's table holds.
+    explicit WorksheetXml(CellSink& sink, std::vector<bool> dateStyles = {}, std::uint64_t sharedStrings = UINT64_MAX)
+        : sink_(sink), dateStyles_(std::move(dateStyles)), sharedStrings_(sharedStrings) {}
 
 private:
     enum class Type { Numeric, SharedString, Boolean, Text, InlineString, Date, Other };
@@ -63,6 +67,7 @@ private:
 
     CellSink& sink_;
     std::vector<bool> dateStyles_;
+    std::uint64_t sharedStrings_;
     bool sawRoot_ = false;
     int row_ = -1, column_ = -1;
     Type type_ = Type::Numeric;

@@ -6,16 +6,25 @@
 
 namespace velm::registers {
 
-QHash<QString, Building> ReadBuildingFile(const QString& path) {
+QHash<QString, Building> ReadBuildingFile(const QString& path, QStringList* repeated) {
     db::Connection copy(QString(), db::Connection::Mode::Memory);
     jet::CopyTables(path, {QStringLiteral("Buildings")}, copy);
     QHash<QString, Building> buildings;
+    QHash<QString, qint64> firstRecord;
     db::Statement st = copy.prepare(
-        QStringLiteral("SELECT CadastralNo, BuildingName, Assignation, Area FROM Buildings ORDER BY CadastralNo, ID"));
+        QStringLiteral("SELECT CadastralNo, BuildingName, Assignation, Area, ID FROM Buildings ORDER BY CadastralNo, ID"));
     while (st.step()) {
         const QString no = st.text(0);
         // The first row of a number in the file's order is the one a lookup finds.
-        if (!buildings.contains(no)) buildings.insert(no, {st.text(1), st.text(2), st.isNull(3) ? 0.0 : st.real(3)});
+        if (!buildings.contains(no)) {
+            buildings.insert(no, {st.text(1), st.text(2), st.isNull(3) ? 0.0 : st.real(3)});
+            firstRecord.insert(no, st.int64(4));
+        } else if (repeated) {
+            *repeated << QStringLiteral("%1: номер ОКС указан в файле повторно (запись %2), загружаются данные записи %3")
+                             .arg(no)
+                             .arg(st.int64(4))
+                             .arg(firstRecord.value(no));
+        }
     }
     return buildings;
 }

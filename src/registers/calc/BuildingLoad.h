@@ -18,8 +18,9 @@ struct Building {
 
 // The buildings of a building-data file (table Buildings), by cadastral number. The file is a
 // Jet file or an SQLite file with the same table; it is only read. Throws (the reader's error)
-// when the file cannot be read or has no such table.
-QHash<QString, Building> ReadBuildingFile(const QString& path);
+// when the file cannot be read or has no such table. A number the file gives again keeps its
+// first record; `repeated`, when given, gets a protocol line for each later one.
+QHash<QString, Building> ReadBuildingFile(const QString& path, QStringList* repeated = nullptr);
 
 // The building number of an item of a plot's list in its normal form "%02d:%02d:%07d:%04d";
 // empty when the item does not read as four integers separated by ":".

@@ -82,8 +82,10 @@ void TfrmLoadOKS::LoadBuildings() {
     registers::BuildingLoadResult result;
     const JobOutcome outcome =
         RunWithProgress(this, windowTitle(), [&](db::Connection& c, const registers::RunControl& control) {
-            const auto buildings = registers::ReadBuildingFile(file);
+            QStringList repeated;
+            const auto buildings = registers::ReadBuildingFile(file, &repeated);
             result = registers::LoadBuildingData(c, buildings, control);
+            result.protocol = repeated + result.protocol;
         });
     for (const QString& line : result.protocol) addLine(line);
     // What was written before an error or a cancel stays, and so does its record.

@@ -4,6 +4,7 @@
 #include "VelmTestPaths.h"
 #include "TempDir.h"
 
+#include "agro/calc/AgroReader.h"
 #include "agro/calc/MethodTables.h"
 #include "agro/forms/AgroPages.h"
 #include "agro/forms/formRegPochvy.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QToolButton>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -236,6 +238,40 @@ TEST_F(ReferenceRecipeTest, ATableReadByRecordNumberWithAGapOrAnExtraRowStopsThe
         close();
         writeText(file, saved);
     }
+}
+
+// K1 is read by its key like the other tables read by record number: rows in another order load
+// and give the same records; a row without its key is named by its line.
+TEST_F(ReferenceRecipeTest, KoefK1IsReadInKeyOrderAndARowWithoutItsKeyIsNamed) {
+    const QString file = QStringLiteral("KoefK1.csv");
+    const QString saved = ReadText(dir.file(file));
+    QString swapped = saved;
+    swapped.replace(QStringLiteral("\n19,0.60\n20,0.61\n"), QStringLiteral("\n20,0.61\n19,0.60\n"));
+    ASSERT_NE(swapped, saved);
+    writeText(file, swapped);
+    const ShellOutcome load = RunInTerminal(ReadmeCommands(), dir.dir.path());
+    EXPECT_EQ(load.exitCode, 0) << load.errors.toStdString();
+    open();
+    const agro::AgroReference ref = agro::ReadAgroReference(dm->ADOConnection);
+    EXPECT_EQ(agro::RecordKeyMismatch(ref), QString());
+    const agro::CoefTable& k1 = ref.tables.at(QStringLiteral("KoefK1"));
+    EXPECT_DOUBLE_EQ(k1.value(k1.record(10), QStringLiteral("VAll")), 0.60) << "record 10 is PercentG = 19";
+    close();
+
+    // A fresh project for the file with a row whose key is empty.
+    std::filesystem::remove(project().toStdString());
+    schema::WriteTemplate(project());
+    open();
+    SetProjectVar(QStringLiteral("KLADR"), QStringLiteral("6800000000000"));
+    close();
+    QString keyless = saved;
+    keyless.replace(QStringLiteral("\n25,"), QStringLiteral("\n,"));
+    writeText(file, keyless);
+    const ShellOutcome refused = RunInTerminal(ReadmeCommands(), dir.dir.path());
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("KoefK1.csv, line 17: the key PercentG has no value")))
+        << refused.errors.toStdString();
+    writeText(file, saved);
 }
 
 // The main window on the open project with the soil varieties page shown through its ribbon action.

@@ -59,25 +59,27 @@ TEST(ParcelsLoader, RefusedCellsGiveExactLinesAndStoreNothingOfTheirRow) {
         {s("-61:44:12345:7"), 100, 2, {}, {}, {}, {}},            // 3: signed
         {s("61:44:12345:8"), 100, 2, {}, s("12abc"), {}, {}},    // 4: not a number
         {s("61:44:12345:9"), 0, 9, {}, {}, {}, {}},               // 5: stored, with two notes
-        {s("61:44:12345:10"), 100, s("abc"), {}, {}, {}, {}},     // 6: type not a number
+        {s("61:44:12345:10"), 100, s("abc"), {}, {}, {}, {}},     // 6: type not a number: stored without one
         {s("61:44:12345:11"), 100, 1, {}, {}, {}, s("31.02.2024")},  // 7: no such date
         {{}, {}, {}, {}, {}, {}, {}},                              // 8: empty row
         {s("61:44:12345:12"), s("1e999"), 1, {}, {}, {}, {}},    // 9: not finite
     };
     const auto out = d.load(Parcels, rows, kPairs, &rec);
-    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(out.storedRows, 2);
     EXPECT_EQ(rec.lines, (QStringList{
                              s("Строка 2 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 3 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 4 пропущена, cтолбец \"Внутренняя площадь\": содержит неверные данные"),
-                             s("Строка 5, cтолбец \"Площадь\": содержит неверные данные"),
+                             s("Строка 5, cтолбец \"Площадь\": содержит неверные данные: значение 0 должно быть больше "
+                               "нуля; площадь сохранена, удельные показатели стоимости участка (руб./м2) по ней не будут верны"),
                              s("Строка 5: неверный номер вида расчета (9)"),
-                             s("Строка 6 пропущена, cтолбец \"Вид расчета\": содержит неверные данные"),
+                             s("Строка 6: неверный номер вида расчета (0)"),
                              s("Строка 7 пропущена, cтолбец \"Дата\": содержит неверные данные"),
                              s("Строка 8 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 9 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
                          }));
-    EXPECT_EQ(d.rows("SELECT CadastralNo, Area, CalcNo FROM Parcels"), (QStringList{s("61:44:0012345:0009|0|∅")}));
+    EXPECT_EQ(d.rows("SELECT CadastralNo, Area, CalcNo FROM Parcels ORDER BY ID"),
+              (QStringList{s("61:44:0012345:0009|0|∅"), s("61:44:0012345:0010|100|∅")}));
     EXPECT_TRUE(d.rows("SELECT ParcelID FROM Type1 UNION ALL SELECT ParcelID FROM Type2").isEmpty());
 }
 
@@ -249,12 +251,13 @@ TEST(ParcelsLoader, EveryValueLeftOutOrReplacedIsNamed) {
          {{kNo, code}, {s("68:1:1:1"), s("2.1")}, {s("68:1:1:2"), s("9.9")}, {s("68:1:1:3"), s("9.9")},
           {s("68:1:1:4"), s("7")}, {s("68:1:1:5"), {}}},
          {{kNo, "CadastralNo2"}, {code, "CodeCalcVRI"}},
-         {s("Столбец \"Код расчета вида исп.\": код \"7\" отсутствует в таблице сегментов, участки сохранены без "
+         {s("Столбец \"Код расчета вида исп.\": код не указан, участки сохранены без сегмента (строк: 1)"),
+          s("Столбец \"Код расчета вида исп.\": код \"7\" отсутствует в таблице сегментов, участки сохранены без "
             "сегмента (строк: 1)"),
           s("Столбец \"Код расчета вида исп.\": код \"9.9\" отсутствует в таблице сегментов, участки сохранены без "
             "сегмента (строк: 2)"),
           s("Сохранено строк: 5, пропущено строк: 0, обновлено участков: 0, добавлено участков: 5, сохранено без "
-            "сегмента: 3")},
+            "сегмента: 4")},
          "SELECT CadastralNo2, SegmentID FROM Parcels ORDER BY ID",
          {"68:1:1:1|1", "68:1:1:2|∅", "68:1:1:3|∅", "68:1:1:4|∅", "68:1:1:5|∅"}},
         {"a plot of another region",
@@ -336,5 +339,27 @@ TEST(ParcelsLoader, EveryKindOfValueIsStoredWithItsType) {
         }
         want[1] += storedBefore ? s("'прежние'") : s("NULL");
         EXPECT_EQ(d.rows(QString::fromUtf8(sql)), want);
+    }
+}
+
+// A calculation type the cell does not give (another number, a text, an empty cell) leaves the plot
+// with the type it has; the plot's other cells are stored and the note names the number read.
+TEST(ParcelsLoader, ACellThatNamesNoTypeKeepsThePlotsType) {
+    struct Case {
+        QVariant type;
+        const char* note;
+    };
+    const Case cases[] = {{0, "(0)"}, {9, "(9)"}, {s("abc"), "(0)"}, {QVariant(), "(0)"}, {2.5, "(0)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type.toString().toStdString());
+        ImportDb d;
+        const qint64 id = d.addParcel(QStringLiteral("61:44:0000001:0001"), 4);
+        Recorder rec;
+        const Rows rows = {{kNo, s("Вид"), s("Наименование")}, {s("61:44:1:1"), c.type, s("Сад")}};
+        const auto out = d.load(Parcels, rows, {{kNo, "CadastralNo2"}, {"Вид", "CalcNo"}, {"Наименование", "Name"}}, &rec);
+        EXPECT_EQ(out.storedRows, 1);
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2: неверный номер вида расчета ") + s(c.note)});
+        EXPECT_EQ(d.rows(QStringLiteral("SELECT CalcNo, Name FROM Parcels WHERE ID = %1").arg(id)), QStringList{s("4|Сад")});
+        EXPECT_EQ(d.rows("SELECT ParcelID FROM Type4"), QStringList{QString::number(id)});
     }
 }

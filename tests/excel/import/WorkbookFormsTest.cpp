@@ -149,6 +149,13 @@ TEST(WorkbookForms, EveryFormReadsAsWhatItHoldsOrIsRefusedNamingTheFile) {
            sheet(kMain, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
                         "<row r=\"7\"><c r=\"A7\" t=\"s\"><v>1</v></c><c r=\"C7\" t=\"s\"><v>первый</v></c></row>")}},
          s("Файл \"%1\" не прочитан: ячейка C7 (строка 7, столбец 3) ссылается на общий текст «первый», а это не номер.")},
+        // A reference past the table would lose the cell's text: refused the same way.
+        {"a shared-string reference past the table",
+         {{"xl/sharedStrings.xml", sharedStrings(kMain, kTwoStrings)},
+          {"xl/worksheets/sheet1.xml",
+           sheet(kMain, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                        "<row r=\"7\"><c r=\"A7\" t=\"s\"><v>1</v></c><c r=\"C7\" t=\"s\"><v>2</v></c></row>")}},
+         s("Файл \"%1\" не прочитан: ячейка C7 (строка 7, столбец 3) ссылается на общий текст «2», а в книге общих текстов 2.")},
     };
     TestDir dir;
     for (const Case& c : cases) {

@@ -94,3 +94,22 @@ TEST(BuildingLoad, ErrorKeepsThePlotsBeforeItAndTheirCount) {
     EXPECT_TRUE(r.error.contains("refused"));
     EXPECT_EQ(p.plotValue(first, "InnerNames").toString(), "Дом");
 }
+
+// A building number the file gives twice keeps its first record, and the protocol names the
+// record left out; the plots get the first record's data.
+TEST(BuildingLoad, ANumberGivenTwiceInTheFileNamesTheRecordLeftOut) {
+    TestDir dir;
+    const QString path = dir.file("twice.oks");
+    {
+        velm::db::Connection file(path, velm::db::Connection::Mode::ReadWriteCreate);
+        file.exec("CREATE TABLE Buildings (ID INTEGER PRIMARY KEY, CadastralNo TEXT, BuildingName TEXT, Assignation TEXT, "
+                  "Area DOUBLE);"
+                  "INSERT INTO Buildings VALUES (1, '34:01:0000123:0005', 'Дом', 'Жилое', 80),"
+                  " (2, '34:01:0000123:0006', 'Гараж', 'Нежилое', 20), (7, '34:01:0000123:0005', 'Баня', 'Нежилое', 15)");
+    }
+    QStringList repeated;
+    const auto file = ReadBuildingFile(path, &repeated);
+    EXPECT_EQ(repeated,
+              QStringList{"34:01:0000123:0005: номер ОКС указан в файле повторно (запись 7), загружаются данные записи 1"});
+    EXPECT_EQ(file.value("34:01:0000123:0005").name, "Дом");
+}

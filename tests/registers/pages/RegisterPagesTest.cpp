@@ -23,6 +23,9 @@
 #include "core/shell/pages/PlotRowMenu.h"
 #include "model3/pages/formParcels3St.h"
 #include "model3/pages/formAnalogs2.h"
+#include "agro/forms/formRegPochvy.h"
+#include "BadValues.h"
+#include <QLocale>
 #include "xml/forms/formLoadXML.h"
 #include <QButtonGroup>
 #include <QFile>
@@ -1252,6 +1255,113 @@ TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
         WndMain->ApplicationEventsIdle();
         EXPECT_EQ(page->tbCalcSpecificDescCost->isEnabled(), c.enabled) << page->cbZors->count();
     }
+}
+
+// A figure its column cannot take is refused whichever way the window lets it in: typed into the
+// cell, pasted as a block, or given to group modification; nothing of it is stored. The same
+// figures a load refuses (tests/excel/import/ValueRulesTest.cpp).
+TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
+    // Plots 5 and 6 of type 4, whose value is typed in its list without a sign rule of its own.
+    dm->ADOConnection.exec("DELETE FROM Type2 WHERE ParcelID IN (5, 6); INSERT INTO Type4 (ParcelID) VALUES (5), (6);"
+                           "UPDATE Parcels SET CalcNo = 4 WHERE ID IN (5, 6);"
+                           "UPDATE RegPochvy SET HeightG = 30, PercentGl = 20");
+    struct Way {
+        const char* table;
+        const char* column;
+        const char* action;
+        std::function<TPageBase*()> page;
+        const char* field;
+        const char* caption;  // in the group modification's list; null: not offered there
+        const char* key;
+        qint64 first;        // the row the edit starts on; the block goes on to the next one
+        const char* stored;  // what the project holds of the first row
+    };
+    const Way ways[] = {
+        {"Parcels", "Cost", "aType4", [] { return static_cast<TPageBase*>(frmType4); }, "Cost2", "КС (руб.)", "ParcelID", 5,
+         "SELECT Cost FROM Parcels WHERE ID = 5"},
+        {"Parcels", "Area", "aParcels", [] { return static_cast<TPageBase*>(frmParcels); }, "Area", nullptr, "ID", 4,
+         "SELECT Area FROM Parcels WHERE ID = 4"},
+        {"RegPochvy", "HeightG", "aRegPochvy", [] { return static_cast<TPageBase*>(frmRegPochvy); }, "HeightG",
+         "Мощность гумусового горизонта (см)", "ID", 1, "SELECT HeightG FROM RegPochvy WHERE ID = 1"},
+        {"RegPochvy", "PercentGl", "aRegPochvy", [] { return static_cast<TPageBase*>(frmRegPochvy); }, "PercentGl",
+         "Содержание глины (%)", "ID", 1, "SELECT PercentGl FROM RegPochvy WHERE ID = 1"},
+    };
+    const auto cellOf = [](TPageBase* page, const char* field) {
+        grid::TTavDBGrid* g = page->Grid();
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
+        return -1;
+    };
+    int tried = 0;
+    for (const badvalues::BadValue& bad : badvalues::kBadValues) {
+        for (const Way& way : ways) {
+            if (qstrcmp(way.table, bad.table) != 0 || qstrcmp(way.column, bad.column) != 0) continue;
+            ++tried;
+            const QString typed = QLocale::c().toString(bad.value, 'g', 15);
+            SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, typed).toStdString());
+            trigger(way.action);
+            TPageBase* page = way.page();
+            ASSERT_TRUE(page && page->isVisible());
+            const QVariant before = dm->ADOConnection.scalar(way.stored);
+            grid::TTavDBGrid* g = page->Grid();
+            const int col = cellOf(page, way.field);
+            ASSERT_GE(col, 0);
+
+            // Typed, and the cell left.
+            shown.clear();
+            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+            ASSERT_TRUE(page->tbEdit->isChecked());
+            g->setFocus();
+            g->MoveColRow(col, g->Row(), true, true);
+            g->ShowEditor();
+            ASSERT_TRUE(g->EditorMode());
+            g->Editor->selectAll();
+            QTest::keyClicks(g->Editor, typed);
+            // A key the cell refuses is told at once (the user then gives up); the rest when the
+            // cell is left.
+            if (shown.empty()) QTest::keyClick(g->Editor, Qt::Key_Down);
+            EXPECT_FALSE(shown.empty()) << "typed";
+            if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+            QTest::keyClick(g, Qt::Key_Escape);
+            page->EndEditMode();
+            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "typed";
+
+            // Pasted as a block of two rows from the first.
+            shown.clear();
+            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+            g->setFocus();
+            g->MoveColRow(col, g->Row(), true, true);
+            QGuiApplication::clipboard()->setText(typed + QStringLiteral("\n") + typed + QStringLiteral("\n"));
+            QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_FALSE(shown.empty()) << "pasted";
+            page->EndEditMode();
+            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "pasted";
+
+            // Given to group modification.
+            if (!way.caption) continue;
+            shown.clear();
+            bool offered = false;
+            QTimer::singleShot(0, [&] {
+                grid::TfrmUpdate* dialog = grid::frmUpdate;
+                const int item = dialog->cbFields->findText(QString::fromUtf8(way.caption));
+                offered = item >= 0;
+                if (offered) {
+                    dialog->cbFields->setCurrentIndex(item);
+                    emit dialog->cbFields->activated(item);
+                    dialog->cbValue->setEditText(typed);
+                    QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+                }
+                if (dialog->isVisible()) dialog->BitBtn2Click();
+            });
+            QTest::mouseClick(page->tbModify, Qt::LeftButton);
+            EXPECT_TRUE(offered) << "modified";
+            EXPECT_FALSE(shown.empty()) << "modified";
+            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "modified";
+        }
+    }
+    EXPECT_GT(tried, 0);
 }
 
 #include "RegisterPagesTest.moc"

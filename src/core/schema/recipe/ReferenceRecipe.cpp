@@ -90,9 +90,12 @@ QString HeaderCheck(const RecipeTable& t) {
 }
 
 // The first line of the file (its row n is line n + 1) with a field of a number column that is
-// not a number, or with a key given on an earlier line or already in the project.
+// not a number, without the key of a table read by record number, or with a key given on an
+// earlier line or already in the project.
 QString RowCheck(const RecipeTable& t) {
     QStringList cases;
+    if (t.records && !t.records->key.isEmpty())
+        cases << QStringLiteral("WHEN c.%1 = '' THEN 'the key %1 has no value'").arg(t.records->key);
     for (const QString& col : t.numbers)
         cases << QStringLiteral("WHEN c.%1 <> '' AND c.%1 <> CAST(c.%1 AS NUMERIC) THEN '%1 = \"' || c.%1 || "
                                 "'\" is not a number (write numbers with a point)'")

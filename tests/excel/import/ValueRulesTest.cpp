@@ -1,0 +1,119 @@
+// Every load asks the rule the window asks: a figure outside its column's range is refused with
+// a line naming the row, the column and the value, and nothing of the row is stored; where the
+// load keeps such a figure (a plot's area), the line says so and what follows from it.
+#include "BadValues.h"
+#include "ImportTestSupport.h"
+#include "platform/ValueRanges.h"
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace importtest;
+namespace kind = velm::excel::ImportKind;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+const QString kValue = QStringLiteral("Значение");
+
+// A load that writes a column: its setup, the sheet's row before the value (the header first),
+// the pairs besides the value's, the field the value is paired with, and what the project holds
+// of the column afterwards when the row is refused.
+struct Load {
+    const char* table;
+    const char* column;
+    int kind;
+    const char* field;
+    std::function<void(ImportDb&)> setup;
+    std::vector<QVariant> header, cells;
+    std::vector<std::pair<QString, QString>> pairs;
+    const char* stored;   // SELECT of what the load may change
+    QStringList before;  // its result when the row is refused
+    bool kept = false;   // the load keeps the figure with a note
+};
+
+void soilClassifiers(ImportDb& d) {
+    d.db.exec(s("INSERT INTO Pochvy (ID, Name) VALUES (1, 'Чернозём'); INSERT INTO Litology (ID, Stroenie) VALUES (1, 'Суглинок');"
+                "INSERT INTO PriznakiPrigodn (ID, Priznak) VALUES (1, 'Пригодна')"));
+}
+void cropPrice(ImportDb& d) {
+    d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1); INSERT INTO Vegetables (ID, Name) VALUES (1, 'Ячмень');"
+                "INSERT INTO VegetableCosts (AgroZoneNo, VegetableID, CenaV, CenaS) VALUES (1, 1, 500, 400)"));
+}
+std::function<void(ImportDb&)> plotOfType(int type) {
+    return [type](ImportDb& d) {
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), type);
+        d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10"));
+    };
+}
+
+std::vector<Load> loads() {
+    std::vector<Load> all;
+    for (const char* column : {"HeightG", "PercentGl"})
+        all.push_back({"RegPochvy", column, kind::RegPochvy, column, soilClassifiers,
+                       {s("Код"), s("Тип"), s("Литология")}, {s("Ч-1"), 1, 1},
+                       {{s("Код"), "Code"}, {s("Тип"), "PochvaID"}, {s("Литология"), "LitologyID"}},
+                       "SELECT COUNT(*) FROM RegPochvy", {"0"}});
+    for (const char* column : {"CenaV", "CenaS"})
+        all.push_back({"VegetableCosts", column, kind::VegetableCosts, column, cropPrice, {s("Зона"), s("Культура")},
+                       {1, s("Ячмень")}, {{s("Зона"), "AgroZoneNo"}, {s("Культура"), "VegetableName"}},
+                       "SELECT CenaV, CenaS FROM VegetableCosts", {"500|400"}});
+    // The value loads of every calculation type that has one, and the factor load of type 3.
+    for (const int type : {2, 4, 5, 6, 7})
+        for (const auto& [column, field] : {std::pair{"Cost", "Cost2"}, std::pair{"SCCost", "SCCost2"}})
+            all.push_back({"Parcels", column, 10 + type, field, plotOfType(type), {s("КН")}, {s("61:44:1:1")},
+                           {{s("КН"), "CadastralNo"}}, "SELECT Cost, SCCost FROM Parcels", {"1000|10"}});
+    for (const char* column : {"Cost", "SCCost"})
+        all.push_back({"Parcels", column, kind::Type3Factors, column, plotOfType(3), {s("КН")}, {s("61:44:1:1")},
+                       {{s("КН"), "CadastralNo"}}, "SELECT Cost, SCCost FROM Parcels", {"1000|10"}});
+    all.push_back({"Parcels", "Area", kind::Parcels, "Area", {}, {s("КН")}, {s("61:44:1:1")},
+                   {{s("КН"), "CadastralNo2"}}, "SELECT Area FROM Parcels", {"-50"}, true});
+    for (const char* column : {"Area", "Cost"})
+        all.push_back({"Analogs", column, kind::Analogs, column, {}, {s("Имя")}, {s("Аналог 1")}, {{s("Имя"), "Name"}},
+                       "SELECT COUNT(*) FROM Analogs", {"0"}});
+    return all;
+}
+}  // namespace
+
+TEST(ValueRules, EveryLoadRefusesWhatTheWindowRefuses) {
+    const std::vector<Load> all = loads();
+    for (const badvalues::BadValue& bad : badvalues::kBadValues) {
+        int ways = 0;
+        for (const Load& load : all) {
+            if (qstrcmp(load.table, bad.table) != 0 || qstrcmp(load.column, bad.column) != 0) continue;
+            ++ways;
+            SCOPED_TRACE(QStringLiteral("%1.%2 = %3, kind %4").arg(bad.table, bad.column).arg(bad.value).arg(load.kind).toStdString());
+            ImportDb d;
+            if (load.setup) load.setup(d);
+            Rows rows = {load.header, load.cells};
+            rows[0].push_back(kValue);
+            rows[1].push_back(bad.value);
+            auto pairs = load.pairs;
+            pairs.emplace_back(kValue, QString::fromLatin1(load.field));
+            Recorder rec;
+            const auto out = d.load(load.kind, rows, pairs, &rec);
+            ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+            const QString figure = velm::ShownFigure(bad.value);
+            const QString line =
+                load.kept ? s("Строка 2, cтолбец \"Значение\": содержит неверные данные: значение %1 %2; площадь сохранена, "
+                              "удельные показатели стоимости участка (руб./м2) по ней не будут верны")
+                                .arg(figure, s(bad.rule))
+                          : s("Строка 2 пропущена, cтолбец \"Значение\": значение %1 %2").arg(figure, s(bad.rule));
+            EXPECT_EQ(rec.lines, QStringList{line});
+            EXPECT_EQ(out.storedRows, load.kept ? 1 : 0);
+            EXPECT_EQ(d.rows(QString::fromLatin1(load.stored)), load.before);
+        }
+        EXPECT_GT(ways, 0) << bad.table << "." << bad.column << ": no load writes it";
+    }
+}
+
+// An empty cell is no figure: a peat variety has neither clay nor a humus horizon, and is stored.
+TEST(ValueRules, AnEmptyCellIsNoFigure) {
+    ImportDb d;
+    soilClassifiers(d);
+    const Rows rows = {{s("Код"), s("Тип"), s("Литология"), s("Глина")}, {s("Т-1"), 1, 1, {}}, {s("Т-2"), 1, 1, 80}};
+    Recorder rec;
+    const auto out = d.load(kind::RegPochvy, rows,
+                            {{"Код", "Code"}, {"Тип", "PochvaID"}, {"Литология", "LitologyID"}, {"Глина", "PercentGl"}}, &rec);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(d.rows("SELECT Code, PercentGl FROM RegPochvy ORDER BY ID"), (QStringList{s("Т-1|0"), s("Т-2|80")}));
+}

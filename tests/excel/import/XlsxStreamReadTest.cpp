@@ -191,7 +191,7 @@ TEST(XlsxStreamRead, SheetsWrittenByHandGiveTheSameCells) {
          "<c r=\"F2\" t=\"zz\"><v>1</v></c></row>", {}},
         {"shared strings in runs, spaced and escaped",
          "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c><c r=\"C2\" t=\"s\"><v>2</v></c>"
-         "<c r=\"D2\" t=\"s\"><v>3</v></c><c r=\"E2\" t=\"s\"><v>99</v></c></row>",
+         "<c r=\"D2\" t=\"s\"><v>3</v></c></row>",
          sharedStrings("<si><r><t>61:44</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">:1 </t></r></si>"
                        "<si><t>ООО &quot;Ива&quot; &amp; К&#xB0;&#1025;</t></si>"
                        "<si><t xml:space=\"preserve\">  ул. Ёлочная\n</t></si><si><t><![CDATA[<не тег>]]></t></si>")},
@@ -215,7 +215,19 @@ TEST(XlsxStreamRead, SheetsWrittenByHandGiveTheSameCells) {
         else if (!c.shared.isEmpty())
             parts.push_back({"xl/sharedStrings.xml", c.shared});
         WriteWorkbookParts(path, parts);
-        expectSameCells(path);
+        if (!c.noTable) {
+            expectSameCells(path);
+            continue;
+        }
+        // The header row names shared texts the empty table does not hold: refused, not read empty.
+        try {
+            ReadXlsxFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.text.contains(QStringLiteral("ячейка A1 (строка 1, столбец 1) ссылается на общий текст «0», а в "
+                                                       "книге общих текстов 0")))
+                << e.text.toStdString();
+        }
     }
 }
 

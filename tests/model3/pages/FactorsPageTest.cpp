@@ -226,7 +226,7 @@ TEST_F(FactorsPageTest, TheExportSetsUpItsSheet) {
     });
     window->ApplicationEventsIdle();
     ASSERT_NE(page->tbExportExcel, nullptr);
-    QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    page->tbExportExcelClick();
     SetExportGridToExcelHook(previous);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].grid, page->Grid());

@@ -1,9 +1,11 @@
 #include "FileFormat.h"
+#include "platform/FilesHeldOpen.h"
 #include <QFile>
 
 namespace velm::jet {
 
 FileFormat DetectFileFormat(const QString& path) {
+    if (HeldOpenByThisProcess(path)) return FileFormat::InUse;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return FileFormat::Missing;
     const QByteArray head = f.read(32);

@@ -10,6 +10,8 @@ enum class FileFormat {
     Unknown,   // readable, but neither a Jet nor an SQLite database
     Jet,       // "Standard Jet DB" (Jet 3 and Jet 4) or "Standard ACE DB"
     Sqlite,    // "SQLite format 3"
+    InUse,     // held open by this program (the open project, its log or index): not read, since
+               // closing a second descriptor of it would drop the program's locks on it
 };
 
 FileFormat DetectFileFormat(const QString& path);

@@ -1,4 +1,5 @@
 #include "xml/exchange/XmlFileKind.h"
+#include "platform/FilesHeldOpen.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -54,6 +55,10 @@ int DetectXmlKindOf(const QByteArray& head)
 
 int DetectXmlKind(const QString& path)
 {
+    // The open project or one of its files picked by mistake is no list, and reading it here would
+    // drop the program's locks on it when the read closes.
+    if (HeldOpenByThisProcess(path))
+        return XmlKindUnknown;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return XmlKindUnknown;

@@ -31,7 +31,10 @@ QStringList ProcessLocksOn(const QString& path) {
         if (f[5].split(':').value(2).toULongLong() != quint64(st.st_ino)) continue;
         held << QString::fromLatin1(f[3] + ' ' + f[6] + '-' + f[7]);
     }
+    // The ranges held, not how many lines list them: under load the kernel was seen listing one
+    // shared range of the process three times over.
     held.sort();
+    held.removeDuplicates();
     return held;
 }
 

@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: ribbon buttons and menu commands, real dialogs
 // filled in and clicked, message boxes and file choosers answered through their hooks.
 #include "ShellWindowFixture.h"
+#include "core/shell/EnablingRules.h"
 #include "platform/db/Connection.h"
 #include <QComboBox>
 #include <QDir>
@@ -354,11 +355,12 @@ TEST_F(ShellWindowTest, StatusLineShowsLoadingDotsSizeAndRecordCount) {
     // The size is read on every hundredth ready pass.
     while (TWndMain::PassCounter % 100 != 0) window->ApplicationEventsIdle();
     window->ApplicationEventsIdle();
-    EXPECT_EQ(window->Pane0->text(), QStringLiteral("Размер базы данных: %1 МБ").arg(QFileInfo(path).size() / 1024000));
+    EXPECT_EQ(window->Pane0->text(), DatabaseSizeText(QFileInfo(path).size()));
+    EXPECT_TRUE(window->Pane0->text().startsWith(QStringLiteral("Размер базы данных: 0,"))) << "a project under 1 МБ shows tenths";
 
     window->SetRecordCountSource([] { return std::optional<qint64>(1234); });
     window->ApplicationEventsIdle();
-    EXPECT_EQ(window->Pane1->text(), QStringLiteral("1234 записей"));
+    EXPECT_EQ(window->Pane1->text(), QStringLiteral("1234 записи"));
 }
 
 TEST_F(ShellWindowTest, ShowPageHostsOnePageAtATime) {

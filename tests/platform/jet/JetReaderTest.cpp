@@ -6,10 +6,13 @@
 #include "platform/jet/JetError.h"
 #include "platform/jet/JetText.h"
 #include "TempDir.h"
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace velm;
 
@@ -80,6 +83,45 @@ TEST(JetFileFormat, ToldByTheHeaderNotTheName) {
         {dir.file(""), jet::FileFormat::Missing},
     };
     for (const auto& c : cases) EXPECT_EQ(jet::DetectFileFormat(c.path), c.expected) << c.path.toStdString();
+}
+
+// The locks this process holds on a file, as /proc/locks lists them.
+static QStringList locksOfThisProcessOn(const QString& path) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return {};
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    const QString inode = QString::number(st.st_ino);
+    QStringList held;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).simplified().split(QLatin1Char(' '));
+        if (f.size() > 5 && f[4] == pid && f[5].section(QLatin1Char(':'), 2) == inode) held << f.mid(1).join(QLatin1Char(' '));
+    }
+    return held;
+}
+
+// The open project, its log or its index picked by mistake as a file to read is not opened a second
+// time: closing that descriptor would drop every lock the process holds on it.
+TEST(FileFormat, AFileThisProcessHoldsOpenIsNotReadAndKeepsItsLocks) {
+    TestDir dir;
+    const QString project = dir.file("p.velm");
+    db::Connection open(project, db::Connection::Mode::ReadWriteCreate);
+    open.exec("PRAGMA journal_mode=WAL");
+    open.exec("CREATE TABLE t(a)");
+    open.exec("INSERT INTO t VALUES (1)");
+    const QString index = project + QStringLiteral("-shm");
+    const QStringList held = locksOfThisProcessOn(index);
+    ASSERT_FALSE(held.isEmpty()) << "the index of a database in WAL mode is locked while it is open";
+    for (const QString& file : {project, project + QStringLiteral("-wal"), index}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(jet::DetectFileFormat(file), jet::FileFormat::InUse) << file.toStdString();
+        db::Connection buildings(dir.file("b.sqlite"), db::Connection::Mode::ReadWriteCreate);
+        EXPECT_THROW(jet::CopyTables(file, {QStringLiteral("Buildings")}, buildings), jet::JetError) << file.toStdString();
+    }
+    EXPECT_EQ(locksOfThisProcessOn(index), held);
+    open.close();
+    EXPECT_EQ(jet::DetectFileFormat(project), jet::FileFormat::Sqlite) << "once closed it is read as any file";
 }
 
 TEST(JetDatabase, DescribesTablesAndColumns) {

@@ -163,7 +163,7 @@ TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIs
     ASSERT_NE(page.Grid(), nullptr);
     const int rowsShown = page.Grid()->RowCount();
     window->ApplicationEventsIdle();
-    ASSERT_EQ(window->Pane1->text(), QStringLiteral("2 записей"));
+    ASSERT_EQ(window->Pane1->text(), QStringLiteral("2 записи"));
     project.shown.clear();
     window->Action(QStringLiteral("aCompress"))->setEnabled(true);
     window->Action(QStringLiteral("aCompress"))->trigger();
@@ -176,5 +176,5 @@ TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIs
     EXPECT_EQ(page.Grid()->RowCount(), rowsShown);
     EXPECT_EQ(page.Grid()->DataSet()->recordCount(), 2);
     window->ApplicationEventsIdle();
-    EXPECT_EQ(window->Pane1->text(), QStringLiteral("2 записей"));
+    EXPECT_EQ(window->Pane1->text(), QStringLiteral("2 записи"));
 }

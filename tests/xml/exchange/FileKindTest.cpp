@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "XmlTestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velm::xml::exchange;
@@ -49,4 +50,18 @@ TEST(XmlFileKind, RecognisesTheKindFromTheFirstBytes)
         EXPECT_EQ(DetectXmlKind(path), c.kind);
     }
     EXPECT_EQ(DetectXmlKind(dir.file(QStringLiteral("missing.xml"))), XmlKindUnknown);
+}
+
+// A file the program itself holds open (the open project or its log picked by mistake) is not read:
+// closing a second descriptor of it would drop the program's locks on it.
+TEST(XmlFileKind, AFileTheProgramHoldsOpenIsNotRead) {
+    TestDir dir;
+    const QString path = dir.file(QStringLiteral("held.xml"));
+    velm::xml::test::WriteBytes(path, "<ListForRating Version=\"04\">");
+    {
+        QFile held(path);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        EXPECT_EQ(DetectXmlKind(path), XmlKindUnknown);
+    }
+    EXPECT_EQ(DetectXmlKind(path), XmlKindList) << "once let go it is read as any file";
 }

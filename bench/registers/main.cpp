@@ -10,6 +10,7 @@
 // Every measure's runs are interleaved with its floor's.
 // Usage: bench_registers [--plots N] [--type1 M] [--landusers L] [--runs R] [--only list|type1|delete]
 //                        [--file PATH]  (the generated project is kept there and reused by later runs)
+//                        [--request TEXT]  (only the list requests whose name holds TEXT)
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "PeakMemory.h"
@@ -45,6 +46,7 @@ struct Sizes {
     int landUsers = 2000;
     int runs = 3;
     QString file;
+    QString request;
 };
 
 // Plots spread over 40 districts of region 34; the first `type1` plots are of type 1 and
@@ -123,6 +125,9 @@ struct PageRequest {
     std::function<std::vector<long long>()> floorKeys;
 };
 
+void timeRequests(db::Connection& c, const RegisterSettings& settings, const std::vector<PageRequest>& requests,
+                  const Sizes& s);
+
 void registerRequests(const QString& path, const Sizes& s) {
     db::Connection c(path);
     const RegisterSettings settings = ReadRegisterSettings(c);
@@ -183,6 +188,15 @@ void registerRequests(const QString& path, const Sizes& s) {
         {"district picked, sorted by total, descending", kDistrictCode, "TotalCost", "", false, totalFloor(true, district, false)},
     };
 
+    // --request TEXT keeps the requests whose name holds TEXT (to look at one of them alone).
+    std::vector<PageRequest> chosen;
+    for (const PageRequest& p : requests)
+        if (s.request.isEmpty() || QString::fromUtf8(p.name).contains(s.request)) chosen.push_back(p);
+    return timeRequests(c, settings, chosen, s);
+}
+
+void timeRequests(db::Connection& c, const RegisterSettings& settings, const std::vector<PageRequest>& requests,
+                  const Sizes& s) {
     const int screen = 40;
     std::vector<Measure> measures;
     std::vector<QList<qint64>> programFirst(requests.size()), floorFirst(requests.size());
@@ -304,6 +318,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--landusers") s.landUsers = args[i + 1].toInt();
         else if (args[i] == "--runs") s.runs = args[i + 1].toInt();
         else if (args[i] == "--file") s.file = args[i + 1];
+        else if (args[i] == "--request") s.request = args[i + 1];
     }
     QTemporaryDir dir;
     const QString path = s.file.isEmpty() ? dir.filePath("bench.velm") : s.file;

@@ -88,7 +88,8 @@ private:
 // for a connection of one thread.
 class HeldConnection {
 public:
-    explicit HeldConnection(const Connection& c) : mutex_(sqlite3_db_mutex(c.handle())) { sqlite3_mutex_enter(mutex_); }
+    explicit HeldConnection(const Connection& c) : HeldConnection(c.handle()) {}
+    explicit HeldConnection(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
     ~HeldConnection() { sqlite3_mutex_leave(mutex_); }
     HeldConnection(const HeldConnection&) = delete;
     HeldConnection& operator=(const HeldConnection&) = delete;

@@ -110,6 +110,7 @@ void DataSet::setWindowSize(int rows, int cachedWindows) {
     cachedWindows_ = std::max(1, cachedWindows);
     cache_.configure(windowSize_, cachedWindows_);
     fetchStmt_.reset();
+    preparedFetch_.reset();
 }
 
 // ---------------------------------------------------------------- fields
@@ -335,6 +336,7 @@ void DataSet::readSource() {
         keys_.clear();
         rows_.clear();
         fetchStmt_.reset();
+        preparedFetch_.reset();
         throw;
     }
     state_ = DataSetState::Browse;
@@ -362,6 +364,7 @@ void DataSet::close() {
     rows_.shrink_to_fit();
     cache_.clear();
     fetchStmt_.reset();
+    preparedFetch_.reset();
     pinned_.clear();
     lookupCache_.clear();
     pos_ = -1;

@@ -69,9 +69,11 @@ public:
     const QString& filter() const { return filter_; }
     void setFilterPredicate(std::function<bool(DataSet&)> predicate);
     // The source's own ordering of its keys by one result column, for orders it can compute
-    // without the SQL (the column's name unquoted); it returns nothing to let the dataset
-    // order by SQL. Used only while no filter applies; a new source drops it.
-    using KeyOrder = std::function<std::optional<std::vector<qint64>>(Connection&, const QString& column, bool descending)>;
+    // without the SQL (the column's name unquoted, the dataset's parameters as they are bound);
+    // it returns nothing to let the dataset order by SQL. Asked for the key column too when the
+    // dataset has no order. Used only while no filter applies; a new source drops it.
+    using KeyOrder = std::function<std::optional<std::vector<qint64>>(Connection&, const QString& column, bool descending,
+                                                                      const QMap<QString, QVariant>& params)>;
     void setKeyOrder(KeyOrder order) { keyOrder_ = std::move(order); }
     void setFiltered(bool on);
     bool isFiltered() const { return filtered_; }
@@ -248,6 +250,7 @@ private:
     }
     void readNow();
     void readColumns();
+    QString fetchSql(const QString& key) const;  // the statement of a window of rows by `key`
     void bindFields();
     void deriveWriteTargets();
     bool loadKeys();
@@ -349,6 +352,7 @@ private:
     const TableKey& tableKey(const QString& table) const;
     mutable QHash<QString, TableKey> pkCache_;
     std::unique_ptr<Statement> fetchStmt_;
+    std::unique_ptr<Statement> preparedFetch_;  // made by readColumns, taken by the load after it
     bool defaultFields_ = false;
 };
 

@@ -97,15 +97,37 @@ void DataSet::bindParams(Statement& st) const {
 
 // ---------------------------------------------------------------- loading
 
+QString DataSet::fetchSql(const QString& key) const {
+    QStringList marks;
+    for (int i = 0; i < windowSize_; ++i) marks << ownParam(i + 1);
+    const QString from = kind_ == Kind::Table ? quoteIdentifier(table_) : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
+    return QStringLiteral("SELECT ") + key + QStringLiteral(", * FROM ") + from + QStringLiteral(" WHERE ") + key +
+           QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
 void DataSet::readColumns() {
-    Statement st = conn_->prepare(sourceSql());
+    // A source with a named key is read by windows of that key: the statement of the windows
+    // tells the columns as well (after the key), so that a long text is compiled once per open,
+    // not twice. Where it cannot be made, the source's own text tells them.
+    std::unique_ptr<Statement> fetch;
+    if (kind_ == Kind::Query && !keyField_.isEmpty()) {
+        try {
+            fetch = std::make_unique<Statement>(conn_->prepare(fetchSql(quoteIdentifier(keyField_))));
+        } catch (const DbError&) {
+        }
+    }
+    std::optional<Statement> own;
+    if (!fetch) own.emplace(conn_->prepare(sourceSql()));
+    Statement& st = fetch ? *fetch : *own;
+    const int first = fetch ? 1 : 0;
     sqlite3_stmt* h = st.handle();
     columns_.clear();
-    for (int i = 0; i < st.columnCount(); ++i) {
+    for (int i = first; i < st.columnCount(); ++i) {
         auto str = [](const char* p) { return p ? QString::fromUtf8(p) : QString(); };
         columns_.push_back({st.columnName(i), st.declaredType(i), str(sqlite3_column_table_name(h, i)),
                             str(sqlite3_column_origin_name(h, i))});
     }
+    preparedFetch_ = std::move(fetch);
 }
 
 bool DataSet::loadKeys() {
@@ -124,6 +146,13 @@ bool DataSet::loadKeys() {
         // that order already and sorts nothing.
         if (order.count(QLatin1Char('"')) == 2 && order != keyExpression() && loadKeysOrderedHere(order, where))
             return true;
+        if (keyOrder_ && where.isEmpty() && (order.isEmpty() || order == keyExpression())) {
+            std::optional<std::vector<qint64>> keys = keyOrder_(*conn_, columns_[size_t(keyColumn_)].name, false, params_);
+            if (keys && keysUnique(*keys)) {
+                keys_ = std::move(*keys);
+                return true;
+            }
+        }
         sql = QStringLiteral("SELECT ") + keyExpression() + QStringLiteral(" FROM (") + sourceSql() + QStringLiteral("\n)") + where;
         if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", ") + keyExpression();
     }
@@ -158,7 +187,7 @@ bool DataSet::loadKeysOrderedHere(const QString& order, const QString& where) {
     const bool descending = order.endsWith(QLatin1String(" DESC"));
     const QString column = descending ? order.chopped(5) : order;
     if (keyOrder_ && where.isEmpty() && column.size() > 2) {
-        std::optional<std::vector<qint64>> keys = keyOrder_(*conn_, column.mid(1, column.size() - 2), descending);
+        std::optional<std::vector<qint64>> keys = keyOrder_(*conn_, column.mid(1, column.size() - 2), descending, params_);
         if (keys && keysUnique(*keys)) {
             keys_ = std::move(*keys);
             return true;
@@ -202,16 +231,7 @@ std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
     const int ncols = int(columns_.size());
     std::vector<Row> out(static_cast<size_t>(count));
     if (count == 0) return out;
-    if (!fetchStmt_) {
-        QStringList marks;
-        for (int i = 0; i < windowSize_; ++i) marks << ownParam(i + 1);
-        const QString key = keyExpression();
-        const QString from = kind_ == Kind::Table ? quoteIdentifier(table_)
-                                                  : QStringLiteral("(") + sourceSql() + QStringLiteral("\n)");
-        fetchStmt_ = std::make_unique<Statement>(conn_->prepare(QStringLiteral("SELECT ") + key + QStringLiteral(", * FROM ") + from
-                                                                + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (")
-                                                                + marks.join(QLatin1Char(',')) + QStringLiteral(")")));
-    }
+    if (!fetchStmt_) fetchStmt_ = std::make_unique<Statement>(conn_->prepare(fetchSql(keyExpression())));
     Statement& st = *fetchStmt_;
     if (st.columnCount() != ncols + 1)
         throw DbError((name_ + QStringLiteral(": столбцы источника изменились, набор данных нужно открыть заново")).toStdString());
@@ -277,7 +297,8 @@ void DataSet::load() {
     keys_.clear();
     rows_.clear();
     cache_.configure(windowSize_, cachedWindows_);
-    fetchStmt_.reset();
+    // The statement made with the columns at this open reads the windows of the named key.
+    fetchStmt_ = std::move(preparedFetch_);
     pinned_.clear();
     lookupCache_.clear();
     if (kind_ == Kind::Query) {

@@ -1,4 +1,5 @@
 #include "KeyOrder.h"
+#include "Connection.h"
 #include "DbError.h"
 #include <sqlite3.h>
 #include <algorithm>
@@ -8,17 +9,27 @@ namespace velm::db {
 
 namespace {
 
-// A row's order value with its key. A text's sort key is a stretch of the shared buffer.
-struct Entry {
+// A row's order value with its key, one kind of value each. A text's sort key is a stretch of
+// the shared buffer.
+struct IntegerEntry {
+    qint64 value, key;
+};
+struct RealEntry {
+    double value;
+    qint64 key;
+};
+struct TextEntry {
+    quint32 offset, length;
+    qint64 key;
+};
+// A number of either kind, for a column that holds both.
+struct NumberEntry {
     union {
         qint64 i;
         double r;
-        struct {
-            quint32 offset, length;
-        } t;
     };
     qint64 key;
-    int type;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
+    bool real;
 };
 
 // An integer against a real, exactly (a double cannot hold every 64-bit integer).
@@ -31,21 +42,10 @@ int compareIntReal(qint64 i, double r) {
     return fraction > 0 ? -1 : fraction < 0 ? 1 : 0;
 }
 
-int typeClass(int type) { return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : 1; }
-
-// SQLite's order of nulls, numbers and texts (by their sort keys in `keys`).
-int compareValues(const Entry& a, const Entry& b, const char* keys) {
-    const int ca = typeClass(a.type), cb = typeClass(b.type);
-    if (ca != cb) return ca - cb;
-    if (ca == 0) return 0;
-    if (ca == 2) {
-        const int c = std::memcmp(keys + a.t.offset, keys + b.t.offset, std::min(a.t.length, b.t.length));
-        if (c != 0) return c;
-        return a.t.length < b.t.length ? -1 : a.t.length > b.t.length ? 1 : 0;
-    }
-    if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER) return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
-    if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT) return a.r < b.r ? -1 : a.r > b.r ? 1 : 0;
-    return a.type == SQLITE_INTEGER ? compareIntReal(a.i, b.r) : -compareIntReal(b.i, a.r);
+bool numberLess(const NumberEntry& a, const NumberEntry& b) {
+    if (a.real && b.real) return a.r < b.r;
+    if (!a.real && !b.real) return a.i < b.i;
+    return a.real ? compareIntReal(b.i, a.r) > 0 : compareIntReal(a.i, b.r) < 0;
 }
 
 // UTF-16 code units as bytes that compare as the units do: below 0x7F one byte (the unit plus
@@ -109,48 +109,114 @@ QByteArray NoCaseSortKey(const char* utf8, int bytes) {
     return key;
 }
 
+namespace {
+
+// Sorts entries of one kind by `less` on their values, equal values by key.
+template <typename T, typename Less>
+void sortRun(std::vector<T>& run, bool descending, Less less) {
+    if (descending)
+        std::sort(run.begin(), run.end(), [less](const T& a, const T& b) {
+            if (less(b, a)) return true;
+            if (less(a, b)) return false;
+            return a.key < b.key;
+        });
+    else
+        std::sort(run.begin(), run.end(), [less](const T& a, const T& b) {
+            if (less(a, b)) return true;
+            if (less(b, a)) return false;
+            return a.key < b.key;
+        });
+}
+
+template <typename T>
+void appendKeys(std::vector<qint64>& out, const std::vector<T>& run) {
+    for (const T& e : run) out.push_back(e.key);
+}
+
+}  // namespace
+
 std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool descending, TextOrder text,
                                                       size_t expectedRows) {
-    std::vector<Entry> entries;
-    entries.reserve(expectedRows);
+    // Each kind of value apart, as SQLite orders them: nulls, then numbers, then texts; a column
+    // of one kind, the usual case, compares nothing else.
+    std::vector<qint64> nulls;
+    std::vector<IntegerEntry> integers;
+    std::vector<RealEntry> reals;
+    std::vector<TextEntry> texts;
     QByteArray keys;  // the texts' sort keys, one after another
+    bool sized = false;
+    // Held once for the whole read rather than by each call on the statement.
+    const HeldConnection held(sqlite3_db_handle(st));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (sqlite3_column_type(st, 0) != SQLITE_INTEGER) return std::nullopt;
-        Entry e;
-        e.key = sqlite3_column_int64(st, 0);
-        e.type = sqlite3_column_type(st, 1);
-        if (e.type == SQLITE_INTEGER) {
-            e.i = sqlite3_column_int64(st, 1);
-        } else if (e.type == SQLITE_FLOAT) {
-            e.r = sqlite3_column_double(st, 1);
-        } else if (e.type == SQLITE_NULL) {
-            e.i = 0;
-        } else if (e.type == SQLITE_TEXT && text != TextOrder::None) {
+        const qint64 key = sqlite3_column_int64(st, 0);
+        const int type = sqlite3_column_type(st, 1);
+        if (type == SQLITE_FLOAT) {
+            if (!sized) reals.reserve(expectedRows), sized = true;
+            reals.push_back({sqlite3_column_double(st, 1), key});
+        } else if (type == SQLITE_INTEGER) {
+            if (!sized) integers.reserve(expectedRows), sized = true;
+            integers.push_back({sqlite3_column_int64(st, 1), key});
+        } else if (type == SQLITE_NULL) {
+            nulls.push_back(key);
+        } else if (type == SQLITE_TEXT && text != TextOrder::None) {
             const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             const int n = sqlite3_column_bytes(st, 1);
-            if (keys.isEmpty() && expectedRows > 0) keys.reserve(qsizetype(expectedRows) * (n + 2));
+            if (!sized) {
+                texts.reserve(expectedRows);
+                keys.reserve(qsizetype(expectedRows) * (n + 2));
+                sized = true;
+            }
             const qsizetype at = keys.size();
             if (text == TextOrder::Binary) keys.append(p, n);
             else appendNoCaseSortKey(keys, p, n);
             if (keys.size() > qsizetype(0xFFFFFFFFu)) return std::nullopt;
-            e.t.offset = quint32(at);
-            e.t.length = quint32(keys.size() - at);
+            texts.push_back({quint32(at), quint32(keys.size() - at), key});
         } else {
             return std::nullopt;
         }
-        entries.push_back(e);
     }
     if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(sqlite3_db_handle(st)), rc);
+
+    std::sort(nulls.begin(), nulls.end());
+    std::vector<NumberEntry> mixed;
+    if (!integers.empty() && !reals.empty()) {
+        mixed.reserve(integers.size() + reals.size());
+        for (const IntegerEntry& e : integers) mixed.push_back({{e.value}, e.key, false});
+        for (const RealEntry& e : reals) {
+            NumberEntry m{{0}, e.key, true};
+            m.r = e.value;
+            mixed.push_back(m);
+        }
+        integers.clear();
+        reals.clear();
+        sortRun(mixed, descending, numberLess);
+    }
+    sortRun(integers, descending, [](const IntegerEntry& a, const IntegerEntry& b) { return a.value < b.value; });
+    sortRun(reals, descending, [](const RealEntry& a, const RealEntry& b) { return a.value < b.value; });
     const char* k = keys.constData();
-    std::sort(entries.begin(), entries.end(), [descending, k](const Entry& a, const Entry& b) {
-        const int c = compareValues(a, b, k);
-        if (c != 0) return descending ? c > 0 : c < 0;
-        return a.key < b.key;
+    sortRun(texts, descending, [k](const TextEntry& a, const TextEntry& b) {
+        const int c = std::memcmp(k + a.offset, k + b.offset, std::min(a.length, b.length));
+        return c != 0 ? c < 0 : a.length < b.length;
     });
+
     std::vector<qint64> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry& e : entries) sorted.push_back(e.key);
+    sorted.reserve(nulls.size() + integers.size() + reals.size() + mixed.size() + texts.size());
+    const auto appendNumbers = [&] {
+        appendKeys(sorted, integers);
+        appendKeys(sorted, reals);
+        appendKeys(sorted, mixed);
+    };
+    if (descending) {
+        appendKeys(sorted, texts);
+        appendNumbers();
+        sorted.insert(sorted.end(), nulls.begin(), nulls.end());
+    } else {
+        sorted.insert(sorted.end(), nulls.begin(), nulls.end());
+        appendNumbers();
+        appendKeys(sorted, texts);
+    }
     return sorted;
 }
 

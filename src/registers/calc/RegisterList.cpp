@@ -1,6 +1,5 @@
 #include "RegisterList.h"
 #include "MinCostRule.h"
-#include "RegisterTotals.h"
 #include "core/KladrAddress.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -13,16 +12,36 @@ namespace {
 
 const QString kSegments = QStringLiteral("Segments.SegmentNo AS SegmentNo, Segments.CodeCalcVRI AS CodeCalcVRI");
 
+// The all-plots list's own columns: Parcels' columns as stored and the plot's segment.
+const QStringList& parcelsColumns() {
+    static const QStringList columns = {
+        QStringLiteral("Parcels.ID"), QStringLiteral("Parcels.CadastralNo"), QStringLiteral("Parcels.CadastralNo2"),
+        QStringLiteral("Parcels.SegmentID"), QStringLiteral("Parcels.CadastralBlock"), QStringLiteral("Parcels.Category"),
+        QStringLiteral("Parcels.Name"), QStringLiteral("Parcels.Utilization"), QStringLiteral("Parcels.RazrIsp"),
+        QStringLiteral("Parcels.RazrIspDoc"), QStringLiteral("Parcels.Right"), QStringLiteral("Parcels.DateRecord"),
+        QStringLiteral("Parcels.Elaboration"), QStringLiteral("Parcels.Area"), QStringLiteral("Parcels.InnerArea"),
+        QStringLiteral("Parcels.KLADR"), QStringLiteral("Segments.CodeCalcVRI AS CodeCalcVRI"),
+        QStringLiteral("Segments.NameVRI AS NameVRI"), QStringLiteral("Segments.CodeVRI AS CodeVRI"),
+        QStringLiteral("Parcels.CalcNo"), QStringLiteral("Parcels.Servitut"), QStringLiteral("Parcels.ServitutPercent"),
+        QStringLiteral("Parcels.ServitutNote"), QStringLiteral("Parcels.NameSOD"), QStringLiteral("Parcels.Encumbrances"),
+        QStringLiteral("Parcels.Address"), QStringLiteral("Parcels.Other"), QStringLiteral("Segments.SegmentNo AS SegmentNo"),
+        QStringLiteral("Parcels.InnerCadastralNos"), QStringLiteral("Parcels.InnerNames"), QStringLiteral("Parcels.InnerDests"),
+    };
+    return columns;
+}
+
 QString parcelsSelect() {
-    return QStringLiteral(
-               "SELECT Parcels.ID, Parcels.CadastralNo, Parcels.CadastralNo2, Parcels.SegmentID, Parcels.CadastralBlock, "
-               "Parcels.Category, Parcels.Name, Parcels.Utilization, Parcels.RazrIsp, Parcels.RazrIspDoc, Parcels.Right, "
-               "Parcels.DateRecord, Parcels.Elaboration, Parcels.Area, Parcels.InnerArea, Parcels.KLADR, "
-               "Segments.CodeCalcVRI AS CodeCalcVRI, Segments.NameVRI AS NameVRI, Segments.CodeVRI AS CodeVRI, "
-               "Parcels.CalcNo, Parcels.Servitut, Parcels.ServitutPercent, Parcels.ServitutNote, Parcels.NameSOD, "
-               "Parcels.Encumbrances, Parcels.Address, Parcels.Other, Segments.SegmentNo AS SegmentNo, "
-               "Parcels.InnerCadastralNos, Parcels.InnerNames, Parcels.InnerDests, %1 "
-               "FROM Parcels LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID");
+    return QStringLiteral("SELECT ") + parcelsColumns().join(QStringLiteral(", ")) +
+           QStringLiteral(", %1 FROM Parcels LEFT JOIN Segments ON Parcels.SegmentID = Segments.ID");
+}
+
+// The list's columns that are Parcels' columns shown as stored, by their names in lower case.
+QSet<QString> plainParcelsColumns() {
+    QSet<QString> plain;
+    for (const QString& c : parcelsColumns())
+        if (c.startsWith(QLatin1String("Parcels.")) && !c.contains(QLatin1String(" AS ")))
+            plain.insert(c.mid(8).toLower());
+    return plain;
 }
 
 QString type1Select() {
@@ -137,6 +156,7 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     q.keyColumn = r.calcType == 0 ? QStringLiteral("ID") : QStringLiteral("ParcelID");
 
     QStringList where;
+    QString address;
     if (r.calcType == 3 && r.bySubgroup) {
         // The subgroup's condition stands inside the list.
     } else if (r.calcType == 3 && r.kladrCode.isEmpty()) {
@@ -145,16 +165,8 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
         q.params.insert(QStringLiteral("zorId"), r.landUserId);
         where << QStringLiteral("ZorID = :zorId");
     } else {
-        const QString address = listAddressCondition(c, r.calcType, r.kladrCode, q.params);
+        address = listAddressCondition(c, r.calcType, r.kladrCode, q.params);
         if (!address.isEmpty()) where << address;
-        // The list of every plot narrowed by nothing but the address orders its keys by a
-        // total from one flat read of the plots (the address condition reads Parcels.KLADR).
-        if (r.calcType == 0 && r.filter.trimmed().isEmpty()) {
-            const QVariantMap params = q.params;
-            q.keyOrder = [s, rule, address, params](db::Connection& conn, const QString& column, bool descending) {
-                return AllPlotsKeysByTotal(conn, s, rule, column, descending, address, params);
-            };
-        }
     }
     // The filter stands in parentheses of its own, so that an OR in it never reaches past the
     // district or land-user restriction.
@@ -162,6 +174,9 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
 
     q.sql = QStringLiteral("SELECT * FROM (") + inner + QStringLiteral(")");
     if (!where.isEmpty()) q.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    // The list of every plot orders its keys from one flat read of the plots where it can (the
+    // address condition reads Parcels.KLADR).
+    if (r.calcType == 0) q.keyOrder = AllPlotsKeyOrder(s, rule, plainParcelsColumns(), address, r.filter);
 
     // Unsorted, the plots stand in the order of their keys.
     q.order = q.keyColumn;

@@ -1,4 +1,5 @@
 #pragma once
+#include "AllPlotsKeyOrder.h"
 #include "CostColumns.h"
 #include <QString>
 #include <QVariantMap>
@@ -35,9 +36,9 @@ struct ListQuery {
     QString order;             // "Column" or "Column DESC" for DataSet::setIndexFieldNames
     QString orderClause;       // the same as SQL: "\"Column\" DESC, \"ParcelID\"" (empty: by key)
     bool bandsMissing = false; // the minimum-cost rule found no survey-cost band (see MinCostRule.h)
-    // The list's own ordering of its keys by a total computed in C++ (see RegisterTotals.h),
+    // The list's own ordering of its keys from one flat read of Parcels (see AllPlotsKeyOrder.h),
     // empty where the list has none; handed to the dataset as its key order.
-    std::function<std::optional<std::vector<qint64>>(db::Connection&, const QString&, bool)> keyOrder;
+    KeyOrderFunction keyOrder;
 
     // SELECT of the keys in list order, with the list as its source.
     QString orderedKeySql() const;

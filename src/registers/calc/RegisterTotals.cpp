@@ -30,33 +30,58 @@ RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) c
         return t == 2 || t == 4 || t == 7 || (withType6 && t == 6);
     };
     const auto shown = [this](Num x) { return clampTiny_ ? clampTiny(x) : x; };
-    const Num scCost2 = roundAt(valueType(type6ByValue) ? div(shown(p.cost), p.area) : shown(p.scCost), sd);
-    const Num cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : mul(shown(scCost2), p.area), vd)
-                                   : roundAt(valueType(false) ? p.cost : mul(scCost2, p.area), vd);
+    RegisterPlotTotals t;
+    t.avSCCost = roundAt(p.avSCCost, sd);
+    t.curCost = roundAt(p.curCost, vd);
+    t.curSCCost = roundAt(div(t.curCost, p.area), sd);
+    t.scCost2 = roundAt(valueType(type6ByValue) ? div(shown(p.cost), p.area) : shown(p.scCost), sd);
+    t.cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : mul(shown(t.scCost2), p.area), vd)
+                           : roundAt(valueType(false) ? p.cost : mul(t.scCost2, p.area), vd);
     // On the list of every type the percent adjustment applies to the value itself.
     Num servitutCost;
-    if (nonZero(p.servitut)) servitutCost = add(cost2, p.servitut);
-    else if (nonZero(p.servitutPercent)) servitutCost = add(cost2, div(mul(cost2, p.servitutPercent), 100.0));
-    else servitutCost = cost2;
-    servitutCost = roundAt(servitutCost, vd);
-    const Num servitutSCCost = roundAt(div(servitutCost, p.area), sd);
-    const Num avSCCost = roundAt(p.avSCCost, sd);
-    const Num servitutCost2 =
-        roundAt(avSCCost && less(avSCCost, servitutSCCost) ? mul(avSCCost, p.area) : servitutCost, vd);
-    RegisterPlotTotals t;
-    t.totalCost = roundAt(rule_.apply(servitutCost2, p.area), vd);
+    if (nonZero(p.servitut)) servitutCost = add(t.cost2, p.servitut);
+    else if (nonZero(p.servitutPercent)) servitutCost = add(t.cost2, div(mul(t.cost2, p.servitutPercent), 100.0));
+    else servitutCost = t.cost2;
+    t.servitutCost = roundAt(servitutCost, vd);
+    t.servitutSCCost = roundAt(div(t.servitutCost, p.area), sd);
+    const bool capped = t.avSCCost && less(t.avSCCost, t.servitutSCCost);
+    t.servitutSCCost2 = roundAt(capped ? t.avSCCost : t.servitutSCCost, sd);
+    t.servitutCost2 = roundAt(capped ? mul(t.avSCCost, p.area) : t.servitutCost, vd);
+    t.totalCost = roundAt(rule_.apply(t.servitutCost2, p.area), vd);
     t.totalSCCost = roundAt(div(t.totalCost, p.area), sd);
     return t;
 }
 
-std::optional<std::vector<qint64>> AllPlotsKeysByTotal(const db::Connection& c, const RegisterSettings& s,
+std::optional<TotalsColumn> ChainColumn(const QString& name) {
+    static const std::pair<const char*, TotalsColumn> kColumns[] = {
+        {"AvSCCost", &RegisterPlotTotals::avSCCost},
+        {"CurCost", &RegisterPlotTotals::curCost},
+        {"CurSCCost", &RegisterPlotTotals::curSCCost},
+        {"SCCost2", &RegisterPlotTotals::scCost2},
+        {"Cost2", &RegisterPlotTotals::cost2},
+        {"ServitutCost", &RegisterPlotTotals::servitutCost},
+        {"ServitutSCCost", &RegisterPlotTotals::servitutSCCost},
+        {"ServitutSCCost2", &RegisterPlotTotals::servitutSCCost2},
+        {"ServitutCost2", &RegisterPlotTotals::servitutCost2},
+        {"TotalCost", &RegisterPlotTotals::totalCost},
+        {"TotalSCCost", &RegisterPlotTotals::totalSCCost},
+    };
+    for (const auto& [columnName, member] : kColumns)
+        if (name.compare(QLatin1String(columnName), Qt::CaseInsensitive) == 0) return member;
+    return std::nullopt;
+}
+
+std::optional<std::vector<qint64>> AllPlotsKeysByChain(const db::Connection& c, const RegisterSettings& s,
                                                        const MinCostRule& rule, const QString& column,
                                                        bool descending, const QString& where,
-                                                       const QVariantMap& params) {
-    const bool specific = column.compare(QLatin1String("TotalSCCost"), Qt::CaseInsensitive) == 0;
-    if (!specific && column.compare(QLatin1String("TotalCost"), Qt::CaseInsensitive) != 0) return std::nullopt;
+                                                       const QVariantMap& params, size_t expectedRows) {
+    const std::optional<TotalsColumn> member = ChainColumn(column);
+    if (!member) return std::nullopt;
+    // The current value is read only for its own two columns.
+    const bool current = *member == &RegisterPlotTotals::curCost || *member == &RegisterPlotTotals::curSCCost;
     db::Statement st = c.prepare(
-        QStringLiteral("SELECT ID, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent, AvSCCost FROM Parcels") +
+        QStringLiteral("SELECT ID, CalcNo, Area, Cost, SCCost, %1, Servitut, ServitutPercent, AvSCCost FROM Parcels")
+            .arg(current ? QStringLiteral("CurCost") : QStringLiteral("NULL")) +
         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     BindParams(st, params);
     sqlite3_stmt* h = st.handle();
@@ -75,7 +100,10 @@ std::optional<std::vector<qint64>> AllPlotsKeysByTotal(const db::Connection& c, 
         bool null;
     };
     std::vector<Entry> entries;
+    entries.reserve(expectedRows);
     const AllPlotsTotalChain chain(s, rule);
+    // Held once for the whole read rather than by each call on the statement.
+    const db::HeldConnection held(c);
     int rc;
     while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
         if (sqlite3_column_type(h, 0) != SQLITE_INTEGER) return std::nullopt;
@@ -86,12 +114,12 @@ std::optional<std::vector<qint64>> AllPlotsKeysByTotal(const db::Connection& c, 
         p.area = real(2);
         p.cost = real(3);
         p.scCost = real(4);
-        p.servitut = real(5);
-        p.servitutPercent = real(6);
-        p.avSCCost = real(7);
+        p.curCost = real(5);
+        p.servitut = real(6);
+        p.servitutPercent = real(7);
+        p.avSCCost = real(8);
         if (!typed) return std::nullopt;
-        const RegisterPlotTotals t = chain(p);
-        const Num v = specific ? t.totalSCCost : t.totalCost;
+        const Num v = chain(p).*(*member);
         entries.push_back({v ? *v : 0.0, sqlite3_column_int64(h, 0), !v});
     }
     if (rc != SQLITE_DONE) throw db::DbError(sqlite3_errmsg(c.handle()), rc);

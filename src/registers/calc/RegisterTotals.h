@@ -1,7 +1,7 @@
 #pragma once
-// The total value of a plot in the list of every plot, computed in C++ from the stored columns
-// as the list's SQL computes it (CostColumns, family AllParcels), to the last bit. A list
-// sorted by its total then orders its keys from one flat read of Parcels instead of stepping
+// The value columns of a plot in the list of every plot, computed in C++ from the stored columns
+// as the list's SQL computes them (CostColumns, family AllParcels), to the last bit. A list
+// sorted by one of them then orders its keys from one flat read of Parcels instead of stepping
 // the nested SQL of the value chain for every plot.
 #include "MinCostRule.h"
 #include "RegisterSettings.h"
@@ -18,12 +18,19 @@ namespace velm::registers {
 // The stored columns of a plot that its total is computed from (SQL NULL as empty).
 struct RegisterPlotInputs {
     std::optional<qint64> calcNo;
-    std::optional<double> area, cost, scCost, servitut, servitutPercent, avSCCost;
+    std::optional<double> area, cost, scCost, curCost, servitut, servitutPercent, avSCCost;
 };
 
+// Every computed value column of the list, named as the list names it.
 struct RegisterPlotTotals {
-    std::optional<double> totalCost, totalSCCost;  // the columns TotalCost and TotalSCCost
+    std::optional<double> avSCCost, curCost, curSCCost, scCost2, cost2, servitutCost, servitutSCCost, servitutSCCost2,
+        servitutCost2, totalCost, totalSCCost;
 };
+
+// The member of RegisterPlotTotals that holds the list's column `name` (any letter case);
+// nothing for a column the chain does not compute.
+using TotalsColumn = std::optional<double> RegisterPlotTotals::*;
+std::optional<TotalsColumn> ChainColumn(const QString& name);
 
 // The list shows negative and tiny values and specific values as 0 before it computes on; the
 // valuation results compute on from the stored figures (otherwise the same chain).
@@ -44,13 +51,13 @@ private:
 };
 
 // The keys of the plots that `where` selects (a condition over Parcels' own columns with its
-// named parameters, or empty), ordered by `column` ("TotalCost" or "TotalSCCost") as
+// named parameters, or empty), ordered by `column` (a column of the chain, see ChainColumn) as
 // "ORDER BY column [DESC], ID" orders the list. Nothing for another column, or when a stored
 // value is not of its column's type (a text, an integer where the SQL would divide integers):
 // the list then orders by its SQL.
-std::optional<std::vector<qint64>> AllPlotsKeysByTotal(const db::Connection& c, const RegisterSettings& s,
+std::optional<std::vector<qint64>> AllPlotsKeysByChain(const db::Connection& c, const RegisterSettings& s,
                                                        const MinCostRule& rule, const QString& column,
                                                        bool descending, const QString& where,
-                                                       const QVariantMap& params);
+                                                       const QVariantMap& params, size_t expectedRows = 0);
 
 }  // namespace velm::registers

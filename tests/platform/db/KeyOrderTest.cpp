@@ -77,48 +77,59 @@ TEST(KeyOrder, TextsAndNonIntegerKeysAreNotOrderedInMemory) {
     }
 }
 
-// A source that orders its own keys by a column: the dataset takes that order while no filter
-// applies and the keys are the source's; otherwise, and once the source changes, SQLite orders.
+// A source that orders its own keys by a column, or by its key when the dataset has no order:
+// the dataset takes that order while no filter applies and the keys are the source's; otherwise,
+// and once the source changes, SQLite orders. The source reads the dataset's parameters as bound.
 TEST(KeyOrder, SourceOrderIsTakenOnlyWhereItHolds) {
     TestDir dir;
     Connection conn(dir.file("k.velm"), Connection::Mode::ReadWriteCreate);
     conn.exec("CREATE TABLE V (ID INTEGER PRIMARY KEY, X); INSERT INTO V (X) VALUES (5), (3), (4), (1), (2)");
-    const std::vector<qint64> byX = {4, 5, 2, 3, 1};
+    const std::vector<qint64> byX = {4, 5, 2, 3, 1}, byKey = {1, 2, 3, 4, 5};
     // The source's own order is told apart from SQLite's: the keys from the highest down.
     const std::vector<qint64> own = {5, 4, 3, 2, 1};
     struct Case {
         const char* name;
+        const char* order;  // the dataset's order
         std::optional<std::vector<qint64>> given;
         const char* filter;  // dataset filter, empty: none
         bool newSource;      // the text set again after the order
         std::vector<qint64> expected;
+        const char* asked;   // what the source was asked for
     } cases[] = {
-        {"the source's order", own, "", false, own},
-        {"nothing given", std::nullopt, "", false, byX},
-        {"a key given twice", std::vector<qint64>{1, 1, 2, 3, 4}, "", false, byX},
-        {"a filter", own, "ID <> 3", false, {4, 5, 2, 1}},
-        {"a new source", own, "", true, byX},
+        {"the source's order", "X", own, "", false, own, "X"},
+        {"nothing given", "X", std::nullopt, "", false, byX, "X"},
+        {"a key given twice", "X", std::vector<qint64>{1, 1, 2, 3, 4}, "", false, byX, "X"},
+        {"a filter", "X", own, "ID <> 3", false, {4, 5, 2, 1}, ""},
+        {"a new source", "X", own, "", true, byX, ""},
+        {"no order: the source's order of its keys", "", own, "", false, own, "ID"},
+        {"no order, nothing given", "", std::nullopt, "", false, byKey, "ID"},
+        {"no order and a filter", "", own, "ID <> 3", false, {1, 2, 4, 5}, ""},
+        {"descending by the key", "ID DESC", own, "", false, own, "ID DESC"},
     };
     for (const Case& c : cases) {
         DataSet ds(&conn);
-        ds.setSql("SELECT ID, X FROM V");
+        ds.setSql("SELECT ID, X FROM V WHERE X <> :none");
         ds.setKeyField("ID");
+        ds.setParam("none", 99);
         QString asked;
-        ds.setKeyOrder([&](Connection&, const QString& column, bool descending) {
+        QVariant bound;
+        ds.setKeyOrder([&](Connection&, const QString& column, bool descending, const QMap<QString, QVariant>& params) {
             asked = column + (descending ? " DESC" : "");
+            bound = params.value("none");
             return c.given;
         });
-        if (c.newSource) ds.setSql("SELECT ID, X FROM V");
+        if (c.newSource) ds.setSql("SELECT ID, X FROM V WHERE X <> :none");
         if (*c.filter) {
             ds.setFilter(c.filter);
             ds.setFiltered(true);
         }
-        ds.setIndexFieldNames("X");
+        ds.setIndexFieldNames(c.order);
         ds.open();
         std::vector<qint64> keys;
         for (ds.first(); !ds.eof(); ds.next()) keys.push_back(ds.field("ID").value().toLongLong());
         EXPECT_EQ(keys, c.expected) << c.name;
-        EXPECT_EQ(asked, *c.filter || c.newSource ? QString() : QString("X")) << c.name;
+        EXPECT_EQ(asked, QString(c.asked)) << c.name;
+        if (*c.asked) EXPECT_EQ(bound.toInt(), 99) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "registers/calc/MinCostRule.h"
 #include "registers/calc/RegisterList.h"
+#include "registers/calc/AllPlotsKeyOrder.h"
 #include "registers/calc/RegisterTotals.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -23,6 +24,7 @@ void addPlots(RegisterProject& p) {
         if (i % 5 == 0) row.servitut = 7.125;
         if (i % 4 == 1) row.servitutPercent = 12.5;
         if (i % 3 == 2) row.avScCost = i * 0.61;
+        if (i % 3 != 1) row.curCost = i * 777.77 + 0.005;
         p.addPlot(row);
     }
 }
@@ -46,20 +48,28 @@ QList<qint64> datasetOrder(RegisterProject& p, const ListRequest& r) {
     return keys;
 }
 
-// Every plot's totals computed in C++ against the list's SQL, and the list's order by either
-// total (ascending, descending; every plot, one district) against the database's ORDER BY.
+// The chain's columns, named as the list names them.
+const char* const kChainColumns[] = {"AvSCCost",        "CurCost",       "CurSCCost", "SCCost2",
+                                     "Cost2",           "ServitutCost",  "ServitutSCCost", "ServitutSCCost2",
+                                     "ServitutCost2",   "TotalCost",     "TotalSCCost"};
+
+// Every plot's value columns computed in C++ against the list's SQL, and the list's order by
+// each of them (ascending, descending; every plot, one district) against the database's ORDER BY.
 void expectAgreement(RegisterProject& p, bool chainChecked, const char* what) {
     const RegisterSettings s = p.settings();
     const ListQuery q = BuildRegisterList(p.db, s, ListRequest());
     if (chainChecked) {
         const MinCostRule rule = MinCostRule::Read(p.db, s);
         const AllPlotsTotalChain chain(s, rule);
-        velm::db::Statement list = p.db.prepare(QStringLiteral("SELECT ID, TotalCost, TotalSCCost FROM (%1)").arg(q.sql));
+        QStringList names;
+        for (const char* c : kChainColumns) names << QString::fromLatin1(c);
+        velm::db::Statement list =
+            p.db.prepare(QStringLiteral("SELECT ID, %1 FROM (%2)").arg(names.join(QStringLiteral(", ")), q.sql));
         BindParams(list, q.params);
         int plots = 0;
         while (list.step()) {
             velm::db::Statement in = p.db.prepare(QStringLiteral(
-                "SELECT CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent, AvSCCost FROM Parcels WHERE ID = ?1"));
+                "SELECT CalcNo, Area, Cost, SCCost, CurCost, Servitut, ServitutPercent, AvSCCost FROM Parcels WHERE ID = ?1"));
             in.bind(1, list.int64(0));
             ASSERT_TRUE(in.step());
             RegisterPlotInputs inputs;
@@ -67,21 +77,27 @@ void expectAgreement(RegisterProject& p, bool chainChecked, const char* what) {
             inputs.area = column(in, 1);
             inputs.cost = column(in, 2);
             inputs.scCost = column(in, 3);
-            inputs.servitut = column(in, 4);
-            inputs.servitutPercent = column(in, 5);
-            inputs.avSCCost = column(in, 6);
+            inputs.curCost = column(in, 4);
+            inputs.servitut = column(in, 5);
+            inputs.servitutPercent = column(in, 6);
+            inputs.avSCCost = column(in, 7);
             const RegisterPlotTotals t = chain(inputs);
-            EXPECT_TRUE(same(t.totalCost, column(list, 1))) << what << ", plot " << list.int64(0) << ": TotalCost "
-                                                            << t.totalCost.value_or(-1) << " against "
-                                                            << column(list, 1).value_or(-1);
-            EXPECT_TRUE(same(t.totalSCCost, column(list, 2))) << what << ", plot " << list.int64(0) << ": TotalSCCost";
+            for (int i = 0; i < names.size(); ++i) {
+                const std::optional<TotalsColumn> member = ChainColumn(names[i]);
+                ASSERT_TRUE(member) << names[i].toStdString();
+                EXPECT_TRUE(same(t.*(*member), column(list, i + 1)))
+                    << what << ", plot " << list.int64(0) << ": " << names[i].toStdString() << " "
+                    << (t.*(*member)).value_or(-1) << " against " << column(list, i + 1).value_or(-1);
+            }
             ++plots;
         }
         EXPECT_GT(plots, 0) << what;
     }
-    for (const char* sortField : {"TotalCost", "TotalSCCost"})
+    for (const char* sortField : kChainColumns)
         for (bool ascending : {true, false})
             for (const QString& place : {QString(), kDistrictA}) {
+                // The totals in one district as well; the other columns for every plot.
+                if (!place.isEmpty() && !QByteArray(sortField).startsWith("Total")) continue;
                 ListRequest r;
                 r.sortField = QString::fromLatin1(sortField);
                 r.sortAscending = ascending;
@@ -120,6 +136,7 @@ TEST(RegisterTotals, AgreeWithTheListsSqlWhateverInputChanges) {
         {"an easement percent", {}, "UPDATE Parcels SET Servitut = NULL, ServitutPercent = ID * 1.75 - 20"},
         {"a district mean", {}, "UPDATE Parcels SET AvSCCost = ID * 0.123456789"},
         {"no district mean", {}, "UPDATE Parcels SET AvSCCost = NULL"},
+        {"a current value", {}, "UPDATE Parcels SET CurCost = CurCost * 3.3 - 1000"},
         {"decimals of values", {"LenCost=1"}, ""},
         {"decimals of specific values", {"LenSCCost=1"}, ""},
         {"a fixed minimum", {"TypeCost6=0", "EnterCost6=2500.5"}, ""},
@@ -141,20 +158,132 @@ TEST(RegisterTotals, AgreeWithTheListsSqlWhateverInputChanges) {
     }
 }
 
-// Only the total columns are ordered from the flat read; a list narrowed by a filter, or sorted
-// by another column, is ordered by its SQL.
-TEST(RegisterTotals, OnlyTheTotalsOfAnUnfilteredListOfEveryPlot) {
+namespace {
+
+// The list's keys as the page's dataset reads them, the filter's values bound.
+QList<qint64> datasetOrder(RegisterProject& p, const ListRequest& r, const QVariantMap& filterParams) {
+    velm::db::DataSet ds(&p.db);
+    ListQuery q = BuildRegisterList(p.db, p.settings(), r);
+    q.params.insert(filterParams);
+    q.applyTo(ds);
+    ds.open();
+    QList<qint64> keys;
+    for (; !ds.eof(); ds.next()) keys << ds.field(QStringLiteral("ID")).value().toLongLong();
+    return keys;
+}
+
+QList<qint64> sqlOrder(RegisterProject& p, const ListRequest& r, const QVariantMap& filterParams) {
+    ListQuery q = BuildRegisterList(p.db, p.settings(), r);
+    q.params.insert(filterParams);
+    velm::db::Statement st = p.db.prepare(q.orderedKeySql());
+    BindParams(st, q.params);
+    QList<qint64> keys;
+    while (st.step()) keys << st.int64(0);
+    return keys;
+}
+
+}  // namespace
+
+// The list of every plot is ordered from one flat read of Parcels by its key, by Parcels' own
+// columns (numbers, texts under their collation, nulls) and by the columns of the value chain,
+// also under a filter that reads nothing but Parcels' own columns; a segment's column, a filter
+// on a computed column and the lists of one type are left to the SQL. Either way every order is
+// the list's SQL order.
+TEST(RegisterTotals, EveryOrderOfTheListOfEveryPlotIsTheSqlOrder) {
     RegisterProject p;
     addPlots(p);
-    const QVariantMap none;
-    EXPECT_FALSE(AllPlotsKeysByTotal(p.db, p.settings(), MinCostRule::Read(p.db, p.settings()), "Cost2", false, QString(),
-                                     none));
-    ListRequest filtered;
-    filtered.filter = QStringLiteral("CalcNo <> 4");
-    EXPECT_FALSE(BuildRegisterList(p.db, p.settings(), filtered).keyOrder);
+    p.db.exec("INSERT INTO Segments (ID, NameVRI, CodeCalcVRI, SegmentNo) VALUES (1, 'Жильё', '2', 2), (2, 'сад', '1', 1)");
+    p.db.exec("UPDATE Parcels SET SegmentID = 1 + ID % 2 WHERE ID % 3 <> 0");
+    p.db.exec("UPDATE Parcels SET Name = CASE ID % 6 WHEN 0 THEN 'Ёлка' WHEN 1 THEN 'елка' WHEN 2 THEN 'ЕЛЬ' "
+              "WHEN 3 THEN NULL WHEN 4 THEN 'abc' ELSE 'ABC' END, "
+              "CadastralNo2 = IIF(ID % 4 = 0, lower('34:01:0000001:' || (ID % 5)), '34:01:0000001:' || (ID % 5)), "
+              "DateRecord = IIF(ID % 2 = 0, date('2024-01-01', '+' || ID || ' days'), NULL), "
+              "InnerArea = IIF(ID % 3 = 0, ID * 2, NULL)");
+    struct Filter {
+        const char* condition;
+        QVariant value;
+        bool flat;  // read from Parcels itself
+    } filters[] = {
+        {"", {}, true},
+        {"\"Area\" > :flt1", 150.0, true},
+        {"\"Name\" = :flt1 COLLATE NOCASE", QStringLiteral("ёлка"), true},
+        {"(\"Name\" IS NULL OR \"Name\" = '')", {}, true},
+        {"\"CadastralNo2\" LIKE :flt1 ESCAPE '\\' AND NOT \"CalcNo\" IN (2, 4)", QStringLiteral("%:3"), true},
+        {"date(\"DateRecord\") >= :flt1", QStringLiteral("2024-01-10"), true},
+        {"\"TotalCost\" > :flt1", 1000.0, false},
+        {"\"SegmentNo\" = :flt1", 2, false},
+    };
+    const QStringList places = {QString(), kDistrictA, kRegion};
+    velm::db::Statement columns = p.db.prepare(BuildRegisterList(p.db, p.settings(), ListRequest()).sql);
+    const QStringList segmentColumns = {"CodeCalcVRI", "NameVRI", "CodeVRI", "SegmentNo"};
+    int flatOrders = 0;
+    for (int i = -1; i < columns.columnCount(); ++i) {
+        const QString name = i < 0 ? QString() : columns.columnName(i);
+        for (const Filter& f : filters)
+            for (bool ascending : {true, false}) {
+                    // Each column and filter in one place of the three in turn.
+                    const QString& place = places[(i + 1 + int(&f - filters) + ascending) % places.size()];
+                    if (name.isEmpty() && !ascending) continue;  // unsorted is by the key, ascending
+                    ListRequest r;
+                    r.sortField = name;
+                    r.sortAscending = ascending;
+                    r.kladrCode = place;
+                    r.filter = QString::fromUtf8(f.condition);
+                    QVariantMap params;
+                    if (f.value.isValid()) params.insert(QStringLiteral("flt1"), f.value);
+                    const std::string what = "by " + (name.isEmpty() ? std::string("the key") : name.toStdString()) +
+                                             (ascending ? "" : " descending") + ", filter " + f.condition + ", place " +
+                                             place.toStdString();
+                    const QList<qint64> expected = sqlOrder(p, r, params);
+                    EXPECT_EQ(datasetOrder(p, r, params), expected) << what;
+
+                    ListQuery q = BuildRegisterList(p.db, p.settings(), r);
+                    q.params.insert(params);
+                    ASSERT_TRUE(q.keyOrder) << what;
+                    const auto flat = q.keyOrder(p.db, name.isEmpty() ? QStringLiteral("ID") : name, !ascending, q.params);
+                    const bool expectFlat = f.flat && !segmentColumns.contains(name);
+                    EXPECT_EQ(flat.has_value(), expectFlat) << what;
+                    if (flat) {
+                        EXPECT_EQ(QList<qint64>(flat->begin(), flat->end()), expected) << what;
+                        ++flatOrders;
+                    }
+            }
+    }
+    EXPECT_GT(flatOrders, 300);
+
     ListRequest ofType;
     ofType.calcType = 2;
     EXPECT_FALSE(BuildRegisterList(p.db, p.settings(), ofType).keyOrder);
-    filtered.sortField = QStringLiteral("TotalCost");
-    EXPECT_EQ(datasetOrder(p, filtered), p.keysBySql(filtered));
+}
+
+// What a filter may read to be applied to Parcels itself: its plain columns, bound values,
+// literals and a few operators and functions; nothing that could mean another thing there.
+TEST(RegisterTotals, FilterReadsOnlyPlainColumns) {
+    const QSet<QString> plain = {"area", "name", "cadastralno2", "daterecord"};
+    const struct {
+        const char* condition;
+        bool plainOnly;
+    } cases[] = {
+        {"\"Area\" > :flt1", true},
+        {"\"area\" >= 1.5e3 AND (\"Name\" IS NOT NULL OR \"Name\" <> 'x''y')", true},
+        {"\"Name\" LIKE :flt1 ESCAPE '\\'", true},
+        {"date(\"DateRecord\") < :flt2 AND lower(Name) = 'a'", true},
+        {"Area BETWEEN 1 AND 2 OR Area IN (3, 4)", true},
+        {"\"TotalCost\" > 1", false},
+        {"Parcels.Area > 1", false},
+        {"\"Area\" > 1; DROP TABLE Parcels", false},
+        {"\"Area\" > 1 -- )", false},
+        {"\"Area\" > 1 /* */", false},
+        {"\"Area\" > (SELECT MAX(Area) FROM Parcels)", false},
+        {"random() > 0", false},
+        {"\"Area\" > 'unclosed", false},
+        {"[Area] > 1", false},
+        {"`Area` > 1", false},
+        {"\"Ar\"\"ea\" > 1", false},
+        {"Area > 1x", false},
+        {"Area > :", false},
+        {"Area - 1 > 2 / 3", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadsOnlyPlainColumns(QString::fromUtf8(c.condition), plain), c.plainOnly) << c.condition;
 }

@@ -38,7 +38,7 @@ run() {
   echo "=== $goal done (load $(load), $(date -u +%H:%M:%S))"
 }
 
-run statistics "$bin/bench_statistics" --plots 1000000 --runs 9 --segments-only
+run statistics "$bin/bench_statistics" --plots 1000000 --runs 9 --segments-only --processes
 run open "$bin/bench_open_database" 1000000
 run register "$bin/bench_registers" --plots 1000000 --only list --runs 7
 run export "$bin/bench_results_export" 1000000 "$work" 7

@@ -28,6 +28,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/widgets/StepsBetweenEvents.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -164,12 +165,21 @@ TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent
     WindowsUserName = ReadUserName();
     RecentList = AppSettings::RecentDatabases();
     SetUpIconTheme();
+    pendingStart_ = new StepsBetweenEvents(this);
     BuildRibbon();
     BuildPanels();
-    if (shellDialogsLater)
-        shellDialogsPending_ = true;
-    else
+    if (shellDialogsLater) {
+        // The tabs not shown, one a step: the ribbon makes the shown one as it is first shown.
+        for (int t = 0; t < Ribbon->TabCount(); ++t) AddPendingStart([this, t] { Ribbon->BuildTab(t); });
+        AddPendingStart([this] { CreateOwnDialogs(); });
+        AddPendingStart([this] {
+            if (!firstPreparePending_) return;
+            firstPreparePending_ = false;
+            PrepareTables();
+        });
+    } else {
         CreateOwnDialogs();
+    }
     if (dm) dm->SetMainForm(this);
     // After every open the settings dialog's controls hold the project's settings.
     SetSettingsLoader([] {
@@ -297,20 +307,13 @@ bool TWndMain::HasActionHandler(const QString& name) const {
     return it != handlers_.end() && it->second;
 }
 
+void TWndMain::AddPendingStart(std::function<void()> step) { pendingStart_->Add(std::move(step)); }
+
+void TWndMain::ContinueStart() { pendingStart_->Start(); }
+
 void TWndMain::FinishStart() {
     Ribbon->BuildAllTabs();
-    if (shellDialogsPending_) {
-        shellDialogsPending_ = false;
-        CreateOwnDialogs();
-    }
-    if (firstPreparePending_) {
-        firstPreparePending_ = false;
-        PrepareTables();
-    }
-    if (!pendingStart_) return;
-    const std::function<void()> work = std::move(pendingStart_);
-    pendingStart_ = nullptr;
-    work();
+    pendingStart_->RunAll();
 }
 
 void TWndMain::RunAction(QAction* action) {
@@ -772,7 +775,7 @@ void TWndMain::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     // With start-up work left until after the first frame, the first show's preparation (its
     // wait cursor, its status texts) goes with that work, ahead of it.
-    if (shellDialogsPending_ || pendingStart_)
+    if (!pendingStart_->Done())
         firstPreparePending_ = true;
     else
         PrepareTables();

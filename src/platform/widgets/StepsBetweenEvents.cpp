@@ -5,7 +5,7 @@
 namespace velm {
 
 namespace {
-// How often the steps look whether an open menu has closed.
+// How often the steps look whether an open menu or modal window has closed.
 constexpr int kPopupPollMs = 50;
 }  // namespace
 
@@ -16,7 +16,9 @@ StepsBetweenEvents::StepsBetweenEvents(QObject* owner) : QObject(owner), timer_(
     connect(timer_, &QTimer::timeout, this, [this] {
         // An open menu waits for nothing: its opening, its painting and the moves over its items
         // come first, and the steps go on once it has closed (a command chosen there runs them).
-        if (QApplication::activePopupWidget()) {
+        // Nor does a modal window (a step's own message among them): what follows it waits for
+        // the answer, as it would in one piece of work.
+        if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
             timer_->setInterval(kPopupPollMs);
             return;
         }

@@ -9,9 +9,10 @@ namespace velm {
 
 // Work cut into steps that run one at a time between the events of the thread's event loop, so
 // that a click or a key press waits for one step at most, never for the whole of it; while a popup
-// menu is open none runs. Steps run in the order they were added; RunAll does every step not yet run at once, for a caller that needs
-// the work done before it goes on. A step is taken off the list before it runs, so a step that
-// lets events through (or calls RunAll) never runs twice.
+// menu or a modal window is open none runs. Steps run in the order they were added; RunAll does
+// every step not yet run at once, for a caller that needs the work done before it goes on. A step
+// is taken off the list before it runs, so a step that lets events through (or calls RunAll)
+// never runs twice.
 class StepsBetweenEvents : public QObject {
 public:
     explicit StepsBetweenEvents(QObject* owner = nullptr);

@@ -1,13 +1,16 @@
-// Start-up work cut into steps: the user's events come between the steps, an open menu holds them,
-// and a command that needs all of it done gets it at once, each step run once, in order.
+// Start-up work cut into steps: the user's events come between the steps, an open menu or modal
+// window holds them, and a command that needs all of it done gets it at once, each step run once,
+// in order.
 #include "platform/widgets/StepsBetweenEvents.h"
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 using namespace velm;
@@ -78,25 +81,44 @@ TEST(StepsBetweenEvents, RunAllDoesTheRestInOrderEachOnceEvenFromAStep) {
     }
 }
 
-TEST(StepsBetweenEvents, AnOpenMenuHoldsTheStepsUntilItCloses) {
-    int ran = 0;
-    StepsBetweenEvents steps;
-    steps.Add([&] { ++ran; });
-    steps.Add([&] { ++ran; });
-    QWidget window;
-    window.show();
-    QMenu menu(&window);
-    menu.addAction(QStringLiteral("Открыть"));
-    int ranWhileOpen = -1;
-    QTimer::singleShot(0, &menu, [&] {
-        // A good while of turns of the menu's own loop, then the menu goes.
-        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        ranWhileOpen = ran;
-        menu.close();
-    });
-    steps.Start();
-    menu.exec(QPoint(10, 10));
-    EXPECT_EQ(ranWhileOpen, 0);
-    waitFor([&] { return steps.Done(); });
-    EXPECT_EQ(ran, 2);
+// What follows a menu or a modal window (a step's own message among them) waits until it closes.
+TEST(StepsBetweenEvents, AnOpenMenuOrModalWindowHoldsTheStepsUntilItCloses) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget* window)> make;
+        std::function<void(QWidget*)> open;  // returns once the window has closed
+    };
+    const Case cases[] = {
+        {"a menu",
+         [](QWidget* window) {
+             auto* menu = new QMenu(window);
+             menu->addAction(QStringLiteral("Открыть"));
+             return static_cast<QWidget*>(menu);
+         },
+         [](QWidget* w) { static_cast<QMenu*>(w)->exec(QPoint(10, 10)); }},
+        {"a modal dialog", [](QWidget* window) { return static_cast<QWidget*>(new QDialog(window)); },
+         [](QWidget* w) { static_cast<QDialog*>(w)->exec(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ran = 0;
+        StepsBetweenEvents steps;
+        steps.Add([&] { ++ran; });
+        steps.Add([&] { ++ran; });
+        QWidget window;
+        window.show();
+        QWidget* popup = c.make(&window);
+        int ranWhileOpen = -1;
+        QTimer::singleShot(0, popup, [&] {
+            // A good while of turns of the window's own loop, then it goes.
+            for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ranWhileOpen = ran;
+            popup->close();
+        });
+        steps.Start();
+        c.open(popup);
+        EXPECT_EQ(ranWhileOpen, 0);
+        waitFor([&] { return steps.Done(); });
+        EXPECT_EQ(ran, 2);
+    }
 }

@@ -39,19 +39,23 @@ void installRussianTranslations(QApplication& app) {
 }
 
 // The grid tools and the pages and dialogs of every subsystem, in order: one registration a
-// step, the modelling pages one page a step.
+// step, the grid tools and the modelling pages one a step.
 std::vector<std::function<void()>> SubsystemSteps() {
-    std::vector<std::function<void()>> steps = {
-        [] { grid::CreateGridTools(WndMain); },
-        [] { InstallGridHistory(); },
-        [] { RegisterShellGridDialogs(WndMain); },
-        [] { RegisterAgroPages(WndMain); },
-        [] { RegisterExcelImport(WndMain); },
-        [] { RegisterRegisterPages(WndMain); },
-        [] { RegisterStatisticsPages(WndMain); },
-        [] { excel::RegisterExcelExport(WndMain); },
+    std::vector<std::function<void()>> steps;
+    const auto addEach = [&steps](auto windowSteps) {
+        for (auto& step : windowSteps) steps.push_back([step = std::move(step)] { step(WndMain); });
     };
-    for (auto& page : Model3PageSteps()) steps.push_back([page = std::move(page)] { page(WndMain); });
+    addEach(grid::GridToolSteps());
+    steps.insert(steps.end(), {
+                                  [] { InstallGridHistory(); },
+                                  [] { RegisterShellGridDialogs(WndMain); },
+                                  [] { RegisterAgroPages(WndMain); },
+                                  [] { RegisterExcelImport(WndMain); },
+                                  [] { RegisterRegisterPages(WndMain); },
+                                  [] { RegisterStatisticsPages(WndMain); },
+                                  [] { excel::RegisterExcelExport(WndMain); },
+                              });
+    addEach(Model3PageSteps());
     steps.push_back([] { RegisterXmlExchange(WndMain); });
     return steps;
 }

@@ -137,25 +137,38 @@ QString TemplateDatabasePath() {
 
 void SetTemplateDatabasePath(const QString& path) { templateOverride() = path; }
 
+namespace {
+// The shell's own dialogs, one a step, in their order.
+std::vector<std::function<void(QWidget*)>> shellDialogSteps() {
+    return {
+        [](QWidget* owner) { createOnce(frmNewDB, owner); },
+        [](QWidget* owner) { createOnce(frmProperty, owner); },
+        [](QWidget* owner) { createOnce(frmProgress, owner); },
+        [](QWidget* owner) { createOnce(AboutBox, owner); },
+        [](QWidget* owner) {
+            createOnce(frmMsgLog, owner);
+            frmMsgLog->setWindowModality(Qt::NonModal);
+        },
+        [](QWidget* owner) { createOnce(frmPass, owner); },
+        [](QWidget* owner) { createOnce(frmLogin, owner); },
+        [](QWidget* owner) { createOnce(frmKLADRs, owner); },
+        [](QWidget* owner) { createOnce(frmTableView, owner); },
+        [](QWidget* owner) {
+            if (frmTreeKLADR) return;
+            frmTreeKLADR = new TfrmTreeKLADR(owner);
+            QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });
+        },
+        [](QWidget* owner) {
+            if (frmUpdateData) return;
+            frmUpdateData = new TfrmUpdateData(owner);
+            QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
+        },
+    };
+}
+}  // namespace
+
 void CreateShellDialogs(QWidget* owner) {
-    createOnce(frmNewDB, owner);
-    createOnce(frmProperty, owner);
-    createOnce(frmProgress, owner);
-    createOnce(AboutBox, owner);
-    createOnce(frmMsgLog, owner);
-    createOnce(frmPass, owner);
-    createOnce(frmLogin, owner);
-    createOnce(frmKLADRs, owner);
-    createOnce(frmTableView, owner);
-    if (!frmTreeKLADR) {
-        frmTreeKLADR = new TfrmTreeKLADR(owner);
-        QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });
-    }
-    if (!frmUpdateData) {
-        frmUpdateData = new TfrmUpdateData(owner);
-        QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
-    }
-    frmMsgLog->setWindowModality(Qt::NonModal);
+    for (const auto& step : shellDialogSteps()) step(owner);
 }
 
 TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent) {
@@ -171,6 +184,7 @@ TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent
     if (shellDialogsLater) {
         // The tabs not shown, one a step: the ribbon makes the shown one as it is first shown.
         for (int t = 0; t < Ribbon->TabCount(); ++t) AddPendingStart([this, t] { Ribbon->BuildTab(t); });
+        for (auto& dialog : shellDialogSteps()) AddPendingStart([this, dialog = std::move(dialog)] { dialog(this); });
         AddPendingStart([this] { CreateOwnDialogs(); });
         AddPendingStart([this] {
             if (!firstPreparePending_) return;

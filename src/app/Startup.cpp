@@ -22,7 +22,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace velm {
 
@@ -36,19 +38,26 @@ void installRussianTranslations(QApplication& app) {
         delete translator;
 }
 
-// The grid tools and the pages and dialogs of every subsystem, one registration each.
-void RegisterSubsystems() {
-    grid::CreateGridTools(WndMain);
-    InstallGridHistory();
-    // One registration per subsystem.
-    RegisterShellGridDialogs(WndMain);
-    RegisterAgroPages(WndMain);
-    RegisterExcelImport(WndMain);
-    RegisterRegisterPages(WndMain);
-    RegisterStatisticsPages(WndMain);
-    excel::RegisterExcelExport(WndMain);
-    RegisterModel3Pages(WndMain);
-    RegisterXmlExchange(WndMain);
+// The grid tools and the pages and dialogs of every subsystem, in order: one registration a
+// step, the grid tools and the modelling pages one a step.
+std::vector<std::function<void()>> SubsystemSteps() {
+    std::vector<std::function<void()>> steps;
+    const auto addEach = [&steps](auto windowSteps) {
+        for (auto& step : windowSteps) steps.push_back([step = std::move(step)] { step(WndMain); });
+    };
+    addEach(grid::GridToolSteps());
+    steps.insert(steps.end(), {
+                                  [] { InstallGridHistory(); },
+                                  [] { RegisterShellGridDialogs(WndMain); },
+                                  [] { RegisterAgroPages(WndMain); },
+                                  [] { RegisterExcelImport(WndMain); },
+                                  [] { RegisterRegisterPages(WndMain); },
+                                  [] { RegisterStatisticsPages(WndMain); },
+                                  [] { excel::RegisterExcelExport(WndMain); },
+                              });
+    addEach(Model3PageSteps());
+    steps.push_back([] { RegisterXmlExchange(WndMain); });
+    return steps;
 }
 }  // namespace
 
@@ -83,13 +92,14 @@ bool StartApplication(QApplication& app, StartOrder order) {
         return all;
     });
     if (!firstFrameFirst) {
-        RegisterSubsystems();
+        for (const auto& step : SubsystemSteps()) step();
     } else {
-        WndMain->SetPendingStart([] {
-            dmk->OpenRegions();
-            RegisterSubsystems();
-        });
-        RunAfterFirstFrame(WndMain, [] { WndMain->FinishStart(); });
+        // After the first frame, in steps between events: the region list read on a thread of
+        // its own (a scan of every place) while the registrations run, then taken.
+        WndMain->AddPendingStart([] { dmk->OpenRegionsAside(); });
+        for (auto& step : SubsystemSteps()) WndMain->AddPendingStart(std::move(step));
+        WndMain->AddPendingStart([] { dmk->OpenRegions(); });
+        RunAfterFirstFrame(WndMain, [] { WndMain->ContinueStart(); });
     }
     // The classifier shows a wait cursor while it loads; the window starts with the default one.
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

@@ -8,8 +8,9 @@ namespace velm {
 // module, the main window, then every page and dialog). Returns false when the program must
 // stop at once (the address classifier is missing; its module has said so).
 // With StartOrder::FirstFrameFirst (the program itself) the classifier's region list and the
-// pages and dialogs of the subsystems, which the empty main window does not show, are set up right
-// after its first frame is painted, or before the first command if one comes sooner.
+// pages and dialogs of the subsystems, which the empty main window does not show, are set up after
+// its first frame is painted, in steps between the user's events, or all at once before the first
+// command if one comes sooner.
 enum class StartOrder { Complete, FirstFrameFirst };
 bool StartApplication(QApplication& app, StartOrder order = StartOrder::Complete);
 

@@ -12,10 +12,16 @@ void createOnce(Tool*& tool, QWidget* owner) {
 }
 }  // namespace
 
+std::vector<std::function<void(QWidget*)>> GridToolSteps() {
+    return {
+        [](QWidget* owner) { createOnce(frmFilter, owner); },
+        [](QWidget* owner) { createOnce(frmFind, owner); },
+        [](QWidget* owner) { createOnce(frmUpdate, owner); },
+    };
+}
+
 void CreateGridTools(QWidget* owner) {
-    createOnce(frmFilter, owner);
-    createOnce(frmFind, owner);
-    createOnce(frmUpdate, owner);
+    for (const auto& step : GridToolSteps()) step(owner);
 }
 
 }  // namespace velm::grid

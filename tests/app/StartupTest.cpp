@@ -18,10 +18,14 @@
 #include "grid/UpdateDialog.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/widgets/AfterFirstFrame.h"
+#include "DialogScript.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -113,7 +117,8 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     EXPECT_EQ(prepared, 0) << "the first show's preparation waits for the frame as well";
     QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
     deadline.start();
-    while (!frmVegetableCost && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The region list is the last of the work.
+    while (!dmk->adqRegions.active() && deadline.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     ExpectEveryDialog();
     EXPECT_EQ(prepared, 1);
     for (const QString& tab : RibbonTabs()) EXPECT_TRUE(ButtonsMade(tab)) << tab.toStdString();
@@ -165,6 +170,109 @@ TEST(Startup, TheFirstActionBeforeTheFirstFrameFindsItsPartsMade) {
         EXPECT_TRUE(answers.shown.empty());
         SetFileDialogHook(previous);
         StopApplication();
+    }
+}
+
+namespace {
+// A press (and release) of the left button on the middle of `w`, queued as the window system
+// queues the user's: handled when the event loop comes to it.
+void postClick(QWidget* w, bool release) {
+    const QPointF at = w->rect().center();
+    const QPointF global = w->mapToGlobal(at);
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {}));
+    if (release)
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {}));
+}
+}  // namespace
+
+// The program's own order, and a user who clicks the moment the window appears: the click is
+// answered between the steps of the work left after the first frame, not after all of it, and
+// whatever command it leads to finds everything made, as a command always did.
+TEST(Startup, AClickAtTheFirstFrameIsAnsweredAndItsCommandFindsEverythingMade) {
+    struct Case {
+        const char* what;
+        bool viaMenu;            // "Файл" pressed, then an item of its menu clicked; else the help button
+        QString menuItem;        // the command's name, or empty for the first recent file
+        const char* expectedText;  // the start of the message the command shows (none: empty)
+    };
+    const Case cases[] = {
+        {"Файл, then Открыть", true, QStringLiteral("aOpen"), nullptr},
+        {"Файл, then a recent file that is gone", true, QString(), "База данных \""},
+        {"the help button", false, QString(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineSettings settings;
+        const QString gone = settings.dir.file("gone.velm");
+        AppSettings::SetRecentDatabases({gone});
+        bool everythingAtTheCommand = false;
+        std::vector<QString> shown;
+        const MessageBoxHook previousBox = SetMessageBoxHook([&](const QString& text, int) {
+            shown.push_back(text);
+            everythingAtTheCommand = frmExportXML && dmk->adqRegions.active();
+            return int(ID_OK);
+        });
+        int fileDialogs = 0;
+        const FileDialogHook previous = SetFileDialogHook([&](FileDialogKind, const QString&) {
+            ++fileDialogs;
+            everythingAtTheCommand = frmExportXML && dmk->adqRegions.active();
+            return QString();
+        });
+        DialogScript about;
+        if (!c.viaMenu)
+            about.then([&](QWidget* box) {
+                everythingAtTheCommand = frmExportXML && dmk->adqRegions.active();
+                static_cast<QDialog*>(box)->reject();
+            });
+        ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
+        QToolButton* fileButton = WndMain->Ribbon->MenuButton();
+        QMenu* menu = WndMain->Ribbon->ApplicationMenu();
+        bool menuOpened = false, restLeftAtTheMenu = false, done = false;
+        // The menu opens on the press, in a loop of its own: the user picks the item there.
+        RunAfterFirstFrame(menu, [&] {
+            menuOpened = true;
+            restLeftAtTheMenu = !frmExportXML && !dmk->adqRegions.active();
+            QAction* item = c.menuItem.isEmpty() ? WndMain->Ribbon->RecentItems().value(0) : WndMain->Action(c.menuItem);
+            ASSERT_NE(item, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            done = true;
+        });
+        // Queued at the first frame, ahead of the work left for after it.
+        RunAfterFirstFrame(WndMain, [&] {
+            if (c.viaMenu)
+                postClick(fileButton, false);
+            else {
+                postClick(WndMain->Ribbon->HelpButton(), true);
+                QTimer::singleShot(0, [&] { done = true; });
+            }
+        });
+        WndMain->show();
+        QElapsedTimer deadline;  // a bound on the wait, never a figure the test checks
+        deadline.start();
+        while (!(done && about.finished()) && deadline.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(done);
+        if (c.viaMenu) {
+            EXPECT_TRUE(menuOpened);
+            EXPECT_TRUE(restLeftAtTheMenu) << "the press waited for the whole of the work";
+        }
+        EXPECT_TRUE(about.finished());
+        EXPECT_EQ(fileDialogs, c.menuItem == QLatin1String("aOpen") ? 1 : 0);
+        if (c.expectedText) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8(c.expectedText))) << shown[0].toStdString();
+            // Answered other than "yes": the file stays on the list.
+            EXPECT_EQ(WndMain->RecentList, QStringList{gone});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_TRUE(everythingAtTheCommand) << "the command ran before the work it needs was done";
+        ExpectEveryDialog();
+        for (const QString& tab : RibbonTabs()) EXPECT_TRUE(ButtonsMade(tab)) << tab.toStdString();
+        SetFileDialogHook(previous);
+        SetMessageBoxHook(previousBox);
+        StopApplication();
+        AppSettings::SetRecentDatabases({});
     }
 }
 

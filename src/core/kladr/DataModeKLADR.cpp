@@ -69,6 +69,7 @@ Tdmk::Tdmk(const QString& configuredFolder, const QString& programFolder, QObjec
 
 Tdmk::~Tdmk() {
     if (reader_.joinable()) reader_.join();
+    if (regionsReader_.joinable()) regionsReader_.join();
 }
 
 void Tdmk::load(const QString& configuredFolder, const QString& programFolder, bool readAside) {
@@ -138,6 +139,16 @@ void Tdmk::FinishLoad() {
 }
 
 void Tdmk::OpenRegions() {
+    if (regionsReader_.joinable()) {
+        regionsReader_.join();
+        if (!regionsError_) {
+            adqRegions = std::move(regionsAside_);
+            return;
+        }
+        regionsError_ = nullptr;
+        AppMessageBox(QStringLiteral("Ошибка при соединении с базой КЛАДР."), MB_ERROR);
+        return;
+    }
     if (adqRegions.active() || !ADOKLADRConnection.isOpen()) return;
     try {
         adqRegions.open(ADOKLADRConnection);
@@ -146,13 +157,31 @@ void Tdmk::OpenRegions() {
     }
 }
 
+void Tdmk::OpenRegionsAside() {
+    if (reading_ || regionsReader_.joinable() || adqRegions.active() || !ADOKLADRConnection.isOpen()) return;
+    regionsAside_ = adqRegions;
+    try {
+        regionsReader_ = std::thread([this] {
+            try {
+                regionsAside_.open(ADOKLADRConnection);
+            } catch (...) {
+                regionsError_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: OpenRegions reads the list on the spot.
+    }
+}
+
 void Tdmk::QueryDistricts(const QString& regionCode) {
+    if (regionsReader_.joinable()) OpenRegions();
     const QString code = EscapeLike(regionCode);
     adqLevel1.setSql(kDistrictsSql, {code + QStringLiteral("00000000000"), code + QStringLiteral("000%00000")});
     adqLevel1.open(ADOKLADRConnection);
 }
 
 void Tdmk::QueryLocalities(const QString& code) {
+    if (regionsReader_.joinable()) OpenRegions();
     const QString pattern = EscapeLike(code);
     adqLevel2.setSql(kLocalitiesSql, {pattern + QStringLiteral("%00000000"), pattern + QStringLiteral("000%00000"),
                                       code + QStringLiteral("00000000000")});

@@ -38,7 +38,12 @@ public:
     // creation, or by OpenRegions.
     KladrQuery adqRegions{0};
     // Opens the region list once the classifier was read; a list already open stays as it is.
+    // A list being read aside is waited for and taken.
     void OpenRegions();
+    // Reads the region list on a thread of its own (a scan of every place and a sort by name)
+    // while the caller goes on; OpenRegions, and every query of the module, waits for it first.
+    // Nothing else may touch the module's connection meanwhile.
+    void OpenRegionsAside();
     // Set and opened by QueryDistricts / QueryLocalities: NAMESCR, CODE, INDEX, OCATD, STATUS.
     KladrQuery adqLevel1{1};
     KladrQuery adqLevel2{1};
@@ -65,6 +70,9 @@ private:
 
     QString fileName_;
     std::thread reader_;
+    std::thread regionsReader_;
+    KladrQuery regionsAside_{0};
+    std::exception_ptr regionsError_;
     std::exception_ptr readError_;
     bool reading_ = false;
     bool terminate_ = false;

@@ -28,6 +28,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/widgets/StepsBetweenEvents.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -136,25 +137,38 @@ QString TemplateDatabasePath() {
 
 void SetTemplateDatabasePath(const QString& path) { templateOverride() = path; }
 
+namespace {
+// The shell's own dialogs, one a step, in their order.
+std::vector<std::function<void(QWidget*)>> shellDialogSteps() {
+    return {
+        [](QWidget* owner) { createOnce(frmNewDB, owner); },
+        [](QWidget* owner) { createOnce(frmProperty, owner); },
+        [](QWidget* owner) { createOnce(frmProgress, owner); },
+        [](QWidget* owner) { createOnce(AboutBox, owner); },
+        [](QWidget* owner) {
+            createOnce(frmMsgLog, owner);
+            frmMsgLog->setWindowModality(Qt::NonModal);
+        },
+        [](QWidget* owner) { createOnce(frmPass, owner); },
+        [](QWidget* owner) { createOnce(frmLogin, owner); },
+        [](QWidget* owner) { createOnce(frmKLADRs, owner); },
+        [](QWidget* owner) { createOnce(frmTableView, owner); },
+        [](QWidget* owner) {
+            if (frmTreeKLADR) return;
+            frmTreeKLADR = new TfrmTreeKLADR(owner);
+            QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });
+        },
+        [](QWidget* owner) {
+            if (frmUpdateData) return;
+            frmUpdateData = new TfrmUpdateData(owner);
+            QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
+        },
+    };
+}
+}  // namespace
+
 void CreateShellDialogs(QWidget* owner) {
-    createOnce(frmNewDB, owner);
-    createOnce(frmProperty, owner);
-    createOnce(frmProgress, owner);
-    createOnce(AboutBox, owner);
-    createOnce(frmMsgLog, owner);
-    createOnce(frmPass, owner);
-    createOnce(frmLogin, owner);
-    createOnce(frmKLADRs, owner);
-    createOnce(frmTableView, owner);
-    if (!frmTreeKLADR) {
-        frmTreeKLADR = new TfrmTreeKLADR(owner);
-        QObject::connect(frmTreeKLADR, &QObject::destroyed, [] { frmTreeKLADR = nullptr; });
-    }
-    if (!frmUpdateData) {
-        frmUpdateData = new TfrmUpdateData(owner);
-        QObject::connect(frmUpdateData, &QObject::destroyed, [] { frmUpdateData = nullptr; });
-    }
-    frmMsgLog->setWindowModality(Qt::NonModal);
+    for (const auto& step : shellDialogSteps()) step(owner);
 }
 
 TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent) {
@@ -164,12 +178,22 @@ TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent
     WindowsUserName = ReadUserName();
     RecentList = AppSettings::RecentDatabases();
     SetUpIconTheme();
+    pendingStart_ = new StepsBetweenEvents(this);
     BuildRibbon();
     BuildPanels();
-    if (shellDialogsLater)
-        shellDialogsPending_ = true;
-    else
+    if (shellDialogsLater) {
+        // The tabs not shown, one a step: the ribbon makes the shown one as it is first shown.
+        for (int t = 0; t < Ribbon->TabCount(); ++t) AddPendingStart([this, t] { Ribbon->BuildTab(t); });
+        for (auto& dialog : shellDialogSteps()) AddPendingStart([this, dialog = std::move(dialog)] { dialog(this); });
+        AddPendingStart([this] { CreateOwnDialogs(); });
+        AddPendingStart([this] {
+            if (!firstPreparePending_) return;
+            firstPreparePending_ = false;
+            PrepareTables();
+        });
+    } else {
         CreateOwnDialogs();
+    }
     if (dm) dm->SetMainForm(this);
     // After every open the settings dialog's controls hold the project's settings.
     SetSettingsLoader([] {
@@ -297,20 +321,13 @@ bool TWndMain::HasActionHandler(const QString& name) const {
     return it != handlers_.end() && it->second;
 }
 
+void TWndMain::AddPendingStart(std::function<void()> step) { pendingStart_->Add(std::move(step)); }
+
+void TWndMain::ContinueStart() { pendingStart_->Start(); }
+
 void TWndMain::FinishStart() {
     Ribbon->BuildAllTabs();
-    if (shellDialogsPending_) {
-        shellDialogsPending_ = false;
-        CreateOwnDialogs();
-    }
-    if (firstPreparePending_) {
-        firstPreparePending_ = false;
-        PrepareTables();
-    }
-    if (!pendingStart_) return;
-    const std::function<void()> work = std::move(pendingStart_);
-    pendingStart_ = nullptr;
-    work();
+    pendingStart_->RunAll();
 }
 
 void TWndMain::RunAction(QAction* action) {
@@ -772,7 +789,7 @@ void TWndMain::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     // With start-up work left until after the first frame, the first show's preparation (its
     // wait cursor, its status texts) goes with that work, ahead of it.
-    if (shellDialogsPending_ || pendingStart_)
+    if (!pendingStart_->Done())
         firstPreparePending_ = true;
     else
         PrepareTables();

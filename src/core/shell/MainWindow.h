@@ -16,6 +16,7 @@ class QTimer;
 
 namespace velm {
 
+class StepsBetweenEvents;
 namespace db { class DataSet; }
 class TRibbon;
 struct ShellState;
@@ -26,8 +27,8 @@ struct ShellState;
 class TWndMain : public QMainWindow {
     Q_OBJECT
 public:
-    // With `shellDialogsLater` the shell's own dialogs are left to FinishStart, as the program
-    // leaves them until after its first frame.
+    // With `shellDialogsLater` the shell's own dialogs are left to the pending start-up work, as
+    // the program leaves them until after its first frame.
     explicit TWndMain(QWidget* parent = nullptr, bool shellDialogsLater = false);
     ~TWndMain() override;
 
@@ -121,10 +122,12 @@ public:
     QString StatusText() const;
 
     // Start-up work the first frame does not need (the ribbon tabs not shown, the shell's own
-    // dialogs when the constructor left them, the first show's preparation, the subsystems' pages
-    // and dialogs), left to be done after it; FinishStart does it once, and every command does it
-    // first.
-    void SetPendingStart(std::function<void()> work) { pendingStart_ = std::move(work); }
+    // dialogs when the constructor left them, the first show's preparation, then the steps the
+    // start-up adds: the subsystems' pages and dialogs), in steps that ContinueStart runs one at a
+    // time between events, so that a click at the first frame waits for one step at most.
+    // FinishStart does whatever is left at once, and every command does it first.
+    void AddPendingStart(std::function<void()> step);
+    void ContinueStart();
     void FinishStart();
 
 signals:
@@ -170,8 +173,7 @@ private:
     std::function<std::optional<qint64>()> recordCount_;
     std::map<QWidget*, std::function<void()>> pageRules_;
     QTimer* idleTimer_ = nullptr;
-    std::function<void()> pendingStart_;
-    bool shellDialogsPending_ = false;
+    StepsBetweenEvents* pendingStart_ = nullptr;
     bool firstPreparePending_ = false;
     bool shownOnce_ = false;
 };

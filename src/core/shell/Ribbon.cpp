@@ -121,11 +121,11 @@ int TRibbon::tabIndex(const QString& tab) {
 void TRibbon::showTab(int t) {
     // The tab's buttons are made before its page is shown, so the user never sees it empty; a
     // ribbon not shown yet makes the tab it shows in its show event.
-    if (isVisible()) buildTab(t);
+    if (isVisible()) BuildTab(t);
     pages_->setCurrentIndex(t);
 }
 
-void TRibbon::buildTab(int t) {
+void TRibbon::BuildTab(int t) {
     if (t < 0 || t >= int(built_.size()) || built_[t]) return;
     built_[t] = true;
     const std::vector<PendingButton> waiting = std::move(pending_[t]);
@@ -135,11 +135,11 @@ void TRibbon::buildTab(int t) {
 }
 
 void TRibbon::BuildAllTabs() {
-    for (int t = 0; t < int(built_.size()); ++t) buildTab(t);
+    for (int t = 0; t < int(built_.size()); ++t) BuildTab(t);
 }
 
 void TRibbon::showEvent(QShowEvent* e) {
-    buildTab(tabs_->currentIndex());
+    BuildTab(tabs_->currentIndex());
     QWidget::showEvent(e);
 }
 

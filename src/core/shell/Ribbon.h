@@ -25,7 +25,8 @@ public:
     // start-up nothing.
     void AddButton(const QString& tab, const QString& group, QAction* action, bool large,
                    const QString& buttonText = {});
-    // Makes the groups and buttons of every tab not made yet.
+    // Makes the groups and buttons of that tab, or of every tab, not made yet.
+    void BuildTab(int t);
     void BuildAllTabs();
     // The application menu: commands and separators, then the recent list.
     QMenu* ApplicationMenu() const { return menu_; }
@@ -76,7 +77,6 @@ private:
     QWidget* groupWidget(int tab, const QString& group);
     void makeButton(int tab, const QString& group, QAction* action, bool large);
     // Makes the groups and buttons of tab `t` unless they are made, and fits them.
-    void buildTab(int t);
     void showTab(int t);
     const Group* findGroup(const QString& tab, const QString& group) const;
     // Collapses groups from the right of each tab until the tab fits the ribbon's width.

@@ -8,13 +8,19 @@
 
 namespace velm {
 
+std::vector<std::function<void(TWndMain*)>> Model3PageSteps() {
+    return {
+        [](TWndMain* w) { CreateFactorsPage(w); },
+        [](TWndMain* w) { CreateAddFactorDialog(w); },
+        [](TWndMain* w) { CreateGroupsPage(w); },
+        [](TWndMain* w) { CreateParcels3StPage(w); },
+        [](TWndMain* w) { CreateType3Page(w); },
+        [](TWndMain* w) { CreateAnalogsPage(w); },
+    };
+}
+
 void RegisterModel3Pages(TWndMain* window) {
-    CreateFactorsPage(window);
-    CreateAddFactorDialog(window);
-    CreateGroupsPage(window);
-    CreateParcels3StPage(window);
-    CreateType3Page(window);
-    CreateAnalogsPage(window);
+    for (const auto& step : Model3PageSteps()) step(window);
 }
 
 }  // namespace velm

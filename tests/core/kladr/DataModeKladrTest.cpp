@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -250,6 +251,46 @@ TEST(Tdmk, KladrPathSettingOverridesTheFileBesideTheProgram) {
         Tdmk missing;
         EXPECT_EQ(log.shown, QStringList{"16:Отсутствует файл KLADR.mdb"});
         EXPECT_TRUE(missing.TerminateRequested());
+    }
+    if (previous.isNull())
+        qunsetenv("VELM_SYSTEM_CONFIG_DIR");
+    else
+        qputenv("VELM_SYSTEM_CONFIG_DIR", previous);
+}
+
+// The region list read aside, as the start-up does after its first frame: whatever the module is
+// asked next waits for it and finds the same list as a list read on the spot; a module let go
+// while the list is read goes cleanly.
+TEST(Tdmk, RegionListReadAsideIsWaitedForByWhateverComesNext) {
+    TestDir config;
+    const QByteArray previous = qgetenv("VELM_SYSTEM_CONFIG_DIR");
+    qputenv("VELM_SYSTEM_CONFIG_DIR", config.file("").toLocal8Bit());
+    AppSettings::SetMachineValue("KLADRPath", QFileInfo(kJetKladr).absolutePath() + "/");
+    struct Case {
+        const char* what;
+        std::function<void(Tdmk&)> next;
+        bool districts;  // the next step was a query of the districts of region 34
+    };
+    const Case cases[] = {
+        {"the list taken", [](Tdmk& d) { d.OpenRegions(); }, false},
+        {"the districts asked first", [](Tdmk& d) { d.QueryDistricts("34"); }, true},
+        {"the localities asked first", [](Tdmk& d) { d.QueryLocalities("34"); }, false},
+        {"the list read aside twice", [](Tdmk& d) { d.OpenRegionsAside(); d.OpenRegions(); }, false},
+        {"the module let go", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageLog log;
+        Tdmk dmk(nullptr, true);
+        EXPECT_FALSE(dmk.adqRegions.active()) << "left for later";
+        dmk.OpenRegionsAside();
+        if (!c.next) continue;
+        c.next(dmk);
+        dmk.OpenRegions();
+        EXPECT_TRUE(log.shown.isEmpty()) << log.shown.join("; ").toStdString();
+        ASSERT_TRUE(dmk.adqRegions.active());
+        EXPECT_EQ(names(dmk.adqRegions), (QStringList{"Волгоградская обл", "Ростовская обл"}));
+        if (c.districts) EXPECT_EQ(names(dmk.adqLevel1), (QStringList{"Волгоград г", "Волгоградская обл"}));
     }
     if (previous.isNull())
         qunsetenv("VELM_SYSTEM_CONFIG_DIR");

@@ -1,7 +1,7 @@
 #include "CheckParts.h"
 #include "Connection.h"
 #include "DatabaseCheck.h"
-#include "PageUse.h"
+#include "TreeLinks.h"
 #include <QHash>
 #include <algorithm>
 #include <sqlite3.h>
@@ -49,10 +49,12 @@ QString layTableOnTree(const Connection& c, int root, int keyFields) {
     return name;
 }
 
-// Whether this SQLite lays tables on trees (a build without its test controls does not).
+// Whether this SQLite lays tables on trees (a build without its test controls does not). Tried on
+// a table's tree: the schema's own (page 1) is the one root such a table cannot take.
 bool treesCanBeCheckedAlone(const Connection& c) {
     try {
-        return c.tableExists(layTableOnTree(c, 1, 0));
+        const int root = c.scalar(QStringLiteral("SELECT min(rootpage) FROM sqlite_master WHERE type = 'table' AND rootpage > 1")).toInt();
+        return root > 1 && c.tableExists(layTableOnTree(c, root, 0));
     } catch (const std::exception&) {
         return false;
     }
@@ -62,16 +64,6 @@ bool treesCanBeCheckedAlone(const Connection& c) {
 QString quickCheck(const Connection& c, const QString& quotedTable) {
     const QString result = c.scalar(QStringLiteral("PRAGMA main.quick_check(%1)").arg(quotedTable)).toString();
     return result == QLatin1String("ok") ? QString() : result;
-}
-
-QString markTreePages(const Connection& c, const QString& sql, const QString& name, PageUse& use) {
-    Statement st = c.prepare(sql);
-    if (!name.isEmpty()) st.bind(1, name);
-    // The first page met twice stops the walk: a tree that loops would never end.
-    while (st.step())
-        if (QString finding = use.mark(quint32(st.int64(0))); !finding.isEmpty())
-            return QStringLiteral("Tree %1: ").arg(name.isEmpty() ? QStringLiteral("sqlite_schema") : name) + finding;
-    return {};
 }
 
 struct TableInfo {
@@ -84,7 +76,7 @@ struct TableInfo {
 };
 }  // namespace
 
-std::vector<CheckPart> PlanCheckParts(const Connection& c) {
+std::vector<CheckPart> PlanCheckParts(const Connection& c, quint32 pages, int ranges) {
     // Auto-vacuum's pointer map, and its header fields, are checked by the whole check only.
     const QByteArray header = ReadFileStart(c, 100);
     if (header.size() < 100 || c.scalar(QStringLiteral("PRAGMA main.auto_vacuum")).toInt() != 0 ||
@@ -93,8 +85,12 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c) {
     const bool apart = treesCanBeCheckedAlone(c);
     std::vector<CheckPart> parts;
     parts.push_back({CheckPart::Kind::Table, QStringLiteral("sqlite_master"), 0, 0, {}, 1});
-    parts.push_back({CheckPart::Kind::Pages, QString(), 0, 0, {}, 1});
-    parts.push_back({CheckPart::Kind::Freelist, QString(), 0, 0, {}, 1});
+    const quint32 perRange = pages / quint32(ranges) + 1;
+    for (int r = 0; r < ranges; ++r) {
+        const quint32 first = quint32(r) * perRange + 1, last = std::min(pages, quint32(r + 1) * perRange);
+        // Reading is cheap beside checking: after the trees that take longest.
+        if (first <= last) parts.push_back({CheckPart::Kind::Links, QString(), 0, 0, {}, double(last - first) / 2, r, first, last});
+    }
 
     QHash<QString, TableInfo> tables;
     QHash<QString, int> tableRoots;
@@ -138,13 +134,11 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c) {
             const TableInfo t = tables.value(table);
             if (t.plain)
                 parts.push_back({CheckPart::Kind::Tree, st.value(0).toString(), int(st.int64(1)), int(st.int64(3)), {}, 2 * t.rows});
-            parts.push_back({CheckPart::Kind::Pages, st.value(0).toString(), 0, 0, {}, t.rows});
         }
     }
     for (const QString& name : order) {
         const TableInfo& t = tables[name];
         const int n = indexes.value(name);
-        parts.push_back({CheckPart::Kind::Pages, name, 0, 0, {}, t.rows * 2});
         if (!t.plain || n == 0) {
             parts.push_back({CheckPart::Kind::Table, name, 0, 0, {}, t.rows * (3 + 2 * n)});
             continue;
@@ -157,7 +151,7 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c) {
     return parts;
 }
 
-QString RunCheckPart(const Connection& c, const CheckPart& part, PageUse& use) {
+QString RunCheckPart(const Connection& c, const CheckPart& part, TreeLinks& links) {
     switch (part.kind) {
     case CheckPart::Kind::Table:
         return quickCheck(c, quotedName(part.name));
@@ -172,17 +166,19 @@ QString RunCheckPart(const Connection& c, const CheckPart& part, PageUse& use) {
                                 .arg(quotedName(part.name), nulls.join(QLatin1String(" OR ")));
         return c.scalar(sql).isValid() ? QStringLiteral("NULL value in %1").arg(part.name) : QString();
     }
-    case CheckPart::Kind::Pages:
-        if (part.name.isEmpty())
-            return markTreePages(c, QStringLiteral("SELECT pageno FROM dbstat WHERE name IN ('sqlite_schema', 'sqlite_master')"),
-                                 QString(), use);
-        return markTreePages(c, QStringLiteral("SELECT pageno FROM dbstat WHERE name = ?1"), part.name, use);
-    case CheckPart::Kind::Freelist: {
-        // Read through the engine's own descriptor: the parts run only when the log holds no page,
-        // so that the file itself is what the shared read transaction sees.
-        const int size = c.scalar(QStringLiteral("PRAGMA main.page_size")).toInt();
-        return MarkFreelist(use, ReadFileStart(c, 100),
-                            [&](quint32 page) { return ReadFileAt(c, qint64(page - 1) * size, size); });
+    case CheckPart::Kind::Links: {
+        // Read through the engine's own descriptor, many pages a read: the parts run only when the
+        // log holds no page, so that the file itself is what the shared read transaction sees.
+        const quint32 pageSize = quint32(c.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong());
+        constexpr quint32 kPagesARead = 64;
+        for (quint32 page = part.firstPage; page <= part.lastPage; page += kPagesARead) {
+            const quint32 count = std::min(kPagesARead, part.lastPage - page + 1);
+            QByteArray bytes = ReadFileAt(c, qint64(page - 1) * pageSize, int(count * pageSize));
+            // Past the file's end (a file cut off) the pages read as zeros: no tree page.
+            bytes.resize(qsizetype(count) * pageSize, '\0');
+            links.read(part.range, page, bytes.constData(), count, pageSize);
+        }
+        return {};
     }
     }
     return {};

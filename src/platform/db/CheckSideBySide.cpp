@@ -2,7 +2,9 @@
 #include "CheckParts.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "DatabaseCheck.h"
 #include "PageUse.h"
+#include "TreeLinks.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
@@ -75,18 +77,20 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     if (first.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != version || logHoldsPages(first.path()))
         return false;
     std::vector<CheckPart> parts;
+    std::vector<quint32> roots{1};
     quint32 pages = 0, pageSize = 0;
+    const QByteArray header = ReadFileStart(first, 100);
     try {
-        parts = PlanCheckParts(first);
         pages = quint32(first.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong());
         pageSize = quint32(first.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong());
+        parts = PlanCheckParts(first, pages, connections);
+        Statement st = first.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE rootpage > 0"));
+        while (st.step()) roots.push_back(quint32(st.int64(0)));
     } catch (const std::exception&) {
         return false;
     }
-    if (parts.empty()) return false;
-
-    PageUse use(pages);
-    if (const quint32 lockPage = LockBytePage(pageSize, pages)) use.mark(lockPage);
+    if (parts.empty() || header.size() < 100 || pageSize < 512) return false;
+    TreeLinks links(pages, pageSize - quint8(header[20]), connections);
     const auto connection = [&](int i) -> const Connection& { return i == 0 ? first : *others[size_t(i - 1)]; };
     std::atomic<size_t> next{0};
     Outcome outcome;
@@ -97,7 +101,7 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
             std::string failure;
             int code = 0;
             try {
-                finding = RunCheckPart(c, parts[p], use);
+                finding = RunCheckPart(c, parts[p], links);
             } catch (const DbError& e) {
                 failure = e.what();
                 code = e.code();
@@ -120,8 +124,18 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
         if (!isDamage(outcome.code, outcome.failure)) return false;
         throw DbError(outcome.failure, outcome.code);
     }
-    if (outcome.finding.isEmpty())
-        if (const quint32 unused = use.firstUnused()) outcome.finding = QStringLiteral("Page %1 is never used").arg(unused);
+    // Every page of the file in exactly one tree or in the freelist, or the lock-byte page.
+    if (outcome.finding.isEmpty()) {
+        PageUse use(pages);
+        if (const quint32 lockPage = LockBytePage(pageSize, pages)) use.mark(lockPage);
+        outcome.finding = links.markTrees(roots, use);
+        if (outcome.finding.isEmpty())
+            outcome.finding = MarkFreelist(use, header, [&](quint32 page) {
+                return ReadFileAt(first, qint64(page - 1) * pageSize, int(pageSize));
+            });
+        if (outcome.finding.isEmpty())
+            if (const quint32 unused = use.firstUnused()) outcome.finding = QStringLiteral("Page %1 is never used").arg(unused);
+    }
     *result = outcome.finding.isEmpty() ? QStringLiteral("ok") : outcome.finding;
     return true;
 }

@@ -1,9 +1,13 @@
 #include "CheckParts.h"
 #include "Connection.h"
 #include "DatabaseCheck.h"
+#include "DbError.h"
 #include "TreeLinks.h"
 #include <QHash>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace velm::db {
@@ -18,29 +22,20 @@ QString quotedName(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// A name for a table of the check's own that the file's schema does not hold.
-QString freshName(const Connection& c) {
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("velm_checked_tree_%1").arg(n);
-        if (!c.tableExists(name)) return name;
-    }
+// A name for a table or index of the check's own. Names that begin with "sqlite_" are SQLite's:
+// a file's schema holds none of these, and only a table laid on a tree may take one.
+QString freshName() {
+    static std::atomic<quint64> next{0};
+    return QStringLiteral("sqlite_velm_checked_%1").arg(++next);
 }
 
-// A table of the connection's own schema laid on an existing b-tree of the file (SQLite's
-// "imposter" table): PRAGMA quick_check of it checks that tree alone. It lives in the
-// connection's memory only; the file is not written. An index's records are the keys of a table
-// without rowid of as many fields, none of them NOT NULL; a table's rows need no columns, as no
-// column of them is checked.
-QString layTableOnTree(const Connection& c, int root, int keyFields) {
-    const QString name = freshName(c);
-    QStringList fields;
-    for (int i = 0; i < std::max(1, keyFields); ++i) fields << QStringLiteral("c%1").arg(i);
-    const QString sql = keyFields > 0 ? QStringLiteral("CREATE TABLE %1(%2, PRIMARY KEY(%2)) WITHOUT ROWID")
-                                            .arg(name, fields.join(QLatin1String(", ")))
-                                      : QStringLiteral("CREATE TABLE %1(c0)").arg(name);
+// Tables and indexes of the connection's own schema laid on existing b-trees of the file (SQLite's
+// "imposter" tables): they live in the connection's memory only, nothing is written to the file.
+QString layOnTree(const Connection& c, int root, const QString& sqlOf) {
+    const QString name = freshName();
     sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, c.handle(), "main", 1, root);
     try {
-        c.exec(sql);
+        c.exec(sqlOf.arg(name));
     } catch (...) {
         sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, c.handle(), "main", 0, 0);
         throw;
@@ -49,16 +44,23 @@ QString layTableOnTree(const Connection& c, int root, int keyFields) {
     return name;
 }
 
+// A rowid table on a table's tree (or subtree); no column of it is checked.
+QString layTableOnTree(const Connection& c, int root) { return layOnTree(c, root, QStringLiteral("CREATE TABLE %1(c0)")); }
+
 // Whether this SQLite lays tables on trees (a build without its test controls does not). Tried on
-// a table's tree: the schema's own (page 1) is the one root such a table cannot take.
-bool treesCanBeCheckedAlone(const Connection& c) {
+// the host's tree: the schema's own (page 1) is the one root such a table cannot take.
+bool treesCanBeCheckedAlone(const Connection& c, int host) {
     try {
-        const int root = c.scalar(QStringLiteral("SELECT min(rootpage) FROM sqlite_master WHERE type = 'table' AND rootpage > 1")).toInt();
-        return root > 1 && c.tableExists(layTableOnTree(c, root, 0));
+        return host > 1 && c.tableExists(layTableOnTree(c, host));
     } catch (const std::exception&) {
         return false;
     }
 }
+
+// PRAGMA quick_check of a table checks its tree and its indexes' trees, then reads its rows. A
+// tree is checked alone, without a loop over its rows, as the index of a table laid on a small
+// host tree: the check walks the index's tree whatever it holds, a table's rows or an index's keys.
+QString checkTreeAlone(const Connection& c, int host, int root);
 
 // PRAGMA quick_check's first finding, empty for "ok".
 QString quickCheck(const Connection& c, const QString& quotedTable) {
@@ -66,13 +68,56 @@ QString quickCheck(const Connection& c, const QString& quotedTable) {
     return result == QLatin1String("ok") ? QString() : result;
 }
 
+QString checkTreeAlone(const Connection& c, int host, int root) {
+    const QString table = layTableOnTree(c, host);
+    layOnTree(c, root, QStringLiteral("CREATE INDEX %1 ON ") + table + QStringLiteral("(c0)"));
+    return quickCheck(c, table);
+}
+
+// A page of the file, read through the engine's own descriptor (see Kind::Links).
+QByteArray readPage(const Connection& c, quint32 page, quint32 pageSize) {
+    return ReadFileAt(c, qint64(page - 1) * pageSize, int(pageSize));
+}
+
+// A tree of more rows than this is checked as the subtrees under its root, side by side.
+constexpr double kSplitRows = 50000;
+// Rows of a large table read by one part.
+constexpr double kRowsAPart = 100000;
+
+// The tree's part, or one part per child of its root when the tree is large and its root parses.
+void addTree(std::vector<CheckPart>& parts, const CheckPart& tree, double rows, const Connection& c, quint32 pageSize,
+             quint32 usable) {
+    const auto root = rows >= kSplitRows ? ReadInteriorPage(readPage(c, quint32(tree.root), pageSize), quint32(tree.root), usable)
+                                         : std::nullopt;
+    // Subtrees of one page each would cost more to lay and check one by one than they save: only
+    // a tree whose root's children are interior pages is split.
+    const auto childKind = [&](quint32 child) { const QByteArray page = readPage(c, child, pageSize); return page.isEmpty() ? quint8(0) : quint8(page[0]); };
+    if (!root || root->children.size() < 2 || (childKind(root->children.front()) != 2 && childKind(root->children.front()) != 5)) {
+        parts.push_back(tree);
+        return;
+    }
+    for (const quint32 child : root->children) {
+        CheckPart subtree = tree;
+        subtree.root = int(child);
+        subtree.treeRoot = quint32(tree.root);
+        subtree.weight = tree.weight / double(root->children.size());
+        parts.push_back(subtree);
+    }
+}
+
+// A host's rows are read at every check of a tree laid on it: a small table.
+constexpr double kHostRows = 1000;
+
 struct TableInfo {
     QString name;
+    int root = 0;
     // A rowid table, not STRICT: the check's loop over its rows tests only its NOT NULL columns (a
     // read-only connection leaves CHECK constraints out: no write of it can break them).
     bool plain = false;
     double rows = 1;
-    QStringList notNull;
+    QStringList read;  // the NOT NULL columns, then the last column stored
+    int notNull = 0;
+    bool rowidNamed = false;  // a column takes a name of the rowid: it cannot be told in SQL
 };
 }  // namespace
 
@@ -82,18 +127,18 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c, quint32 pages, int ra
     if (header.size() < 100 || c.scalar(QStringLiteral("PRAGMA main.auto_vacuum")).toInt() != 0 ||
         header.mid(52, 4) != QByteArray(4, '\0') || header.mid(64, 4) != QByteArray(4, '\0'))
         return {};
-    const bool apart = treesCanBeCheckedAlone(c);
+    const quint32 pageSize = quint32(c.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong());
+    const quint32 usable = pageSize - quint8(header[20]);
     std::vector<CheckPart> parts;
-    parts.push_back({CheckPart::Kind::Table, QStringLiteral("sqlite_master"), 0, 0, {}, 1});
+    parts.push_back({CheckPart::Kind::Table, QStringLiteral("sqlite_master"), 0, false, {}, 1});
     const quint32 perRange = pages / quint32(ranges) + 1;
     for (int r = 0; r < ranges; ++r) {
         const quint32 first = quint32(r) * perRange + 1, last = std::min(pages, quint32(r + 1) * perRange);
         // Reading is cheap beside checking: after the trees that take longest.
-        if (first <= last) parts.push_back({CheckPart::Kind::Links, QString(), 0, 0, {}, double(last - first) / 2, r, first, last});
+        if (first <= last) parts.push_back({CheckPart::Kind::Links, QString(), 0, false, {}, double(last - first) / 2, r, first, last});
     }
 
     QHash<QString, TableInfo> tables;
-    QHash<QString, int> tableRoots;
     QStringList order;
     {
         Statement st = c.prepare(QStringLiteral(
@@ -103,83 +148,136 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c, quint32 pages, int ra
         while (st.step()) {
             TableInfo t;
             t.name = st.value(0).toString();
-            t.plain = apart && st.int64(2) != 0;
+            t.root = int(st.int64(1));
+            t.plain = st.int64(2) != 0;
             tables.insert(t.name, t);
-            tableRoots.insert(t.name, int(st.int64(1)));
             order << t.name;
-        }
-    }
-    for (const QString& name : order) {
-        const QString quoted = quotedName(name);
-        if (quoted.isEmpty()) return {};
-        TableInfo& t = tables[name];
-        if (t.plain) {
-            t.rows = std::max(1.0, c.scalar(QStringLiteral("SELECT max(_rowid_) FROM main.%1").arg(quoted)).toDouble());
-            Statement st = c.prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE \"notnull\""));
-            st.bind(1, name);
-            while (st.step()) {
-                t.notNull << st.value(0).toString();
-                if (quotedName(t.notNull.back()).isEmpty()) t.plain = false;
-            }
         }
     }
     QHash<QString, int> indexes;  // of each table
     {
+        Statement st = c.prepare(QStringLiteral("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND rootpage > 0"));
+        while (st.step()) ++indexes[st.value(0).toString()];
+    }
+    // The host: a small table without indexes, whose tree no part checks alone.
+    int host = 0;
+    double hostRows = kHostRows;
+    for (const QString& name : order) {
+        const QString quoted = quotedName(name);
+        if (quoted.isEmpty()) return {};
+        TableInfo& t = tables[name];
+        if (!t.plain) continue;
+        t.rows = std::max(1.0, c.scalar(QStringLiteral("SELECT max(_rowid_) FROM main.%1").arg(quoted)).toDouble());
+        if (t.rows <= hostRows && t.root > 1 && indexes.value(name) == 0) {
+            host = t.root;
+            hostRows = t.rows;
+        }
         Statement st = c.prepare(QStringLiteral(
-            "SELECT m.name, m.rootpage, m.tbl_name, (SELECT count(*) FROM pragma_index_xinfo(m.name, 'main')) "
-            "FROM sqlite_master AS m WHERE m.type = 'index' AND m.rootpage > 0"));
+            "SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE \"notnull\" UNION ALL "
+            "SELECT * FROM (SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE hidden IN (0, 3) ORDER BY cid DESC LIMIT 1)"));
+        st.bind(1, name);
+        while (st.step()) {
+            t.read << st.value(0).toString();
+            if (quotedName(t.read.back()).isEmpty()) t.plain = false;
+        }
+        t.notNull = int(t.read.size()) - 1;
+        t.rowidNamed = c.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_xinfo(?1, 'main') "
+                                               "WHERE lower(name) IN ('rowid', '_rowid_', 'oid')"), {name}).toInt() > 0;
+    }
+    const bool apart = treesCanBeCheckedAlone(c, host);
+    {
+        Statement st = c.prepare(QStringLiteral("SELECT name, rootpage, tbl_name FROM sqlite_master WHERE type = 'index' AND rootpage > 0"));
         while (st.step()) {
             const QString table = st.value(2).toString();
-            ++indexes[table];
             const TableInfo t = tables.value(table);
-            if (t.plain)
-                parts.push_back({CheckPart::Kind::Tree, st.value(0).toString(), int(st.int64(1)), int(st.int64(3)), {}, 2 * t.rows});
+            if (apart && t.plain && t.rows >= kSplitRows)
+                addTree(parts, {CheckPart::Kind::Tree, st.value(0).toString(), int(st.int64(1)), true, {}, t.rows, 0, 0, 0, host},
+                        t.rows, c, pageSize, usable);
         }
     }
     for (const QString& name : order) {
         const TableInfo& t = tables[name];
         const int n = indexes.value(name);
-        if (!t.plain || n == 0) {
-            parts.push_back({CheckPart::Kind::Table, name, 0, 0, {}, t.rows * (3 + 2 * n)});
+        if (!apart || !t.plain || t.rows < kSplitRows) {
+            parts.push_back({CheckPart::Kind::Table, name, 0, false, {}, t.rows * (3 + 2 * n)});
             continue;
         }
-        // A table with indexes: its own tree, each index's and its NOT NULL columns are parts apart.
-        parts.push_back({CheckPart::Kind::Tree, name, tableRoots.value(name), 0, {}, t.rows * 4});
-        if (!t.notNull.isEmpty()) parts.push_back({CheckPart::Kind::NotNull, name, 0, 0, t.notNull, t.rows * 2});
+        // A large table: its own tree, each index's, and the loop over its rows in ranges of
+        // rowids are parts apart.
+        addTree(parts, {CheckPart::Kind::Tree, name, t.root, false, {}, t.rows * 2, 0, 0, 0, host}, t.rows, c, pageSize, usable);
+        const int ranges = t.rowidNamed ? 1 : int(std::min(64.0, std::ceil(t.rows / kRowsAPart)));
+        for (int r = 0; r < ranges; ++r) {
+            CheckPart rows{CheckPart::Kind::Rows, name, 0, false, t.read, t.rows * 2 / ranges, t.notNull};
+            if (r > 0) rows.fromRowid = qint64(t.rows * r / ranges);
+            if (r < ranges - 1) rows.toRowid = qint64(t.rows * (r + 1) / ranges);
+            parts.push_back(rows);
+        }
     }
     std::stable_sort(parts.begin(), parts.end(), [](const CheckPart& a, const CheckPart& b) { return a.weight > b.weight; });
     return parts;
 }
 
-QString RunCheckPart(const Connection& c, const CheckPart& part, TreeLinks& links) {
+QString RunCheckPart(const Connection& c, CheckPart& part, TreeLinks& links) {
     switch (part.kind) {
     case CheckPart::Kind::Table:
         return quickCheck(c, quotedName(part.name));
-    case CheckPart::Kind::Tree:
-        return quickCheck(c, layTableOnTree(c, part.root, part.keyFields));
-    case CheckPart::Kind::NotNull: {
+    case CheckPart::Kind::Tree: {
+        QString finding = checkTreeAlone(c, part.host, part.root);
+        // A table's subtree: its rowids, for the check of their order across the subtrees.
+        if (finding.isEmpty() && part.treeRoot != 0 && !part.indexTree) {
+            Statement st = c.prepare(QStringLiteral("SELECT min(_rowid_), max(_rowid_) FROM %1 NOT INDEXED").arg(layTableOnTree(c, part.root)));
+            if (st.step() && !st.isNull(0)) part.rowids = {true, st.int64(0), st.int64(1)};
+        }
+        return finding;
+    }
+    case CheckPart::Kind::Rows: {
         // Every row read from the table itself (not through an index, whose content the quick check
-        // does not trust), as the check's own loop over the rows reads them.
-        QStringList nulls;
-        for (const QString& column : part.columns) nulls << QStringLiteral("typeof(%1) = 'null'").arg(quotedName(column));
-        const QString sql = QStringLiteral("SELECT 1 FROM main.%1 NOT INDEXED WHERE %2 LIMIT 1")
-                                .arg(quotedName(part.name), nulls.join(QLatin1String(" OR ")));
-        return c.scalar(sql).isValid() ? QStringLiteral("NULL value in %1").arg(part.name) : QString();
+        // does not trust), as the check's own loop over the rows reads them: its NOT NULL columns,
+        // and its last column, which decodes the whole of each record's header.
+        QStringList read;
+        for (int i = 0; i < part.columns.size(); ++i)
+            read << QStringLiteral("typeof(%1) = '%2'").arg(quotedName(part.columns[i]), i < part.range ? QLatin1String("null") : QLatin1String("-"));
+        constexpr qint64 kLeast = std::numeric_limits<qint64>::min(), kGreatest = std::numeric_limits<qint64>::max();
+        QString range = QStringLiteral("1");
+        if (part.fromRowid != kLeast) range += QStringLiteral(" AND _rowid_ > %1").arg(part.fromRowid);
+        if (part.toRowid != kGreatest) range += QStringLiteral(" AND _rowid_ <= %1").arg(part.toRowid);
+        const QVariant found = c.scalar(QStringLiteral("SELECT 1 FROM main.%1 NOT INDEXED WHERE %2 AND (%3) LIMIT 1")
+                                            .arg(quotedName(part.name), range, read.join(QLatin1String(" OR "))));
+        return found.isValid() ? QStringLiteral("NULL value in %1").arg(part.name) : QString();
     }
     case CheckPart::Kind::Links: {
         // Read through the engine's own descriptor, many pages a read: the parts run only when the
         // log holds no page, so that the file itself is what the shared read transaction sees.
         const quint32 pageSize = quint32(c.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong());
         constexpr quint32 kPagesARead = 64;
-        for (quint32 page = part.firstPage; page <= part.lastPage; page += kPagesARead) {
+        QByteArray bytes(qsizetype(kPagesARead) * pageSize, '\0');
+        for (quint32 page = part.firstPage; page <= part.lastPage && page >= part.firstPage; page += kPagesARead) {
             const quint32 count = std::min(kPagesARead, part.lastPage - page + 1);
-            QByteArray bytes = ReadFileAt(c, qint64(page - 1) * pageSize, int(count * pageSize));
             // Past the file's end (a file cut off) the pages read as zeros: no tree page.
-            bytes.resize(qsizetype(count) * pageSize, '\0');
+            if (!ReadFileInto(c, qint64(page - 1) * pageSize, bytes.data(), int(count * pageSize)))
+                throw DbError("the file cannot be read");
             links.read(part.range, page, bytes.constData(), count, pageSize);
         }
         return {};
     }
+    }
+    return {};
+}
+
+QString CheckSplitRoots(const Connection& c, const std::vector<CheckPart>& parts) {
+    const quint32 pageSize = quint32(c.scalar(QStringLiteral("PRAGMA main.page_size")).toLongLong());
+    const QByteArray header = ReadFileStart(c, 100);
+    const quint32 usable = pageSize - (header.size() > 20 ? quint8(header[20]) : 0);
+    const auto read = [&](quint32 page) { return readPage(c, page, pageSize); };
+    QHash<quint32, QHash<quint32, RowidRange>> subtrees;  // of each split root, by child
+    for (const CheckPart& part : parts)
+        if (part.kind == CheckPart::Kind::Tree && part.treeRoot != 0)
+            subtrees[part.treeRoot].insert(quint32(part.root), part.rowids);
+    for (auto tree = subtrees.cbegin(); tree != subtrees.cend(); ++tree) {
+        std::vector<RowidRange> rowids;
+        if (const auto root = ReadInteriorPage(read(tree.key()), tree.key(), usable); root && root->table)
+            for (const quint32 child : root->children) rowids.push_back(tree.value().value(child));
+        if (QString finding = CheckTreeRoot(tree.key(), usable, read, rowids); !finding.isEmpty()) return finding;
     }
     return {};
 }

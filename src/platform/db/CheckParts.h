@@ -2,8 +2,10 @@
 // SQLite's structural check of a whole file (PRAGMA quick_check) split into parts that run side
 // by side, each on a read-only connection of its own: what it reads is the same, what one thread
 // has to do is not the whole file.
+#include "TreeRoot.h"
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 namespace velm::db {
@@ -14,18 +16,24 @@ class TreeLinks;
 struct CheckPart {
     enum class Kind {
         Table,     // PRAGMA quick_check of a table with its indexes; of the schema's table, with the freelist
-        Tree,      // PRAGMA quick_check of one b-tree alone, through a table laid on its root page
-        NotNull,   // the NOT NULL columns of a table whose trees are checked apart, row by row
+        Tree,      // PRAGMA quick_check of one b-tree (or subtree) alone, laid as an index on a small host table
+        Rows,      // the loop over the rows of a table whose trees are checked apart: its NOT NULL columns
         Links,     // a range of the file's pages read for the links between them
     };
     Kind kind = Kind::Table;
     QString name;         // the table, index or tree
-    int root = 0;         // Tree: the root page
-    int keyFields = 0;    // Tree: the fields of an index's records; 0 for a table's rows
-    QStringList columns;  // NotNull: the columns declared NOT NULL
+    int root = 0;           // Tree: the root page
+    bool indexTree = false;  // Tree: an index's tree, else a table's
+    QStringList columns;    // Rows: the columns read, the first `range` of them declared NOT NULL
     double weight = 0;    // the work it takes, roughly: heavier parts go first
-    int range = 0;        // Links: the range, and its first and last page
+    int range = 0;        // Links: the range, and its first and last page; Rows: see columns
     quint32 firstPage = 0, lastPage = 0;
+    int host = 0;          // Tree: the root of the host table's tree
+    quint32 treeRoot = 0;  // Tree: the root of the large tree this one is a subtree of (0: a whole tree)
+    RowidRange rowids;     // Tree: a table's subtree's rowids, found by the part
+    // Rows: the rows read, fromRowid < rowid <= toRowid, either end open when it is the least or
+    // greatest rowid there is.
+    qint64 fromRowid = std::numeric_limits<qint64>::min(), toRowid = std::numeric_limits<qint64>::max();
 };
 
 // The parts that, with the walk of the trees' links they read (TreeLinks), find what PRAGMA
@@ -37,6 +45,9 @@ std::vector<CheckPart> PlanCheckParts(const Connection& c, quint32 pages, int ra
 
 // Runs one part on a connection of its own inside the shared read transaction; returns the first
 // finding, empty when there is none. Damage SQLite stops at is thrown as its error.
-QString RunCheckPart(const Connection& c, const CheckPart& part, TreeLinks& links);
+QString RunCheckPart(const Connection& c, CheckPart& part, TreeLinks& links);
+
+// The first finding of the checks of the roots of the large trees the parts checked as subtrees.
+QString CheckSplitRoots(const Connection& c, const std::vector<CheckPart>& parts);
 
 }  // namespace velm::db

@@ -128,7 +128,8 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     if (outcome.finding.isEmpty()) {
         PageUse use(pages);
         if (const quint32 lockPage = LockBytePage(pageSize, pages)) use.mark(lockPage);
-        outcome.finding = links.markTrees(roots, use);
+        outcome.finding = CheckSplitRoots(first, parts);
+        if (outcome.finding.isEmpty()) outcome.finding = links.markTrees(roots, use);
         if (outcome.finding.isEmpty())
             outcome.finding = MarkFreelist(use, header, [&](quint32 page) {
                 return ReadFileAt(first, qint64(page - 1) * pageSize, int(pageSize));

@@ -33,6 +33,13 @@ QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes) {
 
 QByteArray ReadFileStart(const Connection& c, int bytes) { return ReadFileAt(c, 0, bytes); }
 
+bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes) {
+    sqlite3_file* file = mainFile(c);
+    const int present = int(std::clamp<sqlite3_int64>(sizeOf(file) - offset, 0, bytes));
+    std::fill(into + present, into + bytes, '\0');
+    return present == 0 || (file && file->pMethods->xRead(file, into, present, offset) == SQLITE_OK);
+}
+
 bool HasSqliteHeader(const QByteArray& start) { return start.startsWith(QByteArray("SQLite format 3\0", 16)); }
 
 // The header's page size and page count give the file's length.

@@ -19,6 +19,9 @@ class Connection;
 QByteArray ReadFileStart(const Connection& c, int bytes);
 // `bytes` bytes of the same file from `offset` on, read the same way; fewer past its end.
 QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes);
+// The same into `into`, which holds `bytes` bytes; the bytes past the file's end are zeros.
+// False when the file cannot be read.
+bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes);
 
 // Whether the first bytes of a file are an SQLite database header.
 bool HasSqliteHeader(const QByteArray& start);

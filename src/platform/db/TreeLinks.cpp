@@ -31,6 +31,9 @@ TreeLinks::TreeLinks(quint32 pages, quint32 usable, int ranges)
     : pages_(pages), usable_(usable), kind_(size_t(pages) + 1, 0), next_(size_t(pages) + 1, 0), links_(size_t(ranges)) {}
 
 void TreeLinks::read(int range, quint32 first, const char* bytes, quint32 count, quint32 pageSize) {
+    // About one link a page: every page but the roots is some interior page's child.
+    std::vector<Link>& links = links_[size_t(range)];
+    if (links.capacity() < links.size() + count) links.reserve(links.size() + std::max<size_t>(count, pages_ / links_.size() + 64));
     for (quint32 i = 0; i < count && first + i <= pages_; ++i)
         readPage(range, first + i, reinterpret_cast<const unsigned char*>(bytes) + size_t(i) * pageSize);
 }
@@ -107,12 +110,15 @@ QString TreeLinks::markTrees(const std::vector<quint32>& roots, PageUse& use) {
                     stack.push_back(link->to);
                     continue;
                 }
+                // Exactly as many pages as the cell's payload needs, the last one ending the list.
                 quint32 chain = link->to;
                 for (quint32 n = 0; n < link->overflowPages; ++n) {
                     if (QString finding = use.mark(chain); !finding.isEmpty())
                         return QStringLiteral("Tree %1, overflow list of page %2: ").arg(root).arg(page) + finding;
                     chain = next_[chain];
                 }
+                if (chain != 0)
+                    return QStringLiteral("Tree %1, overflow list of page %2: longer than %3 pages").arg(root).arg(page).arg(link->overflowPages);
             }
         }
     }

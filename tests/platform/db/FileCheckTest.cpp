@@ -36,8 +36,9 @@ void putNumber(QByteArray& b, qsizetype at, quint32 value) {
 constexpr int kPageSize = 4096;
 qsizetype pageStart(quint32 page) { return qsizetype(page - 1) * kPageSize; }
 
-// A small project-like file: a table without indexes (rowids 1..300), a table with
-// an index (rowids from 100001, one row without a code), and a freelist left by a dropped table.
+// A small project-like file: a table without indexes (rowids 1..300), a table with an index
+// (rowids from 100001, one row without a code) large enough to be checked as the subtrees under
+// its root (three levels of pages), and a freelist left by a dropped table.
 struct SmallDatabase {
     TestDir dir;
     QString path = dir.file(QStringLiteral("small.velm"));
@@ -53,9 +54,9 @@ struct SmallDatabase {
             "CREATE TABLE Gone (Bytes BLOB);"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
             "INSERT INTO Low SELECT i, printf('plot %05d of the low table', i) FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
             "INSERT INTO High SELECT 100000 + i, CASE WHEN i = 7 THEN NULL ELSE printf('61:%05d', i) END, "
-            "'note' FROM n;"
+            "printf('%.600c', '*') FROM n;"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
             "INSERT INTO Gone SELECT zeroblob(100) FROM n;"
             "DROP TABLE Gone;"));
@@ -88,6 +89,7 @@ QString wholeCheck(const QString& path) {
 
 TEST(FileCheck, AWholeFileWithFreePagesPassesAndIsNotWritten) {
     SmallDatabase d;
+    ASSERT_GE(d.pages("High", "internal").size(), 3u) << "the large table's tree is not three levels deep";
     ASSERT_GT(db::Connection(d.path, db::Connection::Mode::ReadOnly).scalar("PRAGMA freelist_count").toInt(), 2);
     const QByteArray before = fileBytes(d.path);
     QString problem;
@@ -128,6 +130,27 @@ TEST(FileCheck, DamageOnlyTheWholeFileShowsIsFound) {
          [](SmallDatabase& d, QByteArray& b) {
              d.declare(QStringLiteral("High"), QStringLiteral("Code TEXT"), QStringLiteral("Code TEXT NOT NULL"));
              b = fileBytes(d.path);
+         }},
+        {"the rowids of a large table's subtrees out of order at its root",
+         [](SmallDatabase& d, QByteArray& b) {
+             // The root's first two children swapped: each subtree and every page's use as before.
+             const qsizetype root = pageStart(d.pages("High", "internal").front());
+             ASSERT_EQ(quint8(b[root]), 5) << "the root is not a table's interior page";
+             const qsizetype first = root + (quint8(b[root + 12]) << 8 | quint8(b[root + 13]));
+             const qsizetype second = root + (quint8(b[root + 14]) << 8 | quint8(b[root + 15]));
+             const quint32 child = number(b, first);
+             putNumber(b, first, number(b, second));
+             putNumber(b, second, child);
+         }},
+        {"a large table's root counting its fragment bytes wrong",
+         [](SmallDatabase& d, QByteArray& b) {
+             const qsizetype root = pageStart(d.pages("High", "internal").front());
+             b[root + 7] = char(quint8(b[root + 7]) + 1);
+         }},
+        {"a leaf deep in a large table overwritten",
+         [](SmallDatabase& d, QByteArray& b) {
+             const std::vector<quint32> leaves = d.pages("High", "leaf");
+             b.replace(pageStart(leaves[leaves.size() / 2]), kPageSize, QByteArray(kPageSize, char(0x5a)));
          }},
         {"an index page overwritten",
          [](SmallDatabase& d, QByteArray& b) {

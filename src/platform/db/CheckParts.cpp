@@ -60,7 +60,7 @@ bool treesCanBeCheckedAlone(const Connection& c, int host) {
 // PRAGMA quick_check of a table checks its tree and its indexes' trees, then reads its rows. A
 // tree is checked alone, without a loop over its rows, as the index of a table laid on a small
 // host tree: the check walks the index's tree whatever it holds, a table's rows or an index's keys.
-QString checkTreeAlone(const Connection& c, int host, int root);
+QString checkTreesAlone(const Connection& c, int host, const std::vector<quint32>& roots);
 
 // PRAGMA quick_check's first finding, empty for "ok".
 QString quickCheck(const Connection& c, const QString& quotedTable) {
@@ -68,9 +68,9 @@ QString quickCheck(const Connection& c, const QString& quotedTable) {
     return result == QLatin1String("ok") ? QString() : result;
 }
 
-QString checkTreeAlone(const Connection& c, int host, int root) {
+QString checkTreesAlone(const Connection& c, int host, const std::vector<quint32>& roots) {
     const QString table = layTableOnTree(c, host);
-    layOnTree(c, root, QStringLiteral("CREATE INDEX %1 ON ") + table + QStringLiteral("(c0)"));
+    for (const quint32 root : roots) layOnTree(c, int(root), QStringLiteral("CREATE INDEX %1 ON ") + table + QStringLiteral("(c0)"));
     return quickCheck(c, table);
 }
 
@@ -96,12 +96,16 @@ void addTree(std::vector<CheckPart>& parts, const CheckPart& tree, double rows, 
         parts.push_back(tree);
         return;
     }
-    for (const quint32 child : root->children) {
-        CheckPart subtree = tree;
-        subtree.root = int(child);
-        subtree.treeRoot = quint32(tree.root);
-        subtree.weight = tree.weight / double(root->children.size());
-        parts.push_back(subtree);
+    // A few subtrees a part: each part has its cost of laying tables and starting the check.
+    const size_t count = root->children.size();
+    const size_t groups = std::clamp<size_t>(size_t(std::ceil(rows / kRowsAPart)), 2, count);
+    for (size_t g = 0; g < groups; ++g) {
+        CheckPart subtrees = tree;
+        subtrees.treeRoot = quint32(tree.root);
+        subtrees.subtrees.assign(root->children.begin() + std::ptrdiff_t(count * g / groups),
+                                 root->children.begin() + std::ptrdiff_t(count * (g + 1) / groups));
+        subtrees.weight = tree.weight * double(subtrees.subtrees.size()) / double(count);
+        parts.push_back(subtrees);
     }
 }
 
@@ -222,11 +226,14 @@ QString RunCheckPart(const Connection& c, CheckPart& part, TreeLinks& links) {
     case CheckPart::Kind::Table:
         return quickCheck(c, quotedName(part.name));
     case CheckPart::Kind::Tree: {
-        QString finding = checkTreeAlone(c, part.host, part.root);
-        // A table's subtree: its rowids, for the check of their order across the subtrees.
-        if (finding.isEmpty() && part.treeRoot != 0 && !part.indexTree) {
-            Statement st = c.prepare(QStringLiteral("SELECT min(_rowid_), max(_rowid_) FROM %1 NOT INDEXED").arg(layTableOnTree(c, part.root)));
-            if (st.step() && !st.isNull(0)) part.rowids = {true, st.int64(0), st.int64(1)};
+        if (part.subtrees.empty()) return checkTreesAlone(c, part.host, {quint32(part.root)});
+        QString finding = checkTreesAlone(c, part.host, part.subtrees);
+        // A table's subtrees: their rowids, for the check of their order across the subtrees.
+        part.rowids.assign(part.subtrees.size(), {});
+        for (size_t i = 0; finding.isEmpty() && !part.indexTree && i < part.subtrees.size(); ++i) {
+            Statement st = c.prepare(QStringLiteral("SELECT min(_rowid_), max(_rowid_) FROM %1 NOT INDEXED")
+                                         .arg(layTableOnTree(c, int(part.subtrees[i]))));
+            if (st.step() && !st.isNull(0)) part.rowids[i] = {true, st.int64(0), st.int64(1)};
         }
         return finding;
     }
@@ -272,7 +279,8 @@ QString CheckSplitRoots(const Connection& c, const std::vector<CheckPart>& parts
     QHash<quint32, QHash<quint32, RowidRange>> subtrees;  // of each split root, by child
     for (const CheckPart& part : parts)
         if (part.kind == CheckPart::Kind::Tree && part.treeRoot != 0)
-            subtrees[part.treeRoot].insert(quint32(part.root), part.rowids);
+            for (size_t i = 0; i < part.subtrees.size() && i < part.rowids.size(); ++i)
+                subtrees[part.treeRoot].insert(part.subtrees[i], part.rowids[i]);
     for (auto tree = subtrees.cbegin(); tree != subtrees.cend(); ++tree) {
         std::vector<RowidRange> rowids;
         if (const auto root = ReadInteriorPage(read(tree.key()), tree.key(), usable); root && root->table)

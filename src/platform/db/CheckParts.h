@@ -29,8 +29,11 @@ struct CheckPart {
     int range = 0;        // Links: the range, and its first and last page; Rows: see columns
     quint32 firstPage = 0, lastPage = 0;
     int host = 0;          // Tree: the root of the host table's tree
-    quint32 treeRoot = 0;  // Tree: the root of the large tree this one is a subtree of (0: a whole tree)
-    RowidRange rowids;     // Tree: a table's subtree's rowids, found by the part
+    // Tree: the root of the large tree whose subtrees these are, children of that root in order
+    // (none: the whole tree at `root`), and for a table's subtrees the rowids the part found.
+    quint32 treeRoot = 0;
+    std::vector<quint32> subtrees;
+    std::vector<RowidRange> rowids;
     // Rows: the rows read, fromRowid < rowid <= toRowid, either end open when it is the least or
     // greatest rowid there is.
     qint64 fromRowid = std::numeric_limits<qint64>::min(), toRowid = std::numeric_limits<qint64>::max();

@@ -17,8 +17,12 @@
 namespace velm::db {
 
 namespace {
-// Connections, each with its own thread and SQLite's own small page cache.
+// Connections, each with its own thread.
 constexpr int kMostConnections = 8;
+// Each connection's page cache, smaller than SQLite's 2 MB: a part reads the pages of its trees
+// once each, in tree order, and a larger cache only costs the memory it fills, whose first
+// touches, on several threads at once, take as long as the check itself.
+const QString kSmallCache = QStringLiteral("PRAGMA cache_size = -100");
 
 bool logHoldsPages(const QString& path) {
     return QFileInfo(path + QStringLiteral("-wal")).size() > 0 || QFileInfo::exists(path + QStringLiteral("-journal"));
@@ -66,6 +70,7 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     try {
         for (int i = 1; i < connections; ++i) {
             auto other = std::make_unique<Connection>(first.path(), Connection::Mode::ReadOnly, Connection::Threads::OneThread);
+            other->exec(kSmallCache);
             other->exec(QStringLiteral("BEGIN"));
             other->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             others.push_back(std::move(other));
@@ -73,6 +78,7 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     } catch (const std::exception&) {
         return false;
     }
+    first.exec(kSmallCache);
     const ReadTransaction transaction(first);
     if (first.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != version || logHoldsPages(first.path()))
         return false;

@@ -132,16 +132,21 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     }
     // Every page of the file in exactly one tree or in the freelist, or the lock-byte page.
     if (outcome.finding.isEmpty()) {
-        PageUse use(pages);
-        if (const quint32 lockPage = LockBytePage(pageSize, pages)) use.mark(lockPage);
-        outcome.finding = CheckSplitRoots(first, parts);
-        if (outcome.finding.isEmpty()) outcome.finding = links.markTrees(roots, use);
-        if (outcome.finding.isEmpty())
-            outcome.finding = MarkFreelist(use, header, [&](quint32 page) {
-                return ReadFileAt(first, qint64(page - 1) * pageSize, int(pageSize));
-            });
-        if (outcome.finding.isEmpty())
-            if (const quint32 unused = use.firstUnused()) outcome.finding = QStringLiteral("Page %1 is never used").arg(unused);
+        try {
+            PageUse use(pages);
+            if (const quint32 lockPage = LockBytePage(pageSize, pages)) use.mark(lockPage);
+            outcome.finding = CheckSplitRoots(first, parts);
+            if (outcome.finding.isEmpty()) outcome.finding = links.markTrees(roots, use);
+            if (outcome.finding.isEmpty())
+                outcome.finding = MarkFreelist(use, header, [&](quint32 page) {
+                    return ReadFileAt(first, qint64(page - 1) * pageSize, int(pageSize));
+                });
+            if (outcome.finding.isEmpty())
+                if (const quint32 unused = use.firstUnused()) outcome.finding = QStringLiteral("Page %1 is never used").arg(unused);
+        } catch (const DbError& e) {
+            if (!isDamage(e.code(), e.what())) return false;
+            throw;
+        }
     }
     *result = outcome.finding.isEmpty() ? QStringLiteral("ok") : outcome.finding;
     return true;

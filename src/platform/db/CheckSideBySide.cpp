@@ -19,6 +19,9 @@ namespace velm::db {
 namespace {
 // Connections, each with its own thread.
 constexpr int kMostConnections = 8;
+// A file of fewer pages (1 MB in pages of 4 KB) is checked whole on one connection in a few
+// milliseconds, less than it takes to start the parts.
+constexpr qint64 kFewestPages = 256;
 // Each connection's page cache, smaller than SQLite's 2 MB: a part reads the pages of its trees
 // once each, in tree order, and a larger cache only costs the memory it fills, whose first
 // touches, on several threads at once, take as long as the check itself.
@@ -62,7 +65,7 @@ bool isDamage(int code, const std::string& message) {
 
 bool QuickCheckInParts(const Connection& first, QString* result) {
     const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostConnections);
-    if (connections < 2) return false;
+    if (connections < 2 || first.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong() < kFewestPages) return false;
     // The others begin their read transactions between the first's two reads of the data
     // version: the same version means no commit came between, and all read one state.
     const qint64 version = first.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();

@@ -7,10 +7,10 @@
 
 namespace velm::db {
 
-// Which pages of a database file are in use, marked side by side by the parts of a check: every
-// page of the file belongs to exactly one b-tree, to the freelist, or is the page of the lock
-// bytes. SQLite's check of single tables skips that accounting of the whole file; this is it.
-// One bit per page, whatever the size of the pages.
+// Which pages of a database file are in use, marked by the account of a check split in parts:
+// every page of the file belongs to exactly one b-tree, to the freelist, or is the page of the
+// lock bytes. SQLite's check of single tables skips that accounting of the whole file; this is
+// it. One bit per page, whatever the size of the pages.
 class PageUse {
 public:
     explicit PageUse(quint32 pages);

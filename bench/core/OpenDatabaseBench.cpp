@@ -1,8 +1,12 @@
 // Opening a project with many plots through the data module: every dataset it opens with the
 // database, the result flags and the project variables, against the baseline of opening the
-// connection and running the three result-flag queries alone on the same file in the same run.
-//   bench_open_database [plots]   (default 1,000,000)
+// connection and running the three result-flag queries alone on the same file in the same run;
+// then the open of a file changed since its last close (the structural check of the whole file),
+// its time and its peak memory, beside the check as it ran before and on one connection.
+//   bench_open_database [plots] [rounds of the changed file]   (default 1,000,000 and 9)
+#include "CheckAsBefore.h"
 #include "DataCheck.h"
+#include "Interleaved.h"
 #include "core/DataMode.h"
 #include "core/DataModuleComponents.h"
 #include "core/schema/TemplateFile.h"
@@ -15,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <cstdio>
 #include <iterator>
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int plots = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
+    const int changedRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     SetMessageBoxHook([](const QString& text, int) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
         return int(ID_OK);
@@ -139,9 +145,8 @@ int main(int argc, char** argv) {
     CurrentDBName = QStringLiteral("project.velm");
     const long before = PeakMemoryKb();
     // The first open of a file the program did not close itself reads all of it (the full
-    // check); the opens after a clean close check only its header and schema. Before each
-    // full-check open the file's times are set anew (its clean close no longer holds),
-    // and the kinds of open alternate with the floor, best of five each.
+    // check, timed apart below); the opens after a clean close check only its header and schema.
+    // The kinds of open alternate with the floor, best of five each.
     const auto openOnce = [&]() {
         QElapsedTimer t;
         t.start();
@@ -151,11 +156,10 @@ int main(int argc, char** argv) {
         }
         return t.nsecsElapsed() / 1e9;
     };
-    double best = 1e9, baseline = 1e9, counts = 1e9, firstOpen = 1e9;
+    double best = 1e9, baseline = 1e9, counts = 1e9;
+    openOnce();  // the first open: the full check, and the clean close after it
+    module.CloseDatabase();
     for (int run = 0; run < 5; ++run) {
-        ::utime(QFile::encodeName(path).constData(), nullptr);  // as after another program's write
-        firstOpen = std::min(firstOpen, openOnce());
-        module.CloseDatabase();
         baseline = std::min(baseline, floorSeconds(path));
         best = std::min(best, openOnce());
         module.CloseDatabase();
@@ -198,48 +202,77 @@ int main(int argc, char** argv) {
     std::printf("OpenDatabase after a clean close (%d datasets open): %.3f ms  (%.2fx; median of the rounds' ratios %.2fx)\n",
                 opened, best * 1e3, best / baseline, medianRatio);
     std::printf("  the datasets opened with it, all read at once (each now reads on first use): %.3f s\n", datasets);
-    std::printf("OpenDatabase of a file changed since (full check): %.3f s  (%.2fx)\n", firstOpen, firstOpen / baseline);
     std::printf("for comparison, connection and the three counts of before: %.3f s\n", counts);
     std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("peak memory: %.1f MB (%.1f MB before opening)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     module.CloseDatabase();
     dm = nullptr;
 
-    // SQLite's structural check of the whole file, the one a damaged project would fail: as the
-    // open runs it (on an image of the file read whole into memory), and on the file page by
-    // page as it runs when the file's log holds pages, plain and with settings that might let it
-    // read faster; they take turns, best of three each.
-    const struct {
+    // The open of a file changed since its last close: its times set anew before each (its clean
+    // close no longer holds), so that the open checks the whole file. Beside it, in turn in every
+    // round: the floor, the check alone as the open now runs it, as it ran before (an image of
+    // the file in memory) and whole on one connection page by page. Each one's peak memory is
+    // the process's high-water mark started afresh just before it.
+    struct Timed {
         const char* what;
-        const char* pragmas;
-    } settings[] = {
-        {"as the open runs it (image)", nullptr},
-        {"on the file, page by page", ""},
-        {"with mmap_size 256 MB", "PRAGMA mmap_size = 268435456"},
-        {"with cache_size 256 MB", "PRAGMA cache_size = -262144"},
-        {"with query_only", "PRAGMA query_only = 1"},
+        std::function<void()> work;
+        long peakKb = 0, startKb = 0;
     };
-    constexpr int kSettings = int(std::size(settings));
-    double quickCheck[kSettings];
-    std::fill(std::begin(quickCheck), std::end(quickCheck), 1e9);
-    for (int run = 0; run < 3; ++run)
-        for (int i = 0; i < kSettings; ++i) {
-            QElapsedTimer t;
-            t.start();
-            QString result = QStringLiteral("ok");
-            if (!settings[i].pragmas) {
-                if (db::QuickCheckFile(path, &result) != db::FileCheck::Whole) result += QStringLiteral(" (not whole)");
-            } else {
-                db::Connection c(path, db::Connection::Mode::ReadOnly);
-                if (*settings[i].pragmas) c.exec(QLatin1String(settings[i].pragmas));
-                result = c.scalar(QStringLiteral("PRAGMA quick_check")).toString();
-            }
-            quickCheck[i] = std::min(quickCheck[i], t.nsecsElapsed() / 1e9);
+    const auto check = [&](const std::function<QString()>& run) {
+        return [&, run] {
+            const QString result = run();
             benchdata::Require(result == QLatin1String("ok"), "the check's answer", result.toStdString());
-        }
-    for (int i = 0; i < kSettings; ++i)
-        std::printf("PRAGMA quick_check of the file, %-28s %.3f s  (%.2fx the open)\n", settings[i].what, quickCheck[i],
-                    quickCheck[i] / best);
+        };
+    };
+    std::vector<Timed> timed = {
+        {"floor: open, schema, one index probe per flag", [&] { floorSeconds(path); }},
+        {"OpenDatabase of a file changed since", [&] {
+             ::utime(QFile::encodeName(path).constData(), nullptr);  // as after another program's write
+             openOnce();
+         }},
+        {"the check alone, in parts (as the open runs it)", check([&] {
+             QString problem;
+             return db::QuickCheckFile(path, &problem) == db::FileCheck::Whole ? QStringLiteral("ok") : problem;
+         })},
+        {"the check as before: an image of the file", check([&] { return QuickCheckAsBefore(path); })},
+        {"the check whole on one connection", check([&] {
+             const db::Connection c(path, db::Connection::Mode::ReadOnly);
+             return c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();
+         })},
+    };
+    std::vector<Measure> measures;
+    for (Timed& t : timed)
+        measures.push_back({[&t, &module] {
+                                // The open leaves the project open: closed (untimed) before whatever comes next.
+                                if (module.Connected()) module.CloseDatabase();
+                                t.startKb = std::max(t.startKb, ResidentMemoryKb());
+                                ResetPeakMemory();
+                            },
+                            [&t] {
+                                t.work();
+                                t.peakKb = std::max(t.peakKb, OwnPeakMemoryKb());
+                            }});
+    std::printf("load average before the changed file's rounds: %s\n", loadAverage().constData());
+    const std::vector<std::vector<double>> rounds = RoundsInterleaved(changedRounds, measures);
+    module.CloseDatabase();
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    std::printf("%d rounds in turn; time best / median (s), ratio to the floor and to the check as before (best; "
+                "median of the rounds' ratios), peak memory (MB, resident at its start):\n", changedRounds);
+    for (size_t i = 0; i < timed.size(); ++i) {
+        const double bestTime = *std::min_element(rounds[i].begin(), rounds[i].end()) / 1e3;
+        const double bestFloor = *std::min_element(rounds[0].begin(), rounds[0].end()) / 1e3;
+        const double bestBefore = *std::min_element(rounds[3].begin(), rounds[3].end()) / 1e3;
+        std::printf("  %-50s %.3f / %.3f   %8.1fx / %.1fx   %.2fx / %.2fx   %6.1f (%.1f)\n", timed[i].what, bestTime,
+                    median(rounds[i]) / 1e3, bestTime / bestFloor, MedianRoundRatio(rounds[i], rounds[0]),
+                    bestTime / bestBefore, MedianRoundRatio(rounds[i], rounds[3]), timed[i].peakKb / 1024.0,
+                    timed[i].startKb / 1024.0);
+    }
+    std::printf("  the changed file's opens, every round (s):");
+    for (double ms : rounds[1]) std::printf(" %.3f", ms / 1e3);
+    std::printf("\n");
     std::printf("load average at the end: %s\n", loadAverage().constData());
     return 0;
 }

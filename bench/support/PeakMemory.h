@@ -21,6 +21,22 @@ inline long OwnPeakMemoryKb() {
     return 0;
 }
 
+// The resident memory of this process now (VmRSS), in KiB.
+inline long ResidentMemoryKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the high-water mark (VmHWM) afresh at the memory resident now, so that OwnPeakMemoryKb()
+// then tells the peak of what follows; false where the system does not allow it.
+inline bool ResetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 // Peak resident memory in KiB of the largest child this process has waited for: the reader
 // program an import starts for the workbook.
 inline long ReaderPeakMemoryKb() {

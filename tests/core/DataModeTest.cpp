@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <cstring>
+#include <mutex>
 
 using namespace velm;
 
@@ -252,11 +253,16 @@ TEST(DataModule, RotationLengthsDefaultWhenEmptyAndFailOnGarbage) {
 
 namespace {
 
-// The SQL of every statement run on a connection opened while it is installed.
+// The SQL of every statement run on a connection opened while it is installed. The check of a
+// file at its open runs statements on several threads at once.
 struct StatementLog {
     static inline QStringList run;
+    static inline std::mutex mutex;
     static int trace(unsigned type, void*, void* statement, void*) {
-        if (type == SQLITE_TRACE_STMT) run << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        if (type != SQLITE_TRACE_STMT) return 0;
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        const std::lock_guard lock(mutex);
+        run << sql;
         return 0;
     }
     static int install(sqlite3* db, const char**, const sqlite3_api_routines*) {

@@ -17,6 +17,11 @@ class Connection;
 // a file go with any descriptor of it that is closed, so an open project is never opened a
 // second time outside the engine; this read opens nothing.
 QByteArray ReadFileStart(const Connection& c, int bytes);
+// `bytes` bytes of the same file from `offset` on, read the same way; fewer past its end.
+QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes);
+// The same into `into`, which holds `bytes` bytes; the bytes past the file's end are zeros.
+// False when the file cannot be read.
+bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes);
 
 // Whether the first bytes of a file are an SQLite database header.
 bool HasSqliteHeader(const QByteArray& start);
@@ -29,8 +34,11 @@ bool IsCutOff(const QByteArray& header, qint64 size);
 // through the engine's own descriptor. Reads a few pages, whatever the size.
 FileCheck CheckFileStructure(const Connection& c, QString* problem = nullptr);
 
-// Runs PRAGMA quick_check over the file on a read-only connection of its own, so that nothing
-// is written to a file that may be damaged. `problem` receives SQLite's first finding.
+// Finds what PRAGMA quick_check of the whole file finds, on read-only connections of its own, so
+// that nothing is written to a file that may be damaged; each keeps SQLite's small page cache,
+// none holds an image of the file. The check is split into parts that run side by side, all in
+// one state of the file; a file whose log holds pages, or one the parts cannot cover, is checked
+// whole on one connection. `problem` receives the first finding.
 FileCheck QuickCheckFile(const QString& path, QString* problem = nullptr);
 
 }  // namespace velm::db

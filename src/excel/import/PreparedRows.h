@@ -11,6 +11,7 @@
 // LoadContext::forEachRow: the preparing thread is the only one that brings rows into the sheet
 // or lets them go while the loop runs.
 #include "LoadContext.h"
+#include "platform/ThreadHeap.h"
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -107,6 +108,8 @@ private:
     static constexpr int kLookAhead = 4;
     // Rows handed over together.
     static constexpr std::size_t kBatch = 64;
+    // What this thread's arena is grown by at once (ReserveThreadHeap).
+    static constexpr std::size_t kReservedHeap = std::size_t(32) << 20;
 
     int sheetLimit() const { return ctx_.sheet.rowCount() + 1; }
 
@@ -162,6 +165,9 @@ private:
     // Read for every row: without the lock the loop's thread takes for its own.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
     void prepareAll() {
+        // The items of the rows ahead and of the open group, made on this thread: some tens of
+        // megabytes on a large sheet.
+        ReserveThreadHeap(kReservedHeap);
         const LoadContext::SheetFeed& feed = ctx_.feed();
         std::vector<ItemPtr> batch;
         batch.reserve(kBatch);

@@ -1,5 +1,6 @@
 #include "SheetStream.h"
 #include "WorkbookReader.h"
+#include "platform/ThreadHeap.h"
 #include <stdexcept>
 #include <utility>
 
@@ -19,6 +20,8 @@ struct ReadInterrupted : std::runtime_error {
 }  // namespace
 
 void SheetStream::readXlsx(const QString& path) {
+    // The blocks queued for the store, made on this thread: some megabytes.
+    ReserveThreadHeap(std::size_t(16) << 20);
     try {
         ReadXlsxInto(path, *this, &cancel_);
     } catch (const WorkbookError& e) {

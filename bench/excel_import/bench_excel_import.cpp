@@ -6,7 +6,8 @@
 // the import's own sheet read alone. Each contender runs in a child process of its own, so that
 // its peak memory and CPU time are its own; the contenders alternate, round by round.
 //
-//   bench_excel_import [--rows N] [--runs R]
+//   bench_excel_import [--rows N] [--runs R] [--no-baseline]
+// --no-baseline leaves out the liborcus read (the longest contender, and no floor of the goal).
 #include "DataCheck.h"
 #include "PeakMemory.h"
 #include "PlainPlotsRead.h"
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("--floor-child"))
         return runBareInserts(args[2], args[3].toInt(), args.size() >= 5 && args[4] == QLatin1String("indexes-at-end"));
     int rows = 100000, runs = 3;
+    const bool baseline = !args.contains(QStringLiteral("--no-baseline"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
         if (args[i] == QLatin1String("--runs")) runs = args[i + 1].toInt();
@@ -331,7 +333,7 @@ int main(int argc, char** argv) {
     const double loadBefore = loadAverage();
     QString stored;
     for (int run = 0; run < runs; ++run) {
-        const QStringList o = child({QStringLiteral("--orcus-child"), book});
+        const QStringList o = baseline ? child({QStringLiteral("--orcus-child"), book}) : QStringList{"0", "0"};
         const QString database = dir.filePath(QStringLiteral("run%1.velm").arg(run));
         const QStringList i = child({QStringLiteral("--import-child"), book, database});
         const QStringList p = child({QStringLiteral("--plain-child"), book});
@@ -384,7 +386,7 @@ int main(int argc, char** argv) {
         QFile::remove(database);
     }
     std::printf("rows: %d (%s; the plain read's rows and checksum as written)\n", rows, qPrintable(stored));
-    std::printf("bare spreadsheet read (liborcus):  %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
+    if (baseline) std::printf("bare spreadsheet read (liborcus):  %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
     std::printf("plain read (the read floor):       %lld ms, cpu %lld ms, peak %.1f MB\n", bestPlain, bestPlainCpu,
                 peakPlain / 1024.0);
     std::printf("the import's own sheet read:       %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB)\n",

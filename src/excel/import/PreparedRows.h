@@ -108,7 +108,10 @@ private:
     static constexpr int kLookAhead = 4;
     // Rows handed over together.
     static constexpr std::size_t kBatch = 64;
-    // What this thread's arena is grown by at once (ReserveThreadHeap).
+    // The items of the rows ahead and of the open group are made on this thread: some tens of
+    // megabytes on a large sheet. Once a sheet shows itself large by this many rows, this
+    // thread's arena is grown by that much at once (ReserveThreadHeap); a small sheet is spared it.
+    static constexpr int kRowsBeforeReserve = 1024;
     static constexpr std::size_t kReservedHeap = std::size_t(32) << 20;
 
     int sheetLimit() const { return ctx_.sheet.rowCount() + 1; }
@@ -165,9 +168,6 @@ private:
     // Read for every row: without the lock the loop's thread takes for its own.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
     void prepareAll() {
-        // The items of the rows ahead and of the open group, made on this thread: some tens of
-        // megabytes on a large sheet.
-        ReserveThreadHeap(kReservedHeap);
         const LoadContext::SheetFeed& feed = ctx_.feed();
         std::vector<ItemPtr> batch;
         batch.reserve(kBatch);
@@ -199,6 +199,7 @@ private:
                     return;
                 }
                 if (batch.size() >= kBatch) hand(batch);
+                if (row - ctx_.job.firstRow == kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
                 ++row;
             }
         } catch (...) {

@@ -1,11 +1,16 @@
 // Loading plots from an .xlsx workbook through the import (reading the sheet and storing every
-// plot with its calculation-type row), against a bare read of the same sheet by the spreadsheet
-// parser into its own document model. Each contender runs in a child process of its own, so
-// that its peak memory is its own; the contenders alternate and the best time counts.
+// plot with its calculation-type row), against its floors: a plain single-pass read of the same
+// sheet (zlib and libxml2's SAX, each row made into the values the import stores, PlainPlotsRead)
+// and the store's floor (the same values inserted by statements prepared once, the indexes made
+// at the end). Besides, a bare read by the spreadsheet parser into its own document model, and
+// the import's own sheet read alone. Each contender runs in a child process of its own, so that
+// its peak memory and CPU time are its own; the contenders alternate, round by round.
 //
-//   bench_excel_import [--rows N] [--runs R]
+//   bench_excel_import [--rows N] [--runs R] [--no-baseline]
+// --no-baseline leaves out the liborcus read (the longest contender, and no floor of the goal).
 #include "DataCheck.h"
 #include "PeakMemory.h"
+#include "PlainPlotsRead.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
 #include "excel/import/WorkbookReader.h"
@@ -15,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +60,28 @@ PlotRow plotRow(int r) {
     return p;
 }
 
+// The normal form of row r's cadastral number, as the import stores it.
+QByteArray normalNumber(int r) {
+    using benchdata::Padded;
+    return QByteArray::fromStdString("61:" + Padded(r % 60 + 1, 2) + ":" + Padded(r / 100, 7) + ":" + Padded(r % 100 + 1, 4));
+}
+
+// The address code's district, as the import stores it.
+QByteArray districtOf(const PlotRow& p) { return p.kladr.left(8) + "00000"; }
+
+// The sum of the rows' checksums a read of the whole sheet gives (PlainPlotsRead).
+std::uint64_t expectedChecksum(int rows) {
+    std::uint64_t sum = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const PlotRow p = plotRow(r);
+        const QByteArray normal = normalNumber(r), district = districtOf(p);
+        const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), std::size_t(b.size())); };
+        sum += plainread::RowChecksum({view(p.number), view(normal), p.area, p.calcNo, view(p.name), view(p.address),
+                                       view(district), p.innerArea, view(p.use)});
+    }
+    return sum;
+}
+
 // Before anything is timed: a sample of the rows holds a number the import takes (its normal
 // form the one the floor stores) and a valid address code.
 void checkSample(int rows) {
@@ -61,7 +89,7 @@ void checkSample(int rows) {
     for (const int r : {1, 2, rows / 2, rows}) {
         const PlotRow p = plotRow(r);
         // The sheet holds the number without leading zeros; the store writes its normal form.
-        const std::string normal = "61:" + Padded(r % 60 + 1, 2) + ":" + Padded(r / 100, 7) + ":" + Padded(r % 100 + 1, 4);
+        const std::string normal = normalNumber(r).toStdString();
         Require(IsCadastralNumber(normal) &&
                     p.number.toStdString() == "61:" + std::to_string(r % 60 + 1) + ":" + std::to_string(r / 100) + ":" +
                                                   std::to_string(r % 100 + 1),
@@ -111,9 +139,18 @@ int runBareInserts(const QString& database, int rows, bool indexesAtEnd) {
         db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
         schema::CreateProjectSchema(c);
     }
+    // The values as the read makes them (the plain read floor makes the normal numbers and
+    // districts too): the store's floor only stores.
     std::vector<PlotRow> plots;
+    std::vector<QByteArray> normals, districts;
     plots.reserve(static_cast<size_t>(rows));
-    for (int r = 1; r <= rows; ++r) plots.push_back(plotRow(r));
+    normals.reserve(static_cast<size_t>(rows));
+    districts.reserve(static_cast<size_t>(rows));
+    for (int r = 1; r <= rows; ++r) {
+        plots.push_back(plotRow(r));
+        normals.push_back(normalNumber(r));
+        districts.push_back(districtOf(plots.back()));
+    }
     QElapsedTimer t;
     t.start();
     const long long cpuBefore = cpuMs();
@@ -147,19 +184,15 @@ int runBareInserts(const QString& database, int rows, bool indexesAtEnd) {
                            &type[k], nullptr);
     for (int r = 1; r <= rows; ++r) {
         const PlotRow& p = plots[static_cast<size_t>(r - 1)];
-        const QByteArray normal = QStringLiteral("61:%1:%2:%3")
-                                      .arg(r % 60 + 1, 2, 10, QLatin1Char('0'))
-                                      .arg(r / 100, 7, 10, QLatin1Char('0'))
-                                      .arg(r % 100 + 1, 4, 10, QLatin1Char('0'))
-                                      .toUtf8();
-        const QByteArray district = p.kladr.left(8) + "00000";
-        sqlite3_bind_text(plot, 1, normal.constData(), int(normal.size()), SQLITE_TRANSIENT);
+        const QByteArray& normal = normals[static_cast<size_t>(r - 1)];
+        const QByteArray& district = districts[static_cast<size_t>(r - 1)];
+        sqlite3_bind_text(plot, 1, normal.constData(), int(normal.size()), SQLITE_STATIC);
         sqlite3_bind_text(plot, 2, p.number.constData(), int(p.number.size()), SQLITE_STATIC);
         sqlite3_bind_double(plot, 3, p.area);
         sqlite3_bind_int(plot, 4, p.calcNo);
         sqlite3_bind_text(plot, 5, p.name.constData(), int(p.name.size()), SQLITE_STATIC);
         sqlite3_bind_text(plot, 6, p.address.constData(), int(p.address.size()), SQLITE_STATIC);
-        sqlite3_bind_text(plot, 7, district.constData(), int(district.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(plot, 7, district.constData(), int(district.size()), SQLITE_STATIC);
         sqlite3_bind_double(plot, 8, p.innerArea);
         sqlite3_bind_text(plot, 9, p.use.constData(), int(p.use.size()), SQLITE_STATIC);
         if (sqlite3_step(plot) != SQLITE_DONE) return 1;
@@ -187,6 +220,17 @@ int runOrcus(const QString& path) {
     reader.read_file(std::string(QFile::encodeName(path).constData()));
     std::printf("%lld %ld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb());
     return 0;
+}
+
+// The read floor: the plain single pass over the workbook (PlainPlotsRead).
+int runPlain(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    const long long cpuBefore = cpuMs();
+    const plainread::PlainRead read = plainread::ReadPlots(QFile::encodeName(path).toStdString());
+    std::printf("%lld %ld %lld %llu %lld\n", static_cast<long long>(t.elapsed()), OwnPeakMemoryKb(), read.rows,
+                static_cast<unsigned long long>(read.checksum), cpuMs() - cpuBefore);
+    return read.ok ? 0 : 1;
 }
 
 int runRead(const QString& path) {
@@ -235,6 +279,23 @@ QStringList child(const QStringList& args) {
     return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// Best and median of a list of figures.
+struct Spread {
+    double best = 0, median = 0;
+};
+Spread spreadOf(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2};
+}
+
+double loadAverage() {
+    double l[1] = {0};
+    getloadavg(l, 1);
+    return l[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +303,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--orcus-child")) return runOrcus(args[2]);
     if (args.size() >= 3 && args[1] == QLatin1String("--read-child")) return runRead(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String("--plain-child")) return runPlain(args[2]);
     if (args.size() >= 4 && args[1] == QLatin1String("--write-workbook")) {
         writeWorkbook(args[2], args[3].toInt());
         return 0;
@@ -250,6 +312,7 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("--floor-child"))
         return runBareInserts(args[2], args[3].toInt(), args.size() >= 5 && args[4] == QLatin1String("indexes-at-end"));
     int rows = 100000, runs = 3;
+    const bool baseline = !args.contains(QStringLiteral("--no-baseline"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rows")) rows = args[i + 1].toInt();
         if (args[i] == QLatin1String("--runs")) runs = args[i + 1].toInt();
@@ -258,23 +321,22 @@ int main(int argc, char** argv) {
     const QString book = dir.filePath(QStringLiteral("plots.xlsx"));
     checkSample(rows);
     writeWorkbook(book, rows);
-    long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestFloor = -1, bestFloorEnd = -1;
-    long long bestImportCpu = -1, bestReadCpu = -1, bestFloorEndCpu = -1;
-    long peakOrcus = 0, peakImport = 0, peakRead = 0, peakImportReader = 0, peakReadReader = 0;
+    const std::uint64_t checksum = expectedChecksum(rows);
+    long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestPlain = -1, bestFloor = -1, bestFloorEnd = -1;
+    long long bestImportCpu = -1, bestReadCpu = -1, bestPlainCpu = -1, bestFloorEndCpu = -1;
+    long peakOrcus = 0, peakImport = 0, peakRead = 0, peakPlain = 0, peakFloorEnd = 0, peakImportReader = 0,
+         peakReadReader = 0;
+    std::vector<double> cpuRatios, wallSumRatios, wallMaxRatios, ownReadCpuRatios;
     const auto best = [](long long& b, long long v) {
         if (b < 0 || v < b) b = v;
     };
-    const auto load = [] {
-        double l[1] = {0};
-        getloadavg(l, 1);
-        return l[0];
-    };
-    const double loadBefore = load();
+    const double loadBefore = loadAverage();
     QString stored;
     for (int run = 0; run < runs; ++run) {
-        const QStringList o = child({QStringLiteral("--orcus-child"), book});
+        const QStringList o = baseline ? child({QStringLiteral("--orcus-child"), book}) : QStringList{"0", "0"};
         const QString database = dir.filePath(QStringLiteral("run%1.velm").arg(run));
         const QStringList i = child({QStringLiteral("--import-child"), book, database});
+        const QStringList p = child({QStringLiteral("--plain-child"), book});
         const QStringList r = child({QStringLiteral("--read-child"), book});
         const QString floorDatabase = dir.filePath(QStringLiteral("floor%1.velm").arg(run));
         const QStringList f = child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows)});
@@ -282,50 +344,67 @@ int main(int argc, char** argv) {
         const QStringList fe =
             child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows), QStringLiteral("indexes-at-end")});
         QFile::remove(floorDatabase);
-        if (o.size() < 2 || i.size() < 6 || r.size() < 5 || f.size() < 4 || fe.size() < 4) {
+        if (o.size() < 2 || i.size() < 6 || p.size() < 5 || r.size() < 5 || f.size() < 4 || fe.size() < 4) {
             std::fprintf(stderr, "a child failed\n");
             return 1;
         }
+        benchdata::Require(p[2].toLongLong() == rows && p[3].toULongLong() == checksum,
+                           "the plain read did not read every row as written",
+                           (p[2] + QLatin1Char(' ') + p[3]).toStdString());
         best(bestFloor, f[0].toLongLong());
         best(bestFloorEnd, fe[0].toLongLong());
         best(bestFloorEndCpu, fe[3].toLongLong());
+        peakFloorEnd = std::max(peakFloorEnd, fe[1].toLong());
         best(bestRead, r[0].toLongLong());
         best(bestReadCpu, r[4].toLongLong());
+        best(bestPlain, p[0].toLongLong());
+        best(bestPlainCpu, p[4].toLongLong());
+        peakPlain = std::max(peakPlain, p[1].toLong());
         peakRead = std::max(peakRead, r[1].toLong());
         peakReadReader = std::max(peakReadReader, r[3].toLong());
-        const long long ti = i[0].toLongLong(), tr = r[0].toLongLong(), tf = fe[0].toLongLong();
-        const long long ci = i[5].toLongLong(), cr = r[4].toLongLong(), cf = fe[3].toLongLong();
+        const long long ti = i[0].toLongLong(), tp = p[0].toLongLong(), tf = fe[0].toLongLong();
+        const long long ci = i[5].toLongLong(), cp = p[4].toLongLong(), cr = r[4].toLongLong(), cf = fe[3].toLongLong();
         best(bestOrcus, o[0].toLongLong());
         best(bestImport, ti);
         best(bestImportCpu, ci);
         peakOrcus = std::max(peakOrcus, o[1].toLong());
         peakImport = std::max(peakImport, i[1].toLong());
         peakImportReader = std::max(peakImportReader, i[4].toLong());
-        std::printf("run %d: import %lld ms (cpu %lld), read %lld ms (cpu %lld), inserts %lld ms, inserts with indexes "
-                    "at end %lld ms (cpu %lld): %.2fx max(read, inserts), %.2fx their sum, cpu %.2fx their sum\n",
-                    run + 1, ti, ci, tr, cr, f[0].toLongLong(), tf, cf, double(ti) / double(std::max(tr, tf)),
-                    double(ti) / double(tr + tf), double(ci) / double(cr + cf));
+        cpuRatios.push_back(double(ci) / double(std::max(1LL, cp + cf)));
+        wallSumRatios.push_back(double(ti) / double(std::max(1LL, tp + tf)));
+        wallMaxRatios.push_back(double(ti) / double(std::max(1LL, std::max(tp, tf))));
+        ownReadCpuRatios.push_back(double(ci) / double(std::max(1LL, cr + cf)));
+        std::printf("run %d (load %.1f): import %lld ms (cpu %lld), plain read %lld ms (cpu %lld), own read %lld ms "
+                    "(cpu %lld), inserts %lld ms, store floor %lld ms (cpu %lld): cpu %.2fx (plain read + store "
+                    "floor), wall %.2fx their sum, %.2fx their max\n",
+                    run + 1, loadAverage(), ti, ci, tp, cp, r[0].toLongLong(), cr, f[0].toLongLong(), tf, cf,
+                    cpuRatios.back(), wallSumRatios.back(), wallMaxRatios.back());
         stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
         // Every generated row is a plot the import stores without a remark.
         benchdata::Require(i[2].toInt() == rows && i[3].trimmed() == QLatin1String("0"), "the import did not store every row plainly",
                            stored.toStdString());
         QFile::remove(database);
     }
-    std::printf("rows: %d (%s)\n", rows, qPrintable(stored));
-    std::printf("bare spreadsheet read (baseline): %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
-    std::printf("the import's own sheet read:      %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB)\n",
+    std::printf("rows: %d (%s; the plain read's rows and checksum as written)\n", rows, qPrintable(stored));
+    if (baseline) std::printf("bare spreadsheet read (liborcus):  %lld ms, peak %.1f MB\n", bestOrcus, peakOrcus / 1024.0);
+    std::printf("plain read (the read floor):       %lld ms, cpu %lld ms, peak %.1f MB\n", bestPlain, bestPlainCpu,
+                peakPlain / 1024.0);
+    std::printf("the import's own sheet read:       %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB)\n",
                 bestRead, bestReadCpu, peakRead / 1024.0, peakReadReader / 1024.0);
-    std::printf("import of the plots:              %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
+    std::printf("import of the plots:               %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
                 bestImport, bestImportCpu, peakImport / 1024.0, peakImportReader / 1024.0,
                 (peakImport + peakImportReader) / 1024.0);
-    std::printf("bare inserts of the same plots:   %lld ms; indexes made at the end: %lld ms, cpu %lld ms (the store's floor)\n",
-                bestFloor, bestFloorEnd, bestFloorEndCpu);
-    const long long side = std::max(bestRead, bestFloorEnd);
-    std::printf("best of each: import %.2fx max(read, store floor), %.2fx their sum; cpu %.2fx the floors' sum "
-                "(goals: 1.3x max quiet, 1.0x the sum at load 16, cpu 1.1x)\n",
-                side > 0 ? double(bestImport) / double(side) : 0.0,
-                double(bestImport) / double(std::max(1LL, bestRead + bestFloorEnd)),
-                double(bestImportCpu) / double(std::max(1LL, bestReadCpu + bestFloorEndCpu)));
-    std::printf("load average (1 min): %.1f before, %.1f after\n", loadBefore, load());
+    std::printf("bare inserts of the same plots:    %lld ms; indexes made at the end: %lld ms, cpu %lld ms, peak %.1f MB "
+                "(the store floor)\n",
+                bestFloor, bestFloorEnd, bestFloorEndCpu, peakFloorEnd / 1024.0);
+    const Spread cpu = spreadOf(cpuRatios), sum = spreadOf(wallSumRatios), max = spreadOf(wallMaxRatios),
+                 own = spreadOf(ownReadCpuRatios);
+    std::printf("rounds' ratios, best / median: cpu %.2fx / %.2fx (plain read + store floor; goal 1.1x), wall %.2fx / "
+                "%.2fx their sum, %.2fx / %.2fx their max; cpu against the own read + store floor %.2fx / %.2fx\n",
+                cpu.best, cpu.median, sum.best, sum.median, max.best, max.median, own.best, own.median);
+    std::printf("best of each: cpu %.2fx (plain read + store floor), wall %.2fx their sum\n",
+                double(bestImportCpu) / double(std::max(1LL, bestPlainCpu + bestFloorEndCpu)),
+                double(bestImport) / double(std::max(1LL, bestPlain + bestFloorEnd)));
+    std::printf("load average (1 min): %.1f before, %.1f after\n", loadBefore, loadAverage());
     return 0;
 }

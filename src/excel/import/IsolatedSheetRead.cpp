@@ -120,11 +120,18 @@ public:
     explicit RecordReplay(CellSink& sink) : sink_(sink) {}
 
     void take(const char* data, std::size_t size) {
-        pending_.append(data, size);
-        std::size_t at = 0;
-        while (!finished() && replayOne(at)) {
+        // The records are replayed where they arrived; only a record cut off at the end waits
+        // for the rest of its bytes.
+        std::string_view bytes(data, size);
+        if (!pending_.empty()) {
+            pending_.append(data, size);
+            bytes = pending_;
         }
-        pending_.erase(0, at);
+        std::size_t at = 0;
+        while (!finished() && replayOne(bytes, at)) {
+        }
+        if (bytes.data() == pending_.data()) pending_.erase(0, at);
+        else pending_.assign(bytes.substr(at));
         if (finished() && !pending_.empty()) throw std::runtime_error("программа чтения передала данные после конца листа");
     }
 
@@ -135,8 +142,8 @@ public:
 
 private:
     // Replays the record at `at` and moves past it; false when it has not fully arrived.
-    bool replayOne(std::size_t& at) {
-        Reader r{pending_, at};
+    bool replayOne(std::string_view bytes, std::size_t& at) {
+        Reader r{bytes, at};
         std::int32_t row = 0, column = 0;
         char kind = 0;
         if (!r.get(kind)) return false;
@@ -211,7 +218,7 @@ private:
 
     // Reads fields of a record from `bytes` at `at`, each false when not all of it is there yet.
     struct Reader {
-        const std::string& bytes;
+        std::string_view bytes;
         std::size_t at;
         template <typename T>
         bool get(T& value) {

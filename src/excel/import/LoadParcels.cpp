@@ -360,7 +360,8 @@ void LoadParcels(LoadContext& ctx) {
             }
         }
         // The same number earlier in this sheet: this row's values replace that row's.
-        if (const QString again = givenAgain.stored(row, id, p.normal()); !again.isEmpty()) notes << again;
+        if (const QString again = givenAgain.stored(row, id, [&] { return p.normal(); }); !again.isEmpty())
+            notes << again;
         for (const QString& n : notes) ctx.line(n);
         if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
         return true;

@@ -72,8 +72,10 @@ std::optional<QVariantList> TypePlotFinder::find(LoadContext& ctx, int row, cons
 }
 
 QString PlotsGivenAgain::stored(int row, qint64 id, const QString& normal) {
-    const int earlier = rows_.givenAgain(id, row);
-    if (!earlier) return {};
+    return stored(row, id, [&] { return normal; });
+}
+
+QString PlotsGivenAgain::noteOf(int row, const QString& normal, int earlier) {
     return LoadContext::rowNoteText(
         row, QStringLiteral("кадастровый номер %1 уже загружен из строки %2, данные участка заменены данными этой строки")
                  .arg(normal)

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <optional>
 #include <vector>
 
@@ -73,8 +74,17 @@ public:
     // The row note once row `row` has stored plot `id` (numbered `normal`) that an earlier row
     // stored too; empty otherwise.
     QString stored(int row, qint64 id, const QString& normal);
+    // The same, the number made by `normal()` only for a plot given again (a region's load
+    // stores a million plots, each given once as a rule).
+    template <class Normal>
+        requires std::is_invocable_r_v<QString, Normal>
+    QString stored(int row, qint64 id, const Normal& normal) {
+        const int earlier = rows_.givenAgain(id, row);
+        return earlier ? noteOf(row, normal(), earlier) : QString();
+    }
 
 private:
+    static QString noteOf(int row, const QString& normal, int earlier);
     RepeatedKeys<qint64> rows_;
 };
 

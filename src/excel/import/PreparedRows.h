@@ -11,6 +11,7 @@
 // LoadContext::forEachRow: the preparing thread is the only one that brings rows into the sheet
 // or lets them go while the loop runs.
 #include "LoadContext.h"
+#include "platform/ThreadHeap.h"
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -107,6 +108,11 @@ private:
     static constexpr int kLookAhead = 4;
     // Rows handed over together.
     static constexpr std::size_t kBatch = 64;
+    // The items of the rows ahead and of the open group are made on this thread: some tens of
+    // megabytes on a large sheet. Once a sheet shows itself large by this many rows, this
+    // thread's arena is grown by that much at once (ReserveThreadHeap); a small sheet is spared it.
+    static constexpr int kRowsBeforeReserve = 1024;
+    static constexpr std::size_t kReservedHeap = std::size_t(32) << 20;
 
     int sheetLimit() const { return ctx_.sheet.rowCount() + 1; }
 
@@ -193,6 +199,7 @@ private:
                     return;
                 }
                 if (batch.size() >= kBatch) hand(batch);
+                if (row - ctx_.job.firstRow == kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
                 ++row;
             }
         } catch (...) {

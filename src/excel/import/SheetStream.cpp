@@ -1,5 +1,6 @@
 #include "SheetStream.h"
 #include "WorkbookReader.h"
+#include "platform/ThreadHeap.h"
 #include <stdexcept>
 #include <utility>
 
@@ -11,6 +12,11 @@ constexpr int kBlockRows = 512;
 constexpr size_t kQueuedBlocks = 16;
 // Shared strings handed on together, before the first row.
 constexpr size_t kSharedPerBlock = 4096;
+// The blocks queued for the store are made on the reading thread: some megabytes. Once a sheet
+// shows itself large by this many rows, that thread's arena is grown by as much at once
+// (ReserveThreadHeap); a small sheet is spared it.
+constexpr int kRowsBeforeReserve = 1024;
+constexpr std::size_t kReservedHeap = std::size_t(16) << 20;
 
 // Thrown from a cell callback to end the read early (stop, cancel or rows out of order).
 struct ReadInterrupted : std::runtime_error {
@@ -58,6 +64,7 @@ SheetData* SheetStream::blockFor(int row, int column) {
 }
 
 void SheetStream::publish(int nextRow) {
+    if (blockStart_ < kRowsBeforeReserve && nextRow >= kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
     push({std::exchange(shared_, {}), std::move(block_), blockStart_});
     block_ = SheetData();
     block_.addSpareRows(std::move(spare_));

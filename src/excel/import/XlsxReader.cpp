@@ -42,6 +42,14 @@ class SharedOnFirstUse : public CellSink {
 public:
     explicit SharedOnFirstUse(CellSink& to) : to_(to) {}
 
+    // Room for the texts of a table whose part inflates to `partBytes`: they are shorter than
+    // their part, and the table of a region's sheet, grown by doubling, would be copied whole
+    // again and again (tens of megabytes). Only address space: pages are taken as texts fill them.
+    void reserveFor(std::uint64_t partBytes) {
+        constexpr std::uint64_t kMostReserved = std::uint64_t(256) << 20;
+        bytes_.reserve(std::size_t(std::min(partBytes, kMostReserved)));
+    }
+
     void addSharedString(std::string_view utf8) override {
         // A part is at most kMaxWorkbookPartBytes long: its texts fit 32-bit offsets.
         bytes_.append(utf8);
@@ -125,6 +133,8 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
         SharedOnFirstUse shared(sink);
         std::uint64_t sharedStrings = 0;
         if (const auto strings = SharedStringsPart(rels, workbookPart)) {
+            for (const ZipPart& p : *directory)
+                if (p.name == *strings) shared.reserveFor(p.inflatedBytes);
             SharedStringsXml parser(shared, mostSharedStrings(*directory, *strings));
             parsePart(path, *strings, parser);
             sharedStrings = parser.count();

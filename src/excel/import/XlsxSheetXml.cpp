@@ -285,12 +285,12 @@ void WorksheetXml::startElement(std::string_view name, std::string_view ns, cons
     if (!sawRoot_) {
         // A sheet of another kind or namespace would read as empty: say so instead.
         sawRoot_ = true;
-        if (name != "worksheet" || !isSheetNamespace(ns))
+        if (name != "worksheet" || !inSheetNamespace(ns))
             throw SheetRefused(QStringLiteral("его первый лист - не таблица ячеек, которую программа читает "
                                               "(элемент %1 пространства имён %2)")
                                    .arg(inQuotes(name), inQuotes(ns)));
     }
-    if (!isSheetNamespace(ns)) return;
+    if (!inSheetNamespace(ns)) return;
     if (name == "row") {
         startRow(attributes);
     } else if (name == "c") {
@@ -306,7 +306,7 @@ void WorksheetXml::startElement(std::string_view name, std::string_view ns, cons
 }
 
 void WorksheetXml::endElement(std::string_view name, std::string_view ns) {
-    if (!isSheetNamespace(ns)) return;
+    if (!inSheetNamespace(ns)) return;
     if (name == "c") {
         endCell();
     } else if (name == "v") {
@@ -327,6 +327,14 @@ void WorksheetXml::text(std::string_view chars) {
     const auto what = [this] { return QStringLiteral("значение ячейки %1").arg(cellName(row_, column_)); };
     if (inValue_) appendBounded(value_, chars, what);
     if (inInlineText_) appendBounded(inline_, chars, what);
+}
+
+bool WorksheetXml::inSheetNamespace(std::string_view ns) {
+    if (ns.data() != lastNamespace_.data() || ns.size() != lastNamespace_.size()) {
+        lastNamespace_ = ns;
+        lastInSheet_ = isSheetNamespace(ns);
+    }
+    return lastInSheet_;
 }
 
 void WorksheetXml::startRow(const XmlAttributes& attributes) {

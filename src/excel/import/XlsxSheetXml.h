@@ -61,6 +61,9 @@ private:
     void endElement(std::string_view name, std::string_view ns) override;
     void text(std::string_view chars) override;
 
+    // Whether `ns` is a sheet's namespace, compared once per text: the parser hands the same
+    // text at the same place while the namespace stays.
+    bool inSheetNamespace(std::string_view ns);
     void startRow(const XmlAttributes& attributes);
     void startCell(const XmlAttributes& attributes);
     void endCell();
@@ -69,6 +72,8 @@ private:
     std::vector<bool> dateStyles_;
     std::uint64_t sharedStrings_;
     bool sawRoot_ = false;
+    std::string_view lastNamespace_;  // the last namespace checked, and whether it is a sheet's
+    bool lastInSheet_ = false;
     int row_ = -1, column_ = -1;
     Type type_ = Type::Numeric;
     bool dateStyle_ = false;  // the cell's style shows its number as a date

@@ -42,13 +42,13 @@ struct XmlPushParser::Callbacks {
                                                                         std::size_t(a[4] - a[3])));
             }
             ++p.depth_;
-            p.startElement(view(name), view(uri), p.attributes_);
+            p.startElement(view(name), p.namespaceOf(uri), p.attributes_);
         });
     }
     static void end(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar* uri) {
         guarded(ctx, [&](XmlPushParser& p) {
             --p.depth_;
-            p.endElement(view(name), view(uri));
+            p.endElement(view(name), p.namespaceOf(uri));
         });
     }
     static void characters(void* ctx, const xmlChar* chars, int size) {
@@ -77,6 +77,14 @@ XmlPushParser::~XmlPushParser() {
     auto* ctx = static_cast<xmlParserCtxtPtr>(context_);
     delete static_cast<Callbacks*>(ctx->_private);
     xmlFreeParserCtxt(ctx);
+}
+
+std::string_view XmlPushParser::namespaceOf(const unsigned char* uri) {
+    if (uri != lastUri_) {
+        lastUri_ = uri;
+        lastNamespace_ = view(uri);
+    }
+    return lastNamespace_;
 }
 
 void XmlPushParser::feed(const char* data, std::size_t size) {

@@ -35,7 +35,12 @@ protected:
 
 private:
     void check(int rc);
+    // The namespace URI as a view, its length measured once: libxml2 keeps each name once in its
+    // dictionary, so an element's URI is the same pointer as the last one's as a rule.
+    std::string_view namespaceOf(const unsigned char* uri);
     struct Callbacks;
+    const unsigned char* lastUri_ = nullptr;
+    std::string_view lastNamespace_;
     void* context_ = nullptr;
     XmlAttributes attributes_;
     int depth_ = 0;  // elements open

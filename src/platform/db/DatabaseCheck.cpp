@@ -89,7 +89,15 @@ FileCheck QuickCheckFile(const QString& path, QString* problem) {
     try {
         const Connection c(path, Connection::Mode::ReadOnly);
         QString result;
-        if (!QuickCheckInParts(c, &result)) {
+        bool inParts = false;
+        try {
+            inParts = QuickCheckInParts(c, &result);
+        } catch (const std::exception&) {
+            inParts = false;  // damage the parts ran into: confirmed below
+        }
+        // A project is refused only on SQLite's own word: whatever the parts found, or could not
+        // tell, is checked again whole on one connection.
+        if (!inParts || result != QLatin1String("ok")) {
             // A read transaction, so that the check sees one state of the file.
             c.exec(QStringLiteral("BEGIN"));
             result = c.scalar(QStringLiteral("PRAGMA quick_check(1)")).toString();

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include <QFile>
 #include <functional>
+#include "platform/db/CheckSideBySide.h"
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -92,6 +93,13 @@ TEST(FileCheck, AWholeFileWithFreePagesPassesAndIsNotWritten) {
     ASSERT_GE(d.pages("High", "internal").size(), 3u) << "the large table's tree is not three levels deep";
     ASSERT_GT(db::Connection(d.path, db::Connection::Mode::ReadOnly).scalar("PRAGMA freelist_count").toInt(), 2);
     const QByteArray before = fileBytes(d.path);
+    {
+        // Checked in parts, not handed to the whole check.
+        const db::Connection c(d.path, db::Connection::Mode::ReadOnly);
+        QString result;
+        EXPECT_TRUE(db::QuickCheckInParts(c, &result));
+        EXPECT_EQ(result, QStringLiteral("ok"));
+    }
     QString problem;
     EXPECT_EQ(db::QuickCheckFile(d.path, &problem), db::FileCheck::Whole) << problem.toStdString();
     EXPECT_EQ(fileBytes(d.path), before);
@@ -101,6 +109,7 @@ TEST(FileCheck, DamageOnlyTheWholeFileShowsIsFound) {
     const struct {
         const char* what;
         std::function<void(SmallDatabase&, QByteArray&)> damage;
+        bool foundInParts = true;  // otherwise the parts hand the file to the whole check
     } cases[] = {
         {"a leaf of one table's tree also linked from another's (its own leaf left unused)",
          [](SmallDatabase& d, QByteArray& b) {
@@ -141,7 +150,8 @@ TEST(FileCheck, DamageOnlyTheWholeFileShowsIsFound) {
              const quint32 child = number(b, first);
              putNumber(b, first, number(b, second));
              putNumber(b, second, child);
-         }},
+         },
+         false},
         {"a large table's root counting its fragment bytes wrong",
          [](SmallDatabase& d, QByteArray& b) {
              const qsizetype root = pageStart(d.pages("High", "internal").front());
@@ -164,6 +174,21 @@ TEST(FileCheck, DamageOnlyTheWholeFileShowsIsFound) {
         c.damage(d, damaged);
         writeBytes(d.path, damaged);
         ASSERT_NE(wholeCheck(d.path), QStringLiteral("ok")) << "SQLite's own check finds nothing";
+        {
+            // The parts find it themselves (a finding, or damage they ran into); the whole check
+            // only confirms it.
+            const db::Connection conn(d.path, db::Connection::Mode::ReadOnly);
+            QString found;
+            bool checkedInParts = false;
+            try {
+                checkedInParts = db::QuickCheckInParts(conn, &found);
+            } catch (const std::exception&) {
+                checkedInParts = true;
+                found = QStringLiteral("damage");
+            }
+            if (c.foundInParts) EXPECT_TRUE(checkedInParts && found != QStringLiteral("ok")) << found.toStdString();
+            else EXPECT_TRUE(!checkedInParts || found != QStringLiteral("ok")) << "the parts passed it";
+        }
         QString problem;
         EXPECT_EQ(db::QuickCheckFile(d.path, &problem), db::FileCheck::Damaged);
         EXPECT_FALSE(problem.isEmpty());

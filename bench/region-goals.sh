@@ -42,7 +42,7 @@ run statistics "$bin/bench_statistics" --plots 1000000 --runs 9 --segments-only 
 run open "$bin/bench_open_database" 1000000
 run register "$bin/bench_registers" --plots 1000000 --only list --runs 7
 run export "$bin/bench_results_export" 1000000 "$work" 7
-run import "$bin/bench_excel_import" --rows 1000000 --runs 3
+run import "$bin/bench_excel_import" --rows 1000000 --runs 3 --no-baseline
 case "$only" in *" agro "*)
   "$bin/bench_agro_run" --write "$work/agro.velm" --rows 60000 --users 60 > /dev/null
   run agro "$bin/bench_agro_run" --run-only "$work/agro.velm"

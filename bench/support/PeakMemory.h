@@ -11,24 +11,22 @@ inline long PeakMemoryKb() {
     return usage.ru_maxrss;
 }
 
-// The high-water mark of this process image (VmHWM), in KiB: it starts afresh at exec, where the
-// rusage figure of a child carries over its parent's peak.
-inline long OwnPeakMemoryKb() {
+// A field of /proc/self/status in KiB ("VmHWM:", "VmRSS:"); 0 where it cannot be read.
+inline long OwnStatusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray name(field);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     return 0;
 }
 
+// The high-water mark of this process image (VmHWM), in KiB: it starts afresh at exec, where the
+// rusage figure of a child carries over its parent's peak.
+inline long OwnPeakMemoryKb() { return OwnStatusKb("VmHWM:"); }
+
 // The resident memory of this process now (VmRSS), in KiB.
-inline long ResidentMemoryKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+inline long ResidentMemoryKb() { return OwnStatusKb("VmRSS:"); }
 
 // Starts the high-water mark (VmHWM) afresh at the memory resident now, so that OwnPeakMemoryKb()
 // then tells the peak of what follows; false where the system does not allow it.

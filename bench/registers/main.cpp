@@ -249,8 +249,13 @@ void timeRequests(db::Connection& c, const RegisterSettings& settings, const std
     }
 }
 
-void type1Region(const QString& path, const Sizes& s) {
-    db::Connection c(path);
+// The valuation writes the plots' values: it runs on a copy, so that a project kept with --file
+// still holds the generated values the next run checks.
+void type1Region(const QString& path, const QString& dir, const Sizes& s) {
+    const QString copy = dir + "/type1.velm";
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    db::Connection c(copy);
     Type1Valuation::Result result;
     const std::vector<double> ms = BestInterleaved(s.runs, {
         {{}, [&] {
@@ -332,7 +337,7 @@ int main(int argc, char** argv) {
     const long before = PeakMemoryKb();
     const QString only = args.contains("--only") ? args[args.indexOf("--only") + 1] : QString();
     if (only.isEmpty() || only == "list") registerRequests(path, s);
-    if (only.isEmpty() || only == "type1") type1Region(path, s);
+    if (only.isEmpty() || only == "type1") type1Region(path, dir.path(), s);
     if (only.isEmpty() || only == "delete") deleteAll(path, dir.path(), s);
     std::printf("peak memory %.1f MB (after generation %.1f MB)\n", PeakMemoryKb() / 1024.0, before / 1024.0);
     return 0;

@@ -331,7 +331,7 @@ private:
     RecordCache cache_;
     QHash<qint64, Row> pinned_;  // posted rows the source no longer selects
     qint64 nextSynthetic_ = 0;
-    int windowSize_ = 200, cachedWindows_ = 16;
+    int windowSize_ = 64, cachedWindows_ = 50;
 
     int pos_ = -1;
     bool eof_ = true, bof_ = true;

@@ -42,10 +42,15 @@ int compareIntReal(qint64 i, double r) {
     return fraction > 0 ? -1 : fraction < 0 ? 1 : 0;
 }
 
-bool numberLess(const NumberEntry& a, const NumberEntry& b) {
-    if (a.real && b.real) return a.r < b.r;
-    if (!a.real && !b.real) return a.i < b.i;
-    return a.real ? compareIntReal(b.i, a.r) > 0 : compareIntReal(a.i, b.r) < 0;
+template <typename V>
+int threeWay(V a, V b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+int compareNumbers(const NumberEntry& a, const NumberEntry& b) {
+    if (a.real && b.real) return threeWay(a.r, b.r);
+    if (!a.real && !b.real) return threeWay(a.i, b.i);
+    return a.real ? -compareIntReal(b.i, a.r) : compareIntReal(a.i, b.r);
 }
 
 // UTF-16 code units as bytes that compare as the units do: below 0x7F one byte (the unit plus
@@ -111,20 +116,19 @@ QByteArray NoCaseSortKey(const char* utf8, int bytes) {
 
 namespace {
 
-// Sorts entries of one kind by `less` on their values, equal values by key.
-template <typename T, typename Less>
-void sortRun(std::vector<T>& run, bool descending, Less less) {
+// Sorts entries of one kind by `compare` on their values (negative, zero or positive, worked out
+// once for each pair), equal values by key.
+template <typename T, typename Compare>
+void sortRun(std::vector<T>& run, bool descending, Compare compare) {
     if (descending)
-        std::sort(run.begin(), run.end(), [less](const T& a, const T& b) {
-            if (less(b, a)) return true;
-            if (less(a, b)) return false;
-            return a.key < b.key;
+        std::sort(run.begin(), run.end(), [compare](const T& a, const T& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c > 0 : a.key < b.key;
         });
     else
-        std::sort(run.begin(), run.end(), [less](const T& a, const T& b) {
-            if (less(a, b)) return true;
-            if (less(b, a)) return false;
-            return a.key < b.key;
+        std::sort(run.begin(), run.end(), [compare](const T& a, const T& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : a.key < b.key;
         });
 }
 
@@ -191,14 +195,14 @@ std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool des
         }
         integers.clear();
         reals.clear();
-        sortRun(mixed, descending, numberLess);
+        sortRun(mixed, descending, compareNumbers);
     }
-    sortRun(integers, descending, [](const IntegerEntry& a, const IntegerEntry& b) { return a.value < b.value; });
-    sortRun(reals, descending, [](const RealEntry& a, const RealEntry& b) { return a.value < b.value; });
+    sortRun(integers, descending, [](const IntegerEntry& a, const IntegerEntry& b) { return threeWay(a.value, b.value); });
+    sortRun(reals, descending, [](const RealEntry& a, const RealEntry& b) { return threeWay(a.value, b.value); });
     const char* k = keys.constData();
     sortRun(texts, descending, [k](const TextEntry& a, const TextEntry& b) {
         const int c = std::memcmp(k + a.offset, k + b.offset, std::min(a.length, b.length));
-        return c != 0 ? c < 0 : a.length < b.length;
+        return c != 0 ? c : threeWay(a.length, b.length);
     });
 
     std::vector<qint64> sorted;

@@ -31,7 +31,8 @@ int FixedDigitsTo(double rounded, int decimals, char* out)
 {
     if (decimals < 0 || decimals > 8)
         return 0;
-    const double scaled = std::nearbyint(rounded * db::roundingScale(decimals));
+    // Within a quarter of the integer: std::round finds it whatever the thread's rounding mode.
+    const double scaled = std::round(rounded * db::roundingScale(decimals));
     if (!(std::fabs(scaled) < 0x1p50))
         return 0;
     const long long whole = static_cast<long long>(scaled);

@@ -12,11 +12,6 @@
 
 namespace velm::xml::exchange {
 
-namespace {
-constexpr std::string_view kSpecificUnit = "1002";
-constexpr std::string_view kCostUnit = "383";
-}  // namespace
-
 bool NormalizeCadastralNo(const QString& number, std::array<QString, 4>& parts)
 {
     // Read by hand, and a part is copied only when it changes: this runs once per exported
@@ -240,34 +235,69 @@ void LandValuationWriter::Start(const char* name)
 
 void LandValuationWriter::Attribute(const char* name, std::string_view value)
 {
-    const unsigned char* lengths = EscapedLengths(true);
-    const qsizetype nameLength = qsizetype(std::strlen(name));
+    const size_t nameLength = std::strlen(name);
     m_buffer += ' ';
     m_buffer.append(name, nameLength);
     m_buffer += "=\"";
-    m_written += 3 + nameLength + 1;
-    for (const char c : value)
-        AppendEscaped(static_cast<unsigned char>(c), lengths);
+    m_written += 3 + qint64(nameLength) + 1;
+    AppendEscaped(value);
     m_buffer += '"';
 }
 
-void LandValuationWriter::AppendEscaped(unsigned char byte, const unsigned char* lengths)
+void LandValuationWriter::AppendEscaped(std::string_view text)
 {
-    m_written += lengths[byte];
-    if (lengths[byte] > 2)  // an entity: every one is longer than two characters
-        m_buffer += EscapeOf(byte, true);
-    else
-        m_buffer += char(byte);
+    const unsigned char* lengths = EscapedLengths(true);
+    // An entity is longer than two characters; a text without one (nearly every text) is
+    // copied whole.
+    qint64 characters = 0;
+    bool entity = false;
+    for (const char c : text) {
+        const unsigned char length = lengths[static_cast<unsigned char>(c)];
+        characters += length;
+        entity = entity || length > 2;
+    }
+    m_written += characters;
+    if (!entity) {
+        m_buffer.append(text);
+        return;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (lengths[byte] > 2)
+            m_buffer += EscapeOf(byte, true);
+        else
+            m_buffer += c;
+    }
 }
 
-void LandValuationWriter::ValueAttribute(const std::optional<double>& value, int decimals)
+void LandValuationWriter::AppendNumber(const std::optional<double>& value, int decimals)
 {
     char text[400];
     const int length = FormatNumberTo(value.value_or(0.0), decimals, text);
-    m_buffer += " Value=\"";
-    m_buffer.append(text, length);
-    m_buffer += '"';
-    m_written += 9 + length;
+    m_buffer.append(text, size_t(length));
+    m_written += length;
+}
+
+template <size_t N>
+void LandValuationWriter::AppendLiteral(const char (&text)[N])
+{
+    m_buffer.append(text, N - 1);
+    m_written += qint64(N - 1);
+}
+
+void LandValuationWriter::AddParcel(std::string_view number, const std::optional<double>& specificCost,
+                                    const std::optional<double>& cost)
+{
+    // A million plots write the same elements around three texts: the fixed parts go in whole
+    // (the tests hold them to the document classes' own bytes).
+    CloseStart();
+    AppendLiteral("<Parcel CadastralNumber=\"");
+    AppendEscaped(number);
+    AppendLiteral("\"><Ground_Payments><Specific_CadastralCost Value=\"");
+    AppendNumber(specificCost, m_settings.lenSCCost);
+    AppendLiteral("\" Unit=\"1002\"/><CadastralCost Value=\"");
+    AppendNumber(cost, m_settings.lenCost);
+    AppendLiteral("\" Unit=\"383\"/></Ground_Payments></Parcel>");
 }
 
 void LandValuationWriter::CloseStart()
@@ -319,7 +349,7 @@ void LandValuationWriter::Flush()
             throw WriteFailure(m_fileName);
     }
     errno = 0;
-    if (m_file.write(m_buffer) != m_buffer.size())
+    if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
         throw WriteFailure(m_fileName);
     m_buffer.resize(0);  // keeps its room for the next megabyte
 }
@@ -327,7 +357,7 @@ void LandValuationWriter::Flush()
 void LandValuationWriter::NewDocument(std::string_view region)
 {
     m_inDocument = true;
-    m_buffer += m_header;
+    m_buffer.append(m_header.constData(), size_t(m_header.size()));
     m_written = m_headerLength;
     // LandValuation, Package and Federal are open; Federal's start tag waits for its child.
     m_open = {"LandValuation", "Package", "Federal"};
@@ -442,21 +472,9 @@ void LandValuationWriter::AddText(const ResultRowText& row)
         Attribute("CadastralNumber", m_blockKey);
         Start("Parcels");
     }
-    Start("Parcel");
-    Attribute("CadastralNumber", CleanXmlBytes(row.cadastralNo2, m_cleanNumber));
-    Start("Ground_Payments");
-    Start("Specific_CadastralCost");
-    ValueAttribute(row.totalSCCost, m_settings.lenSCCost);
-    Attribute("Unit", kSpecificUnit);
-    End();
-    Start("CadastralCost");
-    ValueAttribute(row.totalCost, m_settings.lenCost);
-    Attribute("Unit", kCostUnit);
-    End();
-    End();
-    End();
+    AddParcel(CleanXmlBytes(row.cadastralNo2, m_cleanNumber), row.totalSCCost, row.totalCost);
     ++m_parcelCount;
-    if (m_buffer.size() >= kFlushAt) {
+    if (qsizetype(m_buffer.size()) >= kFlushAt) {
         m_fileName = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
         Flush();
     }

@@ -96,9 +96,14 @@ private:
     void Start(const char* name);
     // The value in UTF-8, escaped.
     void Attribute(const char* name, std::string_view value);
-    void AppendEscaped(unsigned char byte, const unsigned char* lengths);
-    // Value="..." of a figure, printed as FormatValue prints it.
-    void ValueAttribute(const std::optional<double>& value, int decimals);
+    void AppendEscaped(std::string_view text);
+    // A figure, printed as FormatValue prints it.
+    void AppendNumber(const std::optional<double>& value, int decimals);
+    template <size_t N>
+    void AppendLiteral(const char (&text)[N]);  // ASCII without anything to escape
+    // One plot's Parcel element with its payments, as Start, Attribute and End write it.
+    void AddParcel(std::string_view number, const std::optional<double>& specificCost,
+                   const std::optional<double>& cost);
     void End();
     void CloseStart();
     // Characters (UTF-16 units) of the document as serialised now, the end tags still due included.
@@ -121,7 +126,7 @@ private:
     QByteArray m_header;       // <LandValuation> up to <Federal ...>, as the document classes write it
     qint64 m_headerLength = 0; // its characters
     bool m_inDocument = false;
-    QByteArray m_buffer;
+    std::string m_buffer;
     qint64 m_written = 0;      // characters of the document handed to the buffer so far
     std::vector<const char*> m_open;  // the open elements
     bool m_startOpen = false;  // the last start tag waits for ">" or "/>"

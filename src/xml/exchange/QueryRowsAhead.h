@@ -1,8 +1,8 @@
 #pragma once
 // The plots of the valuation results read and valued on a thread of their own while the export
-// writes the plots before them: reading the plots (with their values' chain) and writing the
-// documents take about the same time, so that the two side by side take about half as long, and
-// on a busy machine each gets a share of the processors of its own.
+// writes the plots before them: the export then takes about as long as the reading alone (the
+// index walk and the look-up of each plot by its ID, the longer half), and on a busy machine
+// each half gets a share of the processors of its own.
 //
 // Rows are copied out of SQLite's buffers in runs; a few runs go round between the threads, so
 // that the memory held does not grow with the project. The reading thread rounds to nearest.

@@ -84,6 +84,9 @@ bool StartApplication(QApplication& app, StartOrder order) {
     fonts.join();
     // The shell's own dialogs are created with the window, or right after its first frame.
     WndMain = new TWndMain(nullptr, firstFrameFirst);
+    // The classifier's copy may still be taken on its thread: the window prepares meanwhile what
+    // it would do after its first frame.
+    WndMain->PrepareWhile([] { return dmk->ReadingAside(); });
     dmk->FinishLoad();
     dm->SetMainForm(WndMain);
     WndMain->SetDataSetsSource([] {

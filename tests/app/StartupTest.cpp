@@ -106,7 +106,8 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
     ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
     ASSERT_NE(WndMain, nullptr);
     EXPECT_EQ(frmLogin, nullptr) << "the shell's own dialogs wait too";
-    EXPECT_FALSE(ButtonsMade(WndMain->Ribbon->TabText(0))) << "so do the buttons of the tabs not shown";
+    // The tabs not shown are made before the frame only while the classifier's copy is still
+    // being taken (TheWindowPreparesOnlyWhileTheStartUpWaits); the rest waits as well.
     EXPECT_EQ(frmVegetableCost, nullptr);
     EXPECT_EQ(frmExportXML, nullptr);
     EXPECT_FALSE(WndMain->HasActionHandler(QStringLiteral("aDistrSCCostXML")));
@@ -134,6 +135,36 @@ TEST(Startup, ThePagesComeRightAfterTheFirstFrame) {
 }
 
 // Whatever the user does first finds what it needs made, even before the first frame is painted.
+// While the start-up waits for the classifier's copy, the window makes its tabs and readies its
+// application menu, a tab at a time; once the wait is over, what is left is left for the steps
+// after the first frame.
+TEST(Startup, TheWindowPreparesOnlyWhileTheStartUpWaits) {
+    MachineSettings settings;
+    TWndMain window(nullptr, true);
+    const auto made = [&window](int t) {
+        for (const ActionDef& def : ShellActionDefs())
+            if (def.tab == window.Ribbon->TabText(t) &&
+                !window.Ribbon->findChild<QToolButton*>(QStringLiteral("btn_") + QLatin1String(def.name)))
+                return false;
+        return true;
+    };
+    const auto menuReady = [&window] { return window.Ribbon->ApplicationMenu()->testAttribute(Qt::WA_WState_Created); };
+    const int tabs = window.Ribbon->TabCount();
+    ASSERT_GE(tabs, 2);
+    window.PrepareWhile([] { return false; });
+    for (int t = 0; t < tabs; ++t) EXPECT_FALSE(made(t)) << t;
+    EXPECT_FALSE(menuReady());
+    int asked = 0;
+    window.PrepareWhile([&asked] { return asked++ == 0; });  // over after the first tab
+    EXPECT_TRUE(made(0));
+    for (int t = 1; t < tabs; ++t) EXPECT_FALSE(made(t)) << t;
+    EXPECT_FALSE(menuReady());
+    window.PrepareWhile([] { return true; });
+    for (int t = 0; t < tabs; ++t) EXPECT_TRUE(made(t)) << t;
+    EXPECT_TRUE(menuReady());
+    EXPECT_FALSE(window.Ribbon->ApplicationMenu()->isVisible());
+}
+
 TEST(Startup, TheFirstActionBeforeTheFirstFrameFindsItsPartsMade) {
     const QString prepare = RibbonTabs().at(0);
     struct Case {

@@ -100,6 +100,7 @@ void Tdmk::load(const QString& configuredFolder, const QString& programFolder, b
         } catch (...) {
             readError_ = std::current_exception();
         }
+        readDone_.store(true, std::memory_order_release);
     };
     if (readAside) {
         try {

@@ -2,6 +2,7 @@
 #include "KladrQuery.h"
 #include "platform/db/Connection.h"
 #include <QObject>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <QString>
@@ -52,6 +53,8 @@ public:
     // spot would have; nothing when none is under way. Nothing but this may touch the module
     // while the read goes on.
     void FinishLoad();
+    // Whether the classifier is still being read aside (FinishLoad would wait for it).
+    bool ReadingAside() const { return reader_.joinable() && !readDone_.load(std::memory_order_acquire); }
 
     // KLADR.mdb was not found or is damaged: the message has been shown and the program must stop.
     bool TerminateRequested() const { return terminate_; }
@@ -75,6 +78,7 @@ private:
     std::exception_ptr regionsError_;
     std::exception_ptr readError_;
     bool reading_ = false;
+    std::atomic<bool> readDone_{false};
     bool terminate_ = false;
     bool regionsLater_ = false;
 };

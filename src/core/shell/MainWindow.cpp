@@ -325,6 +325,11 @@ void TWndMain::AddPendingStart(std::function<void()> step) { pendingStart_->Add(
 
 void TWndMain::ContinueStart() { pendingStart_->Start(); }
 
+void TWndMain::PrepareWhile(const std::function<bool()>& waiting) {
+    for (int t = 0; t < Ribbon->TabCount() && waiting(); ++t) Ribbon->BuildTab(t);
+    if (waiting()) Ribbon->PrepareApplicationMenu();
+}
+
 void TWndMain::FinishStart() {
     Ribbon->BuildAllTabs();
     pendingStart_->RunAll();

@@ -128,6 +128,10 @@ public:
     // FinishStart does whatever is left at once, and every command does it first.
     void AddPendingStart(std::function<void()> step);
     void ContinueStart();
+    // Work of the pending start that needs nothing but the window itself (the ribbon's tabs, the
+    // application menu made ready to open), done while `waiting` says the start-up waits for
+    // something else anyway; what is left stays for the steps after the first frame.
+    void PrepareWhile(const std::function<bool()>& waiting);
     void FinishStart();
 
 signals:

@@ -134,6 +134,12 @@ void TRibbon::BuildTab(int t) {
     fitTab(t);
 }
 
+void TRibbon::PrepareApplicationMenu() {
+    menu_->ensurePolished();
+    menu_->adjustSize();
+    menu_->winId();
+}
+
 void TRibbon::BuildAllTabs() {
     for (int t = 0; t < int(built_.size()); ++t) BuildTab(t);
 }

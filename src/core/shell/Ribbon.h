@@ -32,6 +32,8 @@ public:
     QMenu* ApplicationMenu() const { return menu_; }
     void AddMenuAction(QAction* action);
     void AddMenuSeparator();
+    // Lays out the application menu and makes its window, so that its first opening only shows it.
+    void PrepareApplicationMenu();
 
     // Rebuilds the recent items: captions are file names, tool tips the full paths, in order.
     void SetRecentItems(const QStringList& paths);

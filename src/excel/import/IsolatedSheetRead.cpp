@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -30,88 +31,93 @@ enum Kind : char {
     kError = 'X',         // u32 length, UTF-16 units: the reader's message
 };
 
-// The child's sink: records gathered into large writes to the pipe.
+// The child's sink: records gathered into large writes to the pipe. Each field is copied at a
+// known size into a buffer of its own: a record is a few stores, not a call per field.
 class RecordWriter : public CellSink {
 public:
-    explicit RecordWriter(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 1024); }
+    explicit RecordWriter(int fd) : fd_(fd), buffer_(new char[kBufferBytes]), at_(buffer_.get()) {}
 
     void addSharedString(std::string_view utf8) override {
-        put(kSharedString);
-        putBytes(utf8.data(), utf8.size());
-        flushIfFull();
+        at_ = put(room(1), kSharedString);
+        putPayload(std::uint32_t(utf8.size()), utf8.data(), utf8.size());
     }
     void setSharedString(int row, int column, std::uint32_t index) override {
-        putCell(kSharedCell, row, column);
-        put(index);
-        flushIfFull();
+        at_ = put(putCell(room(kCellBytes + sizeof index), kSharedCell, row, column), index);
     }
     void setText(int row, int column, const QString& s) override {
-        putCell(kText, row, column);
+        at_ = putCell(room(kCellBytes), kText, row, column);
         putText(s);
-        flushIfFull();
     }
     void setUtf8Text(int row, int column, std::string_view utf8) override {
-        putCell(kUtf8Text, row, column);
-        putBytes(utf8.data(), utf8.size());
-        flushIfFull();
+        at_ = putCell(room(kCellBytes), kUtf8Text, row, column);
+        putPayload(std::uint32_t(utf8.size()), utf8.data(), utf8.size());
     }
     void setNumber(int row, int column, double value) override {
-        putCell(kNumber, row, column);
-        put(value);
-        flushIfFull();
+        at_ = put(putCell(room(kCellBytes + sizeof value), kNumber, row, column), value);
     }
     void setDate(int row, int column, double day) override {
-        putCell(kDate, row, column);
-        put(day);
-        flushIfFull();
+        at_ = put(putCell(room(kCellBytes + sizeof day), kDate, row, column), day);
     }
     void setBool(int row, int column, bool value) override {
-        putCell(kBool, row, column);
-        put(std::uint8_t(value));
-        flushIfFull();
+        at_ = put(putCell(room(kCellBytes + 1), kBool, row, column), std::uint8_t(value));
     }
     void end() {
-        put(kEnd);
+        at_ = put(room(1), kEnd);
         flush();
     }
     void error(const QString& message) {
-        put(kError);
+        at_ = put(room(1), kError);
         putText(message);
         flush();
     }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
+    // Written out whenever it is full: large writes, few turns between the two processes.
+    static constexpr std::size_t kBufferBytes = std::size_t(1) << 18;
+    static constexpr std::size_t kCellBytes = 1 + 2 * sizeof(std::int32_t);  // kind, row, column
 
     template <typename T>
-    void put(T value) {
-        const auto* p = reinterpret_cast<const char*>(&value);
-        buffer_.append(p, sizeof value);
+    static char* put(char* p, T value) {
+        std::memcpy(p, &value, sizeof value);
+        return p + sizeof value;
     }
-    void putCell(Kind kind, int row, int column) {
-        put(kind);
-        put(std::int32_t(row));
-        put(std::int32_t(column));
+    static char* putCell(char* p, Kind kind, int row, int column) {
+        return put(put(put(p, kind), std::int32_t(row)), std::int32_t(column));
     }
-    void putBytes(const char* data, std::size_t size) {
-        put(std::uint32_t(size));
-        buffer_.append(data, size);
+    // Where `size` more bytes go; the buffer is written out first when they do not fit.
+    char* room(std::size_t size) {
+        if (std::size_t(buffer_.get() + kBufferBytes - at_) < size) flush();
+        return at_;
+    }
+    // A length field, then `size` bytes; bytes longer than the buffer's room go straight out.
+    void putPayload(std::uint32_t length, const char* data, std::size_t size) {
+        at_ = put(room(sizeof length), length);
+        if (std::size_t(buffer_.get() + kBufferBytes - at_) < size) {
+            flush();
+            if (size >= kBufferBytes) {
+                writeOut(data, size);
+                return;
+            }
+        }
+        std::memcpy(at_, data, size);
+        at_ += size;
     }
     void putText(const QString& s) {
-        put(std::uint32_t(s.size()));
-        buffer_.append(reinterpret_cast<const char*>(s.utf16()), std::size_t(s.size()) * sizeof(char16_t));
-    }
-    void flushIfFull() {
-        if (buffer_.size() >= kFlushAt) flush();
+        putPayload(std::uint32_t(s.size()), reinterpret_cast<const char*>(s.utf16()),
+                   std::size_t(s.size()) * sizeof(char16_t));
     }
     void flush() {
+        writeOut(buffer_.get(), std::size_t(at_ - buffer_.get()));
+        at_ = buffer_.get();
+    }
+    void writeOut(const char* data, std::size_t size) {
         // Nobody to read: the parent has given up on this child.
-        if (!WriteAll(fd_, buffer_.data(), buffer_.size())) ::_exit(1);
-        buffer_.clear();
+        if (!WriteAll(fd_, data, size)) ::_exit(1);
     }
 
     int fd_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    char* at_;
 };
 
 // The parent's side: takes the bytes as they arrive and replays every whole record.

@@ -24,6 +24,10 @@ inline void SendManyCells(velm::excel::CellSink& s) {
         s.setNumber(r, 1, r * 1.25 - 7);
         s.setBool(r, 2, r % 3 == 0);
         s.setText(r, 3, r % 1000 == 0 ? QString(70000, QChar(0x0416)) : QStringLiteral("ул. %1").arg(r));
+        // Texts of their own as UTF-8, now and then longer than the writer gathers at once.
+        if (r % 5000 == 1) s.setUtf8Text(r, 4, std::string(std::size_t(r % 3 + 1) * 200000, 'a') + "ж");
+        else if (r % 7 == 0) s.setUtf8Text(r, 4, "дом " + std::to_string(r));
+        if (r % 11 == 0) s.setDate(r, 5, 45000.5 + r);
     }
     s.setText(30000, 4, QString());
 }

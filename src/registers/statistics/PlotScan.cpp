@@ -115,8 +115,10 @@ public:
             currentNull_ = true;
             return;
         }
-        const int n = prefixBytes(text, bytes, 11);
-        const Key key = keyOf(text, n);
+        // An address code is digits: its first 11 characters are its first 11 bytes. Other
+        // text is counted character by character.
+        Key key = keyOf(text, std::min(bytes, 11));
+        if ((key.w0 | key.w1) & 0x8080808080808080ull) key = keyOf(text, prefixBytes(text, bytes, 11));
         // Neighbouring plots often share their district: the same code needs no look-up.
         if (current_ && !currentNull_ && current_->is(key, text)) return;
         currentNull_ = false;
@@ -324,22 +326,21 @@ const SegmentOfPlot* joinedSegment(const ScannedPlot& row, const Segments& segme
 
 const QString& ScannedPlotsSql() {
     static const QString sql =
-        QStringLiteral("SELECT Parcels.ID, Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels ORDER BY Parcels.ID")
+        QStringLiteral("SELECT Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels ORDER BY Parcels.ID")
             .arg(kChainColumns);
     return sql;
 }
 
 ScannedPlot ReadScannedPlot(sqlite3_stmt* st) {
     ScannedPlot row;
-    row.id = sqlite3_column_int64(st, 0);
-    row.kladr = sqlite3_column_text(st, 1);  // before its length: it may convert the value
-    row.kladrBytes = sqlite3_column_bytes(st, 1);
-    row.segmentType = sqlite3_column_type(st, 2);
+    row.kladr = sqlite3_column_text(st, 0);  // before its length: it may convert the value
+    row.kladrBytes = sqlite3_column_bytes(st, 0);
+    row.segmentType = sqlite3_column_type(st, 1);
     if (row.segmentType == SQLITE_INTEGER)
-        row.segmentInt = sqlite3_column_int64(st, 2);
+        row.segmentInt = sqlite3_column_int64(st, 1);
     else if (row.segmentType == SQLITE_FLOAT)
-        row.segmentReal = sqlite3_column_double(st, 2);
-    row.inputs = readInputs(st, 3);
+        row.segmentReal = sqlite3_column_double(st, 1);
+    row.inputs = readInputs(st, 2);
     return row;
 }
 

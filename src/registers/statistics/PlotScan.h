@@ -38,7 +38,6 @@ struct PlotInputs {
 // What the statistics read of one plot, in the order of the plots' IDs: the row of a statement
 // of ScannedPlotsSql() (ReadScannedPlot). The texts live until the statement steps on.
 struct ScannedPlot {
-    qint64 id = 0;
     const unsigned char* kladr = nullptr;  // null for NULL
     int kladrBytes = 0;
     int segmentType = SQLITE_NULL;         // SegmentID: its type and, for a number, its value

@@ -17,9 +17,19 @@ quint64 bitsOf(double v) {
 // is a bijection of the word).
 inline quint64 word(quint64 w, quint64 key, quint64 multiplier) { return (w + key) * multiplier; }
 
-// The bytes of a text (its length too), eight at a time.
+// The bytes of a text (its length too). Up to 16 bytes (an address code) as two words
+// multiplied side by side; longer texts eight bytes at a time.
 quint64 textWord(const unsigned char* text, int bytes) {
     if (!text) return 0x8000000000000001ull;  // NULL
+    if (bytes <= 16) {
+        unsigned char b[16] = {};
+        std::memcpy(b, text, size_t(bytes));
+        quint64 w0, w1;
+        std::memcpy(&w0, b, 8);
+        std::memcpy(&w1, b + 8, 8);
+        return word(w0, 0x6A09E667F3BCC908ull, 0xFF51AFD7ED558CCDull) + word(w1, 0xBB67AE8584CAA73Bull, 0xC4CEB9FE1A85EC53ull) +
+               quint64(bytes);
+    }
     quint64 h = quint64(bytes) * 0x9E3779B97F4A7C15ull;
     int at = 0;
     for (; at + 8 <= bytes; at += 8) {
@@ -43,8 +53,9 @@ void PlotValuesHash::add(const ScannedPlot& row) {
     const PlotInputs& p = row.inputs;
     // The words of the row are independent of each other: the processor multiplies them side by
     // side, and only the row's sum goes through the chain of the digest.
-    quint64 h = word(quint64(row.id), 0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull);
-    h += word(textWord(row.kladr, row.kladrBytes), 0x3C6EF372FE94F82Bull, 0x94D049BB133111EBull);
+    // The plot's ID is left out: no figure depends on it, and a plot added or deleted changes
+    // the sequence of rows.
+    quint64 h = word(textWord(row.kladr, row.kladrBytes), 0x3C6EF372FE94F82Bull, 0x94D049BB133111EBull);
     const quint64 segment = row.segmentType == SQLITE_INTEGER ? quint64(row.segmentInt)
                             : row.segmentType == SQLITE_FLOAT ? bitsOf(row.segmentReal)
                                                               : 0;

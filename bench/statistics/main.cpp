@@ -11,7 +11,10 @@
 //  With --processes (after --segments-only) the statistics by segment and their floor also run
 //  process against process: each round forks a child for each side that opens the project
 //  afresh (its own connection, page cache and heap), CPU time and page faults its own.
-// Usage: bench_statistics [--plots N] [--runs R] [--segments-only [--processes]]  (the flags last)
+//  `--project PATH` keeps the project in PATH (made there when missing, used as it is when not);
+//  `--side floor|program` then runs one side once in the bench's own process, for strace or perf.
+// Usage: bench_statistics [--plots N] [--runs R] [--project PATH] [--side floor|program]
+//                         [--segments-only [--processes]]  (the flags last)
 #include "ChildRun.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
@@ -22,6 +25,7 @@
 #include "platform/db/Connection.h"
 #include "registers/statistics/DistrictStatistics.h"
 #include "registers/statistics/PlotScan.h"
+#include "registers/calc/RegisterJob.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,6 +68,9 @@ void generate(const QString& path, int plots) {
     c.exec("INSERT INTO Type3 (ParcelID) SELECT ID FROM Parcels");
     // The survey-cost bands of the band rule.
     c.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.1, 20000, 0), (0.1, 0.4, 150000, 1)");
+    // The fixed minimum (rule 0, none), which the floor knows, where the template has the mean of
+    // the type-6 plots: the program reads its settings from the project as the page does.
+    c.exec("INSERT OR REPLACE INTO ProjectData2 (VarName, VarValue) VALUES ('TypeCost6', '0'), ('EnterCost6', '0')");
     t.commit();
 }
 
@@ -162,6 +169,40 @@ bool sameGroups(const std::vector<StatGroup>& a, const std::vector<StatGroup>& b
     return true;
 }
 
+// The floor's chain settings: the project's digits and its fixed minimum.
+bench::PlainChainSettings plainSettings(const RegisterSettings& s) {
+    benchdata::Require(s.typeCost6 == 0, "the plain floor knows only the fixed minimum");
+    bench::PlainChainSettings plain;
+    plain.scDigits = s.lenSCCost;
+    plain.valueDigits = s.lenCost;
+    plain.minimum = s.enterCost6;
+    plain.typeCost6 = s.typeCost6;
+    return plain;
+}
+
+// The floor as a process of its own runs it: the project opened read-only on a connection of
+// its own, one pass.
+void floorSide(const QString& path, const bench::PlainChainSettings& plain) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bench::PlainSegmentScan(db, plain);
+    sqlite3_close(db);
+}
+
+// The program's side is what the page's button runs (TfrmStatInfo::BuildStatistics, with
+// correction): a worker of its own opens the project and runs the statistics on it, with the
+// progress and cancel a page gives it, the settings read from the project and the values stamped.
+void programSide(const QString& path, const QList<StatNode>& nodes) {
+    StatTable<DISTRICT_STAT> table;
+    RegisterJob job(path, [&](db::Connection& c, const RunControl& control) {
+        RunSegmentStatistics(c, nodes, false, table, control);
+    });
+    job.start();
+    job.wait();
+    benchdata::Require(job.errorText().isEmpty() && table.StatCount() == kDistricts + 1 && !table.valuesStamp.isEmpty(),
+                       "the program's run failed", job.errorText().toStdString());
+}
+
 // One measured kind of statistics: the plain scan, the nested query of before, the program.
 struct Kind {
     const char* name;
@@ -174,20 +215,33 @@ struct Kind {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int plots = 1000000, runs = 3;
+    QString project, side;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (QString(argv[i]) == "--plots") plots = QString(argv[i + 1]).toInt();
         if (QString(argv[i]) == "--runs") runs = QString(argv[i + 1]).toInt();
+        if (QString(argv[i]) == "--project") project = QString::fromLocal8Bit(argv[i + 1]);
+        if (QString(argv[i]) == "--side") side = QString(argv[i + 1]);
     }
     QTemporaryDir dir;
-    const QString path = dir.filePath("bench.velm");
-    generate(path, plots);
+    const QString path = project.isEmpty() ? dir.filePath("bench.velm") : project;
+    if (!QFile::exists(path)) generate(path, plots);
     checkSample(path, plots);
     const long baseKb = PeakMemoryKb();
     db::Connection c(path);
-    RegisterSettings s;
+    const RegisterSettings s = ReadRegisterSettings(c);
     QList<StatNode> nodes = {{"Область", "3400000000000"}};
     for (int d = 1; d <= kDistricts; ++d) nodes.push_back({QString("Район %1").arg(d), districtCode(d)});
     const QList<StatSubgroup> subgroups = benchSubgroups();
+
+    // `--side floor|program`: one run of that side in this process, as its child runs it (for
+    // strace, perf or getrusage of one side).
+    if (side == "floor" || side == "program") {
+        if (side == "floor")
+            floorSide(path, plainSettings(s));
+        else
+            programSide(path, nodes);
+        return 0;
+    }
 
     // `--segments-only`: only the statistics by segment against their floor (measure 2).
     const bool segmentsOnly = app.arguments().contains(QStringLiteral("--segments-only"));
@@ -220,12 +274,7 @@ int main(int argc, char** argv) {
     // 2. The statistics by segment against their floor: one pass written plainly on the C API
     //    (bench/statistics/PlainScan.cpp), which must give the same groups to the last bit.
     {
-        bench::PlainChainSettings plain;
-        plain.scDigits = s.lenSCCost;
-        plain.valueDigits = s.lenCost;
-        plain.minimum = s.typeCost6 == 0 ? s.enterCost6 : 0.0;
-        plain.typeCost6 = s.typeCost6;
-        benchdata::Require(s.typeCost6 == 0, "the plain floor knows only the fixed minimum");
+        const bench::PlainChainSettings plain = plainSettings(s);
         const std::vector<StatGroup> own = ScanPlots(c, s, ScanSlot::Segment, false, false).groups;
         const std::vector<bench::PlainGroup> floor = bench::PlainSegmentScan(c.handle(), plain);
         bool same = own.size() == floor.size();
@@ -259,29 +308,9 @@ int main(int argc, char** argv) {
     //     the first time) weighs on both sides here, as it does when each is started alone.
     if (segmentsOnly && app.arguments().contains(QStringLiteral("--processes"))) {
         struct Nothing {};
-        bench::PlainChainSettings plain;
-        plain.scDigits = s.lenSCCost;
-        plain.valueDigits = s.lenCost;
-        plain.minimum = s.enterCost6;
-        plain.typeCost6 = s.typeCost6;
-        const std::string file = QFile::encodeName(path).toStdString();
-        const auto floorRun = [&] {
-            return RunInChild<Nothing>([&] {
-                sqlite3* db = nullptr;
-                sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-                bench::PlainSegmentScan(db, plain);
-                sqlite3_close(db);
-                return Nothing{};
-            });
-        };
-        const auto programRun = [&] {
-            return RunInChild<Nothing>([&] {
-                db::Connection own(path);
-                StatTable<DISTRICT_STAT> t;
-                BuildSegmentStatistics(own, s, nodes, false, t);
-                return Nothing{};
-            });
-        };
+        const bench::PlainChainSettings plain = plainSettings(s);
+        const auto floorRun = [&] { return RunInChild<Nothing>([&] { return floorSide(path, plain), Nothing{}; }); };
+        const auto programRun = [&] { return RunInChild<Nothing>([&] { return programSide(path, nodes), Nothing{}; }); };
         double load[1] = {0};
         getloadavg(load, 1);
         const double loadBefore = load[0];

@@ -37,7 +37,9 @@ void RegisterJob::run() {
         }
     };
     try {
-        db::Connection c(path_);
+        // The connection is the job's alone, used by its thread only: no mutex of its own to
+        // take in each of the millions of calls of a scan.
+        db::Connection c(path_, db::Connection::Mode::ReadWrite, db::Connection::Threads::OneThread);
         work_(c, control);
     } catch (const std::exception& e) {
         QMutexLocker lock(&mutex_);

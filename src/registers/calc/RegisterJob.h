@@ -11,7 +11,8 @@ namespace velm::db { class Connection; }
 namespace velm::registers {
 
 // A long register run (valuation, load, delete) on a thread of its own, over its own
-// connection to the project file. It reports progress through an atomic pair the interface
+// connection to the project file (opened for that thread alone: the work must not hand it to
+// another). It reports progress through an atomic pair the interface
 // reads, stops between units when cancel() is called, and posts WM_WORKER_DONE to its
 // receiver when it ends, whether it ended well, was cancelled or failed.
 class RegisterJob : public QThread {

@@ -1,5 +1,6 @@
 #include "DistrictStatistics.h"
 #include "PlotScan.h"
+#include "PlotValuesStamp.h"
 #include "StatisticsSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
@@ -238,8 +239,11 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
     CancelWhileQuerying guard(c, control);
     try {
     control.report(0, 3, QStringLiteral("Показатели по сегментам"));
-    const ScanResult scan =
-        scanOrCancel(control, [&] { return ScanPlots(c, s, ScanSlot::Segment, withoutCorrection, withoutCorrection); });
+    // A run that writes nothing stamps the plot values in its own scan: the figures and the
+    // stamp describe the same read, and the plots are not read a second time.
+    const ScanResult scan = scanOrCancel(control, [&] {
+        return ScanPlots(c, s, ScanSlot::Segment, withoutCorrection, withoutCorrection, !withoutCorrection);
+    });
     result.bandsMissing = scan.bandsMissing;
     const std::vector<Group>& groups = scan.groups;
 
@@ -267,6 +271,9 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
         WriteDistrictCaps(c, caps, &result);
         result.districtsCapped = int(caps.size());
     }
+    // After the caps are written: the cost-dictionary export compares the stamp with the plot
+    // values it finds when it starts.
+    table.valuesStamp = withoutCorrection ? PlotValuesStamp(c) : scan.valuesStamp;
     table.Stats = std::move(rows);
     result.computed = true;
     control.report(3, 3);
@@ -274,6 +281,11 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
         result.cancelled = true;
     }
     return result;
+}
+
+StatRunResult RunSegmentStatistics(db::Connection& c, const QList<StatNode>& nodes, bool withoutCorrection,
+                                   StatTable<DISTRICT_STAT>& table, const RunControl& control) {
+    return BuildSegmentStatistics(c, ReadRegisterSettings(c), nodes, withoutCorrection, table, control);
 }
 
 namespace {

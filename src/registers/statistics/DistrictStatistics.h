@@ -72,10 +72,16 @@ int ReferencePlotsWithoutValue(const db::Connection& c, const RegisterSettings& 
 // and the caps are rewritten: every plot's AvSCCost is cleared, then the plots of the capped
 // codes of each district get the mean specific value of its plots of the reference codes
 // (clear and writes in one transaction; a failure rolls it back and throws CapsWriteError).
-// With correction the values are those after the cap and nothing is written.
+// With correction the values are those after the cap and nothing is written. The table keeps
+// the stamp of the plot values it describes (PlotValuesStamp, after the caps are written).
 StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,
                                      bool withoutCorrection, StatTable<DISTRICT_STAT>& table,
                                      const RunControl& control = {});
+
+// The statistics by segment as the page runs them on its worker's connection: the register's
+// settings read from the project, then BuildSegmentStatistics.
+StatRunResult RunSegmentStatistics(db::Connection& c, const QList<StatNode>& nodes, bool withoutCorrection,
+                                   StatTable<DISTRICT_STAT>& table, const RunControl& control = {});
 
 // Statistics by calculation type (values after the cap; nothing written).
 StatRunResult BuildCalcTypeStatistics(db::Connection& c, const RegisterSettings& s, const QList<StatNode>& nodes,

@@ -1,5 +1,6 @@
 #include "PlotScan.h"
 #include "DistrictStatistics.h"
+#include "PlotValuesStamp.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include <QHash>
@@ -114,8 +115,10 @@ public:
             currentNull_ = true;
             return;
         }
-        const int n = prefixBytes(text, bytes, 11);
-        const Key key = keyOf(text, n);
+        // An address code is digits: its first 11 characters are its first 11 bytes. Other
+        // text is counted character by character.
+        Key key = keyOf(text, std::min(bytes, 11));
+        if ((key.w0 | key.w1) & 0x8080808080808080ull) key = keyOf(text, prefixBytes(text, bytes, 11));
         // Neighbouring plots often share their district: the same code needs no look-up.
         if (current_ && !currentNull_ && current_->is(key, text)) return;
         currentNull_ = false;
@@ -305,13 +308,12 @@ Segments readSegments(const db::Connection& c) {
 
 // The segment a plot's SegmentID joins (none for NULL, a missing ID or a value that is not a
 // whole number).
-const SegmentOfPlot* joinedSegment(sqlite3_stmt* st, int i, const Segments& segments) {
-    const int type = sqlite3_column_type(st, i);
+const SegmentOfPlot* joinedSegment(const ScannedPlot& row, const Segments& segments) {
     qint64 id = 0;
-    if (type == SQLITE_INTEGER) {
-        id = sqlite3_column_int64(st, i);
-    } else if (type == SQLITE_FLOAT) {
-        const double v = sqlite3_column_double(st, i);
+    if (row.segmentType == SQLITE_INTEGER) {
+        id = row.segmentInt;
+    } else if (row.segmentType == SQLITE_FLOAT) {
+        const double v = row.segmentReal;
         if (v != std::floor(v) || std::fabs(v) > 9e18) return nullptr;
         id = qint64(v);
     } else {
@@ -322,8 +324,28 @@ const SegmentOfPlot* joinedSegment(sqlite3_stmt* st, int i, const Segments& segm
 
 }  // namespace
 
+const QString& ScannedPlotsSql() {
+    static const QString sql =
+        QStringLiteral("SELECT Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels ORDER BY Parcels.ID")
+            .arg(kChainColumns);
+    return sql;
+}
+
+ScannedPlot ReadScannedPlot(sqlite3_stmt* st) {
+    ScannedPlot row;
+    row.kladr = sqlite3_column_text(st, 0);  // before its length: it may convert the value
+    row.kladrBytes = sqlite3_column_bytes(st, 0);
+    row.segmentType = sqlite3_column_type(st, 1);
+    if (row.segmentType == SQLITE_INTEGER)
+        row.segmentInt = sqlite3_column_int64(st, 1);
+    else if (row.segmentType == SQLITE_FLOAT)
+        row.segmentReal = sqlite3_column_double(st, 1);
+    row.inputs = readInputs(st, 2);
+    return row;
+}
+
 ScanResult ScanPlots(const db::Connection& c, const RegisterSettings& s, ScanSlot slot, bool beforeCap,
-                     bool withReference) {
+                     bool withReference, bool withStamp) {
     const MinCostRule rule = MinCostRule::Read(c, s);
     ScanResult result;
     result.bandsMissing = rule.bandsMissing();
@@ -332,25 +354,28 @@ ScanResult ScanPlots(const db::Connection& c, const RegisterSettings& s, ScanSlo
     const bool bySegment = slot == ScanSlot::Segment;
     const Segments segments = bySegment || withReference ? readSegments(c) : Segments();
 
-    db::Statement st = c.prepare(QStringLiteral("SELECT Parcels.KLADR, Parcels.SegmentID, %1 FROM Parcels").arg(kChainColumns));
+    // The plots in the order of their IDs: the table's own order, in which the stamp hashes them.
+    db::Statement st = c.prepare(ScannedPlotsSql());
     sqlite3_stmt* h = st.handle();
     Groups groups, reference;
+    PlotValuesHash stamp;
     const db::HeldConnection held(c);  // some ten calls a plot, each would take the mutex afresh
     while (st.step()) {
-        const auto* kladr = sqlite3_column_text(h, 0);
-        const int bytes = sqlite3_column_bytes(h, 0);
-        const PlotInputs p = readInputs(h, 2);
-        const SegmentOfPlot* segment = bySegment || withReference ? joinedSegment(h, 1, segments) : nullptr;
-        groups.setCode(kladr, bytes);
+        const ScannedPlot row = ReadScannedPlot(h);
+        const PlotInputs& p = row.inputs;
+        if (withStamp) stamp.add(row);
+        const SegmentOfPlot* segment = bySegment || withReference ? joinedSegment(row, segments) : nullptr;
+        groups.setCode(row.kladr, row.kladrBytes);
         const std::optional<qint64> key = bySegment ? (segment ? segment->number : std::nullopt) : p.calcNo;
         groups.at(key).add(p, chain(p));
         if (withReference && segment && segment->reference) {
-            reference.setCode(kladr, bytes);
+            reference.setCode(row.kladr, row.kladrBytes);
             reference.at(std::nullopt).add(p, referenceChain(p));
         }
     }
     result.groups = groups.sorted();
     if (withReference) result.reference = reference.sorted();
+    if (withStamp) result.valuesStamp = stamp.result();
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "registers/calc/RegisterSettings.h"
 #include <QString>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 namespace velm::db { class Connection; }
@@ -33,6 +34,19 @@ struct PlotInputs {
     std::optional<qint64> calcNo;
     double area, cost, scCost, servitut, servitutPercent, avSCCost;
 };
+
+// What the statistics read of one plot, in the order of the plots' IDs: the row of a statement
+// of ScannedPlotsSql() (ReadScannedPlot). The texts live until the statement steps on.
+struct ScannedPlot {
+    const unsigned char* kladr = nullptr;  // null for NULL
+    int kladrBytes = 0;
+    int segmentType = SQLITE_NULL;         // SegmentID: its type and, for a number, its value
+    qint64 segmentInt = 0;
+    double segmentReal = 0;
+    PlotInputs inputs;
+};
+const QString& ScannedPlotsSql();
+ScannedPlot ReadScannedPlot(sqlite3_stmt* st);
 
 struct PlotTotals {
     double totalCost, totalSCCost;  // NaN for NULL
@@ -59,18 +73,20 @@ private:
 };
 
 // What one scan gives: the groups, and with `withReference` the reference groups (per code,
-// slot empty) of the plots of the reference use codes, with the value chain of the caps.
+// slot empty) of the plots of the reference use codes, with the value chain of the caps; with
+// `withStamp` the stamp of the plot values it read (PlotValuesStamp).
 struct ScanResult {
     std::vector<StatGroup> groups;
     std::vector<StatGroup> reference;
     bool bandsMissing = false;
+    QString valuesStamp;
 };
 
 enum class ScanSlot { Segment, CalcType };
 
 // Every plot, grouped by its segment number or its calculation type.
 ScanResult ScanPlots(const db::Connection& c, const RegisterSettings& s, ScanSlot slot, bool beforeCap,
-                     bool withReference);
+                     bool withReference, bool withStamp = false);
 // The type-3 plots that `where` selects (a WHERE clause over Type3 and Parcels, or empty), all in
 // slot `slot`, after the cap.
 ScanResult ScanSubgroup(const db::Connection& c, const RegisterSettings& s, int slot, const QString& where);

@@ -5,7 +5,6 @@
 #include "core/shell/formLogin.h"
 #include "platform/AppMessageBox.h"
 #include "registers/calc/RegisterSettings.h"
-#include "registers/statistics/PlotValuesStamp.h"
 #include <QDateTime>
 #include <QToolButton>
 
@@ -79,12 +78,7 @@ void TfrmStatInfo::BuildStatistics(bool withoutCorrection) {
     registers::StatTable<registers::DISTRICT_STAT> fresh;
     const registers::StatRunResult r =
         Run(QStringLiteral("Показатели в разрезе сегментов"), [&](db::Connection& c, const registers::RunControl& control) {
-            registers::StatRunResult run = registers::BuildSegmentStatistics(
-                c, registers::ReadRegisterSettings(c), nodes, withoutCorrection, fresh, control);
-            // Stamped after the caps are written: the cost-dictionary export compares the stamp
-            // with the plot values it finds when it starts.
-            if (run.computed) fresh.valuesStamp = registers::PlotValuesStamp(c);
-            return run;
+            return registers::RunSegmentStatistics(c, nodes, withoutCorrection, fresh, control);
         });
     // Nothing computed: no record, no flags; the user has been told why.
     if (!r.computed) return;

@@ -159,6 +159,20 @@ TEST(Startup, TheWindowPreparesOnlyWhileTheStartUpWaits) {
     EXPECT_TRUE(made(0));
     for (int t = 1; t < tabs; ++t) EXPECT_FALSE(made(t)) << t;
     EXPECT_FALSE(menuReady());
+    // Shown, the window makes the tab it shows; a click on a tab not made makes that one.
+    window.show();
+    const int shown = window.Ribbon->CurrentTab();
+    int clicked = 1;
+    while (clicked == shown) ++clicked;
+    ASSERT_LT(clicked, tabs);
+    EXPECT_FALSE(made(clicked));
+    auto* bar = window.Ribbon->findChild<QTabBar*>(QStringLiteral("RibbonTabs"));
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(clicked).center());
+    EXPECT_EQ(window.Ribbon->CurrentTab(), clicked);
+    EXPECT_TRUE(made(clicked));
+    for (int t = 1; t < tabs; ++t)
+        if (t != shown && t != clicked) EXPECT_FALSE(made(t)) << t;
     window.PrepareWhile([] { return true; });
     for (int t = 0; t < tabs; ++t) EXPECT_TRUE(made(t)) << t;
     EXPECT_TRUE(menuReady());
@@ -186,7 +200,8 @@ TEST(Startup, TheFirstActionBeforeTheFirstFrameFindsItsPartsMade) {
         const FileDialogHook previous = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
         ASSERT_TRUE(StartApplication(*qApp, StartOrder::FirstFrameFirst));
         WndMain->show();  // no event processed yet: nothing painted
-        ASSERT_FALSE(ButtonsMade(prepare));
+        // The tab may have been made already while the classifier's copy was being taken (its
+        // click on a tab not made: TheWindowPreparesOnlyWhileTheStartUpWaits).
         c.act();
         EXPECT_TRUE(ButtonsMade(prepare));
         if (c.everything) {

@@ -11,17 +11,9 @@ namespace {
 // mutex at every allocation of every connection, and nothing here reads them. SQLite accepts
 // this only before it is initialised; should something have started it earlier, it refuses
 // (SQLITE_MISUSE) and simply keeps its statistics.
-//
-// Each connection's page cache is also taken in one allocation the size of the default cache
-// (2,000 KiB) when it reads its first page, instead of one page at a time: a worker's thread
-// has a heap of its own, which glibc grows by the bytes asked for (a page-table change,
-// an mprotect, for each page of the cache: hundreds for a scan of the plots, each a wait for the
-// other processors under load), where the main thread's heap grows in steps of 128 KiB. Memory
-// not read into stays untouched and costs nothing.
 void ConfigureSqliteOnce() {
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, -2000);
         return true;
     }();
     (void)configured;

@@ -1,4 +1,5 @@
 #include "RegisterJob.h"
+#include "platform/ThreadHeap.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/AppEvents.h"
 #include "platform/db/Connection.h"
@@ -25,6 +26,11 @@ QString RegisterJob::errorText() const {
     return error_;
 }
 
+namespace {
+// The default page cache of a connection (2,000 KiB) and the statements' own memory.
+constexpr std::size_t kJobHeapBytes = std::size_t(4) << 20;
+}  // namespace
+
 void RegisterJob::run() {
     RunControl control;
     control.cancel = &cancel_;
@@ -36,6 +42,9 @@ void RegisterJob::run() {
             label_ = label;
         }
     };
+    // The thread's heap grows by the page otherwise, a system call for each page of the
+    // database cache a scan fills, each a wait for the other processors under load.
+    ReserveThreadHeap(kJobHeapBytes);
     try {
         // The connection is the job's alone, used by its thread only: no mutex of its own to
         // take in each of the millions of calls of a scan.

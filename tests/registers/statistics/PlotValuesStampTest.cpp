@@ -10,12 +10,7 @@ namespace {
 
 class PlotValuesStampTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        p.setVar(QStringLiteral("LenSCCost"), QStringLiteral("2"));
-        p.setVar(QStringLiteral("LenCost"), QStringLiteral("2"));
-        p.setVar(QStringLiteral("TypeCost6"), QStringLiteral("0"));
-        p.setVar(QStringLiteral("EnterCost6"), QStringLiteral("0"));
-    }
+    void SetUp() override { p.useTwoDigitsWithoutMinimum(); }
     StatisticsProject p;
 };
 

@@ -43,6 +43,13 @@ qint64 StatisticsProject::addSegmentPlot(const QString& kladr, const QVariant& s
     return id;
 }
 
+void StatisticsProject::useTwoDigitsWithoutMinimum() {
+    setVar(QStringLiteral("LenSCCost"), QStringLiteral("2"));
+    setVar(QStringLiteral("LenCost"), QStringLiteral("2"));
+    setVar(QStringLiteral("TypeCost6"), QStringLiteral("0"));
+    setVar(QStringLiteral("EnterCost6"), QStringLiteral("0"));
+}
+
 QList<velm::registers::StatNode> StatisticsProject::nodes() const {
     return {{QStringLiteral("Область"), kRegion},
             {QStringLiteral("Район А"), kDistrictA},

@@ -1,31 +1,9 @@
 #include "TreeLinks.h"
+#include "PageBytes.h"
 #include "PageUse.h"
 #include <algorithm>
 
 namespace velm::db {
-
-namespace {
-constexpr std::uint8_t kIndexInterior = 2, kTableInterior = 5, kIndexLeaf = 10, kTableLeaf = 13;
-
-quint32 be16(const unsigned char* b) { return quint32(b[0]) << 8 | b[1]; }
-quint32 be32(const unsigned char* b) { return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]; }
-
-// A varint of the file format at `at`, not past `end`; false when it runs past it.
-bool varint(const unsigned char* bytes, quint32& at, quint32 end, quint64& value) {
-    value = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (at >= end) return false;
-        const unsigned char b = bytes[at++];
-        if (i == 8) {
-            value = (value << 8) | b;
-            return true;
-        }
-        value = (value << 7) | (b & 0x7f);
-        if (!(b & 0x80)) return true;
-    }
-    return true;
-}
-}  // namespace
 
 TreeLinks::TreeLinks(quint32 pages, quint32 usable, int ranges)
     : pages_(pages), usable_(usable), kind_(size_t(pages) + 1, 0), next_(size_t(pages) + 1, 0), links_(size_t(ranges)) {}
@@ -39,13 +17,13 @@ void TreeLinks::read(int range, quint32 first, const char* bytes, quint32 count,
 }
 
 void TreeLinks::readPage(int range, quint32 page, const unsigned char* bytes) {
-    next_[page] = be32(bytes);
+    next_[page] = PageBe32(bytes);
     const quint32 header = page == 1 ? 100 : 0;
     const std::uint8_t kind = bytes[header];
     kind_[page] = kind;
     if (kind != kIndexInterior && kind != kTableInterior && kind != kIndexLeaf && kind != kTableLeaf) return;
     if (kind == kIndexInterior || kind == kTableInterior)
-        links_[size_t(range)].push_back({page, be32(bytes + header + 8), 0});
+        links_[size_t(range)].push_back({page, PageBe32(bytes + header + 8), 0});
     readCells(range, page, bytes, header);
 }
 
@@ -54,7 +32,7 @@ void TreeLinks::readPage(int range, quint32 page, const unsigned char* bytes) {
 void TreeLinks::readCells(int range, quint32 page, const unsigned char* bytes, quint32 header) {
     const std::uint8_t kind = bytes[header];
     const bool interior = kind == kIndexInterior || kind == kTableInterior;
-    const quint32 cells = be16(bytes + header + 3);
+    const quint32 cells = PageBe16(bytes + header + 3);
     const quint32 pointers = header + (interior ? 12 : 8);
     if (pointers + 2 * cells > usable_) return;
     // Payload kept on the page before the rest goes to overflow pages, as the file format says.
@@ -62,22 +40,22 @@ void TreeLinks::readCells(int range, quint32 page, const unsigned char* bytes, q
     const quint32 minLocal = (usable_ - 12) * 32 / 255 - 23;
     std::vector<Link>& links = links_[size_t(range)];
     for (quint32 i = 0; i < cells; ++i) {
-        quint32 at = be16(bytes + pointers + 2 * i);
+        quint32 at = PageBe16(bytes + pointers + 2 * i);
         if (at < pointers + 2 * cells || at + 4 > usable_) return;
         if (interior) {
-            links.push_back({page, be32(bytes + at), 0});
+            links.push_back({page, PageBe32(bytes + at), 0});
             at += 4;
         }
         if (kind == kTableInterior) continue;  // a rowid only
         quint64 payload = 0, rowid = 0;
-        if (!varint(bytes, at, usable_, payload)) return;
-        if (kind == kTableLeaf && !varint(bytes, at, usable_, rowid)) return;
+        if (!PageVarint(bytes, at, usable_, payload)) return;
+        if (kind == kTableLeaf && !PageVarint(bytes, at, usable_, rowid)) return;
         if (payload <= maxLocal) continue;
         const quint64 spill = minLocal + (payload - minLocal) % (usable_ - 4);
         const quint64 local = spill <= maxLocal ? spill : minLocal;
         if (at + local + 4 > usable_) return;
         const quint64 overflow = (payload - local + usable_ - 5) / (usable_ - 4);
-        links.push_back({page, be32(bytes + at + local), quint32(std::min<quint64>(overflow, pages_ + 1))});
+        links.push_back({page, PageBe32(bytes + at + local), quint32(std::min<quint64>(overflow, pages_ + 1))});
     }
 }
 

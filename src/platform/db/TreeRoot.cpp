@@ -1,28 +1,14 @@
 #include "TreeRoot.h"
+#include "PageBytes.h"
 #include <algorithm>
 
 namespace velm::db {
 
 namespace {
-constexpr quint8 kIndexInterior = 2, kTableInterior = 5, kIndexLeaf = 10, kTableLeaf = 13;
-
-quint32 be16(const QByteArray& b, quint32 at) { return quint32(quint8(b[at])) << 8 | quint8(b[at + 1]); }
-quint32 be32(const QByteArray& b, quint32 at) { return be16(b, at) << 16 | be16(b, at + 2); }
-
-bool varint(const QByteArray& b, quint32& at, quint32 end, quint64& value) {
-    value = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (at >= end) return false;
-        const quint8 byte = quint8(b[at++]);
-        if (i == 8) {
-            value = (value << 8) | byte;
-            return true;
-        }
-        value = (value << 7) | (byte & 0x7f);
-        if (!(byte & 0x80)) return true;
-    }
-    return true;
-}
+const unsigned char* bytesOf(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
+quint32 be16(const QByteArray& b, quint32 at) { return PageBe16(bytesOf(b) + at); }
+quint32 be32(const QByteArray& b, quint32 at) { return PageBe32(bytesOf(b) + at); }
+bool varint(const QByteArray& b, quint32& at, quint32 end, quint64& value) { return PageVarint(bytesOf(b), at, end, value); }
 
 // A cell of an interior page: where it starts and how many bytes it takes.
 struct Cell {

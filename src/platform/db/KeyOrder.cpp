@@ -116,10 +116,30 @@ QByteArray NoCaseSortKey(const char* utf8, int bytes) {
 
 namespace {
 
-// Sorts entries of one kind by `compare` on their values (negative, zero or positive, worked out
-// once for each pair), equal values by key.
+// Whether a run read in its order already is in it, checked in one pass (`compare` negative,
+// zero or positive). Equal values come from an index walked backwards by descending key: each
+// such stretch is put in ascending key order on the way. False at the first pair out of order;
+// the run is then still whole, for a sort.
 template <typename T, typename Compare>
-void sortRun(std::vector<T>& run, bool descending, Compare compare) {
+bool settledInOrder(std::vector<T>& run, bool descending, Compare compare) {
+    const auto byKey = [](const T& a, const T& b) { return a.key < b.key; };
+    size_t equalFrom = 0;
+    for (size_t i = 1; i < run.size(); ++i) {
+        const int c = compare(run[i - 1], run[i]);
+        if (c == 0) continue;
+        if (descending ? c < 0 : c > 0) return false;
+        if (i - equalFrom > 1) std::sort(run.begin() + qsizetype(equalFrom), run.begin() + qsizetype(i), byKey);
+        equalFrom = i;
+    }
+    if (run.size() - equalFrom > 1) std::sort(run.begin() + qsizetype(equalFrom), run.end(), byKey);
+    return true;
+}
+
+// Sorts entries of one kind by `compare` on their values (negative, zero or positive, worked out
+// once for each pair), equal values by key; a run read in order as a rule is only checked.
+template <typename T, typename Compare>
+void sortRun(std::vector<T>& run, bool descending, bool readInOrder, Compare compare) {
+    if (readInOrder && settledInOrder(run, descending, compare)) return;
     if (descending)
         std::sort(run.begin(), run.end(), [compare](const T& a, const T& b) {
             const int c = compare(a, b);
@@ -140,7 +160,7 @@ void appendKeys(std::vector<qint64>& out, const std::vector<T>& run) {
 }  // namespace
 
 std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool descending, TextOrder text,
-                                                      size_t expectedRows) {
+                                                      size_t expectedRows, bool readInOrder) {
     // Each kind of value apart, as SQLite orders them: nulls, then numbers, then texts; a column
     // of one kind, the usual case, compares nothing else.
     std::vector<qint64> nulls;
@@ -195,12 +215,12 @@ std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool des
         }
         integers.clear();
         reals.clear();
-        sortRun(mixed, descending, compareNumbers);
+        sortRun(mixed, descending, readInOrder, compareNumbers);
     }
-    sortRun(integers, descending, [](const IntegerEntry& a, const IntegerEntry& b) { return threeWay(a.value, b.value); });
-    sortRun(reals, descending, [](const RealEntry& a, const RealEntry& b) { return threeWay(a.value, b.value); });
+    sortRun(integers, descending, readInOrder, [](const IntegerEntry& a, const IntegerEntry& b) { return threeWay(a.value, b.value); });
+    sortRun(reals, descending, readInOrder, [](const RealEntry& a, const RealEntry& b) { return threeWay(a.value, b.value); });
     const char* k = keys.constData();
-    sortRun(texts, descending, [k](const TextEntry& a, const TextEntry& b) {
+    sortRun(texts, descending, readInOrder, [k](const TextEntry& a, const TextEntry& b) {
         const int c = std::memcmp(k + a.offset, k + b.offset, std::min(a.length, b.length));
         return c != 0 ? c : threeWay(a.length, b.length);
     });

@@ -32,9 +32,13 @@ TextOrder TextOrderOfCollation(const QString& name);
 // numbers before texts ascending, the other way descending; equal values by ascending key).
 // `expectedRows` sizes the buffers before the first row (0: unknown). Returns nothing when a
 // key is not an integer, a value is a blob, or a text that `text` does not order (the statement
-// is then left part-way). Throws DbError when a step fails.
+// is then left part-way). Throws DbError when a step fails. `readInOrder`: the statement walks an
+// index in this order (equal values by key either way), so that the order is only checked in one
+// pass and the sort left out where it holds; an index made under another collation's order is
+// sorted as any other read.
 std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool descending,
-                                                      TextOrder text = TextOrder::None, size_t expectedRows = 0);
+                                                      TextOrder text = TextOrder::None, size_t expectedRows = 0,
+                                                      bool readInOrder = false);
 
 // The sort key of a text under NOCASE: its bytes compare (memcmp, shorter first) as the
 // collation compares the texts.

@@ -6,6 +6,7 @@
 #include "platform/db/KeyOrder.h"
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstring>
 
 namespace velm::registers {
 
@@ -28,6 +29,16 @@ db::TextOrder textOrderOf(const db::Connection& c, const QString& column) {
     return db::TextOrderOfCollation(QString::fromUtf8(collation));
 }
 
+// Whether SQLite's plan for `sql` sorts its rows apart rather than reading them in order.
+bool needsSorter(const db::Connection& c, const QString& sql) {
+    db::Statement plan = c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    sqlite3_stmt* h = plan.handle();
+    while (sqlite3_step(h) == SQLITE_ROW)
+        if (const auto* detail = sqlite3_column_text(h, 3); detail && std::strstr(reinterpret_cast<const char*>(detail), "TEMP B-TREE"))
+            return true;
+    return false;
+}
+
 QString whereClause(const QString& where) { return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where; }
 
 std::optional<std::vector<qint64>> keysByPlainColumn(const db::Connection& c, const QString& column, bool descending,
@@ -47,8 +58,18 @@ std::optional<std::vector<qint64>> keysByPlainColumn(const db::Connection& c, co
         if (descending) std::reverse(keys.begin(), keys.end());
         return keys;
     }
-    db::Statement st = c.prepare(QStringLiteral("SELECT ID, ") + db::quoteIdentifier(column) +
-                                 QStringLiteral(" FROM Parcels") + whereClause(where));
+    const QString read = QStringLiteral("SELECT ID, ") + db::quoteIdentifier(column) + QStringLiteral(" FROM Parcels");
+    if (where.isEmpty()) {
+        // Every plot, by a column with an index of its own: the index walked gives the keys in
+        // their order, read from its pages alone; the order is then only checked.
+        const QString walk = read + QStringLiteral(" ORDER BY ") + db::quoteIdentifier(column) +
+                             (descending ? QStringLiteral(" DESC") : QString());
+        if (!needsSorter(c, walk)) {
+            db::Statement st = c.prepare(walk);
+            return db::KeysOrderedByValue(st.handle(), descending, textOrderOf(c, column), expected, true);
+        }
+    }
+    db::Statement st = c.prepare(read + whereClause(where));
     BindParams(st, params);
     return db::KeysOrderedByValue(st.handle(), descending, textOrderOf(c, column), expected);
 }

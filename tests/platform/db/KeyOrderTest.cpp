@@ -203,3 +203,57 @@ TEST(KeyOrder, NoCaseSortKeysCompareAsTheCollation) {
             EXPECT_EQ(ka == kb, st.int64(1) != 0) << a.toStdString() << " = " << b.toStdString();
         }
 }
+
+// An index walked gives the keys in their order, which is then only checked: equal values come
+// by ascending key either way, as SQLite's ORDER BY value, key gives them. An index made under
+// another order than this program's NOCASE (by another tool, which folds only ASCII letters) is
+// found out by the check, and the keys are sorted as from any other read.
+TEST(KeyOrder, AnIndexWalkedIsCheckedAndSortedWhereItsOrderIsNotTheCollations) {
+    const char* values =
+        "('b'), (NULL), ('A'), ('a'), ('B'), (''), ('ab'), ('Ab'), ('a'), ('34:01:0000001:0001'), ('34:01:0000001:01'), "
+        "(NULL), ('B'), ('b'), ('z')";
+    const char* cyrillic = ", ('Ёлка'), ('елка'), ('ЕЛЬ'), ('ёлка'), ('Ель'), ('ель'), ('Я'), ('я')";
+    struct Case {
+        const char* name;
+        bool cyrillic;
+        bool indexByAnotherTool;
+    } cases[] = {
+        {"ASCII texts, nulls and ties", false, false},
+        {"Cyrillic texts under the program's NOCASE", true, false},
+        {"an index made under another NOCASE", true, true},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        const QString file = dir.file("k.velm");
+        const QString fill = QString("CREATE TABLE V (ID INTEGER PRIMARY KEY, X TEXT COLLATE NOCASE); "
+                                     "INSERT INTO V (X) VALUES %1%2; CREATE INDEX V_X ON V (X)")
+                                 .arg(QString::fromUtf8(values), c.cyrillic ? QString::fromUtf8(cyrillic) : QString());
+        if (c.indexByAnotherTool) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, fill.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        Connection conn(file, Connection::Mode::ReadWriteCreate);
+        if (!c.indexByAnotherTool) conn.exec(fill);
+        for (const char* direction : {"", " DESC"}) {
+            const std::string what = std::string(c.name) + direction;
+            std::vector<qint64> expected, walked;
+            Statement bySqlite = conn.prepare(QString("SELECT ID FROM V NOT INDEXED ORDER BY X%1, ID").arg(direction));
+            while (bySqlite.step()) expected.push_back(bySqlite.int64(0));
+            const QString walk = QString("SELECT ID, X FROM V ORDER BY X%1").arg(direction);
+            Statement plan = conn.prepare("EXPLAIN QUERY PLAN " + walk);
+            while (plan.step()) EXPECT_FALSE(plan.text(3).contains("TEMP B-TREE")) << what;
+            Statement raw = conn.prepare(walk);
+            while (raw.step()) walked.push_back(raw.int64(0));
+            // Equal values come by descending key from an index walked backwards; the index of
+            // another tool is out of this collation's order.
+            EXPECT_EQ(walked == expected, !c.indexByAnotherTool && !*direction) << what;
+
+            Statement st = conn.prepare(walk);
+            const auto keys = KeysOrderedByValue(st.handle(), *direction != 0, TextOrder::NoCase, 0, true);
+            ASSERT_TRUE(keys.has_value()) << what;
+            EXPECT_EQ(*keys, expected) << what;
+        }
+    }
+}

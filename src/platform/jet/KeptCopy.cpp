@@ -2,6 +2,7 @@
 #include "DatabaseCopy.h"
 #include "platform/FileStamp.h"
 #include "platform/SideBySide.h"
+#include "platform/ThreadHeap.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <QDir>
@@ -75,7 +76,9 @@ void readKept(const QString& path, const QStringList& tables, const QString& kep
     if (markBytes > quint64(f.size() - kTrailerBytes)) return;
     const qint64 size = f.size() - kTrailerBytes - qint64(markBytes);
     image.bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(std::max<qint64>(size, 1))));
-    if (!image.bytes || !f.seek(0) || f.read(reinterpret_cast<char*>(image.bytes), size) != size) return;
+    if (!image.bytes) return;
+    AdviseLargePages(image.bytes, std::size_t(size));
+    if (!f.seek(0) || f.read(reinterpret_cast<char*>(image.bytes), size) != size) return;
     image.size = size;
     if (f.read(qint64(markBytes)) != markOf(path, tables, image.bytes, size)) image.size = 0;
 }

@@ -1,7 +1,5 @@
 #include "ThreadHeap.h"
-#include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
 #include <vector>
 
 namespace velm {
@@ -20,18 +18,6 @@ void ReserveThreadHeap(std::size_t bytes) {
         blocks.push_back(block);
     }
     for (void* block : blocks) std::free(block);
-}
-
-void AdviseLargePages(void* buffer, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(buffer) + kLarge - 1) & ~(kLarge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kLarge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)buffer;
-    (void)bytes;
-#endif
 }
 
 }  // namespace velm

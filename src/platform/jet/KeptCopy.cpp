@@ -2,7 +2,7 @@
 #include "DatabaseCopy.h"
 #include "platform/FileStamp.h"
 #include "platform/SideBySide.h"
-#include "platform/ThreadHeap.h"
+#include "platform/LargePages.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <QDir>

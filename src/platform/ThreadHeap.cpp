@@ -1,4 +1,6 @@
 #include "ThreadHeap.h"
+#include "LargePages.h"
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +18,11 @@ void ReserveThreadHeap(std::size_t bytes) {
         void* block = std::malloc(kStep);
         if (!block) break;
         blocks.push_back(block);
+    }
+    if (!blocks.empty()) {
+        // The room taken again as the thread fills it comes in pages of 2 MB where the system allows.
+        const auto [low, high] = std::minmax_element(blocks.begin(), blocks.end());
+        AdviseLargePages(*low, std::size_t(static_cast<char*>(*high) - static_cast<char*>(*low)) + kStep);
     }
     for (void* block : blocks) std::free(block);
 }

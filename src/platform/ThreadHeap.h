@@ -9,7 +9,8 @@
 namespace velm {
 
 // Makes the calling thread's allocations of up to `bytes` in all grow its arena without a system
-// call per page. Costs no resident memory beyond a page per step while it runs.
+// call per page, and asks for that room to come in pages of 2 MB (AdviseLargePages) as it is
+// filled again. Costs no resident memory beyond a page per step while it runs.
 void ReserveThreadHeap(std::size_t bytes);
 
 // Asks the system to back the whole 2 MB stretches of a large buffer about to be filled with

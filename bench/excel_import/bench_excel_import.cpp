@@ -13,6 +13,7 @@
 #include "PlainPlotsRead.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/ImportRun.h"
+#include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
 #include "platform/db/Connection.h"
 #include <QCoreApplication>
@@ -243,13 +244,6 @@ int runRead(const QString& path) {
     return 0;
 }
 
-struct Quiet : excel::ImportObserver {
-    int lines = 0;
-    void protocolLine(const QString&) override { ++lines; }
-    void progressRange(int) override {}
-    void progress(int, const QString&) override {}
-};
-
 int runImport(const QString& path, const QString& database) {
     {
         db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
@@ -260,14 +254,19 @@ int runImport(const QString& path, const QString& database) {
     job.fileName = path;
     job.databasePath = database;
     for (int c = 0; c < 8; ++c) job.relations.push_back({c + 1, QString::fromLatin1(kFields[c])});
-    Quiet quiet;
     std::atomic<bool> cancel{false};
+    // On a thread of its own, its lines counted as they are reported, as the import window runs it.
+    excel::ImportThread run(job, cancel);
+    int lines = 0;
+    QObject::connect(&run, &excel::ImportThread::lineAdded, &run, [&lines] { ++lines; }, Qt::DirectConnection);
     QElapsedTimer t;
     t.start();
     const long long cpuBefore = cpuMs();
-    const excel::ImportOutcome out = excel::RunImport(job, quiet, cancel);
+    run.start();
+    run.wait();
+    const excel::ImportOutcome& out = run.outcome();
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d %ld %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, quiet.lines,
+    std::printf("%lld %ld %d %d %ld %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, lines,
                 ReaderPeakMemoryKb(), cpuMs() - cpuBefore);
     return out.failure.isEmpty() ? 0 : 1;
 }

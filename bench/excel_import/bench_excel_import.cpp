@@ -130,6 +130,14 @@ long long cpuMs() {
     return ms;
 }
 
+// CPU time of the calling thread alone, in ms: the import's storing thread is the child's main
+// thread, the store floor's only one.
+long long threadCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000LL + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 // The floor of the store: the same plots, already read and converted, inserted with their
 // type rows by statements prepared once, in one transaction, on a connection set up as the
 // import sets up its own. Nothing of the sheet is read and nothing is checked. With
@@ -261,13 +269,18 @@ int runImport(const QString& path, const QString& database) {
     QObject::connect(&run, &excel::ImportThread::lineAdded, &run, [&lines] { ++lines; }, Qt::DirectConnection);
     QElapsedTimer t;
     t.start();
+    // The storing thread's own CPU, read on that thread as it starts and as it ends.
+    long long storingBefore = 0, storingAfter = 0;
+    QObject::connect(&run, &QThread::started, &run, [&storingBefore] { storingBefore = threadCpuMs(); }, Qt::DirectConnection);
+    QObject::connect(&run, &QThread::finished, &run, [&storingAfter] { storingAfter = threadCpuMs(); }, Qt::DirectConnection);
     const long long cpuBefore = cpuMs();
     run.start();
     run.wait();
     const excel::ImportOutcome& out = run.outcome();
     const qint64 ms = t.elapsed();
-    std::printf("%lld %ld %d %d %ld %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, lines,
-                ReaderPeakMemoryKb(), cpuMs() - cpuBefore);
+    // Last: the storing thread's own CPU.
+    std::printf("%lld %ld %d %d %ld %lld %lld\n", static_cast<long long>(ms), OwnPeakMemoryKb(), out.storedRows, lines,
+                ReaderPeakMemoryKb(), cpuMs() - cpuBefore, storingAfter - storingBefore);
     return out.failure.isEmpty() ? 0 : 1;
 }
 
@@ -322,7 +335,7 @@ int main(int argc, char** argv) {
     writeWorkbook(book, rows);
     const std::uint64_t checksum = expectedChecksum(rows);
     long long bestOrcus = -1, bestImport = -1, bestRead = -1, bestPlain = -1, bestFloor = -1, bestFloorEnd = -1;
-    long long bestImportCpu = -1, bestReadCpu = -1, bestPlainCpu = -1, bestFloorEndCpu = -1;
+    long long bestImportCpu = -1, bestStoringCpu = -1, bestReadCpu = -1, bestPlainCpu = -1, bestFloorEndCpu = -1;
     long peakOrcus = 0, peakImport = 0, peakRead = 0, peakPlain = 0, peakFloorEnd = 0, peakImportReader = 0,
          peakReadReader = 0;
     std::vector<double> cpuRatios, wallSumRatios, wallMaxRatios, ownReadCpuRatios;
@@ -373,10 +386,12 @@ int main(int argc, char** argv) {
         wallSumRatios.push_back(double(ti) / double(std::max(1LL, tp + tf)));
         wallMaxRatios.push_back(double(ti) / double(std::max(1LL, std::max(tp, tf))));
         ownReadCpuRatios.push_back(double(ci) / double(std::max(1LL, cr + cf)));
-        std::printf("run %d (load %.1f): import %lld ms (cpu %lld), plain read %lld ms (cpu %lld), own read %lld ms "
+        const long long storing = i.size() >= 7 ? i[6].toLongLong() : -1;
+        best(bestStoringCpu, storing);
+        std::printf("run %d (load %.1f): import %lld ms (cpu %lld, its storing thread %lld), plain read %lld ms (cpu %lld), own read %lld ms "
                     "(cpu %lld), inserts %lld ms, store floor %lld ms (cpu %lld): cpu %.2fx (plain read + store "
                     "floor), wall %.2fx their sum, %.2fx their max\n",
-                    run + 1, loadAverage(), ti, ci, tp, cp, r[0].toLongLong(), cr, f[0].toLongLong(), tf, cf,
+                    run + 1, loadAverage(), ti, ci, storing, tp, cp, r[0].toLongLong(), cr, f[0].toLongLong(), tf, cf,
                     cpuRatios.back(), wallSumRatios.back(), wallMaxRatios.back());
         stored = i[2] + QStringLiteral(" plots stored, ") + i[3].trimmed() + QStringLiteral(" protocol lines");
         // Every generated row is a plot the import stores without a remark.
@@ -393,6 +408,8 @@ int main(int argc, char** argv) {
     std::printf("import of the plots:               %lld ms, cpu %lld ms, peak %.1f MB (its reader program %.1f MB, together %.1f MB)\n",
                 bestImport, bestImportCpu, peakImport / 1024.0, peakImportReader / 1024.0,
                 (peakImport + peakImportReader) / 1024.0);
+    std::printf("the import's storing thread:       cpu %lld ms (against the store floor's cpu %lld ms: %.2fx)\n",
+                bestStoringCpu, bestFloorEndCpu, double(bestStoringCpu) / double(std::max(1LL, bestFloorEndCpu)));
     std::printf("bare inserts of the same plots:    %lld ms; indexes made at the end: %lld ms, cpu %lld ms, peak %.1f MB "
                 "(the store floor)\n",
                 bestFloor, bestFloorEnd, bestFloorEndCpu, peakFloorEnd / 1024.0);

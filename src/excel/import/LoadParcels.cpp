@@ -340,7 +340,7 @@ void LoadParcels(LoadContext& ctx) {
                 const int t = static_cast<int>(newType);
                 const auto step = [&](CachedQuery& q, const QString& reason, int type) {
                     try {
-                        return q.exec({id});
+                        return q.execWithId(id);
                     } catch (const db::DbError&) {
                         ctx.rowSkip(row, reason + QString::number(type));
                         throw RowSkipped{};
@@ -368,11 +368,21 @@ void LoadParcels(LoadContext& ctx) {
     };
     // The place of the next row's number in the table of appended plots (or the filter): a
     // random one in megabytes, which would otherwise keep the store waiting on memory.
+    // The slot is asked for again a row before it is read: SQLite's own work of the rows between
+    // tends to push it out of the cache again.
+    std::array<std::uint64_t, 4> aheadHashes{};
+    std::size_t aheadAt = 0;
     const auto ahead = [&](const PlotRow& next) {
-        if (appended)
+        next.values.prefetch();
+        const std::uint64_t soon = aheadHashes[(aheadAt + 1) % aheadHashes.size()];
+        aheadHashes[aheadAt++ % aheadHashes.size()] = next.hash;
+        if (appended) {
             appended->prefetch(next.hash);
-        else if (known)
+            appended->prefetch(soon);
+        } else if (known) {
             known->prefetch(next.hash);
+            known->prefetch(soon);
+        }
     };
     ForEachPreparedRow<PlotRow>(ctx, prepare, store, LoadContext::RowRerun::Allowed, ahead);
     if (indexesAtEnd) {

@@ -260,6 +260,14 @@ void RowValues::setFrom(const RowValues& other, qsizetype from) {
     }
 }
 
+void RowValues::prefetch() const {
+    constexpr std::size_t kLine = 64, kMostBytes = 512;
+    __builtin_prefetch(values_.data());
+    __builtin_prefetch(names_.constData());
+    const std::size_t bytes = std::min(bytes_.size(), kMostBytes);
+    for (std::size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(bytes_.data() + at);
+}
+
 void RowValues::bindTo(db::Statement& st, int first) const {
     int index = first;
     for (const Value& v : values_) {
@@ -302,9 +310,9 @@ db::Statement& RowWriter::statement(const QString& sql) {
 
 qint64 RowWriter::insert(const RowValues& values) {
     if (lastInsert_ && sameNames(values.names(), lastInsertNames_)) {
+        // Left reset and cleared by its last run (execBound), whatever its end: every value is
+        // bound anew.
         db::Statement& st = *lastInsert_;
-        st.reset();
-        st.clearBindings();
         values.bindTo(st, 1);
         execBound(st);
         return c_.lastInsertRowId();
@@ -361,6 +369,12 @@ std::optional<QVariantList> CachedQuery::first(std::initializer_list<QVariant> p
     for (int c = 0; c < st_.columnCount(); ++c) row << st_.value(c);
     st_.reset();
     return row;
+}
+
+int CachedQuery::execWithId(qint64 id) {
+    // Every method leaves the statement reset; the one parameter is bound anew.
+    st_.bindInt64(1, id);
+    return st_.exec();
 }
 
 int CachedQuery::exec(std::initializer_list<QVariant> params) {

@@ -88,6 +88,9 @@ public:
     QVariant value(qsizetype i) const;
     // Sets the values of `other` from its `from`-th on.
     void setFrom(const RowValues& other, qsizetype from);
+    // Brings what binding the row reads (its values, texts and names) towards the cache: a row
+    // made ready on another thread is otherwise fetched from there while the store waits.
+    void prefetch() const;
     // Binds the values from parameter `first` on. Texts are bound without a copy: the statement
     // must be run, and its bindings cleared, while this row is unchanged.
     void bindTo(db::Statement& st, int first) const;
@@ -160,6 +163,8 @@ public:
         return true;
     }
     int exec(std::initializer_list<QVariant> params);
+    // The same for a statement of one parameter, a whole number (a row's ID), bound as it is.
+    int execWithId(qint64 id);
 
 private:
     // Binds the parameters and steps once; the statement is reset when there is no row.

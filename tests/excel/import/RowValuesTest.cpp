@@ -1,4 +1,5 @@
 #include "excel/import/TableColumns.h"
+#include "platform/db/DbError.h"
 #include <gtest/gtest.h>
 
 using velm::excel::RowValues;
@@ -49,4 +50,68 @@ TEST(RowValues, EachRowNamesItsColumnsOnceWhateverTheRowBefore) {
     v.setInt64(b, 7);
     v.setInt64(a, 8);
     EXPECT_EQ(contents(v), (QStringList{"A=8", "B=7"}));
+}
+
+// A statement of the row loop is run again and again without being reset first: whatever ended
+// its run before (a row stored, a row refused by a constraint, a refused ID), the next run stores
+// its own values and nothing of the row before.
+TEST(RowWriter, EachRunStoresItsOwnValuesWhateverEndedTheRunBefore) {
+    using velm::db::Connection;
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec(QStringLiteral("CREATE TABLE Plots (ID INTEGER PRIMARY KEY, Number TEXT NOT NULL UNIQUE, Name TEXT, Area REAL)"));
+    c.exec(QStringLiteral("CREATE TABLE Marks (PlotID INTEGER PRIMARY KEY REFERENCES Plots (ID))"));
+    velm::excel::RowWriter plots(c, QStringLiteral("Plots"));
+    velm::excel::CachedQuery mark(c, QStringLiteral("INSERT INTO Marks (PlotID) VALUES (?)"));
+    const QString number = QStringLiteral("Number"), name = QStringLiteral("Name"), area = QStringLiteral("Area");
+    struct Case {
+        const char* number;
+        const char* name;  // null: a null value
+        double area;
+        bool stored;
+        qint64 markOf;  // the plot marked after it (0: none); a mark given twice or of no plot is refused
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {"66:01:0101001:1", "Первый", 10.5, true, 1, true},
+        {"66:01:0101001:1", "Повтор", 11.5, false, 1, false},  // the number again; the mark again
+        {"66:01:0101001:2", nullptr, 12.5, true, 99, false},    // no such plot to mark
+        {"66:01:0101001:3", "Третий", 13.5, true, 3, true},     // after two refused marks
+        {"66:01:0101001:3", "", 0, false, 0, false},
+        {"66:01:0101001:4", "Четвёртый", 14.5, true, 2, true},  // after a refused insert
+    };
+    c.begin();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.number);
+        velm::excel::RowValues v;
+        v.setUtf8(number, k.number);
+        if (k.name)
+            v.setUtf8(name, k.name);
+        else
+            v.setNull(name);
+        v.setReal(area, k.area);
+        bool stored = true;
+        try {
+            plots.insert(v);
+        } catch (const velm::db::DbError&) {
+            stored = false;
+        }
+        EXPECT_EQ(stored, k.stored);
+        if (!k.markOf) continue;
+        bool marked = true;
+        try {
+            mark.execWithId(k.markOf);
+        } catch (const velm::db::DbError&) {
+            marked = false;
+        }
+        EXPECT_EQ(marked, k.marked);
+    }
+    c.commit();
+    QStringList rows;
+    velm::db::Statement all = c.prepare(QStringLiteral("SELECT ID, Number, IFNULL(Name, 'NULL'), Area FROM Plots ORDER BY ID"));
+    while (all.step())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(all.int64(0)).arg(all.text(1), all.text(2)).arg(all.real(3));
+    EXPECT_EQ(rows, (QStringList{"1 66:01:0101001:1 Первый 10.5", "2 66:01:0101001:2 NULL 12.5",
+                                 "3 66:01:0101001:3 Третий 13.5", "4 66:01:0101001:4 Четвёртый 14.5"}));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT group_concat(PlotID) FROM (SELECT PlotID FROM Marks ORDER BY PlotID)")).toString(),
+              QStringLiteral("1,2,3"));
 }

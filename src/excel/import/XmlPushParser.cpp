@@ -316,6 +316,8 @@ std::size_t XmlPushParser::qname(const char* b, std::size_t i, std::size_t n, st
         } else if (!kAsciiNameChar[c] || (j == i && !IsNameStartChar(code))) {
             break;
         }
+        // The local part starts as a name does.
+        if (colon != npos && j == colon + 1 && !IsNameStartChar(code)) fail(b, j, "неверное имя");
         if (c == ':') {
             // A qualified name: one prefix, neither part empty.
             if (colon != npos || j == i) fail(b, j, "неверное имя");
@@ -606,7 +608,8 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
     const std::string_view prefix = colon == npos ? std::string_view() : qname.substr(0, colon - nameFrom);
     const std::string_view local = colon == npos ? qname : qname.substr(colon - nameFrom + 1);
     const std::string_view ns = resolve(b, prefix, nameFrom);
-    if (where_ != Where::Root) where_ = Where::Root;
+    if (open_.size() == kMostDepth) fail(b, nameFrom - 1, "элементы вложены глубже " + std::to_string(kMostDepth));
+    where_ = Where::Root;
     startElement(local, ns, attributes_);
     if (empty) {
         endElement(local, ns);
@@ -614,7 +617,6 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
         if (open_.empty()) where_ = Where::Epilog;
         return;
     }
-    if (open_.size() == kMostDepth) fail(b, nameFrom - 1, "элементы вложены глубже " + std::to_string(kMostDepth));
     const std::size_t at = qnames_.size();
     qnames_.append(qname);
     open_.push_back({at, qname.size(), at + (local.data() - qname.data()), bindingsBefore, ns});

@@ -9,6 +9,8 @@
 #include <libxml/parser.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -266,6 +268,8 @@ std::vector<std::pair<std::string, std::string>> malformedDocuments() {
         {"the xml prefix bound elsewhere", "<a xmlns:xml=\"urn:x\"/>"},
         {"another prefix bound to the xml namespace", "<a xmlns:p=\"http://www.w3.org/XML/1998/namespace\"/>"},
         {"two colons in a name", "<a:b:c xmlns:a=\"urn:x\"/>"},
+        {"local part of no name", "<a xmlns:p=\"urn:x\" p:-x=\"1\"/>"},
+        {"prefix declared of no name", "<a xmlns:0p=\"urn:x\"/>"},
         {"]]> in text", "<a>x]]>y</a>"},
         {"double hyphen in a comment", "<a><!-- a -- b --></a>"},
         {"comment ending in a hyphen", "<a><!-- a ---></a>"},
@@ -318,6 +322,40 @@ TEST(XmlPushParser, RefusesWhatIsNotWellFormedInPiecesOfEverySize) {
             ASSERT_TRUE(o.error.starts_with("ошибка XML в строке ") || o.error.starts_with("XML обрывается в строке "))
                 << "pieces of " << piece << ": " << o.error;
         }
+    }
+}
+
+// Documents damaged at random (bytes changed, dropped or put in, markup characters above all):
+// what the parser reads libxml2 finds well-formed too, and the parser reads it alike in pieces.
+// (libxml2 may read more: it lets undeclared prefixes and other namespace faults pass.)
+TEST(XmlPushParser, ReadsNoDamagedDocumentLibxml2Refuses) {
+    const auto documents = wellFormedDocuments();
+    std::mt19937 random(20261214);
+    constexpr std::string_view kMarkup = "<>&;:/\"'=!?[]-x \r\n#\x80\xD0";
+    for (int round = 0; round < 20000; ++round) {
+        std::string doc = documents[random() % documents.size()].second;
+        for (int change = 1 + int(random() % 3); change > 0 && !doc.empty(); --change) {
+            const std::size_t at = random() % doc.size();
+            switch (random() % 4) {
+            case 0: doc[at] = char(random() % 256); break;
+            case 1: doc[at] = kMarkup[random() % kMarkup.size()]; break;
+            case 2: doc.erase(at, 1 + random() % 3); break;
+            default: doc.insert(at, 1, kMarkup[random() % kMarkup.size()]); break;
+            }
+        }
+        const Outcome whole = ownEvents(doc, {});
+        const Outcome pieces = ownEvents(doc, piecesOf(doc.size(), 1 + random() % 7));
+        ASSERT_EQ(pieces.error, whole.error) << doc;
+        if (!whole.error.empty()) continue;
+        ASSERT_EQ(joined(pieces.events), joined(whole.events)) << doc;
+        // libxml2 judged as the import judged it before: its fatal faults only.
+        xmlParserCtxtPtr ctx = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+        xmlCtxtUseOptions(ctx, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        const int rc = xmlParseChunk(ctx, doc.data(), int(doc.size()), 1);
+        const bool wellFormed = rc == 0 && ctx->wellFormed;
+        if (ctx->myDoc) xmlFreeDoc(ctx->myDoc);
+        xmlFreeParserCtxt(ctx);
+        ASSERT_TRUE(wellFormed) << doc;
     }
 }
 

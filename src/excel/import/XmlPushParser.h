@@ -1,8 +1,15 @@
 #pragma once
 // An XML document parsed piece by piece as its bytes arrive (a part inflated chunk by chunk), so
-// that nothing but the element being read is held: elements and text go to the handlers as soon
-// as they are complete. External entities and the network are never touched.
+// that nothing but the markup being read is held: elements and text go to the handlers as soon as
+// they are complete. The parts of a workbook are XML 1.0 in UTF-8 without a document type, and
+// that is what is read: a document type is refused (nothing outside the document is ever touched,
+// and no entity grows past what the document holds), as is any other encoding. Everything else of
+// a well-formed document is checked as it is read - tags nested and matched, attributes unique and
+// quoted, references, characters, names, namespaces and their scope - and a fault ends the read.
 #include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,23 +34,70 @@ public:
     void finish();
 
 protected:
-    // `ns` is the element's namespace URI (empty when it has none).
+    // `ns` is the element's namespace URI (empty when it has none); the same URI is the same view
+    // for the whole parse.
     virtual void startElement(std::string_view name, std::string_view ns, const XmlAttributes& attributes) = 0;
     virtual void endElement(std::string_view name, std::string_view ns) = 0;
     // Character data; one text may come in several calls.
     virtual void text(std::string_view chars) = 0;
 
 private:
-    void check(int rc);
-    // The namespace URI as a view, its length measured once: libxml2 keeps each name once in its
-    // dictionary, so an element's URI is the same pointer as the last one's as a rule.
-    std::string_view namespaceOf(const unsigned char* uri);
-    struct Callbacks;
-    const unsigned char* lastUri_ = nullptr;
-    std::string_view lastNamespace_;
-    void* context_ = nullptr;
+    enum class Where : unsigned char { Start, Prolog, Root, Epilog };
+    struct OpenElement {
+        std::size_t qname, qnameSize, local;  // in qnames_
+        std::size_t bindings;                 // bindings_ before the element's own
+        std::string_view ns;
+    };
+    struct Binding {
+        std::string prefix;  // empty for the default namespace
+        std::string_view uri;
+    };
+    struct RawAttribute {
+        std::string_view qname;
+        std::size_t colon;  // npos when unprefixed
+        std::string_view value;
+        std::size_t decoded;  // the value's place in decoded_ when it had to be rewritten, else npos
+        std::string_view ns;  // of a prefixed attribute
+    };
+
+    // Parses what of `b` it can; the bytes used. Stops where markup or a character runs past the
+    // end (unless `last`, when only unfinished markup is left).
+    std::size_t scan(const char* b, std::size_t n, bool last);
+    std::size_t scanCounting(const char* b, std::size_t n, bool last);
+    // Each returns the end of what it read, or `from` when it needs more bytes.
+    std::size_t charData(const char* b, std::size_t i, std::size_t n, bool last);
+    std::size_t cdata(const char* b, std::size_t i, std::size_t n, bool last);
+    std::size_t outsideRoot(const char* b, std::size_t i, std::size_t n);
+    std::size_t markup(const char* b, std::size_t i, std::size_t n);
+    std::size_t startTag(const char* b, std::size_t i, std::size_t n);
+    std::size_t endTag(const char* b, std::size_t i, std::size_t n);
+    std::size_t comment(const char* b, std::size_t i, std::size_t n);
+    std::size_t instruction(const char* b, std::size_t i, std::size_t n);
+    // A reference at `i` ('&'): its end, `i` when incomplete; its character in `utf8`.
+    std::size_t reference(const char* b, std::size_t i, std::size_t n, char (&utf8)[4], int& length);
+    // A name at `i`: its end (`i` when it runs past `n`); `colon` its first colon or npos.
+    std::size_t qname(const char* b, std::size_t i, std::size_t n, std::size_t& colon);
+    // Checks the characters of [from, to) (comments, instructions).
+    void checkChars(const char* b, std::size_t from, std::size_t to);
+    void declaration(const char* b, std::size_t from, std::size_t to);
+    void elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon, bool empty);
+    std::string_view resolve(const char* b, std::string_view prefix, std::size_t at);
+    std::string_view intern(std::string_view uri);
+    [[noreturn]] void fail(const char* b, std::size_t at) const;
+    [[noreturn]] void fail(const char* b, std::size_t at, const std::string& why) const;
+
+    Where where_ = Where::Start;
+    bool inCData_ = false;
+    std::string pending_;  // the unfinished markup (or character) the last piece ended in
+    std::uint64_t line_ = 1, column_ = 1;  // where the first byte not yet used stands
+    std::vector<OpenElement> open_;
+    std::string qnames_;  // the names of the open elements as written
+    std::vector<Binding> bindings_;
+    std::set<std::string, std::less<>> uris_;  // every namespace URI met, so that each is one view
+    std::string_view xmlNamespace_;
+    std::vector<RawAttribute> raw_;
+    std::string decoded_;
     XmlAttributes attributes_;
-    int depth_ = 0;  // elements open
 };
 
 }  // namespace velm::excel

@@ -264,7 +264,7 @@ TEST(XlsxStreamRead, ADamagedSheetEndsWithTheDamagedFileMessage) {
     const std::vector<Case> cases = {
         {"cut off", "<row r=\"2\"><c r=\"A2\"><v>1", "", QStringLiteral("XML обрывается в строке 1")},
         {"tags that do not close", "<row r=\"2\"><c r=\"A2\"><v>1</c></row>", "</sheetData></worksheet>",
-         QStringLiteral("ошибка XML в строке 1, столбце 229")},
+         QStringLiteral("ошибка XML в строке 1, столбце 225: закрывающий тег другого элемента")},
         {"a cell of another row", "<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>", "</sheetData></worksheet>",
          QStringLiteral("в строке 2 есть ячейка строки 3")},
         {"a row numbered 0", "<row r=\"0\"><c><v>1</v></c></row>", "</sheetData></worksheet>",

@@ -9,10 +9,15 @@ namespace velm::excel {
 namespace {
 // Rows replayed at a time beyond the one asked for.
 constexpr int kBatchRows = 512;
-// The reader's bytes queued, at most, before it waits: some ten thousand rows of a region's sheet.
+// The reader's bytes queued, at most, before it waits: some ten thousand rows of a region's sheet,
+// in as many reads of the pipe at most.
 constexpr std::size_t kQueuedBytes = std::size_t(2) << 20;
-// Buffers kept for the reader's next bytes.
-constexpr std::size_t kSpareBuffers = 4;
+constexpr std::size_t kQueuedReads = 8;
+// Every buffer the reader's bytes came in is kept for its next ones: a buffer made on the reading
+// thread and freed on the other would cost that thread the C library's work of merging the freed
+// room into the other thread's arena, a few tenths of a second over a region's sheet. There are
+// never more of them than the queue holds, the one replayed and the one being filled.
+constexpr std::size_t kSpareBuffers = kQueuedReads + 2;
 
 // Thrown from the reader's pipe loop to end the read early: the reader program is stopped.
 struct ReadInterrupted : std::runtime_error {
@@ -53,7 +58,7 @@ void SheetStream::queue(const char* data, std::size_t size) {
     std::string buffer;
     {
         std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return queuedBytes_ < kQueuedBytes || stop_.load(); });
+        taken_.wait(lock, [&] { return (queuedBytes_ < kQueuedBytes && queue_.size() < kQueuedReads) || stop_.load(); });
         if (stop_.load()) throw ReadInterrupted();
         if (!spare_.empty()) {
             buffer = std::move(spare_.back());

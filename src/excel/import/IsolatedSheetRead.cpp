@@ -6,7 +6,6 @@
 #include "platform/ReaderProcess.h"
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -121,160 +120,146 @@ private:
     char* at_;
 };
 
-}  // namespace
+// The parent's side: takes the bytes as they arrive and replays every whole record.
+class RecordReplay {
+public:
+    explicit RecordReplay(CellSink& sink) : sink_(sink) {}
 
-RecordReplay::RecordReplay(CellSink& sink) : sink_(sink) {}
+    void take(const char* data, std::size_t size) {
+        // The records are replayed where they arrived; only a record cut off at the end waits
+        // for the rest of its bytes.
+        std::string_view bytes(data, size);
+        if (!pending_.empty()) {
+            pending_.append(data, size);
+            bytes = pending_;
+        }
+        std::size_t at = 0;
+        while (!finished() && replayOne(bytes, at)) {
+        }
+        if (bytes.data() == pending_.data()) pending_.erase(0, at);
+        else pending_.assign(bytes.substr(at));
+        if (finished() && !pending_.empty()) throw std::runtime_error("программа чтения передала данные после конца листа");
+    }
 
-void RecordReplay::setRowLimit(int limit) {
-    rowLimit_ = limit;
-    atLimit_ = false;
-}
+    bool sawEnd() const { return sawEnd_; }
+    bool sawError() const { return sawError_; }
+    const QString& error() const { return error_; }
+    bool finished() const { return sawEnd_ || sawError_; }
 
-void RecordReplay::take(std::string_view& bytes) {
-    if (!carry_.empty()) {
-        // The record cut off before is completed from the front of `bytes`, a little more at a
-        // time: only its own bytes are copied, not the ones after it.
-        const std::size_t kept = carry_.size();
-        std::size_t appended = 0;
-        for (std::size_t step = std::max<std::size_t>(kept, 64);; step *= 2) {
-            const std::size_t n = std::min(step, bytes.size() - appended);
-            carry_.append(bytes.substr(appended, n));
-            appended += n;
-            const std::size_t used = replayWhole(carry_);
-            if (used > 0) {
-                // It was longer than what was kept of it: the rest is replayed from `bytes`.
-                bytes.remove_prefix(used - kept);
-                carry_.clear();
-                break;
-            }
-            if (atLimit_) {
-                carry_.resize(kept);
-                return;
-            }
-            if (appended == bytes.size()) {
-                bytes = {};
-                return;
-            }
+private:
+    // Replays the record at `at` and moves past it; false when it has not fully arrived.
+    bool replayOne(std::string_view bytes, std::size_t& at) {
+        Reader r{bytes, at};
+        std::int32_t row = 0, column = 0;
+        char kind = 0;
+        if (!r.get(kind)) return false;
+        switch (kind) {
+        case kSharedString: {
+            std::string_view bytes;
+            if (!r.getBytes(bytes)) return false;
+            at = r.at;
+            sink_.addSharedString(bytes);
+            return true;
+        }
+        case kSharedCell: {
+            std::uint32_t index = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(index)) return false;
+            at = r.at;
+            sink_.setSharedString(row, column, index);
+            return true;
+        }
+        case kText: {
+            QString s;
+            if (!r.get(row) || !r.get(column) || !r.getText(s)) return false;
+            at = r.at;
+            sink_.setText(row, column, s);
+            return true;
+        }
+        case kUtf8Text: {
+            std::string_view bytes;
+            if (!r.get(row) || !r.get(column) || !r.getBytes(bytes)) return false;
+            at = r.at;
+            sink_.setUtf8Text(row, column, bytes);
+            return true;
+        }
+        case kNumber: {
+            double value = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
+            at = r.at;
+            sink_.setNumber(row, column, value);
+            return true;
+        }
+        case kDate: {
+            double day = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(day)) return false;
+            at = r.at;
+            sink_.setDate(row, column, day);
+            return true;
+        }
+        case kBool: {
+            std::uint8_t value = 0;
+            if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
+            at = r.at;
+            sink_.setBool(row, column, value != 0);
+            return true;
+        }
+        case kEnd:
+            at = r.at;
+            sawEnd_ = true;
+            return true;
+        case kError:
+            if (!r.getText(error_)) return false;
+            at = r.at;
+            sawError_ = true;
+            return true;
+        default: throw std::runtime_error("программа чтения передала запись неизвестного вида");
         }
     }
-    if (finished() && !bytes.empty()) throw std::runtime_error("программа чтения передала данные после конца листа");
-    bytes.remove_prefix(replayWhole(bytes));
-    if (finished() && !bytes.empty()) throw std::runtime_error("программа чтения передала данные после конца листа");
-    if (!atLimit_) {
-        carry_.assign(bytes);
-        bytes = {};
+
+    // A text the program does not take is refused before it has arrived, not gathered whole.
+    static void refuseLongerThanACell(std::uint32_t size) {
+        if (size > SheetData::kMaxCellTextBytes)
+            throw SheetRefused(QStringLiteral("в нём есть текст длиннее %1 МБ").arg(SheetData::kMaxCellTextBytes >> 20));
     }
-}
 
-std::size_t RecordReplay::replayWhole(std::string_view bytes) {
-    std::size_t at = 0;
-    while (!finished() && replayOne(bytes, at)) {
-    }
-    return at;
-}
-
-bool RecordReplay::Reader::getBytes(std::string_view& out) {
-    std::uint32_t size = 0;
-    if (!get(size)) return false;
-    refuseLongerThanACell(size);
-    if (bytes.size() - at < size) return false;
-    out = std::string_view(bytes.data() + at, size);
-    at += size;
-    return true;
-}
-
-bool RecordReplay::Reader::getText(QString& out) {
-    std::uint32_t units = 0;
-    if (!get(units)) return false;
-    refuseLongerThanACell(units);
-    if ((bytes.size() - at) / sizeof(char16_t) < units) return false;
-    out = QString(qsizetype(units), Qt::Uninitialized);
-    std::memcpy(out.data(), bytes.data() + at, std::size_t(units) * sizeof(char16_t));
-    at += std::size_t(units) * sizeof(char16_t);
-    return true;
-}
-
-void RecordReplay::refuseLongerThanACell(std::uint32_t size) {
-    if (size > SheetData::kMaxCellTextBytes)
-        throw SheetRefused(QStringLiteral("в нём есть текст длиннее %1 МБ").arg(SheetData::kMaxCellTextBytes >> 20));
-}
-
-bool RecordReplay::replayOne(std::string_view bytes, std::size_t& at) {
-    Reader r{bytes, at};
-    std::int32_t row = 0, column = 0;
-    char kind = 0;
-    if (!r.get(kind)) return false;
-    // A cell's place, false when it has not arrived or its row is one not to be replayed yet.
-    const auto place = [&] {
-        if (!r.get(row) || !r.get(column)) return false;
-        if (row < rowLimit_) return true;
-        atLimit_ = true;
-        return false;
+    // Reads fields of a record from `bytes` at `at`, each false when not all of it is there yet.
+    struct Reader {
+        std::string_view bytes;
+        std::size_t at;
+        template <typename T>
+        bool get(T& value) {
+            if (bytes.size() - at < sizeof value) return false;
+            std::memcpy(&value, bytes.data() + at, sizeof value);
+            at += sizeof value;
+            return true;
+        }
+        bool getBytes(std::string_view& out) {
+            std::uint32_t size = 0;
+            if (!get(size)) return false;
+            refuseLongerThanACell(size);
+            if (bytes.size() - at < size) return false;
+            out = std::string_view(bytes.data() + at, size);
+            at += size;
+            return true;
+        }
+        bool getText(QString& out) {
+            std::uint32_t units = 0;
+            if (!get(units)) return false;
+            refuseLongerThanACell(units);
+            if ((bytes.size() - at) / sizeof(char16_t) < units) return false;
+            out = QString(qsizetype(units), Qt::Uninitialized);
+            std::memcpy(out.data(), bytes.data() + at, std::size_t(units) * sizeof(char16_t));
+            at += std::size_t(units) * sizeof(char16_t);
+            return true;
+        }
     };
-    switch (kind) {
-    case kSharedString: {
-        std::string_view text;
-        if (!r.getBytes(text)) return false;
-        at = r.at;
-        sink_.addSharedString(text);
-        return true;
-    }
-    case kSharedCell: {
-        std::uint32_t index = 0;
-        if (!place() || !r.get(index)) return false;
-        at = r.at;
-        sink_.setSharedString(row, column, index);
-        return true;
-    }
-    case kText: {
-        QString s;
-        if (!place() || !r.getText(s)) return false;
-        at = r.at;
-        sink_.setText(row, column, s);
-        return true;
-    }
-    case kUtf8Text: {
-        std::string_view text;
-        if (!place() || !r.getBytes(text)) return false;
-        at = r.at;
-        sink_.setUtf8Text(row, column, text);
-        return true;
-    }
-    case kNumber: {
-        double value = 0;
-        if (!place() || !r.get(value)) return false;
-        at = r.at;
-        sink_.setNumber(row, column, value);
-        return true;
-    }
-    case kDate: {
-        double day = 0;
-        if (!place() || !r.get(day)) return false;
-        at = r.at;
-        sink_.setDate(row, column, day);
-        return true;
-    }
-    case kBool: {
-        std::uint8_t value = 0;
-        if (!place() || !r.get(value)) return false;
-        at = r.at;
-        sink_.setBool(row, column, value != 0);
-        return true;
-    }
-    case kEnd:
-        at = r.at;
-        sawEnd_ = true;
-        return true;
-    case kError:
-        if (!r.getText(error_)) return false;
-        at = r.at;
-        sawError_ = true;
-        return true;
-    default: throw std::runtime_error("программа чтения передала запись неизвестного вида");
-    }
-}
 
-namespace {
+    CellSink& sink_;
+    std::string pending_;
+    bool sawEnd_ = false;
+    bool sawError_ = false;
+    QString error_;
+};
 
 // A sheet in memory as the replay's sink, keeping the part of it asked for: a cell of a row past
 // the part's rows ends the read (ReadEnough), or is only counted (SheetPart::countRest).
@@ -378,17 +363,15 @@ void CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel) {
     ReadSheetIsolated(ReaderProgram(), "ods", path, sink, cancel);
 }
 
-ChildEnd RunSheetReader(const std::string& program, const std::string& kind, const QString& path,
-                        const std::function<void(const char* data, std::size_t size)>& take,
-                        const std::atomic<bool>* cancel) {
+void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink,
+                       const std::atomic<bool>* cancel) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
-    return RunReaderProcess(program, {kind, std::string(QFile::encodeName(path).constData())}, take,
-                            kSheetReaderTimeLimitSeconds, cancel);
-}
-
-void ThrowSheetReadError(const std::string& program, const QString& path, std::exception_ptr error) {
+    RecordReplay replay(sink);
+    ChildEnd end;
     try {
-        std::rethrow_exception(error);
+        end = RunReaderProcess(program, {kind, std::string(QFile::encodeName(path).constData())},
+                               [&](const char* data, std::size_t size) { replay.take(data, size); },
+                               kSheetReaderTimeLimitSeconds, cancel);
     } catch (const WorkbookError&) {
         throw;
     } catch (const SheetRefused& e) {
@@ -403,33 +386,11 @@ void ThrowSheetReadError(const std::string& program, const QString& path, std::e
         // The sink stopped the read (a stop, a cancel), or the records made no sense.
         throw XlsxDamaged(path, QString::fromLocal8Bit(e.what()));
     }
-}
-
-void CheckSheetReadEnd(const QString& path, const RecordReplay& replay, const ChildEnd& end,
-                       const std::atomic<bool>* cancel) {
     if (replay.sawError()) throw WorkbookError(replay.error());
     if (cancel && cancel->load() && !end.clean)
         throw WorkbookError(QStringLiteral("Чтение файла \"%1\" отменено.").arg(path));
     if (!end.clean) throw XlsxDamaged(path, QString::fromStdString(end.reason));
     if (!replay.sawEnd()) throw XlsxDamaged(path, QStringLiteral("программа чтения остановилась, не дочитав лист"));
-}
-
-void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink,
-                       const std::atomic<bool>* cancel) {
-    RecordReplay replay(sink);
-    ChildEnd end;
-    try {
-        end = RunSheetReader(
-            program, kind, path,
-            [&](const char* data, std::size_t size) {
-                std::string_view bytes(data, size);
-                replay.take(bytes);
-            },
-            cancel);
-    } catch (...) {
-        ThrowSheetReadError(program, path, std::current_exception());
-    }
-    CheckSheetReadEnd(path, replay, end, cancel);
 }
 
 }  // namespace velm::excel

@@ -1,189 +1,135 @@
 #include "SheetStream.h"
 #include "WorkbookReader.h"
-#include <algorithm>
+#include "platform/ThreadHeap.h"
 #include <stdexcept>
 #include <utility>
 
 namespace velm::excel {
 
 namespace {
-// Rows replayed at a time beyond the one asked for.
-constexpr int kBatchRows = 512;
-// The reader's bytes queued, at most, before it waits: some ten thousand rows of a region's sheet,
-// in as many reads of the pipe at most.
-constexpr std::size_t kQueuedBytes = std::size_t(2) << 20;
-constexpr std::size_t kQueuedReads = 8;
-// Every buffer the reader's bytes came in is kept for its next ones: a buffer made on the reading
-// thread and freed on the other would cost that thread the C library's work of merging the freed
-// room into the other thread's arena, a few tenths of a second over a region's sheet. There are
-// never more of them than the queue holds, the one replayed and the one being filled.
-constexpr std::size_t kSpareBuffers = kQueuedReads + 2;
+// Rows per block, and blocks the queue holds before the reader waits.
+constexpr int kBlockRows = 512;
+constexpr size_t kQueuedBlocks = 16;
+// Shared strings handed on together, before the first row.
+constexpr size_t kSharedPerBlock = 4096;
+// The blocks queued for the store are made on the reading thread: some megabytes. Once a sheet
+// shows itself large by this many rows, that thread's arena is grown by as much at once
+// (ReserveThreadHeap); a small sheet is spared it.
+constexpr int kRowsBeforeReserve = 1024;
+constexpr std::size_t kReservedHeap = std::size_t(16) << 20;
 
-// Thrown from the reader's pipe loop to end the read early: the reader program is stopped.
+// Thrown from a cell callback to end the read early (stop, cancel or rows out of order).
 struct ReadInterrupted : std::runtime_error {
     ReadInterrupted() : std::runtime_error("чтение прервано") {}
 };
-
-QString cancelledText() { return QStringLiteral("чтение файла отменено"); }
 }  // namespace
 
-SheetStream::SheetStream(const std::atomic<bool>& cancel, int columns)
-    : cancel_(cancel), cells_(columns > 0 ? columns : SheetData::kMaxColumns), replay_(cells_) {}
-
 void SheetStream::readXlsx(const QString& path) {
-    {
-        std::lock_guard lock(mutex_);
-        path_ = path;
-    }
-    ChildEnd end;
-    std::exception_ptr error;
     try {
-        end = RunSheetReader(ReaderProgram(), "xlsx", path, [&](const char* data, std::size_t size) { queue(data, size); },
-                             &cancel_);
+        ReadXlsxInto(path, *this, &cancel_);
+    } catch (const WorkbookError& e) {
+        if (disordered_)
+            finish(End::Disordered);
+        else if (stop_.load())
+            finish(End::Stopped);
+        else
+            finish(End::Failed, e.text);
+        return;
     } catch (...) {
-        error = std::current_exception();
+        finish(End::Failed, QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён.").arg(path));
+        return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        readerDone_ = true;
-        readerEnd_ = end;
-        readerError_ = error;
-        // Nobody takes the rest once the store has stopped.
-        if (stop_.load() && end_ == End::Open) end_ = End::Stopped;
+    if (cancel_.load()) {
+        finish(End::Failed, QStringLiteral("чтение файла отменено"));
+        return;
     }
-    arrived_.notify_all();
+    finish(End::Read);
 }
 
-void SheetStream::queue(const char* data, std::size_t size) {
-    std::string buffer;
+SheetData* SheetStream::blockFor(int row, int column) {
+    if (stop_.load() || cancel_.load()) throw ReadInterrupted();
+    if (row < blockStart_) {
+        disordered_ = true;
+        throw ReadInterrupted();
+    }
+    if (row >= SheetData::kMaxRows) return nullptr;
+    // A block goes only once every shared string its cells name has been read.
+    if (row >= blockStart_ + kBlockRows && sharedNeeded_ <= sharedCount_) publish(row);
+    if (column >= columns_) {
+        // Not kept, but the row is there all the same.
+        block_.extendRows(row - blockStart_ + 1);
+        return nullptr;
+    }
+    return &block_;
+}
+
+void SheetStream::publish(int nextRow) {
+    if (blockStart_ < kRowsBeforeReserve && nextRow >= kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
+    push({std::exchange(shared_, {}), std::move(block_), blockStart_});
+    block_ = SheetData();
+    block_.addSpareRows(std::move(spare_));
+    spare_ = {};
+    blockStart_ = nextRow;
+    sharedNeeded_ = 0;
+}
+
+void SheetStream::push(Block block) {
     {
         std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return (queuedBytes_ < kQueuedBytes && queue_.size() < kQueuedReads) || stop_.load(); });
+        taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
         if (stop_.load()) throw ReadInterrupted();
-        if (!spare_.empty()) {
-            buffer = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    buffer.assign(data, size);
-    {
-        std::lock_guard lock(mutex_);
-        queuedBytes_ += size;
-        queue_.push_back(std::move(buffer));
+        queue_.push_back(std::move(block));
+        std::swap(spare_, given_);
     }
     arrived_.notify_one();
-}
-
-bool SheetStream::nextBytes() {
-    std::unique_lock lock(mutex_);
-    if (bytes_.capacity() > 0 && spare_.size() < kSpareBuffers) spare_.push_back(std::move(bytes_));
-    bytes_ = {};
-    rest_ = {};
-    arrived_.wait(lock, [&] { return !queue_.empty() || readerDone_; });
-    if (queue_.empty()) return false;
-    bytes_ = std::move(queue_.front());
-    queue_.pop_front();
-    queuedBytes_ -= bytes_.size();
-    lock.unlock();
-    taken_.notify_one();
-    rest_ = bytes_;
-    return true;
-}
-
-bool SheetStream::replayUpTo(int limit) {
-    replay_.setRowLimit(limit);
-    for (;;) {
-        if (ended_) return false;
-        if (cancel_.load()) {
-            finish(End::Failed, cancelledText());
-            return false;
-        }
-        if (rest_.empty()) {
-            if (!nextBytes()) endWithReader();
-            continue;
-        }
-        try {
-            replay_.take(rest_);
-        } catch (const Cells::OutOfOrder&) {
-            finish(End::Disordered);
-            return false;
-        } catch (...) {
-            endWithError(std::current_exception());
-            return false;
-        }
-        if (replay_.atLimit()) {
-            cells_.given = limit;
-            return true;
-        }
-    }
-}
-
-void SheetStream::endWithReader() {
-    ChildEnd end;
-    std::exception_ptr error;
-    QString path;
-    {
-        std::lock_guard lock(mutex_);
-        end = readerEnd_;
-        error = readerError_;
-        path = path_;
-    }
-    try {
-        if (error) std::rethrow_exception(error);
-        CheckSheetReadEnd(path, replay_, end, &cancel_);
-    } catch (...) {
-        endWithError(std::current_exception());
-        return;
-    }
-    finish(cancel_.load() ? End::Failed : End::Read, cancel_.load() ? cancelledText() : QString());
-}
-
-void SheetStream::endWithError(std::exception_ptr error) {
-    QString path;
-    {
-        std::lock_guard lock(mutex_);
-        path = path_;
-    }
-    try {
-        ThrowSheetReadError(ReaderProgram(), path, error);
-    } catch (const WorkbookError& e) {
-        finish(stop_.load() ? End::Stopped : End::Failed, e.text);
-        return;
-    } catch (...) {
-    }
-    finish(End::Failed, QStringLiteral("Файл \"%1\" не является книгой Excel или повреждён.").arg(path));
 }
 
 void SheetStream::finish(End end, const QString& error) {
     {
         std::lock_guard lock(mutex_);
-        if (end_ == End::Open) {
-            end_ = end;
-            error_ = error;
-        }
-        // The reader program is stopped on any other end: nothing more is replayed.
-        if (end != End::Read) stop_.store(true);
+        if (end == End::Read) queue_.push_back({std::exchange(shared_, {}), std::move(block_), blockStart_});
+        end_ = end;
+        error_ = error;
     }
-    ended_ = true;
     arrived_.notify_all();
-    taken_.notify_all();
+}
+
+void SheetStream::Utf8Strings::appendTo(SheetData& sheet) const {
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        sheet.addSharedString(std::string_view(bytes).substr(begin, end - begin));
+        begin = end;
+    }
 }
 
 bool SheetStream::bring(SheetData& sheet, int row) {
-    if (sheet.rowCount() >= row) return true;
-    cells_.sheet = &sheet;
-    const int limit = std::max(row, cells_.given + kBatchRows);
-    if (replayUpTo(limit)) {
-        // A cell of a later row has come: the rows before it are all there, empty ones too.
-        sheet.extendRows(limit);
-        return true;
+    while (sheet.rowCount() < row) {
+        Block b;
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return !queue_.empty() || end_ != End::Open; });
+            if (end_ != End::Open && end_ != End::Read) return false;
+            if (queue_.empty()) return false;
+            b = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        taken_.notify_one();
+        b.shared.appendTo(sheet);
+        sheet.appendBlock(std::move(b.rows), b.firstRow);
+        // The rows let go of so far go back to the reader, unless it still has some.
+        std::lock_guard lock(mutex_);
+        if (given_.rows.empty()) given_ = sheet.takeSpareRows();
     }
-    return end() == End::Read && sheet.rowCount() >= row;
+    return true;
 }
 
 void SheetStream::drain() {
-    cells_.sheet = nullptr;
-    while (replayUpTo(cells_.given + kBatchRows)) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queue_.clear();
+        taken_.notify_one();
+        if (end_ != End::Open) return;
+        arrived_.wait(lock, [&] { return !queue_.empty() || end_ != End::Open; });
     }
 }
 
@@ -191,7 +137,6 @@ void SheetStream::stop() {
     {
         std::lock_guard lock(mutex_);
         stop_.store(true);
-        if (readerDone_ && end_ == End::Open) end_ = End::Stopped;
     }
     taken_.notify_all();
 }
@@ -206,40 +151,41 @@ QString SheetStream::error() const {
     return error_;
 }
 
-SheetData* SheetStream::Cells::keeps(int row, int column) {
-    if (row < given) throw OutOfOrder{};
-    if (!sheet || row >= SheetData::kMaxRows) return nullptr;
-    if (column >= columns_) {
-        // Not kept, but the row is there all the same.
-        sheet->extendRows(row + 1);
-        return nullptr;
-    }
-    return sheet;
-}
-
-void SheetStream::Cells::addSharedString(std::string_view utf8) {
+void SheetStream::addSharedString(std::string_view utf8) {
     // The store keeps every shared string to the end: their sum is bounded as a sheet's texts are.
-    if (sheet) sheet->addSharedString(utf8);
+    if (utf8.size() > SheetData::kMaxTextBytes - sharedBytes_)
+        throw SheetRefused(QStringLiteral("тексты его листа занимают больше %1 МБ, больше, чем программа "
+                                          "принимает из одной книги")
+                               .arg(SheetData::kMaxTextBytes >> 20));
+    sharedBytes_ += utf8.size();
+    shared_.bytes.append(utf8);
+    shared_.ends.push_back(shared_.bytes.size());
+    ++sharedCount_;
+    if (shared_.ends.size() >= kSharedPerBlock) push({std::exchange(shared_, {}), SheetData(), blockStart_});
 }
 
-void SheetStream::Cells::setSharedString(int row, int column, std::uint32_t sharedIndex) {
-    if (SheetData* s = keeps(row, column)) s->setSharedString(row, column, sharedIndex);
+void SheetStream::setSharedString(int row, int column, std::uint32_t sharedIndex) {
+    if (SheetData* b = blockFor(row, column)) {
+        b->setSharedString(row - blockStart_, column, sharedIndex);
+        // A string past the table is never coming: the block need not wait for it.
+        if (sharedIndex >= sharedNeeded_ && sharedIndex < sharedCount_) sharedNeeded_ = sharedIndex + 1;
+    }
 }
 
-void SheetStream::Cells::setText(int row, int column, const QString& text) {
-    if (SheetData* s = keeps(row, column)) s->setText(row, column, text);
+void SheetStream::setText(int row, int column, const QString& s) {
+    if (SheetData* b = blockFor(row, column)) b->setText(row - blockStart_, column, s);
 }
 
-void SheetStream::Cells::setUtf8Text(int row, int column, std::string_view utf8) {
-    if (SheetData* s = keeps(row, column)) s->setUtf8Text(row, column, utf8);
+void SheetStream::setUtf8Text(int row, int column, std::string_view utf8) {
+    if (SheetData* b = blockFor(row, column)) b->setUtf8Text(row - blockStart_, column, utf8);
 }
 
-void SheetStream::Cells::setNumber(int row, int column, double value) {
-    if (SheetData* s = keeps(row, column)) s->setNumber(row, column, value);
+void SheetStream::setNumber(int row, int column, double value) {
+    if (SheetData* b = blockFor(row, column)) b->setNumber(row - blockStart_, column, value);
 }
 
-void SheetStream::Cells::setBool(int row, int column, bool value) {
-    if (SheetData* s = keeps(row, column)) s->setBool(row, column, value);
+void SheetStream::setBool(int row, int column, bool value) {
+    if (SheetData* b = blockFor(row, column)) b->setBool(row - blockStart_, column, value);
 }
 
 }  // namespace velm::excel

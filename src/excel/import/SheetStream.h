@@ -1,20 +1,12 @@
 #pragma once
-// A sheet handed from the reader program to the thread that takes its rows, in batches of rows:
-// that thread works on the first rows while the reader is still on the later ones, and the reader
-// waits when that thread falls behind.
-//
-// The reading thread only moves the reader's bytes from the pipe into a short queue; the records
-// are replayed into the sheet by the thread that asks for rows (bring), the one that then reads
-// their cells: a cell is written and read by one thread while it is still in that core's cache,
-// and no rows pass from one thread to another.
+// A sheet handed from the thread that reads the workbook to the thread that stores its rows,
+// in blocks of rows through a short queue: the store works on the first rows while the reader
+// is still on the later ones, and the reader waits when the store falls behind.
 #include "CellSink.h"
-#include "IsolatedSheetRead.h"
 #include "SheetData.h"
-#include "platform/ReaderProcess.h"
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,7 +14,7 @@
 
 namespace velm::excel {
 
-class SheetStream {
+class SheetStream : public CellSink {
 public:
     enum class End {
         Open,        // still reading
@@ -32,79 +24,74 @@ public:
         Stopped,     // the store gave up on the rest
     };
 
-    // `cancel` is polled while rows are brought and while the reader is silent: a cancelled read
-    // ends as Failed. Only the cells of the first `columns` columns are kept (all of them when 0):
-    // the store reads no column past its last mapped one.
-    explicit SheetStream(const std::atomic<bool>& cancel, int columns = 0);
+    // `cancel` is polled at every cell and while the reader is silent: a cancelled read ends as
+    // Failed. Only the cells of the first `columns` columns are kept (all of them when 0): the
+    // store reads no column past its last mapped one.
+    explicit SheetStream(const std::atomic<bool>& cancel, int columns = 0)
+        : cancel_(cancel), columns_(columns > 0 ? columns : SheetData::kMaxColumns) {}
 
-    // Reader side: runs the reader program of the .xlsx, its bytes queued for bring. Never throws.
+    // Reader side: reads the .xlsx into the stream and ends it. Never throws.
     void readXlsx(const QString& path);
 
-    // Store side, one thread at a time: replays what the reader sent into `sheet` until it holds
-    // row `row` (1-based) whole, waiting for the reader as needed. False when the sheet ends
-    // before that row or the read failed.
+    // Store side: moves the blocks that have arrived into `sheet` until it holds row `row`
+    // (1-based), waiting for the reader as needed. False when the sheet ends before that row
+    // or the read failed.
     bool bring(SheetData& sheet, int row);
     // Lets the reader go on to its end without anyone taking its rows, and waits for it.
     void drain();
-    // Tells the reader to stop.
+    // Tells the reader to stop at its next cell.
     void stop();
 
     End end() const;
     QString error() const;
 
+    // CellSink, called by the reader.
+    void addSharedString(std::string_view utf8) override;
+    void setSharedString(int row, int column, std::uint32_t sharedIndex) override;
+    void setText(int row, int column, const QString& s) override;
+    void setUtf8Text(int row, int column, std::string_view utf8) override;
+    void setNumber(int row, int column, double value) override;
+    void setBool(int row, int column, bool value) override;
+
 private:
-    // The replay's sink: the cells go into the sheet being brought, those of a row already handed
-    // on end the read as out of order.
-    class Cells : public CellSink {
-    public:
-        explicit Cells(int columns) : columns_(columns) {}
-        SheetData* sheet = nullptr;  // none while draining: the cells are only checked
-        int given = 0;               // rows handed on whole (0-based, below this)
-        struct OutOfOrder {};
-
-        void addSharedString(std::string_view utf8) override;
-        void setSharedString(int row, int column, std::uint32_t sharedIndex) override;
-        void setText(int row, int column, const QString& s) override;
-        void setUtf8Text(int row, int column, std::string_view utf8) override;
-        void setNumber(int row, int column, double value) override;
-        void setBool(int row, int column, bool value) override;
-
-    private:
-        SheetData* keeps(int row, int column);
-        const int columns_;
+    // Shared strings as the file holds them, end to end. The workbook gives its whole table of
+    // strings before the first row, while the store side has nothing to do yet: that side turns
+    // them into texts, and the reader goes on to the rows sooner.
+    struct Utf8Strings {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+        void appendTo(SheetData& sheet) const;
     };
-
-    // Replays until the rows below `limit` (0-based) are whole: true then, false once the read
-    // has ended (end() says how) before them.
-    bool replayUpTo(int limit);
-    // The next bytes the reader sent, waiting for them: false when no more will come.
-    bool nextBytes();
-    // The read's end once no more bytes come: as the reader program ended and what it sent.
-    void endWithReader();
-    // Ends the read on an error thrown by the replay or the reader (WorkbookError, or anything
-    // else as a damaged file).
-    void endWithError(std::exception_ptr error);
+    struct Block {
+        Utf8Strings shared;  // the shared strings read before the rows of the block
+        SheetData rows;      // its row 0 is the sheet's row `firstRow` (0-based)
+        int firstRow = 0;
+    };
+    // The block that takes a cell of `row`, after handing on the rows before it when enough
+    // have gathered; null for a cell that is not kept.
+    SheetData* blockFor(int row, int column);
+    void publish(int nextRow);
+    // Queues a block once there is room, with the shared strings read so far.
+    void push(Block block);  // and takes the rows the store let go of
     void finish(End end, const QString& error = {});
-    // Reader side: queues `size` bytes once there is room.
-    void queue(const char* data, std::size_t size);
 
     const std::atomic<bool>& cancel_;
-    Cells cells_;
-    RecordReplay replay_;
-    // The taking side's own: the bytes being replayed.
-    std::string bytes_;
-    std::string_view rest_;
-    bool ended_ = false;  // end() is no longer Open
+    const int columns_;
+    // Reader's own.
+    SheetData block_;
+    int blockStart_ = 0;
+    Utf8Strings shared_;  // shared strings not handed on yet
+    std::uint32_t sharedCount_ = 0;   // shared strings read so far
+    std::uint32_t sharedNeeded_ = 0;  // shared strings the open block's cells name
+    std::size_t sharedBytes_ = 0;     // bytes of the shared strings read so far
+    bool disordered_ = false;
     // Shared between the threads.
     mutable std::mutex mutex_;
     std::condition_variable arrived_, taken_;
-    QString path_;
-    std::deque<std::string> queue_;
-    std::size_t queuedBytes_ = 0;
-    std::vector<std::string> spare_;  // buffers replayed, for the reader's next bytes
-    bool readerDone_ = false;
-    ChildEnd readerEnd_;
-    std::exception_ptr readerError_;
+    std::deque<Block> queue_;
+    SheetData::SpareRows given_;  // rows the store let go of, for the reader's next blocks
+    // Reader's own again: the rows taken from `given_` for its next block.
+    SheetData::SpareRows spare_;
     End end_ = End::Open;
     QString error_;
     std::atomic<bool> stop_{false};

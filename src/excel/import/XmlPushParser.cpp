@@ -200,9 +200,7 @@ std::size_t XmlPushParser::charData(const char* b, std::size_t i, std::size_t n,
             if (n - i >= 3 && b[i + 1] == ']' && b[i + 2] == '>') fail(b, i, "«]]>» в тексте");
             ++i;
         } else {
-            char32_t code;
-            const int length = Utf8Char(u + i, n - i, code);
-            if (length < 0 || (length == 0 && last)) fail(b, i, "недопустимый символ или не UTF-8");
+            const int length = textChar(b, i, n, last);
             if (length == 0) {
                 flush(i);
                 return i;
@@ -212,6 +210,13 @@ std::size_t XmlPushParser::charData(const char* b, std::size_t i, std::size_t n,
     }
     flush(i);
     return i;
+}
+
+int XmlPushParser::textChar(const char* b, std::size_t i, std::size_t n, bool last) const {
+    char32_t code;
+    const int length = Utf8Char(bytes(b) + i, n - i, code);
+    if (length < 0 || (length == 0 && last)) fail(b, i, "недопустимый символ или не UTF-8");
+    return length;
 }
 
 std::size_t XmlPushParser::cdata(const char* b, std::size_t i, std::size_t n, bool last) {
@@ -245,9 +250,7 @@ std::size_t XmlPushParser::cdata(const char* b, std::size_t i, std::size_t n, bo
                 run = ++i;
             }
         } else {
-            char32_t code;
-            const int length = Utf8Char(u + i, n - i, code);
-            if (length < 0 || (length == 0 && last)) fail(b, i, "недопустимый символ или не UTF-8");
+            const int length = textChar(b, i, n, last);
             if (length == 0) {
                 flush(i);
                 return i;

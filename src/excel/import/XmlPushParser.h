@@ -67,6 +67,9 @@ private:
     // Each returns the end of what it read, or `from` when it needs more bytes.
     std::size_t charData(const char* b, std::size_t i, std::size_t n, bool last);
     std::size_t cdata(const char* b, std::size_t i, std::size_t n, bool last);
+    // The length of the character of text at `i`: 0 when the piece ends inside it (not the last
+    // piece); fails on a byte that is not UTF-8 or a character XML does not allow.
+    int textChar(const char* b, std::size_t i, std::size_t n, bool last) const;
     std::size_t outsideRoot(const char* b, std::size_t i, std::size_t n);
     std::size_t markup(const char* b, std::size_t i, std::size_t n);
     std::size_t startTag(const char* b, std::size_t i, std::size_t n);

@@ -183,15 +183,9 @@ std::size_t XmlPushParser::charData(const char* b, std::size_t i, std::size_t n,
             text(std::string_view(utf8, std::size_t(length)));
             run = i = end;
         } else if (c == '\r') {
-            // A line ends in "\r\n" or "\r" alone: either is given as "\n".
             flush(i);
-            if (i + 1 >= n && !last) return i;
-            if (i + 1 < n && b[i + 1] == '\n') {
-                run = ++i;
-            } else {
-                text("\n");
-                run = ++i;
-            }
+            if (!lineEnd(b, i, n, last)) return i;
+            run = ++i;
         } else if (c == ']') {
             if (n - i < 3 && !last) {
                 flush(i);
@@ -210,6 +204,14 @@ std::size_t XmlPushParser::charData(const char* b, std::size_t i, std::size_t n,
     }
     flush(i);
     return i;
+}
+
+bool XmlPushParser::lineEnd(const char* b, std::size_t i, std::size_t n, bool last) {
+    // A line ends in "\r\n" or "\r" alone: either is given as "\n" (the one of "\r\n" with
+    // the text after it).
+    if (i + 1 >= n && !last) return false;
+    if (i + 1 >= n || b[i + 1] != '\n') text("\n");
+    return true;
 }
 
 int XmlPushParser::textChar(const char* b, std::size_t i, std::size_t n, bool last) const {
@@ -242,13 +244,8 @@ std::size_t XmlPushParser::cdata(const char* b, std::size_t i, std::size_t n, bo
             ++i;
         } else if (c == '\r') {
             flush(i);
-            if (i + 1 >= n && !last) return i;
-            if (i + 1 < n && b[i + 1] == '\n') {
-                run = ++i;
-            } else {
-                text("\n");
-                run = ++i;
-            }
+            if (!lineEnd(b, i, n, last)) return i;
+            run = ++i;
         } else {
             const int length = textChar(b, i, n, last);
             if (length == 0) {

@@ -70,6 +70,9 @@ private:
     // The length of the character of text at `i`: 0 when the piece ends inside it (not the last
     // piece); fails on a byte that is not UTF-8 or a character XML does not allow.
     int textChar(const char* b, std::size_t i, std::size_t n, bool last) const;
+    // At a "\r" of text, the text before it handed: hands "\n" for a "\r" alone. False when the
+    // piece ends right after it (not the last piece): the next byte decides.
+    bool lineEnd(const char* b, std::size_t i, std::size_t n, bool last);
     std::size_t outsideRoot(const char* b, std::size_t i, std::size_t n);
     std::size_t markup(const char* b, std::size_t i, std::size_t n);
     std::size_t startTag(const char* b, std::size_t i, std::size_t n);

@@ -108,6 +108,15 @@ void appendNoCaseSortKey(QByteArray& key, const char* utf8, int bytes) {
 
 }  // namespace
 
+void SortRankedKeys(std::vector<RankedKey>& run) {
+    // Rank and key as one unsigned 128-bit number (the key's sign bit flipped so that negative
+    // keys come first): one comparison, no branch on ties.
+    const auto joined = [](const RankedKey& e) {
+        return (static_cast<unsigned __int128>(e.rank) << 64) | (quint64(e.key) ^ (quint64(1) << 63));
+    };
+    std::sort(run.begin(), run.end(), [joined](const RankedKey& a, const RankedKey& b) { return joined(a) < joined(b); });
+}
+
 QByteArray NoCaseSortKey(const char* utf8, int bytes) {
     QByteArray key;
     appendNoCaseSortKey(key, utf8, bytes);

@@ -8,6 +8,7 @@
 // under a collation whose order is known here (BINARY, and the NOCASE this program registers),
 // each text's sort key worked out once before the sort; a blob, or a text under another
 // collation, leaves the ordering to SQLite.
+#include <cstring>
 #include <optional>
 #include <vector>
 #include <QString>
@@ -39,6 +40,26 @@ TextOrder TextOrderOfCollation(const QString& name);
 std::optional<std::vector<qint64>> KeysOrderedByValue(sqlite3_stmt* st, bool descending,
                                                       TextOrder text = TextOrder::None, size_t expectedRows = 0,
                                                       bool readInOrder = false);
+
+// A key with its REAL order value made into one unsigned number that orders as the value does
+// (the other way round descending): the pairs are sorted by (rank, key) in one comparison each,
+// 16 bytes a row. Equal values, 0.0 and -0.0 among them, have equal ranks.
+struct RankedKey {
+    quint64 rank;
+    qint64 key;
+};
+
+// The rank of `value` (not NaN: SQLite holds no NaN value).
+inline quint64 RealRank(double value, bool descending) {
+    quint64 bits = 0;
+    if (value != 0.0) std::memcpy(&bits, &value, sizeof bits);
+    // Negative numbers reversed below the positive ones: the bits then order as the values.
+    bits = bits >> 63 ? ~bits : bits | (quint64(1) << 63);
+    return descending ? ~bits : bits;
+}
+
+// Sorts `run` by rank, equal ranks by ascending key: "ORDER BY value [DESC], key".
+void SortRankedKeys(std::vector<RankedKey>& run);
 
 // The sort key of a text under NOCASE: its bytes compare (memcmp, shorter first) as the
 // collation compares the texts.

@@ -23,13 +23,6 @@ QString raiseToNullable(const QString& value, const QString& minimum) {
     return QStringLiteral("IIF(%1 < %2, %2, %1)").arg(value, minimum);
 }
 
-// SQLite's product: a NaN result (infinity times zero) is NULL.
-std::optional<double> times(double a, double b) {
-    const double r = a * b;
-    if (std::isnan(r)) return std::nullopt;
-    return r;
-}
-
 }  // namespace
 
 MinCostRule::Number MinCostRule::number(double v) {
@@ -87,25 +80,31 @@ MinCostExpression MinCostRule::sql(const QString& value, const QString& area) co
 }
 
 std::optional<double> MinCostRule::apply(std::optional<double> value, std::optional<double> area) const {
-    if (!value) return value;
+    const double raised = apply(value ? *value : std::nan(""), area ? *area : std::nan(""));
+    if (std::isnan(raised)) return std::nullopt;
+    return raised;
+}
+
+double MinCostRule::apply(double value, double area) const {
+    if (std::isnan(value)) return value;
     switch (mode_) {
     case Mode::Fixed:
-        return std::max(*value, minimum_.value);
+        return std::max(value, minimum_.value);
     case Mode::PerSquareMetre: {
-        if (!area) return value;
-        const std::optional<double> minimum = times(*area, minimum_.value);
-        return minimum && *value < *minimum ? minimum : value;
+        // A NaN minimum (no area, or infinity times zero) is NULL: the value stays.
+        const double minimum = area * minimum_.value;
+        return value < minimum ? minimum : value;
     }
     case Mode::Bands:
         break;
     }
-    if (!area) return value;  // no band holds a plot without an area
+    if (std::isnan(area)) return value;  // no band holds a plot without an area
     for (const Band& band : bands_) {
-        if (!(*area < band.upperArea.value)) continue;
-        if (!band.perHectare) return std::max(*value, band.cost.value);
-        const std::optional<double> minimum = times(*area / 10000.0, band.cost.value);
-        if (!minimum) return std::nullopt;  // max() with a NULL argument
-        return std::max(*value, *minimum);
+        if (!(area < band.upperArea.value)) continue;
+        if (!band.perHectare) return std::max(value, band.cost.value);
+        const double minimum = area / 10000.0 * band.cost.value;
+        if (std::isnan(minimum)) return minimum;  // max() with a NULL argument
+        return std::max(value, minimum);
     }
     return value;
 }

@@ -1,19 +1,26 @@
 #include "RegisterTotals.h"
 #include "RegisterList.h"
-#include "SqlArithmetic.h"
+#include "platform/LargePages.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/KeyOrder.h"
 #include <sqlite3.h>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace velm::registers {
 
-using namespace sqlreal;
-
 namespace {
 
-// IIF(x < 0.000001, 0, x): negative and tiny values shown as 0.
-Num clampTiny(Num x) { return x && *x < 0.000001 ? Num(0.0) : x; }
+// SQLite's arithmetic on REAL values in plain doubles (see PlainPlotInputs): NaN in, NaN out;
+// a division by zero is NULL.
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+double divide(double a, double b) { return b == 0.0 ? kNull : a / b; }
+bool nonZero(double a) { return a < 0.0 || a > 0.0; }
+double roundAt(double a, double scale) { return db::roundHalfEvenAtScale(a, scale); }
+// IIF(x < 0.000001, 0, x): negative and tiny values shown as 0 (a NULL stays NULL).
+double clampTiny(double x) { return x < 0.000001 ? 0.0 : x; }
 
 }  // namespace
 
@@ -21,53 +28,128 @@ AllPlotsTotalChain::AllPlotsTotalChain(const RegisterSettings& s, const MinCostR
     : s_(s), rule_(rule), clampTiny_(tiny == TinyValues::ShownAsZero), sd_(db::roundingScale(s.lenSCCost)),
       vd_(db::roundingScale(s.lenCost)) {}
 
-RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) const {
+PlainPlotTotals AllPlotsTotalChain::operator()(const PlainPlotInputs& p) const {
     const double sd = sd_, vd = vd_;
     const bool type6ByValue = s_.typeCost6 != 1;
     const auto valueType = [&](bool withType6) {
-        if (!p.calcNo) return false;
-        const qint64 t = *p.calcNo;
+        const qint64 t = p.calcNo;
         return t == 2 || t == 4 || t == 7 || (withType6 && t == 6);
     };
-    const auto shown = [this](Num x) { return clampTiny_ ? clampTiny(x) : x; };
-    RegisterPlotTotals t;
+    const auto shown = [this](double x) { return clampTiny_ ? clampTiny(x) : x; };
+    PlainPlotTotals t;
     t.avSCCost = roundAt(p.avSCCost, sd);
     t.curCost = roundAt(p.curCost, vd);
-    t.curSCCost = roundAt(div(t.curCost, p.area), sd);
-    t.scCost2 = roundAt(valueType(type6ByValue) ? div(shown(p.cost), p.area) : shown(p.scCost), sd);
-    t.cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : mul(shown(t.scCost2), p.area), vd)
-                           : roundAt(valueType(false) ? p.cost : mul(t.scCost2, p.area), vd);
+    t.curSCCost = roundAt(divide(t.curCost, p.area), sd);
+    t.scCost2 = roundAt(valueType(type6ByValue) ? divide(shown(p.cost), p.area) : shown(p.scCost), sd);
+    t.cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : shown(t.scCost2) * p.area, vd)
+                           : roundAt(valueType(false) ? p.cost : t.scCost2 * p.area, vd);
     // On the list of every type the percent adjustment applies to the value itself.
-    Num servitutCost;
-    if (nonZero(p.servitut)) servitutCost = add(t.cost2, p.servitut);
-    else if (nonZero(p.servitutPercent)) servitutCost = add(t.cost2, div(mul(t.cost2, p.servitutPercent), 100.0));
+    double servitutCost;
+    if (nonZero(p.servitut)) servitutCost = t.cost2 + p.servitut;
+    else if (nonZero(p.servitutPercent)) servitutCost = t.cost2 + divide(t.cost2 * p.servitutPercent, 100.0);
     else servitutCost = t.cost2;
     t.servitutCost = roundAt(servitutCost, vd);
-    t.servitutSCCost = roundAt(div(t.servitutCost, p.area), sd);
-    const bool capped = t.avSCCost && less(t.avSCCost, t.servitutSCCost);
+    t.servitutSCCost = roundAt(divide(t.servitutCost, p.area), sd);
+    // A comparison with NULL is not true.
+    const bool capped = t.avSCCost < t.servitutSCCost;
     t.servitutSCCost2 = roundAt(capped ? t.avSCCost : t.servitutSCCost, sd);
-    t.servitutCost2 = roundAt(capped ? mul(t.avSCCost, p.area) : t.servitutCost, vd);
+    t.servitutCost2 = roundAt(capped ? t.avSCCost * p.area : t.servitutCost, vd);
     t.totalCost = roundAt(rule_.apply(t.servitutCost2, p.area), vd);
-    t.totalSCCost = roundAt(div(t.totalCost, p.area), sd);
+    t.totalSCCost = roundAt(divide(t.totalCost, p.area), sd);
     return t;
 }
 
+RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) const {
+    const auto plain = [](const std::optional<double>& x) { return x ? *x : kNull; };
+    const PlainPlotTotals t = (*this)(PlainPlotInputs{p.calcNo.value_or(0), plain(p.area), plain(p.cost), plain(p.scCost),
+                                                      plain(p.curCost), plain(p.servitut), plain(p.servitutPercent),
+                                                      plain(p.avSCCost)});
+    const auto num = [](double x) { return std::isnan(x) ? std::optional<double>() : std::optional<double>(x); };
+    return {num(t.avSCCost),     num(t.curCost),        num(t.curSCCost),       num(t.scCost2),
+            num(t.cost2),        num(t.servitutCost),   num(t.servitutSCCost),  num(t.servitutSCCost2),
+            num(t.servitutCost2), num(t.totalCost),     num(t.totalSCCost)};
+}
+
+namespace {
+
+// The plots a statement reads (ID, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent,
+// AvSCCost, and CurCost when `current`) ranked by the chain's column `Column`; a NULL value's key
+// apart. False when a stored value is not of its column's type: an integer would be divided as
+// an integer, a text converted. The caller holds the connection's mutex for the loop.
+template <double PlainPlotTotals::*Column>
+bool rankByColumn(sqlite3_stmt* h, bool current, const AllPlotsTotalChain& chain, bool descending,
+                  std::vector<db::RankedKey>& ranked, std::vector<qint64>& nulls) {
+    int rc;
+    while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
+        // Each column taken once, its type and value read from the value in hand: one entry into
+        // the connection's mutex a column, not two (the reads are safe under the mutex held).
+        sqlite3_value* id = sqlite3_column_value(h, 0);
+        if (sqlite3_value_type(id) != SQLITE_INTEGER) return false;
+        PlainPlotInputs p;
+        sqlite3_value* calcNo = sqlite3_column_value(h, 1);
+        const int calcType = sqlite3_value_type(calcNo);
+        if (calcType == SQLITE_INTEGER) p.calcNo = sqlite3_value_int64(calcNo);
+        else if (calcType != SQLITE_NULL) return false;
+        bool typed = true;
+        const auto real = [&](int i) {
+            sqlite3_value* v = sqlite3_column_value(h, i);
+            const int type = sqlite3_value_type(v);
+            if (type == SQLITE_FLOAT) return sqlite3_value_double(v);
+            typed = typed && type == SQLITE_NULL;
+            return kNull;
+        };
+        p.area = real(2);
+        p.cost = real(3);
+        p.scCost = real(4);
+        p.servitut = real(5);
+        p.servitutPercent = real(6);
+        p.avSCCost = real(7);
+        p.curCost = current ? real(8) : kNull;
+        if (!typed) return false;
+        const double v = chain(p).*Column;
+        if (std::isnan(v)) nulls.push_back(sqlite3_value_int64(id));
+        else ranked.push_back({db::RealRank(v, descending), sqlite3_value_int64(id)});
+    }
+    if (rc != SQLITE_DONE) throw db::DbError(sqlite3_errmsg(sqlite3_db_handle(h)), rc);
+    return true;
+}
+
+using RankReader = bool (*)(sqlite3_stmt*, bool, const AllPlotsTotalChain&, bool, std::vector<db::RankedKey>&,
+                            std::vector<qint64>&);
+
+struct ChainColumnEntry {
+    const char* name;
+    TotalsColumn member;
+    RankReader rank;  // the read with only what the column needs of the chain worked out
+};
+
+#define VELM_CHAIN_COLUMN(name, member) \
+    { name, &RegisterPlotTotals::member, &rankByColumn<&PlainPlotTotals::member> }
+const ChainColumnEntry kChainColumns[] = {
+    VELM_CHAIN_COLUMN("AvSCCost", avSCCost),
+    VELM_CHAIN_COLUMN("CurCost", curCost),
+    VELM_CHAIN_COLUMN("CurSCCost", curSCCost),
+    VELM_CHAIN_COLUMN("SCCost2", scCost2),
+    VELM_CHAIN_COLUMN("Cost2", cost2),
+    VELM_CHAIN_COLUMN("ServitutCost", servitutCost),
+    VELM_CHAIN_COLUMN("ServitutSCCost", servitutSCCost),
+    VELM_CHAIN_COLUMN("ServitutSCCost2", servitutSCCost2),
+    VELM_CHAIN_COLUMN("ServitutCost2", servitutCost2),
+    VELM_CHAIN_COLUMN("TotalCost", totalCost),
+    VELM_CHAIN_COLUMN("TotalSCCost", totalSCCost),
+};
+#undef VELM_CHAIN_COLUMN
+
+const ChainColumnEntry* chainColumnEntry(const QString& name) {
+    for (const ChainColumnEntry& e : kChainColumns)
+        if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<TotalsColumn> ChainColumn(const QString& name) {
-    static const std::pair<const char*, TotalsColumn> kColumns[] = {
-        {"AvSCCost", &RegisterPlotTotals::avSCCost},
-        {"CurCost", &RegisterPlotTotals::curCost},
-        {"CurSCCost", &RegisterPlotTotals::curSCCost},
-        {"SCCost2", &RegisterPlotTotals::scCost2},
-        {"Cost2", &RegisterPlotTotals::cost2},
-        {"ServitutCost", &RegisterPlotTotals::servitutCost},
-        {"ServitutSCCost", &RegisterPlotTotals::servitutSCCost},
-        {"ServitutSCCost2", &RegisterPlotTotals::servitutSCCost2},
-        {"ServitutCost2", &RegisterPlotTotals::servitutCost2},
-        {"TotalCost", &RegisterPlotTotals::totalCost},
-        {"TotalSCCost", &RegisterPlotTotals::totalSCCost},
-    };
-    for (const auto& [columnName, member] : kColumns)
-        if (name.compare(QLatin1String(columnName), Qt::CaseInsensitive) == 0) return member;
+    if (const ChainColumnEntry* e = chainColumnEntry(name)) return e->member;
     return std::nullopt;
 }
 
@@ -75,63 +157,36 @@ std::optional<std::vector<qint64>> AllPlotsKeysByChain(const db::Connection& c, 
                                                        const MinCostRule& rule, const QString& column,
                                                        bool descending, const QString& where,
                                                        const QVariantMap& params, size_t expectedRows) {
-    const std::optional<TotalsColumn> member = ChainColumn(column);
-    if (!member) return std::nullopt;
+    const ChainColumnEntry* entry = chainColumnEntry(column);
+    if (!entry) return std::nullopt;
     // The current value is read only for its own two columns.
-    const bool current = *member == &RegisterPlotTotals::curCost || *member == &RegisterPlotTotals::curSCCost;
+    const bool current = entry->member == &RegisterPlotTotals::curCost || entry->member == &RegisterPlotTotals::curSCCost;
     db::Statement st = c.prepare(
-        QStringLiteral("SELECT ID, CalcNo, Area, Cost, SCCost, %1, Servitut, ServitutPercent, AvSCCost FROM Parcels")
-            .arg(current ? QStringLiteral("CurCost") : QStringLiteral("NULL")) +
+        QStringLiteral("SELECT ID, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent, AvSCCost") +
+        (current ? QStringLiteral(", CurCost") : QString()) + QStringLiteral(" FROM Parcels") +
         (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     BindParams(st, params);
-    sqlite3_stmt* h = st.handle();
-    // The stored REAL columns read as SQL reads them; any other type gives up (an integer
-    // would be divided as an integer, a text converted).
-    bool typed = true;
-    const auto real = [&](int i) -> Num {
-        const int type = sqlite3_column_type(h, i);
-        if (type == SQLITE_FLOAT) return sqlite3_column_double(h, i);
-        if (type != SQLITE_NULL) typed = false;
-        return {};
-    };
-    struct Entry {
-        double value;
-        qint64 key;
-        bool null;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(expectedRows);
-    const AllPlotsTotalChain chain(s, rule);
-    // Held once for the whole read rather than by each call on the statement.
-    const db::HeldConnection held(c);
-    int rc;
-    while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
-        if (sqlite3_column_type(h, 0) != SQLITE_INTEGER) return std::nullopt;
-        RegisterPlotInputs p;
-        const int calcType = sqlite3_column_type(h, 1);
-        if (calcType == SQLITE_INTEGER) p.calcNo = sqlite3_column_int64(h, 1);
-        else if (calcType != SQLITE_NULL) return std::nullopt;
-        p.area = real(2);
-        p.cost = real(3);
-        p.scCost = real(4);
-        p.curCost = real(5);
-        p.servitut = real(6);
-        p.servitutPercent = real(7);
-        p.avSCCost = real(8);
-        if (!typed) return std::nullopt;
-        const Num v = chain(p).*(*member);
-        entries.push_back({v ? *v : 0.0, sqlite3_column_int64(h, 0), !v});
+    std::vector<db::RankedKey> ranked;
+    ranked.reserve(expectedRows);
+    // Filled at once: its pages faulted in 2 MB at a time where the system allows.
+    AdviseLargePages(ranked.data(), ranked.capacity() * sizeof(db::RankedKey));
+    std::vector<qint64> nulls;
+    {
+        const AllPlotsTotalChain chain(s, rule);
+        // Held once for the whole read rather than by each call on the statement.
+        const db::HeldConnection held(c);
+        if (!entry->rank(st.handle(), current, chain, descending, ranked, nulls)) return std::nullopt;
     }
-    if (rc != SQLITE_DONE) throw db::DbError(sqlite3_errmsg(c.handle()), rc);
-    // Every value is a REAL or NULL: NULLs first ascending, last descending; equal values by key.
-    std::sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
-        if (a.null != b.null) return descending ? b.null : a.null;
-        if (!a.null && a.value != b.value) return descending ? a.value > b.value : a.value < b.value;
-        return a.key < b.key;
-    });
+    db::SortRankedKeys(ranked);
+    // A read by an index (a district) gives the keys in another order than their own.
+    if (!std::is_sorted(nulls.begin(), nulls.end())) std::sort(nulls.begin(), nulls.end());
+    // NULLs first ascending, last descending.
     std::vector<qint64> keys;
-    keys.reserve(entries.size());
-    for (const Entry& e : entries) keys.push_back(e.key);
+    keys.reserve(ranked.size() + nulls.size());
+    AdviseLargePages(keys.data(), keys.capacity() * sizeof(qint64));
+    if (!descending) keys.insert(keys.end(), nulls.begin(), nulls.end());
+    for (const db::RankedKey& e : ranked) keys.push_back(e.key);
+    if (descending) keys.insert(keys.end(), nulls.begin(), nulls.end());
     return keys;
 }
 

@@ -27,6 +27,18 @@ struct RegisterPlotTotals {
         servitutCost2, totalCost, totalSCCost;
 };
 
+// The same in plain doubles, NaN standing for NULL (SQLite has no NaN value: every NaN result of
+// its arithmetic is NULL, so the two agree to the last bit); a NULL type as 0, which no chain
+// reads as a type of its own.
+struct PlainPlotInputs {
+    qint64 calcNo = 0;
+    double area, cost, scCost, curCost, servitut, servitutPercent, avSCCost;
+};
+struct PlainPlotTotals {
+    double avSCCost, curCost, curSCCost, scCost2, cost2, servitutCost, servitutSCCost, servitutSCCost2, servitutCost2,
+        totalCost, totalSCCost;
+};
+
 // The member of RegisterPlotTotals that holds the list's column `name` (any letter case);
 // nothing for a column the chain does not compute.
 using TotalsColumn = std::optional<double> RegisterPlotTotals::*;
@@ -41,6 +53,7 @@ class AllPlotsTotalChain {
 public:
     AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny = TinyValues::ShownAsZero);
     RegisterPlotTotals operator()(const RegisterPlotInputs& p) const;
+    PlainPlotTotals operator()(const PlainPlotInputs& p) const;
 
 private:
     db::NearestRounding nearest_;

@@ -5,6 +5,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/KeyOrder.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
+#include <limits>
 
 using namespace velm::db;
 
@@ -255,5 +258,34 @@ TEST(KeyOrder, AnIndexWalkedIsCheckedAndSortedWhereItsOrderIsNotTheCollations) {
             ASSERT_TRUE(keys.has_value()) << what;
             EXPECT_EQ(*keys, expected) << what;
         }
+    }
+}
+
+// Keys ranked by a REAL value and sorted in one comparison a pair come in the order of
+// "ORDER BY value [DESC], key": values of either sign, both zeros as one value, the extremes,
+// equal values by ascending key whatever the direction, negative keys below positive ones.
+TEST(KeyOrder, RankedRealsSortAsTheirValuesThenTheirKeys) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {2.5,  -0.0, 0.0,  -2.5, 1e-320, -1e-320, inf, -inf, 2.5, -1e308,
+                             1e308, 0.0, -0.0, 3.0,  -3.0,   2.5,     0.5, -0.5, 0.1, 0.30000000000000004};
+    const qint64 keys[] = {7,  -3, 12, 5, std::numeric_limits<qint64>::min(), 0, 1, 2, -9, 40,
+                           41, 3,  -4, 8, 9, std::numeric_limits<qint64>::max(), 10, 11, 13, 14};
+    static_assert(std::size(values) == std::size(keys));
+    for (const bool descending : {false, true}) {
+        std::vector<RankedKey> ranked;
+        std::vector<std::pair<double, qint64>> expected;
+        for (size_t i = 0; i < std::size(values); ++i) {
+            ranked.push_back({RealRank(values[i], descending), keys[i]});
+            expected.emplace_back(values[i], keys[i]);
+        }
+        std::sort(expected.begin(), expected.end(), [descending](const auto& a, const auto& b) {
+            if (a.first != b.first) return descending ? a.first > b.first : a.first < b.first;
+            return a.second < b.second;
+        });
+        SortRankedKeys(ranked);
+        std::vector<qint64> got, want;
+        for (const RankedKey& e : ranked) got.push_back(e.key);
+        for (const auto& e : expected) want.push_back(e.second);
+        EXPECT_EQ(got, want) << (descending ? "descending" : "ascending");
     }
 }

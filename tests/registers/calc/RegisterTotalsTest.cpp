@@ -137,6 +137,9 @@ TEST(RegisterTotals, AgreeWithTheListsSqlWhateverInputChanges) {
         {"a district mean", {}, "UPDATE Parcels SET AvSCCost = ID * 0.123456789"},
         {"no district mean", {}, "UPDATE Parcels SET AvSCCost = NULL"},
         {"a current value", {}, "UPDATE Parcels SET CurCost = CurCost * 3.3 - 1000"},
+        // Values rounded to zero from either side (-0.0 and 0.0 are one value) and many equal values.
+        {"values of either sign rounded to zero", {},
+         "UPDATE Parcels SET Cost = 0.0000004, Servitut = IIF(ID % 2 = 0, -0.0000001, 0.0000001)"},
         {"decimals of values", {"LenCost=1"}, ""},
         {"decimals of specific values", {"LenSCCost=1"}, ""},
         {"a fixed minimum", {"TypeCost6=0", "EnterCost6=2500.5"}, ""},

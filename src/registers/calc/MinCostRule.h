@@ -37,8 +37,9 @@ public:
     // The same for one plot, with SQL's NULLs as empty optionals.
     std::optional<double> apply(std::optional<double> value, std::optional<double> area) const;
     // The same in plain doubles, NaN standing for NULL (SQLite has no NaN value: every NaN
-    // result of its arithmetic is NULL).
-    double apply(double value, double area) const;
+    // result of its arithmetic is NULL). It reads nothing but its arguments and the rule: a call
+    // whose result is not used may be left out.
+    [[gnu::pure]] double apply(double value, double area) const;
     bool bandsMissing() const { return mode_ == Mode::Bands && bands_.empty(); }
 
 private:

@@ -11,53 +11,11 @@
 
 namespace velm::registers {
 
-namespace {
-
-// SQLite's arithmetic on REAL values in plain doubles (see PlainPlotInputs): NaN in, NaN out;
-// a division by zero is NULL.
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
-double divide(double a, double b) { return b == 0.0 ? kNull : a / b; }
-bool nonZero(double a) { return a < 0.0 || a > 0.0; }
-double roundAt(double a, double scale) { return db::roundHalfEvenAtScale(a, scale); }
-// IIF(x < 0.000001, 0, x): negative and tiny values shown as 0 (a NULL stays NULL).
-double clampTiny(double x) { return x < 0.000001 ? 0.0 : x; }
-
-}  // namespace
+using namespace sqlreal;
 
 AllPlotsTotalChain::AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny)
     : s_(s), rule_(rule), clampTiny_(tiny == TinyValues::ShownAsZero), sd_(db::roundingScale(s.lenSCCost)),
       vd_(db::roundingScale(s.lenCost)) {}
-
-PlainPlotTotals AllPlotsTotalChain::operator()(const PlainPlotInputs& p) const {
-    const double sd = sd_, vd = vd_;
-    const bool type6ByValue = s_.typeCost6 != 1;
-    const auto valueType = [&](bool withType6) {
-        const qint64 t = p.calcNo;
-        return t == 2 || t == 4 || t == 7 || (withType6 && t == 6);
-    };
-    const auto shown = [this](double x) { return clampTiny_ ? clampTiny(x) : x; };
-    PlainPlotTotals t;
-    t.avSCCost = roundAt(p.avSCCost, sd);
-    t.curCost = roundAt(p.curCost, vd);
-    t.curSCCost = roundAt(divide(t.curCost, p.area), sd);
-    t.scCost2 = roundAt(valueType(type6ByValue) ? divide(shown(p.cost), p.area) : shown(p.scCost), sd);
-    t.cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : shown(t.scCost2) * p.area, vd)
-                           : roundAt(valueType(false) ? p.cost : t.scCost2 * p.area, vd);
-    // On the list of every type the percent adjustment applies to the value itself.
-    double servitutCost;
-    if (nonZero(p.servitut)) servitutCost = t.cost2 + p.servitut;
-    else if (nonZero(p.servitutPercent)) servitutCost = t.cost2 + divide(t.cost2 * p.servitutPercent, 100.0);
-    else servitutCost = t.cost2;
-    t.servitutCost = roundAt(servitutCost, vd);
-    t.servitutSCCost = roundAt(divide(t.servitutCost, p.area), sd);
-    // A comparison with NULL is not true.
-    const bool capped = t.avSCCost < t.servitutSCCost;
-    t.servitutSCCost2 = roundAt(capped ? t.avSCCost : t.servitutSCCost, sd);
-    t.servitutCost2 = roundAt(capped ? t.avSCCost * p.area : t.servitutCost, vd);
-    t.totalCost = roundAt(rule_.apply(t.servitutCost2, p.area), vd);
-    t.totalSCCost = roundAt(divide(t.totalCost, p.area), sd);
-    return t;
-}
 
 RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) const {
     const auto plain = [](const std::optional<double>& x) { return x ? *x : kNull; };
@@ -75,7 +33,8 @@ namespace {
 // The plots a statement reads (ID, CalcNo, Area, Cost, SCCost, Servitut, ServitutPercent,
 // AvSCCost, and CurCost when `current`) ranked by the chain's column `Column`; a NULL value's key
 // apart. False when a stored value is not of its column's type: an integer would be divided as
-// an integer, a text converted. The caller holds the connection's mutex for the loop.
+// an integer, a text converted. The caller holds the connection's mutex for the loop. The chain is
+// inlined here: the steps that `Column` does not need are left out.
 template <double PlainPlotTotals::*Column>
 bool rankByColumn(sqlite3_stmt* h, bool current, const AllPlotsTotalChain& chain, bool descending,
                   std::vector<db::RankedKey>& ranked, std::vector<qint64>& nulls) {

@@ -5,6 +5,7 @@
 // the nested SQL of the value chain for every plot.
 #include "MinCostRule.h"
 #include "RegisterSettings.h"
+#include "SqlArithmetic.h"
 #include "platform/db/SqlFunctions.h"
 #include <QString>
 #include <QVariantMap>
@@ -53,7 +54,7 @@ class AllPlotsTotalChain {
 public:
     AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny = TinyValues::ShownAsZero);
     RegisterPlotTotals operator()(const RegisterPlotInputs& p) const;
-    PlainPlotTotals operator()(const PlainPlotInputs& p) const;
+    [[gnu::always_inline]] PlainPlotTotals operator()(const PlainPlotInputs& p) const;
 
 private:
     db::NearestRounding nearest_;
@@ -62,6 +63,40 @@ private:
     bool clampTiny_;
     double sd_, vd_;  // the rounding scales of specific values and of values
 };
+
+// In the header, so that a loop that wants one column of the chain leaves out the steps it
+// does not need.
+inline PlainPlotTotals AllPlotsTotalChain::operator()(const PlainPlotInputs& p) const {
+    using namespace sqlreal;
+    const double sd = sd_, vd = vd_;
+    const bool type6ByValue = s_.typeCost6 != 1;
+    const auto valueType = [&](bool withType6) {
+        const qint64 t = p.calcNo;
+        return t == 2 || t == 4 || t == 7 || (withType6 && t == 6);
+    };
+    const auto shown = [this](double x) { return clampTiny_ ? clampTiny(x) : x; };
+    PlainPlotTotals t;
+    t.avSCCost = roundAt(p.avSCCost, sd);
+    t.curCost = roundAt(p.curCost, vd);
+    t.curSCCost = roundAt(div(t.curCost, p.area), sd);
+    t.scCost2 = roundAt(valueType(type6ByValue) ? div(shown(p.cost), p.area) : shown(p.scCost), sd);
+    t.cost2 = type6ByValue ? roundAt(valueType(true) ? shown(p.cost) : shown(t.scCost2) * p.area, vd)
+                           : roundAt(valueType(false) ? p.cost : t.scCost2 * p.area, vd);
+    // On the list of every type the percent adjustment applies to the value itself.
+    double servitutCost;
+    if (nonZero(p.servitut)) servitutCost = t.cost2 + p.servitut;
+    else if (nonZero(p.servitutPercent)) servitutCost = t.cost2 + div(t.cost2 * p.servitutPercent, 100.0);
+    else servitutCost = t.cost2;
+    t.servitutCost = roundAt(servitutCost, vd);
+    t.servitutSCCost = roundAt(div(t.servitutCost, p.area), sd);
+    // A comparison with NULL is not true.
+    const bool capped = t.avSCCost < t.servitutSCCost;
+    t.servitutSCCost2 = roundAt(capped ? t.avSCCost : t.servitutSCCost, sd);
+    t.servitutCost2 = roundAt(capped ? t.avSCCost * p.area : t.servitutCost, vd);
+    t.totalCost = roundAt(rule_.apply(t.servitutCost2, p.area), vd);
+    t.totalSCCost = roundAt(div(t.totalCost, p.area), sd);
+    return t;
+}
 
 // The keys of the plots that `where` selects (a condition over Parcels' own columns with its
 // named parameters, or empty), ordered by `column` (a column of the chain, see ChainColumn) as

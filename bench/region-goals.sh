@@ -42,7 +42,10 @@ run statistics "$bin/bench_statistics" --plots 1000000 --runs 9 --segments-only 
 run open "$bin/bench_open_database" 1000000
 run register "$bin/bench_registers" --plots 1000000 --only list --runs 7
 run export "$bin/bench_results_export" 1000000 "$work" 7
-run import "$bin/bench_excel_import" --rows 1000000 --runs 3 --no-baseline
+# Each import round at 10^6 takes about a minute; five of them give each side's best a fair chance
+# at this machine's swing. The goal holds at 10^5 as well, where the fixed costs weigh more.
+run import "$bin/bench_excel_import" --rows 1000000 --runs 5 --no-baseline
+run import "$bin/bench_excel_import" --rows 100000 --runs 7 --no-baseline
 case "$only" in *" agro "*)
   "$bin/bench_agro_run" --write "$work/agro.velm" --rows 60000 --users 60 > /dev/null
   run agro "$bin/bench_agro_run" --run-only "$work/agro.velm"

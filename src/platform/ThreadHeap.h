@@ -13,9 +13,4 @@ namespace velm {
 // filled again. Costs no resident memory beyond a page per step while it runs.
 void ReserveThreadHeap(std::size_t bytes);
 
-// Asks the system to back the whole 2 MB stretches of a large buffer about to be filled with
-// pages of that size: one fault for each 2 MB instead of one for each 4 KB, which a virtual
-// machine's every fault makes dear. A hint only: the buffer works the same where it is not taken.
-void AdviseLargePages(void* buffer, std::size_t bytes);
-
 }  // namespace velm

@@ -3,6 +3,10 @@
 #include "platform/db/SqlFunctions.h"
 #include "TempDir.h"
 #include <gtest/gtest.h>
+#include <cctype>
+#include <cstdint>
+#include <iterator>
+#include <string>
 
 using namespace velm::db;
 
@@ -130,6 +134,63 @@ TEST(SqlFunctions, NocaseOrdersLatinAndMixedTextsAsTheGeneralRuleDoes) {
     EXPECT_EQ(c.scalar("SELECT group_concat(lower(Name), ',') FROM (SELECT Name FROM T ORDER BY Name, rowid)").toString(),
               QString::fromUtf8("23:01,23:01:0000001,ab,ab,ab:,abc,abd,b,ёж"));
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T WHERE Name = 'aB'").toInt(), 2);
+}
+
+// Index keys share long starts, which the ASCII comparison passes over eight bytes at a time: a
+// difference of case, a difference of letter, an end, or a non-ASCII letter anywhere in or after
+// those eight must decide exactly as a comparison letter by letter does.
+TEST(SqlFunctions, NocaseDecidesAtWhateverPlaceTheTextsFirstDiffer) {
+    Connection c(QString(), Connection::Mode::Memory);
+    Statement order = c.prepare(
+        "SELECT CASE WHEN ?1 = ?2 COLLATE NOCASE THEN 0 WHEN ?1 < ?2 COLLATE NOCASE THEN -1 ELSE 1 END");
+    const auto compare = [&](const QString& a, const QString& b) {
+        order.bind(1, a);
+        order.bind(2, b);
+        EXPECT_TRUE(order.step());
+        const int r = static_cast<int>(order.int64(0));
+        order.reset();
+        return r;
+    };
+    const struct {
+        const char *a, *b;
+        int expected;
+    } cases[] = {
+        {"61:01:00Ёж", "61:01:00ёж", 0},        // non-ASCII after eight equal bytes
+        {"abcdefghЯ", "ABCDEFGHа", 1},           // decided by the Cyrillic letters, case folded
+        {"abcdefgЯ", "abcdefgа", 1},             // non-ASCII inside the first eight
+        {"abcdefghЁ", "abcdefghе", 1},           // Ё files with Е, yet stays apart from it
+        {"abcdefgh", "abcdefghЖ", -1},           // an end after eight equal bytes
+        {"abcdefghijKLMNOPqr", "ABCDEFGHIJklmnopQR", 0},
+        {"abcdefghijKLMNOPqs", "ABCDEFGHIJklmnopQR", 1},
+        {"61:01:0000123:0045", "61:01:0000123:0046", -1},
+        {"61:01:0000123:0045", "61:01:0000123:004", 1},
+        {"3400000000000", "3400000000000", 0},
+        {"3400000000000", "3400000100000", -1},
+        {"_BCDEFGH", "abcdefgh", -1},             // '_' lies between the cases: folded first
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(compare(QString::fromUtf8(k.a), QString::fromUtf8(k.b)), k.expected) << k.a << " " << k.b;
+
+    // Texts of ASCII with long common starts against their small-lettered bytes compared.
+    const char* const starts[] = {"", "61:01:0000123:", "61:01:00", "3400000000000", "AbCdEfGh"};
+    const std::string letters = "09:_aAbBzZ";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const auto text = [&] {
+        std::string t = starts[next() % std::size(starts)];
+        for (int n = int(next() % 12); n > 0; --n) t += letters[next() % letters.size()];
+        return t;
+    };
+    const auto lower = [](std::string t) {
+        for (char& ch : t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string a = text(), b = text();
+        const int expected = lower(a).compare(lower(b));
+        EXPECT_EQ(compare(QString::fromStdString(a), QString::fromStdString(b)), (expected > 0) - (expected < 0))
+            << a << " " << b;
+    }
 }
 
 // A connection for one thread has no mutex of its own, yet is the same connection: the

@@ -1,6 +1,9 @@
 #include "SqlFunctions.h"
+#include <bit>
 #include <cmath>
 #include <cfenv>
+#include <cstdint>
+#include <cstring>
 
 namespace velm::db {
 
@@ -87,7 +90,25 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // compare byte by byte, with the same order the general path gives them.
 bool asciiCompare(int n1, const unsigned char* a, int n2, const unsigned char* b, int& result) {
     const int n = n1 < n2 ? n1 : n2;
-    for (int i = 0; i < n; ++i) {
+    // Keys sorted for an index share long starts (a district's cadastral numbers, address codes):
+    // eight bytes that are the same and all ASCII fold the same, and are passed over at once. The
+    // loop below decides from the first byte that differs (or from the first eight holding a byte
+    // that is not ASCII) as it always did.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (((wa | wb) & kHighBits) != 0) break;
+        if (wa != wb) {
+            // All ASCII, so the bytes before the first that differs are equal letters.
+            static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+            i += std::countr_zero(wa ^ wb) / 8;
+            break;
+        }
+    }
+    for (; i < n; ++i) {
         if ((a[i] | b[i]) & 0x80) return false;
         const int ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
         const int cb = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -149,6 +150,16 @@ private:
         ItemPtr item;
         if (free_.empty()) {
             item = std::make_unique<Item>();
+            // A row that can be emptied starts as the first row made ready, emptied: the names of
+            // its values are then shared with that row's instead of made anew for each of the
+            // thousands of items of a large sheet, and its room is taken at once instead of
+            // grown value by value.
+            if constexpr (requires(Row& r) { r.clear(); }) {
+                if (prototype_) {
+                    item->value = *prototype_;
+                    item->value.clear();
+                }
+            }
         } else {
             item = std::move(free_.back());
             free_.pop_back();
@@ -190,6 +201,9 @@ private:
                     item->error = std::current_exception();
                 }
                 LoadContext::collectLinesOfRow(nullptr);
+                if constexpr (requires(Row& r) { r.clear(); }) {
+                    if (!prototype_ && item->kind == Item::Ready) prototype_.emplace(item->value);
+                }
                 const bool failed = item->kind == Item::Failed;
                 batch.push_back(std::move(item));
                 // The row's cells are no longer needed: a rerun takes what was made of them.
@@ -229,8 +243,9 @@ private:
     // is done with.
     std::deque<ItemPtr> mine_;
     std::vector<ItemPtr> spent_;
-    // The preparing thread's own: items to use again.
+    // The preparing thread's own: items to use again, and a copy of the first row made ready.
     std::vector<ItemPtr> free_;
+    std::optional<Row> prototype_;
     // Between the threads.
     std::mutex mutex_;
     std::condition_variable arrived_, taken_;

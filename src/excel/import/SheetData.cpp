@@ -34,9 +34,15 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     Row* held = heldRow(row);
     if (!held) return nullptr;
     Row& r = *held;
-    if (r.capacity() == 0 && !spare_.empty()) {
-        r = std::move(spare_.back());
-        spare_.pop_back();
+    if (r.capacity() == 0) {
+        if (!spare_.empty()) {
+            r = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            // A row has as many cells as the one before as a rule: its room taken at once
+            // instead of grown a cell at a time.
+            r.reserve(lastRowCells_);
+        }
     }
     const auto col = static_cast<std::uint16_t>(column);
     // Cells come in ascending columns as a rule: they go at the end.
@@ -50,7 +56,9 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (column + 1 > columns_) columns_ = column + 1;
     Cell cell;
     cell.column = col;
-    return &*r.insert(at, cell);
+    Cell* added = &*r.insert(at, cell);
+    lastRowCells_ = std::min(r.size(), kMaxSpareCells);
+    return added;
 }
 
 const SheetData::Cell* SheetData::cellAt(int row, int column) const {

@@ -151,6 +151,7 @@ private:
     std::vector<std::uint32_t> sharedBegins_;
     int columns_ = 0;
     int rowsCounted_ = 0;
+    std::size_t lastRowCells_ = 1;  // of the row last given a cell (at most kMaxSpareCells)
     std::size_t cells_ = 0;      // cells held
     std::size_t textBytes_ = 0;  // bytes of the texts held
 

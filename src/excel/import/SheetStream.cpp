@@ -112,13 +112,13 @@ bool SheetStream::bring(SheetData& sheet, int row) {
             if (queue_.empty()) return false;
             b = std::move(queue_.front());
             queue_.pop_front();
+            // The rows let go of so far go back to the reader, unless it still has some: before
+            // it is woken for the room taken, so that its next block finds them.
+            if (given_.rows.empty()) given_ = sheet.takeSpareRows();
         }
         taken_.notify_one();
         b.shared.appendTo(sheet);
         sheet.appendBlock(std::move(b.rows), b.firstRow);
-        // The rows let go of so far go back to the reader, unless it still has some.
-        std::lock_guard lock(mutex_);
-        if (given_.rows.empty()) given_ = sheet.takeSpareRows();
     }
     return true;
 }

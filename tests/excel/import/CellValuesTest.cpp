@@ -1,7 +1,10 @@
 #include "excel/import/CellValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
+#include <random>
 
 using namespace velm::excel;
 
@@ -100,6 +103,42 @@ TEST(CellNumber, NumberCellReadsAsItsText) {
     EXPECT_EQ(WholeNumber(255, 0, 255), 255);
     EXPECT_FALSE(WholeNumber(256, 0, 255));
     EXPECT_FALSE(WholeNumber(7.5, 0, 255));
+}
+
+// Decimals of every size of whole part and of fraction, around the bound of 15 significant
+// digits, and their neighbouring doubles: each is read as its text reads, to the bit.
+TEST(CellNumber, DecimalsReadAsTheirText) {
+    std::mt19937_64 random(20261214);
+    int compared = 0;
+    for (int digits = 1; digits <= 17; ++digits) {
+        for (int places = 0; places <= 16; ++places) {
+            for (int i = 0; i < 40; ++i) {
+                std::uint64_t m = 0;
+                for (int d = 0; d < digits; ++d) m = m * 10 + random() % 10;
+                const double decimal = static_cast<double>(m) / std::pow(10.0, places);
+                for (const double v : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, INFINITY)}) {
+                    for (const double x : {v, -v}) {
+                        const auto viaText = ParseCellNumber(NumberText(x));
+                        const auto shown = ShownNumber(x);
+                        ASSERT_TRUE(shown && viaText) << NumberText(x).toStdString();
+                        EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    // Doubles of any bits.
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        const auto viaText = ParseCellNumber(NumberText(x));
+        const auto shown = ShownNumber(x);
+        ASSERT_EQ(shown.has_value(), viaText.has_value()) << std::setprecision(17) << x;
+        if (shown) EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+    }
+    EXPECT_EQ(compared, 17 * 17 * 40 * 6);
 }
 
 TEST(CadastralNumberReading, StrictFourGroups) {

@@ -46,6 +46,9 @@ std::optional<CadastralNumber> cadastralGroups(std::basic_string_view<Char> text
 
 namespace {
 bool isTrimmedCodePoint(char32_t c) {
+    // No character from the end of Latin-1 up to the Ogham space is a blank (Cyrillic, the
+    // letters of most texts of a sheet, among them): told without the look-up in the tables.
+    if (c >= 0x100 && c < 0x1680) return false;
     // A character outside the basic plane ends in a surrogate, which is never trimmed.
     return c < 0x10000 && isTrimmed(QChar(static_cast<char16_t>(c)));
 }
@@ -78,9 +81,17 @@ std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int max
         } else if (lead < 0xC2) {
             return std::nullopt;  // a continuation byte first, or an overlong form
         } else if (lead < 0xE0) {
-            if (end - p < 2 || !continuation(1)) return std::nullopt;
-            c = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
-            p += 2;
+            // A run of two-byte characters (Cyrillic), none of which is a noncharacter.
+            const auto* const run = p;
+            do {
+                if (end - p < 2 || !continuation(1)) return std::nullopt;
+                p += 2;
+            } while (p < end && *p >= 0xC2 && *p < 0xE0);
+            if (!any) first = (char32_t(lead & 0x1F) << 6) | (run[1] & 0x3F);
+            any = true;
+            last = (char32_t(p[-2] & 0x1F) << 6) | (p[-1] & 0x3F);
+            units += static_cast<std::size_t>(p - run) / 2;
+            continue;
         } else if (lead < 0xF0) {
             if (end - p < 3 || !continuation(1) || !continuation(2)) return std::nullopt;
             c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);

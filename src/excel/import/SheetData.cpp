@@ -29,11 +29,16 @@ const SheetData::Row* SheetData::heldRow(int row) const {
 
 SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns) return nullptr;
-    extendRows(row + 1);
-    // A sheet is filled in row order: a row let go of is not written again.
-    Row* held = heldRow(row);
-    if (!held) return nullptr;
-    Row& r = *held;
+    // The cells of a row come one after another: the row is found once for all of them.
+    if (row != filling_.row) {
+        extendRows(row + 1);
+        // A sheet is filled in row order: a row let go of is not written again.
+        Row* held = heldRow(row);
+        if (!held) return nullptr;
+        filling_.row = row;
+        filling_.cells = held;
+    }
+    Row& r = *filling_.cells;
     if (r.capacity() == 0) {
         if (!spare_.empty()) {
             r = std::move(spare_.back());
@@ -216,6 +221,7 @@ void SheetData::setBool(int row, int column, bool value) {
 }
 
 void SheetData::appendBlock(SheetData&& block, int firstRow) {
+    filling_ = {};
     const std::uint32_t offset = stringCount();
     if (block.cells_ > kMaxCells - cells_) throw tooManyCells();
     addTextBytes(block.textBytes_);
@@ -252,6 +258,7 @@ void SheetData::addSpareRows(SpareRows&& spare) {
 }
 
 void SheetData::releaseRows(int first, int last) {
+    filling_ = {};
     const int to = std::min(last, rowCount());
     std::uint32_t lastString = 0;  // past the last text let go of
     for (int r = std::max(first, 1); r <= to; ++r) {
@@ -308,6 +315,7 @@ void SheetData::extendRows(int rows) {
 }
 
 void SheetData::clear() {
+    filling_ = {};
     rows_.clear();
     dropped_ = 0;
     rowsCounted_ = 0;

@@ -67,8 +67,11 @@ void SheetStream::publish(int nextRow) {
     if (blockStart_ < kRowsBeforeReserve && nextRow >= kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
     push({std::exchange(shared_, {}), std::move(block_), blockStart_});
     block_ = SheetData();
-    block_.addSpareRows(std::move(spare_));
-    spare_ = {};
+    // The block takes the spare rows it fills at most; the others wait for the blocks after it
+    // instead of travelling to the store and back with it.
+    SheetData::SpareRows rows;
+    rows.takeFrom(spare_, kBlockRows);
+    block_.addSpareRows(std::move(rows));
     blockStart_ = nextRow;
     sharedNeeded_ = 0;
 }
@@ -79,7 +82,8 @@ void SheetStream::push(Block block) {
         taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
         if (stop_.load()) throw ReadInterrupted();
         queue_.push_back(std::move(block));
-        std::swap(spare_, given_);
+        spare_.takeFrom(given_, SheetData::kMaxSpareRows);
+        given_.rows.clear();
     }
     arrived_.notify_one();
 }

@@ -12,6 +12,7 @@
 // or lets them go while the loop runs.
 #include "LoadContext.h"
 #include "platform/ThreadHeap.h"
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -176,6 +177,14 @@ private:
         item->kind = Item::Ready;
         return item;
     }
+    // The cells of the rows before `row`, made ready, are no longer needed (a rerun takes what
+    // was made of them). Let go of a batch at a time: what lets them go lives beside what the
+    // loop's thread writes for every row, and is reached from here once a batch, not once a row.
+    void release(int row) {
+        const LoadContext::SheetFeed& feed = ctx_.feed();
+        if (feed.releaseBefore && row > released_) feed.releaseBefore(row);
+        released_ = std::max(released_, row);
+    }
     // Read for every row: without the lock the loop's thread takes for its own.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
     void prepareAll() {
@@ -186,7 +195,9 @@ private:
         try {
             while (!stopped() && !ctx_.cancelled()) {
                 if (row >= sheetLimit()) {
-                    // The reader may keep us waiting: the rows made ready go first.
+                    // The reader may keep us waiting: the rows made ready go first, and the rows
+                    // let go of go back to it with the rows it brings.
+                    release(row);
                     hand(batch);
                     if (!feed.bring || !feed.bring(row)) break;
                 }
@@ -206,19 +217,19 @@ private:
                 }
                 const bool failed = item->kind == Item::Failed;
                 batch.push_back(std::move(item));
-                // The row's cells are no longer needed: a rerun takes what was made of them.
-                if (feed.releaseBefore) feed.releaseBefore(row + 1);
-                if (failed) {
+                if (failed || batch.size() >= kBatch) {
+                    release(row + 1);
                     hand(batch);
-                    return;
+                    if (failed) return;
                 }
-                if (batch.size() >= kBatch) hand(batch);
                 if (row - ctx_.job.firstRow == kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
                 ++row;
             }
+            release(row);
         } catch (...) {
             // Bringing the row failed: the loop meets the error at that row.
             LoadContext::collectLinesOfRow(nullptr);
+            release(row);
             ItemPtr item = std::make_unique<Item>();
             item->row = row;
             item->limit = sheetLimit();
@@ -246,6 +257,7 @@ private:
     // The preparing thread's own: items to use again, and a copy of the first row made ready.
     std::vector<ItemPtr> free_;
     std::optional<Row> prototype_;
+    int released_ = 0;  // the rows before it are let go of
     // Between the threads.
     std::mutex mutex_;
     std::condition_variable arrived_, taken_;

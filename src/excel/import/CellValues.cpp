@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -16,41 +18,37 @@ bool isGroupSeparator(QChar c) {
     return c == QLatin1Char(' ') || c.unicode() == 0x00a0 || c.unicode() == 0x202f || c.unicode() == 0x2009;
 }
 
-// Digits only, at most `maxDigits` of them, at least one.
+// Four groups of decimal digits separated by ":", nothing else, each of one digit at least and
+// of its width at most; read in one pass.
 template <class Char>
-std::optional<int> digitGroup(std::basic_string_view<Char> s, int maxDigits) {
-    if (s.empty() || s.size() > static_cast<std::size_t>(maxDigits)) return std::nullopt;
-    int v = 0;
-    for (const Char c : s) {
-        if (c < Char('0') || c > Char('9')) return std::nullopt;
-        v = v * 10 + static_cast<int>(c - Char('0'));
+std::optional<CadastralNumber> cadastralGroups(std::basic_string_view<Char> text) {
+    constexpr int kWidths[4] = {2, 2, 7, 9};
+    int groups[4] = {};
+    int group = 0, digits = 0, value = 0;
+    for (const Char c : text) {
+        if (c == Char(':')) {
+            if (digits == 0 || group == 3) return std::nullopt;
+            groups[group++] = value;
+            digits = 0;
+            value = 0;
+        } else if (c >= Char('0') && c <= Char('9')) {
+            if (++digits > kWidths[group]) return std::nullopt;
+            value = value * 10 + static_cast<int>(c - Char('0'));
+        } else {
+            return std::nullopt;
+        }
     }
-    return v;
-}
-
-// Four groups of digits separated by ":", nothing else.
-template <class Char>
-std::optional<CadastralNumber> cadastralGroups(std::basic_string_view<Char> rest) {
-    std::basic_string_view<Char> parts[4];
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t colon = rest.find(Char(':'));
-        if (colon == rest.npos) return std::nullopt;
-        parts[i] = rest.substr(0, colon);
-        rest = rest.substr(colon + 1);
-    }
-    if (rest.find(Char(':')) != rest.npos) return std::nullopt;
-    parts[3] = rest;
-    const auto region = digitGroup(parts[0], 2);
-    const auto district = digitGroup(parts[1], 2);
-    const auto block = digitGroup(parts[2], 7);
-    const auto plot = digitGroup(parts[3], 9);
-    if (!region || !district || !block || !plot) return std::nullopt;
-    return CadastralNumber{*region, *district, *block, *plot};
+    if (group != 3 || digits == 0) return std::nullopt;
+    groups[3] = value;
+    return CadastralNumber{groups[0], groups[1], groups[2], groups[3]};
 }
 }  // namespace
 
 namespace {
 bool isTrimmedCodePoint(char32_t c) {
+    // No character from the end of Latin-1 up to the Ogham space is a blank (Cyrillic, the
+    // letters of most texts of a sheet, among them): told without the look-up in the tables.
+    if (c >= 0x100 && c < 0x1680) return false;
     // A character outside the basic plane ends in a surrogate, which is never trimmed.
     return c < 0x10000 && isTrimmed(QChar(static_cast<char16_t>(c)));
 }
@@ -68,14 +66,32 @@ std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int max
         const unsigned lead = *p;
         char32_t c = 0;
         if (lead < 0x80) {
-            c = lead;
-            p += 1;
+            // A run of ASCII (the numbers and codes of a sheet, whole), eight bytes at a time.
+            const auto* const run = p;
+            for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u) break;
+            }
+            while (p < end && *p < 0x80) ++p;
+            if (!any) first = lead;
+            any = true;
+            last = p[-1];
+            units += static_cast<std::size_t>(p - run);
+            continue;
         } else if (lead < 0xC2) {
             return std::nullopt;  // a continuation byte first, or an overlong form
         } else if (lead < 0xE0) {
-            if (end - p < 2 || !continuation(1)) return std::nullopt;
-            c = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
-            p += 2;
+            // A run of two-byte characters (Cyrillic), none of which is a noncharacter.
+            const auto* const run = p;
+            do {
+                if (end - p < 2 || !continuation(1)) return std::nullopt;
+                p += 2;
+            } while (p < end && *p >= 0xC2 && *p < 0xE0);
+            if (!any) first = (char32_t(lead & 0x1F) << 6) | (run[1] & 0x3F);
+            any = true;
+            last = (char32_t(p[-2] & 0x1F) << 6) | (p[-1] & 0x3F);
+            units += static_cast<std::size_t>(p - run) / 2;
+            continue;
         } else if (lead < 0xF0) {
             if (end - p < 3 || !continuation(1) || !continuation(2)) return std::nullopt;
             c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
@@ -169,6 +185,15 @@ std::optional<double> ShownNumber(double value) {
             if (std::fabs(value) < kPowersOfTen[15 - places]) return value;
             break;
         }
+    }
+    // A value that is the double nearest to a decimal of at most 15 significant digits (the areas
+    // of a sheet: 1234.56) is shown as that decimal, which reads back as the value itself. It is
+    // such a double when the whole number of its scaled value, divided back (both exact, the
+    // division rounded once), gives the value again.
+    for (int places = 1; places <= 14; ++places) {
+        const double scaled = std::nearbyint(value * kPowersOfTen[places]);
+        if (std::fabs(scaled) >= kPowersOfTen[15]) break;
+        if (scaled / kPowersOfTen[places] == value) return value;
     }
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;

@@ -18,22 +18,45 @@ constexpr std::size_t kRoomForNew = std::size_t(1) << 20;  // numbers a load may
 constexpr std::size_t kFirstSlots = std::size_t(1) << 20;
 }  // namespace
 
+namespace {
+// The hash of a text's UTF-16 units, four to a 64-bit word (the first one lowest), mixed as the
+// C++ library's hash of bytes mixes them. `word(i, count)` gives the `count` units from the i-th on
+// as such a word, so that a Latin-1 text and its widened form hash alike without being widened.
+constexpr std::uint64_t kMul = (std::uint64_t(0xc6a4a793) << 32) + 0x5bd1e995;
+constexpr std::uint64_t shiftMix(std::uint64_t v) { return v ^ (v >> 47); }
+
+template <class Word>
+std::uint64_t hashOfUnits(std::size_t units, Word word) {
+    std::uint64_t hash = 0xc70f6907u ^ (units * 2 * kMul);
+    std::size_t i = 0;
+    for (; i + 4 <= units; i += 4) {
+        hash ^= shiftMix(word(i, 4) * kMul) * kMul;
+        hash *= kMul;
+    }
+    if (i < units) {
+        hash ^= word(i, units - i);
+        hash *= kMul;
+    }
+    return shiftMix(shiftMix(hash) * kMul);
+}
+}  // namespace
+
 std::uint64_t PlotNumberFilter::hashOf(QStringView number) {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(number.utf16()), std::size_t(number.size()));
-    return std::hash<std::u16string_view>{}(units);
+    const char16_t* units = reinterpret_cast<const char16_t*>(number.utf16());
+    return hashOfUnits(std::size_t(number.size()), [units](std::size_t at, std::size_t count) {
+        std::uint64_t w = 0;
+        for (std::size_t k = 0; k < count; ++k) w |= std::uint64_t(units[at + k]) << (16 * k);
+        return w;
+    });
 }
 
 std::uint64_t PlotNumberFilter::hashOfLatin1(std::string_view number) {
-    // Widened as QString::fromLatin1 would, without making one.
-    char16_t small[64];
-    std::u16string large;
-    char16_t* units = small;
-    if (number.size() > std::size(small)) {
-        large.resize(number.size());
-        units = large.data();
-    }
-    for (std::size_t i = 0; i < number.size(); ++i) units[i] = static_cast<unsigned char>(number[i]);
-    return std::hash<std::u16string_view>{}(std::u16string_view(units, number.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(number.data());
+    return hashOfUnits(number.size(), [bytes](std::size_t at, std::size_t count) {
+        std::uint64_t w = 0;
+        for (std::size_t k = 0; k < count; ++k) w |= std::uint64_t(bytes[at + k]) << (16 * k);
+        return w;
+    });
 }
 
 std::uint64_t PlotNumberFilter::bitsOf(std::uint64_t hash) {

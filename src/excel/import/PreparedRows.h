@@ -12,6 +12,7 @@
 // or lets them go while the loop runs.
 #include "LoadContext.h"
 #include "platform/ThreadHeap.h"
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -149,6 +151,16 @@ private:
         ItemPtr item;
         if (free_.empty()) {
             item = std::make_unique<Item>();
+            // A row that can be emptied starts as the first row made ready, emptied: the names of
+            // its values are then shared with that row's instead of made anew for each of the
+            // thousands of items of a large sheet, and its room is taken at once instead of
+            // grown value by value.
+            if constexpr (requires(Row& r) { r.clear(); }) {
+                if (prototype_) {
+                    item->value = *prototype_;
+                    item->value.clear();
+                }
+            }
         } else {
             item = std::move(free_.back());
             free_.pop_back();
@@ -165,6 +177,14 @@ private:
         item->kind = Item::Ready;
         return item;
     }
+    // The cells of the rows before `row`, made ready, are no longer needed (a rerun takes what
+    // was made of them). Let go of a batch at a time: what lets them go lives beside what the
+    // loop's thread writes for every row, and is reached from here once a batch, not once a row.
+    void release(int row) {
+        const LoadContext::SheetFeed& feed = ctx_.feed();
+        if (feed.releaseBefore && row > released_) feed.releaseBefore(row);
+        released_ = std::max(released_, row);
+    }
     // Read for every row: without the lock the loop's thread takes for its own.
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
     void prepareAll() {
@@ -175,7 +195,9 @@ private:
         try {
             while (!stopped() && !ctx_.cancelled()) {
                 if (row >= sheetLimit()) {
-                    // The reader may keep us waiting: the rows made ready go first.
+                    // The reader may keep us waiting: the rows made ready go first, and the rows
+                    // let go of go back to it with the rows it brings.
+                    release(row);
                     hand(batch);
                     if (!feed.bring || !feed.bring(row)) break;
                 }
@@ -190,21 +212,24 @@ private:
                     item->error = std::current_exception();
                 }
                 LoadContext::collectLinesOfRow(nullptr);
+                if constexpr (requires(Row& r) { r.clear(); }) {
+                    if (!prototype_ && item->kind == Item::Ready) prototype_.emplace(item->value);
+                }
                 const bool failed = item->kind == Item::Failed;
                 batch.push_back(std::move(item));
-                // The row's cells are no longer needed: a rerun takes what was made of them.
-                if (feed.releaseBefore) feed.releaseBefore(row + 1);
-                if (failed) {
+                if (failed || batch.size() >= kBatch) {
+                    release(row + 1);
                     hand(batch);
-                    return;
+                    if (failed) return;
                 }
-                if (batch.size() >= kBatch) hand(batch);
                 if (row - ctx_.job.firstRow == kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
                 ++row;
             }
+            release(row);
         } catch (...) {
             // Bringing the row failed: the loop meets the error at that row.
             LoadContext::collectLinesOfRow(nullptr);
+            release(row);
             ItemPtr item = std::make_unique<Item>();
             item->row = row;
             item->limit = sheetLimit();
@@ -229,8 +254,10 @@ private:
     // is done with.
     std::deque<ItemPtr> mine_;
     std::vector<ItemPtr> spent_;
-    // The preparing thread's own: items to use again.
+    // The preparing thread's own: items to use again, and a copy of the first row made ready.
     std::vector<ItemPtr> free_;
+    std::optional<Row> prototype_;
+    int released_ = 0;  // the rows before it are let go of
     // Between the threads.
     std::mutex mutex_;
     std::condition_variable arrived_, taken_;

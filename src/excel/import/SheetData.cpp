@@ -29,14 +29,25 @@ const SheetData::Row* SheetData::heldRow(int row) const {
 
 SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns) return nullptr;
-    extendRows(row + 1);
-    // A sheet is filled in row order: a row let go of is not written again.
-    Row* held = heldRow(row);
-    if (!held) return nullptr;
-    Row& r = *held;
-    if (r.capacity() == 0 && !spare_.empty()) {
-        r = std::move(spare_.back());
-        spare_.pop_back();
+    // The cells of a row come one after another: the row is found once for all of them.
+    if (row != filling_.row) {
+        extendRows(row + 1);
+        // A sheet is filled in row order: a row let go of is not written again.
+        Row* held = heldRow(row);
+        if (!held) return nullptr;
+        filling_.row = row;
+        filling_.cells = held;
+    }
+    Row& r = *filling_.cells;
+    if (r.capacity() == 0) {
+        if (!spare_.empty()) {
+            r = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            // A row has as many cells as the one before as a rule: its room taken at once
+            // instead of grown a cell at a time.
+            r.reserve(lastRowCells_);
+        }
     }
     const auto col = static_cast<std::uint16_t>(column);
     // Cells come in ascending columns as a rule: they go at the end.
@@ -50,7 +61,9 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (column + 1 > columns_) columns_ = column + 1;
     Cell cell;
     cell.column = col;
-    return &*r.insert(at, cell);
+    Cell* added = &*r.insert(at, cell);
+    lastRowCells_ = std::min(r.size(), kMaxSpareCells);
+    return added;
 }
 
 const SheetData::Cell* SheetData::cellAt(int row, int column) const {
@@ -208,6 +221,7 @@ void SheetData::setBool(int row, int column, bool value) {
 }
 
 void SheetData::appendBlock(SheetData&& block, int firstRow) {
+    filling_ = {};
     const std::uint32_t offset = stringCount();
     if (block.cells_ > kMaxCells - cells_) throw tooManyCells();
     addTextBytes(block.textBytes_);
@@ -244,6 +258,7 @@ void SheetData::addSpareRows(SpareRows&& spare) {
 }
 
 void SheetData::releaseRows(int first, int last) {
+    filling_ = {};
     const int to = std::min(last, rowCount());
     std::uint32_t lastString = 0;  // past the last text let go of
     for (int r = std::max(first, 1); r <= to; ++r) {
@@ -300,6 +315,7 @@ void SheetData::extendRows(int rows) {
 }
 
 void SheetData::clear() {
+    filling_ = {};
     rows_.clear();
     dropped_ = 0;
     rowsCounted_ = 0;

@@ -151,6 +151,21 @@ private:
     std::vector<std::uint32_t> sharedBegins_;
     int columns_ = 0;
     int rowsCounted_ = 0;
+    std::size_t lastRowCells_ = 1;  // of the row last given a cell (at most kMaxSpareCells)
+    // The row last given a cell, while its place holds: rows added at the end leave it where it
+    // is, rows let go of or moved do not (and a copied or moved sheet starts without it).
+    struct Filling {
+        int row = -1;
+        Row* cells = nullptr;
+        Filling() = default;
+        Filling(const Filling&) {}
+        Filling& operator=(const Filling&) {
+            row = -1;
+            cells = nullptr;
+            return *this;
+        }
+    };
+    Filling filling_;
     std::size_t cells_ = 0;      // cells held
     std::size_t textBytes_ = 0;  // bytes of the texts held
 
@@ -161,6 +176,14 @@ public:
     static constexpr std::size_t kMaxSpareCells = 64;
     struct SpareRows {
         std::vector<Row> rows;
+        // Moves rows of `from` here, `count` at most and while these are fewer than
+        // kMaxSpareRows; `from` keeps the others.
+        void takeFrom(SpareRows& from, std::size_t count) {
+            for (; count > 0 && !from.rows.empty() && rows.size() < kMaxSpareRows; --count) {
+                rows.push_back(std::move(from.rows.back()));
+                from.rows.pop_back();
+            }
+        }
     };
 };
 

@@ -67,8 +67,11 @@ void SheetStream::publish(int nextRow) {
     if (blockStart_ < kRowsBeforeReserve && nextRow >= kRowsBeforeReserve) ReserveThreadHeap(kReservedHeap);
     push({std::exchange(shared_, {}), std::move(block_), blockStart_});
     block_ = SheetData();
-    block_.addSpareRows(std::move(spare_));
-    spare_ = {};
+    // The block takes the spare rows it fills at most; the others wait for the blocks after it
+    // instead of travelling to the store and back with it.
+    SheetData::SpareRows rows;
+    rows.takeFrom(spare_, kBlockRows);
+    block_.addSpareRows(std::move(rows));
     blockStart_ = nextRow;
     sharedNeeded_ = 0;
 }
@@ -79,7 +82,8 @@ void SheetStream::push(Block block) {
         taken_.wait(lock, [&] { return queue_.size() < kQueuedBlocks || stop_.load(); });
         if (stop_.load()) throw ReadInterrupted();
         queue_.push_back(std::move(block));
-        std::swap(spare_, given_);
+        spare_.takeFrom(given_, SheetData::kMaxSpareRows);
+        given_.rows.clear();
     }
     arrived_.notify_one();
 }
@@ -112,13 +116,13 @@ bool SheetStream::bring(SheetData& sheet, int row) {
             if (queue_.empty()) return false;
             b = std::move(queue_.front());
             queue_.pop_front();
+            // The rows let go of so far go back to the reader, unless it still has some: before
+            // it is woken for the room taken, so that its next block finds them.
+            if (given_.rows.empty()) given_ = sheet.takeSpareRows();
         }
         taken_.notify_one();
         b.shared.appendTo(sheet);
         sheet.appendBlock(std::move(b.rows), b.firstRow);
-        // The rows let go of so far go back to the reader, unless it still has some.
-        std::lock_guard lock(mutex_);
-        if (given_.rows.empty()) given_ = sheet.takeSpareRows();
     }
     return true;
 }

@@ -90,7 +90,7 @@ private:
     std::condition_variable arrived_, taken_;
     std::deque<Block> queue_;
     SheetData::SpareRows given_;  // rows the store let go of, for the reader's next blocks
-    // Reader's own again: the rows taken from `given_` for its next block.
+    // Reader's own again: the rows taken from `given_`, for its next blocks.
     SheetData::SpareRows spare_;
     End end_ = End::Open;
     QString error_;

@@ -1,7 +1,12 @@
 #include "excel/import/CellValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
+#include <optional>
+#include <random>
+#include <string>
 
 using namespace velm::excel;
 
@@ -100,6 +105,42 @@ TEST(CellNumber, NumberCellReadsAsItsText) {
     EXPECT_EQ(WholeNumber(255, 0, 255), 255);
     EXPECT_FALSE(WholeNumber(256, 0, 255));
     EXPECT_FALSE(WholeNumber(7.5, 0, 255));
+}
+
+// Decimals of every size of whole part and of fraction, around the bound of 15 significant
+// digits, and their neighbouring doubles: each is read as its text reads, to the bit.
+TEST(CellNumber, DecimalsReadAsTheirText) {
+    std::mt19937_64 random(20261214);
+    int compared = 0;
+    for (int digits = 1; digits <= 17; ++digits) {
+        for (int places = 0; places <= 16; ++places) {
+            for (int i = 0; i < 40; ++i) {
+                std::uint64_t m = 0;
+                for (int d = 0; d < digits; ++d) m = m * 10 + random() % 10;
+                const double decimal = static_cast<double>(m) / std::pow(10.0, places);
+                for (const double v : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, INFINITY)}) {
+                    for (const double x : {v, -v}) {
+                        const auto viaText = ParseCellNumber(NumberText(x));
+                        const auto shown = ShownNumber(x);
+                        ASSERT_TRUE(shown && viaText) << NumberText(x).toStdString();
+                        EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    // Doubles of any bits.
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        const auto viaText = ParseCellNumber(NumberText(x));
+        const auto shown = ShownNumber(x);
+        ASSERT_EQ(shown.has_value(), viaText.has_value()) << std::setprecision(17) << x;
+        if (shown) EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+    }
+    EXPECT_EQ(compared, 17 * 17 * 40 * 6);
 }
 
 TEST(CadastralNumberReading, StrictFourGroups) {
@@ -227,4 +268,41 @@ TEST(CellText, BytesTakenAsTheyAreOnlyWhenTheyAreTheValue) {
         EXPECT_EQ(std::string(*taken), text.toStdString());
         if (c.maxUnits > 0) EXPECT_LE(text.size(), c.maxUnits);
     }
+}
+
+// Every character of the basic plane and some beyond it, at either end of a text, alone and
+// beside runs of ASCII and of Cyrillic: the bytes are taken as they are exactly when the QString
+// way gives the same text (noncharacters and the byte-order mark always go that way).
+TEST(CellText, EveryCharacterAtEitherEndIsTakenAsTheQStringWayTakesIt) {
+    const auto viaQString = [](const std::string& bytes) {
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        return TrimCellText(text).toStdString() == bytes ? std::optional<std::string>(bytes) : std::nullopt;
+    };
+    const auto noncharacter = [](char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF; };
+    const std::string ascii = "61:44:0012345:0007", cyrillic = QStringLiteral("Поле").toStdString();
+    int taken = 0;
+    for (char32_t c = 1; c < 0x11000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string one = QString::fromUcs4(&c, 1).toStdString();
+        for (const std::string& text : {one, one + ascii, ascii + one, one + cyrillic, cyrillic + one,
+                                        cyrillic + one + ascii, ascii + cyrillic + one}) {
+            const auto bytes = UnchangedCellText(text, 0);
+            const auto expected = viaQString(text);
+            if (bytes) {
+                ASSERT_TRUE(expected) << std::hex << unsigned(c);
+                ASSERT_EQ(std::string(*bytes), *expected) << std::hex << unsigned(c);
+                ++taken;
+            } else {
+                ASSERT_TRUE(!expected || noncharacter(c)) << std::hex << unsigned(c);
+            }
+        }
+    }
+    EXPECT_GT(taken, 0x10000);
+    // Broken forms are never taken: a lone continuation byte, a lead cut short, an overlong form.
+    for (const std::string text : {"\x80", "ab\xD0", "\xD0\x41", "\xC1\x81", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                   "\xD0\x9F\xD0"})
+        EXPECT_FALSE(UnchangedCellText(text, 0)) << text;
+    // A text of two-byte characters counts one unit each against its column's size.
+    EXPECT_TRUE(UnchangedCellText(cyrillic, 4));
+    EXPECT_FALSE(UnchangedCellText(cyrillic, 3));
 }

@@ -5,10 +5,16 @@
 #include "platform/db/DbError.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 using velm::db::Connection;
 using velm::excel::IndexesAtEnd;
+using velm::excel::PlotNumberFilter;
 
 namespace {
 
@@ -96,4 +102,33 @@ TEST(AppendedPlots, EveryNumberAddedIsFoundAndNoOtherPastTheTablesGrowth) {
     EXPECT_EQ(ids(added + 500), std::vector<qint64>{qint64(1) << 40});
     EXPECT_EQ(ids(added + 501), std::vector<qint64>{-3});
     for (const int i : {added, added + 1, added + 12345}) EXPECT_TRUE(ids(i).empty()) << i;
+}
+
+// A number's hash is the same from its text and from its Latin-1 bytes, for every length (each
+// count of whole words and of units left over) and every Latin-1 byte; the normal numbers of a
+// region's sheet hash apart and fill the low bits the tables index by evenly.
+TEST(PlotNumberFilter, ANumberHashesAlikeAsTextAndAsBytesAndNumbersHashApart) {
+    std::mt19937 random(7);
+    for (int length = 0; length <= 70; ++length) {
+        for (int i = 0; i < 20; ++i) {
+            std::string bytes;
+            for (int k = 0; k < length; ++k) bytes.push_back(static_cast<char>(1 + random() % 255));
+            EXPECT_EQ(PlotNumberFilter::hashOfLatin1(bytes),
+                      PlotNumberFilter::hashOf(QString::fromLatin1(bytes.data(), qsizetype(bytes.size()))))
+                << length;
+        }
+    }
+    std::unordered_set<std::uint64_t> hashes;
+    std::vector<int> buckets(1 << 12);
+    constexpr int kNumbers = 200000;
+    for (int n = 0; n < kNumbers; ++n) {
+        char normal[32];
+        const int size = std::snprintf(normal, sizeof normal, "61:%02d:%07d:%04d", n % 50, n / 50, n % 7919);
+        const std::uint64_t hash = PlotNumberFilter::hashOfLatin1(std::string_view(normal, std::size_t(size)));
+        hashes.insert(hash);
+        ++buckets[hash & (buckets.size() - 1)];
+    }
+    EXPECT_EQ(hashes.size(), std::size_t(kNumbers));
+    // About 49 a bucket: none far from it.
+    for (const int b : buckets) EXPECT_LT(std::abs(b - kNumbers / int(buckets.size())), 40);
 }

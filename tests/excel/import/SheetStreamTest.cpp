@@ -92,11 +92,12 @@ TEST(SheetStream, ACancelMidSheetEndsTheRead) {
     EXPECT_EQ(s.stream.end(), SheetStream::End::Failed);
 }
 
-// A stream drained without its rows taken still ends as its read does.
+// A stream drained without its rows taken still ends as its read does. The sheet holds more rows
+// than the stream queues, so that the reader is still on them when the first ones are taken.
 TEST(SheetStream, ADrainedStreamEndsAsItsReadDoes) {
     TestDir dir;
     const QString path = dir.file(QStringLiteral("книга.xlsx"));
-    WriteRawXlsx(path, PlotRowsXml(2, 5000) + "<row r=\"5001\"><c r=\"A5001\"><v>1", "");
+    WriteRawXlsx(path, PlotRowsXml(2, 20000) + "<row r=\"20001\"><c r=\"A20001\"><v>1", "");
     Streamed s(path);
     ASSERT_TRUE(s.stream.bring(s.sheet, 100));
     s.stream.drain();

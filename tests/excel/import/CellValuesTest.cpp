@@ -10,6 +10,21 @@
 
 using namespace velm::excel;
 
+namespace {
+// A number and its negative read from the double as they read from their text; how many were.
+int ExpectShownAsItsText(double v) {
+    int compared = 0;
+    for (const double x : {v, -v}) {
+        const auto viaText = ParseCellNumber(NumberText(x));
+        const auto shown = ShownNumber(x);
+        EXPECT_TRUE(shown && viaText) << NumberText(x).toStdString();
+        if (shown && viaText) EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
+        ++compared;
+    }
+    return compared;
+}
+}  // namespace
+
 TEST(CellNumber, WholeTextMustBeANumber) {
     struct Case {
         const char* text;
@@ -87,13 +102,7 @@ TEST(CellNumber, NumberCellReadsAsItsText) {
         for (double whole = 1; whole < 1e17; whole *= 10) {
             for (const double offset : {-1.0, 0.0, 3.0}) {
                 const double v = whole + offset + std::ldexp(1.0, -places) * (places % 2 ? 1 : 3);
-                for (const double x : {v, -v}) {
-                    const auto viaText = ParseCellNumber(NumberText(x));
-                    const auto shown = ShownNumber(x);
-                    ASSERT_TRUE(shown && viaText) << NumberText(x).toStdString();
-                    EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
-                    ++compared;
-                }
+                compared += ExpectShownAsItsText(v);
             }
         }
     }
@@ -119,13 +128,7 @@ TEST(CellNumber, DecimalsReadAsTheirText) {
                 for (int d = 0; d < digits; ++d) m = m * 10 + random() % 10;
                 const double decimal = static_cast<double>(m) / std::pow(10.0, places);
                 for (const double v : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, INFINITY)}) {
-                    for (const double x : {v, -v}) {
-                        const auto viaText = ParseCellNumber(NumberText(x));
-                        const auto shown = ShownNumber(x);
-                        ASSERT_TRUE(shown && viaText) << NumberText(x).toStdString();
-                        EXPECT_EQ(*shown, *viaText) << std::setprecision(17) << x;
-                        ++compared;
-                    }
+                    compared += ExpectShownAsItsText(v);
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "Loaders.h"
 #include "SheetStream.h"
 #include "WorkbookReader.h"
+#include "platform/ThreadHeap.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -111,10 +112,22 @@ QString FailureText(const std::exception_ptr& error) {
     return QStringLiteral("неизвестная ошибка");
 }
 
+// Rows read before the row loop starts: a sheet up to this size is stored as if read whole
+// (its progress steps and groups planned on all its rows); a larger one is stored while the
+// rest is read, its progress steps growing as its rows come.
+constexpr int kRowsBeforeStoring = 16384;
+
+// The room a large sheet's store takes on the run's thread: the page cache, the statements and
+// the keys sorted for the indexes made at the end (some 35 MB for 10^5 plots). Reserved at once
+// (ReserveThreadHeap), it grows without a system call per page and in 2 MB pages, which a store
+// of a hundred thousand rows and more pays for many times over; a smaller sheet is spared it.
+constexpr std::size_t kLargeStoreHeap = std::size_t(48) << 20;
+
 LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const SheetData& sheet,
                        ImportObserver& observer, const std::atomic<bool>& cancel, db::Connection& connection,
                        LoadContext::SheetFeed feed = {}) {
     LoaderResult result;
+    if (sheet.rowCount() >= kRowsBeforeStoring) ReserveThreadHeap(kLargeStoreHeap);
     LoadContext ctx(job, sheet, observer, cancel, connection);
     ctx.setUnit(QString::fromUtf8(loader.unit));
     ctx.setFeed(std::move(feed));
@@ -184,11 +197,6 @@ int MappedColumns(const ImportJob& job) {
     for (const RELATION& r : job.relations) last = std::max(last, r.ExcelColumn);
     return last;
 }
-
-// Rows read before the row loop starts: a sheet up to this size is stored as if read whole
-// (its progress steps and groups planned on all its rows); a larger one is stored while the
-// rest is read, its progress steps growing as its rows come.
-constexpr int kRowsBeforeStoring = 16384;
 
 // The run over an .xlsx read on a thread of its own while its rows are stored. While the
 // workbook is still being read the rows stay in one transaction, so that an unreadable workbook

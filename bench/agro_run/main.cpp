@@ -9,6 +9,7 @@
 //   bench_agro_run --write project.velm [--rows 5000] [--users 50] [--zones 12]
 //     only writes the generated project there (for trying the run through the window)
 #include "BenchProject.h"
+#include "platform/AllocatorTuning.h"
 #include "PeakMemory.h"
 #include "SearchComparison.h"
 
@@ -111,6 +112,7 @@ int RunOnly(const QString& path, int threads, int minFields, int maxFields) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    velm::TuneAllocatorForDocuments();  // as the program runs
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as each phase ends
     BenchRegionSize size;
     size.rows = Option(argc, argv, "--rows", 5000);

@@ -5,6 +5,7 @@
 // its time and its peak memory, beside the check as it ran before and on one connection.
 //   bench_open_database [plots] [rounds of the changed file]   (default 1,000,000 and 9)
 #include "CheckAsBefore.h"
+#include "platform/AllocatorTuning.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "core/DataMode.h"
@@ -104,6 +105,7 @@ QByteArray loadAverage() {
 int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    velm::TuneAllocatorForDocuments();  // as the program runs
     const int plots = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
     const int changedRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     SetMessageBoxHook([](const QString& text, int) {

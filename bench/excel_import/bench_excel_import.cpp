@@ -16,7 +16,7 @@
 #include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
 #include "platform/db/Connection.h"
-#include "xml/exchange/AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -254,7 +254,7 @@ int runRead(const QString& path) {
 }
 
 int runImport(const QString& path, const QString& database) {
-    velm::xml::exchange::TuneAllocatorForDocuments();  // as the program runs
+    velm::TuneAllocatorForDocuments();  // as the program runs
     {
         db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
         schema::CreateProjectSchema(c);

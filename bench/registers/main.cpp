@@ -12,6 +12,7 @@
 //                        [--file PATH]  (the generated project is kept there and reused by later runs)
 //                        [--request TEXT]  (only the list requests whose name holds TEXT)
 #include "DataCheck.h"
+#include "platform/AllocatorTuning.h"
 #include "Interleaved.h"
 #include "PeakMemory.h"
 #include "PlainSortedKeys.h"
@@ -315,6 +316,7 @@ void deleteAll(const QString& path, const QString& dir, const Sizes& s) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    velm::TuneAllocatorForDocuments();  // as the program runs
     Sizes s;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {

@@ -16,6 +16,7 @@
 // Usage: bench_statistics [--plots N] [--runs R] [--project PATH] [--side floor|program]
 //                         [--segments-only [--processes]]  (the flags last)
 #include "ChildRun.h"
+#include "platform/AllocatorTuning.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "NestedQuery.h"
@@ -214,6 +215,7 @@ struct Kind {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    velm::TuneAllocatorForDocuments();  // as the program runs
     int plots = 1000000, runs = 3;
     QString project, side;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -15,7 +15,7 @@
 #include "ParcelRows.h"
 #include "SameBytes.h"
 
-#include "xml/exchange/AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +52,7 @@ void Print(const char* name, const Measured& m)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    velm::xml::exchange::TuneAllocatorForDocuments();  // as the program runs
+    velm::TuneAllocatorForDocuments();  // as the program runs
     const int parcels = argc > 1 ? std::atoi(argv[1]) : 500000;
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_xml_XXXXXX" : QString());
     const QString bindingsDir = temp.filePath("export"), writerDir = temp.filePath("writer"),

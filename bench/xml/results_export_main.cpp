@@ -18,7 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include "registers/calc/RegisterSettings.h"
-#include "xml/exchange/AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include "xml/exchange/ResultsExport.h"
 
 #include <QCoreApplication>
@@ -222,7 +222,7 @@ void Print(const char* name, const Measured& m)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    xml::exchange::TuneAllocatorForDocuments();  // as the program runs
+    TuneAllocatorForDocuments();  // as the program runs
     const int plots = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_results_XXXXXX" : QString());
     const QString project = temp.filePath("project.velm"), exportDir = temp.filePath("export"),

@@ -10,7 +10,7 @@
 #include "DataCheck.h"
 
 #include "core/schema/TemplateFile.h"
-#include "xml/exchange/AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/ListReader.h"
 #include "core/CadastralNumber.h"
@@ -256,7 +256,7 @@ void Print(const char* name, const ChildRun<Counts>& m)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    TuneAllocatorForDocuments();  // as the program runs
+    velm::TuneAllocatorForDocuments();  // as the program runs
     const int plots = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_xml_load_XXXXXX" : QString());
     const QString list = temp.filePath("list.xml");

@@ -10,7 +10,7 @@
 #include "registers/statpages/StatPages.h"
 #include "excel/forms/RegisterExcelExport.h"
 #include "model3/pages/Model3Pages.h"
-#include "xml/exchange/AllocatorTuning.h"
+#include "platform/AllocatorTuning.h"
 #include "xml/forms/XmlExchangeRegistration.h"
 #include "grid/GridTools.h"
 #include "platform/AppMessageBox.h"
@@ -66,7 +66,7 @@ bool StartApplication(QApplication& app, StartOrder order) {
     app.setApplicationName(AppTitle());
     app.setApplicationDisplayName(AppTitle());
     installRussianTranslations(app);
-    xml::exchange::TuneAllocatorForDocuments();
+    TuneAllocatorForDocuments();
 
     // Made beside the main thread's own start: the font list (fontconfig read, every installed
     // font listed) instead of when the window first measures a text, and, before the first

@@ -1,8 +1,8 @@
-#include "xml/exchange/AllocatorTuning.h"
+#include "AllocatorTuning.h"
 
 #include <malloc.h>
 
-namespace velm::xml::exchange {
+namespace velm {
 
 void TuneAllocatorForDocuments()
 {
@@ -10,4 +10,4 @@ void TuneAllocatorForDocuments()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
-}  // namespace velm::xml::exchange
+}  // namespace velm

@@ -1,7 +1,7 @@
 #pragma once
 // The C library's allocator, tuned for building and dropping large XML trees.
 
-namespace velm::xml::exchange {
+namespace velm {
 
 // A results document is a tree of about a million small blocks that is built, written and
 // freed whole, file after file. With the allocator's defaults most of an export is spent in
@@ -10,4 +10,4 @@ namespace velm::xml::exchange {
 // export takes about two thirds of the time. Process-wide; called once at start-up.
 void TuneAllocatorForDocuments();
 
-}  // namespace velm::xml::exchange
+}  // namespace velm

@@ -182,8 +182,12 @@ TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent
     BuildRibbon();
     BuildPanels();
     if (shellDialogsLater) {
-        // The tabs not shown, one a step: the ribbon makes the shown one as it is first shown.
-        for (int t = 0; t < Ribbon->TabCount(); ++t) AddPendingStart([this, t] { Ribbon->BuildTab(t); });
+        // The tabs not shown, a group a step and their fitting one more: a click made at the
+        // first frame waits for one group at most. The ribbon makes the shown tab as it is first
+        // shown.
+        for (int t = 0; t < Ribbon->TabCount(); ++t)
+            for (int step = 0, groups = Ribbon->PendingGroups(t); step <= groups; ++step)
+                AddPendingStart([this, t] { Ribbon->BuildTabStep(t); });
         for (auto& dialog : shellDialogSteps()) AddPendingStart([this, dialog = std::move(dialog)] { dialog(this); });
         AddPendingStart([this] { CreateOwnDialogs(); });
         AddPendingStart([this] {

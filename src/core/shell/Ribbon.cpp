@@ -134,6 +134,34 @@ void TRibbon::BuildTab(int t) {
     fitTab(t);
 }
 
+void TRibbon::BuildTabStep(int t) {
+    if (t < 0 || t >= int(built_.size()) || built_[t]) return;
+    if (pending_[t].empty()) {
+        BuildTab(t);
+        return;
+    }
+    const QString group = pending_[t].front().group;
+    makeGroup(t, group);
+    // Measured now, so that the step fitting the tab finds every group's size known: polishing
+    // the buttons and shaping their texts is the larger part of making a group.
+    if (QWidget* body = groupWidget(t, group)) body->sizeHint();
+}
+
+int TRibbon::PendingGroups(int t) const {
+    if (t < 0 || t >= int(built_.size()) || built_[t]) return 0;
+    QStringList groups;
+    for (const PendingButton& b : pending_[t])
+        if (!groups.contains(b.group)) groups << b.group;
+    return int(groups.size());
+}
+
+void TRibbon::makeGroup(int t, const QString& group) {
+    std::vector<PendingButton> now, later;
+    for (PendingButton& b : pending_[t]) (b.group == group ? now : later).push_back(std::move(b));
+    pending_[t] = std::move(later);
+    for (const PendingButton& b : now) makeButton(t, b.group, b.action, b.large);
+}
+
 void TRibbon::PrepareApplicationMenu() {
     menu_->ensurePolished();
     menu_->adjustSize();
@@ -228,7 +256,9 @@ void TRibbon::fitTab(int t) {
     std::vector<const Group*> ofTab;
     for (const Group& g : groups_)
         if (g.tab == t) {
-            setCollapsed(g, false);
+            // A group shown whole is measured as it stands; showing it again would lay its
+            // buttons out for nothing (the first time, a page not even shown yet).
+            if (g.body->isHidden()) setCollapsed(g, false);
             ofTab.push_back(&g);
         }
     row->invalidate();

@@ -28,6 +28,12 @@ public:
     // Makes the groups and buttons of that tab, or of every tab, not made yet.
     void BuildTab(int t);
     void BuildAllTabs();
+    // The same in small steps, so that an event waits for no more than one of them: each step
+    // makes one group of the tab with its buttons and measures it, and the step after its last
+    // group fits the tab; a step on a tab made is nothing. PendingGroups tells how many groups
+    // are left to make (a tab needs that many steps and one more).
+    void BuildTabStep(int t);
+    int PendingGroups(int t) const;
     // The application menu: commands and separators, then the recent list.
     QMenu* ApplicationMenu() const { return menu_; }
     void AddMenuAction(QAction* action);
@@ -78,6 +84,8 @@ private:
     int tabIndex(const QString& tab);
     QWidget* groupWidget(int tab, const QString& group);
     void makeButton(int tab, const QString& group, QAction* action, bool large);
+    // Makes the buttons waiting for `group` of tab `t`, in the order they were added.
+    void makeGroup(int t, const QString& group);
     // Makes the groups and buttons of tab `t` unless they are made, and fits them.
     void showTab(int t);
     const Group* findGroup(const QString& tab, const QString& group) const;

@@ -55,6 +55,21 @@ public:
     }
 
     bool has(const QString& icon) const { return names_.contains(icon); }
+    bool has(const QString& icon, const QSize& size) const { return files_.contains(fileName(icon, size)); }
+
+    // Whether the theme is known to have the icon, kept or not: a button asks whether its icon is
+    // null long before the icon is drawn, and the theme's lookup costs more than the drawing.
+    bool known(const QString& icon) const { return names_.contains(icon) || present_.contains(icon); }
+
+    void notePresent(const QString& icon) {
+        if (folder_.isEmpty() || !keepable(icon) || present_.contains(icon)) return;
+        present_.insert(icon);
+        QStringList names(present_.begin(), present_.end());
+        names.sort();
+        QSaveFile file(folder_ + QLatin1Char('/') + kPresent);
+        const QByteArray bytes = names.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+    }
 
     QPixmap find(const QString& icon, const QSize& size) const {
         if (!names_.contains(icon)) return {};
@@ -83,7 +98,10 @@ public:
         for (int y = 0; y < image.height(); ++y)
             bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
         QSaveFile file(folder_ + QLatin1Char('/') + fileName(icon, size));
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) names_.insert(icon);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+            names_.insert(icon);
+            files_.insert(fileName(icon, size));
+        }
     }
 
 private:
@@ -94,6 +112,8 @@ private:
         wanted_ = folder;
         folder_.clear();
         names_.clear();
+        files_.clear();
+        present_.clear();
         if (folder.isEmpty() || !QDir().mkpath(folder)) return;
         QDir dir(folder);
         const QByteArray stamp = themesStamp();
@@ -103,9 +123,17 @@ private:
         QStringList kept = dir.entryList(QDir::Files);
         kept.removeIf([](const QString& f) { return !f.endsWith(kSuffix); });
         if (current) {
-            for (const QString& f : kept) names_.insert(f.left(f.lastIndexOf(QLatin1Char('@'))));
+            for (const QString& f : kept) {
+                names_.insert(f.left(f.lastIndexOf(QLatin1Char('@'))));
+                files_.insert(f);
+            }
+            QFile present(dir.filePath(kPresent));
+            if (present.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : present.readAll().split('\n'))
+                    if (const QString name = QString::fromUtf8(line); keepable(name)) present_.insert(name);
         } else {
             for (const QString& f : kept) dir.remove(f);
+            dir.remove(kPresent);
             QSaveFile file(dir.filePath(QStringLiteral("stamp")));
             if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit()) return;
         }
@@ -128,11 +156,15 @@ private:
     static constexpr qint32 kMagic = 0x31434956;  // "VIC1"
     static constexpr qint32 kLargest = 1024;
     static inline const QLatin1String kSuffix{".pixels"};
+    // The names of the icons the theme was found to have, one a line.
+    static inline const QString kPresent{QStringLiteral("present")};
 
     bool opened_ = false;
     QString wanted_;
     QString folder_;  // empty: nothing kept (no folder)
     QSet<QString> names_;
+    QSet<QString> files_;  // the kept files' names
+    QSet<QString> present_;
 };
 
 // The pixmap of another mode made from the normal one, as the theme's own engines make it.
@@ -154,6 +186,11 @@ public:
         painter->drawPixmap(rect, pixmap(pixels, mode, state));
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // A menu measures its icons before it paints them. The theme's pixmap is as large as the
+        // theme's actual size, which for a pixmap filling the size asked for is that size: a
+        // pixmap kept at that size answers without the theme (and is read for the paint to come).
+        if (state == QIcon::Off && KeptPixmaps::instance().has(name_, size) && pixmap(size, QIcon::Normal, state).size() == size)
+            return size;
         return icon().actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -181,7 +218,13 @@ public:
     QString key() const override { return QStringLiteral("VelmThemeIcon"); }
     QIconEngine* clone() const override { return new ThemeIconEngine(name_); }
     QString iconName() override { return name_; }
-    bool isNull() override { return !KeptPixmaps::instance().has(name_) && icon().isNull(); }
+    bool isNull() override {
+        KeptPixmaps& kept = KeptPixmaps::instance();
+        if (kept.known(name_)) return false;
+        if (icon().isNull()) return true;
+        kept.notePresent(name_);
+        return false;
+    }
 
 private:
     const QIcon& icon() {

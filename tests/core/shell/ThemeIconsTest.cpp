@@ -120,3 +120,47 @@ TEST_F(ThemeIcons, UnreadableKeptFilesOrChangedThemesGiveTheThemesPixmaps) {
         QPixmapCache::clear();
     }
 }
+
+// Whether the theme has an icon is asked long before the icon is drawn (a button's size, a
+// collapsed group's picture): the theme's answer is kept for the next start, and thrown away with
+// the kept pixmaps when the themes change.
+TEST_F(ThemeIcons, TheThemesAnswerWhetherAnIconIsThereIsKeptUntilTheThemesChange) {
+    const QString present = folder.file(QStringLiteral("icons/present"));
+    const QString stamp = folder.file(QStringLiteral("icons/stamp"));
+    EXPECT_FALSE(ThemeIcon("document-open").isNull());
+    EXPECT_TRUE(ThemeIcon("no-such-icon-anywhere").isNull());
+    restart();
+    EXPECT_FALSE(ThemeIcon("document-open").isNull()) << "known without drawing it";
+    EXPECT_TRUE(ThemeIcon("no-such-icon-anywhere").isNull()) << "a missing icon is never taken as found";
+    // The kept answer is what the next start goes by, without the theme ...
+    QFile list(present);
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write("no-such-icon-anywhere\n");
+    list.close();
+    restart();
+    EXPECT_FALSE(ThemeIcon("no-such-icon-anywhere").isNull());
+    // ... until the themes change: then the theme is asked again.
+    QFile f(stamp);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Qt 0\nanother theme\n");
+    f.close();
+    restart();
+    EXPECT_TRUE(ThemeIcon("no-such-icon-anywhere").isNull());
+    EXPECT_FALSE(ThemeIcon("document-open").isNull());
+}
+
+// A menu measures its icons from the kept pixmaps, with the theme's answer.
+TEST_F(ThemeIcons, KeptIconsMeasureAsTheThemesOwn) {
+    const char* names[] = {"document-open", "help-about", "applications-science"};
+    const int sizes[] = {16, 22, 32, 160};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : names)
+            for (int size : sizes) {
+                const QSize asked(size, size);
+                EXPECT_EQ(ThemeIcon(name).actualSize(asked), QIcon::fromTheme(QLatin1String(name)).actualSize(asked))
+                    << name << " " << size << " round " << round;
+                ThemeIcon(name).pixmap(asked);  // kept for the next round
+            }
+        restart();
+    }
+}

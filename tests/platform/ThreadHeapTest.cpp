@@ -54,6 +54,9 @@ Reserved reserveOnAThread(std::size_t bytes) {
 }
 
 TEST(ThreadHeap, ReservedRoomIsNotResidentWhetherFreedMemoryIsGivenBackOrKept) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator replaces the C library's, whose arenas this is about";
+#endif
     constexpr std::size_t kRoom = std::size_t(48) << 20;
     // The allocator's defaults give freed memory back; the program keeps up to 256 MB of it
     // (set once, for the whole process, so this case comes second).

@@ -61,7 +61,7 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (column + 1 > columns_) columns_ = column + 1;
     Cell cell;
     cell.column = col;
-    Cell* added = &*r.insert(at, cell);
+    Cell* added = at == r.end() ? &r.emplace_back(cell) : &*r.insert(at, cell);
     lastRowCells_ = std::min(r.size(), kMaxSpareCells);
     return added;
 }

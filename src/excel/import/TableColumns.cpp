@@ -173,6 +173,12 @@ void RowValues::keepText(Value& v, std::string_view utf8) {
 }
 
 void RowValues::set(const QString& column, const QVariant& value) {
+    // The figures a cell reading gives go without the general look at their type (a variant of
+    // a number's type may still be null: made of the type alone).
+    if (const int type = value.typeId(); (type == QMetaType::Double || type == QMetaType::LongLong) && !value.isNull()) {
+        if (type == QMetaType::Double) return setReal(column, *static_cast<const double*>(value.constData()));
+        return setInt64(column, *static_cast<const qint64*>(value.constData()));
+    }
     switch (db::BindKindOf(value)) {
     case db::BindAs::Null: return setNull(column);
     case db::BindAs::Integer: return setInt64(column, value.toLongLong());

@@ -278,17 +278,22 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
 
 std::size_t CadastralNumber::writeNormal(char* out) const {
     // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows: each
-    // group's digits, zeros in front included, written from its end.
+    // group's digits, zeros in front included, written from its end two at a time.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     char* at = out;
     const auto put = [&](int value, int width) {
         auto v = static_cast<unsigned>(value);
-        int digits = 1;
-        for (unsigned long long next = 10; digits < 10 && v >= next; next *= 10) ++digits;
-        const int n = std::max(digits, width);
-        for (int i = n - 1; i >= 0; --i) {
-            at[i] = static_cast<char>('0' + v % 10);
-            v /= 10;
+        int n = 1;
+        for (unsigned rest = v; rest >= 10 && n < 10; rest /= 10) ++n;
+        n = std::max(n, width);
+        int i = n;
+        for (; i >= 2; i -= 2) {
+            std::memcpy(at + i - 2, kPairs + 2 * (v % 100), 2);
+            v /= 100;
         }
+        if (i == 1) at[0] = static_cast<char>('0' + v);
         at += n;
     };
     put(region, 2);

@@ -285,9 +285,9 @@ std::size_t CadastralNumber::writeNormal(char* out) const {
     char* at = out;
     const auto put = [&](int value, int width) {
         auto v = static_cast<unsigned>(value);
-        int n = 1;
-        for (unsigned rest = v; rest >= 10 && n < 10; rest /= 10) ++n;
-        n = std::max(n, width);
+        static constexpr unsigned kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+        int n = width;
+        while (n < 10 && v >= kTens[n]) ++n;
         int i = n;
         for (; i >= 2; i -= 2) {
             std::memcpy(at + i - 2, kPairs + 2 * (v % 100), 2);

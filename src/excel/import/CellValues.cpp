@@ -233,16 +233,25 @@ std::optional<double> ParseCellNumber(const QString& text) {
     return v;
 }
 
+namespace {
+// Whether a finite value is a whole number, as std::floor(value) == value tells, without the call
+// the library makes of it where the processor's own rounding is not assumed: from 2^52 on every
+// double is whole, below that its whole part converts exactly.
+bool isWhole(double value) {
+    return std::fabs(value) >= 0x1p52 || static_cast<double>(static_cast<std::int64_t>(value)) == value;
+}
+}  // namespace
+
 std::optional<double> ShownNumber(double value) {
     if (!std::isfinite(value)) return std::nullopt;
-    if (std::floor(value) == value && std::fabs(value) < 1e15) return static_cast<double>(static_cast<qint64>(value));
+    if (std::fabs(value) < 1e15 && isWhole(value)) return static_cast<double>(static_cast<qint64>(value));
     // A value of k binary places is exactly a decimal of k places: under 10^(15-k) it has at most
     // 15 significant digits, so its text is exact and reads back as the value itself. The areas
     // and prices of a sheet (halves, quarters, eighths) need no text then.
     double scaled = value;
     for (int places = 1; places <= 8; ++places) {
         scaled *= 2;  // exact: a power of two
-        if (std::floor(scaled) == scaled) {
+        if (isWhole(scaled)) {
             if (std::fabs(value) < kPowersOfTen[15 - places]) return value;
             break;
         }

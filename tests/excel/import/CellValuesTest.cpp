@@ -90,7 +90,10 @@ TEST(CellNumber, IntegersWithinTheirRange) {
 TEST(CellNumber, NumberCellReadsAsItsText) {
     const double values[] = {0.0,   -0.0,    1.0,      -7.0,         12.5,        0.1 + 0.2,  1234.5678901234567,
                              1e15,  1e15 + 1, 123456789012345678.0, 2.5e-7, -1.0 / 3, 4.9e-324, 1.7976931348623157e308,
-                             1e300, 999999999999999.0, 0.30000000000000004};
+                             1e300, 999999999999999.0, 0.30000000000000004,
+                             // around 2^52, from which every double is whole
+                             4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                             2251799813685247.75, -0.5, 0.5, 1e-300};
     for (const double v : values) {
         const auto viaText = ParseCellNumber(NumberText(v));
         const auto shown = ShownNumber(v);

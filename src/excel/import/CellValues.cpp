@@ -107,10 +107,6 @@ std::size_t twoByteRun(std::uint64_t word, std::size_t count, std::size_t& units
     return taken;
 }
 
-// Whether the character at `p` (valid UTF-8) is one TrimCellText removes; told at once for
-// ASCII and for the two-byte characters above Latin-1.
-bool trimmedAt(const unsigned char* p, const unsigned char* end);
-
 // The character at `p` and its length, or a length of 0 where the bytes are not UTF-8 in its
 // shortest form or the character goes the QString way (noncharacters, the byte-order mark).
 struct Decoded {
@@ -146,6 +142,8 @@ Decoded decodeOne(const unsigned char* p, const unsigned char* end) {
     return {c, length};
 }
 
+// Whether the character at `p` (valid UTF-8) is one TrimCellText removes; told at once for
+// ASCII and for the two-byte characters above Latin-1.
 bool trimmedAt(const unsigned char* p, const unsigned char* end) {
     if (*p < 0x80) return *p <= 0x20 || *p == 0x7F;
     if (*p >= 0xC4 && *p < 0xE0) return false;

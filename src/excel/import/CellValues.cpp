@@ -1,5 +1,7 @@
 #include "CellValues.h"
 #include <cstdio>
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -54,67 +56,124 @@ bool isTrimmedCodePoint(char32_t c) {
 }
 }  // namespace
 
+namespace {
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The bytes at `p` as one word, its first byte lowest; `count` (1 .. 8) of them, the others 0.
+// `begin` is where the text starts: the last bytes of a text of eight or more are read as its
+// last word, moved down, instead of one at a time.
+std::uint64_t wordAt(const unsigned char* begin, const unsigned char* p, std::size_t count) {
+    std::uint64_t word = 0;
+    if (count == 8) {
+        std::memcpy(&word, p, 8);
+    } else if (p + count - begin >= 8) {
+        std::memcpy(&word, p + count - 8, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word >> (8 * (8 - count));
+    } else {
+        std::memcpy(&word, p, count);
+    }
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// How many of the bytes of `word` (set: 0x80) are marked in `marks`.
+int markedBytes(std::uint64_t marks) { return static_cast<int>(((marks >> 7) * 0x0101010101010101u) >> 56); }
+
+// How many of the first bytes of `word` (its first `count`) a run of ASCII and two-byte
+// characters (C2..DF and a continuation byte: Cyrillic) takes whole, starting at a character:
+// up to the first byte of any other kind (a longer character, or no UTF-8), a two-byte
+// character cut there (or by the word's end) left for what follows. Counts their UTF-16 units
+// into `units`; 0 when the first character is of another kind, or the bytes are no UTF-8.
+std::size_t twoByteRun(std::uint64_t word, std::size_t count, std::size_t& units) {
+    const std::uint64_t high = word & kHighBits;
+    if (high == 0) {
+        units += count;
+        return count;
+    }
+    const std::uint64_t bit6 = (word << 1) & kHighBits, bit5 = (word << 2) & kHighBits;
+    const std::uint64_t continuation = high & ~bit6, lead = high & bit6;
+    // Leads of three or four bytes (and F8..FF) end the run, as C0 and C1 do, which begin
+    // overlong forms: their bits 4 .. 1 are all clear.
+    const std::uint64_t bits4to1 = ((word & 0x1E1E1E1E1E1E1E1Eu) + 0x7E7E7E7E7E7E7E7Eu) & kHighBits;
+    std::size_t taken = count;
+    if (const std::uint64_t other = lead & (bit5 | ~bits4to1)) taken = static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    if (taken > 0 && ((lead >> (8 * taken - 1)) & 1)) --taken;
+    if (taken == 0) return 0;
+    const std::uint64_t kept = taken == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * taken)) - 1;
+    // Each lead followed by a continuation byte, and each continuation byte led.
+    if (((lead & kept) << 8) != (continuation & kept)) return 0;
+    units += taken - static_cast<std::size_t>(markedBytes(continuation & kept));
+    return taken;
+}
+
+// The character at `p` and its length, or a length of 0 where the bytes are not UTF-8 in its
+// shortest form or the character goes the QString way (noncharacters, the byte-order mark).
+struct Decoded {
+    char32_t c = 0;
+    int length = 0;
+};
+Decoded decodeOne(const unsigned char* p, const unsigned char* end) {
+    const unsigned lead = *p;
+    const auto continuation = [&](std::ptrdiff_t i) { return (p[i] & 0xC0) == 0x80; };
+    if (lead < 0x80) return {lead, 1};
+    if (lead < 0xC2) return {};  // a continuation byte first, or an overlong form
+    if (lead < 0xE0) {
+        if (end - p < 2 || !continuation(1)) return {};
+        return {(char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F), 2};
+    }
+    char32_t c = 0;
+    int length = 0;
+    if (lead < 0xF0) {
+        if (end - p < 3 || !continuation(1) || !continuation(2)) return {};
+        c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return {};
+        length = 3;
+    } else if (lead < 0xF5) {
+        if (end - p < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return {};
+        c = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        if (c < 0x10000 || c > 0x10FFFF) return {};
+        length = 4;
+    } else {
+        return {};
+    }
+    // Noncharacters and the byte-order mark go the QString way, whatever it makes of them.
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF) return {};
+    return {c, length};
+}
+
+// Whether the character at `p` (valid UTF-8) is one TrimCellText removes; told at once for
+// ASCII and for the two-byte characters above Latin-1.
+bool trimmedAt(const unsigned char* p, const unsigned char* end) {
+    if (*p < 0x80) return *p <= 0x20 || *p == 0x7F;
+    if (*p >= 0xC4 && *p < 0xE0) return false;
+    return isTrimmedCodePoint(decodeOne(p, end).c);
+}
+}  // namespace
+
 std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits) {
     if (utf8.empty()) return std::nullopt;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = p + utf8.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
+    // The texts of a sheet (names, addresses: Cyrillic, blanks and digits mixed; numbers and
+    // codes) are ASCII and two-byte characters: eight bytes at a time, whatever their mix; any
+    // other character one at a time.
     std::size_t units = 0;
-    char32_t first = 0, last = 0;
-    bool any = false;
-    const auto continuation = [&](std::ptrdiff_t i) { return (p[i] & 0xC0) == 0x80; };
-    while (p < end) {
-        const unsigned lead = *p;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            // A run of ASCII (the numbers and codes of a sheet, whole), eight bytes at a time.
-            const auto* const run = p;
-            for (std::uint64_t word = 0; end - p >= 8; p += 8) {
-                std::memcpy(&word, p, sizeof word);
-                if (word & 0x8080808080808080u) break;
-            }
-            while (p < end && *p < 0x80) ++p;
-            if (!any) first = lead;
-            any = true;
-            last = p[-1];
-            units += static_cast<std::size_t>(p - run);
+    for (const auto* p = begin; p < end;) {
+        const std::size_t count = std::min<std::size_t>(8, static_cast<std::size_t>(end - p));
+        if (const std::size_t taken = twoByteRun(wordAt(begin, p, count), count, units)) {
+            p += taken;
             continue;
-        } else if (lead < 0xC2) {
-            return std::nullopt;  // a continuation byte first, or an overlong form
-        } else if (lead < 0xE0) {
-            // A run of two-byte characters (Cyrillic), none of which is a noncharacter.
-            const auto* const run = p;
-            do {
-                if (end - p < 2 || !continuation(1)) return std::nullopt;
-                p += 2;
-            } while (p < end && *p >= 0xC2 && *p < 0xE0);
-            if (!any) first = (char32_t(lead & 0x1F) << 6) | (run[1] & 0x3F);
-            any = true;
-            last = (char32_t(p[-2] & 0x1F) << 6) | (p[-1] & 0x3F);
-            units += static_cast<std::size_t>(p - run) / 2;
-            continue;
-        } else if (lead < 0xF0) {
-            if (end - p < 3 || !continuation(1) || !continuation(2)) return std::nullopt;
-            c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-            p += 3;
-        } else if (lead < 0xF5) {
-            if (end - p < 4 || !continuation(1) || !continuation(2) || !continuation(3)) return std::nullopt;
-            c = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-                (p[3] & 0x3F);
-            if (c < 0x10000 || c > 0x10FFFF) return std::nullopt;
-            p += 4;
-            ++units;  // a surrogate pair
-        } else {
-            return std::nullopt;
         }
-        // Noncharacters and the byte-order mark go the QString way, whatever it makes of them.
-        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF) return std::nullopt;
-        if (!any) first = c;
-        any = true;
-        last = c;
-        ++units;
+        const Decoded one = decodeOne(p, end);
+        if (one.length == 0) return std::nullopt;
+        p += one.length;
+        units += one.length == 4 ? 2 : 1;  // a surrogate pair
     }
-    if (isTrimmedCodePoint(first) || isTrimmedCodePoint(last)) return std::nullopt;
+    // The whole text is valid: its first and last characters decide whether it is trimmed.
+    const auto* last = end - 1;
+    while ((*last & 0xC0) == 0x80) --last;
+    if (trimmedAt(begin, end) || trimmedAt(last, end)) return std::nullopt;
     if (maxUnits > 0 && units > static_cast<std::size_t>(maxUnits)) return std::nullopt;
     return utf8;
 }
@@ -172,16 +231,25 @@ std::optional<double> ParseCellNumber(const QString& text) {
     return v;
 }
 
+namespace {
+// Whether a finite value is a whole number, as std::floor(value) == value tells, without the call
+// the library makes of it where the processor's own rounding is not assumed: from 2^52 on every
+// double is whole, below that its whole part converts exactly.
+bool isWhole(double value) {
+    return std::fabs(value) >= 0x1p52 || static_cast<double>(static_cast<std::int64_t>(value)) == value;
+}
+}  // namespace
+
 std::optional<double> ShownNumber(double value) {
     if (!std::isfinite(value)) return std::nullopt;
-    if (std::floor(value) == value && std::fabs(value) < 1e15) return static_cast<double>(static_cast<qint64>(value));
+    if (std::fabs(value) < 1e15 && isWhole(value)) return static_cast<double>(static_cast<qint64>(value));
     // A value of k binary places is exactly a decimal of k places: under 10^(15-k) it has at most
     // 15 significant digits, so its text is exact and reads back as the value itself. The areas
     // and prices of a sheet (halves, quarters, eighths) need no text then.
     double scaled = value;
     for (int places = 1; places <= 8; ++places) {
         scaled *= 2;  // exact: a power of two
-        if (std::floor(scaled) == scaled) {
+        if (isWhole(scaled)) {
             if (std::fabs(value) < kPowersOfTen[15 - places]) return value;
             break;
         }
@@ -216,18 +284,24 @@ std::optional<qint64> ParseCellInteger(const QString& text, qint64 min, qint64 m
 }
 
 std::size_t CadastralNumber::writeNormal(char* out) const {
-    // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows.
+    // As "%02d:%02d:%07d:%04d" writes the four groups (none negative), for a million rows: each
+    // group's digits, zeros in front included, written from its end two at a time.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     char* at = out;
     const auto put = [&](int value, int width) {
-        char digits[12];
-        int n = 0;
         auto v = static_cast<unsigned>(value);
-        do {
-            digits[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        for (int i = n; i < width; ++i) *at++ = '0';
-        while (n > 0) *at++ = digits[--n];
+        static constexpr unsigned kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+        int n = width;
+        while (n < 10 && v >= kTens[n]) ++n;
+        int i = n;
+        for (; i >= 2; i -= 2) {
+            std::memcpy(at + i - 2, kPairs + 2 * (v % 100), 2);
+            v /= 100;
+        }
+        if (i == 1) at[0] = static_cast<char>('0' + v);
+        at += n;
     };
     put(region, 2);
     *at++ = ':';

@@ -1,4 +1,6 @@
 #include "PlotNumberFilter.h"
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <algorithm>
@@ -54,6 +56,14 @@ std::uint64_t PlotNumberFilter::hashOfLatin1(std::string_view number) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(number.data());
     return hashOfUnits(number.size(), [bytes](std::size_t at, std::size_t count) {
         std::uint64_t w = 0;
+        if (count == 4 && std::endian::native == std::endian::little) {
+            // Four bytes read at once and spread to a unit each.
+            std::uint32_t four = 0;
+            std::memcpy(&four, bytes + at, sizeof four);
+            w = four;
+            w = (w | (w << 16)) & 0x0000FFFF0000FFFFu;
+            return (w | (w << 8)) & 0x00FF00FF00FF00FFu;
+        }
         for (std::size_t k = 0; k < count; ++k) w |= std::uint64_t(bytes[at + k]) << (16 * k);
         return w;
     });

@@ -61,7 +61,7 @@ SheetData::Cell* SheetData::cellFor(int row, int column) {
     if (column + 1 > columns_) columns_ = column + 1;
     Cell cell;
     cell.column = col;
-    Cell* added = &*r.insert(at, cell);
+    Cell* added = at == r.end() ? &r.emplace_back(cell) : &*r.insert(at, cell);
     lastRowCells_ = std::min(r.size(), kMaxSpareCells);
     return added;
 }
@@ -230,7 +230,8 @@ void SheetData::appendBlock(SheetData&& block, int firstRow) {
     // A last piece nothing holds any more goes before others come after it.
     if (!pieces_.empty() && pieces_.back() && pieces_.back()->live == 0) pieces_.back().reset();
     const auto pieceOffset = static_cast<std::uint32_t>(pieces_.size());
-    for (auto& r : block.rows_) {
+    for (std::size_t i = 0; i < block.rows_.size(); ++i) {
+        Row& r = block.rows_[i];
         for (Cell& c : r) {
             if (c.kind == Cell::String) c.index += offset;
             if (c.kind == Cell::Utf8) c.index += pieceOffset;
@@ -311,7 +312,14 @@ void SheetData::dropReleasedStrings(std::uint32_t upTo) {
 }
 
 void SheetData::extendRows(int rows) {
-    if (rows > 0 && std::min(rows, kMaxRows) > rowCount()) rows_.resize(static_cast<size_t>(std::min(rows, kMaxRows) - dropped_));
+    const int wanted = std::min(rows, kMaxRows);
+    const int count = rowCount();
+    if (rows <= 0 || wanted <= count) return;
+    // A sheet is filled row after row: one row more as a rule.
+    if (wanted == count + 1)
+        rows_.emplace_back();
+    else
+        rows_.resize(static_cast<size_t>(wanted - dropped_));
 }
 
 void SheetData::clear() {

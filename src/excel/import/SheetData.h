@@ -2,6 +2,7 @@
 // The first worksheet of a workbook, held in memory: numbers as numbers, texts in one pool.
 // Only the cells that hold something take room: a row keeps its cells by column, so a single
 // value in the sheet's last column costs what a value in its first does.
+#include "RowQueue.h"
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -135,7 +136,7 @@ private:
 
     // Rows before that still hold cells (a header row kept while the rows below it are let go
     // of) wait in `early_`.
-    std::deque<Row> rows_;
+    RowQueue<Row> rows_;
     int dropped_ = 0;
     std::map<int, Row> early_;
     // The texts of the cells that hold their own, numbered from 0 in the order they came; those

@@ -149,12 +149,8 @@ qsizetype RowValues::indexOf(const QString& column) const {
     return -1;
 }
 
-RowValues::Value& RowValues::slot(const QString& column) {
-    // The row's names so far are the row before's first ones, all other than its next one.
-    const std::size_t next = values_.size();
-    if (sameOrder_ && next < previous_ && names_.at(qsizetype(next)).constData() == column.constData() &&
-        names_.at(qsizetype(next)).size() == column.size())
-        return values_.emplace_back();
+RowValues::Value& RowValues::slotFound(const QString& column) {
+    // Another column than the row before's next one: from here the row is searched.
     sameOrder_ = false;
     const qsizetype i = indexOf(column);
     if (i >= 0) return values_[static_cast<std::size_t>(i)];
@@ -173,6 +169,12 @@ void RowValues::keepText(Value& v, std::string_view utf8) {
 }
 
 void RowValues::set(const QString& column, const QVariant& value) {
+    // The figures a cell reading gives go without the general look at their type (a variant of
+    // a number's type may still be null: made of the type alone).
+    if (const int type = value.typeId(); (type == QMetaType::Double || type == QMetaType::LongLong) && !value.isNull()) {
+        if (type == QMetaType::Double) return setReal(column, *static_cast<const double*>(value.constData()));
+        return setInt64(column, *static_cast<const qint64*>(value.constData()));
+    }
     switch (db::BindKindOf(value)) {
     case db::BindAs::Null: return setNull(column);
     case db::BindAs::Integer: return setInt64(column, value.toLongLong());

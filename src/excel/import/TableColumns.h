@@ -108,7 +108,17 @@ private:
         };
     };
     qsizetype indexOf(const QString& column) const;
-    Value& slot(const QString& column);
+    // The value of the column: at the next place while the row names the row before's columns
+    // in their order (told by the name's own text, without comparing it), else found or added.
+    Value& slot(const QString& column) {
+        const std::size_t next = values_.size();
+        if (sameOrder_ && next < previous_) {
+            const QString& name = names_.at(qsizetype(next));
+            if (name.constData() == column.constData() && name.size() == column.size()) return values_.emplace_back();
+        }
+        return slotFound(column);
+    }
+    Value& slotFound(const QString& column);
     void keepText(Value& v, std::string_view utf8);
     QStringList names_;  // of the values, then of values let go of
     // The row before named `previous_` columns, each once; while this row names the same ones in

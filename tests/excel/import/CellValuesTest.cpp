@@ -1,12 +1,17 @@
 #include "excel/import/CellValues.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <QByteArray>
 
 using namespace velm::excel;
 
@@ -85,7 +90,10 @@ TEST(CellNumber, IntegersWithinTheirRange) {
 TEST(CellNumber, NumberCellReadsAsItsText) {
     const double values[] = {0.0,   -0.0,    1.0,      -7.0,         12.5,        0.1 + 0.2,  1234.5678901234567,
                              1e15,  1e15 + 1, 123456789012345678.0, 2.5e-7, -1.0 / 3, 4.9e-324, 1.7976931348623157e308,
-                             1e300, 999999999999999.0, 0.30000000000000004};
+                             1e300, 999999999999999.0, 0.30000000000000004,
+                             // around 2^52, from which every double is whole
+                             4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                             2251799813685247.75, -0.5, 0.5, 1e-300};
     for (const double v : values) {
         const auto viaText = ParseCellNumber(NumberText(v));
         const auto shown = ShownNumber(v);
@@ -308,4 +316,106 @@ TEST(CellText, EveryCharacterAtEitherEndIsTakenAsTheQStringWayTakesIt) {
     // A text of two-byte characters counts one unit each against its column's size.
     EXPECT_TRUE(UnchangedCellText(cyrillic, 4));
     EXPECT_FALSE(UnchangedCellText(cyrillic, 3));
+}
+
+namespace {
+// The cell text taken as it is, read the plain way: one character at a time.
+std::optional<std::string_view> UnchangedOneAtATime(std::string_view utf8, int maxUnits) {
+    if (utf8.empty()) return std::nullopt;
+    std::u32string chars;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+        const unsigned lead = byte(0);
+        const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        if (length == 0 || i + std::size_t(length) > utf8.size()) return std::nullopt;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((byte(std::size_t(k)) & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (byte(std::size_t(k)) & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+        if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFEFF) return std::nullopt;
+        chars.push_back(c);
+        units += c >= 0x10000 ? 2 : 1;
+        i += std::size_t(length);
+    }
+    if (TrimCellText(QString::fromUcs4(&chars.front(), 1)).isEmpty() ||
+        TrimCellText(QString::fromUcs4(&chars.back(), 1)).isEmpty())
+        return std::nullopt;
+    if (maxUnits > 0 && units > std::size_t(maxUnits)) return std::nullopt;
+    return utf8;
+}
+}  // namespace
+
+// The bytes of a text are read several at a time: what they give is what reading them one
+// character at a time gives, for texts of every class of character, broken forms among them,
+// at every length around the width of a read and every place in it.
+TEST(CellText, ReadSeveralBytesAtATimeAsOneCharacterAtATime) {
+    const std::vector<std::string> pieces = {
+        "a", "7", " ", "\t", "\x01", "\x7F",                                   // ASCII, blanks, controls
+        "\xD0\x9F", "\xD1\x8F", "\xC2\xA0", "\xC2\x80", "\xDF\xBF",            // two bytes, a no-break space
+        "\xE2\x84\x96", "\xE2\x80\x83", "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xB7\x90", "\xE0\xA4\x85",
+        "\xF0\x9F\x8C\xBE", "\xF4\x8F\xBF\xBF", "\xF0\x9F\xBF\xBF",            // four bytes, noncharacters
+        "\x80", "\xBF", "\xC0\xAF", "\xC1\x81", "\xD0", "\xE2\x84", "\xF0\x9F\x8C",  // broken forms
+        "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xF8"};
+    std::mt19937 random(20261214);
+    // Mostly sound texts, as a sheet holds them, now and then a broken or unusual piece.
+    std::uniform_int_distribution<std::size_t> common(0, 10), any(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> chance(0, 9), length(0, 24);
+    int taken = 0, compared = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) text += pieces[chance(random) == 0 ? any(random) : common(random)];
+        for (const int maxUnits : {0, 1, 7, 8, 9, 16}) {
+            const auto fast = UnchangedCellText(text, maxUnits);
+            const auto plain = UnchangedOneAtATime(text, maxUnits);
+            ASSERT_EQ(fast.has_value(), plain.has_value()) << QByteArray::fromStdString(text).toHex().toStdString() << " "
+                                                           << maxUnits;
+            if (fast) {
+                ASSERT_EQ(fast->data(), text.data());
+                ASSERT_EQ(fast->size(), text.size());
+                ++taken;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(taken, compared / 20);
+    // Every one- and two-byte sequence, at each place of a text of up to 17 bytes.
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; b += 3) {
+            for (std::size_t before = 0; before <= 15; ++before) {
+                std::string text(before, 'x');
+                text += char(a);
+                text += char(b);
+                ASSERT_EQ(UnchangedCellText(text, 0).has_value(), UnchangedOneAtATime(text, 0).has_value())
+                    << QByteArray::fromStdString(text).toHex().toStdString();
+                const std::string cyrillic = "\xD0\x9F" + text.substr(0, before / 2 * 2);
+                ASSERT_EQ(UnchangedCellText(cyrillic + char(a) + char(b), 0).has_value(),
+                          UnchangedOneAtATime(cyrillic + char(a) + char(b), 0).has_value())
+                    << QByteArray::fromStdString(cyrillic + char(a) + char(b)).toHex().toStdString();
+            }
+        }
+    }
+}
+
+// The normal form is written digit by digit: it is what the format "%02d:%02d:%07d:%04d" writes,
+// at every width each group may have (up to 2, 2, 7 and 9 digits), the widest values included.
+TEST(CadastralNumberReading, NormalFormAsTheFormatWritesIt) {
+    const std::vector<int> edges = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 999999, 1000000, 9999999, 99999999,
+                                    100000000, 999999999};
+    std::mt19937 random(7);
+    const auto value = [&](std::size_t i, int most) {
+        const int v = i < edges.size() ? edges[i] : static_cast<int>(random() % 1000000000u) >> (i % 30);
+        return std::min(v, most);
+    };
+    for (std::size_t i = 0; i < 4000; ++i) {
+        const CadastralNumber n{value(i, 99), value((i + 3) % 4000, 99), value((i + 7) % 4000, 9999999),
+                                value((i + 11) % 4000, 999999999)};
+        char expected[64];
+        const int length = std::snprintf(expected, sizeof expected, "%02d:%02d:%07d:%04d", n.region, n.district, n.block, n.plot);
+        char written[CadastralNumber::kNormalMax];
+        ASSERT_EQ(std::string_view(written, n.writeNormal(written)), std::string_view(expected, std::size_t(length)));
+    }
 }

@@ -115,3 +115,34 @@ TEST(RowWriter, EachRunStoresItsOwnValuesWhateverEndedTheRunBefore) {
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT group_concat(PlotID) FROM (SELECT PlotID FROM Marks ORDER BY PlotID)")).toString(),
               QStringLiteral("1,2,3"));
 }
+
+// A value set as a variant is kept as the statement would bind it: a number as a number of its
+// kind, a variant of a number's type made without a value as null, a text as a text.
+TEST(RowValues, VariantsKeptAsTheyAreBound) {
+    struct Case {
+        const char* what;
+        QVariant value;
+        QVariant kept;
+    };
+    const Case cases[] = {
+        {"a double", QVariant(2.5), QVariant(2.5)},
+        {"a whole number", QVariant(qint64(1) << 40), QVariant(qint64(1) << 40)},
+        {"an int", QVariant(7), QVariant(qint64(7))},
+        {"a boolean", QVariant(true), QVariant(qint64(1))},
+        {"a text", QVariant(QStringLiteral("Поле")), QVariant(QStringLiteral("Поле"))},
+        {"null", QVariant(), QVariant()},
+        {"a double made of its type alone", QVariant(QMetaType::fromType<double>()), QVariant()},
+        {"a whole number made of its type alone", QVariant(QMetaType::fromType<qint64>()), QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowValues v;
+        v.set(QStringLiteral("A"), c.value);
+        ASSERT_EQ(v.size(), 1);
+        EXPECT_EQ(v.value(0).isNull(), c.kept.isNull());
+        if (!c.kept.isNull()) {
+            EXPECT_EQ(v.value(0).typeId(), c.kept.typeId());
+            EXPECT_EQ(v.value(0), c.kept);
+        }
+    }
+}

@@ -2,6 +2,10 @@
 // rows let go of read as empty, and the sheet goes on taking blocks of rows after them.
 #include "excel/import/SheetData.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <vector>
 
 using velm::excel::SheetData;
 
@@ -93,4 +97,73 @@ TEST(SheetData, RowsLetGoOfMakeRoomForLaterBlocksAndNoMore) {
     wide.setNumber(1, 0, 1);
     wide.releaseRows(1, 2);
     EXPECT_EQ(wide.takeSpareRows().rows.size(), 1u);
+}
+
+// The rows of a sheet come at the end and leave at the front, in chunks: whatever the steps, the
+// rows held read as those of a plain double-ended queue given the same steps, a row keeps its
+// place while others come and go, and a copy or a move holds the same rows.
+TEST(RowQueue, HoldsTheRowsAPlainQueueHoldsWhateverTheSteps) {
+    using Row = std::vector<int>;
+    velm::excel::RowQueue<Row> rows;
+    std::deque<Row> plain;
+    std::mt19937 random(11);
+    int next = 0;
+    const auto same = [&] {
+        ASSERT_EQ(rows.size(), plain.size());
+        ASSERT_EQ(rows.empty(), plain.empty());
+        for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(rows[i], plain[i]) << i;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        switch (random() % 8) {
+        case 0:
+        case 1:
+        case 2:
+            rows.push_back(Row{next});
+            plain.push_back(Row{next});
+            ++next;
+            break;
+        case 3: {
+            // A row filled stays where it is while rows come after it.
+            rows.emplace_back();
+            plain.emplace_back();
+            Row* filled = &rows[rows.size() - 1];
+            filled->push_back(next);
+            plain.back().push_back(next++);
+            for (int k = 0; k < 300; ++k) {
+                rows.emplace_back();
+                plain.emplace_back();
+            }
+            ASSERT_EQ(filled, &rows[rows.size() - 301]);
+            break;
+        }
+        case 4: {
+            const std::size_t more = plain.size() + random() % 600;
+            rows.resize(more);
+            plain.resize(more);
+            break;
+        }
+        default: {
+            const std::size_t leave = std::min<std::size_t>(plain.size(), random() % 400);
+            for (std::size_t k = 0; k < leave; ++k) {
+                ASSERT_EQ(rows.front(), plain.front());
+                rows.pop_front();
+                plain.pop_front();
+            }
+        }
+        }
+        if (step % 500 == 0) {
+            same();
+            const velm::excel::RowQueue<Row> copy = rows;
+            ASSERT_EQ(copy.size(), plain.size());
+            for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(copy[i], plain[i]);
+            velm::excel::RowQueue<Row> moved = std::move(rows);
+            ASSERT_TRUE(rows.empty());
+            rows = std::move(moved);
+        }
+    }
+    same();
+    rows.clear();
+    EXPECT_TRUE(rows.empty());
+    rows.push_back(Row{1});
+    EXPECT_EQ(rows[0], Row{1});
 }

@@ -1,6 +1,7 @@
 #include "PlotScan.h"
 #include "DistrictStatistics.h"
 #include "PlotValuesStamp.h"
+#include "TextWords.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include <QHash>
@@ -157,10 +158,9 @@ private:
         Key k;
         k.n = n;
         if (n <= 16) {
-            unsigned char bytes[16] = {};
-            std::memcpy(bytes, text, size_t(n));
-            std::memcpy(&k.w0, bytes, 8);
-            std::memcpy(&k.w1, bytes + 8, 8);
+            const TextWords words = FirstWords(text, n);
+            k.w0 = words.w0;
+            k.w1 = words.w1;
         }
         return k;
     }

@@ -1,4 +1,5 @@
 #include "PlotValuesStamp.h"
+#include "TextWords.h"
 #include "platform/db/Connection.h"
 #include <cstring>
 
@@ -22,13 +23,9 @@ inline quint64 word(quint64 w, quint64 key, quint64 multiplier) { return (w + ke
 quint64 textWord(const unsigned char* text, int bytes) {
     if (!text) return 0x8000000000000001ull;  // NULL
     if (bytes <= 16) {
-        unsigned char b[16] = {};
-        std::memcpy(b, text, size_t(bytes));
-        quint64 w0, w1;
-        std::memcpy(&w0, b, 8);
-        std::memcpy(&w1, b + 8, 8);
-        return word(w0, 0x6A09E667F3BCC908ull, 0xFF51AFD7ED558CCDull) + word(w1, 0xBB67AE8584CAA73Bull, 0xC4CEB9FE1A85EC53ull) +
-               quint64(bytes);
+        const TextWords w = FirstWords(text, bytes);
+        return word(w.w0, 0x6A09E667F3BCC908ull, 0xFF51AFD7ED558CCDull) +
+               word(w.w1, 0xBB67AE8584CAA73Bull, 0xC4CEB9FE1A85EC53ull) + quint64(bytes);
     }
     quint64 h = quint64(bytes) * 0x9E3779B97F4A7C15ull;
     int at = 0;

@@ -5,7 +5,11 @@
 #include "platform/SqlText.h"
 #include "registers/calc/RegisterList.h"
 #include "registers/statistics/PlotScan.h"
+#include "registers/statistics/TextWords.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace velm::registers;
 
@@ -86,7 +90,7 @@ TEST(PlotScan, TheMinimumRuleInCppFollowsItsSqlText) {
 
 // The plots are summed per district code and slot whatever their order: many codes met in turn
 // (the table of codes grows several times), codes that differ only after the district's eleven
-// characters, short, Cyrillic and missing codes, and segments of small and large IDs. The groups
+// characters, short (of 5 and of 7 to 10 bytes), Cyrillic and missing codes, and segments of small and large IDs. The groups
 // must be those of the grouped query over the same plots.
 TEST(PlotScan, GroupsOfManyInterleavedCodesAreThoseOfTheGroupedQuery) {
     RegisterProject p;
@@ -96,6 +100,7 @@ TEST(PlotScan, GroupsOfManyInterleavedCodesAreThoseOfTheGroupedQuery) {
               "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SegmentID) "
               "SELECT 'n' || i, 'n' || i, 2 + i % 3, 10 + i % 7, "
               "CASE i % 701 WHEN 0 THEN NULL WHEN 1 THEN '34001' WHEN 2 THEN 'Район ' || (i % 3) || ' центр' "
+              "WHEN 3 THEN substr('3400100000', 1, 7 + i % 4) "
               "ELSE '34' || substr('000' || (i % 701), -3) || '000000' || (i % 5) || (i % 3) END, "
               "CASE i % 6 WHEN 0 THEN 1 WHEN 1 THEN 2 WHEN 2 THEN 70000 WHEN 3 THEN 100000 WHEN 4 THEN 555 END "
               "FROM n");
@@ -127,5 +132,24 @@ TEST(PlotScan, GroupsOfManyInterleavedCodesAreThoseOfTheGroupedQuery) {
         }
         EXPECT_EQ(i, scan.groups.size());
         EXPECT_GT(i, 700u);
+    }
+}
+
+// A text's first bytes as two words, for every length around the two words' bounds: the bytes
+// of the text in memory order, zero after its end, and nothing read past it (the text is a
+// buffer of its own length, for the address sanitizer).
+TEST(PlotScan, TheWordsOfATextAreItsBytesPaddedWithZeros) {
+    const char* digits = "3400100000012345678";
+    for (int bytes = 0; bytes <= 19; ++bytes) {
+        SCOPED_TRACE(bytes);
+        const std::vector<unsigned char> text(digits, digits + bytes);
+        unsigned char padded[16] = {};
+        std::copy_n(text.begin(), std::min(bytes, 16), padded);
+        quint64 w0, w1;
+        std::memcpy(&w0, padded, 8);
+        std::memcpy(&w1, padded + 8, 8);
+        const TextWords words = FirstWords(text.data(), bytes);
+        EXPECT_EQ(words.w0, w0);
+        EXPECT_EQ(words.w1, w1);
     }
 }

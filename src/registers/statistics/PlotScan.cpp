@@ -11,6 +11,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace velm::registers {
 
@@ -66,14 +68,29 @@ PlotTotals PlotValueChain::operator()(const PlotInputs& p) const {
 
 namespace {
 
-double realOrNull(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return kNull;
-    return sqlite3_column_double(st, i);
+// A column's value is taken once (sqlite3_column_value) and its type and number read from it:
+// each of the column functions finds the column afresh, enters the connection and checks for a
+// failed allocation on its way out, twice a column where the value is read once. The value is
+// one the statement does not protect with the connection's mutex: the scans read it on a
+// connection that is their thread's own or that they hold for their loop (HeldConnection).
+double realOrNull(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return kNull;
+    return sqlite3_value_double(v);
 }
+double realOrNull(sqlite3_stmt* st, int i) { return realOrNull(sqlite3_column_value(st, i)); }
 
 std::optional<qint64> intOrNull(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return {};
-    return sqlite3_column_int64(st, i);
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+    return sqlite3_value_int64(v);
+}
+
+// A text column: its bytes (null for NULL) and their count. The text first: reading it may
+// convert the value, and the count is that of the text.
+std::pair<const unsigned char*, int> textOf(sqlite3_stmt* st, int i) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    const unsigned char* text = sqlite3_value_text(v);
+    return {text, sqlite3_value_bytes(v)};
 }
 
 // The bytes of the first `chars` characters of UTF-8 text (SUBSTR(text, 1, chars)).
@@ -333,13 +350,13 @@ const QString& ScannedPlotsSql() {
 
 ScannedPlot ReadScannedPlot(sqlite3_stmt* st) {
     ScannedPlot row;
-    row.kladr = sqlite3_column_text(st, 0);  // before its length: it may convert the value
-    row.kladrBytes = sqlite3_column_bytes(st, 0);
-    row.segmentType = sqlite3_column_type(st, 1);
+    std::tie(row.kladr, row.kladrBytes) = textOf(st, 0);
+    sqlite3_value* segment = sqlite3_column_value(st, 1);
+    row.segmentType = sqlite3_value_type(segment);
     if (row.segmentType == SQLITE_INTEGER)
-        row.segmentInt = sqlite3_column_int64(st, 1);
+        row.segmentInt = sqlite3_value_int64(segment);
     else if (row.segmentType == SQLITE_FLOAT)
-        row.segmentReal = sqlite3_column_double(st, 1);
+        row.segmentReal = sqlite3_value_double(segment);
     row.inputs = readInputs(st, 2);
     return row;
 }
@@ -392,8 +409,8 @@ ScanResult ScanSubgroup(const db::Connection& c, const RegisterSettings& s, int 
     const db::HeldConnection held(c);
     while (st.step()) {
         const PlotInputs p = readInputs(h, 2);
-        const auto* kladr = sqlite3_column_text(h, 0);  // before its length: it may convert the value
-        groups.setCode(kladr, sqlite3_column_bytes(h, 0));
+        const auto [kladr, kladrBytes] = textOf(h, 0);
+        groups.setCode(kladr, kladrBytes);
         groups.at(qint64(slot)).add(p, chain(p));
     }
     result.groups = groups.sorted();

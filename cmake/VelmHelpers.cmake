@@ -13,10 +13,12 @@ function(velm_add_test name)
   # GoogleTest's expectation macros expand to an if/else that trips this warning inside a plain if.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_link_libraries(${name} PRIVATE velm_test_paths)
-  # Outside files are parsed by the reader program, which must sit beside every test program.
-  if(TARGET velm-reader)
-    add_dependencies(${name} velm-reader)
-  endif()
+  # Outside files are parsed by the reader programs, which must sit beside every test program.
+  foreach(reader velm-reader velm-jet-reader)
+    if(TARGET ${reader})
+      add_dependencies(${name} ${reader})
+    endif()
+  endforeach()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"

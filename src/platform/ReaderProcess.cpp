@@ -162,12 +162,12 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-std::string ReaderProgram() {
+std::string ReaderProgram(const char* name) {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     std::string folder = n > 0 ? std::string(self, std::size_t(n)) : std::string();
     folder.erase(folder.find_last_of('/') + 1);
-    return folder + "velm-reader";
+    return folder + name;
 }
 
 bool EnterReaderBounds(const char* parentId, std::uint64_t addressSpaceBytes) {

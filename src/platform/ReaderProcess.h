@@ -3,10 +3,10 @@
 // so that a crash, an overrun, an endless loop or a runaway allocation there costs this process
 // nothing but an error.
 //
-// The reader is a fresh program (velm-reader, installed beside the program), started with
-// posix_spawn and exec: it inherits none of this process's threads, locks or heap, which a
-// forked copy of a program with several threads would, and it bounds itself on start
-// (EnterReaderBounds). It writes its results to descriptor kReaderOutputFd, a pipe read here.
+// The reader is a fresh program (velm-reader, or velm-jet-reader for Jet files, installed beside
+// the program), started with posix_spawn and exec: it inherits none of this process's threads,
+// locks or heap, which a forked copy of a program with several threads would, and it bounds
+// itself on start (EnterReaderBounds). It writes its results to descriptor kReaderOutputFd, a pipe read here.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,13 @@ constexpr int kReaderOutputFd = 3;
 // than a decompression bomb would grow to before the system's out-of-memory killer steps in.
 constexpr std::uint64_t kReaderAddressSpaceBytes = std::uint64_t(3) << 30;
 
-// The reader program: "velm-reader" in the folder of this process's executable.
-std::string ReaderProgram();
+// The reader programs, installed beside the program: one for workbooks, one for Jet files. Each
+// links only the libraries of its own files, which it loads and sets up at every start.
+inline constexpr char kWorkbookReaderName[] = "velm-reader";
+inline constexpr char kJetReaderName[] = "velm-jet-reader";
+
+// The reader program `name` in the folder of this process's executable.
+std::string ReaderProgram(const char* name = kWorkbookReaderName);
 
 // Starts `program` with the arguments `<this process's id> arguments...` and hands the bytes it
 // writes to kReaderOutputFd to `take` as they arrive, until it closes that descriptor. The reader

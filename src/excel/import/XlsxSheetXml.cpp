@@ -3,7 +3,7 @@
 #include "SheetData.h"
 #include <QDate>
 #include <QString>
-#include <orcus/measurement.hpp>
+#include <orcus/parser_global.hpp>
 #include "CellValues.h"
 #include <algorithm>
 #include <charconv>
@@ -22,9 +22,17 @@ constexpr std::string_view kStrictNamespace = "http://purl.oclc.org/ooxml/spread
 bool isSheetNamespace(std::string_view ns) { return ns == kMainNamespace || ns == kStrictNamespace; }
 
 // Numbers and indices are read by the same routines as the workbooks imported before this reader
-// existed, so every value keeps its last bit.
-double toDouble(const std::string& s) { return orcus::to_double(s); }
-long toLong(const std::string& s) { return orcus::to_long(s); }
+// existed, so every value keeps its last bit. They are the parser library's own, which the
+// library's to_double and to_long only wrap: the reader program then loads that small library
+// alone, not the whole import filter with its boost and compression libraries, at every start.
+double toDouble(const std::string& s) {
+    const char* p = s.data();
+    return orcus::parse_numeric(p, s.size());
+}
+long toLong(const std::string& s) {
+    const char* p = s.data();
+    return orcus::parse_integer(p, s.size());
+}
 
 std::string_view attribute(const XmlAttributes& attributes, std::string_view name) {
     for (const auto& [key, value] : attributes)

@@ -74,7 +74,7 @@ void CopyJetTablesIsolated(const QString& path, const QStringList& tables, db::C
     velm::ChildEnd end;
     std::vector<std::string> arguments{"jet", std::string(QFile::encodeName(path).constData())};
     for (const QString& t : tables) arguments.push_back(t.toStdString());
-    const std::string program = readerProgram.empty() ? ReaderProgram() : readerProgram;
+    const std::string program = readerProgram.empty() ? ReaderProgram(kJetReaderName) : readerProgram;
     const std::string file = "Файл \"" + path.toStdString() + "\" не прочитан: ";
     try {
         end = RunReaderProcess(program, arguments,

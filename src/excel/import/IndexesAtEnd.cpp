@@ -9,8 +9,13 @@ const QString kSavepoint = QStringLiteral("indexes_at_end");
 IndexesAtEnd::IndexesAtEnd(db::Connection& c, const QString& table) : db_(c) {
     db_.exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
     QStringList names;
-    db::Statement list = db_.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                                                    "tbl_name = ? AND sql IS NOT NULL ORDER BY name"));
+    // An index over part of the table (a WHERE) stays: the rows appended are tested against its
+    // condition as they come, and only those that meet it go in, where making it again would read
+    // the whole table. The plots' one such index takes only plots with a computed value, which a
+    // load of plots does not bring.
+    db::Statement list = db_.prepare(QStringLiteral(
+        "SELECT m.name, m.sql FROM sqlite_master m JOIN pragma_index_list(?1) l ON l.name = m.name "
+        "WHERE m.type = 'index' AND m.tbl_name = ?1 AND m.sql IS NOT NULL AND NOT l.partial ORDER BY m.name"));
     list.bind(1, table);
     while (list.step()) {
         names << list.text(0);

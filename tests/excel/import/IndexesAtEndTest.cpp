@@ -53,7 +53,8 @@ TEST(IndexesAtEnd, TheTableKeepsItsIndexesHoweverTheLoadEnds) {
         db.begin();
         {
             IndexesAtEnd later(db, QStringLiteral("t"));
-            EXPECT_TRUE(Values(db, kIndexes).isEmpty());
+            // The partial index stays in step meanwhile; the whole-table one is made at the end.
+            EXPECT_EQ(Values(db, kIndexes), QStringList{indexes[1]});
             db.exec(QStringLiteral("INSERT INTO t VALUES (1, 1)"));
             db.exec(c.breaksUnique ? QStringLiteral("INSERT INTO t VALUES (1, 2)") : QStringLiteral("INSERT INTO t VALUES (2, 2)"));
             if (c.make && c.breaksUnique)

@@ -11,7 +11,8 @@ namespace velm {
 // Makes the calling thread's allocations of up to `bytes` in all grow its arena without a system
 // call per page, and asks for that room to come in pages of 2 MB (AdviseLargePages) as it is
 // filled again. Costs no resident memory beyond a page per step while it runs, and none once it
-// has returned, whether the allocator gives freed memory back or keeps it.
+// has returned (at most one page of 2 MB in an arena reserved in before), whether the allocator
+// gives freed memory back or keeps it.
 void ReserveThreadHeap(std::size_t bytes);
 
 }  // namespace velm

@@ -57,17 +57,22 @@ TEST(ThreadHeap, ReservedRoomIsNotResidentWhetherFreedMemoryIsGivenBackOrKept) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer's allocator replaces the C library's, whose arenas this is about";
 #endif
-    constexpr std::size_t kRoom = std::size_t(48) << 20;
     // The allocator's defaults give freed memory back; the program keeps up to 256 MB of it
-    // (set once, for the whole process, so this case comes second).
+    // (set once, for the whole process, so these cases come second). A room larger than what is
+    // left of the arena's stretch of address space (64 MB) continues in a new one.
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "freed memory kept" : "freed memory given back");
         if (kept) mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-        const Reserved r = reserveOnAThread(kRoom);
-        // A step writes its block's header, a page every 120 KB: 1.6 MB for this room if the
-        // pages were left as they are.
-        EXPECT_LT(r.residentGrowthKb, 256);
-        EXPECT_TRUE(r.allocationsSound);
+        for (const std::size_t room : {std::size_t(48) << 20, std::size_t(100) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const Reserved r = reserveOnAThread(room);
+            // A step writes its block's header, a page every 120 KB: 1.6 MB for 48 MB if the
+            // pages were left as they are. An arena another thread reserved in before already
+            // asks for pages of 2 MB: a header may then bring one in that the room does not
+            // wholly cover.
+            EXPECT_LT(r.residentGrowthKb, 2048 + 256);
+            EXPECT_TRUE(r.allocationsSound);
+        }
     }
 }
 

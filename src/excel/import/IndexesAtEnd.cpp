@@ -4,7 +4,43 @@ namespace velm::excel {
 
 namespace {
 const QString kSavepoint = QStringLiteral("indexes_at_end");
-}
+
+// With temporary storage kept in memory, SQLite sorts an index's keys as one allocation each,
+// placed wherever the load's own allocations left room in the thread's heap; the sort's
+// comparisons then wander over all of it, which made each index two to three times slower
+// after a large load than on a fresh heap. With temporary files it gathers the keys in one
+// block of the page cache's size and merges runs of them, whatever the heap looks like. The
+// setting can change only while no temporary table is open; where it cannot, the keys are
+// sorted in memory as before.
+class KeysSortedInRuns {
+public:
+    explicit KeysSortedInRuns(db::Connection& c) : db_(c) {
+        try {
+            const int before = db_.scalar(QStringLiteral("PRAGMA temp_store")).toInt();
+            if (before != kInMemory) return;
+            db_.exec(QStringLiteral("PRAGMA temp_store=FILE"));
+            changed_ = true;
+        } catch (...) {
+            // A temporary table is open: the keys stay in memory.
+        }
+    }
+    ~KeysSortedInRuns() {
+        if (!changed_) return;
+        try {
+            db_.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        } catch (...) {
+            // Only where a temporary table was opened meanwhile, which making indexes does not.
+        }
+    }
+    KeysSortedInRuns(const KeysSortedInRuns&) = delete;
+    KeysSortedInRuns& operator=(const KeysSortedInRuns&) = delete;
+
+private:
+    static constexpr int kInMemory = 2;
+    db::Connection& db_;
+    bool changed_ = false;
+};
+}  // namespace
 
 IndexesAtEnd::IndexesAtEnd(db::Connection& c, const QString& table) : db_(c) {
     db_.exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
@@ -36,7 +72,10 @@ IndexesAtEnd::~IndexesAtEnd() {
 void IndexesAtEnd::make() {
     done_ = true;
     try {
-        for (const QString& sql : definitions_) db_.exec(sql);
+        {
+            KeysSortedInRuns runs(db_);
+            for (const QString& sql : definitions_) db_.exec(sql);
+        }
         db_.exec(QStringLiteral("RELEASE ") + kSavepoint);
     } catch (...) {
         try {

@@ -3,7 +3,9 @@
 #include "excel/import/IndexesAtEnd.h"
 #include "excel/import/PlotNumberFilter.h"
 #include "platform/db/DbError.h"
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,61 @@ TEST(IndexesAtEnd, TheTableKeepsItsIndexesHoweverTheLoadEnds) {
         EXPECT_EQ(Values(db, kIndexes), indexes);
         EXPECT_EQ(Values(db, kRows), c.rows);
         EXPECT_EQ(Values(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    }
+}
+
+// The engine's own files counted as it opens them: temporary files for sorting have a kind of
+// their own.
+class TemporaryFilesCounted {
+public:
+    TemporaryFilesCounted() : counting_(*sqlite3_vfs_find(nullptr)) {
+        original_ = sqlite3_vfs_find(nullptr);
+        counting_.zName = "velm-test-counting";
+        counting_.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
+            if (flags & SQLITE_OPEN_TEMP_JOURNAL) ++opened_;
+            return original_->xOpen(original_, name, file, flags, out);
+        };
+        opened_ = 0;
+        sqlite3_vfs_register(&counting_, 1);
+    }
+    ~TemporaryFilesCounted() { sqlite3_vfs_unregister(&counting_), sqlite3_vfs_register(original_, 1); }
+    int opened() const { return opened_; }
+
+private:
+    sqlite3_vfs counting_;
+    static inline sqlite3_vfs* original_ = nullptr;
+    static inline int opened_ = 0;
+};
+
+// A large load's keys are sorted in runs of the page cache's size in temporary files, not held
+// in memory all at once, and the connection's temporary storage is as it was afterwards; with a
+// temporary table open the setting cannot change, and the indexes are made all the same.
+TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
+    for (const bool temporaryTableOpen : {false, true}) {
+        SCOPED_TRACE(temporaryTableOpen ? "a temporary table open" : "no temporary table");
+        QTemporaryDir dir;
+        TemporaryFilesCounted files;
+        Connection db(dir.filePath(QStringLiteral("load.velm")), Connection::Mode::ReadWriteCreate);
+        db.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-1024"));
+        db.exec(QStringLiteral("CREATE TABLE t (a, b)"));
+        db.exec(QStringLiteral("CREATE INDEX t_a ON t (a)"));
+        db.begin();
+        if (temporaryTableOpen) db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
+        {
+            IndexesAtEnd later(db, QStringLiteral("t"));
+            // About 5 MB of keys, five times the page cache.
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                   "INSERT INTO t SELECT printf('%08d-%s', (i * 7919) % 100003, hex(randomblob(12))), i FROM n"));
+            const int before = files.opened();
+            later.make();
+            EXPECT_EQ(files.opened() > before, !temporaryTableOpen);
+        }
+        db.commit();
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA temp_store")).toInt(), 2);
+        EXPECT_EQ(Values(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t INDEXED BY t_a WHERE a >= ''")).toInt(), 100000);
+        EXPECT_EQ(Values(db, QStringLiteral("SELECT b FROM t INDEXED BY t_a ORDER BY a LIMIT 20")),
+                  Values(db, QStringLiteral("SELECT b FROM t NOT INDEXED ORDER BY a LIMIT 20")));
     }
 }
 

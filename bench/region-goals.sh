@@ -40,12 +40,14 @@ run() {
 
 run statistics "$bin/bench_statistics" --plots 1000000 --runs 9 --segments-only --processes
 run open "$bin/bench_open_database" 1000000
-run register "$bin/bench_registers" --plots 1000000 --only list --runs 7
+# A request of the register takes well under a second: eleven rounds give each side's best a fair
+# chance under load, where a single round of either side can come in far below its others.
+run register "$bin/bench_registers" --plots 1000000 --only list --runs 11
 run export "$bin/bench_results_export" 1000000 "$work" 7
 # Each import round at 10^6 takes about a minute; five of them give each side's best a fair chance
 # at this machine's swing. The goal holds at 10^5 as well, where the fixed costs weigh more.
 run import "$bin/bench_excel_import" --rows 1000000 --runs 5 --no-baseline
-run import "$bin/bench_excel_import" --rows 100000 --runs 7 --no-baseline
+run import "$bin/bench_excel_import" --rows 100000 --runs 11 --no-baseline
 case "$only" in *" agro "*)
   "$bin/bench_agro_run" --write "$work/agro.velm" --rows 60000 --users 60 > /dev/null
   run agro "$bin/bench_agro_run" --run-only "$work/agro.velm"
@@ -56,5 +58,5 @@ case "$only" in *" startup "*)
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
   xvfb=$!
   sleep 2
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb run startup "$bin/bench_startup" "${VELM_SHARED:-$root/../shared}/fixtures/jet/KLADR_large.mdb" 9 ;;
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb run startup "$bin/bench_startup" "${VELM_SHARED:-$root/../shared}/fixtures/jet/KLADR_large.mdb" 13 ;;
 esac

@@ -349,14 +349,28 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         const QStringList o = baseline ? child({QStringLiteral("--orcus-child"), book}) : QStringList{"0", "0"};
         const QString database = dir.filePath(QStringLiteral("run%1.velm").arg(run));
-        const QStringList i = child({QStringLiteral("--import-child"), book, database});
-        const QStringList p = child({QStringLiteral("--plain-child"), book});
-        const QStringList r = child({QStringLiteral("--read-child"), book});
         const QString floorDatabase = dir.filePath(QStringLiteral("floor%1.velm").arg(run));
+        const auto storeFloor = [&] {
+            const QStringList out =
+                child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows), QStringLiteral("indexes-at-end")});
+            QFile::remove(floorDatabase);
+            return out;
+        };
+        // The import and the two floors it is set against run next to each other, the import
+        // first in one round and last in the next, so that the machine's drift over a round
+        // favours neither side.
+        QStringList i, p, fe;
+        if (run % 2 == 0) {
+            i = child({QStringLiteral("--import-child"), book, database});
+            p = child({QStringLiteral("--plain-child"), book});
+            fe = storeFloor();
+        } else {
+            fe = storeFloor();
+            p = child({QStringLiteral("--plain-child"), book});
+            i = child({QStringLiteral("--import-child"), book, database});
+        }
+        const QStringList r = child({QStringLiteral("--read-child"), book});
         const QStringList f = child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows)});
-        QFile::remove(floorDatabase);
-        const QStringList fe =
-            child({QStringLiteral("--floor-child"), floorDatabase, QString::number(rows), QStringLiteral("indexes-at-end")});
         QFile::remove(floorDatabase);
         if (o.size() < 2 || i.size() < 6 || p.size() < 5 || r.size() < 5 || f.size() < 4 || fe.size() < 4) {
             std::fprintf(stderr, "a child failed\n");

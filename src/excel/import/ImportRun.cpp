@@ -118,7 +118,8 @@ QString FailureText(const std::exception_ptr& error) {
 constexpr int kRowsBeforeStoring = 16384;
 
 // The room a large sheet's store takes on the run's thread: the page cache, the statements and
-// the keys sorted for the indexes made at the end (some 35 MB for 10^5 plots). Reserved at once
+// the rows' own values (the keys sorted for the indexes made at the end lie in a block of their
+// own, the page cache's size at most). Reserved at once
 // (ReserveThreadHeap), it grows without a system call per page and in 2 MB pages, which a store
 // of a hundred thousand rows and more pays for many times over; a smaller sheet is spared it.
 constexpr std::size_t kLargeStoreHeap = std::size_t(48) << 20;

@@ -1,4 +1,6 @@
 #include "IndexesAtEnd.h"
+#include "platform/db/DbError.h"
+#include <sqlite3.h>
 
 namespace velm::excel {
 
@@ -10,8 +12,8 @@ const QString kSavepoint = QStringLiteral("indexes_at_end");
 // comparisons then wander over all of it, which made each index two to three times slower
 // after a large load than on a fresh heap. With temporary files it gathers the keys in one
 // block of the page cache's size and merges runs of them, whatever the heap looks like. The
-// setting can change only while no temporary table is open; where it cannot, the keys are
-// sorted in memory as before.
+// setting can change only while no temporary table is open; where it cannot, or where no
+// temporary file can be written, the keys are sorted in memory as before.
 class KeysSortedInRuns {
 public:
     explicit KeysSortedInRuns(db::Connection& c) : db_(c) {
@@ -19,26 +21,45 @@ public:
             const int before = db_.scalar(QStringLiteral("PRAGMA temp_store")).toInt();
             if (before != kInMemory) return;
             db_.exec(QStringLiteral("PRAGMA temp_store=FILE"));
-            changed_ = true;
+            inFiles_ = true;
         } catch (...) {
             // A temporary table is open: the keys stay in memory.
         }
     }
-    ~KeysSortedInRuns() {
-        if (!changed_) return;
+    ~KeysSortedInRuns() { backToMemory(); }
+    KeysSortedInRuns(const KeysSortedInRuns&) = delete;
+    KeysSortedInRuns& operator=(const KeysSortedInRuns&) = delete;
+
+    // Runs `sql`, once more with the keys in memory should the temporary files fail (no room or
+    // no right to write where the engine keeps them). The failed statement has undone itself.
+    void exec(const QString& sql) {
+        try {
+            db_.exec(sql);
+        } catch (const db::DbError& e) {
+            if (!inFiles_ || !isFileFailure(e.code())) throw;
+            backToMemory();
+            db_.exec(sql);
+        }
+    }
+
+private:
+    static bool isFileFailure(int code) {
+        const int primary = code & 0xff;
+        return primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_FULL;
+    }
+    void backToMemory() {
+        if (!inFiles_) return;
+        inFiles_ = false;
         try {
             db_.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
         } catch (...) {
             // Only where a temporary table was opened meanwhile, which making indexes does not.
         }
     }
-    KeysSortedInRuns(const KeysSortedInRuns&) = delete;
-    KeysSortedInRuns& operator=(const KeysSortedInRuns&) = delete;
 
-private:
     static constexpr int kInMemory = 2;
     db::Connection& db_;
-    bool changed_ = false;
+    bool inFiles_ = false;
 };
 }  // namespace
 
@@ -74,7 +95,7 @@ void IndexesAtEnd::make() {
     try {
         {
             KeysSortedInRuns runs(db_);
-            for (const QString& sql : definitions_) db_.exec(sql);
+            for (const QString& sql : definitions_) runs.exec(sql);
         }
         db_.exec(QStringLiteral("RELEASE ") + kSavepoint);
     } catch (...) {

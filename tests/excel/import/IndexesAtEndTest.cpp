@@ -71,43 +71,58 @@ TEST(IndexesAtEnd, TheTableKeepsItsIndexesHoweverTheLoadEnds) {
     }
 }
 
-// The engine's own files counted as it opens them: temporary files for sorting have a kind of
-// their own.
-class TemporaryFilesCounted {
+// The engine's own files counted as it opens them (temporary files for sorting have a kind of
+// their own), and refused where asked, as a full disk or a folder without rights would.
+class TemporaryFiles {
 public:
-    TemporaryFilesCounted() : counting_(*sqlite3_vfs_find(nullptr)) {
+    explicit TemporaryFiles(bool refused) : counting_(*sqlite3_vfs_find(nullptr)) {
         original_ = sqlite3_vfs_find(nullptr);
+        refused_ = refused;
+        opened_ = 0;
         counting_.zName = "velm-test-counting";
         counting_.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
-            if (flags & SQLITE_OPEN_TEMP_JOURNAL) ++opened_;
+            if (flags & SQLITE_OPEN_TEMP_JOURNAL) {
+                ++opened_;
+                if (refused_) return SQLITE_CANTOPEN;
+            }
             return original_->xOpen(original_, name, file, flags, out);
         };
-        opened_ = 0;
         sqlite3_vfs_register(&counting_, 1);
     }
-    ~TemporaryFilesCounted() { sqlite3_vfs_unregister(&counting_), sqlite3_vfs_register(original_, 1); }
+    ~TemporaryFiles() { sqlite3_vfs_unregister(&counting_), sqlite3_vfs_register(original_, 1); }
     int opened() const { return opened_; }
 
 private:
     sqlite3_vfs counting_;
     static inline sqlite3_vfs* original_ = nullptr;
+    static inline bool refused_ = false;
     static inline int opened_ = 0;
 };
 
 // A large load's keys are sorted in runs of the page cache's size in temporary files, not held
-// in memory all at once, and the connection's temporary storage is as it was afterwards; with a
-// temporary table open the setting cannot change, and the indexes are made all the same.
+// in memory all at once, and the connection's temporary storage is as it was afterwards. With a
+// temporary table open the setting cannot change, and where no temporary file can be written
+// the keys are sorted in memory: the indexes are made all the same.
 TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
-    for (const bool temporaryTableOpen : {false, true}) {
-        SCOPED_TRACE(temporaryTableOpen ? "a temporary table open" : "no temporary table");
+    const struct {
+        const char* name;
+        bool temporaryTableOpen, filesRefused;
+        bool sortedInFiles;
+    } cases[] = {
+        {"no temporary table", false, false, true},
+        {"a temporary table open", true, false, false},
+        {"temporary files refused", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        TemporaryFilesCounted files;
+        TemporaryFiles files(c.filesRefused);
         Connection db(dir.filePath(QStringLiteral("load.velm")), Connection::Mode::ReadWriteCreate);
         db.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-1024"));
         db.exec(QStringLiteral("CREATE TABLE t (a, b)"));
         db.exec(QStringLiteral("CREATE INDEX t_a ON t (a)"));
         db.begin();
-        if (temporaryTableOpen) db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
+        if (c.temporaryTableOpen) db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
         {
             IndexesAtEnd later(db, QStringLiteral("t"));
             // About 5 MB of keys, five times the page cache.
@@ -115,7 +130,7 @@ TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
                                    "INSERT INTO t SELECT printf('%08d-%s', (i * 7919) % 100003, hex(randomblob(12))), i FROM n"));
             const int before = files.opened();
             later.make();
-            EXPECT_EQ(files.opened() > before, !temporaryTableOpen);
+            EXPECT_EQ(files.opened() > before, c.sortedInFiles || c.filesRefused);
         }
         db.commit();
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA temp_store")).toInt(), 2);

@@ -99,8 +99,8 @@ private:
     static inline int opened_ = 0;
 };
 
-// A large load's keys are sorted in runs of the page cache's size in temporary files, not held
-// in memory all at once, and the connection's temporary storage is as it was afterwards. With a
+// A large load's keys are sorted in runs in temporary files, not held in memory all at once, and
+// the connection's temporary storage and page cache are as they were afterwards. With a
 // temporary table open the setting cannot change, and where no temporary file can be written
 // the keys are sorted in memory: the indexes are made all the same.
 TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
@@ -125,15 +125,16 @@ TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
         if (c.temporaryTableOpen) db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
         {
             IndexesAtEnd later(db, QStringLiteral("t"));
-            // About 5 MB of keys, five times the page cache.
+            // About 10 MB of keys: more than two runs, ten times the page cache.
             db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                                   "INSERT INTO t SELECT printf('%08d-%s', (i * 7919) % 100003, hex(randomblob(12))), i FROM n"));
+                                   "INSERT INTO t SELECT printf('%08d-%s', (i * 7919) % 100003, hex(randomblob(32))), i FROM n"));
             const int before = files.opened();
             later.make();
             EXPECT_EQ(files.opened() > before, c.sortedInFiles || c.filesRefused);
         }
         db.commit();
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA temp_store")).toInt(), 2);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -1024);
         EXPECT_EQ(Values(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t INDEXED BY t_a WHERE a >= ''")).toInt(), 100000);
         EXPECT_EQ(Values(db, QStringLiteral("SELECT b FROM t INDEXED BY t_a ORDER BY a LIMIT 20")),

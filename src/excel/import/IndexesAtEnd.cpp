@@ -23,9 +23,9 @@ public:
         try {
             const int before = db_.scalar(QStringLiteral("PRAGMA temp_store")).toInt();
             if (before != kInMemory) return;
+            cacheBefore_ = db_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
             db_.exec(QStringLiteral("PRAGMA temp_store=FILE"));
             inFiles_ = true;
-            cacheBefore_ = db_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
             db_.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kRunKib));
         } catch (...) {
             // A temporary table is open: the keys stay in memory.

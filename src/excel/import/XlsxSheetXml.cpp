@@ -361,14 +361,15 @@ void WorksheetXml::startCell(const XmlAttributes& attributes) {
     dateStyle_ = false;
     std::optional<std::pair<int, int>> address;
     for (const auto& [key, value] : attributes) {
-        if (key == "r") {
+        if (key.size() != 1) continue;  // a cell's attributes that are read are named by one letter
+        if (key[0] == 'r') {
             address = ParseCellAddress(value);
-        } else if (key == "s" && !dateStyles_.empty()) {
+        } else if (key[0] == 's' && !dateStyles_.empty()) {
             std::size_t style = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), style);
             dateStyle_ = ec == std::errc() && end == value.data() + value.size() && style < dateStyles_.size() &&
                          dateStyles_[style];
-        } else if (key == "t") {
+        } else if (key[0] == 't') {
             type_ = value == "n"           ? Type::Numeric
                     : value == "s"         ? Type::SharedString
                     : value == "b"         ? Type::Boolean
@@ -395,12 +396,11 @@ void WorksheetXml::endCell() {
     if (!value_.empty()) {
         switch (type_) {
         case Type::SharedString: {
-            // The index of a string in the table: decimal digits.
-            const auto first = value_.find_first_not_of(' ');
-            const std::string_view digits = first == std::string::npos
-                                                ? std::string_view()
-                                                : std::string_view(value_).substr(first, value_.find_last_not_of(' ') + 1 - first);
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            // The index of a string in the table: decimal digits, blanks around them aside.
+            std::string_view digits(value_);
+            while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+            while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+            if (digits.empty() || std::any_of(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }))
                 throw SheetRefused(QStringLiteral("ячейка %1 (строка %2, столбец %3) ссылается на общий текст %4, "
                                                   "а это не номер")
                                        .arg(cellName(row_, column_))

@@ -45,6 +45,18 @@ constexpr std::array<bool, 256> kAsciiNameChar = [] {
     for (int c = 0; c < 0x80; ++c) t[c] = IsNameChar(char32_t(c));
     return t;
 }();
+// The same without the colon, and those that may begin a name: the ASCII names without a prefix
+// that make up nearly all of a sheet's markup are read by these alone.
+constexpr std::array<bool, 256> kPlainNameChar = [] {
+    std::array<bool, 256> t = kAsciiNameChar;
+    t[':'] = false;
+    return t;
+}();
+constexpr std::array<bool, 256> kPlainNameStart = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x80; ++c) t[c] = c != ':' && IsNameStartChar(char32_t(c));
+    return t;
+}();
 
 const unsigned char* bytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
 
@@ -172,6 +184,8 @@ std::size_t XmlPushParser::charData(const char* b, std::size_t i, std::size_t n,
         const unsigned char c = u[i];
         if (kPlainText[c]) {
             ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (u[i + 1] & 0xC0) == 0x80) {
+            i += 2;  // two bytes of UTF-8 (Cyrillic): U+0080 to U+07FF, all characters XML allows
         } else if (c == '<') {
             break;
         } else if (c == '&') {
@@ -303,6 +317,12 @@ std::size_t XmlPushParser::qname(const char* b, std::size_t i, std::size_t n, st
     const unsigned char* u = bytes(b);
     colon = npos;
     std::size_t j = i;
+    if (j < n && kPlainNameStart[u[j]]) {
+        // An ASCII name without a prefix ends at the first ASCII byte that is no name character.
+        for (++j; j < n && kPlainNameChar[u[j]];) ++j;
+        if (j < n && u[j] < 0x80 && u[j] != ':') return j;
+        j = i;
+    }
     while (j < n) {
         const unsigned char c = u[j];
         std::size_t length = 1;
@@ -442,6 +462,13 @@ void XmlPushParser::declaration(const char* b, std::size_t from, std::size_t to)
 }
 
 std::size_t XmlPushParser::endTag(const char* b, std::size_t i, std::size_t n) {
+    if (where_ == Where::Root) {
+        // Nearly always the name it was opened with, right before the '>'.
+        const OpenElement& e = open_.back();
+        const std::size_t nameEnd = i + 2 + e.qnameSize;
+        if (nameEnd < n && b[nameEnd] == '>' && std::memcmp(b + i + 2, qnames_.data() + e.qname, e.qnameSize) == 0)
+            return elementEnded(nameEnd + 1);
+    }
     const void* gt = std::memchr(b + i + 2, '>', n - i - 2);
     if (!gt) return i;
     const std::size_t close = std::size_t(static_cast<const char*>(gt) - b);
@@ -453,12 +480,17 @@ std::size_t XmlPushParser::endTag(const char* b, std::size_t i, std::size_t n) {
     if (nameEnd > close || std::string_view(b + i + 2, open.size()) != open ||
         skipSpace(b, nameEnd, close) != close || (nameEnd < close && !IsSpace(bytes(b)[nameEnd])))
         fail(b, i, "закрывающий тег другого элемента");
+    return elementEnded(close + 1);
+}
+
+std::size_t XmlPushParser::elementEnded(std::size_t next) {
+    const OpenElement& e = open_.back();
     endElement(std::string_view(qnames_.data() + e.local, e.qnameSize - (e.local - e.qname)), e.ns);
     qnames_.resize(e.qname);
     bindings_.resize(e.bindings);
     open_.pop_back();
     if (open_.empty()) where_ = Where::Epilog;
-    return close + 1;
+    return next;
 }
 
 std::size_t XmlPushParser::startTag(const char* b, std::size_t i, std::size_t n) {
@@ -489,14 +521,21 @@ std::size_t XmlPushParser::startTag(const char* b, std::size_t i, std::size_t n)
         if (k >= n) return i;
         const char quote = b[k];
         if (quote != '"' && quote != '\'') fail(b, k);
-        const void* close = std::memchr(b + k + 1, quote, n - k - 1);
-        if (!close) return i;
-        const std::size_t valueFrom = k + 1, valueTo = std::size_t(static_cast<const char*>(close) - b);
+        // Values are short: the bytes taken as they are up to the closing quote are read in one
+        // pass; the closing quote is looked for past them only when another byte comes first.
+        const std::size_t valueFrom = k + 1;
+        std::size_t v = valueFrom;
+        while (v < n && u[v] != quote && kPlainValue[u[v]]) ++v;
+        if (v >= n) return i;
+        std::size_t valueTo = v;
+        if (u[v] != quote) {
+            const void* close = std::memchr(b + v, quote, n - v);
+            if (!close) return i;
+            valueTo = std::size_t(static_cast<const char*>(close) - b);
+        }
         RawAttribute a{std::string_view(b + j, attributeEnd - j),
                        attributeColon == npos ? npos : attributeColon - j,
                        std::string_view(b + valueFrom, valueTo - valueFrom), npos, {}};
-        std::size_t v = valueFrom;
-        while (v < valueTo && kPlainValue[u[v]]) ++v;
         if (v < valueTo) {
             // References to replace, blanks to make spaces, characters to check.
             a.decoded = decoded_.size();
@@ -548,6 +587,18 @@ std::string_view XmlPushParser::intern(std::string_view uri) {
 }
 
 std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, std::size_t at) {
+    if (prefix.empty()) {
+        // Nearly every element has no prefix: its namespace is looked up again only once the
+        // declarations in scope have changed (see elementStarted).
+        defaultFor_ = {bindingsDeclared_, bindings_.size()};
+        defaultNamespace_ = {};
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+            if (it->prefix.empty()) {
+                defaultNamespace_ = it->uri;
+                break;
+            }
+        return defaultNamespace_;
+    }
     if (prefix == "xml") return xmlNamespace_;
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
         if (it->prefix == prefix) return it->uri;
@@ -555,9 +606,24 @@ std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, 
     fail(b, at, "префикс «" + std::string(prefix) + "» не объявлен");
 }
 
-void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon,
-                                   bool empty) {
-    const std::size_t bindingsBefore = bindings_.size();
+bool XmlPushParser::plainAttributes(const char* b) {
+    if (raw_.size() > kFewAttributes) return false;
+    for (const RawAttribute& a : raw_)
+        if (a.colon != npos || a.qname == "xmlns") return false;
+    // No prefix and no declaration: nothing to bind or resolve, and unique by the name alone.
+    attributes_.clear();
+    for (std::size_t x = 0; x < raw_.size(); ++x) {
+        for (std::size_t y = x + 1; y < raw_.size(); ++y)
+            if (raw_[x].qname == raw_[y].qname)
+                fail(b, std::size_t(raw_[y].qname.data() - b), "атрибут «" + std::string(raw_[y].qname) + "» повторён");
+        RawAttribute& a = raw_[x];
+        if (a.decoded != npos) a.value = std::string_view(decoded_.data() + a.decoded, a.value.size());
+        attributes_.emplace_back(a.qname, a.value);
+    }
+    return true;
+}
+
+void XmlPushParser::namespacedAttributes(const char* b) {
     for (RawAttribute& a : raw_) {
         if (a.decoded != npos) a.value = std::string_view(decoded_.data() + a.decoded, a.value.size());
         const std::string_view at(a.qname);
@@ -565,12 +631,16 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
         if (at == "xmlns") {
             if (a.value == kXmlNamespace || a.value == kXmlnsNamespace) fail(b, place, "неверное пространство имён");
             bindings_.push_back({std::string(), a.value.empty() ? std::string_view() : intern(a.value)});
+            ++bindingsDeclared_;
         } else if (a.colon != npos && at.substr(0, a.colon) == "xmlns") {
             const std::string_view prefix = at.substr(a.colon + 1);
             const bool xml = prefix == "xml";
             if (a.value.empty() || prefix == "xmlns" || xml != (a.value == kXmlNamespace) || a.value == kXmlnsNamespace)
                 fail(b, place, "неверное объявление пространства имён «" + std::string(prefix) + "»");
-            if (!xml) bindings_.push_back({std::string(prefix), intern(a.value)});
+            if (!xml) {
+                bindings_.push_back({std::string(prefix), intern(a.value)});
+                ++bindingsDeclared_;
+            }
         }
     }
     // Each prefixed attribute in its namespace; unique by the name as written, and by local name
@@ -604,10 +674,17 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
     attributes_.clear();
     for (const RawAttribute& a : raw_)
         if (!isDeclaration(a)) attributes_.emplace_back(localOf(a), a.value);
+}
+
+void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon,
+                                   bool empty) {
+    const std::size_t bindingsBefore = bindings_.size();
+    if (!plainAttributes(b)) namespacedAttributes(b);
     const std::string_view qname(b + nameFrom, nameTo - nameFrom);
     const std::string_view prefix = colon == npos ? std::string_view() : qname.substr(0, colon - nameFrom);
     const std::string_view local = colon == npos ? qname : qname.substr(colon - nameFrom + 1);
-    const std::string_view ns = resolve(b, prefix, nameFrom);
+    const bool sameDefault = prefix.empty() && defaultFor_ == std::pair{bindingsDeclared_, bindings_.size()};
+    const std::string_view ns = sameDefault ? defaultNamespace_ : resolve(b, prefix, nameFrom);
     if (open_.size() == kMostDepth) fail(b, nameFrom - 1, "элементы вложены глубже " + std::to_string(kMostDepth));
     where_ = Where::Root;
     startElement(local, ns, attributes_);

@@ -77,6 +77,8 @@ private:
     std::size_t markup(const char* b, std::size_t i, std::size_t n);
     std::size_t startTag(const char* b, std::size_t i, std::size_t n);
     std::size_t endTag(const char* b, std::size_t i, std::size_t n);
+    // The innermost open element closed; `next` is returned.
+    std::size_t elementEnded(std::size_t next);
     std::size_t comment(const char* b, std::size_t i, std::size_t n);
     std::size_t instruction(const char* b, std::size_t i, std::size_t n);
     // A reference at `i` ('&'): its end, `i` when incomplete; its character in `utf8`.
@@ -86,6 +88,10 @@ private:
     // Checks the characters of [from, to) (comments, instructions).
     void checkChars(const char* b, std::size_t from, std::size_t to);
     void declaration(const char* b, std::size_t from, std::size_t to);
+    // The element's attributes into attributes_, its namespace declarations bound: the first
+    // only when none has a prefix or declares a namespace (false otherwise).
+    bool plainAttributes(const char* b);
+    void namespacedAttributes(const char* b);
     void elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon, bool empty);
     std::string_view resolve(const char* b, std::string_view prefix, std::size_t at);
     std::string_view intern(std::string_view uri);
@@ -99,6 +105,11 @@ private:
     std::vector<OpenElement> open_;
     std::string qnames_;  // the names of the open elements as written
     std::vector<Binding> bindings_;
+    // Declarations bound so far, and the default namespace in scope as of (that count, the
+    // bindings in scope): a declaration made since, or an element closed, asks for it anew.
+    std::size_t bindingsDeclared_ = 0;
+    std::pair<std::size_t, std::size_t> defaultFor_{~std::size_t(0), 0};
+    std::string_view defaultNamespace_;
     std::set<std::string, std::less<>> uris_;  // every namespace URI met, so that each is one view
     std::string_view xmlNamespace_;
     std::vector<RawAttribute> raw_;

@@ -202,6 +202,9 @@ std::vector<std::pair<std::string, std::string>> wellFormedDocuments() {
         {"text split by markup everywhere", "<a>1<!--c-->2<?p?>3<![CDATA[4]]>5&amp;6<b/>7</a>"},
         {"greater-than sign in text and attributes", "<a x=\"a>b\">c>d]>e]]f</a>"},
         {"characters of every length", "<a b=\"é€𝄞\">é€𝄞\xEE\x80\x80\xEF\xBF\xBD</a>"},
+        {"the default namespace redeclared, undeclared and back in turn",
+         "<a xmlns=\"urn:x\"><b xmlns=\"urn:y\"/><c/><d xmlns=\"\"><e/></d><f xmlns=\"urn:z\"><g/></f><h/></a>"},
+        {"two-byte characters at the ends of texts and values", "<a v=\"\xC2\x80\">\xC2\x80x\xDF\xBF</a>"},
         {"deep nesting", " \n\t\r\n <a><a><a><a><a><a><a><a><a><a>x</a></a></a></a></a></a></a></a></a></a>"},
     };
     return docs;
@@ -252,6 +255,8 @@ std::vector<std::pair<std::string, std::string>> malformedDocuments() {
         {"UTF-8 of a surrogate", "<a>\xED\xA0\x80</a>"},
         {"UTF-8 past Unicode", "<a>\xF4\x90\x80\x80</a>"},
         {"UTF-8 cut off at the end of the text", "<a>\xD0</a>"},
+        {"two-byte UTF-8 lead before another lead", "<a>\xC2\xC2\x80</a>"},
+        {"two-byte UTF-8 lead before an ASCII byte", "<a>\xDFx</a>"},
         {"U+FFFF", "<a>\xEF\xBF\xBF</a>"},
         {"invalid UTF-8 in a name", "<a\xC3\x28/>"},
         {"invalid UTF-8 in an attribute", "<a x=\"\xFF\"/>"},

@@ -586,19 +586,23 @@ std::string_view XmlPushParser::intern(std::string_view uri) {
     return *it;
 }
 
-std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, std::size_t at) {
-    if (prefix.empty()) {
-        // Nearly every element has no prefix: its namespace is looked up again only once the
-        // declarations in scope have changed (see elementStarted).
-        defaultFor_ = {bindingsDeclared_, bindings_.size()};
+std::string_view XmlPushParser::defaultNamespace() {
+    // Nearly every element has no prefix: the namespace is looked up again only once a
+    // declaration or a closed element has changed what is in scope.
+    const std::pair scope{bindingsDeclared_, bindings_.size()};
+    if (defaultFor_ != scope) {
+        defaultFor_ = scope;
         defaultNamespace_ = {};
         for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
             if (it->prefix.empty()) {
                 defaultNamespace_ = it->uri;
                 break;
             }
-        return defaultNamespace_;
     }
+    return defaultNamespace_;
+}
+
+std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, std::size_t at) {
     if (prefix == "xml") return xmlNamespace_;
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
         if (it->prefix == prefix) return it->uri;
@@ -683,8 +687,7 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
     const std::string_view qname(b + nameFrom, nameTo - nameFrom);
     const std::string_view prefix = colon == npos ? std::string_view() : qname.substr(0, colon - nameFrom);
     const std::string_view local = colon == npos ? qname : qname.substr(colon - nameFrom + 1);
-    const bool sameDefault = prefix.empty() && defaultFor_ == std::pair{bindingsDeclared_, bindings_.size()};
-    const std::string_view ns = sameDefault ? defaultNamespace_ : resolve(b, prefix, nameFrom);
+    const std::string_view ns = prefix.empty() ? defaultNamespace() : resolve(b, prefix, nameFrom);
     if (open_.size() == kMostDepth) fail(b, nameFrom - 1, "элементы вложены глубже " + std::to_string(kMostDepth));
     where_ = Where::Root;
     startElement(local, ns, attributes_);

@@ -93,6 +93,8 @@ private:
     bool plainAttributes(const char* b);
     void namespacedAttributes(const char* b);
     void elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon, bool empty);
+    // The namespace of an unprefixed element; that of a prefix (failing when it is not declared).
+    std::string_view defaultNamespace();
     std::string_view resolve(const char* b, std::string_view prefix, std::size_t at);
     std::string_view intern(std::string_view uri);
     [[noreturn]] void fail(const char* b, std::size_t at) const;
@@ -106,7 +108,7 @@ private:
     std::string qnames_;  // the names of the open elements as written
     std::vector<Binding> bindings_;
     // Declarations bound so far, and the default namespace in scope as of (that count, the
-    // bindings in scope): a declaration made since, or an element closed, asks for it anew.
+    // bindings in scope): a declaration made since, or an element closed, has it looked up anew.
     std::size_t bindingsDeclared_ = 0;
     std::pair<std::size_t, std::size_t> defaultFor_{~std::size_t(0), 0};
     std::string_view defaultNamespace_;

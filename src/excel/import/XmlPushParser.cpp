@@ -610,6 +610,10 @@ std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, 
     fail(b, at, "префикс «" + std::string(prefix) + "» не объявлен");
 }
 
+void XmlPushParser::repeated(const char* b, const RawAttribute& a) const {
+    fail(b, std::size_t(a.qname.data() - b), "атрибут «" + std::string(a.qname) + "» повторён");
+}
+
 bool XmlPushParser::plainAttributes(const char* b) {
     if (raw_.size() > kFewAttributes) return false;
     for (const RawAttribute& a : raw_)
@@ -619,7 +623,7 @@ bool XmlPushParser::plainAttributes(const char* b) {
     for (std::size_t x = 0; x < raw_.size(); ++x) {
         for (std::size_t y = x + 1; y < raw_.size(); ++y)
             if (raw_[x].qname == raw_[y].qname)
-                fail(b, std::size_t(raw_[y].qname.data() - b), "атрибут «" + std::string(raw_[y].qname) + "» повторён");
+                repeated(b, raw_[y]);
         RawAttribute& a = raw_[x];
         if (a.decoded != npos) a.value = std::string_view(decoded_.data() + a.decoded, a.value.size());
         attributes_.emplace_back(a.qname, a.value);
@@ -664,7 +668,7 @@ void XmlPushParser::namespacedAttributes(const char* b) {
         for (std::size_t x = 0; x < raw_.size(); ++x)
             for (std::size_t y = x + 1; y < raw_.size(); ++y)
                 if (same(raw_[x], raw_[y]))
-                    fail(b, std::size_t(raw_[y].qname.data() - b), "атрибут «" + std::string(raw_[y].qname) + "» повторён");
+                    repeated(b, raw_[y]);
     } else {
         std::unordered_set<std::string_view> written;
         std::unordered_set<std::string> expanded;
@@ -672,7 +676,7 @@ void XmlPushParser::namespacedAttributes(const char* b) {
             const bool inNamespace = a.colon != npos && !isDeclaration(a);
             if (!written.insert(a.qname).second ||
                 (inNamespace && !expanded.insert(std::string(localOf(a)) + '\0' + std::string(a.ns)).second))
-                fail(b, std::size_t(a.qname.data() - b), "атрибут «" + std::string(a.qname) + "» повторён");
+                repeated(b, a);
         }
     }
     attributes_.clear();

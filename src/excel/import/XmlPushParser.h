@@ -97,6 +97,8 @@ private:
     std::string_view defaultNamespace();
     std::string_view resolve(const char* b, std::string_view prefix, std::size_t at);
     std::string_view intern(std::string_view uri);
+    // An attribute given twice.
+    [[noreturn]] void repeated(const char* b, const RawAttribute& a) const;
     [[noreturn]] void fail(const char* b, std::size_t at) const;
     [[noreturn]] void fail(const char* b, std::size_t at, const std::string& why) const;
 

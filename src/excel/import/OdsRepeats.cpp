@@ -90,11 +90,12 @@ private:
 }  // namespace
 
 std::optional<std::uint64_t> CheckOdsRepeats(const QString& path) {
-    if (!ReadZipDirectory(path)) return std::nullopt;
+    ZipArchive zip(path);
+    if (!zip.directory()) return std::nullopt;
     RepeatsXml parser(SheetData::kMaxCells);
     try {
-        const PartStream read = StreamZipPart(path, QStringLiteral("content.xml"),
-                                              [&](const char* data, std::size_t size) { parser.feed(data, size); });
+        const PartStream read =
+            zip.stream(QStringLiteral("content.xml"), [&](const char* data, std::size_t size) { parser.feed(data, size); });
         if (read != PartStream::Read) return std::nullopt;
         parser.finish();
     } catch (const RepeatsXml::TooMany&) {

@@ -23,8 +23,8 @@ namespace {
 
 // Streams the part through `parser`; false when the archive does not hold it. Throws for a part
 // that is damaged or not XML.
-bool parsePart(const QString& path, const QString& part, XmlPushParser& parser) {
-    const PartStream read = StreamZipPart(path, part, [&](const char* data, std::size_t size) { parser.feed(data, size); });
+bool parsePart(ZipArchive& zip, const QString& path, const QString& part, XmlPushParser& parser) {
+    const PartStream read = zip.stream(part, [&](const char* data, std::size_t size) { parser.feed(data, size); });
     if (read == PartStream::Missing) return false;
     if (read == PartStream::Damaged)
         throw XlsxDamaged(path, QStringLiteral("часть \"%1\" не распаковывается в заявленный размер").arg(part));
@@ -118,15 +118,16 @@ WorkbookError XlsxDamaged(const QString& path, const QString& reason) {
 
 void ReadXlsxInProcess(const QString& path, CellSink& sink) {
     // A part declaring more than any sheet needs is refused before anything is inflated.
-    RefuseOversizedParts(path);
-    const auto directory = ReadZipDirectory(path);
+    ZipArchive zip(path);
+    zip.refuseOversized();
+    const auto& directory = zip.directory();
     if (!directory) throw XlsxDamaged(path, QStringLiteral("это не архив zip"));
     try {
         const QString workbookPart =
-            WorkbookPart(InflateZipPart(path, QStringLiteral("_rels/.rels")).value_or(std::string()));
-        const auto workbook = InflateZipPart(path, workbookPart);
+            WorkbookPart(zip.inflate(QStringLiteral("_rels/.rels")).value_or(std::string()));
+        const auto workbook = zip.inflate(workbookPart);
         if (!workbook) throw XlsxDamaged(path, QStringLiteral("нет читаемой части \"%1\"").arg(workbookPart));
-        const std::string rels = InflateZipPart(path, RelationshipsPartOf(workbookPart)).value_or(std::string());
+        const std::string rels = zip.inflate(RelationshipsPartOf(workbookPart)).value_or(std::string());
         // The whole table before the first cell, as the cells name its strings by number. A cell
         // naming a string the table does not hold (or a table the workbook does not hold) refuses
         // the sheet, as a reference that is no number does.
@@ -136,18 +137,18 @@ void ReadXlsxInProcess(const QString& path, CellSink& sink) {
             for (const ZipPart& p : *directory)
                 if (p.name == *strings) shared.reserveFor(p.inflatedBytes);
             SharedStringsXml parser(shared, mostSharedStrings(*directory, *strings));
-            parsePart(path, *strings, parser);
+            parsePart(zip, path, *strings, parser);
             sharedStrings = parser.count();
         }
         // Which cell styles show numbers as dates.
         std::vector<bool> dateStyles;
         if (const auto styles = StylesPart(rels, workbookPart)) {
             CellStylesXml parser;
-            if (parsePart(path, *styles, parser)) dateStyles = parser.dateStyles();
+            if (parsePart(zip, path, *styles, parser)) dateStyles = parser.dateStyles();
         }
         WorksheetXml sheet(shared, std::move(dateStyles), sharedStrings);
         const QString sheetPart = FirstSheetPart(*workbook, rels, workbookPart);
-        if (!parsePart(path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("нет части \"%1\"").arg(sheetPart));
+        if (!parsePart(zip, path, sheetPart, sheet)) throw XlsxDamaged(path, QStringLiteral("нет части \"%1\"").arg(sheetPart));
     } catch (const WorkbookError&) {
         throw;
     } catch (const SheetRefused& e) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -43,11 +44,9 @@ std::uint64_t zip64Size(const QByteArray& extra) {
     return 0xffffffffu;
 }
 
-}  // namespace
-
-std::optional<std::vector<ZipPart>> ReadZipDirectory(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < kEndRecordBytes) return std::nullopt;
+// The directory of the archive open in `f`.
+std::optional<std::vector<ZipPart>> readDirectory(QFile& f) {
+    if (f.size() < kEndRecordBytes) return std::nullopt;
     const qint64 tailStart = std::max<qint64>(0, f.size() - kEndRecordBytes - kLongestComment);
     const QByteArray tail = readAt(f, tailStart, f.size() - tailStart);
     qsizetype end = tail.size() - kEndRecordBytes;
@@ -98,74 +97,93 @@ std::optional<std::vector<ZipPart>> ReadZipDirectory(const QString& path) {
     return parts;
 }
 
-namespace {
-
-// Where the part's stored bytes lie, when the archive holds it as a part it can inflate.
-std::optional<std::pair<ZipPart, std::uint64_t>> locatePart(QFile& f, const QString& name, std::uint64_t limit) {
-    const auto parts = ReadZipDirectory(f.fileName());
-    if (!parts) return std::nullopt;
-    const ZipPart* part = nullptr;
-    for (const ZipPart& p : *parts)
-        if (p.name == name) part = &p;
-    if (!part || part->inflatedBytes > limit || (part->method != 0 && part->method != 8)) return std::nullopt;
-    const QByteArray header = readAt(f, qint64(part->headerAt), 30);
-    if (field(header, 0, 4) != 0x04034b50u) return std::nullopt;
-    const std::uint64_t dataAt = part->headerAt + 30 + field(header, 26, 2) + field(header, 28, 2);
-    const auto size = std::uint64_t(f.size());
-    if (dataAt > size || part->storedBytes > size - dataAt) return std::nullopt;
-    return std::pair{*part, dataAt};
-}
+}  // namespace
 
 // Hands the part's inflated bytes to `take` piece by piece until it returns false; false when the
 // part does not inflate to what it declares (or `take` stopped).
-bool inflatePart(QFile& f, const ZipPart& part, std::uint64_t dataAt,
-                 const std::function<bool(const char*, std::size_t)>& take) {
-    constexpr qint64 kPiece = 1 << 18;
-    if (!f.seek(qint64(dataAt))) return false;
+bool ZipArchive::inflatePart(const ZipPart& part, std::uint64_t dataAt,
+                             const std::function<bool(const char*, std::size_t)>& take) {
+    if (!file_.seek(qint64(dataAt))) return false;
+    const auto inBytes = std::size_t(std::clamp<std::uint64_t>(part.storedBytes, 1, kPiece));
+    char* const input = input_.take(inBytes);
+    // The next stored piece in `input`: its size, 0 at the end, -1 when the file cannot be read.
     std::uint64_t left = part.storedBytes, out = 0;
+    const auto readPiece = [&]() -> qint64 {
+        const qint64 got = file_.read(input, qint64(std::min<std::uint64_t>(inBytes, left)));
+        if (got > 0) left -= std::uint64_t(got);
+        return got;
+    };
     if (part.method == 0) {
         while (left > 0) {
-            const QByteArray piece = f.read(std::min<qint64>(kPiece, qint64(left)));
-            if (piece.isEmpty() || !take(piece.constData(), std::size_t(piece.size()))) return false;
-            left -= std::uint64_t(piece.size());
+            const qint64 got = readPiece();
+            if (got <= 0 || !take(input, std::size_t(got))) return false;
         }
         return part.storedBytes == part.inflatedBytes;
     }
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-    std::vector<char> inflated(std::size_t(kPiece) * 4);
+    // One byte more than the part declares: a part that is whole ends in the buffer it fills.
+    const auto outBytes = std::size_t(std::min<std::uint64_t>(part.inflatedBytes + 1, kPiece));
+    char* const inflated = output_.take(outBytes);
     int rc = Z_OK;
     while (rc == Z_OK) {
-        const QByteArray piece = f.read(std::min<qint64>(kPiece, qint64(left)));
-        left -= std::uint64_t(piece.size());
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
-        z.avail_in = uInt(piece.size());
+        const qint64 got = left > 0 ? readPiece() : 0;
+        z.next_in = reinterpret_cast<Bytef*>(input);
+        z.avail_in = uInt(std::max<qint64>(got, 0));
         do {
-            z.next_out = reinterpret_cast<Bytef*>(inflated.data());
-            z.avail_out = uInt(inflated.size());
-            rc = inflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-            const std::size_t made = inflated.size() - z.avail_out;
+            z.next_out = reinterpret_cast<Bytef*>(inflated);
+            z.avail_out = uInt(outBytes);
+            rc = ::inflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            const std::size_t made = outBytes - z.avail_out;
             out += made;
-            if (out > part.inflatedBytes || (made && !take(inflated.data(), made))) rc = Z_DATA_ERROR;
+            if (out > part.inflatedBytes || (made && !take(inflated, made))) rc = Z_DATA_ERROR;
             // Output space ran out (with all the input given, inflate says so as a buffer error).
         } while ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0);
         if (rc == Z_BUF_ERROR && left > 0) rc = Z_OK;  // it wants the next piece
-        if (piece.isEmpty() && rc == Z_OK) rc = Z_DATA_ERROR;
+        if (got <= 0 && rc == Z_OK) rc = Z_DATA_ERROR;
     }
     inflateEnd(&z);
     return rc == Z_STREAM_END && out == part.inflatedBytes;
 }
 
-}  // namespace
+char* ZipArchive::Buffer::take(std::size_t size) {
+    if (size > size_) {
+        bytes_ = std::make_unique_for_overwrite<char[]>(size);
+        size_ = size;
+    }
+    return bytes_.get();
+}
 
-std::optional<std::string> InflateZipPart(const QString& path, const QString& name, std::uint64_t limit) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const auto at = locatePart(f, name, limit);
+ZipArchive::ZipArchive(const QString& path) : file_(path) {
+    if (file_.open(QIODevice::ReadOnly)) parts_ = readDirectory(file_);
+}
+
+const ZipPart* ZipArchive::find(const QString& name) const {
+    if (!parts_) return nullptr;
+    // The last entry of the name, as unzip takes it.
+    const ZipPart* found = nullptr;
+    for (const ZipPart& p : *parts_)
+        if (p.name == name) found = &p;
+    return found;
+}
+
+std::optional<std::uint64_t> ZipArchive::dataOf(const ZipPart& part, std::uint64_t limit) {
+    if (part.inflatedBytes > limit || (part.method != 0 && part.method != 8)) return std::nullopt;
+    const QByteArray header = readAt(file_, qint64(part.headerAt), 30);
+    if (field(header, 0, 4) != 0x04034b50u) return std::nullopt;
+    const std::uint64_t dataAt = part.headerAt + 30 + field(header, 26, 2) + field(header, 28, 2);
+    const auto size = std::uint64_t(file_.size());
+    if (dataAt > size || part.storedBytes > size - dataAt) return std::nullopt;
+    return dataAt;
+}
+
+std::optional<std::string> ZipArchive::inflate(const QString& name, std::uint64_t limit) {
+    const ZipPart* part = find(name);
+    const auto at = part ? dataOf(*part, limit) : std::nullopt;
     if (!at) return std::nullopt;
     std::string out;
-    out.reserve(std::size_t(at->first.inflatedBytes));
-    if (!inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+    out.reserve(std::size_t(part->inflatedBytes));
+    if (!inflatePart(*part, *at, [&](const char* data, std::size_t size) {
             out.append(data, size);
             return true;
         }))
@@ -173,18 +191,15 @@ std::optional<std::string> InflateZipPart(const QString& path, const QString& na
     return out;
 }
 
-PartStream StreamZipPart(const QString& path, const QString& name,
-                         const std::function<void(const char*, std::size_t)>& take, std::uint64_t limit) {
-    const auto parts = ReadZipDirectory(path);
-    if (!parts || std::none_of(parts->begin(), parts->end(), [&](const ZipPart& p) { return p.name == name; }))
-        return PartStream::Missing;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return PartStream::Damaged;
-    const auto at = locatePart(f, name, limit);
+PartStream ZipArchive::stream(const QString& name, const std::function<void(const char*, std::size_t)>& take,
+                              std::uint64_t limit) {
+    const ZipPart* part = find(name);
+    if (!part) return PartStream::Missing;
+    const auto at = dataOf(*part, limit);
     if (!at) return PartStream::Damaged;
     // The inflation is C: what `take` throws waits outside it and is thrown again once it is closed.
     std::exception_ptr failure;
-    const bool whole = inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+    const bool whole = inflatePart(*part, *at, [&](const char* data, std::size_t size) {
         try {
             take(data, size);
             return true;
@@ -197,15 +212,14 @@ PartStream StreamZipPart(const QString& path, const QString& name,
     return whole ? PartStream::Read : PartStream::Damaged;
 }
 
-bool ZipPartContains(const QString& path, const QString& name, std::string_view text) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const auto at = locatePart(f, name, kMaxWorkbookPartBytes);
+bool ZipArchive::contains(const QString& name, std::string_view text) {
+    const ZipPart* part = find(name);
+    const auto at = part ? dataOf(*part, kMaxWorkbookPartBytes) : std::nullopt;
     if (!at) return false;
     // The end of the previous piece goes along, for a text that spans two pieces.
     std::string window;
     bool found = false;
-    inflatePart(f, at->first, at->second, [&](const char* data, std::size_t size) {
+    inflatePart(*part, *at, [&](const char* data, std::size_t size) {
         window.append(data, size);
         found = window.find(text) != std::string::npos;
         window.erase(0, window.size() - std::min(window.size(), text.size()));
@@ -214,17 +228,33 @@ bool ZipPartContains(const QString& path, const QString& name, std::string_view 
     return found;
 }
 
-void RefuseOversizedParts(const QString& path, std::uint64_t limit) {
-    const auto parts = ReadZipDirectory(path);
-    if (!parts) return;
-    for (const ZipPart& p : *parts)
+void ZipArchive::refuseOversized(std::uint64_t limit) const {
+    if (!parts_) return;
+    for (const ZipPart& p : *parts_)
         if (p.inflatedBytes > limit)
             throw WorkbookError(
                 QStringLiteral("Файл \"%1\" не прочитан: его часть \"%2\" в распакованном виде занимает %3 МБ, "
                                "больше допустимых %4 МБ.")
-                    .arg(path, p.name)
+                    .arg(file_.fileName(), p.name)
                     .arg(qulonglong(p.inflatedBytes >> 20))
                     .arg(qulonglong(limit >> 20)));
 }
+
+std::optional<std::vector<ZipPart>> ReadZipDirectory(const QString& path) { return ZipArchive(path).directory(); }
+
+std::optional<std::string> InflateZipPart(const QString& path, const QString& name, std::uint64_t limit) {
+    return ZipArchive(path).inflate(name, limit);
+}
+
+PartStream StreamZipPart(const QString& path, const QString& name,
+                         const std::function<void(const char*, std::size_t)>& take, std::uint64_t limit) {
+    return ZipArchive(path).stream(name, take, limit);
+}
+
+bool ZipPartContains(const QString& path, const QString& name, std::string_view text) {
+    return ZipArchive(path).contains(name, text);
+}
+
+void RefuseOversizedParts(const QString& path, std::uint64_t limit) { ZipArchive(path).refuseOversized(limit); }
 
 }  // namespace velm::excel

@@ -158,3 +158,50 @@ TEST(ReaderBounds, ALargeDeflatedPartInflatesWholeAndIsSearchedThrough) {
     // Declaring less than it holds: refused, not read past.
     EXPECT_FALSE(InflateZipPart(path, sheet, declared - 1));
 }
+
+// Parts read in turn through one archive, as the reader reads a workbook: small and large, stored
+// and deflated, a large one after a small one and the other way round, each whole and as written
+// (what one part was inflated through serves the next). A part whose directory declares a byte
+// more or less than it holds is refused either way, and the archive reads its other parts on.
+TEST(ReaderBounds, PartsReadInTurnThroughOneArchiveComeWholeAndASizeThatLiesIsRefused) {
+    TestDir dir;
+    std::string large;  // some megabytes: inflated piece by piece
+    for (int i = 0; large.size() < (3u << 20); ++i) large += "<row r=\"" + std::to_string(i) + "\"><c>участок</c></row>";
+    const std::string small = "<x>малая часть</x>";
+    const QByteArray stored = "<a>хранится как есть</a>";
+    const auto write = [&](const QString& path) {
+        WriteWorkbookParts(path, {{"a/stored.xml", stored}},
+                           {{"a/large.xml", [&](const auto& put) { put(large); }},
+                            {"a/small.xml", [&](const auto& put) { put(small); }}});
+    };
+    const QString sound = dir.file(QStringLiteral("части.xlsx"));
+    write(sound);
+    {
+        ZipArchive zip(sound);
+        ASSERT_TRUE(zip.directory());
+        EXPECT_EQ(zip.inflate(QStringLiteral("a/small.xml")), small);
+        EXPECT_EQ(zip.inflate(QStringLiteral("a/large.xml")), large);
+        EXPECT_EQ(zip.inflate(QStringLiteral("a/stored.xml")), stored.toStdString());
+        std::string streamed;
+        EXPECT_EQ(zip.stream(QStringLiteral("a/large.xml"), [&](const char* d, std::size_t n) { streamed.append(d, n); }),
+                  PartStream::Read);
+        EXPECT_EQ(streamed, large);
+        EXPECT_TRUE(zip.contains(QStringLiteral("a/small.xml"), "часть"));
+        EXPECT_EQ(zip.stream(QStringLiteral("a/none.xml"), [](const char*, std::size_t) {}), PartStream::Missing);
+    }
+    const struct {
+        const char* part;
+        std::size_t holds;
+    } parts[] = {{"a/large.xml", large.size()}, {"a/small.xml", small.size()}, {"a/stored.xml", std::size_t(stored.size())}};
+    for (const auto& p : parts)
+        for (const int lie : {-1, +1}) {
+            SCOPED_TRACE(std::string(p.part) + (lie < 0 ? " declared a byte short" : " declared a byte long"));
+            const QString path = dir.file(QStringLiteral("лжёт.xlsx"));
+            write(path);
+            declareInflatedSize(path, p.part, quint32(p.holds + lie));
+            ZipArchive zip(path);
+            EXPECT_FALSE(zip.inflate(QString::fromLatin1(p.part)));
+            EXPECT_EQ(zip.stream(QString::fromLatin1(p.part), [](const char*, std::size_t) {}), PartStream::Damaged);
+            EXPECT_EQ(zip.inflate(QStringLiteral("a/small.xml")).has_value(), std::string(p.part) != "a/small.xml");
+        }
+}

@@ -255,10 +255,11 @@ int runRead(const QString& path) {
 
 int runImport(const QString& path, const QString& database) {
     velm::TuneAllocatorForDocuments();  // as the program runs
-    {
-        db::Connection c(database, db::Connection::Mode::ReadWriteCreate);
-        schema::CreateProjectSchema(c);
-    }
+    // The project stays open beside the import, as in the program, whose window keeps its own
+    // connection while the import's runs on the import's thread: the import's closing is then not
+    // the file's last, which would fold its write-ahead log back and delete it.
+    db::Connection project(database, db::Connection::Mode::ReadWriteCreate);
+    schema::CreateProjectSchema(project);
     excel::ImportJob job;
     job.kind = excel::ImportKind::Parcels;
     job.fileName = path;

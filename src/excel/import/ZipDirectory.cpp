@@ -106,8 +106,8 @@ bool ZipArchive::inflatePart(const ZipPart& part, std::uint64_t dataAt,
     if (!file_.seek(qint64(dataAt))) return false;
     const auto inBytes = std::size_t(std::clamp<std::uint64_t>(part.storedBytes, 1, kPiece));
     char* const input = input_.take(inBytes);
-    // The next stored piece in `input`: its size, 0 at the end, -1 when the file cannot be read.
     std::uint64_t left = part.storedBytes, out = 0;
+    // The next stored piece in `input`: its size, 0 at the end, -1 when the file cannot be read.
     const auto readPiece = [&]() -> qint64 {
         const qint64 got = file_.read(input, qint64(std::min<std::uint64_t>(inBytes, left)));
         if (got > 0) left -= std::uint64_t(got);
@@ -160,7 +160,7 @@ ZipArchive::ZipArchive(const QString& path) : file_(path) {
 
 const ZipPart* ZipArchive::find(const QString& name) const {
     if (!parts_) return nullptr;
-    // The last entry of the name, as unzip takes it.
+    // The last entry of the name, should the archive list it twice.
     const ZipPart* found = nullptr;
     for (const ZipPart& p : *parts_)
         if (p.name == name) found = &p;

@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libeigen3-dev
   breeze-icon-theme
-  xvfb xauth fonts-dejavu-core
+  libfontconfig-dev xvfb xauth fonts-dejavu-core
   time
   libreoffice-calc-nogui poppler-utils
 )

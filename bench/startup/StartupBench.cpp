@@ -160,6 +160,7 @@ Run runChild(const std::vector<std::string>& args, bool untilFrame = false,
 // The measured side: the program's own start-up, to the first frame of its main window and to
 // the answer to a click made at that frame.
 int startupChild(int argc, char** argv) {
+    velm::ReadFontConfigurationAside();
     QApplication app(argc, argv);
     // "--child complete": every page set up before the window is shown, as before the program
     // left them until after its first frame.

@@ -22,6 +22,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <fontconfig/fontconfig.h>
+#include <system_error>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -29,6 +31,13 @@
 namespace velm {
 
 namespace {
+// The font configuration read before the application object exists, joined by the start-up.
+std::thread fontConfiguration;
+
+void takeFontConfiguration() {
+    if (fontConfiguration.joinable()) fontConfiguration.join();
+}
+
 void installRussianTranslations(QApplication& app) {
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -61,6 +70,16 @@ std::vector<std::function<void()>> SubsystemSteps() {
 }
 }  // namespace
 
+void ReadFontConfigurationAside() {
+    if (fontConfiguration.joinable()) return;
+    try {
+        // The font database the window's texts are measured with starts from this configuration.
+        fontConfiguration = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the font database reads the configuration when it is first used.
+    }
+}
+
 bool StartApplication(QApplication& app, StartOrder order) {
     InstallMessageBoxWidget();
     app.setApplicationName(AppTitle());
@@ -71,7 +90,10 @@ bool StartApplication(QApplication& app, StartOrder order) {
     // Made beside the main thread's own start: the font list (fontconfig read, every installed
     // font listed) instead of when the window first measures a text, and, before the first
     // frame, the classifier's kept copy while the window is built.
-    std::thread fonts([] { QFontDatabase::families(); });
+    std::thread fonts([] {
+        takeFontConfiguration();
+        QFontDatabase::families();
+    });
     const bool firstFrameFirst = order == StartOrder::FirstFrameFirst;
     try {
         dmk = new Tdmk(&app, firstFrameFirst, firstFrameFirst);
@@ -110,6 +132,7 @@ bool StartApplication(QApplication& app, StartOrder order) {
 }
 
 void StopApplication() {
+    takeFontConfiguration();
     delete WndMain;
     WndMain = nullptr;
     delete dm;

@@ -14,6 +14,12 @@ namespace velm {
 enum class StartOrder { Complete, FirstFrameFirst };
 bool StartApplication(QApplication& app, StartOrder order = StartOrder::Complete);
 
+// Reads the computer's font configuration on a thread of its own. Called before the application
+// object is made, so that the reading (some fifty configuration files parsed) goes on while the
+// program connects to the window system, instead of holding up the window's first text; the
+// start-up takes it over then. Optional: without it the start-up reads the configuration itself.
+void ReadFontConfigurationAside();
+
 // Destroys the objects in the reverse order of their creation, the data modules last.
 void StopApplication();
 

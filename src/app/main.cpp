@@ -7,6 +7,7 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    velm::ReadFontConfigurationAside();
     velm::TGuardedApplication app(argc, argv);
     int rc = 0;
     try {

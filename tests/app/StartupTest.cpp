@@ -21,6 +21,7 @@
 #include "platform/widgets/AfterFirstFrame.h"
 #include "DialogScript.h"
 #include <QApplication>
+#include <QFontDatabase>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -96,6 +97,23 @@ TEST(Startup, CreatesTheModulesAndAnEmptyMainWindow) {
     StopApplication();
     EXPECT_EQ(dm, nullptr);
     EXPECT_EQ(dmk, nullptr);
+}
+
+// The program reads the font configuration aside before its application object exists; the
+// start-up takes it over, and so does the stop when no start came (the process then ends cleanly,
+// with no reading left behind).
+TEST(Startup, TheFontConfigurationReadAsideIsTakenOver) {
+    MachineSettings settings;
+    Answers answers;
+    ReadFontConfigurationAside();
+    ReadFontConfigurationAside();  // a second call while the first reads is no second reading
+    ASSERT_TRUE(StartApplication(*qApp));
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+    EXPECT_GT(WndMain->Ribbon->MenuButton()->sizeHint().width(), 0);
+    StopApplication();
+    ReadFontConfigurationAside();
+    StopApplication();
+    EXPECT_TRUE(answers.shown.empty());
 }
 
 // The program's own order: the empty main window is painted first; the pages and dialogs of the

@@ -128,8 +128,13 @@ void CopyTablesKept(const QString& path, const QStringList& tables, db::Connecti
     if (kept.size > 0) {
         try {
             takeImage(dst, kept);
-            // Whole enough to be counted: a copy damaged past its mark is read anew.
+            // Whole enough to be counted: a copy damaged past its mark is read anew. The count
+            // passes every page once, through a cache of a few pages: the image is in memory
+            // already, and a cache of the usual size would be some 500 pages made for the pass.
+            const QVariant cachePages = dst.scalar(QStringLiteral("PRAGMA cache_size"));
+            dst.exec(QStringLiteral("PRAGMA cache_size = 16"));
             for (const QString& t : tables) dst.scalar(QStringLiteral("SELECT count(*) FROM ") + quoted(t));
+            dst.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cachePages.toLongLong()));
             return;
         } catch (const std::exception&) {
             empty(dst);

@@ -89,6 +89,22 @@ TEST(KeptCopy, TheSourceIsReadAgainWhenItChangedInAnyWay) {
     }
 }
 
+// The copy is counted through a cache of a few pages when it is taken; the classifier's queries
+// after it have the cache a connection has from SQLite.
+TEST(KeptCopy, TakingTheCopyLeavesTheConnectionSQLitesOwnCache) {
+    TestDir dir;
+    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+    const QString kept = dir.file(QStringLiteral("KLADR.copy"));
+    ASSERT_GT(kladrRows(source, kept), 0);
+    const QString keptStamp = FileStamp(kept);
+    db::Connection c(QString(), db::Connection::Mode::Memory);
+    const QVariant fresh = c.scalar(QStringLiteral("PRAGMA cache_size"));
+    jet::CopyTablesKept(source, kTables, c, kept);
+    ASSERT_EQ(FileStamp(kept), keptStamp) << "the kept copy was taken";
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA cache_size")), fresh);
+    EXPECT_GT(c.scalar(QStringLiteral("SELECT count(*) FROM KLADR")).toLongLong(), 0);
+}
+
 TEST(KeptCopy, ADamagedKeptCopyIsMadeAnew) {
     struct Case {
         const char* name;

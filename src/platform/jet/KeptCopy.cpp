@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -64,9 +66,17 @@ struct Image {
     ~Image() { sqlite3_free(bytes); }
 };
 
-// The image of the kept copy, read straight into a buffer SQLite can own, when its mark matches
-// the source as it is now; empty otherwise.
-void readKept(const QString& path, const QStringList& tables, const QString& keptFile, Image& image) {
+// The kept copy's image as read from its file, in memory of whole large pages: read in one go
+// and then summed, a heap buffer of 12 MB would take some thousand faults of 4 KB where it begins
+// and ends inside a large page.
+struct KeptImage {
+    std::unique_ptr<LargePageBuffer> buffer;
+    qint64 size = 0;
+};
+
+// The image of the kept copy, read straight into memory the connection can be given, when its
+// mark matches the source as it is now; empty otherwise.
+void readKept(const QString& path, const QStringList& tables, const QString& keptFile, KeptImage& image) {
     QFile f(keptFile);
     if (!f.open(QIODevice::ReadOnly) || f.size() < kTrailerBytes || !f.seek(f.size() - kTrailerBytes)) return;
     const QByteArray trailer = f.read(kTrailerBytes);
@@ -75,12 +85,14 @@ void readKept(const QString& path, const QStringList& tables, const QString& kep
     std::memcpy(&markBytes, trailer.constData(), 8);
     if (markBytes > quint64(f.size() - kTrailerBytes)) return;
     const qint64 size = f.size() - kTrailerBytes - qint64(markBytes);
-    image.bytes = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(std::max<qint64>(size, 1))));
-    if (!image.bytes) return;
-    AdviseLargePages(image.bytes, std::size_t(size));
-    if (!f.seek(0) || f.read(reinterpret_cast<char*>(image.bytes), size) != size) return;
-    image.size = size;
-    if (f.read(qint64(markBytes)) != markOf(path, tables, image.bytes, size)) image.size = 0;
+    try {
+        image.buffer = std::make_unique<LargePageBuffer>(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    unsigned char* bytes = image.buffer->data();
+    if (!f.seek(0) || f.read(reinterpret_cast<char*>(bytes), size) != size) return;
+    if (f.read(qint64(markBytes)) == markOf(path, tables, bytes, size)) image.size = size;
 }
 
 void keep(const QString& path, const QStringList& tables, db::Connection& db, const QString& keptFile) {
@@ -108,6 +120,36 @@ void takeImage(db::Connection& dst, Image& image) {
     if (rc != SQLITE_OK) throw db::DbError("сохранённая копия справочника не помещается в память", rc);
 }
 
+// The connection holds the kept image's memory as the data of a function of this name. SQLite
+// lets a function's data go only when the connection has really closed, its databases first (a
+// connection closed with statements still open lives on until the last is finalized), or when
+// the function is made again or dropped.
+constexpr char kImageHolder[] = "velm_kept_image";
+
+void holdNothing(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+
+void releaseImage(void* buffer) { delete static_cast<LargePageBuffer*>(buffer); }
+
+// Drops the memory of a kept image `dst` no longer reads.
+void releaseKept(db::Connection& dst) {
+    sqlite3_create_function_v2(dst.handle(), kImageHolder, 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Makes the kept image the content of `dst`, which holds its memory from then on. The memory is
+// not SQLite's own, so the database cannot grow past it: the classifier is only read.
+void takeKept(db::Connection& dst, KeptImage& image) {
+    const int rc = sqlite3_deserialize(dst.handle(), "main", image.buffer->data(), image.size,
+                                       sqlite3_int64(image.buffer->capacity()), 0);
+    if (rc != SQLITE_OK) throw db::DbError("сохранённая копия справочника не помещается в память", rc);
+    // Made again, the function lets the memory of an image taken before go: the database just
+    // replaced was the last to read it.
+    if (sqlite3_create_function_v2(dst.handle(), kImageHolder, 0, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   image.buffer.release(), holdNothing, nullptr, nullptr,
+                                   releaseImage) != SQLITE_OK)
+        // SQLite has let the memory go already: the database must not be read any more.
+        throw db::DbError("сохранённая копия справочника не помещается в память", SQLITE_NOMEM);
+}
+
 // Makes `dst` an empty database again.
 void empty(db::Connection& dst) {
     db::Connection blank(QString(), db::Connection::Mode::Memory);
@@ -116,6 +158,7 @@ void empty(db::Connection& dst) {
     image.bytes = sqlite3_serialize(blank.handle(), "main", &image.size, 0);
     if (!image.bytes) throw std::bad_alloc();
     takeImage(dst, image);
+    releaseKept(dst);
 }
 
 QString quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
@@ -123,11 +166,11 @@ QString quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Cha
 }  // namespace
 
 void CopyTablesKept(const QString& path, const QStringList& tables, db::Connection& dst, const QString& keptFile) {
-    Image kept;
+    KeptImage kept;
     if (QFileInfo(path).isFile()) readKept(path, tables, keptFile, kept);
     if (kept.size > 0) {
         try {
-            takeImage(dst, kept);
+            takeKept(dst, kept);
             // Whole enough to be counted: a copy damaged past its mark is read anew. The count
             // passes every page once, through a cache of a few pages: the image is in memory
             // already, and a cache of the usual size would be some 500 pages made for the pass.

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -103,6 +104,33 @@ TEST(KeptCopy, TakingTheCopyLeavesTheConnectionSQLitesOwnCache) {
     ASSERT_EQ(FileStamp(kept), keptStamp) << "the kept copy was taken";
     EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA cache_size")), fresh);
     EXPECT_GT(c.scalar(QStringLiteral("SELECT count(*) FROM KLADR")).toLongLong(), 0);
+}
+
+// The taken image's memory lasts as long as SQLite reads it: a statement still open when the
+// connection is closed reads on to its end, and a copy taken again on the same connection lets
+// the first one's memory go only once the database reading it has been replaced.
+TEST(KeptCopy, TheTakenImageLastsWhileSQLiteReadsIt) {
+    TestDir dir;
+    const QString source = copyOf("KLADR.mdb", dir.file(QStringLiteral("KLADR.mdb")));
+    const QString kept = dir.file(QStringLiteral("KLADR.copy"));
+    const qint64 rows = kladrRows(source, kept);
+    ASSERT_GT(rows, 1);
+    db::Connection c(QString(), db::Connection::Mode::Memory);
+    jet::CopyTablesKept(source, kTables, c, kept);
+    jet::CopyTablesKept(source, kTables, c, kept);
+    sqlite3_stmt* codes = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c.handle(), "SELECT CODE, NAME FROM KLADR", -1, &codes, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(codes), SQLITE_ROW);
+    c.close();
+    qint64 read = 1;
+    std::size_t textBytes = 0;
+    for (int rc; (rc = sqlite3_step(codes)) != SQLITE_DONE; ++read) {
+        ASSERT_EQ(rc, SQLITE_ROW);
+        textBytes += std::size_t(sqlite3_column_bytes(codes, 0) + sqlite3_column_bytes(codes, 1));
+    }
+    sqlite3_finalize(codes);
+    EXPECT_EQ(read, rows);
+    EXPECT_GT(textBytes, std::size_t(rows));
 }
 
 TEST(KeptCopy, ADamagedKeptCopyIsMadeAnew) {

@@ -198,6 +198,9 @@ int floorChild(int argc, char** argv, const char* keptFile) {
     sqlite3_finalize(count);
     QWidget window;
     window.setWindowTitle(QStringLiteral("%1 places, CRC %2").arg(rows).arg(qulonglong(crc)));
+    // The size the main window opens at: with no window manager (the bench's X server) neither
+    // window is maximized, and a window's first frame fills a backing store of its size.
+    window.resize(1280, 800);
     QuitAtFirstFrame(&window);
     window.showMaximized();
     const int rc = app.exec();

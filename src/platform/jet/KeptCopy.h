@@ -14,7 +14,8 @@ namespace velm::jet {
 // the kept copy and does not read the source again (reading a country's classifier through the
 // reader program is the larger part of start-up). A kept copy that does not match in every
 // mark, or that cannot be read, is ignored and written anew; failing to write it costs only the
-// next start-up's time.
+// next start-up's time. A kept copy taken lies in memory the connection holds until SQLite lets
+// it go; it cannot grow past that memory (its last large page), so it is for reading.
 // Throws as CopyTables does.
 void CopyTablesKept(const QString& path, const QStringList& tables, db::Connection& dst, const QString& keptFile);
 

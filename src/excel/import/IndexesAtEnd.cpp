@@ -1,6 +1,7 @@
 #include "IndexesAtEnd.h"
 #include "platform/db/DbError.h"
 #include <sqlite3.h>
+#include <algorithm>
 
 namespace velm::excel {
 
@@ -14,9 +15,12 @@ const QString kSavepoint = QStringLiteral("indexes_at_end");
 // block of the page cache's size and merges runs of them, whatever the heap looks like. Runs of
 // 4 MB (the page cache made that small meanwhile) sort in about nine tenths of the time runs of
 // 16 MB take at a million plots: each run sorts within the processor's caches, and the table's
-// pages read for each index pass through a smaller cache. The setting can change only while no
-// temporary table is open; where it cannot, or where no temporary file can be written, the keys
-// are sorted in memory as before.
+// pages read for each index pass through a smaller cache. A database of up to twice the page
+// cache the connection had (a load of some 10^5 plots) is held whole instead: each index reads
+// the whole table, and through a smaller cache every index after the first read it again from
+// the write-ahead log, page by page; its keys then fit one run. The setting can change only while
+// no temporary table is open; where it cannot, or where no temporary file can be written, the
+// keys are sorted in memory as before.
 class KeysSortedInRuns {
 public:
     explicit KeysSortedInRuns(db::Connection& c) : db_(c) {
@@ -24,9 +28,16 @@ public:
             const int before = db_.scalar(QStringLiteral("PRAGMA temp_store")).toInt();
             if (before != kInMemory) return;
             cacheBefore_ = db_.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+            const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            const qint64 databaseKib = db_.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() * pageSize / 1024;
+            // A positive size counts pages, a negative one kibibytes.
+            const qint64 cacheKib = cacheBefore_ < 0 ? -cacheBefore_ : cacheBefore_ * pageSize / 1024;
+            // Room beside the table for the pages of the index being made.
+            const qint64 runKib = databaseKib <= kHeldUpToCaches * cacheKib ? std::max<qint64>(kRunKib, databaseKib * 3 / 2)
+                                                                             : kRunKib;
             db_.exec(QStringLiteral("PRAGMA temp_store=FILE"));
             inFiles_ = true;
-            db_.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kRunKib));
+            db_.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(runKib));
         } catch (...) {
             // A temporary table is open: the keys stay in memory.
         }
@@ -64,7 +75,8 @@ private:
     }
 
     static constexpr int kInMemory = 2;
-    static constexpr int kRunKib = 4096;
+    static constexpr qint64 kRunKib = 4096;
+    static constexpr qint64 kHeldUpToCaches = 2;
     db::Connection& db_;
     bool inFiles_ = false;
     qint64 cacheBefore_ = 0;

@@ -100,32 +100,36 @@ private:
 };
 
 // A large load's keys are sorted in runs in temporary files, not held in memory all at once, and
-// the connection's temporary storage and page cache are as they were afterwards. With a
-// temporary table open the setting cannot change, and where no temporary file can be written
-// the keys are sorted in memory: the indexes are made all the same.
+// the connection's temporary storage and page cache are as they were afterwards. A database of
+// up to twice the connection's page cache is held whole while the indexes are made, and each
+// index's keys sorted in one go. With a temporary table open the setting cannot change, and where
+// no temporary file can be written the keys are sorted in memory: the indexes are made all the
+// same.
 TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
     const struct {
         const char* name;
+        int cacheKib;
         bool temporaryTableOpen, filesRefused;
         bool sortedInFiles;
     } cases[] = {
-        {"no temporary table", false, false, true},
-        {"a temporary table open", true, false, false},
-        {"temporary files refused", false, true, false},
+        {"no temporary table", 1024, false, false, true},
+        {"the database within twice the cache", 8192, false, false, false},
+        {"a temporary table open", 1024, true, false, false},
+        {"temporary files refused", 1024, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         TemporaryFiles files(c.filesRefused);
         Connection db(dir.filePath(QStringLiteral("load.velm")), Connection::Mode::ReadWriteCreate);
-        db.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-1024"));
+        db.exec(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-%1").arg(c.cacheKib));
         db.exec(QStringLiteral("CREATE TABLE t (a, b)"));
         db.exec(QStringLiteral("CREATE INDEX t_a ON t (a)"));
         db.begin();
         if (c.temporaryTableOpen) db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x)"));
         {
             IndexesAtEnd later(db, QStringLiteral("t"));
-            // About 10 MB of keys: more than two runs, ten times the page cache.
+            // About 10 MB of keys: more than two runs, ten times the smaller page cache.
             db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
                                    "INSERT INTO t SELECT printf('%08d-%s', (i * 7919) % 100003, hex(randomblob(32))), i FROM n"));
             const int before = files.opened();
@@ -134,7 +138,7 @@ TEST(IndexesAtEnd, KeysAreSortedInRunsAndTheTemporaryStorageComesBack) {
         }
         db.commit();
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA temp_store")).toInt(), 2);
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -1024);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA cache_size")).toInt(), -c.cacheKib);
         EXPECT_EQ(Values(db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t INDEXED BY t_a WHERE a >= ''")).toInt(), 100000);
         EXPECT_EQ(Values(db, QStringLiteral("SELECT b FROM t INDEXED BY t_a ORDER BY a LIMIT 20")),

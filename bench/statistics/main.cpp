@@ -332,6 +332,9 @@ int main(int argc, char** argv) {
             benchdata::Require(f.ok && o.ok, "a child run failed", "");
             wallRatio.push_back(o.seconds / f.seconds);
             cpuRatio.push_back(o.cpuSeconds / f.cpuSeconds);
+            // Each round's own figures: a side that met one of the machine's slower cores shows here.
+            std::printf("  round %d: floor %.0f ms cpu, the program %.0f ms cpu: %.2fx\n", r + 1, f.cpuSeconds * 1e3,
+                        o.cpuSeconds * 1e3, cpuRatio.back());
             floorWall = std::min(floorWall, f.seconds);
             floorCpu = std::min(floorCpu, f.cpuSeconds);
             ownWall = std::min(ownWall, o.seconds);

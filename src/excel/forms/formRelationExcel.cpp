@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace velm {
 
@@ -47,8 +48,15 @@ TfrmRelationExcel::TfrmRelationExcel(QWidget* parent) : QDialog(parent) {
     btDel = button("btDel", QStringLiteral("Удалить"));
     bbOk = button("bbOk", QStringLiteral("Загрузить"));
     bbCancel = button("bbCancel", QStringLiteral("Отмена"));
+    lbNewLayout = new QLabel(this);
+    lbNewLayout->setObjectName(QStringLiteral("lbNewLayout"));
+    lbNewLayout->setWordWrap(true);
+    lbNewLayout->hide();
 
-    auto* grid = new QGridLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(lbNewLayout);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid, 1);
     grid->addWidget(new QLabel(QStringLiteral("Столбцы в таблице Excel"), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Столбцы в базе данных"), this), 0, 1);
     grid->addWidget(lbExcel, 1, 0);
@@ -93,11 +101,17 @@ void TfrmRelationExcel::ClearPairs() {
 }
 
 void TfrmRelationExcel::showEvent(QShowEvent* e) {
-    if (mapping_.pairs().empty()) fillLists();
+    // The pairs stay for the next workbook of the same layout; a workbook whose paired columns
+    // bear other titles would be read by the old positions into the wrong fields.
+    const QString change = mapping_.offer(headers_, fields_);
+    showLists();
+    lbNewLayout->setText(change.isEmpty() ? QString() : QStringLiteral("Списки заполнены заново: ") + change + QLatin1Char('.'));
+    lbNewLayout->setVisible(!change.isEmpty());
     QDialog::showEvent(e);
 }
 
 void TfrmRelationExcel::fillLists() {
+    lbNewLayout->hide();
     mapping_.fill(headers_, fields_);
     showLists();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -25,12 +26,16 @@ public:
     QPushButton* btDel;
     QPushButton* bbOk;
     QPushButton* bbCancel;
+    // Why the last showing filled the lists again instead of offering the previous pairs (hidden
+    // when it did not).
+    QLabel* lbNewLayout;
 
     // The pairs accepted by the last OK.
     excel::RelationList Relations;
 
     // What the lists are filled from: the header cells of the preview (cell i is column i + 1)
-    // and the target dataset.
+    // and the target dataset. The previous pairs are offered again only while the workbook has
+    // the titles they were made on in their columns.
     void SetSource(const QStringList& headerCells, db::DataSet* dataSet);
     // Drops every pair (the next showing fills the lists again).
     void ClearPairs();

@@ -1,4 +1,6 @@
 #include "ColumnMapping.h"
+#include "LoadContext.h"
+#include "XlsxSheetXml.h"
 #include <algorithm>
 
 namespace velm::excel {
@@ -34,11 +36,13 @@ void ColumnMapping::clear() {
     columns_.clear();
     fields_.clear();
     pairs_.clear();
+    titles_.clear();
     unpairedRequired_ = 0;
 }
 
 void ColumnMapping::fill(const QStringList& headerCells, const std::vector<MappingField>& fields) {
     clear();
+    titles_ = headerCells;
     for (int i = 0; i < headerCells.size(); ++i)
         if (!headerCells[i].trimmed().isEmpty()) insertSorted(columns_, {headerCells[i], i + 1});
     for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(kRequiredFlag); ++i) {
@@ -51,6 +55,30 @@ void ColumnMapping::fill(const QStringList& headerCells, const std::vector<Mappi
         }
         insertSorted(fields_, {FieldCaption(f), object});
     }
+}
+
+QString ColumnMapping::offer(const QStringList& headerCells, const std::vector<MappingField>& fields) {
+    if (pairs_.empty()) {
+        fill(headerCells, fields);
+        return {};
+    }
+    const QString change = PairedTitleChange(relations(fields), headerCells);
+    if (!change.isEmpty()) {
+        fill(headerCells, fields);
+        return change;
+    }
+    if (headerCells == titles_) return {};
+    // The same paired titles, other columns besides: those are offered as this workbook has them.
+    titles_ = headerCells;
+    std::vector<bool> paired(static_cast<size_t>(headerCells.size()) + 1, false);
+    for (const Item& p : pairs_)
+        if (const int column = p.object / 65536; column >= 1 && column <= headerCells.size())
+            paired[static_cast<size_t>(column)] = true;
+    columns_.clear();
+    for (int i = 0; i < headerCells.size(); ++i)
+        if (!paired[static_cast<size_t>(i) + 1] && !headerCells[i].trimmed().isEmpty())
+            insertSorted(columns_, {headerCells[i], i + 1});
+    return {};
 }
 
 bool ColumnMapping::canPair(int column, int field) const {
@@ -90,9 +118,43 @@ RelationList ColumnMapping::relations(const std::vector<MappingField>& fields) c
     RelationList out;
     for (const Item& p : pairs_) {
         const size_t index = static_cast<size_t>((p.object % 65536) % kRequiredFlag);
-        if (index < fields.size()) out.push_back({p.object / 65536, fields[index].name});
+        const int column = p.object / 65536;
+        if (index < fields.size()) out.push_back({column, fields[index].name, titles_.value(column - 1)});
     }
     return out;
+}
+
+namespace {
+bool SameTitle(const QString& paired, const QString& now) { return paired.trimmed() == now.trimmed(); }
+
+// `titleNow(column, paired)`: the column's title now, or `paired` itself when the cell reads as it.
+template <typename TitleNow>
+QString FirstTitleChange(const RelationList& relations, TitleNow titleNow) {
+    for (const RELATION& r : relations) {
+        if (r.ExcelTitle.trimmed().isEmpty()) continue;
+        const QString now = titleNow(r.ExcelColumn, r.ExcelTitle);
+        if (SameTitle(r.ExcelTitle, now)) continue;
+        const QString was = QStringLiteral("а при сопоставлении столбцов был \"%1\"").arg(CutForLine(r.ExcelTitle.trimmed()));
+        if (now.trimmed().isEmpty())
+            return QStringLiteral("в столбце %1 нет заголовка, %2").arg(QString::number(r.ExcelColumn), was);
+        // One pass over the line: a title may itself hold "%1".
+        return QStringLiteral("в столбце %1 заголовок \"%2\", %3").arg(QString::number(r.ExcelColumn), CutForLine(now.trimmed()), was);
+    }
+    return {};
+}
+}  // namespace
+
+QString PairedTitleChange(const RelationList& relations, const QStringList& headerCells) {
+    return FirstTitleChange(relations, [&](int column, const QString&) { return headerCells.value(column - 1); });
+}
+
+QString PairedTitleChange(const RelationList& relations, const SheetData& sheet, int headerRow) {
+    return FirstTitleChange(relations, [&](int column, const QString& paired) {
+        // A date the preview showed as a date is read for loading as its day number.
+        if (const auto day = sheet.number(headerRow, column); day && SameTitle(paired, DayNumberText(*day)))
+            return paired;
+        return sheet.text(headerRow, column);
+    });
 }
 
 }  // namespace velm::excel

@@ -2,6 +2,7 @@
 // Pairing the columns of a worksheet with the fields of the target dataset: the three lists of
 // the mapping dialog, which fields must be paired, and the RELATION list built on acceptance.
 #include "ImportJob.h"
+#include "SheetData.h"
 #include "platform/db/Field.h"
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,12 @@ public:
     void fill(const QStringList& headerCells, const std::vector<MappingField>& fields);
     // Drops every pair and both lists.
     void clear();
+    // The lists for a workbook shown again: without pairs they are filled (fill()). The pairs
+    // stay while every paired column bears the title it was paired by (files of one layout load
+    // one after another); the columns not paired are then this workbook's. When a paired column's
+    // title differs the lists are filled anew and the answer says why (PairedTitleChange);
+    // otherwise it is empty.
+    QString offer(const QStringList& headerCells, const std::vector<MappingField>& fields);
 
     const std::vector<Item>& columns() const { return columns_; }  // alphabetical
     const std::vector<Item>& fields() const { return fields_; }    // alphabetical
@@ -53,7 +60,7 @@ public:
     int unpair(int pairIndex);
 
     // The pairs as RELATION records, in list order, with the names of `fields` (the list given
-    // to fill()).
+    // to fill()) and the titles their columns had in the header cells given to fill().
     RelationList relations(const std::vector<MappingField>& fields) const;
 
     static bool isRequired(int fieldObject) { return (fieldObject & kRequiredFlag) != 0; }
@@ -62,7 +69,19 @@ private:
     static void insertSorted(std::vector<Item>& list, Item item);
 
     std::vector<Item> columns_, fields_, pairs_;
+    QStringList titles_;  // the header cells the lists were filled from
     int unpairedRequired_ = 0;
 };
+
+// Whether the pairs fit a workbook. Pairs read columns by their positions: a workbook whose
+// paired columns bear other titles than the one the pairs were made on has another layout, and
+// its values would go to the wrong fields. The answer names the first paired column whose title
+// differs ("в столбце 3 заголовок "…", а при сопоставлении столбцов был "…""); empty when every paired column bears its
+// title (blanks around a title do not count), so that workbooks of one layout load one after
+// another by the same pairs. A relation without a title is not checked.
+// The header cells as the preview shows them (cell i is column i + 1) ...
+QString PairedTitleChange(const RelationList& relations, const QStringList& headerCells);
+// ... and the header row of a sheet read for loading, where a date shows as its day number.
+QString PairedTitleChange(const RelationList& relations, const SheetData& sheet, int headerRow);
 
 }  // namespace velm::excel

@@ -11,6 +11,9 @@ namespace velm::excel {
 struct RELATION {
     int ExcelColumn = 0;  // 1-based (A = 1)
     QString FieldName;    // the field's name, which is also the target column's name
+    // The column's title in the workbook the pair was made on. A workbook that gives this column
+    // another title has another layout and is not loaded by this pair (empty: not checked).
+    QString ExcelTitle;
 };
 using RelationList = std::vector<RELATION>;
 

@@ -1,4 +1,5 @@
 #include "ImportRun.h"
+#include "ColumnMapping.h"
 #include "platform/db/DbErrorText.h"
 #include "LoadContext.h"
 #include "Loaders.h"
@@ -191,6 +192,17 @@ private:
     int next_ = 1;
 };
 
+// A workbook whose paired columns bear other titles than the one the pairs were made on is not
+// loaded: read by the old positions, its values would go to other fields (a folder may hold
+// workbooks of another layout). Nothing of it is stored and nothing deleted: the delete before
+// loading waits for the next workbook that loads.
+std::optional<ImportOutcome> OtherLayout(const ImportJob& job, const SheetData& sheet, ImportObserver& observer) {
+    const QString change = PairedTitleChange(job.relations, sheet, job.headerRow);
+    if (change.isEmpty()) return std::nullopt;
+    observer.protocolLine(QStringLiteral("*** Файл не загружен: ") + change);
+    return ImportOutcome{};
+}
+
 // The columns the loaders read: up to the last mapped one (all of them when nothing is mapped). The
 // rest of a sheet is never kept.
 int MappedColumns(const ImportJob& job) {
@@ -219,7 +231,10 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
     } reader{stream, std::thread([&] { stream.readXlsx(job.fileName); })};
     SheetData sheet;
     LinesAfterRead lines(observer, stream);
-    stream.bring(sheet, std::max(job.headerRow, job.firstRow) + kRowsBeforeStoring);
+    const bool brought = stream.bring(sheet, std::max(job.headerRow, job.firstRow) + kRowsBeforeStoring);
+    // The header row is known once the rows asked for are in, or the whole sheet is.
+    if (brought || stream.end() == SheetStream::End::Read)
+        if (auto refused = OtherLayout(job, sheet, observer)) return refused;  // the reader is stopped on the way out
 
     ImportOutcome out;
     db::Connection connection;
@@ -311,6 +326,7 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
     out.sheetRead = true;
     const LoaderEntry* loader = FindLoader(job.kind);
     if (!loader) return out;
+    if (auto refused = OtherLayout(job, sheet, observer)) return *refused;
     db::Connection connection;
     LoaderResult result;
     bool opened = false;

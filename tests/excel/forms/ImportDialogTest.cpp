@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace importtest;
 using namespace velm;
@@ -554,4 +555,174 @@ TEST(ImportDialog, PagesOpenItThroughTheImportHook) {
     frmImportExcel = nullptr;
     frmRelationExcel = nullptr;
     frmLoadQuestion = nullptr;
+}
+
+// The pairs follow the workbook being loaded. After a load, the page's next workbook is offered
+// the same pairs only while its paired columns bear the titles they were paired by (a column
+// more is offered besides); a workbook of another layout gets lists of its own and one line on
+// why, and a folder's workbook of another layout is not loaded. A table over two pages that open
+// the dialog through the hook every page uses, the ways a workbook is chosen (one file, every file
+// of a folder) and the second workbook's layout; in every case each value lands in its own field.
+TEST(ImportDialog, ThePairsFollowTheWorkbookBeingLoaded) {
+    using Pairs = std::vector<std::pair<QString, QString>>;
+    struct Page {
+        const char* name;
+        int kind;
+        const char* dataSet;
+        std::vector<std::tuple<const char*, db::FieldType, const char*, int>> fields;
+        int plotType;  // the plots exist beforehand, of this type (0: the load adds them)
+        const char* query;
+        Rows first;
+        Pairs firstPairs;
+        Rows same;   // the layout of `first` with a column more
+        Rows other;  // another layout, each of its columns of a type some paired field takes
+        Pairs otherPairs;
+        QString change;
+        // The query's rows: of the first workbook's plots; of the second's before it is loaded;
+        // after it was loaded, of the same layout and of the other (paired anew).
+        QStringList first2, untouched, afterSame, afterOther;
+    };
+    const QString kn = s("Кадастровый номер"), knField = s("Кадастровый номер (текст)");
+    const Page pages[] = {
+        {"plots",
+         excel::ImportKind::Parcels,
+         "adsPlotsForImport",
+         {{"ID", db::FieldType::AutoInc, "Код", 0},
+          {"CadastralNo2", db::FieldType::Text, "Кадастровый||номер", 10},
+          {"Area", db::FieldType::Float, "Площадь||кв.м", 1},
+          {"Name", db::FieldType::Text, "Наименование", 1}},
+         0,
+         "SELECT CadastralNo2, Area, Name FROM Parcels ORDER BY CadastralNo2",
+         {{kn, s("Площадь"), s("Наименование")}, {s("61:44:1:1"), 100, s("Луг")}, {s("61:44:1:2"), 200, s("Поле")}},
+         {{kn, knField}, {s("Площадь"), s("Площадь кв.м (дробное число)")}, {s("Наименование"), s("Наименование (текст)")}},
+         {{kn, s("Площадь"), s("Наименование"), s("Примечание")},
+          {s("61:44:1:3"), 300, s("Сад"), s("прим.")},
+          {s("61:44:1:4"), 400, s("Лес"), s("прим.")}},
+         {{kn, s("Площадь"), s("Адрес")}, {s("61:44:1:3"), 300, s("ул. Мира, 1")}, {s("61:44:1:4"), 400, s("ул. Мира, 2")}},
+         {{kn, knField}, {s("Площадь"), s("Площадь кв.м (дробное число)")}},
+         s("в столбце 3 заголовок \"Адрес\", а при сопоставлении столбцов был \"Наименование\""),
+         {s("61:44:1:1|100|Луг"), s("61:44:1:2|200|Поле")},
+         {},
+         {s("61:44:1:3|300|Сад"), s("61:44:1:4|400|Лес")},
+         {s("61:44:1:3|300|∅"), s("61:44:1:4|400|∅")}},
+        {"type-5 costs",
+         excel::ImportKind::Type5Costs,
+         "adsType5ForImport",
+         {{"CadastralNo", db::FieldType::Text, "Кадастровый||номер", 10},
+          {"Cost2", db::FieldType::Float, "Стоимость", 1},
+          {"SCCost2", db::FieldType::Float, "УПКС", 1}},
+         5,
+         "SELECT CadastralNo, Cost, SCCost FROM Parcels ORDER BY CadastralNo",
+         {{kn, s("Стоимость"), s("УПКС")}, {s("61:44:1:1"), 1000, 10}, {s("61:44:1:2"), 2000, 20}},
+         {{kn, knField}, {s("Стоимость"), s("Стоимость (дробное число)")}, {s("УПКС"), s("УПКС (дробное число)")}},
+         {{kn, s("Стоимость"), s("УПКС"), s("Примечание")},
+          {s("61:44:1:3"), 3000, 30, s("прим.")},
+          {s("61:44:1:4"), 4000, 40, s("прим.")}},
+         {{kn, s("УПКС"), s("Кадастровая стоимость")}, {s("61:44:1:3"), 30, 3000}, {s("61:44:1:4"), 40, 4000}},
+         {{kn, knField}, {s("УПКС"), s("УПКС (дробное число)")}, {s("Кадастровая стоимость"), s("Стоимость (дробное число)")}},
+         s("в столбце 2 заголовок \"УПКС\", а при сопоставлении столбцов был \"Стоимость\""),
+         {s("61:44:0000001:0001|1000|10"), s("61:44:0000001:0002|2000|20")},
+         {s("61:44:0000001:0003|∅|∅"), s("61:44:0000001:0004|∅|∅")},
+         {s("61:44:0000001:0003|3000|30"), s("61:44:0000001:0004|4000|40")},
+         {s("61:44:0000001:0003|3000|30"), s("61:44:0000001:0004|4000|40")}},
+    };
+    const QString screenshots = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
+    for (const Page& page : pages)
+        for (const bool folder : {false, true})
+            for (const bool sameLayout : {true, false}) {
+                const std::string name = std::string(page.name) + (folder ? ", a folder" : ", one file at a time") +
+                                         (sameLayout ? ", the same layout" : ", another layout");
+                ImportDb d;
+                CurrentDBDir = QFileInfo(d.path()).absolutePath() + QLatin1Char('/');
+                CurrentDBName = QFileInfo(d.path()).fileName();
+                if (page.plotType)
+                    for (int i = 1; i <= 4; ++i) d.addParcel(QStringLiteral("61:44:0000001:000%1").arg(i), page.plotType);
+                db::DataSet ds(nullptr, QLatin1String(page.dataSet));
+                for (const auto& [field, type, label, tag] : page.fields) {
+                    db::Field* f = ds.addField(QLatin1String(field), type);
+                    f->setDisplayLabel(s(label));
+                    f->setTag(tag);
+                }
+                const QString books = d.dir.file(QStringLiteral("книги"));
+                QDir().mkpath(books);
+                const QString first = QDir(books).filePath(QStringLiteral("1.xlsx")), second = QDir(books).filePath(QStringLiteral("2.xlsx"));
+                WriteXlsx(first, page.first);
+                WriteXlsx(second, sameLayout ? page.same : page.other);
+
+                QWidget window;
+                RegisterExcelImport(&window);
+                ExcelImportRequest request;
+                request.importKind = page.kind;
+                request.dataSet = &ds;
+                struct Seen {
+                    int pairs = 0;
+                    QString line;  // the dialog's line on why the lists were filled anew, when shown
+                    QStringList columns;
+                };
+                std::vector<Seen> seen;
+                QStringList protocol;
+                // Opens the page's dialog, chooses `book`, pairs when the mapping dialog offers no
+                // pairs (else keeps them) and loads.
+                const auto load = [&](const QString& book, bool wholeFolder, const Pairs& pairs) {
+                    frmImportExcel->ChooseOpenFile = [book](const QString&, const QString&) { return book; };
+                    WhenShown<TfrmImportExcel>([&, wholeFolder](TfrmImportExcel* dlg) {
+                        QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
+                        (wholeFolder ? dlg->RadioButton2 : dlg->rbFile)->setChecked(true);
+                        WhenShown<TfrmRelationExcel>([&](TfrmRelationExcel* m) {
+                            Seen look;
+                            look.pairs = m->lbExcelBase->count();
+                            if (m->lbNewLayout->isVisible()) look.line = m->lbNewLayout->text();
+                            for (int i = 0; i < m->lbExcel->count(); ++i) look.columns << m->lbExcel->item(i)->text();
+                            seen.push_back(look);
+                            if (!look.line.isEmpty() && page.kind == excel::ImportKind::Type5Costs && !screenshots.isEmpty())
+                                m->grab().save(QDir(screenshots).filePath(QStringLiteral("import-mapping-new-layout.png")));
+                            if (look.pairs == 0)
+                                for (const auto& [column, field] : pairs) {
+                                    m->lbExcel->setCurrentRow(Find(m->lbExcel, column));
+                                    m->lbBase->setCurrentRow(Find(m->lbBase, field));
+                                    QTest::mouseClick(m->btAdd, Qt::LeftButton);
+                                }
+                            EXPECT_TRUE(m->bbOk->isEnabled());
+                            QTest::mouseClick(m->bbOk, Qt::LeftButton);
+                        });
+                        QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
+                        protocol.clear();
+                        for (int i = 0; i < dlg->lbProtocol->count(); ++i) protocol << dlg->lbProtocol->item(i)->text();
+                        if (dlg->isVisible()) QTest::mouseClick(dlg->bbClose, Qt::LeftButton);
+                    });
+                    OpenImportDialog()(request);
+                };
+                const QString refusal = s("*** Файл не загружен: ") + page.change;
+
+                if (!folder) {
+                    load(first, false, page.firstPairs);
+                    EXPECT_EQ(d.rows(QLatin1String(page.query)), page.first2 + page.untouched) << name;
+                    load(second, false, sameLayout ? Pairs{} : page.otherPairs);
+                    ASSERT_EQ(seen.size(), 2u) << name;
+                    if (sameLayout) {
+                        EXPECT_EQ(seen[1].pairs, static_cast<int>(page.firstPairs.size())) << name;
+                        EXPECT_EQ(seen[1].line, QString()) << name;
+                        EXPECT_EQ(seen[1].columns, QStringList{s("Примечание")}) << name;
+                    } else {
+                        EXPECT_EQ(seen[1].pairs, 0) << name;
+                        EXPECT_EQ(seen[1].line, s("Списки заполнены заново: ") + page.change + QLatin1Char('.')) << name;
+                        EXPECT_EQ(static_cast<size_t>(seen[1].columns.size()), page.other.front().size()) << name;
+                    }
+                } else {
+                    load(first, true, page.firstPairs);
+                    ASSERT_EQ(seen.size(), 1u) << name;
+                    EXPECT_EQ(protocol.contains(refusal), !sameLayout) << name << "\n" << protocol.join('\n').toStdString();
+                }
+                // Every value in its own field: the second workbook's where it was loaded, none where not.
+                const bool secondLoaded = !folder || sameLayout;
+                EXPECT_EQ(d.rows(QLatin1String(page.query)),
+                          page.first2 + (!secondLoaded ? page.untouched : sameLayout ? page.afterSame : page.afterOther))
+                    << name;
+
+                SetOpenImportDialogHook({});
+                delete frmImportExcel;
+                frmImportExcel = nullptr;
+                frmRelationExcel = nullptr;
+                frmLoadQuestion = nullptr;
+            }
 }

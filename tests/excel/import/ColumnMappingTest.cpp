@@ -92,3 +92,79 @@ TEST(ColumnMapping, NoTaggedFieldNeverAccepts) {
     m.fill({QStringLiteral(""), QStringLiteral(" ")}, kFields);
     EXPECT_TRUE(m.columns().empty());
 }
+
+// The pairs read columns by their positions. Shown again for another workbook, they stay only
+// while every paired column bears the title it was paired by; otherwise the lists are filled
+// from the new workbook and the answer says which column differs. The relations carry the titles
+// for the run, which holds every workbook of a folder to the same rule.
+TEST(ColumnMapping, PairsStayForAWorkbookOfTheSameLayoutOnly) {
+    const QString number = QStringLiteral("Номер"), area = QStringLiteral(" Площадь "), kladr = QStringLiteral("Код адреса");
+    const QStringList paired = {number, QStringLiteral("Примечание"), area, kladr};
+    struct Case {
+        const char* name;
+        QStringList headers;
+        QString change;          // empty: the pairs stay
+        QStringList columns;     // offered afterwards
+    };
+    const Case cases[] = {
+        {"the same workbook", paired, {}, {QStringLiteral("Примечание")}},
+        {"blanks around a title, other columns besides",
+         {QStringLiteral("Номер "), QStringLiteral("Дата"), QStringLiteral("Площадь"), kladr, QStringLiteral("Итог")},
+         {},
+         {QStringLiteral("Дата"), QStringLiteral("Итог")}},
+        {"the columns in another order",
+         {area, QStringLiteral("Примечание"), number, kladr},
+         QStringLiteral("в столбце 1 заголовок \"Площадь\", а при сопоставлении столбцов был \"Номер\""),
+         {area, kladr, number, QStringLiteral("Примечание")}},
+        {"a title renamed",
+         {number, QStringLiteral("Примечание"), QStringLiteral("Площадь, га"), kladr},
+         QStringLiteral("в столбце 3 заголовок \"Площадь, га\", а при сопоставлении столбцов был \"Площадь\""),
+         {kladr, number, QStringLiteral("Площадь, га"), QStringLiteral("Примечание")}},
+        {"a paired column missing",
+         {number, QStringLiteral("Примечание"), area},
+         QStringLiteral("в столбце 4 нет заголовка, а при сопоставлении столбцов был \"Код адреса\""),
+         {area, number, QStringLiteral("Примечание")}},
+    };
+    for (const Case& c : cases) {
+        ColumnMapping m;
+        m.fill(paired, kFields);
+        m.pair(indexOf(m.columns(), number), indexOf(m.fields(), QStringLiteral("Кадастровый номер (текст)")));
+        m.pair(indexOf(m.columns(), area), indexOf(m.fields(), QStringLiteral("Площадь га (дробное число)")));
+        m.pair(indexOf(m.columns(), kladr), indexOf(m.fields(), QStringLiteral("КЛАДР (текст)")));
+        ASSERT_TRUE(m.canAccept());
+        const RelationList before = m.relations(kFields);
+        ASSERT_EQ(before.size(), 3u);
+        EXPECT_EQ(before[1].ExcelTitle, area) << c.name;
+
+        EXPECT_EQ(m.offer(c.headers, kFields), c.change) << c.name;
+        EXPECT_EQ(PairedTitleChange(before, c.headers), c.change) << c.name;
+        EXPECT_EQ(texts(m.columns()), c.columns) << c.name;
+        if (c.change.isEmpty()) {
+            EXPECT_EQ(m.pairs().size(), 3u) << c.name;
+            EXPECT_TRUE(m.canAccept()) << c.name;
+            EXPECT_EQ(m.relations(kFields)[2].ExcelColumn, 4) << c.name;
+        } else {
+            EXPECT_TRUE(m.pairs().empty()) << c.name;
+            EXPECT_EQ(m.unpairedRequired(), 2) << c.name;
+        }
+    }
+}
+
+// The run reads the header row as it loads: a date the preview showed as "01.03.2024" is a day
+// number there and is still the same title; a title that is too long is cut in the line.
+TEST(ColumnMapping, TheRunReadsTheTitlesAsThePreviewShowedThem) {
+    SheetData sheet;
+    sheet.setNumber(0, 0, 45352);  // 01.03.2024
+    sheet.setText(0, 1, QStringLiteral("Площадь"));
+    sheet.setText(0, 2, QString(300, QLatin1Char('x')));
+    const RelationList dated = {{1, QStringLiteral("CadastralNo2"), QStringLiteral("01.03.2024")},
+                                {2, QStringLiteral("Area"), QStringLiteral(" Площадь")},
+                                {3, QStringLiteral("Name"), {}}};  // no title: not checked
+    EXPECT_EQ(PairedTitleChange(dated, sheet, 1), QString());
+    EXPECT_EQ(PairedTitleChange(dated, sheet, 2),
+              QStringLiteral("в столбце 1 нет заголовка, а при сопоставлении столбцов был \"01.03.2024\""));
+    const RelationList other = {{3, QStringLiteral("Name"), QStringLiteral("Наименование %1")}};
+    EXPECT_EQ(PairedTitleChange(other, sheet, 1),
+              QStringLiteral("в столбце 3 заголовок \"") + QString(100, QLatin1Char('x')) +
+                  QStringLiteral("…\", а при сопоставлении столбцов был \"Наименование %1\""));
+}

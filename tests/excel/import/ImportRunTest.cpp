@@ -1,5 +1,6 @@
 // The run around the loaders: reading, cancel, early ends, kinds without a loader.
 #include "ImportTestSupport.h"
+#include "excel/import/WorkbookReader.h"
 #include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -240,4 +241,65 @@ TEST(ImportRun, AnErrorOutsideTheRowChecksEndsTheLoadAndKeepsTheStoredRows) {
     ASSERT_EQ(rec.lines.size(), 1);
     EXPECT_TRUE(rec.lines[0].startsWith(s("Загрузка прервана: "))) << rec.lines[0].toStdString();
     EXPECT_EQ(d.rows("SELECT RegPochvaID, Area FROM ZorPochvy"), QStringList{"1|10"});
+}
+
+// The workbooks of a folder are read by the pairs made on the one the user chose. One whose
+// paired columns bear other titles is not loaded, however it is read:
+// by the old positions its values would go to other fields. Nothing of it is stored and the old
+// plots are not deleted; a workbook of the same layout (a column more) loads.
+TEST(ImportRun, AWorkbookOfAnotherLayoutIsNotLoadedByThePairs) {
+    const Rows chosen = {{s("Кадастровый номер"), s("Площадь"), s("Наименование")}};
+    RelationList relations = Pairs(chosen, {{s("Кадастровый номер"), "CadastralNo2"}, {s("Площадь"), "Area"}, {s("Наименование"), "Name"}});
+    for (RELATION& r : relations) r.ExcelTitle = chosen[0][static_cast<size_t>(r.ExcelColumn - 1)].toString();
+    const QString old = s("61:44:1:1|10|Старый");
+    struct Case {
+        const char* name;
+        Rows rows;
+        QString line;        // empty: loaded
+        QStringList stored;  // CadastralNo2|Area|Name afterwards
+    };
+    const Case cases[] = {
+        {"the same layout, a column more",
+         {{s("Кадастровый номер"), s("Площадь"), s("Наименование"), s("Примечание")}, {s("61:44:1:3"), 300, s("Сад"), s("прим.")}},
+         {},
+         {s("61:44:1:3|300|Сад")}},
+        {"a title of its own, the types agreeing",
+         {{s("Кадастровый номер"), s("Площадь"), s("Адрес")}, {s("61:44:1:3"), 300, s("ул. Мира, 1")}},
+         s("*** Файл не загружен: в столбце 3 заголовок \"Адрес\", а при сопоставлении столбцов был \"Наименование\""),
+         {old}},
+        {"the columns in another order",
+         {{s("Площадь"), s("Кадастровый номер"), s("Наименование")}, {300, s("61:44:1:3"), s("Сад")}},
+         s("*** Файл не загружен: в столбце 1 заголовок \"Площадь\", а при сопоставлении столбцов был \"Кадастровый номер\""),
+         {old}},
+    };
+    // Streamed as it is read (.xlsx), and read whole first (as .xls and .ods are).
+    for (const char* way : {"streamed", "read whole"}) {
+        const QString format = QString::fromLatin1(way);
+        for (const Case& c : cases) {
+            ImportDb d;
+            d.db.exec(s("INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, Name) "
+                        "VALUES ('61:44:0000001:0001', '61:44:1:1', 2, 10, 'Старый')"));
+            ImportJob job;
+            job.kind = ImportKind::Parcels;
+            job.fileName = d.dir.file(QStringLiteral("книга.xlsx"));
+            WriteXlsx(job.fileName, c.rows);
+            job.relations = relations;
+            job.deleteOld = true;
+            Recorder rec;
+            ImportOutcome out;
+            if (format == QLatin1String("read whole")) {
+                job.databasePath = d.path();
+                std::atomic<bool> cancel{false};
+                out = RunImportOnSheet(job, ReadWorkbook(job.fileName), rec, cancel);
+            } else {
+                out = d.run(job, rec);
+            }
+            EXPECT_EQ(d.rows("SELECT CadastralNo2, Area, Name FROM Parcels ORDER BY ID"), c.stored) << way << ": " << c.name;
+            EXPECT_EQ(out.storedRows, c.line.isEmpty() ? 1 : 0) << way << ": " << c.name;
+            EXPECT_TRUE(out.failure.isEmpty()) << way << ": " << c.name;
+            // A refused workbook leaves the delete before loading to the next one that loads.
+            EXPECT_EQ(out.sheetRead, c.line.isEmpty()) << way << ": " << c.name;
+            EXPECT_EQ(rec.lines, c.line.isEmpty() ? QStringList() : QStringList{c.line}) << way << ": " << c.name;
+        }
+    }
 }

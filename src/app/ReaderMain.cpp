@@ -5,12 +5,14 @@
 // loads none of their libraries.
 //
 //   velm-reader <parent id> xlsx|xls|ods <file>
+//   velm-reader <parent id> bounded <bytes> <program> <arguments...>   (RunProgram's bound)
 #include "excel/import/IsolatedSheetRead.h"
 #include "platform/ReaderProcess.h"
 #include <QFile>
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[2]) == velm::kBoundedRun) return velm::ExecBounded(argv[1], argc - 2, argv + 2);
     if (argc < 4 || !velm::EnterReaderBounds(argv[1])) return 2;
     try {
         const int status = velm::excel::ServeWorkbookKind(argv[2], QFile::decodeName(argv[3]), velm::kReaderOutputFd);

@@ -239,12 +239,29 @@ ChildEnd RunReaderProcess(const std::string& program, const std::vector<std::str
 
 ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
-                      const std::atomic<bool>* cancel) {
-    const auto [read, status] = runChild(program, arguments, false, take, waitLimitSeconds, cancel);
+                      const std::atomic<bool>* cancel, std::uint64_t addressSpaceBytes) {
+    std::string started = program;
+    std::vector<std::string> words = arguments;
+    if (addressSpaceBytes > 0) {
+        // posix_spawn sets no limits of the child's own: the reader program sets them, then execs.
+        started = ReaderProgram(kWorkbookReaderName);
+        words = {std::to_string(::getpid()), kBoundedRun, std::to_string(addressSpaceBytes), program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+    }
+    const auto [read, status] = runChild(started, words, false, take, waitLimitSeconds, cancel);
     ProgramEnd end;
     end.outOfTime = read == ReadEnd::OutOfTime;
     end.exited = read == ReadEnd::Closed && WIFEXITED(status);
     return end;
+}
+
+int ExecBounded(const char* parentId, int argc, char** argv) {
+    if (argc < 3 || std::string(argv[0]) != kBoundedRun) return 2;
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(argv[1], &end, 10);
+    if (*end != '\0' || bytes == 0 || !EnterReaderBounds(parentId, bytes)) return 2;
+    ::execv(argv[2], argv + 2);
+    return 127;
 }
 
 }  // namespace velm

@@ -68,13 +68,23 @@ struct ProgramEnd {
 // Starts any other `program` with `arguments` as a reader is started (posix_spawn, nothing on its
 // standard input, no descriptor of this process but its output) and hands what it writes to its
 // standard output and error to `take`, with the same time limit and cancel as RunReaderProcess.
+// With `addressSpaceBytes` the program runs under that bound of address space, it and every
+// process it starts: the workbook reader program is started, bounds itself (EnterReaderBounds) and
+// becomes the program (ExecBounded).
 // A program started so runs no code of this process between its start and its exec: Qt's process
 // class runs its own there, in a child that shares this process's memory, which the thread
 // sanitizer takes for a fork of this process and loses its records of this thread's locks.
 // Throws std::system_error when the program cannot be started.
 ProgramEnd RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::function<void(const char* data, std::size_t size)>& take, int waitLimitSeconds,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::uint64_t addressSpaceBytes = 0);
+
+// The reader program's side of a bounded RunProgram, given its arguments after the parent's id:
+// `bounded <bytes> <program> <arguments...>`. Bounds this process as a reader (the parent's id is
+// `parentId`) and executes the program in its place; returns only when it cannot (2 for arguments
+// that are not such, 127 when the program cannot be executed).
+int ExecBounded(const char* parentId, int argc, char** argv);
+inline constexpr char kBoundedRun[] = "bounded";
 
 // Writes all the bytes to `fd`, going on after interrupts; false when the reader is gone.
 bool WriteAll(int fd, const char* data, std::size_t size);

@@ -43,6 +43,15 @@ constexpr int kPreviewRows = 100;
 // The rows "Отобразить всю таблицу" shows at most: a region's sheet of a million plots, read whole
 // and copied cell by cell into the grid, took the program past 400 MB. The rest are counted.
 constexpr int kWholePreviewRows = 10000;
+// The columns the grid shows at most, more than any screen holds at their width; the rest are
+// counted. A sheet 16,384 columns wide, each column a captioned grid column, kept the window busy
+// for minutes.
+constexpr int kPreviewColumns = 50;
+// What the preview's cells may take in memory at most, texts cut as a protocol line quotes them:
+// 100 rows of 16,384 numbers fit, so that every column's title reaches the column mapping; past
+// it the rows are counted, not kept. A hundred rows of one shared text of a million characters
+// took the window to 2 GB.
+constexpr std::size_t kPreviewBytes = std::size_t(32) << 20;
 constexpr int kCloseResult = 11;
 }  // namespace
 
@@ -133,10 +142,14 @@ TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
     lbShownRows = new QLabel(TabSheet1);
     named(lbShownRows, "lbShownRows");
     lbShownRows->hide();
+    lbShownColumns = new QLabel(TabSheet1);
+    named(lbShownColumns, "lbShownColumns");
+    lbShownColumns->hide();
     auto* t1 = new QVBoxLayout(TabSheet1);
     t1->addWidget(PreviewGrid, 1);
     auto* t1b = new QHBoxLayout;
     t1b->addWidget(lbShownRows);
+    t1b->addWidget(lbShownColumns);
     t1b->addStretch();
     t1b->addWidget(bbClose2);
     t1->addLayout(t1b);
@@ -235,7 +248,7 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     // Only the rows the preview shows are read, on a thread of its own: the window stays alive and
     // "Отмена" stops the reader. Cancelled or refused, the preview stays as it was.
     const bool whole = cbAllDoc->isChecked();
-    const excel::SheetPart part{whole ? kWholePreviewRows : kPreviewRows, 0, whole, true};
+    const excel::SheetPart part{whole ? kWholePreviewRows : kPreviewRows, 0, whole, true, true, kPreviewBytes};
     TfrmProgress* p = progress();
     p->Cancelled = false;
     excel::SheetData sheet;
@@ -253,7 +266,8 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     p->setWindowTitle(QStringLiteral("Чтение файла: ") + QFileInfo(path).fileName());
     p->pb->setRange(0, 0);
     p->Label->setText(excel::FormatOfFile(path) == excel::WorkbookFormat::Ods
-                          ? QStringLiteral("Преобразование всего файла офисным пакетом (до 5 минут)...")
+                          ? QStringLiteral("Преобразование всего файла офисным пакетом (до %1)...")
+                                .arg(excel::TimeLimitText(excel::OfficeTimeLimitSeconds(QFileInfo(path).size())))
                           : QStringLiteral("Чтение листа книги..."));
     reader->start();
     p->exec();
@@ -281,11 +295,16 @@ void TfrmImportExcel::cbAllDocClick() {
 }
 
 void TfrmImportExcel::fillPreview() {
-    const int columns = preview_ ? preview_->columnCount() : 15;
-    const int rows = preview_ ? std::min(cbAllDoc->isChecked() ? kWholePreviewRows : kPreviewRows, preview_->rowCount()) : 0;
+    const int inSheet = preview_ ? preview_->columnCount() : 15;
+    const int columns = std::min(inSheet, kPreviewColumns);
+    const int mostRows = cbAllDoc->isChecked() ? kWholePreviewRows : kPreviewRows;
+    const int rows = preview_ ? std::min(mostRows, preview_->rowCount()) : 0;
     const int inFile = preview_ ? preview_->rowsInFile() : 0;
     lbShownRows->setText(QStringLiteral("Показаны первые %1 строк из %2").arg(rows).arg(inFile));
-    lbShownRows->setVisible(rows < inFile && previewWhole_);
+    // Also when the rows the preview may keep ended before the first hundred.
+    lbShownRows->setVisible(rows < inFile && (previewWhole_ || rows < mostRows));
+    lbShownColumns->setText(QStringLiteral("Показаны первые %1 столбцов из %2").arg(columns).arg(inSheet));
+    lbShownColumns->setVisible(columns < inSheet);
     grid::TTavDBGrid* g = PreviewGrid;
     for (const auto& [c, r] : shownCells_) g->SetCell(c, r, QString());
     shownCells_.clear();
@@ -303,6 +322,7 @@ void TfrmImportExcel::fillPreview() {
     // Only the cells that hold something: a row may reach the sheet's last column with one value.
     for (int r = 1; r <= rows; ++r)
         preview_->forEachCellOfRow(r, [&](int c) {
+            if (c > columns) return;
             g->SetCell(c, r, preview_->text(r, c));
             shownCells_.emplace_back(c, r);
         });

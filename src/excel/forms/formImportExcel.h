@@ -70,6 +70,7 @@ public:
     QWidget* TabSheet2;
     grid::TTavDBGrid* PreviewGrid;
     QLabel* lbShownRows;  // "Показаны первые N строк из M" when the whole table is more than the grid shows
+    QLabel* lbShownColumns;  // "Показаны первые N столбцов из M" when the sheet is wider than the grid shows
     QPushButton* bbClose2;
     QListWidget* lbProtocol;
     QPushButton* bbSaveProtocol;

@@ -43,8 +43,13 @@ void ColumnMapping::clear() {
 void ColumnMapping::fill(const QStringList& headerCells, const std::vector<MappingField>& fields) {
     clear();
     titles_ = headerCells;
+    // Titles as a protocol line quotes them, sorted once: a sheet may have 16,384 columns, and a
+    // title a million characters.
     for (int i = 0; i < headerCells.size(); ++i)
-        if (!headerCells[i].trimmed().isEmpty()) insertSorted(columns_, {headerCells[i], i + 1});
+        if (!headerCells[i].trimmed().isEmpty()) columns_.push_back({CutForLine(headerCells[i]), i + 1});
+    std::stable_sort(columns_.begin(), columns_.end(), [](const Item& a, const Item& b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+    });
     for (size_t i = 0; i < fields.size() && i < static_cast<size_t>(kRequiredFlag); ++i) {
         const MappingField& f = fields[i];
         if (f.tag == 0) continue;

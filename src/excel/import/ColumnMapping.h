@@ -32,7 +32,8 @@ public:
     };
 
     // Fills the column list from the header cells (cell i is column i + 1; blank titles are not
-    // offered) and the field list from the offered fields; drops every pair.
+    // offered, the others cut as a protocol line quotes them) and the field list from the offered
+    // fields; drops every pair.
     void fill(const QStringList& headerCells, const std::vector<MappingField>& fields);
     // Drops every pair and both lists.
     void clear();

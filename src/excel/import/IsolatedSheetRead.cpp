@@ -1,4 +1,5 @@
 #include "IsolatedSheetRead.h"
+#include "LoadContext.h"
 #include "OdsRepeats.h"
 #include "CellSink.h"
 #include "SheetData.h"
@@ -6,6 +7,7 @@
 #include "platform/ReaderProcess.h"
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -262,55 +264,97 @@ private:
 };
 
 // A sheet in memory as the replay's sink, keeping the part of it asked for: a cell of a row past
-// the part's rows ends the read (ReadEnough), or is only counted (SheetPart::countRest).
+// the part's rows ends the read (ReadEnough), or is only counted (SheetPart::countRest); so is a row
+// past the one whose cells reached the part's bytes.
 class SheetDataSink : public CellSink {
 public:
     SheetDataSink(SheetData& sheet, SheetPart part)
-        : sheet_(sheet), rows_(part.rows > 0 ? part.rows : SheetData::kMaxRows),
+        : sheet_(sheet), rows_(part.rows > 0 ? part.rows : SheetData::kMaxRows), keptRows_(rows_),
           columns_(part.columns > 0 ? part.columns : SheetData::kMaxColumns), countRest_(part.countRest),
-          shownDates_(part.shownDates) {}
-    void addSharedString(std::string_view s) override { sheet_.addSharedString(s); }
+          shownDates_(part.shownDates), cutTexts_(part.cutTexts), mostBytes_(part.mostBytes) {}
+    void addSharedString(std::string_view s) override {
+        if (!cutTexts_) {
+            sheet_.addSharedString(s);
+            return;
+        }
+        const QByteArray cut = cutUtf8(s).toUtf8();
+        sheet_.addSharedString(std::string_view(cut.constData(), std::size_t(cut.size())));
+        bytes_ += std::size_t(cut.size());
+    }
     void setSharedString(int row, int column, std::uint32_t index) override {
-        if (keeps(row, column)) sheet_.setSharedString(row, column, index);
+        if (keeps(row, column, 0)) sheet_.setSharedString(row, column, index);
     }
     void setText(int row, int column, const QString& s) override {
-        if (keeps(row, column)) sheet_.setText(row, column, s);
+        if (!cutTexts_) {
+            if (keeps(row, column, std::size_t(s.size()) * sizeof(QChar))) sheet_.setText(row, column, s);
+            return;
+        }
+        const QString cut = CutForLine(s);
+        if (keeps(row, column, std::size_t(cut.size()) * sizeof(QChar))) sheet_.setText(row, column, cut);
     }
     void setUtf8Text(int row, int column, std::string_view utf8) override {
-        if (keeps(row, column)) sheet_.setUtf8Text(row, column, utf8);
+        if (!cutTexts_) {
+            if (keeps(row, column, utf8.size())) sheet_.setUtf8Text(row, column, utf8);
+            return;
+        }
+        const QString cut = cutUtf8(utf8);
+        if (keeps(row, column, std::size_t(cut.size()) * sizeof(QChar))) sheet_.setText(row, column, cut);
     }
     void setNumber(int row, int column, double value) override {
-        if (keeps(row, column)) sheet_.setNumber(row, column, value);
+        if (keeps(row, column, 0)) sheet_.setNumber(row, column, value);
     }
     void setDate(int row, int column, double day) override {
-        if (!keeps(row, column)) return;
+        if (!keeps(row, column, 0)) return;
         if (shownDates_) sheet_.setText(row, column, DayNumberText(day));
         else sheet_.setNumber(row, column, day);
     }
     void setBool(int row, int column, bool value) override {
-        if (keeps(row, column)) sheet_.setBool(row, column, value);
+        if (keeps(row, column, 0)) sheet_.setBool(row, column, value);
     }
 
     // Thrown (not a std::exception) once a row past the part arrives.
     struct ReadEnough {};
 
 private:
-    bool keeps(int row, int column) {
+    // A text as CutForLine cuts it, made of no more of its bytes than the cut can show: a cell
+    // of a megabyte is not decoded whole to keep a hundred characters of it.
+    static QString cutUtf8(std::string_view utf8) {
+        constexpr std::size_t kMostBytes = std::size_t(kQuotedChars + 1) * 4;
+        return CutForLine(QString::fromUtf8(utf8.data(), qsizetype(std::min(utf8.size(), kMostBytes))));
+    }
+
+    // Whether the cell is kept; `textBytes` what its text adds to the part's bytes.
+    bool keeps(int row, int column, std::size_t textBytes) {
         if (row >= rows_ && rows_ < SheetData::kMaxRows) {
-            sheet_.extendRows(rows_);
+            sheet_.extendRows(keptRows_);
             if (!countRest_) throw ReadEnough{};
             sheet_.countRowsUpTo(row + 1);
             return false;
         }
-        if (column < columns_) return true;
-        sheet_.extendRows(row + 1);  // not kept, but the row is there all the same
-        return false;
+        if (row >= keptRows_) {
+            sheet_.countRowsUpTo(row + 1);
+            return false;
+        }
+        if (column >= columns_) {
+            sheet_.extendRows(row + 1);  // not kept, but the row is there all the same
+            return false;
+        }
+        if (mostBytes_ > 0) {
+            bytes_ += kCellBytes + textBytes;
+            if (bytes_ > mostBytes_) keptRows_ = std::min(keptRows_, row + 1);
+        }
+        return true;
     }
 
+    // What a kept cell takes in the sheet besides its text.
+    static constexpr std::size_t kCellBytes = 16;
     SheetData& sheet_;
-    int rows_, columns_;
+    int rows_, keptRows_, columns_;
     bool countRest_;
     bool shownDates_;
+    bool cutTexts_;
+    std::size_t mostBytes_;
+    std::size_t bytes_ = 0;
 };
 
 SheetData readWhole(const std::string& kind, const QString& path, const std::atomic<bool>* cancel = nullptr,

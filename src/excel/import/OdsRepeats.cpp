@@ -3,7 +3,11 @@
 #include "SheetData.h"
 #include "XmlPushParser.h"
 #include "ZipDirectory.h"
-#include <charconv>
+#include <QFile>
+#include <QStringDecoder>
+#include <limits>
+#include <string>
+#include <vector>
 #include <exception>
 
 namespace velm::excel {
@@ -13,13 +17,25 @@ namespace {
 constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
-// A repeat count as the attribute gives it; 1 when it is missing or no count.
+// A repeat count as the office suite reads it: blanks before it skipped, a sign, then the digits
+// up to the first other character ("1048576 ", "+16384" and "3.5" are counts; a count past 64 bits
+// is the largest); 1 when it is missing, has no digit or is not positive.
 std::uint64_t repeatOf(const XmlAttributes& attributes, std::string_view name) {
     for (const auto& [n, v] : attributes)
         if (n == name) {
+            std::size_t i = 0;
+            while (i < v.size() && v[i] != 0 && static_cast<unsigned char>(v[i]) <= 0x20) ++i;
+            bool negative = false;
+            if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+            constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
             std::uint64_t count = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), count);
-            return ec == std::errc() && end == v.data() + v.size() && count > 0 ? count : 1;
+            bool digits = false;
+            for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+                const auto digit = std::uint64_t(v[i] - '0');
+                count = count > (kMost - digit) / 10 ? kMost : count * 10 + digit;
+                digits = true;
+            }
+            return digits && !negative && count > 0 ? count : 1;
         }
     return 1;
 }
@@ -87,21 +103,158 @@ private:
     int depthInCell_ = 0;
 };
 
+// Hands a content to the parser from its root element on, in UTF-8, whatever the office suite
+// also reads it in: UTF-16 (told by its first bytes) is made UTF-8, and the prolog before the
+// root - the declaration that names the encoding, comments, instructions, a document type with
+// its internal subset - is passed over. An entity that subset declares is not known to the parser,
+// which then fails on its first use: such a content is left to the conversion's bounds.
+class RootOnward {
+public:
+    explicit RootOnward(XmlPushParser& parser) : parser_(parser) {}
+    // Thrown for a prolog longer than any content's, or a content with no element.
+    struct NoRoot {};
+
+    void feed(const char* data, std::size_t size) {
+        if (encoding_ == Encoding::Unknown) {
+            first_.append(data, size);
+            if (first_.size() < 2) return;
+            const auto b0 = static_cast<unsigned char>(first_[0]), b1 = static_cast<unsigned char>(first_[1]);
+            if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0)) encoding_ = Encoding::Utf16LE;
+            else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<')) encoding_ = Encoding::Utf16BE;
+            else encoding_ = Encoding::Utf8;
+            if (encoding_ != Encoding::Utf8)
+                decoder_ = QStringDecoder(encoding_ == Encoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+            const std::string first = std::move(first_);
+            feed(first.data(), first.size());
+            return;
+        }
+        if (encoding_ == Encoding::Utf8) {
+            utf8(data, size);
+            return;
+        }
+        const QByteArray converted = QString(decoder_(QByteArrayView(data, qsizetype(size)))).toUtf8();
+        utf8(converted.constData(), std::size_t(converted.size()));
+    }
+    void finish() {
+        if (encoding_ == Encoding::Unknown) {
+            encoding_ = Encoding::Utf8;
+            utf8(first_.data(), first_.size());
+        }
+        if (!rooted_) throw NoRoot{};
+        parser_.finish();
+    }
+
+private:
+    enum class Encoding { Unknown, Utf8, Utf16LE, Utf16BE };
+    static constexpr std::size_t kMostPrologBytes = std::size_t(1) << 20;
+
+    void utf8(const char* data, std::size_t size) {
+        if (rooted_) {
+            parser_.feed(data, size);
+            return;
+        }
+        head_.append(data, size);
+        const std::size_t root = rootAt();
+        if (root == std::string::npos) {
+            if (head_.size() > kMostPrologBytes) throw NoRoot{};
+            return;
+        }
+        rooted_ = true;
+        parser_.feed(head_.data() + root, head_.size() - root);
+        head_.clear();
+        head_.shrink_to_fit();
+    }
+
+    // Where the root element begins in head_, npos while the prolog is not read past.
+    std::size_t rootAt() {
+        const std::string_view h(head_);
+        std::size_t i = scanned_;
+        for (;;) {
+            if (h.substr(i, 3) == "\xEF\xBB\xBF") i += 3;
+            while (i < h.size() && (h[i] == ' ' || h[i] == '\t' || h[i] == '\r' || h[i] == '\n')) ++i;
+            scanned_ = i;
+            if (i + 1 >= h.size()) return std::string::npos;
+            if (h[i] != '<') throw NoRoot{};
+            std::size_t end = std::string::npos;
+            if (h[i + 1] == '?') {
+                end = h.find("?>", i + 2);
+                if (end != std::string::npos) end += 2;
+            } else if (h.substr(i, 4) == "<!--") {
+                end = h.find("-->", i + 4);
+                if (end != std::string::npos) end += 3;
+            } else if (h.substr(i, 9) == "<!DOCTYPE") {
+                end = documentTypeEnd(h, i + 9);
+            } else if (h[i + 1] == '!') {
+                if (h.size() - i < 9) return std::string::npos;
+                throw NoRoot{};
+            } else {
+                return i;
+            }
+            if (end == std::string::npos) return std::string::npos;
+            i = end;
+        }
+    }
+    // The end of a document type declaration whose name begins at `i`: past its ">", quoted
+    // literals, its internal subset and the comments there skipped; npos when it runs on.
+    static std::size_t documentTypeEnd(std::string_view h, std::size_t i) {
+        bool subset = false;
+        while (i < h.size()) {
+            const char c = h[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = h.find(c, i + 1);
+                if (close == std::string::npos) return close;
+                i = close + 1;
+            } else if (subset && h.substr(i, 4) == "<!--") {
+                const std::size_t close = h.find("-->", i + 4);
+                if (close == std::string::npos) return close;
+                i = close + 3;
+            } else if (c == '[') {
+                subset = true;
+                ++i;
+            } else if (c == ']') {
+                subset = false;
+                ++i;
+            } else if (c == '>' && !subset) {
+                return i + 1;
+            } else {
+                ++i;
+            }
+        }
+        return std::string::npos;
+    }
+
+    XmlPushParser& parser_;
+    Encoding encoding_ = Encoding::Unknown;
+    QStringDecoder decoder_;
+    std::string first_, head_;
+    std::size_t scanned_ = 0;
+    bool rooted_ = false;
+};
+
 }  // namespace
 
 std::optional<std::uint64_t> CheckOdsRepeats(const QString& path) {
-    ZipArchive zip(path);
-    if (!zip.directory()) return std::nullopt;
     RepeatsXml parser(SheetData::kMaxCells);
+    RootOnward content(parser);
+    const auto take = [&](const char* data, std::size_t size) { content.feed(data, size); };
     try {
-        const PartStream read =
-            zip.stream(QStringLiteral("content.xml"), [&](const char* data, std::size_t size) { parser.feed(data, size); });
-        if (read != PartStream::Read) return std::nullopt;
-        parser.finish();
+        ZipArchive zip(path);
+        if (zip.directory()) {
+            if (zip.stream(QStringLiteral("content.xml"), take) != PartStream::Read) return std::nullopt;
+        } else {
+            // Not an archive: the flat form, the document's XML itself.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+            std::vector<char> buffer(std::size_t(1) << 20);
+            for (qint64 n; (n = file.read(buffer.data(), qint64(buffer.size()))) > 0;) take(buffer.data(), std::size_t(n));
+        }
+        content.finish();
     } catch (const RepeatsXml::TooMany&) {
         throw SheetRefusedError(path, QStringLiteral("повторы строк и ячеек в его таблицах дают больше %1 ячеек со "
                                                      "значениями — больше, чем программа берет из листа")
                                           .arg(SheetData::kMaxCells));
+    } catch (const RootOnward::NoRoot&) {
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

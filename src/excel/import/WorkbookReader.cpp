@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,12 +35,17 @@ bool IsWorkbookFileName(const QString& fileName) {
     return FormatOfFile(name) != WorkbookFormat::Unknown;
 }
 
-namespace {
-// "5 минут" for a limit of whole minutes, else its seconds ("2 с").
-QString LimitText(int seconds) {
-    return seconds % 60 == 0 ? QStringLiteral("%1 минут").arg(seconds / 60) : QStringLiteral("%1 с").arg(seconds);
+QString TimeLimitText(int seconds) {
+    // Minutes from five on, where "минут" is their word.
+    return seconds >= 300 && seconds % 60 == 0 ? QStringLiteral("%1 минут").arg(seconds / 60)
+                                               : QStringLiteral("%1 с").arg(seconds);
 }
-}  // namespace
+
+int OfficeTimeLimitSeconds(qint64 bytes) {
+    constexpr qint64 kStartSeconds = 60, kSecondsPerMegabyte = 30, kMostSeconds = 300;
+    const qint64 megabytes = (std::max<qint64>(bytes, 0) + (qint64(1) << 20) - 1) >> 20;
+    return int(std::min(kMostSeconds, kStartSeconds + kSecondsPerMegabyte * std::max<qint64>(megabytes, 1)));
+}
 
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
                           const std::atomic<bool>* cancel, int timeLimitSeconds) {
@@ -60,13 +66,13 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
         // Up to the time limit, a cancel is seen within a tenth of a second. What the office suite
         // prints is English and says nothing the user could act on: it is not kept.
         end = RunProgram(std::string(QFile::encodeName(office).constData()), arguments,
-                         [](const char*, std::size_t) {}, timeLimitSeconds, cancel);
+                         [](const char*, std::size_t) {}, timeLimitSeconds, cancel, kReaderAddressSpaceBytes);
     } catch (const std::system_error&) {
         throw WorkbookError(QStringLiteral("Не удалось запустить офисный пакет для файла \"%1\".").arg(path));
     }
     // A time limit is not a cancel: the user is told which of the two it was.
     if (end.outOfTime)
-        throw WorkbookError(QStringLiteral("Файл \"%1\" не преобразован за %2.").arg(path, LimitText(timeLimitSeconds)));
+        throw WorkbookError(QStringLiteral("Файл \"%1\" не преобразован за %2.").arg(path, TimeLimitText(timeLimitSeconds)));
     if (cancel && cancel->load() && !end.exited)
         throw WorkbookError(QStringLiteral("Преобразование файла \"%1\" прервано.").arg(path));
     const QString out = QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + targetExtension);
@@ -88,7 +94,9 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, She
         CheckOdsIsolated(path, cancel);
         QTemporaryDir dir(ImportWorkFolderTemplate());
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
-        return ReadSheetPart("xlsx", ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel), cancel, part);
+        const QString converted = ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel,
+                                                    OfficeTimeLimitSeconds(QFileInfo(path).size()));
+        return ReadSheetPart("xlsx", converted, cancel, part);
     }
     case WorkbookFormat::Unknown: break;
     }

@@ -4,6 +4,7 @@
 #include "SheetData.h"
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <stdexcept>
 
 namespace velm::excel {
@@ -35,6 +36,12 @@ struct SheetPart {
     // Cells a number format shows as dates are kept as the dates they show ("dd.MM.yyyy"), not as
     // their day numbers (for the eye: the loaders take the numbers).
     bool shownDates = false;
+    // For the eye as well: every text cut as a protocol line quotes it (CutForLine), and the cells
+    // kept taking about `mostBytes` at most (0: no bound), the rows after the one that reached it
+    // counted, not kept. A cell of a million characters, or a sheet 16,384 columns wide, then
+    // costs what the screen shows of it.
+    bool cutTexts = false;
+    std::size_t mostBytes = 0;
 };
 
 // Reads the first sheet. Throws WorkbookError for a missing, unreadable, malformed or
@@ -52,9 +59,17 @@ SheetData ReadXlsFile(const QString& path);
 class CellSink;
 void ReadXlsxInto(const QString& path, CellSink& sink, const std::atomic<bool>* cancel = nullptr);
 // Converts a workbook with the office suite into `outDir` (a fresh profile per call, so that
-// conversions may run side by side); returns the path of the .xlsx written. A conversion that
-// outlasts the limit ends with "Файл … не преобразован за 5 минут.".
+// conversions may run side by side); returns the path of the .xlsx written. The suite runs within
+// the address space of a reader program (kReaderAddressSpaceBytes); a conversion that outlasts
+// the time limit ends with "Файл … не преобразован за 5 минут." (the limit's own figure).
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
                           const std::atomic<bool>* cancel = nullptr, int timeLimitSeconds = 300);
+// The time the office suite is given to convert a file of `bytes` for the import: its start-up,
+// which takes a slow machine most of a minute, and half a minute per megabyte begun, at most five
+// minutes. A file of a few hundred bytes whose repeats the check before the conversion does not
+// see holds the window no longer.
+int OfficeTimeLimitSeconds(qint64 bytes);
+// A time limit as the messages name it: "90 с", "5 минут".
+QString TimeLimitText(int seconds);
 
 }  // namespace velm::excel

@@ -487,7 +487,7 @@ std::size_t XmlPushParser::elementEnded(std::size_t next) {
     const OpenElement& e = open_.back();
     endElement(std::string_view(qnames_.data() + e.local, e.qnameSize - (e.local - e.qname)), e.ns);
     qnames_.resize(e.qname);
-    bindings_.resize(e.bindings);
+    unbindTo(e.bindings);
     open_.pop_back();
     if (open_.empty()) where_ = Where::Epilog;
     return next;
@@ -586,27 +586,35 @@ std::string_view XmlPushParser::intern(std::string_view uri) {
     return *it;
 }
 
-std::string_view XmlPushParser::defaultNamespace() {
-    // Nearly every element has no prefix: the namespace is looked up again only once a
-    // declaration or a closed element has changed what is in scope.
-    const std::pair scope{bindingsDeclared_, bindings_.size()};
-    if (defaultFor_ != scope) {
-        defaultFor_ = scope;
-        defaultNamespace_ = {};
-        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-            if (it->prefix.empty()) {
-                defaultNamespace_ = it->uri;
-                break;
-            }
+void XmlPushParser::bind(std::string_view prefix, std::string_view uri) {
+    if (prefix.empty()) {
+        bindings_.push_back({std::string(), defaultNamespace_, true});
+        defaultNamespace_ = uri;
+        return;
     }
-    return defaultNamespace_;
+    const auto [it, added] = prefixes_.try_emplace(std::string(prefix), uri);
+    bindings_.push_back({std::string(prefix), added ? std::string_view() : it->second, !added});
+    it->second = uri;
+}
+
+void XmlPushParser::unbindTo(std::size_t count) {
+    while (bindings_.size() > count) {
+        Binding& undone = bindings_.back();
+        if (undone.prefix.empty()) {
+            defaultNamespace_ = undone.previous;
+        } else if (undone.hadPrevious) {
+            prefixes_.find(undone.prefix)->second = undone.previous;
+        } else {
+            prefixes_.erase(undone.prefix);
+        }
+        bindings_.pop_back();
+    }
 }
 
 std::string_view XmlPushParser::resolve(const char* b, std::string_view prefix, std::size_t at) {
     if (prefix == "xml") return xmlNamespace_;
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-        if (it->prefix == prefix) return it->uri;
-    if (prefix.empty()) return {};
+    if (prefix.empty()) return defaultNamespace_;
+    if (const auto it = prefixes_.find(prefix); it != prefixes_.end()) return it->second;
     fail(b, at, "префикс «" + std::string(prefix) + "» не объявлен");
 }
 
@@ -638,17 +646,13 @@ void XmlPushParser::namespacedAttributes(const char* b) {
         const std::size_t place = std::size_t(at.data() - b);
         if (at == "xmlns") {
             if (a.value == kXmlNamespace || a.value == kXmlnsNamespace) fail(b, place, "неверное пространство имён");
-            bindings_.push_back({std::string(), a.value.empty() ? std::string_view() : intern(a.value)});
-            ++bindingsDeclared_;
+            bind({}, a.value.empty() ? std::string_view() : intern(a.value));
         } else if (a.colon != npos && at.substr(0, a.colon) == "xmlns") {
             const std::string_view prefix = at.substr(a.colon + 1);
             const bool xml = prefix == "xml";
             if (a.value.empty() || prefix == "xmlns" || xml != (a.value == kXmlNamespace) || a.value == kXmlnsNamespace)
                 fail(b, place, "неверное объявление пространства имён «" + std::string(prefix) + "»");
-            if (!xml) {
-                bindings_.push_back({std::string(prefix), intern(a.value)});
-                ++bindingsDeclared_;
-            }
+            if (!xml) bind(prefix, intern(a.value));
         }
     }
     // Each prefixed attribute in its namespace; unique by the name as written, and by local name
@@ -697,7 +701,7 @@ void XmlPushParser::elementStarted(const char* b, std::size_t nameFrom, std::siz
     startElement(local, ns, attributes_);
     if (empty) {
         endElement(local, ns);
-        bindings_.resize(bindingsBefore);
+        unbindTo(bindingsBefore);
         if (open_.empty()) where_ = Where::Epilog;
         return;
     }

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,9 +49,15 @@ private:
         std::size_t bindings;                 // bindings_ before the element's own
         std::string_view ns;
     };
+    // A declaration in scope, as what it replaced: undone when its element closes.
     struct Binding {
         std::string prefix;  // empty for the default namespace
-        std::string_view uri;
+        std::string_view previous;
+        bool hadPrevious = false;
+    };
+    struct PrefixHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     struct RawAttribute {
         std::string_view qname;
@@ -94,9 +101,13 @@ private:
     void namespacedAttributes(const char* b);
     void elementStarted(const char* b, std::size_t nameFrom, std::size_t nameTo, std::size_t colon, bool empty);
     // The namespace of an unprefixed element; that of a prefix (failing when it is not declared).
-    std::string_view defaultNamespace();
+    std::string_view defaultNamespace() const { return defaultNamespace_; }
     std::string_view resolve(const char* b, std::string_view prefix, std::size_t at);
     std::string_view intern(std::string_view uri);
+    // Binds `prefix` (empty: the default namespace) to `uri` until the element closes; the
+    // bindings made since the first `count` undone, latest first.
+    void bind(std::string_view prefix, std::string_view uri);
+    void unbindTo(std::size_t count);
     // An attribute given twice.
     [[noreturn]] void repeated(const char* b, const RawAttribute& a) const;
     [[noreturn]] void fail(const char* b, std::size_t at) const;
@@ -108,11 +119,11 @@ private:
     std::uint64_t line_ = 1, column_ = 1;  // where the first byte not yet used stands
     std::vector<OpenElement> open_;
     std::string qnames_;  // the names of the open elements as written
+    // What each prefix in scope names, looked up at once however many are declared (a root
+    // declaring 500,000 prefixes had every prefixed name walk them all), and the declarations in
+    // scope in the order made, to undo them.
+    std::unordered_map<std::string, std::string_view, PrefixHash, std::equal_to<>> prefixes_;
     std::vector<Binding> bindings_;
-    // Declarations bound so far, and the default namespace in scope as of (that count, the
-    // bindings in scope): a declaration made since, or an element closed, has it looked up anew.
-    std::size_t bindingsDeclared_ = 0;
-    std::pair<std::size_t, std::size_t> defaultFor_{~std::size_t(0), 0};
     std::string_view defaultNamespace_;
     std::set<std::string, std::less<>> uris_;  // every namespace URI met, so that each is one view
     std::string_view xmlNamespace_;

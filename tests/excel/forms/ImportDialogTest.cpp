@@ -29,6 +29,12 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 using namespace importtest;
@@ -507,10 +513,170 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     WhenShown<TfrmProgress>([&](TfrmProgress* p) { said = p->Label->text(); });
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     frmProgress = nullptr;
-    EXPECT_EQ(said, s("Преобразование всего файла офисным пакетом (до 5 минут)..."));
+    EXPECT_EQ(said, s("Преобразование всего файла офисным пакетом (до 90 с)..."));
     EXPECT_EQ(g->RowCount(), 4);
     EXPECT_EQ(g->Cell(1, 2), s("61:44:1:1"));
     EXPECT_FALSE(f.dialog.lbShownRows->isVisible());
+}
+
+namespace {
+
+// A figure of this process's memory in KiB from /proc/self/status ("VmHWM:", "VmRSS:").
+long StatusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The megabytes `run` took at its peak beyond what the process held before it (the peak brought
+// down to what the process holds first, where the system allows it).
+double PeakMb(const std::function<void()>& run) {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const long before = StatusKb(reset ? "VmRSS:" : "VmHWM:");
+    run();
+    return double(StatusKb("VmHWM:") - before) / 1024.0;
+}
+
+// A step of the window's own thread that may not come back: past `seconds` the test program
+// ends, failing, and says which step it was (a modal deadline cannot fire while the thread is busy).
+class StepDeadline {
+public:
+    StepDeadline(const std::string& step, int seconds)
+        : watch_([this, step, seconds] {
+              std::unique_lock lock(m_);
+              if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  std::fprintf(stderr, "FAILED: \"%s\" did not end in %d s\n", step.c_str(), seconds);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~StepDeadline() {
+        {
+            const std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        watch_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread watch_;
+};
+
+}  // namespace
+
+// The preview and the column mapping hold what the screen shows, whatever the workbook: a text cut
+// as a protocol line quotes it, 50 columns with a line saying how many the sheet has, the rows
+// that fit the preview's memory with a line saying how many the sheet has; the mapping lists every
+// column's title, cut alike. 100 rows of ten cells naming one shared text of a million characters
+// took the window to 2 GB and held the mapping for 87 s; 100 rows of 16,384 numbers took 214 MB;
+// the whole table of 1,024 such rows did not end in five minutes.
+TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
+    using Put = std::function<void(std::string_view)>;
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    // `rows` rows of 16,384 numbers, each the number of its column.
+    const auto wide = [main](int rows) -> PartPieces {
+        return [main, rows](const Put& put) {
+            std::string row = "<row>";
+            for (int c = 1; c <= 16384; ++c) row += "<c><v>" + std::to_string(c) + "</v></c>";
+            row += "</row>";
+            put("<worksheet xmlns=\"" + main + "\"><sheetData>");
+            for (int r = 0; r < rows; ++r) put(row);
+            put("</sheetData></worksheet>");
+        };
+    };
+    const QString longText = QString(100, QLatin1Char('a')) + QChar(0x2026);
+    const struct Book {
+        const char* name;
+        std::vector<std::pair<QByteArray, PartPieces>> parts;
+        bool whole;          // "Отобразить всю таблицу" ticked
+        int gridRows;        // data rows the grid shows
+        QString rowsLine;    // lbShownRows, empty when hidden
+        int gridColumns;     // data columns the grid shows
+        QString columnsLine; // lbShownColumns, empty when hidden
+        QString firstCell;   // as the grid shows it
+        int titles;          // columns the mapping lists
+        QString firstTitle;  // the first of them
+    } books[] = {
+        {"100 rows of ten cells naming one text of 1,000,000 characters",
+         {{"xl/sharedStrings.xml",
+           [main](const Put& put) {
+               put("<sst xmlns=\"" + main + "\"><si><t>");
+               PutRepeated(put, "a", 1000000);
+               put("</t></si></sst>");
+           }},
+          {"xl/worksheets/sheet1.xml",
+           [main](const Put& put) {
+               put("<worksheet xmlns=\"" + main + "\"><sheetData>");
+               PutRepeated(put, "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c>"
+                                "<c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c>"
+                                "<c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>",
+                           100);
+               put("</sheetData></worksheet>");
+           }}},
+         false, 100, {}, 10, {}, longText, 10, longText},
+        {"100 rows of 16,384 numbers", {{"xl/worksheets/sheet1.xml", wide(100)}}, false, 100, {}, 50,
+         s("Показаны первые 50 столбцов из 16384"), s("1"), 16384, s("1")},
+        {"the whole table of 1,024 rows of 16,384 numbers", {{"xl/worksheets/sheet1.xml", wide(1024)}}, true, 129,
+         s("Показаны первые 129 строк из 1024"), 50, s("Показаны первые 50 столбцов из 16384"), s("1"), 16384, s("1")},
+    };
+    DialogFixture f;
+    TfrmProgress progress;
+    frmProgress = &progress;
+    std::vector<QString> boxes;
+    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
+        boxes.push_back(text);
+        return int(ID_OK);
+    });
+    QString chosen;
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+    f.dialog.show();
+    int shot = 0;
+    for (const Book& b : books) {
+        SCOPED_TRACE(b.name);
+        chosen = f.d.dir.file(QStringLiteral("книга%1.xlsx").arg(++shot));
+        WriteWorkbookParts(chosen, {}, b.parts);
+        f.dialog.cbAllDoc->setChecked(b.whole);
+        int titles = 0;
+        qsizetype longest = 0;
+        QString firstTitle;
+        const double mb = PeakMb([&] {
+            {
+                const StepDeadline deadline(std::string("the preview of ") + b.name, 60);
+                QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+            }
+            WhenShown<TfrmRelationExcel>([&](TfrmRelationExcel* d) {
+                titles = d->lbExcel->count();
+                for (int i = 0; i < titles; ++i) longest = std::max(longest, d->lbExcel->item(i)->text().size());
+                if (titles > 0) firstTitle = d->lbExcel->item(0)->text();
+                f.shot(d, QStringLiteral("import-bounded-mapping-%1.png").arg(shot).toUtf8().constData());
+                QTest::mouseClick(d->bbCancel, Qt::LeftButton);
+            });
+            const StepDeadline deadline(std::string("the mapping of ") + b.name, 60);
+            QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+        });
+        f.shot(&f.dialog, QStringLiteral("import-bounded-preview-%1.png").arg(shot).toUtf8().constData());
+        grid::TTavDBGrid* g = f.dialog.PreviewGrid;
+        EXPECT_EQ(g->RowCount(), b.gridRows + 1);
+        EXPECT_EQ(g->GetColCount(), b.gridColumns + 1);
+        EXPECT_EQ(g->Cell(1, 1), b.firstCell);
+        EXPECT_EQ(f.dialog.lbShownRows->isVisible() ? f.dialog.lbShownRows->text() : QString(), b.rowsLine);
+        EXPECT_EQ(f.dialog.lbShownColumns->isVisible() ? f.dialog.lbShownColumns->text() : QString(), b.columnsLine);
+        EXPECT_EQ(titles, b.titles);
+        EXPECT_EQ(firstTitle, b.firstTitle);
+        EXPECT_LE(longest, 101);
+        EXPECT_LT(mb, 150);
+    }
+    SetMessageBoxHook(previous);
+    frmProgress = nullptr;
+    EXPECT_EQ(boxes, std::vector<QString>());
 }
 
 TEST(ImportDialog, PagesOpenItThroughTheImportHook) {

@@ -1,5 +1,4 @@
 #include "formKoefData.h"
-#include <QPlainTextEdit>
 
 namespace velm {
 
@@ -9,7 +8,6 @@ TfrmKoefData::TfrmKoefData(QWidget* parent) : TfrmMsgLog(parent) {
     setObjectName(QStringLiteral("frmKoefData"));
     setWindowTitle(QStringLiteral("Данные, использовавшиеся для расчета урожайности культур"));
     SaveName = QStringLiteral("Расчетные данные");
-    mLog->setReadOnly(true);
     if (parent) move(parent->frameGeometry().center() - rect().center());
 }
 

@@ -2,7 +2,6 @@
 #include "FileDialogs.h"
 #include "platform/AppMessageBox.h"
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -14,9 +13,8 @@ TfrmMsgLog* frmMsgLog = nullptr;
 TfrmMsgLog::TfrmMsgLog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmMsgLog"));
     setWindowTitle(QStringLiteral("Протоколирование ошибок"));
-    mLog = new QPlainTextEdit(this);
+    mLog = new ProtocolView(this);
     mLog->setObjectName(QStringLiteral("mLog"));
-    mLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     BitBtn1 = new QPushButton(QStringLiteral("Закрыть"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     bbSave = new QPushButton(QStringLiteral("Сохранить..."), this);
@@ -44,8 +42,9 @@ bool TfrmMsgLog::bbSaveClick() {
     if (file.isEmpty()) return false;
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        out.write(mLog->toPlainText().toUtf8());
-        if (!mLog->toPlainText().endsWith(QLatin1Char('\n'))) out.write("\n");
+        const QString text = mLog->toPlainText();
+        out.write(text.toUtf8());
+        if (!text.endsWith(QLatin1Char('\n'))) out.write("\n");
         if (out.commit()) return true;
     }
     AppMessageBox(QStringLiteral("Ошибка при записи файла ") + file, MB_ERROR);

@@ -1,24 +1,26 @@
 #pragma once
+#include "platform/widgets/ProtocolView.h"
 #include <QDialog>
 #include <QString>
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace velm {
 
-// "Протоколирование ошибок": an error protocol that can be saved as a text file.
+// "Протоколирование ошибок": an error protocol that can be saved as a text file. Its lines are
+// held as every protocol holds them (ProtocolView): a run's protocol of a hundred thousand lines
+// comes up at once.
 class TfrmMsgLog : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmMsgLog(QWidget* parent = nullptr);
 
-    QPlainTextEdit* mLog;
+    ProtocolView* mLog;
     QPushButton* BitBtn1;
     QPushButton* bbSave;
     QString SaveName;
 
-    // Writes the memo's lines to the file chosen in the save dialog; false when cancelled or
+    // Writes the protocol's lines to the file chosen in the save dialog; false when cancelled or
     // when the file cannot be written (then an error is shown).
     bool bbSaveClick();
     // The file name proposed on saving.

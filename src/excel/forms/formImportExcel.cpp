@@ -5,7 +5,6 @@
 #include "core/shell/formProgress.h"
 #include "excel/import/ImportThread.h"
 #include "excel/import/WorkbookReader.h"
-#include "ProtocolBatches.h"
 #include "formRelationExcel.h"
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
@@ -154,9 +153,8 @@ TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
     t1b->addWidget(bbClose2);
     t1->addLayout(t1b);
 
-    lbProtocol = new QListWidget(TabSheet2);
+    lbProtocol = new ProtocolView(TabSheet2);
     named(lbProtocol, "lbProtocol");
-    protocolBatches_ = new ProtocolBatches(lbProtocol);
     bbSaveProtocol = new QPushButton(QStringLiteral("Сохранить протокол..."), TabSheet2);
     named(bbSaveProtocol, "bbSaveProtocol");
     bbClose = new QPushButton(QStringLiteral("Закрыть"), TabSheet2);
@@ -202,7 +200,7 @@ void TfrmImportExcel::takeUpPage() {
         for (int c = 1; c < PreviewGrid->GetColCount(); ++c) PreviewGrid->SetCell(c, r, QString());
     FilePath.clear();
     edPath->clear();
-    lbProtocol->clear();
+    lbProtocol->clearLines();
     udRowHeader->setValue(1);
     fillPreview();
     btFormLoad->setEnabled(false);
@@ -377,9 +375,10 @@ void TfrmImportExcel::btFormLoadClick() {
             first = false;
         }
         skipped.sort();
-        lbProtocol->addItems(skipped);
+        lbProtocol->addLines(skipped);
+        lbProtocol->finish();
     }
-    if (lbProtocol->count() == 0) done(kCloseResult);
+    if (lbProtocol->lineCount() == 0) done(kCloseResult);
 }
 
 void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& relations, bool first) {
@@ -391,10 +390,10 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
         if (frmLoadQuestion->exec() != QDialog::Accepted) return;
         deletePending_ = frmLoadQuestion->rbDel->isChecked();
     }
-    if (first) lbProtocol->clear();
+    if (first) lbProtocol->clearLines();
     const QString name = QFileInfo(path).fileName();
-    protocolBatches_->add(QStringLiteral("*** Загрузка файла: ") + name);
-    protocolBatches_->flush();
+    lbProtocol->add(QStringLiteral("*** Загрузка файла: ") + name);
+    lbProtocol->flush();
     PageControl->setCurrentWidget(TabSheet2);
 
     excel::ImportJob job;
@@ -407,13 +406,15 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     job.deleteOld = deletePending_;
     job.headerRow = udRowHeader->value();
     job.firstRow = udRowLoad->value();
-    // One bound for the whole protocol of a load, whatever number of files it takes.
-    job.protocolLines = std::max(0, excel::ImportJob::kProtocolLines - protocolBatches_->count());
+    // One bound for the whole protocol of a load, whatever number of files it takes: the worker
+    // hands on no more lines than the protocol has room for, and counts the rest itself.
+    static_assert(excel::ImportJob::kProtocolLines == ProtocolView::kShownLines);
+    job.protocolLines = lbProtocol->room();
 
     TfrmProgress* p = progress();
     p->Cancelled = false;
     excel::ImportThread worker(job, p->Cancelled);
-    connect(&worker, &excel::ImportThread::lineAdded, protocolBatches_, &ProtocolBatches::add);
+    connect(&worker, &excel::ImportThread::lineAdded, lbProtocol, &ProtocolView::add);
     connect(&worker, &excel::ImportThread::rangeSet, p, [p](int maximum) { p->pb->setRange(0, maximum); });
     // The worker waits until its progress is shown: a cancel pressed on the shown figure stops
     // the run right there, before the next row.
@@ -437,13 +438,13 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     worker.start();
     p->exec();
     worker.wait();
-    QCoreApplication::sendPostedEvents(protocolBatches_);
+    QCoreApplication::sendPostedEvents(lbProtocol);
     QCoreApplication::sendPostedEvents(this);
     const excel::ImportOutcome& out = worker.outcome();
     // Every load ends its file's protocol with what became of the rows.
     if (excel::HasLoader(job.kind) && out.sheetRead && out.failure.isEmpty() && !out.cancelled)
-        protocolBatches_->add(excel::EndOfLoadLine(job, out));
-    protocolBatches_->flush();
+        lbProtocol->add(excel::EndOfLoadLine(job, out));
+    lbProtocol->finish();
     StoredRows += out.storedRows;
     if (out.sheetRead) deletePending_ = false;
     if (dm && dm->Connected()) {
@@ -461,9 +462,8 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     }
 }
 
-bool TfrmImportExcel::SaveProtocol(const QString& path) const {
-    QStringList lines;
-    for (int i = 0; i < lbProtocol->count(); ++i) lines << lbProtocol->item(i)->text();
+bool TfrmImportExcel::SaveProtocol(const QString& path) {
+    const QStringList lines = lbProtocol->lines();
     QStringEncoder encode("windows-1251");
     const QByteArray bytes = encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QSaveFile f(path);

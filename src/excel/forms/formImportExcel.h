@@ -5,6 +5,7 @@
 // and read or save the protocol of the rows that were not loaded.
 #include "excel/import/ImportJob.h"
 #include "excel/import/SheetData.h"
+#include "platform/widgets/ProtocolView.h"
 #include <QDialog>
 #include <QHash>
 #include <functional>
@@ -15,7 +16,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -26,7 +26,6 @@ namespace velm {
 namespace db { class DataSet; }
 namespace grid { class TTavDBGrid; }
 class TfrmProgress;
-class ProtocolBatches;
 
 // "Загрузка данных": delete the old data first, or add to them.
 class TfrmLoadQuestion : public QDialog {
@@ -72,7 +71,7 @@ public:
     QLabel* lbShownRows;  // "Показаны первые N строк из M" when the whole table is more than the grid shows
     QLabel* lbShownColumns;  // "Показаны первые N столбцов из M" when the sheet is wider than the grid shows
     QPushButton* bbClose2;
-    QListWidget* lbProtocol;
+    ProtocolView* lbProtocol;
     QPushButton* bbSaveProtocol;
     QPushButton* bbClose;
 
@@ -96,7 +95,7 @@ public:
     void StartLoad(const QString& path, const excel::RelationList& relations, bool first);
     bool bbSaveProtocolClick();
     // Writes the protocol to a file: CR LF line ends, the Windows Cyrillic code page.
-    bool SaveProtocol(const QString& path) const;
+    bool SaveProtocol(const QString& path);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -116,7 +115,6 @@ private:
     QString baseCaption_;
     db::DataSet* mappedDataSet_ = nullptr;
     TfrmProgress* ownProgress_ = nullptr;
-    ProtocolBatches* protocolBatches_ = nullptr;  // the worker's lines on their way into lbProtocol
     // The user chose to delete the old data; it happens with the first workbook that is read.
     bool deletePending_ = false;
     std::unique_ptr<excel::SheetData> preview_;

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -32,7 +31,7 @@ TfrmLoadOKS::TfrmLoadOKS(QWidget* parent) : QDialog(parent) {
     btFormLoad = new QPushButton(QStringLiteral("Загрузить данные..."), this);
     btFormLoad->setObjectName(QStringLiteral("btFormLoad"));
     btFormLoad->setEnabled(false);
-    lbProtocol = new QListWidget(this);
+    lbProtocol = new ProtocolView(this);
     lbProtocol->setObjectName(QStringLiteral("lbProtocol"));
     bbClose = new QPushButton(QStringLiteral("Закрыть"), this);
     bbClose->setObjectName(QStringLiteral("bbClose"));
@@ -66,16 +65,11 @@ void TfrmLoadOKS::btGetPathClick() {
     btFormLoad->setEnabled(!edPath->text().isEmpty());
 }
 
-void TfrmLoadOKS::addLine(const QString& line) {
-    lbProtocol->addItem(line);
-    lbProtocol->setCurrentRow(lbProtocol->count() - 1);
-}
-
 void TfrmLoadOKS::LoadBuildings() {
     if (!dm || !dm->Connected() || edPath->text().isEmpty()) return;
     DisabledWhile closeOff(bbClose), saveOff(bbSaveProtocol), loadOff(btFormLoad);
-    lbProtocol->clear();
-    addLine(QStringLiteral("Загрузка данных из файла: ") + QFileInfo(edPath->text()).fileName());
+    lbProtocol->clearLines();
+    lbProtocol->add(QStringLiteral("Загрузка данных из файла: ") + QFileInfo(edPath->text()).fileName());
     CurrentOperation.Begin(QDateTime::currentDateTime());
 
     const QString file = edPath->text();
@@ -87,11 +81,13 @@ void TfrmLoadOKS::LoadBuildings() {
             result = registers::LoadBuildingData(c, buildings, control);
             result.protocol = repeated + result.protocol;
         });
-    for (const QString& line : result.protocol) addLine(line);
+    lbProtocol->addLines(result.protocol);
+    result.protocol.clear();
     // What was written before an error or a cancel stays, and so does its record.
     if (result.plotsChanged > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("frmLoadOKS"), result.plotsChanged);
     if (result.plotsChanged > 0 || outcome.ok() || outcome.cancelled)
-        addLine(QStringLiteral("Изменено %1 участков").arg(result.plotsChanged));
+        lbProtocol->add(QStringLiteral("Изменено %1 участков").arg(result.plotsChanged));
+    lbProtocol->finish();
     const QString error = !outcome.error.isEmpty() ? outcome.error : result.error;
     if (!error.isEmpty()) AppMessageBox(error, 16);
 
@@ -101,7 +97,7 @@ void TfrmLoadOKS::LoadBuildings() {
         dm->adsParcels->open();
         dm->RefreshPending[0] = false;
     }
-    if (lbProtocol->count() <= 2) accept();
+    if (lbProtocol->lineCount() <= 2) accept();
 }
 
 void TfrmLoadOKS::bbSaveProtocolClick() {
@@ -112,7 +108,7 @@ void TfrmLoadOKS::bbSaveProtocolClick() {
         AppMessageBox(out.errorString(), 16);
         return;
     }
-    for (int i = 0; i < lbProtocol->count(); ++i) out.write((lbProtocol->item(i)->text() + QLatin1Char('\n')).toUtf8());
+    for (const QString& line : lbProtocol->lines()) out.write((line + QLatin1Char('\n')).toUtf8());
     if (!out.commit()) AppMessageBox(out.errorString(), 16);
 }
 

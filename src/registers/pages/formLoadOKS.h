@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/widgets/ProtocolView.h"
 #include <QDialog>
 
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace velm {
@@ -18,7 +18,7 @@ public:
     QLineEdit* edPath;
     QPushButton* btGetPath;
     QPushButton* btFormLoad;
-    QListWidget* lbProtocol;
+    ProtocolView* lbProtocol;
     QPushButton* bbClose;
     QPushButton* bbSaveProtocol;
 
@@ -26,9 +26,6 @@ public:
     // The load, on a worker with progress; the plots' list is re-read at its end.
     void LoadBuildings();
     void bbSaveProtocolClick();
-
-private:
-    void addLine(const QString& line);
 };
 
 extern TfrmLoadOKS* frmLoadOKS;

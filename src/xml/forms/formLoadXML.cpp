@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,18 +34,13 @@ namespace {
 
 using namespace xml::exchange;
 
-// The loader's lines and progress, handed to the interface thread in their order.
+// The loader's lines go straight to the protocol, which takes them from any thread in their
+// order (a call queued to the interface thread for each of a hundred thousand refused plots kept
+// it busy long after the file was read); its progress goes to the interface thread.
 class LoadReport : public ListLoadObserver {
 public:
-    LoadReport(XmlWorker& worker, QPointer<TfrmLoadXML> dialog) : m_worker(worker), m_dialog(dialog) {}
-    void ProtocolLine(const QString& line) override
-    {
-        QPointer<TfrmLoadXML> dialog = m_dialog;
-        m_worker.OnInterface([dialog, line] {
-            if (dialog)
-                dialog->AddProtocolLine(line);
-        });
-    }
+    LoadReport(XmlWorker& worker, ProtocolView* protocol) : m_worker(worker), m_protocol(protocol) {}
+    void ProtocolLine(const QString& line) override { m_protocol->add(line); }
     void Progress(int loaded, qint64 bytesRead, qint64 fileSize) override
     {
         // The bar follows the file read; the label counts the stored plots.
@@ -58,7 +52,7 @@ public:
 
 private:
     XmlWorker& m_worker;
-    QPointer<TfrmLoadXML> m_dialog;
+    ProtocolView* m_protocol;  // the dialog waits for the worker before it lets go of its protocol
 };
 
 ListLoadContext ContextOfProject()
@@ -108,7 +102,7 @@ TfrmLoadXML::TfrmLoadXML(QWidget* parent) : QDialog(parent)
     btFormLoad = new QPushButton(QStringLiteral("Загрузить данные..."), this);
     btFormLoad->setObjectName(QStringLiteral("btFormLoad"));
     btFormLoad->setEnabled(false);
-    lbProtocol = new QListWidget(this);
+    lbProtocol = new ProtocolView(this);
     lbProtocol->setObjectName(QStringLiteral("lbProtocol"));
     bbClose = new QPushButton(QStringLiteral("Закрыть"), this);
     bbClose->setObjectName(QStringLiteral("bbClose"));
@@ -151,7 +145,7 @@ void TfrmLoadXML::showEvent(QShowEvent* e)
 {
     btFormLoad->setEnabled(!edPath->text().isEmpty());
     bbSaveProtocol->setEnabled(false);
-    lbProtocol->clear();
+    lbProtocol->clearLines();
     Loaded = false;
     ShowProtocol(false);
     QDialog::showEvent(e);
@@ -175,8 +169,7 @@ void TfrmLoadXML::btGetPathClick()
 
 void TfrmLoadXML::AddProtocolLine(const QString& line)
 {
-    lbProtocol->addItem(line);
-    lbProtocol->setCurrentRow(lbProtocol->count() - 1);
+    lbProtocol->add(line);
 }
 
 void TfrmLoadXML::btFormLoadClick()
@@ -204,6 +197,7 @@ void TfrmLoadXML::btFormLoadClick()
     if (attempts > 1) {
         LogOperation(run, QString(), QStringLiteral("frmLoadXML"), XmlLoadedTotal);
         AddProtocolLine(QStringLiteral("**** Всего загружено %1 участков из %2 ****").arg(XmlLoadedTotal).arg(XmlParcelTotal));
+        lbProtocol->finish();
     }
     Loaded = true;
 }
@@ -213,7 +207,7 @@ bool TfrmLoadXML::StartLoad(const QString& path, bool clearProtocol, bool inFold
     if (path.isEmpty())
         return false;
     if (clearProtocol)
-        lbProtocol->clear();
+        lbProtocol->clearLines();
     const QString name = QFileInfo(path).fileName();
     AddProtocolLine(QStringLiteral("*** Загрузка файла: ") + name);
     Worker.reset();
@@ -222,18 +216,20 @@ bool TfrmLoadXML::StartLoad(const QString& path, bool clearProtocol, bool inFold
         // In a folder run an unknown file is named and the run goes on with the next one.
         if (inFolder) {
             AddProtocolLine(QStringLiteral("!!! Формат загружаемого файла неизвестен, файл пропущен"));
+            lbProtocol->finish();
             return true;
         }
+        lbProtocol->finish();
         AppMessageBox(QStringLiteral("Формат загружаемого файла неизвестен!!!"), MB_ERROR);
         return false;
     }
     const QString dbPath = CurrentDBPath();
     const ListLoadContext context = ContextOfProject();
     auto result = std::make_shared<ListLoadResult>();
-    QPointer<TfrmLoadXML> self(this);
+    ProtocolView* protocol = lbProtocol;
     Worker = std::make_unique<XmlWorker>(
         [=](XmlWorker& worker) {
-            LoadReport report(worker, self);
+            LoadReport report(worker, protocol);
             *result = LoadListFile(dbPath, path, kind, context, report);
         },
         this);
@@ -247,6 +243,8 @@ bool TfrmLoadXML::StartLoad(const QString& path, bool clearProtocol, bool inFold
     Worker->wait();
     if (!Worker->ErrorText().isEmpty())
         AddProtocolLine(QStringLiteral("Загрузка прервана: ") + Worker->ErrorText());
+    // Each file's protocol ends with what became of it, after the count of its lines left out.
+    lbProtocol->finish();
     XmlLoadedTotal += result->loaded;
     XmlParcelTotal += result->parcels;
     LogOperation(CurrentOperation, QString(), QStringLiteral("tbLoadXML"), result->parcels);
@@ -260,8 +258,8 @@ void TfrmLoadXML::bbSaveProtocolClick()
         return;
     QSaveFile out(file);
     QByteArray text;
-    for (int i = 0; i < lbProtocol->count(); ++i)
-        text += lbProtocol->item(i)->text().toUtf8() + '\n';
+    for (const QString& line : lbProtocol->lines())
+        text += line.toUtf8() + '\n';
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         AppMessageBox(QStringLiteral("Не удалось сохранить протокол в файл ") + file, MB_ERROR);
 }

@@ -3,6 +3,8 @@
 // folder, each loaded by a worker under the progress dialog, the lines of all files in one
 // protocol that can be saved as text.
 
+#include "platform/widgets/ProtocolView.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -11,7 +13,6 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 
@@ -32,7 +33,7 @@ public:
     QRadioButton* rbFile;
     QRadioButton* RadioButton2;
     QPushButton* btFormLoad;
-    QListWidget* lbProtocol;
+    ProtocolView* lbProtocol;
     QPushButton* bbClose;
     QPushButton* bbSaveProtocol;
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,9 +58,8 @@ TfrmProgressFD::TfrmProgressFD(QWidget* parent) : QDialog(parent)
     Label = new QLabel(this);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Memo = new QPlainTextEdit(this);
+    Memo = new ProtocolView(this);
     Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setReadOnly(true);
     bt = new QPushButton(kCancel, this);
     bt->setObjectName(QStringLiteral("bt"));
     btSave = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -94,7 +92,7 @@ void TfrmProgressFD::showEvent(QShowEvent* e)
     if (m_running)
         return;
     Cancelled = false;
-    Memo->clear();
+    Memo->clearLines();
     btSave->setEnabled(false);
     bt->setText(kCancel);
     bt->setEnabled(true);
@@ -140,12 +138,13 @@ void TfrmProgressFD::RunEnded()
     m_running = false;
     if (!Error.isEmpty()) {
         // Files completed before the failure stay; no counters and no history record.
-        Memo->appendPlainText(QStringLiteral("Выгрузка прервана ошибкой: ") + Error);
+        Memo->add(QStringLiteral("Выгрузка прервана ошибкой: ") + Error);
+        Memo->finish();
         AppMessageBox(Error, MB_ERROR);
     } else {
         ShowWritten(Outcome.counts.parcels);
-        for (const QString& line : Outcome.log)
-            Memo->appendPlainText(line);
+        Memo->addLines(Outcome.log);
+        Memo->finish();
         LogOperation(CurrentOperation, QStringLiteral("aParcelsTotal"), QStringLiteral("tbSaveFDXML"), Outcome.counts.parcels);
         // The run ends with what it wrote of the project's plots and which groups it left out.
         if (const QString end = xml::exchange::DataFundEndMessage(Outcome); !end.isEmpty())
@@ -153,7 +152,7 @@ void TfrmProgressFD::RunEnded()
     }
     bt->setText(kClose);
     bt->setEnabled(true);
-    btSave->setEnabled(!Memo->toPlainText().isEmpty());
+    btSave->setEnabled(Memo->lineCount() > 0);
 }
 
 void TfrmProgressFD::btClick()

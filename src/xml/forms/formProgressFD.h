@@ -3,6 +3,7 @@
 // it is shown, shows the plots written and, at the end, the log; "Отмена" stops the run before
 // the next plot (the file in hand is completed), "Закрыть" closes it, "Сохранить" saves the log.
 
+#include "platform/widgets/ProtocolView.h"
 #include "xml/exchange/DataFundExport.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -26,7 +26,7 @@ public:
 
     QProgressBar* pb;
     QLabel* Label;
-    QPlainTextEdit* Memo;
+    ProtocolView* Memo;
     QPushButton* bt;
     QPushButton* btSave;
 

@@ -203,7 +203,8 @@ DataSetDecl type3List() {
         F("KLADRAddress", FT::Text, 150, "Район по КЛАДР", 0, FF_Calculated),
     });
     addFlags(fields, {"CadastralNo"}, FF_Hidden);
-    setTag(fields, {"Servitut", "ServitutPercent"}, 1);
+    // The workbook load of this list takes the cadastral number and the factor columns only: the
+    // plot's adjustments are not offered to it.
     findField(fields, "Cost2")->displayFormat.clear();
     DataSetDecl d = Query("adsType3",
         "SELECT Type3.ParcelID, Parcels.CadastralNo, Parcels.CadastralNo2, Parcels.DateRecord, Parcels.Address, \n"

@@ -24,6 +24,7 @@ const RangedField kRangedFields[] = {
     {&Tdm::adtVegetableCosts, "CenaS", "VegetableCosts", "CenaS"},
     {&Tdm::adsAnalogs, "Area", "Analogs", "Area"},
     {&Tdm::adsAnalogs, "Cost", "Analogs", "Cost"},
+    {&Tdm::adsAnalogs, "SCCost", "Analogs", "SCCost"},
     // The value of a plot of these types is written into Parcels.Cost (its specific value into
     // Parcels.SCCost) wherever the list lets it be edited.
     {&Tdm::adsType2, "Cost2", "Parcels", "Cost"},

@@ -16,10 +16,14 @@ public:
     int givenAgain(const Key& key, int row) {
         int* slot = slotOf(key);
         if (!slot) return 0;
+        if (*slot == 0) ++keys_;
         const int earlier = *slot != 0 && *slot < row ? *slot : 0;
         *slot = row;
         return earlier;
     }
+
+    // How many keys have been given, each counted once.
+    int keys() const { return keys_; }
 
 private:
     int* slotOf(const Key& key) {
@@ -36,6 +40,7 @@ private:
 
     std::vector<int> dense_;
     std::map<Key, int> sparse_;
+    int keys_ = 0;
 };
 
 }  // namespace velm

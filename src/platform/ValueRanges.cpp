@@ -24,18 +24,24 @@ const ColumnRule kRules[] = {
     {"Parcels", "SCCost", {0, kNoBound}},
     // The specific values are the value divided by the area.
     {"Parcels", "Area", {0, kNoBound, true}},
+    // The area of the buildings on a plot, summed from the building-data file.
+    {"Parcels", "InnerArea", {0, kNoBound}},
     {"Analogs", "Area", {0, kNoBound}},
     {"Analogs", "Cost", {0, kNoBound}},
+    // The price per square metre is what the models are fitted to.
+    {"Analogs", "SCCost", {0, kNoBound}},
 };
 }  // namespace
 
 bool ValueRange::contains(double v) const {
-    if (std::isnan(v)) return false;
+    // A figure a load computes may overflow; no stored figure is infinite.
+    if (!std::isfinite(v)) return false;
     return (loOpen ? v > lo : v >= lo) && v <= hi;
 }
 
 QString ValueRange::refusal(double v) const {
     if (contains(v)) return {};
+    if (!std::isfinite(v)) return QStringLiteral("не является конечным числом");
     if (std::isinf(hi))
         return loOpen && lo == 0 ? QStringLiteral("должно быть больше нуля") : QStringLiteral("не может быть отрицательным");
     return QStringLiteral("выходит за рамки расчетного диапазона (от %1 до %2)").arg(lo).arg(hi);

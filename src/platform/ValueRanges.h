@@ -2,8 +2,9 @@
 // The ranges some stored figures must lie in, one rule each whichever way a figure comes in:
 // typed, pasted or given to group modification in a window, or loaded from a workbook. The
 // clay content and the humus horizon of a soil variety lie where the method's coefficients are
-// given for them; a price, a plot's value and an analog's area and price are never negative; a
-// plot has an area.
+// given for them; a price, a plot's value and an analog's area, price and price per square metre
+// are never negative; a plot has an area. No stored figure is infinite. A figure a load computes
+// (a value indexed from the value in force) is held to the range of the column it is stored in.
 #include <QString>
 
 namespace velm {
@@ -15,7 +16,8 @@ struct ValueRange {
 
     bool contains(double v) const;
     // Why `v` cannot be stored, to follow "значение ..." ("выходит за рамки расчетного диапазона
-    // (от 1 до 80)", "не может быть отрицательным", "должно быть больше нуля"); empty when it can.
+    // (от 1 до 80)", "не может быть отрицательным", "должно быть больше нуля", "не является конечным
+    // числом"); empty when it can.
     QString refusal(double v) const;
 };
 

@@ -20,8 +20,10 @@ inline constexpr BadValue kBadValues[] = {
     {"Parcels", "Cost", -5, "не может быть отрицательным"},
     {"Parcels", "SCCost", -0.5, "не может быть отрицательным"},
     {"Parcels", "Area", -50, "должно быть больше нуля"},
+    {"Parcels", "InnerArea", -7, "не может быть отрицательным"},
     {"Analogs", "Area", -1, "не может быть отрицательным"},
     {"Analogs", "Cost", -100, "не может быть отрицательным"},
+    {"Analogs", "SCCost", -3, "не может быть отрицательным"},
 };
 
 }  // namespace badvalues

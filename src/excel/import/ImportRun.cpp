@@ -143,8 +143,8 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();
     result.tally = ctx.tally;
-    if (loader.updatesPlots && !result.tally.updatedPlots) {
-        result.tally.updatedPlots = result.storedRows;
+    if (loader.updatesPlots) {
+        result.tally.updatedPlots = result.tally.updatedPlots.value_or(0);
         result.tally.addedPlots = 0;
     }
     return result;

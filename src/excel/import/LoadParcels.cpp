@@ -74,6 +74,7 @@ struct PlotRow {
     QString segmentCode;
     bool typeSeen = false;
     qint64 newType = 0;
+    QString typeCell;  // the type's cell as the note quotes it, when it names no type
     bool kladrSeen = false;
     District district;
     // Emptied for the next row, the room of its values kept.
@@ -85,6 +86,7 @@ struct PlotRow {
         segmentCode.clear();
         typeSeen = false;
         newType = 0;
+        typeCell.clear();
         kladrSeen = false;
         district.clear();
     }
@@ -206,15 +208,23 @@ void LoadParcels(LoadContext& ctx) {
                 break;
             case Pair::CalcType: {
                 // A cell that is no whole number (a text, an empty cell) names no type: the plot
-                // is stored with the type it has, and the store's note names the number read, 0.
+                // is stored with the type it has, and the store's note quotes the cell as it
+                // stands (a number outside 1 to 7 as that number).
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
                 const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
-                               : text.isEmpty() ? std::optional<qint64>(0)
+                               : text.isEmpty() ? std::nullopt
                                                 : ParseCellInteger(text, INT_MIN, INT_MAX);
                 p.newType = n.value_or(0);
-                if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
+                if (p.newType >= 1 && p.newType <= 7) {
+                    p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
+                } else {
+                    p.typeCell = n        ? QString::number(*n)
+                                 : number ? ShownFigure(*number)
+                                 : text.isEmpty() ? QStringLiteral("пустая ячейка")
+                                                  : CutForLine(text);
+                }
                 break;
             }
             case Pair::Kladr: {
@@ -335,7 +345,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
-                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(newType));
+                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(p.typeCell));
             } else {
                 const int t = static_cast<int>(newType);
                 const auto step = [&](CachedQuery& q, const QString& reason, int type) {
@@ -411,7 +421,9 @@ void LoadParcels(LoadContext& ctx) {
             ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong()
             : db.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE ID > ?"), {lastIdBefore}).toLongLong();
     ctx.tally.addedPlots = static_cast<int>(added);
-    ctx.tally.updatedPlots = static_cast<int>(std::max<qint64>(0, ctx.storedRows() - added));
+    // The plots there were before that a row wrote, each once however many rows gave it (a plot
+    // this load added and a later row gave again was added, not updated).
+    ctx.tally.updatedPlots = static_cast<int>(std::max<qint64>(0, givenAgain.plots() - added));
 }
 
 }  // namespace velm::excel

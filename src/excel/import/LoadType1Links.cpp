@@ -54,6 +54,7 @@ void LoadType1Links(LoadContext& ctx) {
         }
         if (const QString again = givenAgain.stored(row, (*plot)[0].toLongLong(), plots.lastNumber()); !again.isEmpty())
             ctx.line(again);
+        ctx.tally.updatedPlots = givenAgain.plots();
         return true;
     });
 }

@@ -33,6 +33,7 @@ void LoadType2ByMapping(LoadContext& ctx) {
             return false;
         }
         if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
+        ctx.tally.updatedPlots = givenAgain.plots();
         return true;
     });
 }

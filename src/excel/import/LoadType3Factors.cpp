@@ -57,6 +57,7 @@ void LoadType3Factors(LoadContext& ctx) {
             return false;
         }
         if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
+        ctx.tally.updatedPlots = givenAgain.plots();
         return true;
     });
 }

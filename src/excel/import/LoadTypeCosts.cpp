@@ -1,7 +1,8 @@
 // Kinds 12, 14, 15, 16, 17: cost figures of the plots of calculation types 2, 4, 5, 6 and 7.
 // The plot is found by its cadastral number among the rows of its type's table; paired columns
 // of that table are written into its row, the correction and cost figures into Parcels (a figure
-// of 0 is not written). Type 7 derives the cost from the cost in force and an indexation.
+// of 0 is not written). Type 7 derives the cost from the cost in force and an indexation, held to
+// the range of the cost as a cost read is.
 #include "LoaderSupport.h"
 #include "Loaders.h"
 
@@ -10,6 +11,8 @@ namespace velm::excel {
 namespace {
 struct Figures : PlotFigures {
     double index = 0, indexPercent = 0;
+    const RELATION* indexPair = nullptr;  // the cells the indexation was read from
+    const RELATION* percentPair = nullptr;
 };
 
 // Reads a figure pair into `f`; false for any other field.
@@ -25,21 +28,36 @@ bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, F
     } else if (n == QLatin1String("SCCost2") || n == QLatin1String("SCCost")) {
         target = &f.scCost;
         range = ColumnRange(QStringLiteral("Parcels"), QStringLiteral("SCCost"));
-    } else if (indexation && n == QLatin1String("Index")) target = &f.index;
-    else if (indexation && n == QLatin1String("IndexPercent")) target = &f.indexPercent;
+    } else if (indexation && n == QLatin1String("Index")) {
+        target = &f.index;
+        f.indexPair = &r;
+    } else if (indexation && n == QLatin1String("IndexPercent")) {
+        target = &f.indexPercent;
+        f.percentPair = &r;
+    }
     if (!target) return false;
     *target = ReadFigure(ctx, row, r, range);
     return true;
 }
 
 // The cost from the cost in force: by the indexation in roubles, then (replacing it) in percent.
-void applyIndexation(Figures& f, double curCost, double area) {
-    const auto derive = [&](double cost) {
+// The figures computed are held to the ranges of the columns they go to, as figures read are:
+// an indexation that takes the value below zero refuses the row, its line naming the cell the
+// indexation came from.
+void applyIndexation(LoadContext& ctx, int row, Figures& f, double curCost, double area) {
+    const RELATION* from = nullptr;
+    const auto derive = [&](double cost, const RELATION* pair) {
         f.cost = cost;
         if (area > 0.001) f.scCost = cost / area;
+        from = pair;
     };
-    if (f.index != 0) derive(curCost + f.index);
-    if (f.indexPercent != 0) derive(curCost * f.indexPercent * 0.01 + curCost);
+    if (f.index != 0) derive(curCost + f.index, f.indexPair);
+    if (f.indexPercent != 0) derive(curCost * f.indexPercent * 0.01 + curCost, f.percentPair);
+    if (!from) return;
+    CheckComputedFigure(ctx, row, *from, QStringLiteral("КС (руб.)"), *ColumnRange(QStringLiteral("Parcels"), QStringLiteral("Cost")),
+                        f.cost);
+    CheckComputedFigure(ctx, row, *from, QStringLiteral("УПКС (руб./м2)"),
+                        *ColumnRange(QStringLiteral("Parcels"), QStringLiteral("SCCost")), f.scCost);
 }
 }  // namespace
 
@@ -84,7 +102,7 @@ void LoadTypeCosts(LoadContext& ctx) {
             StoreTypedCell(ctx, row, r, column, v);
         }
         const qint64 parcelId = (*plot)[0].toLongLong();
-        if (indexation) applyIndexation(f, (*plot)[1].toDouble(), (*plot)[2].toDouble());
+        if (indexation) applyIndexation(ctx, row, f, (*plot)[1].toDouble(), (*plot)[2].toDouble());
         try {
             typeRows.update(v, QStringLiteral("ParcelID"), parcelId);
             WritePlotFigures(parcels, f, parcelId);
@@ -93,6 +111,7 @@ void LoadTypeCosts(LoadContext& ctx) {
             return false;
         }
         if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
+        ctx.tally.updatedPlots = givenAgain.plots();
         return true;
     });
 }

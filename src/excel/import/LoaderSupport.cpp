@@ -125,6 +125,14 @@ QString OutOfRangeReason(const ValueRange& range, double value) {
     return why.isEmpty() ? why : QStringLiteral("значение %1 %2").arg(ShownFigure(value), why);
 }
 
+void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QString& what, const ValueRange& range,
+                         double value) {
+    const QString why = range.refusal(value);
+    if (why.isEmpty()) return;
+    ctx.columnSkip(row, r, QStringLiteral("вычисленное значение %1 %2 %3").arg(what, ShownFigure(value), why));
+    throw RowSkipped{};
+}
+
 double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange* range) {
     const QString text = ctx.cell(row, r);
     if (text.isEmpty()) return 0;

@@ -83,6 +83,9 @@ public:
         return earlier ? noteOf(row, normal(), earlier) : QString();
     }
 
+    // How many plots were stored, each counted once however many rows gave it.
+    int plots() const { return rows_.keys(); }
+
 private:
     static QString noteOf(int row, const QString& normal, int earlier);
     RepeatedKeys<qint64> rows_;
@@ -106,6 +109,13 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
 // The reason of the column line of a figure its column's range refuses ("значение -5 не может
 // быть отрицательным"); empty when the range takes it.
 QString OutOfRangeReason(const ValueRange& range, double value);
+
+// A figure the load computed from the pair's cell, to go into a column of range `range`: one the
+// range refuses skips the row as a figure read would (throws RowSkipped), the column line naming
+// what was computed and its value ("вычисленное значение КС (руб.) -5 не может быть
+// отрицательным"). Nothing of the row is stored.
+void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QString& what, const ValueRange& range,
+                         double value);
 
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
 // column line "содержит неверные данные" (throws RowSkipped). A figure that `range` (when given:

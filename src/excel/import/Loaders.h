@@ -21,7 +21,8 @@ struct LoaderEntry {
     int kind;
     const char* unit;  // the word after the count
     void (*run)(LoadContext&);
-    // Each row it stores writes into a plot already there (the loader counts otherwise itself).
+    // It writes into plots already there and adds none: the loader counts the plots it updated
+    // (each once, however many rows gave it).
     bool updatesPlots = false;
 };
 // The loader of a kind, or null for the kinds that have none.

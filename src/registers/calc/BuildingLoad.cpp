@@ -1,5 +1,6 @@
 #include "BuildingLoad.h"
 #include "platform/db/Connection.h"
+#include "platform/ValueRanges.h"
 #include "platform/jet/DatabaseCopy.h"
 #include <QRegularExpression>
 #include <exception>
@@ -40,6 +41,12 @@ QString NormalBuildingNumber(const QString& item) {
 
 namespace {
 
+// The range of a plot's building area: each building's area goes into it, and so does the sum.
+const ValueRange& areaRange() {
+    static const ValueRange* range = ColumnRange(QStringLiteral("Parcels"), QStringLiteral("InnerArea"));
+    return *range;
+}
+
 // A text of only ";" and blanks means nothing was found; otherwise the trailing "; " goes.
 QString finishJoined(const QString& joined) {
     static const QRegularExpression nothing(QStringLiteral("^[;\\s]*$"));
@@ -73,8 +80,12 @@ PlotBuildings CombineBuildings(const QString& numbers, const QHash<QString, Buil
         }
         names += it->name + QStringLiteral("; ");
         purposes += it->purpose + QStringLiteral("; ");
+        if (const QString why = areaRange().refusal(it->area); !why.isEmpty() && out.refused.isEmpty())
+            out.refused = QStringLiteral("площадь ОКС %1: значение %2 %3").arg(item, ShownFigure(it->area), why);
         out.area += it->area;
     }
+    if (const QString why = areaRange().refusal(out.area); !why.isEmpty() && out.refused.isEmpty())
+        out.refused = QStringLiteral("вычисленное значение площади ОКС %1 %2").arg(ShownFigure(out.area), why);
     out.names = finishJoined(names);
     out.purposes = finishJoined(purposes);
     return out;
@@ -82,11 +93,16 @@ PlotBuildings CombineBuildings(const QString& numbers, const QHash<QString, Buil
 
 BuildingLoadResult LoadBuildingData(db::Connection& c, const QHash<QString, Building>& buildings,
                                     const RunControl& control) {
-    std::vector<std::pair<qint64, QString>> plots;
+    struct Plot {
+        qint64 id;
+        QString buildings, number;
+    };
+    std::vector<Plot> plots;
     {
-        db::Statement st = c.prepare(QStringLiteral(
-            "SELECT ID, InnerCadastralNos FROM Parcels WHERE InnerCadastralNos IS NOT NULL AND InnerCadastralNos <> '' ORDER BY ID"));
-        while (st.step()) plots.emplace_back(st.int64(0), st.text(1));
+        db::Statement st = c.prepare(
+            QStringLiteral("SELECT ID, InnerCadastralNos, CadastralNo FROM Parcels WHERE InnerCadastralNos IS NOT NULL AND "
+                           "InnerCadastralNos <> '' ORDER BY ID"));
+        while (st.step()) plots.push_back({st.int64(0), st.text(1), st.text(2)});
     }
     BuildingLoadResult result;
     db::Transaction t(c);
@@ -100,13 +116,18 @@ BuildingLoadResult LoadBuildingData(db::Connection& c, const QHash<QString, Buil
                 break;
             }
             if (i % 256 == 0) control.report(i, total);
-            const PlotBuildings b = CombineBuildings(plots[size_t(i)].second, buildings);
+            const Plot& plot = plots[size_t(i)];
+            const PlotBuildings b = CombineBuildings(plot.buildings, buildings);
+            if (!b.refused.isEmpty()) {
+                result.protocol << QStringLiteral("Участок %1 пропущен: %2").arg(plot.number, b.refused);
+                continue;
+            }
             if (!b.changesPlot()) continue;
             write.reset();
             write.bind(1, b.names.isEmpty() ? QVariant() : QVariant(b.names));
             write.bind(2, b.purposes.isEmpty() ? QVariant() : QVariant(b.purposes));
             write.bind(3, b.area > 0.0001 ? QVariant(b.area) : QVariant());
-            write.bind(4, plots[size_t(i)].first);
+            write.bind(4, plot.id);
             write.exec();
             ++result.plotsChanged;
             result.protocol << b.protocolLine();

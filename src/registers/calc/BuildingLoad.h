@@ -33,6 +33,10 @@ struct PlotBuildings {
     QString purposes;
     double area = 0;
     QString lastItem;       // the last number of the list, as written
+    // Why the plot is left out: a building's area, or the area summed, that the plot's building
+    // area cannot take ("площадь ОКС 34:01:0000123:0005: значение -80 не может быть
+    // отрицательным"); empty when the plot is written.
+    QString refused;
     bool changesPlot() const { return !names.isEmpty() || !purposes.isEmpty() || area > 0.0001; }
     // The protocol line of a changed plot: "<number>: + названия + назначения + площадь".
     QString protocolLine() const;
@@ -47,7 +51,8 @@ struct BuildingLoadResult {
 };
 
 // Writes InnerNames, InnerDests and InnerArea of every plot whose list names at least one
-// building of the file; a plot whose buildings are all missing keeps its values. The plots
+// building of the file; a plot whose buildings are all missing keeps its values, and so does a
+// plot refused for its area (PlotBuildings::refused), with a protocol line naming it. The plots
 // written before an error or a cancel stay written, and their number is reported.
 BuildingLoadResult LoadBuildingData(db::Connection& c, const QHash<QString, Building>& buildings,
                                     const RunControl& control = {});

@@ -379,6 +379,12 @@ void ReadCost(PlotReading& r)
         amount *= *factor;
     else
         r.Line(QStringLiteral(" -> Неопределена единица измерения стоимости участка"));
+    // A value in thousands or more may pass any number once in roubles: none is stored.
+    if (!std::isfinite(amount)) {
+        r.SetNull(colCurCost);
+        r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text.toString()));
+        return;
+    }
     r.SetReal(colCurCost, amount);
 }
 

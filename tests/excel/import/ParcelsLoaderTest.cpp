@@ -73,7 +73,7 @@ TEST(ParcelsLoader, RefusedCellsGiveExactLinesAndStoreNothingOfTheirRow) {
                              s("Строка 5, cтолбец \"Площадь\": содержит неверные данные: значение 0 должно быть больше "
                                "нуля; площадь сохранена, удельные показатели стоимости участка (руб./м2) по ней не будут верны"),
                              s("Строка 5: неверный номер вида расчета (9)"),
-                             s("Строка 6: неверный номер вида расчета (0)"),
+                             s("Строка 6: неверный номер вида расчета (abc)"),
                              s("Строка 7 пропущена, cтолбец \"Дата\": содержит неверные данные"),
                              s("Строка 8 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 9 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
@@ -273,7 +273,7 @@ TEST(ParcelsLoader, EveryValueLeftOutOrReplacedIsNamed) {
          {{kNo, "CadastralNo2"}, {QStringLiteral("Наименование"), "Name"}},
          {s("Строка 4: кадастровый номер 68:01:0000001:0001 уже загружен из строки 2, данные участка заменены "
             "данными этой строки"),
-          s("Сохранено строк: 3, пропущено строк: 0, обновлено участков: 1, добавлено участков: 2")},
+          s("Сохранено строк: 3, пропущено строк: 0, обновлено участков: 0, добавлено участков: 2")},
          "SELECT CadastralNo, Name FROM Parcels ORDER BY ID",
          {s("68:01:0000001:0001|вторая"), s("68:01:0000001:0002|другой")}},
     };
@@ -343,13 +343,15 @@ TEST(ParcelsLoader, EveryKindOfValueIsStoredWithItsType) {
 }
 
 // A calculation type the cell does not give (another number, a text, an empty cell) leaves the plot
-// with the type it has; the plot's other cells are stored and the note names the number read.
+// with the type it has; the plot's other cells are stored and the note quotes the cell as it
+// stands: a number as that number, a text as the text, an empty cell named as such.
 TEST(ParcelsLoader, ACellThatNamesNoTypeKeepsThePlotsType) {
     struct Case {
         QVariant type;
         const char* note;
     };
-    const Case cases[] = {{0, "(0)"}, {9, "(9)"}, {s("abc"), "(0)"}, {QVariant(), "(0)"}, {2.5, "(0)"}};
+    const Case cases[] = {{0, "(0)"},       {9, "(9)"},       {-3, "(-3)"},    {s("abc"), "(abc)"},
+                          {s("12"), "(12)"}, {QVariant(), "(пустая ячейка)"}, {2.5, "(2.5)"}, {s("2,5 вид"), "(2,5 вид)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString());
         ImportDb d;

@@ -240,3 +240,45 @@ TEST(TypeCostsLoader, APlotOfAnotherTypeIsNamedAndTheEndLineCountsEveryRow) {
         EXPECT_EQ(d.rows("SELECT SCCost FROM Parcels ORDER BY ID"), (QStringList{"10", "∅"}));
     }
 }
+
+// The end line counts the plots a load wrote, not its rows: three rows that give two plots (one of
+// them twice) updated two plots, whichever load wrote them.
+TEST(PlotLoaders, TheEndLineCountsPlotsNotRows) {
+    struct Load {
+        const char* what;
+        int kind;
+        int type;  // of the plots
+        std::vector<QVariant> header;
+        std::vector<QVariant> cells;  // after the number
+        std::vector<std::pair<QString, QString>> pairs;
+    };
+    const QVariant value = s("Значение");
+    const std::vector<Load> loads = {
+        {"plots", kind::Parcels, 2, {kNo, s("Наименование")}, {s("Сад")}, {{kNo, "CadastralNo2"}, {"Наименование", "Name"}}},
+        {"land-use links", kind::Type1Links, 1, {kNo, s("Хозяйство")}, {s("Колхоз Мир")},
+         {{kNo, "CadastralNo"}, {"Хозяйство", "ZorName"}}},
+        {"type-2 data", kind::Type2ByMapping, 2, {kNo, s("Номер")}, {s("№ 1")}, {{kNo, "CadastralNo"}, {"Номер", "DocNo"}}},
+        {"type-3 factors", kind::Type3Factors, 3, {kNo, value}, {5}, {{kNo, "CadastralNo"}, {s("Значение"), "SCCost"}}},
+    };
+    std::vector<Load> all = loads;
+    for (const int type : {2, 4, 5, 6, 7})
+        all.push_back({"type values", 10 + type, type, {kNo, value}, {5}, {{kNo, "CadastralNo"}, {s("Значение"), "SCCost"}}});
+    for (const Load& load : all) {
+        SCOPED_TRACE(QStringLiteral("%1, kind %2").arg(s(load.what)).arg(load.kind).toStdString());
+        ImportDb d;
+        const QString kladr = QStringLiteral("3400000100000");
+        d.addParcel(QStringLiteral("34:05:0000012:0001"), load.type, kladr);
+        d.addParcel(QStringLiteral("34:05:0000012:0002"), load.type, kladr);
+        Rows rows = {load.header};
+        for (const char* no : {"34:5:12:1", "34:5:12:2", "34:05:0000012:0001"}) {
+            rows.push_back({s(no)});
+            for (const QVariant& cell : load.cells) rows.back().push_back(cell);
+        }
+        Recorder rec;
+        velm::excel::ImportJob job;
+        const auto out = d.load(load.kind, rows, load.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(velm::excel::EndOfLoadLine(job, out),
+                  s("Сохранено строк: 3, пропущено строк: 0, обновлено участков: 2, добавлено участков: 0"));
+    }
+}

@@ -6,6 +6,8 @@
 #include "platform/ValueRanges.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
+#include <map>
 
 using namespace importtest;
 namespace kind = velm::excel::ImportKind;
@@ -66,7 +68,9 @@ std::vector<Load> loads() {
                        {{s("КН"), "CadastralNo"}}, "SELECT Cost, SCCost FROM Parcels", {"1000|10"}});
     all.push_back({"Parcels", "Area", kind::Parcels, "Area", {}, {s("КН")}, {s("61:44:1:1")},
                    {{s("КН"), "CadastralNo2"}}, "SELECT Area FROM Parcels", {"-50"}, true});
-    for (const char* column : {"Area", "Cost"})
+    all.push_back({"Parcels", "InnerArea", kind::Parcels, "InnerArea", {}, {s("КН")}, {s("61:44:1:1")},
+                   {{s("КН"), "CadastralNo2"}}, "SELECT COUNT(*) FROM Parcels", {"0"}});
+    for (const char* column : {"Area", "Cost", "SCCost"})
         all.push_back({"Analogs", column, kind::Analogs, column, {}, {s("Имя")}, {s("Аналог 1")}, {{s("Имя"), "Name"}},
                        "SELECT COUNT(*) FROM Analogs", {"0"}});
     return all;
@@ -116,4 +120,76 @@ TEST(ValueRules, AnEmptyCellIsNoFigure) {
     EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
     EXPECT_EQ(out.storedRows, 2);
     EXPECT_EQ(d.rows("SELECT Code, PercentGl FROM RegPochvy ORDER BY ID"), (QStringList{s("Т-1|0"), s("Т-2|80")}));
+}
+
+// A figure a load computes is held to the range of the column it goes to, as a figure it reads:
+// the row is refused with a line naming the row, the cell the figure was computed from and the
+// figure, and nothing of the row is stored. The value load of type 7 is the load that computes
+// the figures it stores (the value indexed from the value in force, and the specific value).
+TEST(ValueRules, EveryLoadRefusesAFigureItComputesOutsideItsRange) {
+    struct Case {
+        const char* what;
+        double curCost, area;
+        std::vector<std::pair<QString, QVariant>> cells;  // header and cell, each paired with its field
+        const char* refusedColumn;                        // the header the line names
+        const char* computed;                             // "КС (руб.)", "УПКС (руб./м2)"
+        double value;                                     // the figure computed
+        const char* rule;
+    };
+    const QString percent = s("Индексация (%)"), roubles = s("Индексация (руб.)"), cost = s("КС");
+    const double inForce = 2372080.91;
+    const std::vector<Case> cases = {
+        {"an indexation of -150 %", inForce, 1000, {{percent, -150}}, "Индексация (%)", "КС (руб.)",
+         inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
+        {"an indexation of -1 000 000 000 roubles", inForce, 1000, {{roubles, -1e9}}, "Индексация (руб.)", "КС (руб.)",
+         inForce - 1e9, "не может быть отрицательным"},
+        {"a value in force below zero indexed by roubles", -5000, 1000, {{roubles, 100}}, "Индексация (руб.)",
+         "КС (руб.)", -4900, "не может быть отрицательным"},
+        {"a value in force below zero indexed by percent", -5000, 1000, {{percent, 10}}, "Индексация (%)", "КС (руб.)",
+         -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
+        {"the percent replaces the roubles and is named", inForce, 1000, {{roubles, 1000}, {percent, -150}},
+         "Индексация (%)", "КС (руб.)", inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
+        {"a value read in the same row is replaced by the one computed", inForce, 1000, {{cost, 500}, {percent, -150}},
+         "Индексация (%)", "КС (руб.)", inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
+        {"a value past any number", 1e308, 1000, {{percent, 200}}, "Индексация (%)", "КС (руб.)",
+         std::numeric_limits<double>::infinity(), "не является конечным числом"},
+        {"a specific value past any number", 1e308, 0.002, {{roubles, 1}}, "Индексация (руб.)", "УПКС (руб./м2)",
+         (1e308 + 1) / 0.002, "не является конечным числом"},
+    };
+    const std::map<QString, const char*> fields = {{percent, "IndexPercent"}, {roubles, "Index"}, {cost, "Cost2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), 7);
+        d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10, CurCost = ?1, Area = ?2"), {c.curCost, c.area});
+        Rows rows = {{s("КН")}, {s("61:44:1:1")}};
+        std::vector<std::pair<QString, QString>> pairs = {{s("КН"), "CadastralNo"}};
+        for (const auto& [header, cell] : c.cells) {
+            rows[0].push_back(header);
+            rows[1].push_back(cell);
+            pairs.emplace_back(header, QString::fromLatin1(fields.at(header)));
+        }
+        Recorder rec;
+        const auto out = d.load(kind::Type7Costs, rows, pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"%1\": вычисленное значение %2 %3 %4")
+                                             .arg(s(c.refusedColumn), s(c.computed), velm::ShownFigure(c.value), s(c.rule))});
+        EXPECT_EQ(out.storedRows, 0);
+        EXPECT_EQ(d.rows("SELECT Cost, SCCost FROM Parcels"), QStringList{"1000|10"});
+        EXPECT_EQ(d.rows("SELECT [Index], IndexPercent FROM Type7"), QStringList{"∅|∅"});
+    }
+}
+
+// The figures an indexation gives within the ranges are stored as before.
+TEST(ValueRules, AComputedFigureWithinItsRangeIsStored) {
+    ImportDb d;
+    d.addParcel(QStringLiteral("61:44:0000001:0001"), 7);
+    d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10, CurCost = 3000, Area = 100"));
+    const Rows rows = {{s("КН"), s("Индексация (%)")}, {s("61:44:1:1"), -50}};
+    Recorder rec;
+    const auto out = d.load(kind::Type7Costs, rows, {{s("КН"), "CadastralNo"}, {s("Индексация (%)"), "IndexPercent"}}, &rec);
+    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+    EXPECT_EQ(out.storedRows, 1);
+    EXPECT_EQ(d.rows("SELECT Cost, SCCost FROM Parcels"), QStringList{"1500|15"});
+    EXPECT_EQ(d.rows("SELECT IndexPercent FROM Type7"), QStringList{"-50"});
 }

@@ -386,3 +386,29 @@ TEST_F(Type3PageTest, CalculationModeExportsTheSubgroupsFromTheChosenOne) {
     }
     SetExportGridToExcelHook(previous);
 }
+
+// The factor load offers the cadastral number and the factor columns only: the plot's adjustments
+// ("Поправка") are not written through it.
+TEST_F(Type3PageTest, TheFactorLoadOffersTheNumberAndTheFactorColumnsOnly) {
+    ExcelImportRequest asked;
+    auto previous = SetOpenImportDialogHook([&](const ExcelImportRequest& r) {
+        asked = r;
+        return false;
+    });
+    ShowPage("aFactorsData", page);
+    IsAdmin = true;
+    window->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbLoadExcel->isEnabled());
+    QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
+    SetOpenImportDialogHook(previous);
+    ASSERT_EQ(asked.importKind, 5);
+    ASSERT_NE(asked.dataSet, nullptr);
+    QStringList offered, factors;
+    for (int i = 0; i < asked.dataSet->fieldCount(); ++i) {
+        const db::Field* f = asked.dataSet->fieldAt(i);
+        if (f->tag() != 0) offered << f->fieldName();
+        if (f->fieldName().startsWith("FF") || f->fieldName().startsWith("VID")) factors << f->fieldName();
+    }
+    ASSERT_FALSE(factors.isEmpty());
+    EXPECT_EQ(offered, QStringList{"CadastralNo"} + factors);
+}

@@ -113,3 +113,48 @@ TEST(BuildingLoad, ANumberGivenTwiceInTheFileNamesTheRecordLeftOut) {
               QStringList{"34:01:0000123:0005: номер ОКС указан в файле повторно (запись 7), загружаются данные записи 1"});
     EXPECT_EQ(file.value("34:01:0000123:0005").name, "Дом");
 }
+
+// The building area of a plot is the sum of its buildings' areas: a building whose area the plot's
+// building area cannot take, or a sum past any number, leaves the plot as it was, with a line
+// naming the plot, the building and the value; the other plots are written.
+TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
+    const QHash<QString, Building> file = {
+        {"34:01:0000123:0005", {"Дом", "Жилое", 80}},
+        {"34:01:0000123:0006", {"Сарай", "Нежилое", -120}},
+        {"34:01:0000123:0007", {"Башня", "Нежилое", 1e308}},
+    };
+    struct Case {
+        const char* buildings;
+        const char* line;  // empty: the plot is written
+        const char* names;
+    } cases[] = {
+        {"34:1:123:5", "34:1:123:5: + названия + назначения + площадь", "Дом"},
+        {"34:1:123:5;34:1:123:6", "Участок 34:01:0000123:0002 пропущен: площадь ОКС 34:1:123:6: значение -120 не может быть "
+                                  "отрицательным",
+         "прежние"},
+        {"34:1:123:6", "Участок 34:01:0000123:0003 пропущен: площадь ОКС 34:1:123:6: значение -120 не может быть "
+                       "отрицательным",
+         "прежние"},
+        {"34:1:123:7;34:1:123:7", "Участок 34:01:0000123:0004 пропущен: вычисленное значение площади ОКС inf не является "
+                                  "конечным числом",
+         "прежние"},
+    };
+    RegisterProject p;
+    QStringList lines;
+    std::vector<qint64> ids;
+    for (const Case& c : cases) {
+        ids.push_back(p.addPlot({QString("34:01:0000123:%1").arg(int(ids.size()) + 1, 4, 10, QChar('0')), 2}));
+        p.db.exec("UPDATE Parcels SET InnerCadastralNos = ?1, InnerNames = 'прежние', InnerArea = 5 WHERE ID = ?2",
+                  {QString::fromUtf8(c.buildings), ids.back()});
+        lines << QString::fromUtf8(c.line);
+    }
+    const auto r = LoadBuildingData(p.db, file);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.protocol, lines);
+    EXPECT_EQ(r.plotsChanged, 1);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].buildings);
+        EXPECT_EQ(p.plotValue(ids[i], "InnerNames").toString(), QString::fromUtf8(cases[i].names));
+        EXPECT_DOUBLE_EQ(p.plotValue(ids[i], "InnerArea").toDouble(), i == 0 ? 80 : 5);
+    }
+}

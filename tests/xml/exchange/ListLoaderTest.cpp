@@ -255,6 +255,8 @@ TEST(ListLoader, PlotRulesCaseByCase)
          {"Участок 23:1:1:1 -> не указаны значение или единица измерения стоимости участка"}, {{"CurCost", QVariant()}}},
         {"cost followed by text", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5руб\" Unit=\"383\"/>"}},
          {"Участок 23:1:1:1 -> неверное значение стоимости участка (12.5руб)"}, {{"CurCost", QVariant()}}},
+        {"a cost past any number once in roubles", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"1e308\" Unit=\"386\"/>"}},
+         {"Участок 23:1:1:1 -> неверное значение стоимости участка (1e308)"}, {{"CurCost", QVariant()}}},
         {"unknown cost unit", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5\" Unit=\"999\"/>"}},
          {"Участок 23:1:1:1 -> Неопределена единица измерения стоимости участка"}, {{"CurCost", 12.5}}},
         {"address code of another region", kRaw,

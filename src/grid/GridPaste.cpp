@@ -4,6 +4,7 @@
 #include "TypedText.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
+#include "platform/CountWords.h"
 #include <memory>
 
 namespace velm::grid {
@@ -47,11 +48,12 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
             return refuse(QStringLiteral("в столбец \"%1\" значения не вставляются").arg(columnName(column)));
         columns.push_back(column);
     }
-    if (int(columns.size()) < width) return refuse(QStringLiteral("в строке таблицы нет столбцов для %1 значений").arg(width));
+    if (int(columns.size()) < width) return refuse(QStringLiteral("в строке таблицы нет столбцов для %1")
+                                                          .arg(CountWords(width, "значения", "значений", "значений")));
     const int first = ds->recNo();
     if (first < 1 || first + int(lines.size()) - 1 > ds->recordCount())
-        return refuse(QStringLiteral("в таблице нет строк для %1 значений подряд (до конца таблицы строк: %2)")
-                          .arg(lines.size())
+        return refuse(QStringLiteral("в таблице нет строк для %1 подряд (до конца таблицы строк: %2)")
+                          .arg(CountWords(lines.size(), "значения", "значений", "значений"))
                           .arg(first < 1 ? 0 : ds->recordCount() - first + 1));
     for (int i = 0; i < int(lines.size()); ++i)
         for (int j = 0; j < int(lines[i].size()); ++j)

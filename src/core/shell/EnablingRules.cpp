@@ -208,12 +208,9 @@ EnabledMap PageRules(Page page, const PageFacts& f) {
 }
 
 QString DatabaseSizeText(qint64 bytes) {
+    // Whole units of 1,024,000 bytes, the rest dropped; the whole length, so that a file beyond
+    // 4 GB is not shown as a small one.
     const quint64 mb = bytes > 0 ? quint64(bytes) / 1024000u : 0u;
-    // A file smaller than one unit is not empty: it shows its tenths (at least one).
-    if (mb == 0 && bytes > 0) {
-        const quint64 tenths = std::max<quint64>(1u, quint64(bytes) / 102400u);
-        return QStringLiteral("Размер базы данных: 0,%1 МБ").arg(std::min<quint64>(tenths, 9u));
-    }
     return QStringLiteral("Размер базы данных: %1 МБ").arg(mb);
 }
 

@@ -10,6 +10,7 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -284,7 +285,8 @@ void TfrmImportExcel::fillPreview() {
     const int columns = preview_ ? preview_->columnCount() : 15;
     const int rows = preview_ ? std::min(cbAllDoc->isChecked() ? kWholePreviewRows : kPreviewRows, preview_->rowCount()) : 0;
     const int inFile = preview_ ? preview_->rowsInFile() : 0;
-    lbShownRows->setText(QStringLiteral("Показаны первые %1 строк из %2").arg(rows).arg(inFile));
+    lbShownRows->setText(QStringLiteral("Показаны первые %1 из %2")
+                             .arg(CountWords(rows, "строка", "строки", "строк"), QString::number(inFile)));
     lbShownRows->setVisible(rows < inFile && previewWhole_);
     grid::TTavDBGrid* g = PreviewGrid;
     for (const auto& [c, r] : shownCells_) g->SetCell(c, r, QString());

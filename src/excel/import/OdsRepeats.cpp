@@ -3,6 +3,7 @@
 #include "SheetData.h"
 #include "XmlPushParser.h"
 #include "ZipDirectory.h"
+#include "platform/CountWords.h"
 #include <charconv>
 #include <exception>
 
@@ -99,9 +100,9 @@ std::optional<std::uint64_t> CheckOdsRepeats(const QString& path) {
         if (read != PartStream::Read) return std::nullopt;
         parser.finish();
     } catch (const RepeatsXml::TooMany&) {
-        throw SheetRefusedError(path, QStringLiteral("повторы строк и ячеек в его таблицах дают больше %1 ячеек со "
+        throw SheetRefusedError(path, QStringLiteral("повторы строк и ячеек в его таблицах дают больше %1 со "
                                                      "значениями — больше, чем программа берет из листа")
-                                          .arg(SheetData::kMaxCells));
+                                          .arg(CountWords(qint64(SheetData::kMaxCells), "ячейки", "ячеек", "ячеек")));
     } catch (const std::exception&) {
         return std::nullopt;
     }

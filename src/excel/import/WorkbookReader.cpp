@@ -2,6 +2,7 @@
 #include "IsolatedSheetRead.h"
 #include "platform/ReaderProcess.h"
 #include "platform/WorkFolders.h"
+#include "platform/CountWords.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +36,9 @@ bool IsWorkbookFileName(const QString& fileName) {
 }
 
 namespace {
-// "5 минут" for a limit of whole minutes, else its seconds ("2 с").
+// "за 5 минут", "за 1 минуту" for a limit of whole minutes, else its seconds ("2 с").
 QString LimitText(int seconds) {
-    return seconds % 60 == 0 ? QStringLiteral("%1 минут").arg(seconds / 60) : QStringLiteral("%1 с").arg(seconds);
+    return seconds % 60 == 0 ? CountWords(seconds / 60, "минуту", "минуты", "минут") : QStringLiteral("%1 с").arg(seconds);
 }
 }  // namespace
 

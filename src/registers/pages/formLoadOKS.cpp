@@ -5,6 +5,7 @@
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
 #include "registers/calc/BuildingLoad.h"
+#include "platform/CountWords.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -91,7 +92,8 @@ void TfrmLoadOKS::LoadBuildings() {
     // What was written before an error or a cancel stays, and so does its record.
     if (result.plotsChanged > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("frmLoadOKS"), result.plotsChanged);
     if (result.plotsChanged > 0 || outcome.ok() || outcome.cancelled)
-        addLine(QStringLiteral("Изменено %1 участков").arg(result.plotsChanged));
+        addLine(NumberForm(result.plotsChanged, "Изменен", "Изменено", "Изменено") + QLatin1Char(' ')
+                + PlotCountWords(result.plotsChanged));
     const QString error = !outcome.error.isEmpty() ? outcome.error : result.error;
     if (!error.isEmpty()) AppMessageBox(error, 16);
 

@@ -19,6 +19,7 @@
 #include "xml/exchange/ExportText.h"
 #include "xml/exchange/ResultsQuery.h"
 #include "platform/db/DbError.h"
+#include "platform/CountWords.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -258,6 +259,33 @@ bool TfrmExportXML::Check()
             focus->setFocus();
         return false;
     };
+    // The missing values are asked about first, then the fields are checked. The results file
+    // has a value for every plot: the question says how many go with 0.
+    int asked = 0;
+    for (const int calcNo : {1, 3}) {
+        const int missing = CountOfPlotsWithoutValue(calcNo);
+        asked += missing;
+        if (missing > 0
+            && AppMessageBox(ExportKind == CostDictionary
+                                 ? QStringLiteral("Не расчитаны УПКС по %1 ВР. Продолжить выполнение команды?").arg(calcNo)
+                                 : QStringLiteral("Не расчитаны УПКС по %1 ВР: %2 %3 со значением 0. "
+                                                  "Продолжить выполнение команды?")
+                                       .arg(QString::number(calcNo), PlotCountWords(missing),
+                                            NumberForm(missing, "будет выгружен", "будут выгружены", "будут выгружены")),
+                             MB_ERROR_YESNO) != ID_YES)
+            return false;
+    }
+    // Plots of the other types and plots without a type go with 0 as well; the end message counts
+    // them all, so the question says so before the file is written.
+    if (ExportKind != CostDictionary)
+        if (const int zero = ResultsWithoutValue(); zero > asked
+            && AppMessageBox(QStringLiteral("Всего %1 %2 со значением 0 (стоимость не рассчитана), "
+                                            "в том числе участки других видов расчета или без вида расчета. "
+                                            "Продолжить выполнение команды?")
+                                 .arg(PlotCountWords(zero),
+                                      NumberForm(zero, "будет выгружен", "будут выгружены", "будут выгружены")),
+                             MB_ERROR_YESNO) != ID_YES)
+            return false;
     if (dtpDocumentDate->date() < QDate(2000, 1, 1))
         return refuse(QStringLiteral("Введите дату определения кадастровой стоимости."), dtpDocumentDate);
     if (edSenderName->text().trimmed().isEmpty())
@@ -274,32 +302,6 @@ bool TfrmExportXML::Check()
     } else if (dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt() == 0) {
         return refuse(QStringLiteral("В базе данных нет участков для выгрузки."), nullptr);
     }
-    // The fields are checked first, so that a refused field never follows questions already
-    // answered. The results file has a value for every plot: the question says how many go with 0.
-    int asked = 0;
-    for (const int calcNo : {1, 3}) {
-        const int missing = CountOfPlotsWithoutValue(calcNo);
-        asked += missing;
-        if (missing > 0
-            && AppMessageBox(ExportKind == CostDictionary
-                                 ? QStringLiteral("Не расчитаны УПКС по %1 ВР. Продолжить выполнение команды?").arg(calcNo)
-                                 : QStringLiteral("Не расчитаны УПКС по %1 ВР: %2 участков будут выгружены со значением 0. "
-                                                  "Продолжить выполнение команды?")
-                                       .arg(calcNo)
-                                       .arg(missing),
-                             MB_ERROR_YESNO) != ID_YES)
-            return false;
-    }
-    // Plots of the other types and plots without a type go with 0 as well; the end message counts
-    // them all, so the question says so before the file is written.
-    if (ExportKind != CostDictionary)
-        if (const int zero = ResultsWithoutValue(); zero > asked
-            && AppMessageBox(QStringLiteral("Всего %1 участков будут выгружены со значением 0 (стоимость не рассчитана), "
-                                            "в том числе участки других видов расчета или без вида расчета. "
-                                            "Продолжить выполнение команды?")
-                                 .arg(zero),
-                             MB_ERROR_YESNO) != ID_YES)
-            return false;
     if (xml::exchange::QtDateFormat(DateMaskToFormat(DateMask)) != QLatin1String("yyyy-MM-dd")
         && AppMessageBox(QStringLiteral("Формат даты для XML (\"%1\") отличается от ГГГГ-ММ-ДД: получатель не примет "
                                         "такой файл. Продолжить выполнение команды?")

@@ -9,6 +9,8 @@
 #include "core/shell/PasswordHash.h"
 #include "core/shell/RecentList.h"
 #include "core/shell/ShellActions.h"
+#include "core/shell/Type6Costs.h"
+#include "platform/CountWords.h"
 #include "platform/db/Connection.h"
 #include <QDir>
 #include <QFile>
@@ -116,13 +118,44 @@ TEST(StatusTexts, DatabaseSizeUsesTheWholeFileLength) {
         {5'000'000, "Размер базы данных: 4 МБ"},
         {1'048'576, "Размер базы данных: 1 МБ"},
         {5'000'000'000LL, "Размер базы данных: 4882 МБ"},  // beyond 32 bits
-        // Below one unit the file shows its tenths, never nothing.
-        {614'400, "Размер базы данных: 0,6 МБ"},
-        {1'000'000, "Размер базы данных: 0,9 МБ"},
-        {600, "Размер базы данных: 0,1 МБ"},
+        // Whole units, the rest dropped: a file below one unit shows 0.
+        {614'400, "Размер базы данных: 0 МБ"},
+        {1'000'000, "Размер базы данных: 0 МБ"},
+        {1'024'000, "Размер базы данных: 1 МБ"},
+        {600, "Размер базы данных: 0 МБ"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(DatabaseSizeText(bytes), QString::fromUtf8(text)) << bytes;
     EXPECT_EQ(RecordCountText(42), QStringLiteral("42 записи"));
+}
+
+// Where the window says what its description says, and where it says a count the way Russian says
+// it (the description's "N записей" and "N участков" for every number).
+TEST(StatusTexts, TheDeparturesFromTheDescriptionAsTheUserReadsThem) {
+    const struct {
+        const char* what;
+        QString shown;
+        const char* expected;
+    } rows[] = {
+        {"the size pane in whole units: a small file is 0", DatabaseSizeText(614'400), "Размер базы данных: 0 МБ"},
+        {"the size pane just below one unit", DatabaseSizeText(1'023'999), "Размер базы данных: 0 МБ"},
+        {"one record", RecordCountText(1), "1 запись"},
+        {"two records", RecordCountText(2), "2 записи"},
+        {"five records", RecordCountText(5), "5 записей"},
+        {"twenty-one records", RecordCountText(21), "21 запись"},
+        {"the type-6 question for one plot", Type6RewriteQuestion(Type6OneValue, 1),
+         "Стоимость 1 участка 6 ВР будет пересчитана по новому правилу. Продолжить?"},
+        {"the type-6 question for three plots", Type6RewriteQuestion(Type6OneValue, 3),
+         "Стоимость 3 участков 6 ВР будет пересчитана по новому правилу. Продолжить?"},
+        {"the type-6 question for twenty-one plots", Type6RewriteQuestion(Type6PerPlot, 21),
+         "Стоимость 21 участка 6 ВР будет очищена: по новому правилу она вводится для каждого участка, и до ввода "
+         "участки останутся без стоимости. Продолжить?"},
+        {"one plot", PlotCountWords(1), "1 участок"},
+        {"four plots", PlotCountWords(4), "4 участка"},
+        {"twelve plots", PlotCountWords(12), "12 участков"},
+        {"a verb with one plot", NumberForm(1, "будет выгружен", "будут выгружены", "будут выгружены"), "будет выгружен"},
+        {"a verb with 22 plots", NumberForm(22, "будет выгружен", "будут выгружены", "будут выгружены"), "будут выгружены"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.shown, QString::fromUtf8(r.expected)) << r.what;
 }
 
 namespace {

@@ -164,19 +164,26 @@ TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlDialogProject project;
-        // A type-1 plot without a value: its questions come only once every field is right, so a
-        // refused field is said first and alone.
+        // A type-1 plot without a value: its question comes before the fields are checked; "No"
+        // ends the click before them, "Yes" goes on to the refused field.
         project.plot("23:01:0000001:0001", 1, 0, 10);
-        project.answers = {ID_YES, ID_YES, ID_YES};
+        const QString question =
+            "Не расчитаны УПКС по 1 ВР: 1 участок будет выгружен со значением 0. Продолжить выполнение команды?";
         TfrmExportXML dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         FillHeader(dialog);
         c.change(dialog);
+        project.answers = {ID_NO};
         QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-        ASSERT_EQ(project.shown.size(), 1u);
-        EXPECT_EQ(project.shown[0], QString::fromUtf8(c.message));
-        EXPECT_EQ(project.kinds[0], MB_ERROR);
+        EXPECT_EQ(project.shown, (std::vector<QString>{question}));
+        project.shown.clear();
+        project.kinds.clear();
+        project.answers = {ID_YES};
+        QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+        EXPECT_EQ(project.shown, (std::vector<QString>{question, QString::fromUtf8(c.message)}));
+        ASSERT_EQ(project.kinds.size(), 2u);
+        EXPECT_EQ(project.kinds[1], MB_ERROR);
         EXPECT_TRUE(project.proposals.empty());  // no file was asked for
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
@@ -195,14 +202,14 @@ TEST(ExportXMLDialog, MissingValuesAskAndNoStops)
     project.answers = {ID_NO};
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     // The question says how many plots would go with the value 0.
-    const QString question = "Не расчитаны УПКС по 1 ВР: 1 участков будут выгружены со значением 0. Продолжить выполнение команды?";
+    const QString question = "Не расчитаны УПКС по 1 ВР: 1 участок будет выгружен со значением 0. Продолжить выполнение команды?";
     EXPECT_EQ(project.shown, (std::vector<QString>{question}));
     EXPECT_EQ(project.kinds[0], MB_ERROR_YESNO);
     EXPECT_TRUE(project.proposals.empty());
 
     // Yes: a second question counts every plot that goes with 0, the type-5 plot too, as the end
     // message will; No to it writes nothing.
-    const QString total = "Всего 2 участков будут выгружены со значением 0 (стоимость не рассчитана), в том числе "
+    const QString total = "Всего 2 участка будут выгружены со значением 0 (стоимость не рассчитана), в том числе "
                           "участки других видов расчета или без вида расчета. Продолжить выполнение команды?";
     project.shown.clear();
     project.answers = {ID_YES, ID_NO};
@@ -460,7 +467,7 @@ TEST(LoadXMLDialog, OneFileLoadsWithItsProtocol)
     EXPECT_TRUE(dialog.lbProtocol->isVisible());
     EXPECT_EQ(Protocol(dialog), (QStringList{"*** Загрузка файла: list.xml",
                                              "Участок 23:1:1:1 -> неверный KLADR населенного пункта (2300000000000)",
-                                             "Загружено 1 участков из 1"}));
+                                             "Загружен 1 участок из 1"}));
     EXPECT_TRUE(dialog.Loaded);
     EXPECT_TRUE(dialog.bbSaveProtocol->isEnabled());
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 1);
@@ -501,12 +508,12 @@ TEST(LoadXMLDialog, AFolderRunLoadsEveryListGoesOnPastAnUnknownFileAndSums)
     QCoreApplication::processEvents();
     const QString kladr = "Участок %1 -> неверный KLADR населенного пункта (2300000000000)";
     EXPECT_EQ(Protocol(dialog),
-              (QStringList{"*** Загрузка файла: a.xml", kladr.arg("23:1:1:1"), "Загружено 1 участков из 1",
+              (QStringList{"*** Загрузка файла: a.xml", kladr.arg("23:1:1:1"), "Загружен 1 участок из 1",
                            "*** Загрузка файла: b.xml", "!!! Формат загружаемого файла неизвестен, файл пропущен",
-                           "*** Загрузка файла: c.xml", kladr.arg("23:1:1:2"), "Загружено 1 участков из 1",
+                           "*** Загрузка файла: c.xml", kladr.arg("23:1:1:2"), "Загружен 1 участок из 1",
                            "*** Загрузка файла: d.xml",
                            "Загрузка прервана: Регион в базе данных отличается от региона в загружаемом файле!!!",
-                           "**** Всего загружено 2 участков из 2 ****"}));
+                           "**** Всего загружено 2 участка из 2 ****"}));
     EXPECT_TRUE(project.shown.empty());
     EXPECT_TRUE(dialog.Loaded);
     EXPECT_EQ(project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt(), 2);
@@ -551,6 +558,9 @@ TEST(LoadXMLDialog, CancelKeepsThePlotsStoredSoFar)
     QCoreApplication::processEvents();
     const int stored = project.db().scalar("SELECT COUNT(*) FROM Parcels").toInt();
     EXPECT_LT(stored, plots);
-    EXPECT_EQ(Protocol(dialog).last(), QString("Загружено %1 участков из %2").arg(stored).arg(plots));
+    EXPECT_TRUE(QRegularExpression(QString("^Загружено? %1 участ(ок|ка|ков) из %2$").arg(stored).arg(plots))
+                    .match(Protocol(dialog).last())
+                    .hasMatch())
+        << Protocol(dialog).last().toStdString();
     EXPECT_TRUE(dialog.Loaded);
 }

@@ -27,18 +27,25 @@ void ResetModellingRun(ModelState& state) {
 
 namespace {
 
+// A ratio of two differences of the figures, rounded to the digits the figures carry, so that
+// an excess of exactly a tenth (0.10000000000000002 as computed) is a tenth at the bound.
+double excessRatio(double excess, double width) {
+    constexpr double kDigits = 1e9;
+    return std::round(excess / width * kDigits) / kDigits;
+}
+
 // Checks one set's range against the training range; returns whether the flag is to be set
 // and raises `excess` to the largest relative excess seen.
 bool outsideTraining(const FACTOR& f, double setMin, double setMax, double& excess) {
     const double w = f.MaxTrain - f.MinTrain;
     bool flag = false;
     if (f.MinTrain > setMin && std::fabs(w) > 0.0001) {
-        const double ratio = (f.MinTrain - setMin) / w;
+        const double ratio = excessRatio(f.MinTrain - setMin, w);
         excess = std::max(excess, ratio);
         if (ratio >= kRangeExcessFlag) flag = true;
     }
     if (f.MaxTrain < setMax && std::fabs(w) > 0.0001) {
-        const double ratio = (setMax - f.MaxTrain) / w;
+        const double ratio = excessRatio(setMax - f.MaxTrain, w);
         excess = std::max(excess, ratio);
         if (ratio >= kRangeExcessFlag) flag = true;
     }

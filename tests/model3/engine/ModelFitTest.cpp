@@ -84,6 +84,34 @@ TEST(ModellingSample, RangeOfControlAndSubgroupAgainstTraining) {
     EXPECT_EQ(s.FactorArr[0].Status, 0);
 }
 
+// Figures a distance takes (kilometres with decimals): an excess of exactly a tenth of the training
+// range computes a hair above 0.1 in binary, and is still a tenth: flagged, but the factor is kept.
+TEST(ModellingSample, AnExcessOfExactlyATenthKeepsTheFactorWhateverTheDecimals) {
+    struct Case {
+        const char* what;
+        double trainMin, trainMax, control, group;  // one control value and one subgroup plot
+        bool controlFlag, groupFlag;
+        int status;
+    };
+    const Case cases[] = {
+        {"control a tenth below 0.1 .. 0.3", 0.1, 0.3, 0.08, 0.2, true, false, 2},
+        {"subgroup a tenth above 0.1 .. 0.3", 0.1, 0.3, 0.2, 0.32, false, true, 2},
+        {"subgroup a tenth above 0.5 .. 2.5", 0.5, 2.5, 1.0, 2.7, false, true, 2},
+        {"both a tenth out", 0.1, 0.3, 0.08, 0.32, true, true, 2},
+        {"subgroup beyond a tenth", 0.1, 0.3, 0.2, 0.3201, false, true, 0},
+        {"control beyond a tenth", 0.5, 2.5, 0.2999, 1.0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        ModelState s;
+        s.FactorArr = {numericFactor(1)};
+        AccumulateGroupValues(s.FactorArr, {{c.group}});
+        BuildSample(s, {analog(1, {c.trainMin}), analog(2, {c.control}), analog(3, {c.trainMax}), analog(4, {c.control})});
+        EXPECT_EQ(s.FactorArr[0].RangeControl, c.controlFlag) << c.what;
+        EXPECT_EQ(s.FactorArr[0].RangeGroup, c.groupFlag) << c.what;
+        EXPECT_EQ(s.FactorArr[0].Status, c.status) << c.what;
+    }
+}
+
 TEST(ModellingSample, NarrowTrainingRangeNeverSetsARangeFlagAndMissingValuesAreMarked) {
     ModelState s;
     s.FactorArr = {numericFactor(1), numericFactor(2)};

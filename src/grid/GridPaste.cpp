@@ -37,6 +37,13 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
     if (!ds || !ds->active() || !(grid.Options() & goEditing) || !ds->canModify()) return true;
     int width = 0;
     for (const QStringList& line : lines) width = std::max(width, int(line.size()));
+    // A row made by "+" or Insert and not yet stored takes one line: the rows after it are not
+    // the block's to fill. Refused, the new row stays as it was for the user to go on with.
+    const bool newRow = ds->state() == DataSetState::Insert;
+    if (newRow && lines.size() > 1)
+        return refuse(QStringLiteral("новая строка принимает одну строку вставки, в блоке их %1; сохраните новую "
+                                     "строку и вставьте блок в строки таблицы")
+                          .arg(lines.size()));
 
     // Everything that can be checked is checked before anything is stored.
     std::vector<TTavDataColumn*> columns;
@@ -50,8 +57,8 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
     }
     if (int(columns.size()) < width) return refuse(QStringLiteral("в строке таблицы нет столбцов для %1")
                                                           .arg(CountWords(width, "значения", "значений", "значений")));
-    const int first = ds->recNo();
-    if (first < 1 || first + int(lines.size()) - 1 > ds->recordCount())
+    const int first = newRow ? 0 : ds->recNo();
+    if (!newRow && (first < 1 || first + int(lines.size()) - 1 > ds->recordCount()))
         return refuse(QStringLiteral("в таблице нет строк для %1 подряд (до конца таблицы строк: %2)")
                           .arg(CountWords(lines.size(), "значения", "значений", "значений"))
                           .arg(first < 1 ? 0 : ds->recordCount() - first + 1));
@@ -69,11 +76,17 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
     if (db::Connection* c = ds->connection()) transaction = std::make_unique<db::Transaction>(*c);
     QString failure;
     int row = 0;
+    // The new row's values before the block, for a refusal to put back.
+    std::vector<QVariant> before;
+    if (newRow)
+        for (size_t j = 0; j < lines[0].size(); ++j) before.push_back(columns[j]->Field.Field->value());
     try {
         for (; row < int(lines.size()); ++row) {
-            ds->setRecNo(first + row);
-            if (ds->recNo() != first + row) throw SilentAbort();   // the previous row stayed in edit
-            ds->edit();
+            if (!newRow) {
+                ds->setRecNo(first + row);
+                if (ds->recNo() != first + row) throw SilentAbort();   // the previous row stayed in edit
+                ds->edit();
+            }
             for (int j = 0; j < int(lines[row].size()); ++j) {
                 QString value = lines[row][j].trimmed();
                 GridField* f = columns[size_t(j)]->Field.Field;
@@ -85,17 +98,25 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
         }
         if (transaction) transaction->commit();
     } catch (const SilentAbort&) {
-        failure = QStringLiteral("строка %1 вставки не принята").arg(row + 1);
+        // A check of the row has said why, or the row could not be reached.
+        failure = newRow ? QStringLiteral("новая строка с этими значениями не сохранена")
+                         : QStringLiteral("строка %1 вставки не принята").arg(row + 1);
     } catch (const std::exception& e) {
         failure = QStringLiteral("строка %1 вставки: %2").arg(row + 1).arg(QString::fromUtf8(e.what()));
     }
     if (!failure.isEmpty()) {
-        if (ds->state() != DataSetState::Browse) ds->cancel();
-        transaction.reset();   // rolled back
-        ds->requery();         // the rows shown again as stored
+        if (newRow && ds->state() == DataSetState::Insert) {
+            // The new row stays, with what it held before the block.
+            transaction.reset();
+            for (size_t j = 0; j < before.size(); ++j) columns[j]->Field.Field->setValue(before[j]);
+        } else {
+            if (ds->state() != DataSetState::Browse) ds->cancel();
+            transaction.reset();   // rolled back
+            ds->requery();         // the rows shown again as stored
+        }
         refuse(failure);
     }
-    if (ds->recordCount() >= first) ds->setRecNo(first);
+    if (!newRow && ds->recordCount() >= first) ds->setRecNo(first);
     grid.RefreshEditor();
     grid.viewport()->update();
     return true;

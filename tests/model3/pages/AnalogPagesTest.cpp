@@ -28,6 +28,8 @@
 #include "model3/pages/formParcels3St.h"
 #include "platform/db/DataSet.h"
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -120,6 +122,52 @@ TEST_F(AnalogsPageTest, ListsTheAnalogsWithTheirFactorColumnsAddsAndSwitchesExcl
     EXPECT_EQ(project.db().scalar("SELECT Exclude FROM Analogs WHERE ID = ?1", {id}).toInt(), 0);
     doubleClickCell(g, 2, 2);
     EXPECT_EQ(count("Exclude <> 0"), 0);
+}
+
+// A block pasted into the row that "+" has just made goes into that row and stores it; a block the
+// new row cannot take is refused with its reason, and the new row stays for the user to fill.
+TEST_F(AnalogsPageTest, ABlockPastedIntoTheRowThePlusButtonMadeFillsItOrSaysWhy) {
+    grid::TTavDBGrid* g = page->Grid();
+    ASSERT_NE(g, nullptr);
+    window->resize(1280, 800);
+    QTest::qWait(0);
+    window->ApplicationEventsIdle();
+    struct Case {
+        const char* what;
+        const char* block;
+        bool stored;
+        const char* told;  // the start of the message, or nothing
+    };
+    const Case cases[] = {
+        {"one line", "63:01:0101001:78\t1500\r\n", true, nullptr},
+        {"two lines", "63:01:0101001:78\t1500\n63:01:0101001:79\t1600", false,
+         "Вставка отменена, ничего не изменено: новая строка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = count();
+        project.shown.clear();
+        QTest::mouseClick(page->tbAdd, Qt::LeftButton);
+        ASSERT_TRUE(page->tbEdit->isChecked());
+        const int row = g->Row();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(3, row).center());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.block));
+        QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), Qt::Key_V,
+                        Qt::ControlModifier);
+        db::DataSet& ds = *dm->adsAnalogs;
+        if (c.told) {
+            ASSERT_EQ(project.shown.size(), 1u);
+            EXPECT_TRUE(project.shown[0].startsWith(QString::fromUtf8(c.told))) << project.shown[0].toStdString();
+            EXPECT_EQ(ds.state(), db::DataSetState::Insert) << "the new row stays";
+            EXPECT_EQ(count(), before);
+            ds.cancel();
+        } else {
+            EXPECT_TRUE(project.shown.empty()) << (project.shown.empty() ? std::string() : project.shown[0].toStdString());
+            EXPECT_EQ(count(), before + 1);
+            EXPECT_EQ(count("CadastralNo = '63:01:0101001:78' AND Area = 1500"), 1) << "the new row holds the block";
+        }
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    }
 }
 
 // An analog entered by hand: "+" gives a named row in edit mode; what is typed into its cells

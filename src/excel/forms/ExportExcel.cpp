@@ -8,6 +8,7 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -48,10 +49,9 @@ struct GridExport {
 // Said once at the end of the action, whatever its files: a text too long for a cell was cut.
 void reportCutTexts(const GridExport& job) {
     if (job.cutTexts > 0)
-        AppMessageBox(QStringLiteral("Текст длиннее %1 знаков обрезан до этой длины (ячеек: %2): больше ячейка "
+        AppMessageBox(QStringLiteral("Текст длиннее %1 обрезан до этой длины (ячеек: %2): больше ячейка "
                                      "книги не вмещает.")
-                          .arg(kMaxCellTextLength)
-                          .arg(job.cutTexts),
+                          .arg(CountWords(kMaxCellTextLength, "знака", "знаков", "знаков"), QString::number(job.cutTexts)),
                       MB_INFO);
 }
 

@@ -5,6 +5,7 @@
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
 #include "registers/calc/BuildingLoad.h"
+#include "platform/CountWords.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -86,7 +87,8 @@ void TfrmLoadOKS::LoadBuildings() {
     // What was written before an error or a cancel stays, and so does its record.
     if (result.plotsChanged > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("frmLoadOKS"), result.plotsChanged);
     if (result.plotsChanged > 0 || outcome.ok() || outcome.cancelled)
-        lbProtocol->add(QStringLiteral("Изменено %1 участков").arg(result.plotsChanged));
+        lbProtocol->add(NumberForm(result.plotsChanged, "Изменен", "Изменено", "Изменено") + QLatin1Char(' ')
+                        + PlotCountWords(result.plotsChanged));
     lbProtocol->finish();
     const QString error = !outcome.error.isEmpty() ? outcome.error : result.error;
     if (!error.isEmpty()) AppMessageBox(error, 16);

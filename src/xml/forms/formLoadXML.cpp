@@ -12,6 +12,7 @@
 #include "platform/AppMessageBox.h"
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/XmlFileKind.h"
+#include "platform/CountWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ public:
         // The bar follows the file read; the label counts the stored plots.
         const int total = 1000;
         const int done = fileSize > 0 ? int(bytesRead * total / fileSize) : total;
-        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1 участков"), loaded);
+        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1"), loaded);
     }
     bool Cancelled() override { return m_worker.Cancelled(); }
 
@@ -196,7 +197,8 @@ void TfrmLoadXML::btFormLoadClick()
     }
     if (attempts > 1) {
         LogOperation(run, QString(), QStringLiteral("frmLoadXML"), XmlLoadedTotal);
-        AddProtocolLine(QStringLiteral("**** Всего загружено %1 участков из %2 ****").arg(XmlLoadedTotal).arg(XmlParcelTotal));
+        AddProtocolLine(QStringLiteral("**** Всего ") + NumberForm(XmlLoadedTotal, "загружен", "загружено", "загружено")
+                        + QLatin1Char(' ') + PlotCountWords(XmlLoadedTotal) + QStringLiteral(" из %1 ****").arg(XmlParcelTotal));
         lbProtocol->finish();
     }
     Loaded = true;

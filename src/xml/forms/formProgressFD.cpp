@@ -5,6 +5,7 @@
 #include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -105,7 +106,8 @@ void TfrmProgressFD::showEvent(QShowEvent* e)
 void TfrmProgressFD::ShowWritten(int written)
 {
     pb->setValue(std::min(written, pb->maximum()));
-    Label->setText(QStringLiteral("Выгружено %1 участков из %2").arg(written).arg(pb->maximum()));
+    Label->setText(NumberForm(written, "Выгружен", "Выгружено", "Выгружено") + QLatin1Char(' ') + PlotCountWords(written)
+                   + QStringLiteral(" из %1").arg(pb->maximum()));
 }
 
 void TfrmProgressFD::StartRun()

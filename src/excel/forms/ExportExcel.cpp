@@ -9,6 +9,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +100,11 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
     if (ExportFileExt == QLatin1String(".xlsx")) part = -1;
     const QString path = QDir(folder).filePath(ExportFileName(stem, part, ExportFileExt));
     ExportFilePath = path;
+    // Asked before the old file is removed: the name may be the open project's.
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, 16);
+        return false;
+    }
     if (QFileInfo::exists(path)) {
         QFile::remove(path);
         if (QFileInfo::exists(path)) {

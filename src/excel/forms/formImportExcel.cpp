@@ -10,6 +10,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -480,6 +481,10 @@ bool TfrmImportExcel::bbSaveProtocolClick() {
     QString path = ChooseSaveFile ? ChooseSaveFile(filter) : ::velm::ChooseSaveFile(this, QString(), filter, QStringLiteral("txt"));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return false;
+    }
     if (!SaveProtocol(path)) {
         AppMessageBox(QStringLiteral("Не удалось записать файл \"%1\".").arg(path), MB_ERROR);
         return false;

@@ -4,6 +4,7 @@
 #include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include "registers/calc/BuildingLoad.h"
 #include "platform/CountWords.h"
 #include <QDateTime>
@@ -105,6 +106,10 @@ void TfrmLoadOKS::LoadBuildings() {
 void TfrmLoadOKS::bbSaveProtocolClick() {
     const QString path = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty()) return;
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, 16);
+        return;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         AppMessageBox(out.errorString(), 16);

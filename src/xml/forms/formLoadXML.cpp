@@ -10,6 +10,7 @@
 #include "core/shell/formTreeKLADR.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/XmlFileKind.h"
 #include "platform/CountWords.h"
@@ -258,6 +259,10 @@ void TfrmLoadXML::bbSaveProtocolClick()
     const QString file = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return;
+    }
     QSaveFile out(file);
     QByteArray text;
     for (const QString& line : lbProtocol->lines())

@@ -6,6 +6,7 @@
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
 #include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -178,6 +179,10 @@ void TfrmProgressFD::btSaveClick()
     const QString file = ChooseSaveFile(this, CurrentDBDir, QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return;
+    }
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
         out.write(Memo->toPlainText().toUtf8() + '\n') < 0)

@@ -122,6 +122,8 @@ TEST(KeptCopy, TheTakenImageLastsWhileSQLiteReadsIt) {
     ASSERT_EQ(sqlite3_prepare_v2(c.handle(), "SELECT CODE, NAME FROM KLADR", -1, &codes, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(codes), SQLITE_ROW);
     c.close();
+    // Left open on purpose here; the close reports it as it reports every such statement.
+    EXPECT_EQ(db::TakeStatementsLeftAtClose(), QStringList{QStringLiteral("SELECT CODE, NAME FROM KLADR")});
     qint64 read = 1;
     std::size_t textBytes = 0;
     for (int rc; (rc = sqlite3_step(codes)) != SQLITE_DONE; ++read) {

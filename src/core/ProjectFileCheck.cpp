@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace velm {
 
@@ -11,7 +14,21 @@ namespace {
 // The tables without which the data module cannot open a project.
 constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"};
 
+// 0 when the effective user may write `path`, otherwise the reason's error number.
+int writeAccess(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAccess) {
+    if (fileAccess == EROFS || folderAccess == EROFS) return QStringLiteral("диск доступен только для чтения");
+    if (fileAccess != 0) return QStringLiteral("файл доступен только для чтения");
+    if (folderAccess != 0)
+        return QStringLiteral("нет прав на запись в папку %1")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    return {};
+}
 
 QString ProjectFileProblem(const QString& path) {
     const QFileInfo info(path);
@@ -19,6 +36,11 @@ QString ProjectFileProblem(const QString& path) {
     if (!info.isFile()) return QStringLiteral("это не файл");
     if (!info.isReadable()) return QStringLiteral("нет прав на чтение файла");
     if (info.size() == 0) return QStringLiteral("файл пуст");
+    // Asked before the file is read: the engine cannot read a project in write-ahead mode where it
+    // may not make its journal files, and would call a sound project damaged.
+    if (const QString problem = ProjectWriteProblem(path, writeAccess(path), writeAccess(info.absolutePath()));
+        !problem.isEmpty())
+        return problem;
     // Reading a database in write-ahead mode makes the engine create its journal files beside
     // it: those this check created go again, so that a refused file is left exactly as it was.
     const QStringList sidecars{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
@@ -47,8 +69,6 @@ QString ProjectFileProblem(const QString& path) {
     } catch (const std::exception&) {
         return QStringLiteral("файл повреждён или не является базой данных проекта");
     }
-    if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
-        return QStringLiteral("файл или его папка доступны только для чтения");
     return {};
 }
 

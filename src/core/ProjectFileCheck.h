@@ -8,6 +8,12 @@ namespace velm {
 // A project that cannot be written is refused too, since every page and setting writes to it.
 QString ProjectFileProblem(const QString& path);
 
+// Why a project cannot be written, from what the system answered when asked whether the file and
+// its folder may be written (0: they may, otherwise the error number): the file is read-only,
+// the user has no right to write in its folder (where the engine keeps its journal files), the
+// disk is read-only. Empty when both may be written.
+QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAccess);
+
 // The message shown when a project cannot be opened: it names the file and the reason.
 QString ProjectOpenRefusal(const QString& path, const QString& reason);
 

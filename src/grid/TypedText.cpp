@@ -1,5 +1,6 @@
 #include "TypedText.h"
 #include "GridData.h"
+#include "platform/CountWords.h"
 #include <QRegularExpression>
 
 namespace velm::grid {
@@ -62,14 +63,14 @@ QString numberRefusal(const GridField& field, const QString& text, bool partial)
         QString significant = intPart;
         while (significant.size() > 1 && significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
         if ((partial ? intPart : significant).size() > rule.intDigits)
-            return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 цифр до десятичного разделителя")
-                .arg(text, name).arg(rule.intDigits);
+            return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 до десятичного разделителя")
+                .arg(text, name, CountWords(rule.intDigits, "цифры", "цифр", "цифр"));
         QString fraction = fracPart;
         if (!partial)
             while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
         if (!integer && fraction.size() > rule.fracDigits)
-            return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 цифр после десятичного разделителя")
-                .arg(text, name).arg(rule.fracDigits);
+            return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 после десятичного разделителя")
+                .arg(text, name, CountWords(rule.fracDigits, "цифры", "цифр", "цифр"));
     }
     return {};
 }
@@ -80,7 +81,8 @@ QString RefusalOfText(const GridField& field, const QString& text, bool partial)
     switch (field.dataType()) {
     case FieldType::WideString:
         if (field.size() > 0 && text.size() > field.size())
-            return QStringLiteral("В поле \"%1\" допускается не более %2 символов").arg(nameOf(field)).arg(field.size());
+            return QStringLiteral("В поле \"%1\" допускается не более %2")
+                .arg(nameOf(field), CountWords(field.size(), "символа", "символов", "символов"));
         return {};
     case FieldType::Integer:
     case FieldType::Float: return numberRefusal(field, text, partial);

@@ -1,12 +1,16 @@
 #include "ProjectFixture.h"
 #include "core/CompactionFiles.h"
 #include "core/DataModuleComponents.h"
+#include "core/ProjectFileCheck.h"
 #include "core/ProjectVars.h"
 #include "platform/db/DatabaseCheck.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <mutex>
 
@@ -339,18 +343,104 @@ TEST(DataModule, ProjectWithoutATableItsDatasetsReadIsRefusedAtTheOpen) {
     }
 }
 
-// A project the user may not write is refused with the reason the window's own check of a
-// chosen file gives, not with a bare "cannot connect".
-TEST(DataModule, AReadOnlyProjectIsRefusedWithTheReason) {
+namespace {
+// The rights of a user other than the file's owner for the length of a scope, when the test runs
+// with rights that ignore a file's mode (as root): the real and effective ids become those of
+// "nobody", the saved one stays, so that the scope's end can take the test's own back. The folders
+// above the test's own are made passable for that user meanwhile.
+class AsAnotherUser {
+public:
+    explicit AsAnotherUser(const QString& folder) {
+        if (::geteuid() != 0) return;
+        for (QString d = QFileInfo(folder).absoluteFilePath(); !d.isEmpty() && d != QLatin1String("/");
+             d = QFileInfo(d).absolutePath()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(d).constData(), &st) != 0 || (st.st_mode & S_IXOTH) || st.st_uid != 0) continue;
+            opened_.push_back({d, st.st_mode & 07777});
+            ::chmod(QFile::encodeName(d).constData(), (st.st_mode & 07777) | S_IXOTH);
+        }
+        switched_ = ::setresgid(65534, 65534, 0) == 0 && ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsAnotherUser() {
+        if (switched_) {
+            (void)::setresuid(0, 0, 0);
+            (void)::setresgid(0, 0, 0);
+        }
+        for (const auto& [d, mode] : opened_) ::chmod(QFile::encodeName(d).constData(), mode);
+    }
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+
+private:
+    bool switched_ = false;
+    std::vector<std::pair<QString, mode_t>> opened_;
+};
+}  // namespace
+
+// Why a project cannot be written is told as it is; a damaged file keeps its own message.
+TEST(DataModule, TheReasonAProjectCannotBeWrittenIsTheRealOne) {
+    const QString path = QStringLiteral("/проекты/p.velm");
+    const struct {
+        int file, folder;
+        const char* reason;
+    } cases[] = {
+        {0, 0, ""},
+        {EACCES, 0, "файл доступен только для чтения"},
+        {EPERM, EACCES, "файл доступен только для чтения"},
+        {0, EACCES, "нет прав на запись в папку /проекты"},
+        {EROFS, EROFS, "диск доступен только для чтения"},
+        {0, EROFS, "диск доступен только для чтения"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectWriteProblem(path, c.file, c.folder).toStdString(), std::string(c.reason))
+            << c.file << ' ' << c.folder;
+}
+
+// A project the user may not write, in a folder or as a file, is refused with that reason, in the
+// window's check of a chosen file and at the open; a damaged one is still called damaged.
+TEST(DataModule, AProjectTheUserCannotWriteIsRefusedWithTheRealReason) {
+    const struct {
+        const char* what;
+        QFile::Permissions file, folder;
+        const char* reason;  // %1: the folder
+    } cases[] = {
+        {"a read-only file", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther,
+         "файл доступен только для чтения"},
+        {"a folder the user may not write", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+             QFile::ReadOther | QFile::WriteOther,
+         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther,
+         "нет прав на запись в папку %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        const QString folder = QFileInfo(f.path()).absolutePath();
+        QString reason = QString::fromUtf8(c.reason);
+        if (reason.contains(QLatin1String("%1"))) reason = reason.arg(QDir::toNativeSeparators(folder));
+        ASSERT_TRUE(QFile::setPermissions(f.path(), c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        bool opened = true;
+        QString problem;
+        {
+            AsAnotherUser other(folder);
+            problem = ProjectFileProblem(f.path());
+            opened = f.open();
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(problem.toStdString(), reason.toStdString());
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0].toStdString(),
+                  QStringLiteral("Не удалось открыть проект \"%1\": %2.").arg(f.path(), reason).toStdString());
+        EXPECT_FALSE(dm->Connected());
+    }
+    // A damaged file the user may write is still told as damaged.
     ProjectFixture f;
-    ASSERT_TRUE(QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    if (QFileInfo(f.path()).isWritable()) GTEST_SKIP() << "run with rights that ignore a file's mode";
-    EXPECT_FALSE(f.open());
-    ASSERT_EQ(f.shown.size(), 1u);
-    EXPECT_EQ(f.shown[0], QStringLiteral("Не удалось открыть проект \"%1\": файл или его папка доступны только для чтения.")
-                              .arg(f.path()));
-    EXPECT_FALSE(dm->Connected());
-    QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::WriteOwner);
+    writeBytes(f.path(), QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4000, 'x'));
+    EXPECT_TRUE(ProjectFileProblem(f.path()).startsWith(QStringLiteral("файл повреждён"))) << ProjectFileProblem(f.path()).toStdString();
 }
 
 TEST(DataModule, ProjectWithoutHistoryTablesOpens) {

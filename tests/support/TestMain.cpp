@@ -3,8 +3,23 @@
 // no modal window can keep it waiting past the deadline.
 #include "ModalDeadline.h"
 #include "TestProcess.h"
+#include "platform/db/Connection.h"
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+// A statement still prepared when its connection closed keeps the file held after the close: a
+// fault wherever a test runs into it.
+class StatementsLeftAtClose : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const QStringList left = velm::db::TakeStatementsLeftAtClose();
+        if (!left.isEmpty())
+            ADD_FAILURE() << test.test_suite_name() << '.' << test.name()
+                          << ": statements still prepared when their connection closed: "
+                          << left.join(QStringLiteral("; ")).toStdString();
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
@@ -12,6 +27,7 @@ int main(int argc, char** argv) {
     testsupport::UseFoldersOfItsOwn();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StatementsLeftAtClose);
     testsupport::ModalDeadline::Start();
     return RUN_ALL_TESTS();
 }

@@ -166,10 +166,10 @@ void TfrmZors::tbDeleteZorClick() {
     const agro::LandUserLinks links = agro::CountLandUserLinks(dm->ADOConnection, zor);
     const QString question =
         links.type1Plots || links.soilRows
-            ? QStringLiteral("При удалении указанного землепользования будут удалены\r\n%1 участков по 1 ВР и %2 "
-                             "почвенных разностей.\r\n\r\nПродолжить удаление выделенной записи?")
-                  .arg(links.type1Plots)
-                  .arg(links.soilRows)
+            ? QStringLiteral("При удалении указанного землепользования будут удалены\r\n%1 по 1 ВР и %2.\r\n\r\n"
+                             "Продолжить удаление выделенной записи?")
+                  .arg(PlotCountWords(links.type1Plots),
+                       CountWords(links.soilRows, "почвенная разность", "почвенные разности", "почвенных разностей"))
             : QStringLiteral("Вы действительно хотите удалить выделенную запись?");
     if (AppMessageBox(question, MB_QUESTION) != ID_YES) return;
     RemoveRows([zor](db::Connection& c, const agro::ConfirmDelete& confirm) {

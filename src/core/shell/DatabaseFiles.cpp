@@ -15,10 +15,11 @@ namespace velm {
 namespace {
 QString scratchFor(const QString& target) { return target + QStringLiteral(".part"); }
 
-// VACUUM INTO writes a compact, consistent snapshot of everything committed. A failed one
+// VACUUM INTO writes a compact, consistent snapshot of everything committed, into a file that
+// is not there or is empty (`claimed`: created empty by the caller, who holds it). A failed one
 // leaves neither the file nor the journal the engine kept while writing it.
-bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
-    if (QFileInfo::exists(file) && !QFile::remove(file)) {
+bool vacuumInto(const db::Connection& c, const QString& file, QString* error, bool claimed = false) {
+    if (!claimed && QFileInfo::exists(file) && !QFile::remove(file)) {
         if (error) *error = QStringLiteral("не удалось удалить временный файл: ") + SystemErrorReason(errno);
         return false;
     }
@@ -132,7 +133,15 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     const QString path = c.path();
     const QString scratch = CompactScratchName(path);
     const QString backup = CompactBackupName(path);
-    if (!vacuumInto(c, scratch, error)) return false;
+    // What an earlier compaction that was stopped left goes first; the scratch file is then held
+    // until the end, so that another program opening the project meanwhile leaves it alone.
+    RecoverInterruptedCompaction(path);
+    const CompactionClaim claim(path);
+    if (!claim.held()) {
+        if (error) *error = claim.busy() ? db::HeldDatabaseReason() : SystemErrorReason(claim.error());
+        return false;
+    }
+    if (!vacuumInto(c, scratch, error, true)) return false;
     db::FileStepDone("compacted copy written");
 
     c.close();
@@ -148,7 +157,10 @@ bool CompactDatabase(db::Connection& c, QString* error) {
         QFile::remove(scratch);
         return false;
     }
-    return db::ReplaceWithScratch(scratch, path, error);
+    if (db::ReplaceWithScratch(scratch, path, error)) return true;
+    // The project stays as it was: the backup just made is only another name of it.
+    RemoveBackupThatIsTheProject(path);
+    return false;
 }
 
 }  // namespace velm

@@ -1,6 +1,7 @@
 #include "Type6Costs.h"
 #include "platform/SqlText.h"
 #include "platform/db/Connection.h"
+#include "platform/CountWords.h"
 #include <stdexcept>
 
 namespace velm {
@@ -37,10 +38,11 @@ int RewriteType6Costs(const db::Connection& c, int rule, double value) {
 
 QString Type6RewriteQuestion(int rule, qint64 plots) {
     if (rule == Type6PerPlot)
-        return QStringLiteral("Стоимость %1 участков 6 ВР будет очищена: по новому правилу она вводится для каждого "
+        return QStringLiteral("Стоимость %1 6 ВР будет очищена: по новому правилу она вводится для каждого "
                               "участка, и до ввода участки останутся без стоимости. Продолжить?")
-            .arg(plots);
-    return QStringLiteral("Стоимость %1 участков 6 ВР будет пересчитана по новому правилу. Продолжить?").arg(plots);
+            .arg(CountWords(plots, "участка", "участков", "участков"));
+    return QStringLiteral("Стоимость %1 6 ВР будет пересчитана по новому правилу. Продолжить?")
+        .arg(CountWords(plots, "участка", "участков", "участков"));
 }
 
 qint64 Type6PlotCount(const db::Connection& c) {

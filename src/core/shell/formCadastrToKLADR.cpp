@@ -82,9 +82,13 @@ TfrmCadastrToKLADR::~TfrmCadastrToKLADR() {
 }
 
 void TfrmCadastrToKLADR::BuildGrid() {
-    if (DBCadastrToKLADR || !dm || !dm->Connected()) return;
-    adtCadastrToKLADR->setConnection(&dm->ADOConnection);
-    adtCadastrToKLADR->open();
+    if (!dm || !dm->Connected()) return;
+    // The project's close closed the mapping with it: each open reads the open project's own.
+    if (!adtCadastrToKLADR->isActive()) {
+        adtCadastrToKLADR->setConnection(&dm->ADOConnection);
+        adtCadastrToKLADR->open();
+    }
+    if (DBCadastrToKLADR) return;
     // Always editable for the administrator: the mapping is the whole purpose of the dialog
     // (the grid is made read-only for anyone else each time the dialog is shown).
     static const GridSpec kMappingGrid{

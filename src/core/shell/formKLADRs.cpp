@@ -2,6 +2,7 @@
 #include "FileDialogs.h"
 #include "formTreeKLADR.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -76,6 +77,10 @@ bool TfrmKLADRs::btSaveClick() {
     const QString file = ChooseSaveFile(this, root + QStringLiteral(" (КЛАДР объектов).txt"),
                                         QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty()) return false;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return false;
+    }
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         out.write(ListText().toUtf8());

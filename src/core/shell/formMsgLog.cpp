@@ -1,6 +1,7 @@
 #include "formMsgLog.h"
 #include "FileDialogs.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
@@ -40,6 +41,10 @@ bool TfrmMsgLog::bbSaveClick() {
     const QString file =
         ChooseSaveFile(this, ProposedSaveName(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty()) return false;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return false;
+    }
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         const QString text = mLog->toPlainText();

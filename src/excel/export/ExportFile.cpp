@@ -3,6 +3,7 @@
 #include "ExportLeftovers.h"
 #include "OfficeConverter.h"
 #include "platform/FileErrorText.h"
+#include "platform/WriteTarget.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,10 @@ namespace velm::excel {
 ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress& progress) {
     ExportFileResult result;
     result.nextRow = task.firstRow;
+    if (const QString refused = WriteTargetRefusal(task.path); !refused.isEmpty()) {
+        result.error = refused;
+        return result;
+    }
     const QFileInfo target(task.path);
     const QString extension = QLatin1Char('.') + target.suffix().toLower();
     // The work folder sits beside the target so that the finished file is renamed, not copied.
@@ -65,7 +70,12 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
         result.discarded = true;
         return result;
     }
-    // rename(2) puts the new file in place of an old one in one step.
+    // rename(2) puts the new file in place of an old one in one step; the name is asked again,
+    // since the export may have taken minutes.
+    if (const QString refused = WriteTargetRefusal(task.path); !refused.isEmpty()) {
+        result.error = refused;
+        return result;
+    }
     if (::rename(QFile::encodeName(finished).constData(), QFile::encodeName(task.path).constData()) != 0) {
         result.error = FileWriteFailure(task.path, SystemErrorReason(errno));
         return result;

@@ -1,5 +1,6 @@
 #include "XlsxWorkbook.h"
 #include "platform/FileErrorText.h"
+#include "platform/WriteTarget.h"
 #include <QObject>
 #include <cerrno>
 #include <cmath>
@@ -35,6 +36,12 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(
     if (!options.tempFolder.isEmpty()) {
         tmp_ = utf8(options.tempFolder);
         o.tmpdir = tmp_.data();
+    }
+    // The book is written under its name when it is closed: a name that must not be written over
+    // gets no book at all.
+    if (const QString problem = WriteTargetProblem(path); !problem.isEmpty()) {
+        fail(problem);
+        return;
     }
     errno = 0;
     wb_ = workbook_new_opt(utf8(path).c_str(), &o);

@@ -8,6 +8,8 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -48,10 +50,9 @@ struct GridExport {
 // Said once at the end of the action, whatever its files: a text too long for a cell was cut.
 void reportCutTexts(const GridExport& job) {
     if (job.cutTexts > 0)
-        AppMessageBox(QStringLiteral("Текст длиннее %1 знаков обрезан до этой длины (ячеек: %2): больше ячейка "
+        AppMessageBox(QStringLiteral("Текст длиннее %1 обрезан до этой длины (ячеек: %2): больше ячейка "
                                      "книги не вмещает.")
-                          .arg(kMaxCellTextLength)
-                          .arg(job.cutTexts),
+                          .arg(CountWords(kMaxCellTextLength, "знака", "знаков", "знаков"), QString::number(job.cutTexts)),
                       MB_INFO);
 }
 
@@ -99,6 +100,11 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
     if (ExportFileExt == QLatin1String(".xlsx")) part = -1;
     const QString path = QDir(folder).filePath(ExportFileName(stem, part, ExportFileExt));
     ExportFilePath = path;
+    // Asked before the old file is removed: the name may be the open project's.
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, 16);
+        return false;
+    }
     if (QFileInfo::exists(path)) {
         QFile::remove(path);
         if (QFileInfo::exists(path)) {

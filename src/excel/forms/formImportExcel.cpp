@@ -9,6 +9,8 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -298,10 +300,12 @@ void TfrmImportExcel::fillPreview() {
     const int mostRows = cbAllDoc->isChecked() ? kWholePreviewRows : kPreviewRows;
     const int rows = preview_ ? std::min(mostRows, preview_->rowCount()) : 0;
     const int inFile = preview_ ? preview_->rowsInFile() : 0;
-    lbShownRows->setText(QStringLiteral("Показаны первые %1 строк из %2").arg(rows).arg(inFile));
+    lbShownRows->setText(QStringLiteral("Показаны первые %1 из %2")
+                             .arg(CountWords(rows, "строка", "строки", "строк"), QString::number(inFile)));
     // Also when the rows the preview may keep ended before the first hundred.
     lbShownRows->setVisible(rows < inFile && (previewWhole_ || rows < mostRows));
-    lbShownColumns->setText(QStringLiteral("Показаны первые %1 столбцов из %2").arg(columns).arg(inSheet));
+    lbShownColumns->setText(QStringLiteral("Показаны первые %1 из %2")
+                                .arg(CountWords(columns, "столбец", "столбца", "столбцов"), QString::number(inSheet)));
     lbShownColumns->setVisible(columns < inSheet);
     grid::TTavDBGrid* g = PreviewGrid;
     for (const auto& [c, r] : shownCells_) g->SetCell(c, r, QString());
@@ -477,6 +481,10 @@ bool TfrmImportExcel::bbSaveProtocolClick() {
     QString path = ChooseSaveFile ? ChooseSaveFile(filter) : ::velm::ChooseSaveFile(this, QString(), filter, QStringLiteral("txt"));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return false;
+    }
     if (!SaveProtocol(path)) {
         AppMessageBox(QStringLiteral("Не удалось записать файл \"%1\".").arg(path), MB_ERROR);
         return false;

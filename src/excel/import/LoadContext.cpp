@@ -1,5 +1,6 @@
 #include "LoadContext.h"
 #include "CellValues.h"
+#include "platform/CountWords.h"
 #include <sqlite3.h>
 #include <algorithm>
 #include <optional>
@@ -59,9 +60,8 @@ QString CutForLine(const QString& text) {
 }
 
 QString UnshownLinesLine(int unshown) {
-    return QStringLiteral("Не показано строк протокола: %1 (протокол показывает не более %2 строк)")
-        .arg(unshown)
-        .arg(ImportJob::kProtocolLines);
+    return QStringLiteral("Не показано строк протокола: %1 (протокол показывает не более %2)")
+        .arg(QString::number(unshown), CountWords(ImportJob::kProtocolLines, "строки", "строк", "строк"));
 }
 
 QString LoadContext::cell(int row, const RELATION& r) const { return TrimCellText(sheet.text(row, r.ExcelColumn)); }

@@ -2,6 +2,7 @@
 // suitability must exist in their reference tables, an unknown additional sign is dropped.
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include "platform/CountWords.h"
 
 namespace velm::excel {
 
@@ -53,7 +54,7 @@ void LoadRegPochvy(LoadContext& ctx) {
                 continue;
             }
             if (StoreTypedCell(ctx, row, r, column, v).truncated)
-                ctx.columnNote(row, r, QStringLiteral("содержит текст размером более %1 знаков").arg(column.size));
+                ctx.columnNote(row, r, QStringLiteral("содержит текст размером более %1").arg(CountWords(column.size, "знака", "знаков", "знаков")));
         }
         bool refused = false;
         const auto check = [&](CachedQuery& table, const QString& column, const QString& reason) {

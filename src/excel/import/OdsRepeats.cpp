@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include "platform/CountWords.h"
+#include <charconv>
 #include <exception>
 
 namespace velm::excel {
@@ -250,9 +252,9 @@ std::optional<std::uint64_t> CheckOdsRepeats(const QString& path) {
         }
         content.finish();
     } catch (const RepeatsXml::TooMany&) {
-        throw SheetRefusedError(path, QStringLiteral("повторы строк и ячеек в его таблицах дают больше %1 ячеек со "
+        throw SheetRefusedError(path, QStringLiteral("повторы строк и ячеек в его таблицах дают больше %1 со "
                                                      "значениями — больше, чем программа берет из листа")
-                                          .arg(SheetData::kMaxCells));
+                                          .arg(CountWords(qint64(SheetData::kMaxCells), "ячейки", "ячеек", "ячеек")));
     } catch (const RootOnward::NoRoot&) {
         return std::nullopt;
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "SheetData.h"
 #include "CellValues.h"
+#include "platform/CountWords.h"
 #include <QLocale>
 #include <algorithm>
 #include <iterator>
@@ -11,9 +12,10 @@ namespace {
 bool byColumn(const auto& cell, std::uint16_t column) { return cell.column < column; }
 
 SheetRefused tooManyCells() {
-    return SheetRefused(QStringLiteral("в его листе больше %1 ячеек со значениями, больше, чем программа "
+    return SheetRefused(QStringLiteral("в его листе больше %1 %2 со значениями, больше, чем программа "
                                         "принимает из одной книги")
-                             .arg(QLocale(QLocale::Russian).toString(qulonglong(SheetData::kMaxCells))));
+                             .arg(QLocale(QLocale::Russian).toString(qulonglong(SheetData::kMaxCells)),
+                                  NumberForm(qint64(SheetData::kMaxCells), "ячейки", "ячеек", "ячеек")));
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "IsolatedSheetRead.h"
 #include "platform/ReaderProcess.h"
 #include "platform/WorkFolders.h"
+#include "platform/CountWords.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,8 @@ bool IsWorkbookFileName(const QString& fileName) {
 }
 
 QString TimeLimitText(int seconds) {
-    // Minutes from five on, where "минут" is their word.
-    return seconds >= 300 && seconds % 60 == 0 ? QStringLiteral("%1 минут").arg(seconds / 60)
+    // Minutes from five on, where a whole number of them reads better than seconds.
+    return seconds >= 300 && seconds % 60 == 0 ? CountWords(seconds / 60, "минуту", "минуты", "минут")
                                                : QStringLiteral("%1 с").arg(seconds);
 }
 

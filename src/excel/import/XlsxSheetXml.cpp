@@ -5,6 +5,7 @@
 #include <QString>
 #include <orcus/parser_global.hpp>
 #include "CellValues.h"
+#include "platform/CountWords.h"
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -349,7 +350,7 @@ void WorksheetXml::startRow(const XmlAttributes& attributes) {
     if (has(attributes, "r")) {
         row_ = rowNumber(attribute(attributes, "r")) - 1;
     } else if (row_ + 1 >= SheetData::kMaxRows) {
-        throw SheetRefused(QStringLiteral("в его листе больше %1 строк").arg(SheetData::kMaxRows));
+        throw SheetRefused(QStringLiteral("в его листе больше %1").arg(CountWords(SheetData::kMaxRows, "строки", "строк", "строк")));
     } else {
         ++row_;
     }

@@ -2,6 +2,7 @@
 #include "FactorLookups.h"
 #include "ModelRecords.h"
 #include "platform/db/Connection.h"
+#include "platform/CountWords.h"
 #include <map>
 
 namespace velm::model3 {
@@ -12,7 +13,7 @@ QString checkedName(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) throw ModelError(QStringLiteral("Не задано название группы."));
     if (trimmed.size() > kGroupNameCapacity)
-        throw ModelError(QStringLiteral("Название группы длиннее %1 символов.").arg(kGroupNameCapacity));
+        throw ModelError(QStringLiteral("Название группы длиннее %1.").arg(CountWords(kGroupNameCapacity, "символа", "символов", "символов")));
     return trimmed;
 }
 

@@ -1,4 +1,5 @@
 #include "ModelRecords.h"
+#include "platform/CountWords.h"
 #include <QtEndian>
 #include <cstring>
 
@@ -32,7 +33,8 @@ QString ModelName(ModelKind kind) {
 QString EncodeModelFactors(const QStringList& columns) {
     const QString text = columns.join(QLatin1Char(';'));
     if (text.size() > kModelFactorsCapacity)
-        throw ModelError(QStringLiteral("Слишком много факторов модели: список столбцов длиннее %1 символов.").arg(kModelFactorsCapacity));
+        throw ModelError(QStringLiteral("Слишком много факторов модели: список столбцов длиннее %1.")
+                             .arg(CountWords(kModelFactorsCapacity, "символа", "символов", "символов")));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "formParcels3St.h"
 #include "model3/report/ModellingReport.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,10 @@ namespace {
 
 // Writes the report at `path`: an .xls name gets the workbook converted by the office suite.
 bool writeReport(const QString& path, const ModelState& state, std::optional<ModelKind> selected, QString* error) {
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
     if (QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0)
         return WriteModellingReport(path, state, selected, error);
     QTemporaryDir work;

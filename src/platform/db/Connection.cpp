@@ -2,6 +2,9 @@
 #include "DbError.h"
 #include "DbSystemError.h"
 #include "SqlFunctions.h"
+#include <QDebug>
+#include <QMutex>
+#include <algorithm>
 #include <atomic>
 
 namespace velm::db {
@@ -20,7 +23,41 @@ void ConfigureSqliteOnce() {
 }
 }  // namespace
 
-Connection::~Connection() { close(); }
+namespace {
+QMutex& leftMutex() {
+    static QMutex m;
+    return m;
+}
+QStringList& leftStatements() {
+    static QStringList list;
+    return list;
+}
+
+void reportStatementLeft(const QString& path, const QString& sql) {
+    qCritical("a statement was still prepared when the connection to %s closed: %s", qPrintable(path), qPrintable(sql));
+    const QMutexLocker lock(&leftMutex());
+    leftStatements() << sql;
+}
+}  // namespace
+
+QStringList TakeStatementsLeftAtClose() {
+    const QMutexLocker lock(&leftMutex());
+    return std::exchange(leftStatements(), {});
+}
+
+Connection::~Connection() {
+    close();
+    const auto owners = std::exchange(owners_, {});
+    for (StatementOwner* o : owners) o->connectionDestroyed(*this);
+}
+
+void Connection::addStatementOwner(StatementOwner* owner) {
+    if (owner && std::find(owners_.begin(), owners_.end(), owner) == owners_.end()) owners_.push_back(owner);
+}
+
+void Connection::removeStatementOwner(StatementOwner* owner) {
+    owners_.erase(std::remove(owners_.begin(), owners_.end(), owner), owners_.end());
+}
 
 void Connection::open(const QString& path, Mode mode, Threads threads) { open(path, mode, threads, {}); }
 
@@ -63,10 +100,18 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
 }
 
 void Connection::close() {
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    if (!db_) return;
+    // An owner may unregister another while it closes (a lookup's dataset): asked from a copy,
+    // each one still registered.
+    const auto owners = owners_;
+    for (StatementOwner* o : owners)
+        if (std::find(owners_.begin(), owners_.end(), o) != owners_.end()) o->connectionClosing(*this);
+    sqlite3* const db = std::exchange(db_, nullptr);
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        reportStatementLeft(path_, QString::fromUtf8(sqlite3_sql(st)));
+    // With every statement finalized the file is let go here. A statement someone still holds
+    // cannot be finalized under its holder: the engine then closes the file once it is.
+    if (sqlite3_close(db) != SQLITE_OK) sqlite3_close_v2(db);
 }
 
 Statement Connection::prepare(const QString& sql) const {

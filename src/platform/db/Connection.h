@@ -6,8 +6,25 @@
 #include <functional>
 #include <initializer_list>
 #include <sqlite3.h>
+#include <vector>
 
 namespace velm::db {
+
+class Connection;
+
+// Something that keeps statements prepared on a connection from one call to the next (a dataset
+// with its window reads). It lets go of them when the connection closes: a statement still
+// prepared would keep the engine's hold on the file after the close.
+class StatementOwner {
+public:
+    // The connection is about to close: every statement prepared on it is finalized here.
+    virtual void connectionClosing(Connection& c) = 0;
+    // The connection object itself is going away: it is not to be used any more.
+    virtual void connectionDestroyed(Connection& c) = 0;
+
+protected:
+    ~StatementOwner() = default;
+};
 
 // One SQLite connection. Every connection registers the functions that give the
 // project's SQL the semantics it was written for (Cyrillic-folding LIKE/UPPER/LOWER,
@@ -35,8 +52,15 @@ public:
     // (the log mode, the foreign keys) can write anything to the file. A check that throws leaves
     // the connection closed and its exception passes on.
     void open(const QString& path, Mode mode, Threads threads, const std::function<void(const Connection&)>& check);
+    // Closes the connection for good: its statement owners let go of their statements first, and
+    // the engine then closes the file. A statement still prepared at that point is a fault: it is
+    // reported (see StatementsLeftAtClose) and the engine closes the file once it is finalized.
     void close();
     bool isOpen() const { return db_ != nullptr; }
+
+    // Statement owners told of the close; an owner registers once and unregisters before it goes.
+    void addStatementOwner(StatementOwner* owner);
+    void removeStatementOwner(StatementOwner* owner);
     QString path() const { return path_; }
 
     Statement prepare(const QString& sql) const;
@@ -64,7 +88,12 @@ public:
 private:
     sqlite3* db_ = nullptr;
     QString path_;
+    std::vector<StatementOwner*> owners_;
 };
+
+// The text of every statement found still prepared when a connection closed, since the last
+// call; the list is emptied. A program without faults of that kind always gets an empty list.
+QStringList TakeStatementsLeftAtClose();
 
 // RAII transaction: rolls back unless committed. Nested use joins the outer transaction
 // through a savepoint, so a helper that needs atomicity can be called inside a larger one.

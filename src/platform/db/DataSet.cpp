@@ -33,17 +33,42 @@ FieldType typeFromDeclaration(const QString& decl, int& size) {
 
 DataSet::DataSet(Connection* connection, const QString& name) : name_(name), conn_(connection) {
     cache_.configure(windowSize_, cachedWindows_);
+    if (conn_) conn_->addStatementOwner(this);
 }
 
 DataSet::~DataSet() {
     const auto observers = observers_;
     for (auto* o : observers) o->dataSetDestroyed(*this);
+    if (conn_) conn_->removeStatementOwner(this);
 }
 
 void DataSet::setConnection(Connection* c) {
     close();
-    conn_ = c;
+    if (c != conn_) {
+        if (conn_) conn_->removeStatementOwner(this);
+        conn_ = c;
+        if (conn_) conn_->addStatementOwner(this);
+    }
     pkCache_.clear();
+}
+
+void DataSet::connectionClosing(Connection&) {
+    try {
+        close();
+        // A handler that refused the close keeps nothing open: the rows it would show are gone.
+        if (isActive()) closeNow();
+    } catch (...) {
+        // A handler of the close failed; the statements go all the same.
+        state_ = DataSetState::Inactive;
+    }
+    fetchStmt_.reset();
+    preparedFetch_.reset();
+}
+
+void DataSet::connectionDestroyed(Connection&) {
+    fetchStmt_.reset();
+    preparedFetch_.reset();
+    conn_ = nullptr;
 }
 
 void DataSet::setTableName(const QString& table) {
@@ -357,6 +382,10 @@ void DataSet::close() {
         return;
     }
     if (!guarded([&] { beforeClose(*this); })) return;
+    closeNow();
+}
+
+void DataSet::closeNow() {
     state_ = DataSetState::Inactive;
     keys_.clear();
     keys_.shrink_to_fit();

@@ -32,7 +32,7 @@ enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 // return false when a handler ended them with SilentAbort (a refused post leaves the record in
 // edit); other errors are thrown, and a failed write also leaves the record in edit. A
 // SilentAbort raised by an after-event is swallowed: the operation has already happened.
-class DataSet {
+class DataSet : private StatementOwner {
 public:
     enum class Kind { Table, Query };
 
@@ -219,6 +219,12 @@ public:
 
 private:
     friend class Field;
+    // The connection closes: the dataset closes with it, and its statements go whatever its
+    // handlers say.
+    void connectionClosing(Connection& c) override;
+    void connectionDestroyed(Connection& c) override;
+    // The close once its handlers let it happen.
+    void closeNow();
     struct Buffer {
         Row cols;
         std::vector<QVariant> calc;

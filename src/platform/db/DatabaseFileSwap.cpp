@@ -83,13 +83,45 @@ bool HeldByAnotherConnection(const QString& databasePath) {
     return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
+DatabaseClaim::DatabaseClaim(const QString& databasePath) {
+    if (!QFileInfo(databasePath).isFile()) return;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return;
+    }
+    // The log of a database in write-ahead mode is removed by name when its last connection
+    // closes: kept here, so that the close after the replacement leaves the new file's log alone.
+    int persist = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    // In exclusive locking mode the engine wants the file to itself even for a database in
+    // write-ahead mode, whose connections all hold a shared lock while open, and keeps its lock
+    // until the connection closes; no busy wait, so a holder is found at once.
+    const int rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+    const int kind = rc & 0xff;
+    held_ = kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+DatabaseClaim::~DatabaseClaim() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
 
 bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error) {
-    if (HeldByAnotherConnection(target)) {
+    const DatabaseClaim claim(target);
+    if (claim.held()) {
         QFile::remove(scratch);
         return fail(error, HeldDatabaseReason());
     }
+    FileStepDone("target claimed");
     if (!SyncFile(scratch)) {
         const int failure = errno;
         QFile::remove(scratch);

@@ -2,6 +2,8 @@
 #include <QString>
 #include <functional>
 
+struct sqlite3;
+
 namespace velm::db {
 
 // Replacing database files so that a crash or a kill at any moment leaves every file under
@@ -25,10 +27,30 @@ bool HeldByAnotherConnection(const QString& databasePath);
 // The reason given when a database another connection holds is not replaced.
 QString HeldDatabaseReason();
 
+// The database at a path kept from every other connection while this object lives: the engine's
+// own exclusive lock on the file, which a connection of this process or of another program that
+// opens the file meanwhile must wait for before it reads or writes. Taken only when nobody holds
+// the file already (`held()` says so); a missing file, or one that is no database, has no
+// holders to keep out and is not locked. Letting go never touches the files under the path's
+// name: by then they may belong to the file that replaced the one locked.
+class DatabaseClaim {
+public:
+    explicit DatabaseClaim(const QString& databasePath);
+    ~DatabaseClaim();
+    DatabaseClaim(const DatabaseClaim&) = delete;
+    DatabaseClaim& operator=(const DatabaseClaim&) = delete;
+    bool held() const { return held_; }
+
+private:
+    ::sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
 // Puts the complete file `scratch` in the place of `target` (which may be missing). The
 // target's own journals go first: left beside the new file they would be replayed into it.
 // A target another connection holds is refused: its journal holds that connection's changes.
-// On failure the scratch file is removed and `target` is untouched.
+// The target stays claimed from that check until it is replaced, so that a program opening it
+// meanwhile waits and writes nothing into the file being replaced. On failure the scratch file is removed and `target` is untouched.
 bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error);
 
 // Keeps the present content of `path` under `backup` (a hard link where the file system has

@@ -2,6 +2,7 @@
 #include "JetError.h"
 #include "JetText.h"
 #include "platform/db/Connection.h"
+#include "platform/CountWords.h"
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -370,7 +371,11 @@ qint64 JetDatabase::copyTable(const QString& table, db::Connection& dst, const Q
     }
     // A truncated file or a damaged page map loses rows without any other sign.
     if (copied != qint64(def->num_rows))
-        damaged(QStringLiteral("из таблицы \"%1\" прочитано %2 строк из %3 объявленных").arg(table).arg(copied).arg(def->num_rows).toStdString());
+        damaged(QStringLiteral("из таблицы \"%1\" %2 %3 из %4 %5")
+                    .arg(table, NumberForm(copied, "прочитана", "прочитано", "прочитано"),
+                         CountWords(copied, "строка", "строки", "строк"), QString::number(def->num_rows),
+                         NumberForm(def->num_rows, "объявленной", "объявленных", "объявленных"))
+                    .toStdString());
     tx.commit();
     return copied;
 }

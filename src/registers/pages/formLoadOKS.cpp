@@ -4,7 +4,9 @@
 #include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include "registers/calc/BuildingLoad.h"
+#include "platform/CountWords.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -86,7 +88,8 @@ void TfrmLoadOKS::LoadBuildings() {
     // What was written before an error or a cancel stays, and so does its record.
     if (result.plotsChanged > 0) LogOperation(CurrentOperation, QString(), QStringLiteral("frmLoadOKS"), result.plotsChanged);
     if (result.plotsChanged > 0 || outcome.ok() || outcome.cancelled)
-        lbProtocol->add(QStringLiteral("Изменено %1 участков").arg(result.plotsChanged));
+        lbProtocol->add(NumberForm(result.plotsChanged, "Изменен", "Изменено", "Изменено") + QLatin1Char(' ')
+                        + PlotCountWords(result.plotsChanged));
     lbProtocol->finish();
     const QString error = !outcome.error.isEmpty() ? outcome.error : result.error;
     if (!error.isEmpty()) AppMessageBox(error, 16);
@@ -103,6 +106,10 @@ void TfrmLoadOKS::LoadBuildings() {
 void TfrmLoadOKS::bbSaveProtocolClick() {
     const QString path = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty()) return;
+    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
+        AppMessageBox(refused, 16);
+        return;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         AppMessageBox(out.errorString(), 16);

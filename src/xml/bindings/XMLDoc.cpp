@@ -4,6 +4,7 @@
 #include "xml/bindings/XMLSafeParse.h"
 #include "xml/bindings/XMLSerialize.h"
 #include "platform/FileErrorText.h"
+#include "platform/WriteTarget.h"
 
 #include <QFile>
 
@@ -648,6 +649,8 @@ EXMLDocError WriteFailure(const QString& fileName)
 
 void WriteXMLFile(const IXMLNode& root, const QString& fileName)
 {
+    if (const QString refused = WriteTargetRefusal(fileName); !refused.isEmpty())
+        throw EXMLDocError(refused);
     QFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -3,6 +3,7 @@
 #include "xml/bindings/XMLDoc.h"
 #include "xml/bindings/XMLErrorGuard.h"
 #include "xml/bindings/XMLInputLimits.h"
+#include "platform/CountWords.h"
 
 #include <QFile>
 
@@ -87,8 +88,8 @@ int ReadDevice(void* context, char* buffer, int len)
         return -1;
     if (!input->counter.Feed(buffer, std::size_t(n))) {
         if (t_safeParse)
-            t_safeParse->Record(QStringLiteral("у элемента больше %1 атрибутов, что не допускается")
-                                    .arg(kMaxAttributesPerElement));
+            t_safeParse->Record(QStringLiteral("у элемента больше %1, что не допускается")
+                                    .arg(CountWords(kMaxAttributesPerElement, "атрибута", "атрибутов", "атрибутов")));
         return -1;
     }
     return int(n);
@@ -139,8 +140,8 @@ xmlDocPtr SafeParseFile(const QString& fileName)
     // referenced many times would cost seconds and gigabytes there, so the document is measured
     // before anything reads it.
     if (doc && !guard.HasError() && EntityExpansionSize(doc) > kMaxEntityExpansion)
-        guard.Record(QStringLiteral("ссылки на сущности раскрываются более чем в %1 байт, что не допускается")
-                         .arg(kMaxEntityExpansion));
+        guard.Record(QStringLiteral("ссылки на сущности раскрываются более чем в %1, что не допускается")
+                         .arg(CountWords(qint64(kMaxEntityExpansion), "байт", "байта", "байт")));
     if (!doc || guard.HasError()) {
         if (doc)
             xmlFreeDoc(doc);

@@ -4,6 +4,7 @@
 #include "registers/calc/MinCostRule.h"
 #include "excel/export/ExportLeftovers.h"
 #include "platform/FileErrorText.h"
+#include "platform/WriteTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -120,6 +121,8 @@ DataFundOutcome DataFundWriter::Run()
         }
         m_outcome.folder = DataFundFolderName(m_request.folder, m_request.dbPath,
                                               m_outcome.cancelled ? QStringLiteral("_неполная") : QString());
+        if (const QString refused = WriteTargetRefusal(m_outcome.folder); !refused.isEmpty())
+            throw Failure(refused);
         if (::rename(QFile::encodeName(work.path()).constData(), QFile::encodeName(m_outcome.folder).constData()) != 0)
             throw Failure(FolderFailure(m_outcome.folder, errno));
         work.setAutoRemove(false);

@@ -1,5 +1,6 @@
 #include "xml/exchange/ExportText.h"
 #include "platform/FileErrorText.h"
+#include "platform/WriteTarget.h"
 #include <cerrno>
 
 #include "excel/export/ExportFileNames.h"
@@ -155,8 +156,15 @@ EXMLDocError WriteFailure(const QString& fileName)
     return EXMLDocError(FileWriteFailure(fileName, SystemErrorReason(errno)));
 }
 
+void RefuseUnwritableTarget(const QString& fileName)
+{
+    if (const QString refused = WriteTargetRefusal(fileName); !refused.isEmpty())
+        throw EXMLDocError(refused);
+}
+
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName)
 {
+    RefuseUnwritableTarget(fileName);
     const QString temporary = fileName + QStringLiteral(".part");
     // A failure names the file the user is to get, not the work file.
     const auto fail = [&] {

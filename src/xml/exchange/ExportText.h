@@ -43,4 +43,8 @@ void WriteDocumentFile(const IXMLNode& root, const QString& fileName);
 // (errno as the failed call left it) in the user's words.
 EXMLDocError WriteFailure(const QString& fileName);
 
+// Throws the refusal of a file name that must not be written over (the open project, a database
+// another program holds, any database file): asked before anything is written under that name.
+void RefuseUnwritableTarget(const QString& fileName);
+
 }  // namespace velm::xml::exchange

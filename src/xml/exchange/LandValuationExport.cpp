@@ -341,6 +341,7 @@ void LandValuationWriter::Flush()
 {
     if (!m_file.isOpen()) {
         // A file of that name from an earlier run is replaced only by the rename, once complete.
+        RefuseUnwritableTarget(m_fileName);
         m_file.setFileName(m_fileName + QStringLiteral(".part"));
         errno = 0;
         if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -388,6 +389,12 @@ void LandValuationWriter::WriteCurrent()
     if (m_file.error() != QFileDevice::NoError)
         throw WriteFailure(m_fileName);
     // rename() replaces an existing file in one step: the old file stays whole until then.
+    try {
+        RefuseUnwritableTarget(m_fileName);
+    } catch (...) {
+        m_file.remove();
+        throw;
+    }
     if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
         const EXMLDocError failure = WriteFailure(m_fileName);
         m_file.remove();

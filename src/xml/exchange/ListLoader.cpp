@@ -5,6 +5,7 @@
 #include "xml/exchange/XmlFileKind.h"
 
 #include "platform/db/DbError.h"
+#include "platform/CountWords.h"
 
 namespace velm::xml::exchange {
 
@@ -104,7 +105,8 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
             result.parcels += stream.Cancel();
         transaction.commit();
         observer.Progress(result.loaded, stream.FileSize(), stream.FileSize());
-        observer.ProtocolLine(QStringLiteral("Загружено %1 участков из %2").arg(result.loaded).arg(result.parcels));
+        observer.ProtocolLine(NumberForm(result.loaded, "Загружен", "Загружено", "Загружено") + QLatin1Char(' ')
+                              + PlotCountWords(result.loaded) + QStringLiteral(" из %1").arg(result.parcels));
     } catch (const ListRegionMismatch& e) {
         // Refused before any plot was read: the line is the message alone.
         result.failed = true;

@@ -40,7 +40,7 @@ public:
     explicit WorkerProgress(XmlWorker& worker) : m_worker(worker) {}
     void Progress(int done, int total) override
     {
-        m_worker.ShowProgress(done, total, QStringLiteral("Всего выгружено: %1 участков"), done);
+        m_worker.ShowProgress(done, total, QStringLiteral("Всего выгружено: %1"), done);
     }
     bool Cancelled() override { return m_worker.Cancelled(); }
 

@@ -3,6 +3,7 @@
 
 #include "core/shell/formProgress.h"
 #include "platform/AppEvents.h"
+#include "platform/CountWords.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -30,7 +31,7 @@ void XmlWorker::ShowProgress(int done, int total, const QString& label, qint64 c
         return;
     m_lastShown = step;
     QPointer<TfrmProgress> progress = m_progress;
-    OnInterface([progress, step, label = label.arg(count)] {
+    OnInterface([progress, step, label = label.arg(PlotCountWords(count))] {
         if (!progress)
             return;
         progress->pb->setRange(0, 1000);

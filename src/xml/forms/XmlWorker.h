@@ -23,7 +23,8 @@ public:
     ~XmlWorker() override;
 
     // Called by the job, as often as each plot: progress (done of total) and the label beside
-    // it, `label` with its %1 filled in by `count` only when the bar moves.
+    // it, `label` with its %1 filled in by `count` plots ("1 участок", "5 участков") only when
+    // the bar moves.
     void ShowProgress(int done, int total, const QString& label, qint64 count);
     bool Cancelled() const;
     // Runs f on the interface thread, after everything queued before it.

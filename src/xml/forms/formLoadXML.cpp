@@ -10,8 +10,10 @@
 #include "core/shell/formTreeKLADR.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
+#include "platform/WriteTarget.h"
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/XmlFileKind.h"
+#include "platform/CountWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +48,7 @@ public:
         // The bar follows the file read; the label counts the stored plots.
         const int total = 1000;
         const int done = fileSize > 0 ? int(bytesRead * total / fileSize) : total;
-        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1 участков"), loaded);
+        m_worker.ShowProgress(done, total, QStringLiteral("Всего загружено: %1"), loaded);
     }
     bool Cancelled() override { return m_worker.Cancelled(); }
 
@@ -196,7 +198,8 @@ void TfrmLoadXML::btFormLoadClick()
     }
     if (attempts > 1) {
         LogOperation(run, QString(), QStringLiteral("frmLoadXML"), XmlLoadedTotal);
-        AddProtocolLine(QStringLiteral("**** Всего загружено %1 участков из %2 ****").arg(XmlLoadedTotal).arg(XmlParcelTotal));
+        AddProtocolLine(QStringLiteral("**** Всего ") + NumberForm(XmlLoadedTotal, "загружен", "загружено", "загружено")
+                        + QLatin1Char(' ') + PlotCountWords(XmlLoadedTotal) + QStringLiteral(" из %1 ****").arg(XmlParcelTotal));
         lbProtocol->finish();
     }
     Loaded = true;
@@ -256,6 +259,10 @@ void TfrmLoadXML::bbSaveProtocolClick()
     const QString file = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return;
+    }
     QSaveFile out(file);
     QByteArray text;
     for (const QString& line : lbProtocol->lines())

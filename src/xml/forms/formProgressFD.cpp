@@ -5,6 +5,8 @@
 #include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
+#include "platform/CountWords.h"
+#include "platform/WriteTarget.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -105,7 +107,8 @@ void TfrmProgressFD::showEvent(QShowEvent* e)
 void TfrmProgressFD::ShowWritten(int written)
 {
     pb->setValue(std::min(written, pb->maximum()));
-    Label->setText(QStringLiteral("Выгружено %1 участков из %2").arg(written).arg(pb->maximum()));
+    Label->setText(NumberForm(written, "Выгружен", "Выгружено", "Выгружено") + QLatin1Char(' ') + PlotCountWords(written)
+                   + QStringLiteral(" из %1").arg(pb->maximum()));
 }
 
 void TfrmProgressFD::StartRun()
@@ -176,6 +179,10 @@ void TfrmProgressFD::btSaveClick()
     const QString file = ChooseSaveFile(this, CurrentDBDir, QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
+    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
+        AppMessageBox(refused, MB_ERROR);
+        return;
+    }
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
         out.write(Memo->toPlainText().toUtf8() + '\n') < 0)

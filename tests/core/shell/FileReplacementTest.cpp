@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,13 @@ qint64 plotsOfWholeDatabase(const QString& path) {
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+// Whether two names lead to one and the same file.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void copyFresh(const QString& from, const QString& to) {
@@ -128,6 +137,11 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
             RecoverInterruptedCompaction(path.project);
             EXPECT_EQ(plotsOfWholeDatabase(path.project), plots);
             EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path.project)));
+            // Nor is a backup left that keeps nothing: one never put in place, or one that is only
+            // another name of the project itself.
+            const QString backup = CompactBackupName(path.project);
+            EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".new")));
+            EXPECT_FALSE(sameFile(backup, path.project)) << "the backup is the project itself";
             if (finished) {
                 EXPECT_EQ(plots, path.allowedPlots.back()) << "the finished command left the new content";
                 break;
@@ -165,5 +179,78 @@ TEST(FileReplacement, LeftoversOfAnInterruptedCompactionAreRecognised) {
         EXPECT_EQ(RecoverInterruptedCompaction(project), c.expected);
         EXPECT_EQ(plotsOfWholeDatabase(project), c.plotsAfter);
         EXPECT_FALSE(QFileInfo::exists(scratch));
+    }
+}
+
+// Another program that opens the project while a compaction is between its steps leaves the
+// compaction's files alone: the compaction finishes, or, when that program keeps the project
+// open, ends with that reason and leaves the project as it was, without a backup that is only
+// another name of it.
+TEST(FileReplacement, AProgramOpeningTheProjectMidCompactionLeavesItsFilesAlone) {
+    Projects p;
+    const QString project = p.dir.file(QStringLiteral("Проект.velm"));
+    const struct {
+        const char* step;
+        bool holds;  // the other program keeps the project open
+    } cases[] = {
+        {"compacted copy written", false}, {"database closed", false}, {"backup in place", false},
+        {"database closed", true},         {"backup in place", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.holds ? ", held" : ""));
+        copyFresh(p.big, project);
+        for (const QString& f : {CompactBackupName(project), CompactScratchName(project)}) QFile::remove(f);
+        int stopped[2], go[2], result[2];
+        ASSERT_EQ(::pipe(stopped), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(result), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string at = c.step;
+            db::SetFileStepHook([&](const char* step) {
+                if (at != step) return;
+                char b = 1;
+                if (::write(stopped[1], &b, 1) != 1 || ::read(go[0], &b, 1) != 1) ::_exit(3);
+            });
+            QString error;
+            bool ok = false;
+            {
+                db::Connection open(project);
+                open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
+                ok = CompactDatabase(open, &error);
+            }
+            const QByteArray text = (ok ? QStringLiteral("ok") : error).toUtf8();
+            if (::write(result[1], text.constData(), size_t(text.size())) < 0) ::_exit(4);
+            ::_exit(0);
+        }
+        ::close(stopped[1]);
+        ::close(go[0]);
+        ::close(result[1]);
+        char b = 0;
+        ASSERT_EQ(::read(stopped[0], &b, 1), 1) << "the compaction did not reach its step";
+        // The other program opens the project as the program does: leftovers first.
+        EXPECT_EQ(RecoverInterruptedCompaction(project), CompactionRecovery::Nothing);
+        EXPECT_TRUE(QFileInfo::exists(CompactScratchName(project))) << "the compaction's copy was removed under it";
+        std::optional<db::Connection> other;
+        if (c.holds) other.emplace(project);
+        ASSERT_EQ(::write(go[1], &b, 1), 1);
+        QByteArray text;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, int(got));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (int fd : {stopped[0], go[1], result[0]}) ::close(fd);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (c.holds) {
+            EXPECT_EQ(QString::fromUtf8(text), db::HeldDatabaseReason());
+            EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 100);
+            EXPECT_FALSE(QFileInfo::exists(CompactBackupName(project))) << "a backup that is the project itself";
+            other.reset();
+        } else {
+            EXPECT_EQ(QString::fromUtf8(text), QStringLiteral("ok"));
+            EXPECT_TRUE(QFileInfo::exists(CompactBackupName(project)));
+        }
+        EXPECT_EQ(plotsOfWholeDatabase(project), 100);
+        EXPECT_FALSE(QFileInfo::exists(CompactScratchName(project)));
     }
 }

@@ -12,11 +12,13 @@
 #include "core/shell/Type6Costs.h"
 #include "platform/CountWords.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseFileSwap.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace velm;
 
@@ -317,6 +319,53 @@ TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
         EXPECT_EQ(plots(db::Connection(target)), 1) << "the other program's row is in its file";
         QString error;
         EXPECT_TRUE(tc.replace(&error)) << error.toStdString();
+    }
+}
+
+// A program that opens the target after save as or a new project found it free, while the copy
+// is synced and put in its place: the target stays claimed until it is replaced, so that program
+// cannot write into the file being replaced (it is told the database is busy) and nothing it was
+// told was written is lost.
+TEST_F(DatabaseFilesTest, AProgramOpeningTheTargetDuringTheReplaceLosesNothing) {
+    const QString target = dir.file(QStringLiteral("Чужой.velm"));
+    const QString source = dir.file(QStringLiteral("template.velm"));
+    CreateShellProject(source);
+    struct Case {
+        const char* name;
+        std::function<bool(QString*)> replace;
+        qint64 plotsOfCopy;
+    };
+    const Case cases[] = {
+        {"save as", [&](QString* error) { return SaveDatabaseCopy(db::Connection(path), target, error); }, 500},
+        {"new project", [&](QString* error) { return CopyDatabaseFile(source, target, error); }, 0},
+    };
+    for (const Case& tc : cases) {
+        for (const char* step : {"target claimed", "scratch synced", "target journals removed"}) {
+            SCOPED_TRACE(std::string(tc.name) + " with the program opening at: " + step);
+            RemoveDatabaseFile(target);
+            CreateShellProject(target);
+            sqlite3* other = nullptr;
+            bool written = false;
+            const db::FileStepHook previous = db::SetFileStepHook([&](const char* done) {
+                if (other || std::string(done) != step) return;
+                ASSERT_EQ(sqlite3_open_v2(target.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+                written = sqlite3_exec(other,
+                                       "PRAGMA wal_autocheckpoint=0; "
+                                       "INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES ('чужой', 'чужой');",
+                                       nullptr, nullptr, nullptr) == SQLITE_OK;
+            });
+            QString error;
+            const bool replaced = tc.replace(&error);
+            db::SetFileStepHook(previous);
+            sqlite3_close(other);
+            EXPECT_TRUE(replaced) << error.toStdString();
+            const db::Connection after(target, db::Connection::Mode::ReadOnly);
+            EXPECT_EQ(after.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            const qint64 theirs =
+                after.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CadastralNo = 'чужой'")).toLongLong();
+            if (written) EXPECT_EQ(theirs, 1) << "a row the other program was told it wrote is gone";
+            EXPECT_EQ(plots(after), tc.plotsOfCopy + theirs);
+        }
     }
 }
 

@@ -122,7 +122,7 @@ TEST_F(RegisterWindows, BuildingDataLoadsFromTheFixture) {
     ASSERT_EQ(dialog.lbProtocol->count(), 3);
     EXPECT_EQ(dialog.lbProtocol->item(0)->text(), "Загрузка данных из файла: buildings.oks");
     EXPECT_EQ(dialog.lbProtocol->item(1)->text(), "34:01:0000123:0006: + названия + назначения + площадь");
-    EXPECT_EQ(dialog.lbProtocol->item(2)->text(), "Изменено 1 участков");
+    EXPECT_EQ(dialog.lbProtocol->item(2)->text(), "Изменен 1 участок");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.bbClose->isEnabled());
     EXPECT_EQ(plot(1, "InnerNames").toString(), "Жилой дом; Гараж");

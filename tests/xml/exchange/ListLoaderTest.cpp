@@ -137,7 +137,7 @@ TEST(ListLoader, AListInUtf16LoadsAsInUtf8)
         const ListLoadResult result = Load(project, bytes, recorder, QStringLiteral("utf16.xml"));
         EXPECT_EQ(result.loaded, 2);
         EXPECT_EQ(result.parcels, 3);
-        EXPECT_EQ(recorder.lines.value(recorder.lines.size() - 1), QStringLiteral("Загружено 2 участков из 3"));
+        EXPECT_EQ(recorder.lines.value(recorder.lines.size() - 1), QStringLiteral("Загружено 2 участка из 3"));
     }
 }
 
@@ -159,7 +159,7 @@ TEST(ListLoader, ValidListLoadsTheSameRowsAndLinesInBothEncodings)
         EXPECT_EQ(result.parcels, 3);
         EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0002 -> Отсутствует элемент \"CadastralCost\"",
                                                "Участок 23:01:0000001:0003 пропущен. Не указана площадь",
-                                               "Загружено 2 участков из 3"}));
+                                               "Загружено 2 участка из 3"}));
 
         const QString added = QStringLiteral("23:01:0000345:0006");
         EXPECT_EQ(project.value(added, "CadastralNo2").toString(), "23:01:000345:6");
@@ -307,7 +307,8 @@ TEST(ListLoader, PlotRulesCaseByCase)
         Recorder recorder;
         const ListLoadResult result = Load(project, ListBytes(PlotXml(c)), recorder);
         const int stored = c.stored.isEmpty() ? 0 : 1;
-        EXPECT_EQ(recorder.lines, QStringList(c.lines) << QStringLiteral("Загружено %1 участков из 1").arg(stored));
+        EXPECT_EQ(recorder.lines, QStringList(c.lines) << (stored ? QStringLiteral("Загружен 1 участок из 1")
+                                                                       : QStringLiteral("Загружено 0 участков из 1")));
         EXPECT_EQ(result.loaded, stored);
         ASSERT_EQ(project.plotCount(), stored);
         for (auto it = c.stored.begin(); it != c.stored.end(); ++it) {
@@ -337,7 +338,7 @@ TEST(ListLoader, ANumberGivenTwiceIsAddedThenUpdated)
     const ListLoadResult result = Load(project, ListBytes(PlotXml(first) + PlotXml(second)), recorder);
     EXPECT_EQ(result.loaded, 2);
     EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0001 -> Отсутствует элемент \"CadastralCost\"",
-                                           "Загружено 2 участков из 2"}));
+                                           "Загружено 2 участка из 2"}));
     EXPECT_EQ(project.plotCount(), 1);
     EXPECT_EQ(project.value(kPlot, "CadastralNo2").toString(), kRaw);  // as first given
     EXPECT_DOUBLE_EQ(project.value(kPlot, "Area").toDouble(), 700);
@@ -479,5 +480,5 @@ TEST(ListLoader, LinesNameFoundPlotsByTheirNormalNumber)
     EXPECT_EQ(result.loaded, 2);
     EXPECT_EQ(recorder.lines, (QStringList{"Участок 23:01:0000001:0001 -> Отсутствует элемент \"CadastralCost\"",
                                            "Участок 23:1:1:2 -> Отсутствует элемент \"CadastralCost\"",
-                                           "Загружено 2 участков из 2"}));
+                                           "Загружено 2 участка из 2"}));
 }

@@ -273,7 +273,7 @@ TEST(ExportXMLDialog, ExportsByBlocksValidFilesPerRegion)
         EXPECT_TRUE(text.contains("Date=\"2026-01-01\" N_doc=\"12-п\" Name_Doc=\"Приказ\""));
     }
     EXPECT_FALSE(frmProgress->isVisible());
-    EXPECT_EQ(frmProgress->Label->text(), "Всего выгружено: 4 участков");
+    EXPECT_EQ(frmProgress->Label->text(), "Всего выгружено: 4 участка");
     // The protocol comes up over the export dialog, which is still open, where it can be read.
     const auto* protocol = dialog.findChild<TfrmMsgLog*>("frmErrorProtocol");
     ASSERT_NE(protocol, nullptr);

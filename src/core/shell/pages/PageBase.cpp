@@ -142,9 +142,10 @@ void TPageBase::Register(TWndMain* window) {
         if (self) self->ApplyRules();
     });
     connect(window, &TWndMain::UserChanging, this, &TPageBase::EndEditMode);
-    // The list on screen shows figures made from the settings: it is read again.
+    // The list on screen shows figures made from the settings: it is read again, also when the
+    // project was closed and opened under it (a compaction), which closed the list.
     connect(window, &TWndMain::SettingsChanged, this, [this] {
-        if (isVisible() && PageDataSet() && PageDataSet()->isActive()) OpenList();
+        if (isVisible() && PageDataSet() && Connected()) OpenList();
     });
     AddRegisteredPage(this);
 }

@@ -1,0 +1,152 @@
+// Closing a project lets go of its file, whatever was shown: every page of the page table and the
+// dialogs that read the project when it opens, over a project with a row in every table (the
+// districts mapped among them). Nothing is left prepared, another program gets the file to itself,
+// compaction works, and a second project leaves the first one free.
+#include "SeededProject.h"
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "core/CompactionFiles.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/MainWindow.h"
+#include "core/shell/pages/PageBase.h"
+#include "core/shell/pages/PageTable.h"
+#include "grid/TavDBGrid.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DatabaseFileSwap.h"
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace velm;
+
+namespace {
+class ProjectClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.start([this](const QString& text, int) {
+            shown.push_back(text);
+            return int(ID_OK);
+        }));
+        previousFileHook = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
+        SeedProject(path());
+        ASSERT_EQ(db::Connection(path()).scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR")).toInt(), 1)
+            << "the project's districts are mapped";
+        db::TakeStatementsLeftAtClose();
+    }
+    void TearDown() override {
+        SetFileDialogHook(previousFileHook);
+        program.stop();
+        db::TakeStatementsLeftAtClose();
+    }
+    QString path() const { return projectDir.file("p.velm"); }
+    bool open(const QString& name = QStringLiteral("p.velm")) { return program.open(projectDir.dir.path(), name); }
+    void showAction(const char* name) {
+        QAction* a = WndMain->Action(QString::fromUtf8(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->setEnabled(true);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+    // The project's file after its close: nothing of it left prepared in the program, and another
+    // program may have it to itself.
+    void expectLetGo(const QString& file) {
+        EXPECT_EQ(db::TakeStatementsLeftAtClose(), QStringList());
+        EXPECT_FALSE(db::HeldByAnotherConnection(file)) << "the program still holds the file";
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<QString> shown;
+    FileDialogHook previousFileHook;
+};
+
+QDialog* dialogNamed(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            if (auto* d = qobject_cast<QDialog*>(w)) return d;
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(ProjectClose, EveryPageAndDialogLetsGoOfTheFileWhenTheProjectCloses) {
+    struct Case {
+        std::string what;
+        std::function<void()> show;
+    };
+    std::vector<Case> cases = {{"nothing shown", [] {}}};
+    for (TPageBase* page : RegisteredPages())
+        for (const PageAction& action : page->Row().actions)
+            cases.push_back({std::string(page->Row().formName) + " by " + action.name, [this, page, &action] {
+                                 showAction(action.name);
+                                 EXPECT_TRUE(page->isVisible());
+                             }});
+    for (const char* dialog : {"frmCadastrToKLADR", "frmSegments", "frmMejCosts"})
+        cases.push_back({dialog, [dialog] {
+                             QDialog* d = dialogNamed(dialog);
+                             ASSERT_NE(d, nullptr);
+                             d->show();
+                             QTest::qWait(1);
+                             d->hide();
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open());
+        c.show();
+        dm->CloseDatabase();
+        expectLetGo(path());
+    }
+}
+
+TEST_F(ProjectClose, CompactionOfAProjectWithMappedDistrictsEndsWithItsSizesAndThePageReadsItsRowsAgain) {
+    ASSERT_TRUE(open());
+    showAction("aParcels");
+    TPageBase* page = nullptr;
+    for (TPageBase* p : RegisteredPages())
+        if (p->objectName() == QLatin1String("frmParcels")) page = p;
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    const int rows = page->PageDataSet()->recordCount();
+    ASSERT_GT(rows, 0);
+    shown.clear();
+    showAction("aCompress");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было "))) << shown[0].toStdString();
+    EXPECT_TRUE(dm->Connected());
+    EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path())));
+    // The page on screen shows its rows and their count again.
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_TRUE(page->PageDataSet()->isActive());
+    EXPECT_EQ(page->PageDataSet()->recordCount(), rows);
+    EXPECT_FALSE(page->Grid()->Column(page->Grid()->FirstVisibleCol())->Field.GetDisplayText().isEmpty());
+    WndMain->ApplicationEventsIdle();
+    EXPECT_EQ(WndMain->RecordCount(), std::optional<qint64>(rows));
+}
+
+TEST_F(ProjectClose, OpeningASecondProjectLeavesTheFirstFree) {
+    SeedProject(projectDir.file("second.velm"));
+    ASSERT_TRUE(open());
+    showAction("aParcels");
+    ASSERT_TRUE(open(QStringLiteral("second.velm")));
+    expectLetGo(path());
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal"))) << "the first project's log was not checkpointed";
+    // Another program reads it and holds it while the program works on the second one.
+    db::Connection other(path());
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR")).toInt(), 1);
+    other.exec(QStringLiteral("COMMIT"));
+    // The mapping dialog shows the open project's own rows.
+    dm->ADOConnection.exec(QStringLiteral("DELETE FROM CadastrToKLADR"));
+    dm->CloseDatabase();
+    ASSERT_TRUE(open(QStringLiteral("second.velm")));
+    QDialog* mapping = dialogNamed("frmCadastrToKLADR");
+    ASSERT_NE(mapping, nullptr);
+    auto* grid = mapping->findChild<grid::TTavDBGrid*>(QStringLiteral("DBCadastrToKLADR"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DataSet()->recordCount(), 0);
+}

@@ -82,7 +82,10 @@ QString ColumnMapping::offer(const QStringList& headerCells, const std::vector<M
     columns_.clear();
     for (int i = 0; i < headerCells.size(); ++i)
         if (!paired[static_cast<size_t>(i) + 1] && !headerCells[i].trimmed().isEmpty())
-            insertSorted(columns_, {headerCells[i], i + 1});
+            columns_.push_back({CutForLine(headerCells[i]), i + 1});
+    std::stable_sort(columns_.begin(), columns_.end(), [](const Item& a, const Item& b) {
+        return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
+    });
     return {};
 }
 

@@ -43,9 +43,10 @@ QString TimeLimitText(int seconds) {
 }
 
 int OfficeTimeLimitSeconds(qint64 bytes) {
-    constexpr qint64 kStartSeconds = 60, kSecondsPerMegabyte = 30, kMostSeconds = 300;
-    const qint64 megabytes = (std::max<qint64>(bytes, 0) + (qint64(1) << 20) - 1) >> 20;
-    return int(std::min(kMostSeconds, kStartSeconds + kSecondsPerMegabyte * std::max<qint64>(megabytes, 1)));
+    // A minute a megabyte: 20,000 plots (454 KB) took 38 s, start-up included, at a load of 26 on 8 cores.
+    constexpr qint64 kStartSeconds = 60, kPieceBytes = 100 * 1024, kSecondsPerPiece = 6, kMostSeconds = 300;
+    const qint64 pieces = std::max<qint64>((std::max<qint64>(bytes, 0) + kPieceBytes - 1) / kPieceBytes, 1);
+    return int(std::min(kMostSeconds, kStartSeconds + kSecondsPerPiece * std::min<qint64>(pieces, kMostSeconds)));
 }
 
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,

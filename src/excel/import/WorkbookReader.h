@@ -65,8 +65,7 @@ void ReadXlsxInto(const QString& path, CellSink& sink, const std::atomic<bool>* 
 QString ConvertWithOffice(const QString& path, const QString& outDir, const QString& targetExtension,
                           const std::atomic<bool>* cancel = nullptr, int timeLimitSeconds = 300);
 // The time the office suite is given to convert a file of `bytes` for the import: its start-up,
-// which takes a slow machine most of a minute, and half a minute per megabyte begun, at most five
-// minutes. A file of a few hundred bytes whose repeats the check before the conversion does not
+// which takes a slow machine most of a minute, and 6 s per 100 KB begun, at most five minutes. A file of a few hundred bytes whose repeats the check before the conversion does not
 // see holds the window no longer.
 int OfficeTimeLimitSeconds(qint64 bytes);
 // A time limit as the messages name it: "90 с", "5 минут".

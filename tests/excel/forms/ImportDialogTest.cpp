@@ -513,7 +513,7 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     WhenShown<TfrmProgress>([&](TfrmProgress* p) { said = p->Label->text(); });
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     frmProgress = nullptr;
-    EXPECT_EQ(said, s("Преобразование всего файла офисным пакетом (до 90 с)..."));
+    EXPECT_EQ(said, s("Преобразование всего файла офисным пакетом (до 66 с)..."));
     EXPECT_EQ(g->RowCount(), 4);
     EXPECT_EQ(g->Cell(1, 2), s("61:44:1:1"));
     EXPECT_FALSE(f.dialog.lbShownRows->isVisible());

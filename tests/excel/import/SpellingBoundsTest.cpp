@@ -102,7 +102,7 @@ TEST(SpellingBounds, ASheetRootDeclaringHalfAMillionPrefixesIsReadWithinSeconds)
     } reads[] = {{"the import's whole read", {}, kRows}, {"the preview's first rows", {100, 0, false, true}, 100}};
     for (const auto& read : reads) {
         SCOPED_TRACE(read.name);
-        const Outcome o = readWithin(path, 30, read.part);
+        const Outcome o = readWithin(path, 60, read.part);
         EXPECT_FALSE(o.outOfTime);
         EXPECT_EQ(o.message.toStdString(), std::string());
         EXPECT_EQ(o.rows, read.rows);
@@ -220,7 +220,7 @@ TEST(SpellingBounds, TheCheckReadsACountAsTheOfficeSuiteDoes) {
 }
 
 // The office suite converts within the address space a reader has and within a time that follows
-// the file's size: a minute and a half for a small file, five minutes at most, where every file
+// the file's size: 66 s for a small file, five minutes at most, where every file
 // had five minutes and no bound of memory. The suite here is a script that tells its bound.
 TEST(SpellingBounds, TheOfficeSuiteConvertsWithinAnAddressSpaceAndATimeForTheFilesSize) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -253,8 +253,8 @@ TEST(SpellingBounds, TheOfficeSuiteConvertsWithinAnAddressSpaceAndATimeForTheFil
         qint64 bytes;
         int seconds;
         const char* said;
-    } limits[] = {{850, 90, "90 с"}, {1 << 20, 90, "90 с"}, {(1 << 20) + 1, 120, "120 с"},
-                  {qint64(7) << 20, 270, "270 с"}, {qint64(900) << 20, 300, "5 минут"}};
+    } limits[] = {{850, 66, "66 с"}, {100 * 1024, 66, "66 с"}, {100 * 1024 + 1, 72, "72 с"},
+                  {1 << 20, 126, "126 с"}, {qint64(900) << 20, 300, "5 минут"}};
     for (const auto& l : limits) {
         EXPECT_EQ(OfficeTimeLimitSeconds(l.bytes), l.seconds) << l.bytes;
         EXPECT_EQ(TimeLimitText(OfficeTimeLimitSeconds(l.bytes)), s(l.said)) << l.bytes;

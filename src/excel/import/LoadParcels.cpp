@@ -74,7 +74,6 @@ struct PlotRow {
     QString segmentCode;
     bool typeSeen = false;
     qint64 newType = 0;
-    QString typeCell;  // the type's cell as the note quotes it, when it names no type
     bool kladrSeen = false;
     District district;
     // Emptied for the next row, the room of its values kept.
@@ -86,7 +85,6 @@ struct PlotRow {
         segmentCode.clear();
         typeSeen = false;
         newType = 0;
-        typeCell.clear();
         kladrSeen = false;
         district.clear();
     }
@@ -208,23 +206,15 @@ void LoadParcels(LoadContext& ctx) {
                 break;
             case Pair::CalcType: {
                 // A cell that is no whole number (a text, an empty cell) names no type: the plot
-                // is stored with the type it has, and the store's note quotes the cell as it
-                // stands (a number outside 1 to 7 as that number).
+                // is stored with the type it has, and the store's note names the number read, 0.
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
                 const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
-                               : text.isEmpty() ? std::nullopt
+                               : text.isEmpty() ? std::optional<qint64>(0)
                                                 : ParseCellInteger(text, INT_MIN, INT_MAX);
                 p.newType = n.value_or(0);
-                if (p.newType >= 1 && p.newType <= 7) {
-                    p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
-                } else {
-                    p.typeCell = n        ? QString::number(*n)
-                                 : number ? ShownFigure(*number)
-                                 : text.isEmpty() ? QStringLiteral("пустая ячейка")
-                                                  : CutForLine(text);
-                }
+                if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
                 break;
             }
             case Pair::Kladr: {
@@ -345,7 +335,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
-                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(p.typeCell));
+                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(newType));
             } else {
                 const int t = static_cast<int>(newType);
                 const auto step = [&](CachedQuery& q, const QString& reason, int type) {

@@ -73,7 +73,7 @@ TEST(ParcelsLoader, RefusedCellsGiveExactLinesAndStoreNothingOfTheirRow) {
                              s("Строка 5, cтолбец \"Площадь\": содержит неверные данные: значение 0 должно быть больше "
                                "нуля; площадь сохранена, удельные показатели стоимости участка (руб./м2) по ней не будут верны"),
                              s("Строка 5: неверный номер вида расчета (9)"),
-                             s("Строка 6: неверный номер вида расчета (abc)"),
+                             s("Строка 6: неверный номер вида расчета (0)"),
                              s("Строка 7 пропущена, cтолбец \"Дата\": содержит неверные данные"),
                              s("Строка 8 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 9 пропущена, cтолбец \"Площадь\": содержит неверные данные"),
@@ -343,15 +343,15 @@ TEST(ParcelsLoader, EveryKindOfValueIsStoredWithItsType) {
 }
 
 // A calculation type the cell does not give (another number, a text, an empty cell) leaves the plot
-// with the type it has; the plot's other cells are stored and the note quotes the cell as it
-// stands: a number as that number, a text as the text, an empty cell named as such.
+// with the type it has; the plot's other cells are stored and the note names the number read (a
+// cell that is no whole number reads as 0, as the line has always said).
 TEST(ParcelsLoader, ACellThatNamesNoTypeKeepsThePlotsType) {
     struct Case {
         QVariant type;
         const char* note;
     };
-    const Case cases[] = {{0, "(0)"},       {9, "(9)"},       {-3, "(-3)"},    {s("abc"), "(abc)"},
-                          {s("12"), "(12)"}, {QVariant(), "(пустая ячейка)"}, {2.5, "(2.5)"}, {s("2,5 вид"), "(2,5 вид)"}};
+    const Case cases[] = {{0, "(0)"},     {9, "(9)"},         {-3, "(-3)"},   {s("abc"), "(0)"},
+                          {s("12"), "(12)"}, {QVariant(), "(0)"}, {2.5, "(0)"}, {s("2,5 вид"), "(0)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString());
         ImportDb d;

@@ -1,5 +1,5 @@
 #include "ColumnMapping.h"
-#include "LoadContext.h"
+#include "QuotedText.h"
 #include <algorithm>
 
 namespace velm::excel {

@@ -1,6 +1,7 @@
 #include "ColumnMapping.h"
 #include "LoadContext.h"
 #include "XlsxSheetXml.h"
+#include "QuotedText.h"
 #include <algorithm>
 
 namespace velm::excel {

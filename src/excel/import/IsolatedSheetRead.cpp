@@ -1,5 +1,5 @@
 #include "IsolatedSheetRead.h"
-#include "LoadContext.h"
+#include "QuotedText.h"
 #include "OdsRepeats.h"
 #include "CellSink.h"
 #include "SheetData.h"

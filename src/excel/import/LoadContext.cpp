@@ -52,13 +52,6 @@ LoadContext::LoadContext(const ImportJob& j, const SheetData& s, ImportObserver&
         if (!headers_.contains(r.ExcelColumn)) headers_.insert(r.ExcelColumn, CutForLine(sheet.text(job.headerRow, r.ExcelColumn)));
 }
 
-QString CutForLine(const QString& text) {
-    if (text.size() <= kQuotedChars) return text;
-    // A pair of UTF-16 units is not split.
-    const qsizetype cut = text.at(kQuotedChars - 1).isHighSurrogate() ? kQuotedChars - 1 : kQuotedChars;
-    return text.left(cut) + QChar(0x2026);
-}
-
 QString UnshownLinesLine(int unshown) {
     return QStringLiteral("Не показано строк протокола: %1 (протокол показывает не более %2)")
         .arg(QString::number(unshown), CountWords(ImportJob::kProtocolLines, "строки", "строк", "строк"));

@@ -2,6 +2,7 @@
 // What every loader works with: the sheet, the pairs, its own database connection, the
 // protocol and the progress, and the row loop with its transactions.
 #include "ImportJob.h"
+#include "QuotedText.h"
 #include "SheetData.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -161,10 +162,6 @@ private:
     QHash<int, QString> headers_;
 };
 
-// The longest text a protocol line quotes (a title, a cell's value) before it is cut.
-constexpr int kQuotedChars = 100;
-// A text as a protocol line quotes it: at most kQuotedChars characters, then "…" when it was cut.
-QString CutForLine(const QString& text);
 
 // The line that ends a protocol whose loader left lines out.
 QString UnshownLinesLine(int unshown);

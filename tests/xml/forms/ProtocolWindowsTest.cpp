@@ -288,6 +288,12 @@ TEST(ProtocolWindows, AHundredThousandLinesEndBoundedWithTheCountOfThoseLeftOut)
         EXPECT_LT(mb, kPeakGrowthMb);
         std::printf("[ %s: %lld lines shown, %d counted, %.1f s, peak growth %.0f MB ]\n", c.window,
                     static_cast<long long>(lines.size()), count, seconds, mb);
+        // A picture of the window at the run's end when VELM_SCREENSHOT_DIR names a folder.
+        if (const QString shots = qEnvironmentVariable("VELM_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            // Grabbed, not shown again: the data fund's window runs whenever it is shown.
+            QTest::qWait(200);
+            ran.view->window()->grab().save(shots + QStringLiteral("/protocol-%1.png").arg(&c - Cases().data()));
+        }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())
                 w->hide();

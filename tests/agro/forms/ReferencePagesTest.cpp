@@ -32,7 +32,7 @@ TEST_F(ReferencePagesTest, ALandUserIsAddedForThePickedDistrictAndDeletedWithIts
     answers = {ID_NO};
     ASSERT_TRUE(click(frmZors->tbDeleteZor));
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.last().contains(QStringLiteral("0 участков по 1 ВР и 1 почвенных разностей"))) << shown.last().toStdString();
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("0 участков по 1 ВР и 1 почвенная разность"))) << shown.last().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Zors"), 3);
 
     ASSERT_TRUE(dm->adqZors->locate(QStringLiteral("ID"), zarya));

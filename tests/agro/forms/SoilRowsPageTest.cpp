@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include "platform/widgets/ProtocolView.h"
 
 using namespace velm;
 
@@ -127,7 +128,7 @@ TEST_F(SoilRowsPageTest, EveryRunEndsWithWhatItValuedAndShowsItsProtocol) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("frmErrorProtocol") && w->isVisible()) protocol = w;
         ASSERT_NE(protocol, nullptr) << "the protocol is shown";
-        EXPECT_TRUE(protocol->findChild<QPlainTextEdit*>()->toPlainText().contains(QStringLiteral("П-9")));
+        EXPECT_TRUE(protocol->findChild<ProtocolView*>()->toPlainText().contains(QStringLiteral("П-9")));
     }
 }
 

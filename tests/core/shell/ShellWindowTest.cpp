@@ -356,7 +356,7 @@ TEST_F(ShellWindowTest, StatusLineShowsLoadingDotsSizeAndRecordCount) {
     while (TWndMain::PassCounter % 100 != 0) window->ApplicationEventsIdle();
     window->ApplicationEventsIdle();
     EXPECT_EQ(window->Pane0->text(), DatabaseSizeText(QFileInfo(path).size()));
-    EXPECT_TRUE(window->Pane0->text().startsWith(QStringLiteral("Размер базы данных: 0,"))) << "a project under 1 МБ shows tenths";
+    EXPECT_EQ(window->Pane0->text(), QStringLiteral("Размер базы данных: 0 МБ")) << "a project under 1 МБ shows whole units";
 
     window->SetRecordCountSource([] { return std::optional<qint64>(1234); });
     window->ApplicationEventsIdle();

@@ -261,9 +261,10 @@ void TTavDBGrid::UpdateScrollBar() {
         }
     } else {
         // An unbound grid scrolls its own rows.
-        const int data = rowCount_ - fixedRows_;
         const int visible = std::max(VisibleRowCount(), 1);
-        info.Visible = data > visible;
+        const int room = maximumViewportSize().height();
+        info.Visible = tableHeight() > room ||
+                       (wantsHorizontalBar(false) && tableHeight() > room - horizontalScrollBar()->sizeHint().height());
         info.Min = fixedRows_;
         info.Page = visible;
         info.Max = rowCount_ - 1 + visible - 1;
@@ -276,6 +277,8 @@ void TTavDBGrid::UpdateScrollBar() {
         bar->setRange(info.Min, std::max(info.Min, info.Max - std::max(info.Page, 1) + 1));
         bar->setPageStep(std::max(info.Page, 1));
         bar->setValue(info.Pos);
+    } else {
+        bar->setRange(0, 0);  // a bar with a range is shown again by the scroll area's layout
     }
     updatingBar_ = false;
 }
@@ -427,15 +430,30 @@ void TTavDBGrid::InvalidateRow(int r) {
     if (y >= 0 && !PaintLocked) viewport()->update(QRect(0, y, viewport()->width(), RowHeight(r) + GridLineWidth));
 }
 
-void TTavDBGrid::updateHorizontalBar() {
+int TTavDBGrid::tableWidth() const {
     // Every column takes its width and a grid line beside it, the fixed ones included: the
     // scrolled columns get only what the fixed ones leave of the viewport.
     int total = 0;
     for (int c = 0; c < colCount_; ++c) total += std::max(ColWidth(c), 0) + (ColWidth(c) > 0 ? GridLineWidth : 0);
+    return total;
+}
+
+int TTavDBGrid::tableHeight() const {
+    int total = 0;
+    for (int r = 0; r < rowCount_; ++r) total += RowHeight(r) + GridLineWidth;
+    return total;
+}
+
+bool TTavDBGrid::wantsHorizontalBar(bool verticalShown) const {
+    const int room = maximumViewportSize().width() - (verticalShown ? verticalScrollBar()->sizeHint().width() : 0);
+    return colCount_ > FixedCols && tableWidth() > room;
+}
+
+void TTavDBGrid::updateHorizontalBar() {
     QScrollBar* bar = horizontalScrollBar();
-    const bool need = total > viewport()->width() && colCount_ > FixedCols;
+    const bool need = wantsHorizontalBar(scroll_.Visible);
     bar->setVisible(need);
-    if (need) bar->setRange(0, std::max(0, lastLeftCol() - FixedCols));
+    bar->setRange(0, need ? std::max(0, lastLeftCol() - FixedCols) : 0);
 }
 
 int TTavDBGrid::lastLeftCol() const {

@@ -238,6 +238,12 @@ private:
     void moveDataSet(int n);
     void setCurrent(int c, int r);
     void updateHorizontalBar();
+    // Each bar is decided on the room the grid has without bars, taking the other bar's room only
+    // where that one is shown: deciding on the viewport of the moment kept a bar that an earlier,
+    // smaller size had needed, and the two bars then held each other up over the last row.
+    int tableWidth() const;
+    int tableHeight() const;
+    bool wantsHorizontalBar(bool verticalShown) const;
     // The first scrolled column shown when the bar is at its end.
     int lastLeftCol() const;
     void writePickChoice(TTavDataColumn* column, int id, bool clearMissingSiblings);

@@ -202,6 +202,19 @@ TEST_F(FigurePagesTest, TheWindowsShowTheirFooterAsTheyOpen) {
         EXPECT_TRUE((footer.isValid() && g->viewport()->rect().contains(footer)) || w->height() >= room)
             << "footer row at " << footer.y() << "+" << footer.height() << " in a view " << g->viewport()->height()
             << " high; window " << w->height() << " of " << room;
+        // Made smaller, both bars show; given its size back, each bar goes again where the table
+        // fits that way (a bar the smaller size needed held the other one up before).
+        const QSize opened = w->size();
+        const bool hadSideways = g->horizontalScrollBar()->isVisibleTo(g), hadUpDown = g->verticalScrollBar()->isVisibleTo(g);
+        w->resize(opened / 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(g->horizontalScrollBar()->isVisibleTo(g) && g->verticalScrollBar()->isVisibleTo(g));
+        w->resize(opened);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g->horizontalScrollBar()->isVisibleTo(g), hadSideways);
+        EXPECT_EQ(g->verticalScrollBar()->isVisibleTo(g), hadUpDown);
+        const QRect again = g->CellRect(1, g->RowCount() - 1);
+        EXPECT_TRUE((again.isValid() && g->viewport()->rect().contains(again)) || w->height() >= room);
         opener->click();
     }
 }

@@ -150,3 +150,51 @@ TEST_F(ProjectClose, OpeningASecondProjectLeavesTheFirstFree) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->DataSet()->recordCount(), 0);
 }
+
+// The question at the program's close about a change that cannot be stored names the page it was
+// made on and the field changed as the user reads them, never the dataset's or its table's name.
+TEST_F(ProjectClose, TheCloseQuestionNamesThePageAndTheFieldInTheUsersWords) {
+    struct Case {
+        const char* what;
+        std::function<void(db::Connection&)> meanwhile;  // what happens to the row before the close
+        QString reason;
+    };
+    const Case cases[] = {
+        {"row deleted by another program", [](db::Connection& other) { other.exec(QStringLiteral("DELETE FROM Parcels")); },
+         QStringLiteral("запись больше не найдена в проекте: её удалили или изменили в другом окне или другой программой")},
+        {"change refused by the database",
+         [](db::Connection&) {
+             dm->ADOConnection.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON Parcels "
+                                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+         },
+         QStringLiteral("Ошибка базы данных: значение нарушает ограничение таблицы.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeedProject(path());
+        ASSERT_TRUE(open());
+        showAction("aParcels");
+        db::DataSet* plots = CurrentDataSet;
+        ASSERT_NE(plots, nullptr);
+        ASSERT_GT(plots->recordCount(), 0);
+        ASSERT_TRUE(plots->edit());
+        plots->findField(QStringLiteral("Area"))->setValue(1234.5);
+        {
+            db::Connection other(path());
+            c.meanwhile(other);
+        }
+        shown.clear();
+        EXPECT_FALSE(WndMain->FormCloseQuery()) << "not answered yes: the row stays in edit";
+        ASSERT_EQ(shown.size(), 1u);
+        const QString page = WndMain->HeaderPanel->text();
+        EXPECT_EQ(shown[0], QStringLiteral("Изменение записи на странице «") + page +
+                                QStringLiteral("» (поле «Площадь ЗУ (м2)») не сохранено.\n") + c.reason +
+                                QStringLiteral("\n\nОтменить изменение и выйти из программы?"));
+        EXPECT_FALSE(shown[0].contains(plots->name())) << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains(QStringLiteral("Parcels"))) << shown[0].toStdString();
+        EXPECT_TRUE(plots->isEditing());
+        plots->cancel();
+        dm->ADOConnection.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse"));
+        dm->CloseDatabase();
+    }
+}

@@ -84,9 +84,11 @@ const QColor kFormColour(207, 223, 240);
 
 // Before the window closes: stores a dataset's row still in edit, or, when it cannot be stored,
 // says why and drops the change if the user agrees. False keeps the window open.
-bool storeOrDropBeforeClose(db::DataSet& ds) {
+bool storeOrDropBeforeClose(db::DataSet& ds, const QString& page) {
     // A change the record cannot take must neither be lost unasked nor keep the program from
-    // closing without a word.
+    // closing without a word. The question names the page and the fields changed as the user
+    // reads them: the dataset's and its tables' names say nothing to the user.
+    const QStringList fields = ds.changedFieldNames();
     QString reason;
     try {
         if (ds.post()) return true;
@@ -94,7 +96,12 @@ bool storeOrDropBeforeClose(db::DataSet& ds) {
     } catch (const std::exception& e) {
         reason = db::UserErrorText(e) + QLatin1Char('\n');
     }
-    if (AppMessageBox(QStringLiteral("Изменение записи не сохранено.\n") + reason +
+    QString where;
+    if (!page.isEmpty()) where += QStringLiteral(" на странице «") + page + QStringLiteral("»");
+    if (!fields.isEmpty())
+        where += (fields.size() == 1 ? QStringLiteral(" (поле «") : QStringLiteral(" (поля «")) +
+                 fields.join(QStringLiteral("», «")) + QStringLiteral("»)");
+    if (AppMessageBox(QStringLiteral("Изменение записи") + where + QStringLiteral(" не сохранено.\n") + reason +
                           QStringLiteral("\nОтменить изменение и выйти из программы?"),
                       MB_QUESTION | MB_DEFBUTTON2) != ID_YES)
         return false;  // the row stays in edit, to be corrected and stored
@@ -804,10 +811,20 @@ void TWndMain::showEvent(QShowEvent* e) {
         PrepareTables();
 }
 
+void TWndMain::NotePageOfDataSet(const db::DataSet* ds, const QString& title) {
+    if (ds && !ds->name().isEmpty()) pageOfDataSet_[ds->name()] = title;
+}
+
+QString TWndMain::PageOfDataSet(const db::DataSet& ds) const {
+    const auto it = pageOfDataSet_.find(ds.name());
+    if (it != pageOfDataSet_.end()) return it->second;
+    return &ds == CurrentDataSet && HeaderPanel ? HeaderPanel->text() : QString();
+}
+
 bool TWndMain::FormCloseQuery() {
     if (dm && dm->Connected() && dataSets_)
         for (db::DataSet* ds : dataSets_())
-            if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds)) return false;
+            if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds, PageOfDataSet(*ds))) return false;
     // The pending history record must never keep the program from closing: a failure to write
     // it is reported and the close goes on.
     try {

@@ -75,6 +75,10 @@ public:
     // The datasets of the data module: their money fields take the project's display formats,
     // and the close query posts every one still in edit.
     void SetDataSetsSource(std::function<std::vector<db::DataSet*>()> source) { dataSets_ = std::move(source); }
+    // The title of the page that last showed a dataset (by its name), so that a message about
+    // one of its rows names the page the user edited it on; empty when no page has shown it.
+    void NotePageOfDataSet(const db::DataSet* ds, const QString& title);
+    QString PageOfDataSet(const db::DataSet& ds) const;
     // Applies the display formats of money values from LenSCCost and LenCost.
     void ApplyMoneyFormats();
     // Applies page rules (see PageRules) to the page's controls and actions of that name, the
@@ -174,6 +178,7 @@ private:
     std::array<std::function<void()>, kPrepareSteps> prepareSteps_{};
     std::function<void()> settingsLoader_;
     std::function<std::vector<db::DataSet*>()> dataSets_;
+    std::map<QString, QString> pageOfDataSet_;
     std::function<std::optional<qint64>()> recordCount_;
     std::map<QWidget*, std::function<void()>> pageRules_;
     QTimer* idleTimer_ = nullptr;

@@ -180,6 +180,9 @@ public:
     // Posts a modified edit or insert, cancels an untouched one; false when a post was refused.
     bool checkBrowseMode();
     bool isModified() const { return modified_; }
+    // The names the user reads (display names) of the fields a pending edit or insert has
+    // changed, in field order.
+    QStringList changedFieldNames() const;
     // While inserting: the 1-based position at which the new record is shown.
     int insertPosition() const { return state_ == DataSetState::Insert ? insertAt_ + 1 : 0; }
     // Re-reads the current record from the database.

@@ -19,6 +19,12 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a.toString() == b.toString();
 }
 
+// A record the project no longer holds, as the user reads it: the reason reaches a message box,
+// where the names of the dataset and its tables would say nothing.
+QString RowGoneText() {
+    return QStringLiteral("запись больше не найдена в проекте: её удалили или изменили в другом окне или другой программой");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- field values
@@ -256,6 +262,20 @@ void DataSet::refreshRecord() {
 
 // ---------------------------------------------------------------- write-back
 
+QStringList DataSet::changedFieldNames() const {
+    QStringList names;
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return names;
+    const bool inserting = state_ == DataSetState::Insert;
+    for (const auto& f : fields_) {
+        if (!f->isData() || f->column_ < 0) continue;
+        const size_t c = size_t(f->column_);
+        const QVariant now = c < edit_.cols.size() ? edit_.cols[c] : QVariant();
+        const QVariant before = !inserting && c < old_.cols.size() ? old_.cols[c] : QVariant();
+        if (!sameValue(now, before)) names << f->displayName();
+    }
+    return names;
+}
+
 QVariant DataSet::bufferColumn(const Buffer& b, const QString& column) const {
     const int c = columnIndex(column);
     return (c >= 0 && size_t(c) < b.cols.size()) ? b.cols[size_t(c)] : QVariant();
@@ -325,7 +345,7 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
                 where = parts.join(QStringLiteral(" AND "));
             }
             if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values) == 0)
-                throw DbError((name_ + QStringLiteral(": строка для обновления не найдена")).toStdString());
+                throw DbError(RowGoneText().toStdString());
         }
     }
     if (windowed_) {
@@ -411,7 +431,7 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
         for (int i = 0; i < g.target.keyColumns.size(); ++i) {
             const QVariant k = bufferColumn(keysFrom, g.target.keyFields[i]);
             if (k.isNull() || !k.isValid())
-                throw DbError((name_ + QStringLiteral(": нет строки таблицы %1 для записи изменений").arg(g.target.table)).toStdString());
+                throw DbError(RowGoneText().toStdString());
             where << quoteIdentifier(g.target.keyColumns[i]) + QStringLiteral(" = ?");
             values << k;
         }
@@ -420,7 +440,7 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
                                                where.join(QStringLiteral(" AND "))),
                                       values);
         if (n == 0)
-            throw DbError((name_ + QStringLiteral(": строка таблицы %1 для обновления не найдена").arg(g.target.table)).toStdString());
+            throw DbError(RowGoneText().toStdString());
     }
 
     if (windowed_) {
@@ -523,7 +543,7 @@ void DataSet::deleteFromDatabase(const Buffer& rec) {
         }
         n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(primary), where.join(QStringLiteral(" AND "))), values);
     }
-    if (n == 0) throw DbError((name_ + QStringLiteral(": строка для удаления не найдена")).toStdString());
+    if (n == 0) throw DbError(RowGoneText().toStdString());
     tx.commit();
 }
 

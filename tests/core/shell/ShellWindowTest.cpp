@@ -381,7 +381,7 @@ TEST_F(ShellWindowTest, ShowPageHostsOnePageAtATime) {
 }
 
 const QString kCloseWithUnstoredChange =
-    QStringLiteral("Изменение записи не сохранено.\n\nОтменить изменение и выйти из программы?");
+    QStringLiteral("Изменение записи (поле «CADASTR») не сохранено.\n\nОтменить изменение и выйти из программы?");
 
 TEST_F(ShellWindowTest, CloseQueryPostsEveryDatasetStillInEdit) {
     shown.clear();
@@ -433,7 +433,7 @@ TEST_F(ShellWindowTest, ClosingWithAChangeTheDatabaseRefusesSaysWhyAndDropsItOnY
     window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&zones}; });
     ASSERT_TRUE(zones.append());
     zones.findField(QStringLiteral("CADASTR"))->setValue(QStringLiteral("77"));
-    const QString question = QStringLiteral("Изменение записи не сохранено.\nОшибка базы данных: значение нарушает "
+    const QString question = QStringLiteral("Изменение записи (поле «CADASTR») не сохранено.\nОшибка базы данных: значение нарушает "
                                             "ограничение таблицы.\n\nОтменить изменение и выйти из программы?");
     shown.clear();
     kinds.clear();

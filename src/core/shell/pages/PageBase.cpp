@@ -153,7 +153,9 @@ void TPageBase::Register(TWndMain* window) {
 void TPageBase::ShowFor(const PageAction& action) {
     if (!window_) return;
     const QAction* a = window_->Action(QLatin1String(action.name));
-    window_->SetPageTitle(PageTitle(action, a ? a->text() : QString()));
+    const QString title = PageTitle(action, a ? a->text() : QString());
+    window_->SetPageTitle(title);
+    window_->NotePageOfDataSet(PageDataSet(), title);
     ShowPreset(action);
     window_->ShowPage(this, QString());
     // A preset shows and hides columns: the numbered header row counts the shown ones afresh.

@@ -653,6 +653,23 @@ void TTavDBGrid::drawDataCell(QPainter& p, int c, int r, const QRect& rect, unsi
     const int h = fm.height();
     const int y = rect.top() + (rect.height() - h) / 2;
     TTavDataColumn* column = Column(c);
+    QString text = ShownText(c, r);
+    const int tw = fm.horizontalAdvance(text);
+    int x = rect.left() + 2;
+    const int alignment = column ? column->Field.Alignment : 0;
+    if (alignment == 2) x = rect.left() + (rect.width() - tw) / 2;
+    else if (alignment == 1) x = rightOf(rect) - tw - 2;
+    p.save();
+    p.setClipRect(rect);
+    p.setFont(font());
+    p.setPen(textColor);
+    p.drawText(QRect(x, y, tw + 1, h), Qt::AlignLeft | Qt::AlignTop, text);
+    p.restore();
+    if (OnDrawDataCell) OnDrawDataCell(this, text, c, r, rect, state);
+}
+
+QString TTavDBGrid::ShownText(int c, int r) {
+    TTavDataColumn* column = Column(c);
     const int kind = column ? column->Field.GetKind() : TTavField::KindCells;
     const bool moved = kind <= 5 && hasRecords();
     const int saved = moved ? Link.ActiveRecord() : 0;
@@ -667,18 +684,7 @@ void TTavDBGrid::drawDataCell(QPainter& p, int c, int r, const QRect& rect, unsi
         }
     }
     if (moved) Link.SetActiveRecord(saved);
-    const int tw = fm.horizontalAdvance(text);
-    int x = rect.left() + 2;
-    const int alignment = column ? column->Field.Alignment : 0;
-    if (alignment == 2) x = rect.left() + (rect.width() - tw) / 2;
-    else if (alignment == 1) x = rightOf(rect) - tw - 2;
-    p.save();
-    p.setClipRect(rect);
-    p.setFont(font());
-    p.setPen(textColor);
-    p.drawText(QRect(x, y, tw + 1, h), Qt::AlignLeft | Qt::AlignTop, text);
-    p.restore();
-    if (OnDrawDataCell) OnDrawDataCell(this, text, c, r, rect, state);
+    return text;
 }
 
 QString TTavDBGrid::sortNameOf(const TTavDataColumn* column, int c) const {

@@ -165,6 +165,9 @@ public:
     // Editing.
     int GetEditStyle(int c, int r);
     QString GetEditText(int c, int r);
+    // The text the grid paints in a data cell (a cell's own text, the row number, the column's
+    // display text of that row). Leaves an unbound grid's RecordIndex at that row.
+    QString ShownText(int c, int r);
     void SetEditText(int c, int r, const QString& text);
     void UpdateData();
     void LoadPickList();

@@ -139,7 +139,12 @@ QVariant DataSetRowSource::value(int column) const {
     if (f->onGetText) return f->displayText();
     if (f->kind() == db::FieldKind::Calculated) return f->text();
     if (f->isNull()) return {};
-    return columns_[size_t(column)].numeric ? f->value() : QVariant(f->asString());
+    if (!columns_[size_t(column)].numeric) return QVariant(f->asString());
+    // A zero the column's format shows as nothing (an empty zero section, "0.00;-0.00;#") is
+    // written as nothing: the workbook holds what the grid shows.
+    QVariant v = f->value();
+    if (v.toDouble() == 0 && f->displayText().isEmpty()) return {};
+    return v;
 }
 
 }  // namespace velm::excel

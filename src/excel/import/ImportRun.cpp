@@ -19,30 +19,29 @@ namespace velm::excel {
 
 namespace {
 const LoaderEntry kLoaders[] = {
-    {ImportKind::Parcels, " участков", LoadParcels},
-    {ImportKind::RegPochvy, " почв", LoadRegPochvy},
-    {ImportKind::ZorPochvy, " почв", LoadZorPochvy},
-    {ImportKind::RegZatraty, " строк", LoadRegZatraty},
-    {ImportKind::Type3Factors, " факторов", LoadType3Factors, true},
-    {ImportKind::Type2ByMapping, " стоимостей", LoadType2ByMapping, true},
-    {ImportKind::Analogs, " участков", LoadAnalogs},
-    {ImportKind::Type1Links, " участков", LoadType1Links, true},
-    {ImportKind::Type2Costs, " участков", LoadTypeCosts, true},
-    {ImportKind::Type4Costs, " участков", LoadTypeCosts, true},
-    {ImportKind::Type5Costs, " участков", LoadTypeCosts, true},
-    {ImportKind::Type6Costs, " участков", LoadTypeCosts, true},
-    {ImportKind::Type7Costs, " участков", LoadTypeCosts, true},
-    {ImportKind::VegetableCosts, " цен", LoadVegetableCosts},
-    {ImportKind::Factors, " факторов", LoadFactors},
+    {ImportKind::Parcels, {"участок", "участка", "участков"}, LoadParcels},
+    {ImportKind::RegPochvy, {"почва", "почвы", "почв"}, LoadRegPochvy},
+    {ImportKind::ZorPochvy, {"почва", "почвы", "почв"}, LoadZorPochvy},
+    {ImportKind::RegZatraty, {"строка", "строки", "строк"}, LoadRegZatraty},
+    {ImportKind::Type3Factors, {"фактор", "фактора", "факторов"}, LoadType3Factors, true},
+    {ImportKind::Type2ByMapping, {"стоимость", "стоимости", "стоимостей"}, LoadType2ByMapping, true},
+    {ImportKind::Analogs, {"участок", "участка", "участков"}, LoadAnalogs},
+    {ImportKind::Type1Links, {"участок", "участка", "участков"}, LoadType1Links, true},
+    {ImportKind::Type2Costs, {"участок", "участка", "участков"}, LoadTypeCosts, true},
+    {ImportKind::Type4Costs, {"участок", "участка", "участков"}, LoadTypeCosts, true},
+    {ImportKind::Type5Costs, {"участок", "участка", "участков"}, LoadTypeCosts, true},
+    {ImportKind::Type6Costs, {"участок", "участка", "участков"}, LoadTypeCosts, true},
+    {ImportKind::Type7Costs, {"участок", "участка", "участков"}, LoadTypeCosts, true},
+    {ImportKind::VegetableCosts, {"цена", "цены", "цен"}, LoadVegetableCosts},
+    {ImportKind::Factors, {"фактор", "фактора", "факторов"}, LoadFactors},
 };
 
 QString aborted(const QString& reason) { return QStringLiteral("Загрузка прервана: ") + reason; }
 
 // The protocol's last word on a run the user stopped: what stays stored.
 QString cancelledLine(int storedRows, const LoaderEntry* loader) {
-    return QStringLiteral("Загрузка отменена. Всего загружено: %1%2")
-        .arg(storedRows)
-        .arg(loader ? QString::fromUtf8(loader->unit) : QString());
+    return QStringLiteral("Загрузка отменена. Всего загружено: ") +
+           (loader ? loader->unit.count(storedRows) : QString::number(storedRows));
 }
 }  // namespace
 
@@ -131,7 +130,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     LoaderResult result;
     if (sheet.rowCount() >= kRowsBeforeStoring) ReserveThreadHeap(kLargeStoreHeap);
     LoadContext ctx(job, sheet, observer, cancel, connection);
-    ctx.setUnit(QString::fromUtf8(loader.unit));
+    ctx.setUnit(loader.unit);
     ctx.setFeed(std::move(feed));
     try {
         loader.run(ctx);

@@ -1,4 +1,5 @@
 #include "LoadContext.h"
+#include "platform/CountWords.h"
 #include "CellValues.h"
 #include "platform/CountWords.h"
 #include <sqlite3.h>
@@ -115,8 +116,10 @@ QString LoadContext::rowNoteText(int row, const QString& reason) {
 }
 
 void LoadContext::showProgress(int row) {
-    observer_.progress(row, QStringLiteral("Всего загружено: %1%2").arg(stored_).arg(unit_));
+    observer_.progress(row, QStringLiteral("Всего загружено: ") + unit_.count(stored_));
 }
+
+QString LoadContext::CountedNoun::count(qint64 n) const { return CountWords(n, one, few, many); }
 
 // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
 int LoadContext::progressStep(int limit) const { return std::max(1, (limit - job.firstRow) / 1000); }

@@ -92,8 +92,14 @@ public:
     // the way (a load that must be kept or undone whole).
     void keepOneTransaction() { oneTransaction_ = true; }
 
-    // The word shown after the count (" участков", ...).
-    void setUnit(const QString& unit) { unit_ = unit; }
+    // The noun counted after "Всего загружено:", in its forms for 1, 2 and 5.
+    struct CountedNoun {
+        const char* one = "";
+        const char* few = "";
+        const char* many = "";
+        QString count(qint64 n) const;  // "1 участок", "3 участка", "11 участков"
+    };
+    void setUnit(const CountedNoun& unit) { unit_ = unit; }
 
     // Whether a row body may run a second time for the same row: true when it reads only the
     // sheet and the database and keeps nothing of one row for the next.
@@ -146,7 +152,7 @@ private:
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;
     SheetFeed feed_;
-    QString unit_;
+    CountedNoun unit_;
     // Protocol lines of the rows of an open group, handed on when the group ends.
     bool holdLines_ = false;
     QStringList heldLines_;

@@ -19,7 +19,7 @@ void LoadFactors(LoadContext& ctx);          // kind 19
 
 struct LoaderEntry {
     int kind;
-    const char* unit;  // the word after the count
+    LoadContext::CountedNoun unit;  // the noun after the count
     void (*run)(LoadContext&);
     // It writes into plots already there and adds none: the loader counts the plots it updated
     // (each once, however many rows gave it).

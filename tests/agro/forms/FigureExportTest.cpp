@@ -67,18 +67,24 @@ protected:
         for (int r = 0; r < records; ++r) {
             moveTo(r);
             for (int c = 0; c < g->GetColCount(); ++c) {
-                const QString shown = g->Column(c)->Field.GetDisplayText();
+                // What the grid paints there; a bound grid's row is the dataset's current one.
+                if (g->GetDataSource() && g->Column(c)->Field.GetKind() == grid::TTavField::KindRowNumber) continue;
+                const QString shown = g->GetDataSource() ? g->Column(c)->Field.GetDisplayText() : g->ShownText(c, top + r);
                 const ReadCell* cell = s.at(top + r, c);
-                if (shown.isEmpty()) continue;
+                if (shown.isEmpty()) {
+                    EXPECT_TRUE(!cell || cell->text.isEmpty()) << "row " << r << " column " << c << " shows nothing, the workbook "
+                                                               << cell->text.toStdString();
+                    continue;
+                }
                 EXPECT_NE(cell, nullptr) << "row " << r << " column " << c << " shows " << shown.toStdString();
                 if (!cell) continue;
-                if (c < firstNumberColumn) {
+                // Text columns and the texts a page put into cells (the windows' crop names) go as text.
+                if (c < firstNumberColumn || (!g->GetDataSource() && !g->Cell(c, top + r).isEmpty())) {
                     EXPECT_EQ(cell->text, shown) << "row " << r << " column " << c;
                     continue;
                 }
                 EXPECT_TRUE(cell->number) << "row " << r << " column " << c;
                 const double written = cell->text.toDouble();
-                EXPECT_EQ(g->Column(c)->Field.GetDisplayText(), shown);
                 EXPECT_NEAR(written, QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.006)
                     << "row " << r << " column " << c;
                 ++figures;
@@ -153,6 +159,8 @@ TEST_F(FigureExportTest, FigurePagesWriteTheirFiguresIntoTheWorkbook) {
 TEST_F(FigureExportTest, SoilRowsPagesWriteTheNamesTheyShow) {
     p.db().exec("UPDATE ZorPochvy SET CalcPrigodn = 1, VY1 = 1, VY2 = 14 WHERE ZorID = ?1", {zarya});
     p.db().exec("UPDATE ZorPochvy SET CalcPrigodn = 2 WHERE ZorID = ?1 AND RegPochvaID = ?2", {zarya, rowA.regPochvaId});
+    // A row the run has not valued: its specific value 0, which the page shows as an empty cell.
+    p.db().exec("UPDATE ZorPochvy SET SCCost = 0 WHERE ZorID = ?1 AND RegPochvaID <> ?2", {zarya, rowA.regPochvaId});
     const struct {
         const char* action;
         QStringList names;
@@ -182,8 +190,12 @@ TEST_F(FigureExportTest, SoilRowsPagesWriteTheNamesTheyShow) {
                 if (g->ColWidth(col) <= 0) continue;
                 ++sheetColumn;
                 const QString shown = g->Column(col)->Field.GetDisplayText();
-                if (shown.isEmpty()) continue;
                 const ReadCell* cell = sheet.at(g->GetFixedRows() + r, sheetColumn);
+                if (shown.isEmpty()) {
+                    EXPECT_TRUE(!cell || cell->text.isEmpty()) << "row " << r << " column " << col << " shows nothing, the workbook "
+                                                               << cell->text.toStdString();
+                    continue;
+                }
                 ASSERT_NE(cell, nullptr) << "row " << r << " column " << col << " shows " << shown.toStdString();
                 if (cell->number)
                     EXPECT_NEAR(cell->text.toDouble(), QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
@@ -226,19 +238,37 @@ TEST_F(FigureExportTest, SoilRowWindowsWriteTheTableOfTheCurrentRow) {
 // Every cell the windows show, the crop names of their fixed columns and the footer with its
 // totals included, is in the workbook: texts as texts, figures as numbers, and a footer total
 // the window shows as 0 is a number whose format shows it.
+// Each window in both of its modes, over a valued soil row and over one the run did not value
+// (its cells the window leaves empty stay empty in the workbook).
 TEST_F(FigureExportTest, SoilRowWindowsWriteEveryCellTheyShow) {
-    TSoilFiguresPage* page = open("aValDoxod", frmValDoxod);
     struct Case {
-        TSoilRowWindow* window;
-        QToolButton* opener;
+        bool humus;
         const char* file;
         const char* cropCaption;
     };
-    const Case cases[] = {{BalansGWindow(), page->tbViewBalansG, "баланс все ячейки.xlsx", "Культура"},
-                          {EcoIndWindow(), page->tbViewEcoInd, "показатели все ячейки.xlsx", "Оценочная культура"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+    const Case windows[] = {{true, "баланс все ячейки.xlsx", "Культура"},
+                            {false, "показатели все ячейки.xlsx", "Оценочная культура"}};
+    for (const bool valued : {true, false})
+    for (const bool checked : {false, true})
+    for (const Case& w : windows) {
+        SCOPED_TRACE(std::string(w.file) + (valued ? " valued" : " not valued") + (checked ? ", box checked" : ""));
+        if (!valued) {
+            // As the run leaves a row it could not value.
+            QStringList zeros{QStringLiteral("CalcPrigodn = 0"), QStringLiteral("SCCost = NULL")};
+            for (int k = 1; k <= 14; ++k) zeros << QStringLiteral("VP%1 = 0").arg(k);
+            for (int f = 1; f <= 20; ++f) zeros << QStringLiteral("VY%1 = 0").arg(f);
+            p.db().exec(QStringLiteral("UPDATE ZorPochvy SET ") + zeros.join(QStringLiteral(", ")));
+        }
+        TSoilFiguresPage* page = open("aValDoxod", frmValDoxod);
+        const struct {
+            TSoilRowWindow* window;
+            QToolButton* opener;
+            const char* file;
+            const char* cropCaption;
+        } c{w.humus ? static_cast<TSoilRowWindow*>(BalansGWindow()) : EcoIndWindow(),
+            w.humus ? page->tbViewBalansG : page->tbViewEcoInd, w.file, w.cropCaption};
         ASSERT_TRUE(click(c.opener));
+        if (c.window->CheckBox()->isChecked() != checked) c.window->CheckBox()->click();
         c.window->UpdateButtons();
         chosenFile = p.dir.file(QString::fromUtf8(c.file));
         exportBy(c.window->tbExportExcel);
@@ -252,11 +282,14 @@ TEST_F(FigureExportTest, SoilRowWindowsWriteEveryCellTheyShow) {
             g->RecordIndex = r;
             for (int col = 0; col < g->GetColCount(); ++col) {
                 // What the grid paints: a cell's own text, else its column's.
-                QString shown = g->Cell(col, top + r);
-                const bool ownText = !shown.isEmpty();
-                if (!ownText) shown = g->Column(col)->Field.GetDisplayText();
-                if (shown.isEmpty()) continue;
+                const bool ownText = !g->Cell(col, top + r).isEmpty();
+                const QString shown = g->ShownText(col, top + r);
                 const ReadCell* cell = s.at(top + r, col);
+                if (shown.isEmpty()) {
+                    EXPECT_TRUE(!cell || cell->text.isEmpty()) << "row " << r << " column " << col << " shows nothing, the workbook "
+                                                               << cell->text.toStdString();
+                    continue;
+                }
                 ASSERT_NE(cell, nullptr) << "row " << r << " column " << col << " shows " << shown.toStdString();
                 if (ownText) {
                     EXPECT_EQ(cell->text, shown) << "row " << r << " column " << col;
@@ -278,8 +311,11 @@ TEST_F(FigureExportTest, SoilRowWindowsWriteEveryCellTheyShow) {
                 const auto* fc = g->Footer.FooterCells.at(col, f);
                 if (!fc || g->Footer.FooterCells.anchorOf(col, f) != fc) continue;
                 const QString shown = fc->Text.trimmed();
-                if (shown.isEmpty()) continue;
                 const ReadCell* cell = s.at(top + rows + f, col);
+                if (shown.isEmpty()) {
+                    EXPECT_TRUE(!cell || cell->text.trimmed().isEmpty()) << "footer " << f << " column " << col << " shows nothing";
+                    continue;
+                }
                 ASSERT_NE(cell, nullptr) << "footer " << f << " column " << col << " shows " << shown.toStdString();
                 bool numeric = false;
                 const double value = QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).remove(QLatin1Char(' ')).toDouble(&numeric);

@@ -32,8 +32,8 @@ TEST(ImportRun, CancelKeepsTheRowsStoredBeforeIt) {
     EXPECT_EQ(out.lastRow, 6);
     EXPECT_EQ(d.rows("SELECT CadastralNo2 FROM Parcels ORDER BY ID"),
               (QStringList{"61:44:1:1", "61:44:1:2", "61:44:1:3", "61:44:1:4"}));
-    EXPECT_EQ(rec.label, s("Всего загружено: 4 участков"));
-    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: 4 участков")});
+    EXPECT_EQ(rec.label, s("Всего загружено: 4 участка"));
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: 4 участка")});
 }
 
 // A sheet large enough that the rows between two progress steps are stored together (12,000
@@ -95,7 +95,7 @@ TEST(ImportRun, CancelBetweenRowsStoredTogetherKeepsEveryRowShownAsLoaded) {
     EXPECT_TRUE(out.cancelled);
     EXPECT_EQ(out.lastRow, 27);
     EXPECT_EQ(out.storedRows, 21);
-    EXPECT_EQ(rec.lines, LargeSheet::refusals(26) << s("Загрузка отменена. Всего загружено: 21 участков"));
+    EXPECT_EQ(rec.lines, LargeSheet::refusals(26) << s("Загрузка отменена. Всего загружено: 21 участок"));
     EXPECT_EQ(f.d.rows("SELECT COUNT(*), (SELECT CadastralNo2 FROM Parcels ORDER BY ID DESC LIMIT 1) FROM Parcels"),
               QStringList{"21|61:44:1:25"});
 }

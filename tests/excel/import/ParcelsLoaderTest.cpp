@@ -46,7 +46,7 @@ TEST(ParcelsLoader, AddsAndUpdatesPlotsByTheNormalNumber) {
               (QStringList{s("61:44:0012345:0007|61:44:12345:7|2000|2|Участок №1 уточнён|0|∅|2024-03-15"),
                            s("61:44:0000001:0002|61:44:1:2|10|3|∅|0|∅|2024-03-15")}));
     EXPECT_EQ(d.rows("SELECT ParcelID FROM Type2 UNION ALL SELECT ParcelID FROM Type3"), (QStringList{"1", "2"}));
-    EXPECT_EQ(rec.label, s("Всего загружено: 3 участков"));
+    EXPECT_EQ(rec.label, s("Всего загружено: 3 участка"));
     EXPECT_EQ(rec.position, 5);
 }
 

@@ -1,6 +1,7 @@
 // An .xlsx is stored while it is still being read: the outcome must be the one of a sheet read
 // whole first, also for a sheet that breaks off late, rows out of order, and a cancel.
 #include "ImportTestSupport.h"
+#include "platform/CountWords.h"
 #include "LatinWords.h"
 #include "RawWorkbook.h"
 #include "excel/import/WorkbookReader.h"
@@ -140,8 +141,8 @@ TEST(ImportWhileReading, CancelKeepsTheStoredRowsAndCountsThem) {
     EXPECT_GT(out.storedRows, 0);
     EXPECT_LT(out.storedRows, 30000);
     EXPECT_EQ(d.rows(s("SELECT COUNT(*) FROM Parcels")), QStringList{QString::number(out.storedRows)});
-    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: %1 участков").arg(out.storedRows)});
-    EXPECT_EQ(rec.label, s("Всего загружено: %1 участков").arg(out.storedRows));
+    EXPECT_EQ(rec.lines, QStringList{s("Загрузка отменена. Всего загружено: ") + velm::PlotCountWords(out.storedRows)});
+    EXPECT_EQ(rec.label, s("Всего загружено: ") + velm::PlotCountWords(out.storedRows));
 }
 
 // A load into an empty table makes the table's indexes only at its end. However it ends (whole,

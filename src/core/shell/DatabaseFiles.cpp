@@ -16,10 +16,10 @@ namespace {
 QString scratchFor(const QString& target) { return target + QStringLiteral(".part"); }
 
 // VACUUM INTO writes a compact, consistent snapshot of everything committed, into a file that
-// is not there or is empty (`claimed`: created empty by the caller, who holds it). A failed one
-// leaves neither the file nor the journal the engine kept while writing it.
-bool vacuumInto(const db::Connection& c, const QString& file, QString* error, bool claimed = false) {
-    if (!claimed && QFileInfo::exists(file) && !QFile::remove(file)) {
+// is not there. A failed one leaves neither the file nor the journal the engine kept while
+// writing it.
+bool vacuumInto(const db::Connection& c, const QString& file, QString* error) {
+    if (QFileInfo::exists(file) && !QFile::remove(file)) {
         if (error) *error = QStringLiteral("не удалось удалить временный файл: ") + SystemErrorReason(errno);
         return false;
     }
@@ -141,26 +141,43 @@ bool CompactDatabase(db::Connection& c, QString* error) {
         if (error) *error = claim.busy() ? db::HeldDatabaseReason() : SystemErrorReason(claim.error());
         return false;
     }
-    if (!vacuumInto(c, scratch, error, true)) return false;
-    db::FileStepDone("compacted copy written");
-
+    // The program's own connection lets go, and the project is then claimed from every other
+    // connection from before the copy is read until the copy has replaced it: whatever another
+    // program wrote in between would otherwise be in the old file only, and lost with it.
     c.close();
     db::FileStepDone("database closed");
-    // A journal that outlived the close (another connection still open) belongs to the old file
-    // and would be replayed into the compacted one.
-    if (db::HasLiveJournal(path)) {
-        QFile::remove(scratch);
-        if (error) *error = QStringLiteral("база данных используется: ") + path;
+    // A refusal leaves the project open under its own name, as it was given.
+    const auto failed = [&c, &path] {
+        try {
+            c.open(path);
+        } catch (const std::exception&) {
+        }
         return false;
+    };
+    {
+        const db::DatabaseClaim project(path, true);
+        if (!project.claimed()) {
+            if (error) *error = project.held() ? db::HeldDatabaseReason() : QStringLiteral("файл проекта не удаётся открыть");
+            return failed();
+        }
+        db::FileStepDone("project claimed");
+        try {
+            project.vacuumInto(scratch);
+        } catch (const std::exception& e) {
+            RemoveDatabaseFile(scratch);
+            if (error) *error = db::CopyFailureReason(e);
+            return failed();
+        }
+        db::FileStepDone("compacted copy written");
+        if (!db::KeepBackup(path, backup, error)) {
+            QFile::remove(scratch);
+            return failed();
+        }
+        if (db::ReplaceClaimedWithScratch(scratch, path, error)) return true;
     }
-    if (!db::KeepBackup(path, backup, error)) {
-        QFile::remove(scratch);
-        return false;
-    }
-    if (db::ReplaceWithScratch(scratch, path, error)) return true;
     // The project stays as it was: the backup just made is only another name of it.
     RemoveBackupThatIsTheProject(path);
-    return false;
+    return failed();
 }
 
 }  // namespace velm

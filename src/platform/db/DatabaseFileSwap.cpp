@@ -1,5 +1,7 @@
 #include "DatabaseFileSwap.h"
 #include "platform/FileErrorText.h"
+#include "DbError.h"
+#include "DbSystemError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +85,7 @@ bool HeldByAnotherConnection(const QString& databasePath) {
     return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
-DatabaseClaim::DatabaseClaim(const QString& databasePath) {
+DatabaseClaim::DatabaseClaim(const QString& databasePath, bool forWork) : forWork_(forWork) {
     if (!QFileInfo(databasePath).isFile()) return;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -98,7 +100,11 @@ DatabaseClaim::DatabaseClaim(const QString& databasePath) {
     // In exclusive locking mode the engine wants the file to itself even for a database in
     // write-ahead mode, whose connections all hold a shared lock while open, and keeps its lock
     // until the connection closes; no busy wait, so a holder is found at once.
-    const int rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+    // Claimed for work, the empty transaction ends at once: in exclusive locking mode the lock
+    // it took stays until the close, and statements may run outside a transaction meanwhile.
+    const int rc = sqlite3_exec(db_, forWork ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"
+                                             : "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                                nullptr, nullptr, nullptr);
     const int kind = rc & 0xff;
     held_ = kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
     if (rc != SQLITE_OK) {
@@ -109,8 +115,22 @@ DatabaseClaim::DatabaseClaim(const QString& databasePath) {
 
 DatabaseClaim::~DatabaseClaim() {
     if (!db_) return;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!forWork_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
+}
+
+void DatabaseClaim::vacuumInto(const QString& file) const {
+    if (!db_) throw DbError("база данных не открыта");
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = file.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) ThrowEngineFailure(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
 }
 
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
@@ -122,6 +142,10 @@ bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* 
         return fail(error, HeldDatabaseReason());
     }
     FileStepDone("target claimed");
+    return ReplaceClaimedWithScratch(scratch, target, error);
+}
+
+bool ReplaceClaimedWithScratch(const QString& scratch, const QString& target, QString* error) {
     if (!SyncFile(scratch)) {
         const int failure = errno;
         QFile::remove(scratch);

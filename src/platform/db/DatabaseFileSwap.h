@@ -35,15 +35,22 @@ QString HeldDatabaseReason();
 // name: by then they may belong to the file that replaced the one locked.
 class DatabaseClaim {
 public:
-    explicit DatabaseClaim(const QString& databasePath);
+    // `forWork`: the claim keeps its lock between statements, so that the claiming connection
+    // can itself read the database (a compaction's copy) with every other one kept out.
+    explicit DatabaseClaim(const QString& databasePath, bool forWork = false);
     ~DatabaseClaim();
     DatabaseClaim(const DatabaseClaim&) = delete;
     DatabaseClaim& operator=(const DatabaseClaim&) = delete;
     bool held() const { return held_; }
+    // Whether this object has the file to itself (false: held by another, missing or no database).
+    bool claimed() const { return db_ != nullptr; }
+    // Writes a compact copy of the claimed database into `file` (VACUUM INTO); throws DbError.
+    void vacuumInto(const QString& file) const;
 
 private:
     ::sqlite3* db_ = nullptr;
     bool held_ = false;
+    bool forWork_ = false;
 };
 
 // Puts the complete file `scratch` in the place of `target` (which may be missing). The
@@ -52,6 +59,8 @@ private:
 // The target stays claimed from that check until it is replaced, so that a program opening it
 // meanwhile waits and writes nothing into the file being replaced. On failure the scratch file is removed and `target` is untouched.
 bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error);
+// The same, for a target the caller has claimed already and keeps claimed through the rename.
+bool ReplaceClaimedWithScratch(const QString& scratch, const QString& target, QString* error);
 
 // Keeps the present content of `path` under `backup` (a hard link where the file system has
 // them, a synced copy otherwise), replacing an older backup in one step.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -182,19 +183,24 @@ TEST(FileReplacement, LeftoversOfAnInterruptedCompactionAreRecognised) {
     }
 }
 
-// Another program that opens the project while a compaction is between its steps leaves the
-// compaction's files alone: the compaction finishes, or, when that program keeps the project
-// open, ends with that reason and leaves the project as it was, without a backup that is only
-// another name of it.
-TEST(FileReplacement, AProgramOpeningTheProjectMidCompactionLeavesItsFilesAlone) {
+// Another program that writes into the project while a compaction is between its steps loses
+// nothing: before the compaction claims the project its row goes into the compacted copy (and a
+// program that keeps the project open makes the compaction end with that reason, the project as
+// it was and no backup that is only another name of it); from the claim to the replacement it is
+// refused the file, and told so; after the replacement it writes into the compacted file. Opening the project meanwhile leaves the compaction's files alone.
+TEST(FileReplacement, AProgramWritingMidCompactionLosesNothing) {
     Projects p;
     const QString project = p.dir.file(QStringLiteral("Проект.velm"));
     const struct {
         const char* step;
-        bool holds;  // the other program keeps the project open
+        bool holds;    // the other program keeps the project open until the compaction goes on
+        bool refused;  // its write is refused: the compaction has the file to itself
     } cases[] = {
-        {"compacted copy written", false}, {"database closed", false}, {"backup in place", false},
-        {"database closed", true},         {"backup in place", true},
+        {"database closed", false, false},        {"database closed", true, false},
+        {"project claimed", false, true},         {"compacted copy written", false, true},
+        {"backup in place", false, true},
+        // Renamed, the compacted copy is the project: the program writes into it.
+        {"renamed over the target", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.step) + (c.holds ? ", held" : ""));
@@ -227,30 +233,48 @@ TEST(FileReplacement, AProgramOpeningTheProjectMidCompactionLeavesItsFilesAlone)
         ::close(go[0]);
         ::close(result[1]);
         char b = 0;
-        ASSERT_EQ(::read(stopped[0], &b, 1), 1) << "the compaction did not reach its step";
-        // The other program opens the project as the program does: leftovers first.
-        EXPECT_EQ(RecoverInterruptedCompaction(project), CompactionRecovery::Nothing);
-        EXPECT_TRUE(QFileInfo::exists(CompactScratchName(project))) << "the compaction's copy was removed under it";
-        std::optional<db::Connection> other;
-        if (c.holds) other.emplace(project);
-        ASSERT_EQ(::write(go[1], &b, 1), 1);
+        const bool reached = ::read(stopped[0], &b, 1) == 1;
+        bool wrote = false;
+        sqlite3* other = nullptr;
+        if (reached) {
+            // The other program opens the project as the program does, leftovers first, and
+            // writes a row without waiting for a lock.
+            EXPECT_EQ(RecoverInterruptedCompaction(project), CompactionRecovery::Nothing);
+            if (std::string(c.step) != "renamed over the target")
+                EXPECT_TRUE(QFileInfo::exists(CompactScratchName(project))) << "the compaction's copy was removed under it";
+            if (sqlite3_open_v2(QFile::encodeName(project).constData(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+                wrote = sqlite3_exec(other, "CREATE TABLE IF NOT EXISTS Other(x); INSERT INTO Other VALUES (1);", nullptr,
+                                     nullptr, nullptr) == SQLITE_OK;
+            if (!c.holds) {
+                sqlite3_close(other);
+                other = nullptr;
+            }
+        }
+        // Whatever happened above, the compaction goes on and ends.
+        if (::write(go[1], &b, 1) != 1) ::kill(child, SIGKILL);
         QByteArray text;
         char buffer[512];
         for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, int(got));
         int status = 0;
         ::waitpid(child, &status, 0);
         for (int fd : {stopped[0], go[1], result[0]}) ::close(fd);
+        if (other) sqlite3_close(other);
+        ASSERT_TRUE(reached) << "the compaction did not reach its step";
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(wrote, !c.refused) << "the other program's write";
         if (c.holds) {
             EXPECT_EQ(QString::fromUtf8(text), db::HeldDatabaseReason());
-            EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 100);
             EXPECT_FALSE(QFileInfo::exists(CompactBackupName(project))) << "a backup that is the project itself";
-            other.reset();
         } else {
             EXPECT_EQ(QString::fromUtf8(text), QStringLiteral("ok"));
             EXPECT_TRUE(QFileInfo::exists(CompactBackupName(project)));
         }
         EXPECT_EQ(plotsOfWholeDatabase(project), 100);
+        db::Connection after(project);
+        const bool kept = after.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Other'")).toInt() == 1 &&
+                          after.scalar(QStringLiteral("SELECT COUNT(*) FROM Other")).toInt() == 1;
+        EXPECT_EQ(kept, wrote) << "a write the other program was told of is in the project";
+        after.close();
         EXPECT_FALSE(QFileInfo::exists(CompactScratchName(project)));
     }
 }

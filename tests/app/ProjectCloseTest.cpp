@@ -103,29 +103,49 @@ TEST_F(ProjectClose, EveryPageAndDialogLetsGoOfTheFileWhenTheProjectCloses) {
     }
 }
 
-TEST_F(ProjectClose, CompactionOfAProjectWithMappedDistrictsEndsWithItsSizesAndThePageReadsItsRowsAgain) {
-    ASSERT_TRUE(open());
-    showAction("aParcels");
-    TPageBase* page = nullptr;
-    for (TPageBase* p : RegisteredPages())
-        if (p->objectName() == QLatin1String("frmParcels")) page = p;
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->isVisible());
-    const int rows = page->PageDataSet()->recordCount();
-    ASSERT_GT(rows, 0);
-    shown.clear();
-    showAction("aCompress");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было "))) << shown[0].toStdString();
-    EXPECT_TRUE(dm->Connected());
-    EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path())));
-    // The page on screen shows its rows and their count again.
-    EXPECT_TRUE(page->isVisible());
-    ASSERT_TRUE(page->PageDataSet()->isActive());
-    EXPECT_EQ(page->PageDataSet()->recordCount(), rows);
-    EXPECT_FALSE(page->Grid()->Column(page->Grid()->FirstVisibleCol())->Field.GetDisplayText().isEmpty());
-    WndMain->ApplicationEventsIdle();
-    EXPECT_EQ(WndMain->RecordCount(), std::optional<qint64>(rows));
+// The page on screen shows its rows and their count again after every way the program opens the
+// project again under it (every open ends in the same step): a compaction of a project with
+// mapped districts, ending with its sizes, and a save as.
+TEST_F(ProjectClose, ThePageOnScreenReadsItsRowsAgainAfterTheProjectIsOpenedAgain) {
+    struct Case {
+        const char* action;
+        QString chosenFile;  // what the file dialog gives
+    };
+    const Case cases[] = {{"aCompress", {}}, {"aSaveAs", projectDir.file("copy.velm")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(open());
+        showAction("aParcels");
+        TPageBase* page = nullptr;
+        for (TPageBase* p : RegisteredPages())
+            if (p->objectName() == QLatin1String("frmParcels")) page = p;
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        const int rows = page->PageDataSet()->recordCount();
+        ASSERT_GT(rows, 0);
+        const FileDialogHook before = SetFileDialogHook([&c](FileDialogKind, const QString&) { return c.chosenFile; });
+        shown.clear();
+        showAction(c.action);
+        SetFileDialogHook(before);
+        if (std::string(c.action) == "aCompress") {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было ")))
+                << shown[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path())));
+        } else {
+            EXPECT_EQ(shown, std::vector<QString>()) << shown.front().toStdString();
+            EXPECT_EQ(dm->ADOConnection.path(), c.chosenFile);
+        }
+        ASSERT_TRUE(dm->Connected());
+        // The page on screen shows its rows and their count again.
+        EXPECT_TRUE(page->isVisible());
+        ASSERT_TRUE(page->PageDataSet()->isActive());
+        EXPECT_EQ(page->PageDataSet()->recordCount(), rows);
+        EXPECT_FALSE(page->Grid()->Column(page->Grid()->FirstVisibleCol())->Field.GetDisplayText().isEmpty());
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(WndMain->RecordCount(), std::optional<qint64>(rows));
+        dm->CloseDatabase();
+    }
 }
 
 TEST_F(ProjectClose, OpeningASecondProjectLeavesTheFirstFree) {

@@ -511,6 +511,9 @@ void TWndMain::CompleteOpen() {
     SaveRecentList();
     PrepareTables();
     DatabaseReady = true;
+    // The pages and windows on screen read their rows again, as after a change of the settings:
+    // their datasets were closed with the project they showed.
+    emit SettingsChanged();
 }
 
 void TWndMain::aNewExecute() {
@@ -611,11 +614,7 @@ void TWndMain::aSaveAsExecute() {
     DatabaseReady = false;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
-    if (dm->OpenDatabase()) {
-        SaveRecentList();
-        PrepareTables();
-        DatabaseReady = true;
-    }
+    if (dm->OpenDatabase()) CompleteOpen();
 }
 
 bool TWndMain::CompactCurrentDatabase() {
@@ -627,12 +626,7 @@ bool TWndMain::CompactCurrentDatabase() {
     AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
                   MB_ERROR);
     // Nothing was swapped: the project stays (or is opened again) under its own name.
-    if (dm->OpenDatabase()) {
-        PrepareTables();
-        // The pages and windows on screen read their rows again, as after a change of the
-        // settings: their datasets were closed for the swap.
-        emit SettingsChanged();
-    }
+    if (dm->OpenDatabase()) CompleteOpen();
     return false;
 }
 
@@ -641,11 +635,7 @@ void TWndMain::aCompressExecute() {
     {
         WaitCursor cursor;
         if (!CompactCurrentDatabase() || !dm->OpenDatabase()) return;
-        SaveRecentList();
-        PrepareTables();
-        // The pages and windows on screen read their rows again, as after a change of the
-        // settings: their datasets were closed for the swap.
-        emit SettingsChanged();
+        CompleteOpen();
     }
     AppMessageBox(compactionDoneText(before, QFileInfo(CurrentDBPath()).size()), MB_INFO);
 }

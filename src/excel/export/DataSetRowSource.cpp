@@ -1,4 +1,5 @@
 #include "DataSetRowSource.h"
+#include "SheetModel.h"
 #include "platform/db/DataSet.h"
 #include <QMap>
 
@@ -140,11 +141,7 @@ QVariant DataSetRowSource::value(int column) const {
     if (f->kind() == db::FieldKind::Calculated) return f->text();
     if (f->isNull()) return {};
     if (!columns_[size_t(column)].numeric) return QVariant(f->asString());
-    // A zero the column's format shows as nothing (an empty zero section, "0.00;-0.00;#") is
-    // written as nothing: the workbook holds what the grid shows.
-    QVariant v = f->value();
-    if (v.toDouble() == 0 && f->displayText().isEmpty()) return {};
-    return v;
+    return NumberAsShown(f->value(), [f] { return f->displayText(); });
 }
 
 }  // namespace velm::excel

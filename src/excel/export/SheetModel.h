@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -56,5 +57,13 @@ std::optional<double> FooterNumber(const QString& text);
 
 // One line of text: a grid caption's CR LF pairs (and lone line breaks) become blanks.
 QString OneLineCaption(const QString& caption);
+
+// The number a data cell is written with: none where the grid shows the value as nothing (a zero
+// in a column whose format has an empty zero section, "0.00;-0.00;#"), so that the workbook holds
+// what the grid shows. `shownText` gives the grid's text; it is asked only for a zero.
+template <class ShownText>
+QVariant NumberAsShown(const QVariant& value, ShownText shownText) {
+    return value.toDouble() == 0 && shownText().isEmpty() ? QVariant() : value;
+}
 
 }  // namespace velm::excel

@@ -154,12 +154,9 @@ std::unique_ptr<ExportRowSource> copiedRows(TTavDBGrid& g, const std::vector<int
             else if (!dc) row.emplace_back();
             else if (dc->Field.Field) {
                 const QString t = dc->Field.GetText();
-                const auto* field = dc->Field.Field;
-                if (isNumericColumn(dc->Field) && !field->isNull()) {
-                    // A zero its format shows as nothing is written as nothing, as in the rows read aside.
-                    const QVariant v = field->value();
-                    row.push_back(v.toDouble() == 0 && dc->Field.GetDisplayText().isEmpty() ? QVariant() : v);
-                } else
+                if (isNumericColumn(dc->Field) && !dc->Field.Field->isNull())
+                    row.push_back(NumberAsShown(dc->Field.Field->value(), [dc] { return dc->Field.GetDisplayText(); }));
+                else
                     row.emplace_back(t);
             } else row.push_back(unboundValue(dc->Field, i));
         }

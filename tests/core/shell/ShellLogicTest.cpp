@@ -253,6 +253,19 @@ protected:
         AddPlots(path, 500);
     }
     static qint64 plots(const db::Connection& c) { return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong(); }
+    // The two ways a project file is put over a target: save as (of the 500-plot project) and a
+    // new project (from an empty template made here).
+    struct Replacement {
+        const char* name;
+        std::function<bool(QString*)> replace;
+        qint64 plotsOfCopy;
+    };
+    std::vector<Replacement> replacementsOf(const QString& target) {
+        const QString source = dir.file(QStringLiteral("template.velm"));
+        CreateShellProject(source);
+        return {{"save as", [this, target](QString* error) { return SaveDatabaseCopy(db::Connection(path), target, error); }, 500},
+                {"new project", [source, target](QString* error) { return CopyDatabaseFile(source, target, error); }, 0}};
+    }
     TestDir dir;
     QString path;
 };
@@ -291,17 +304,7 @@ TEST_F(DatabaseFilesTest, SaveCopyKeepsTheOpenDatabaseUsable) {
 // such a target and say why; once the other program lets go, the target is replaced as before.
 TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
     const QString target = dir.file(QStringLiteral("Чужой.velm"));
-    const QString source = dir.file(QStringLiteral("template.velm"));
-    CreateShellProject(source);
-    struct Case {
-        const char* name;
-        std::function<bool(QString*)> replace;
-    };
-    const Case cases[] = {
-        {"save as", [&](QString* error) { return SaveDatabaseCopy(db::Connection(path), target, error); }},
-        {"new project", [&](QString* error) { return CopyDatabaseFile(source, target, error); }},
-    };
-    for (const Case& tc : cases) {
+    for (const Replacement& tc : replacementsOf(target)) {
         SCOPED_TRACE(tc.name);
         RemoveDatabaseFile(target);
         CreateShellProject(target);
@@ -328,18 +331,7 @@ TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
 // told was written is lost.
 TEST_F(DatabaseFilesTest, AProgramOpeningTheTargetDuringTheReplaceLosesNothing) {
     const QString target = dir.file(QStringLiteral("Чужой.velm"));
-    const QString source = dir.file(QStringLiteral("template.velm"));
-    CreateShellProject(source);
-    struct Case {
-        const char* name;
-        std::function<bool(QString*)> replace;
-        qint64 plotsOfCopy;
-    };
-    const Case cases[] = {
-        {"save as", [&](QString* error) { return SaveDatabaseCopy(db::Connection(path), target, error); }, 500},
-        {"new project", [&](QString* error) { return CopyDatabaseFile(source, target, error); }, 0},
-    };
-    for (const Case& tc : cases) {
+    for (const Replacement& tc : replacementsOf(target)) {
         for (const char* step : {"target claimed", "scratch synced", "target journals removed"}) {
             SCOPED_TRACE(std::string(tc.name) + " with the program opening at: " + step);
             RemoveDatabaseFile(target);

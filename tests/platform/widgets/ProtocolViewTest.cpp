@@ -4,20 +4,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velm;
 
 namespace {
+// A bounded wait for something the test then checks; never a figure the test checks itself.
+constexpr int kWaitMs = 10000;
 QString line(int i) { return QStringLiteral("Участок %1 пропущен").arg(i); }
 
-// Waits (boundedly, never a figure the test checks) until `done`.
-template <class F>
-void waitFor(F done) {
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done() && deadline.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 }  // namespace
 
 // A run of n lines handed from a worker: the first lines show while it runs, in batches; its
@@ -38,7 +34,7 @@ TEST(ProtocolView, KeepsTheFirstLinesAndTheLastAndCountsTheRest) {
         });
         worker->start();
         // Lines appear while the worker runs, without any call of the window's own.
-        waitFor([&] { return view.count() >= std::min(c.lines, kShown); });
+        QTest::qWaitFor([&] { return view.count() >= std::min(c.lines, kShown); }, kWaitMs);
         worker->wait();
         delete worker;
         EXPECT_EQ(view.count(), std::min(c.lines, kShown));

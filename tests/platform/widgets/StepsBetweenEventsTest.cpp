@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -16,13 +17,8 @@
 using namespace velm;
 
 namespace {
-// Waits (boundedly, never a figure the test checks) until `done`.
-template <class F>
-void waitFor(F done) {
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done() && deadline.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+// A bounded wait for something the test then checks; never a figure the test checks itself.
+constexpr int kWaitMs = 10000;
 }  // namespace
 
 TEST(StepsBetweenEvents, AClickQueuedAfterTheStartIsHandledBeforeTheNextStep) {
@@ -40,7 +36,7 @@ TEST(StepsBetweenEvents, AClickQueuedAfterTheStartIsHandledBeforeTheNextStep) {
                                                          Qt::LeftButton, Qt::LeftButton, {}));
     QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at),
                                                          Qt::LeftButton, {}, {}));
-    waitFor([&] { return steps.Done(); });
+    QTest::qWaitFor([&] { return steps.Done(); }, kWaitMs);
     EXPECT_EQ(log, "[click]abc");
     EXPECT_TRUE(steps.Done());
 }
@@ -72,9 +68,9 @@ TEST(StepsBetweenEvents, RunAllDoesTheRestInOrderEachOnceEvenFromAStep) {
         steps.Add([&] { log += 'c'; });
         steps.Add([&] { log += 'd'; });
         steps.Start();
-        waitFor([&] { return int(log.size()) >= c.stepsBeforeRunAll; });
+        QTest::qWaitFor([&] { return int(log.size()) >= c.stepsBeforeRunAll; }, kWaitMs);
         if (!c.fromAStep) steps.RunAll();
-        waitFor([&] { return steps.Done(); });
+        QTest::qWaitFor([&] { return steps.Done(); }, kWaitMs);
         // Nothing is run again by a turn that comes after.
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         EXPECT_EQ(log, c.expected);
@@ -118,7 +114,7 @@ TEST(StepsBetweenEvents, AnOpenMenuOrModalWindowHoldsTheStepsUntilItCloses) {
         steps.Start();
         c.open(popup);
         EXPECT_EQ(ranWhileOpen, 0);
-        waitFor([&] { return steps.Done(); });
+        QTest::qWaitFor([&] { return steps.Done(); }, kWaitMs);
         EXPECT_EQ(ran, 2);
     }
 }

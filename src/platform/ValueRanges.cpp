@@ -1,12 +1,13 @@
 #include "ValueRanges.h"
+#include "FigureLimits.h"
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
 namespace velm {
 
 namespace {
-constexpr double kNoBound = std::numeric_limits<double>::infinity();
 
 struct ColumnRule {
     const char* table;
@@ -14,45 +15,123 @@ struct ColumnRule {
     ValueRange range;
 };
 
+// A value or a specific value: never negative, below what the results document holds.
+constexpr ValueRange kValue{0, kValueCeiling, false, true};
+// An amount in roubles added to a value: as large as a value either way.
+constexpr ValueRange kRoubles{-kValueCeiling, kValueCeiling, true, true};
+// A percentage added to a value: the value goes down to 0 at most.
+constexpr ValueRange kPercent{-100, kLargestPercent};
+// An area: at least what the lists for rating write, at most more than a region.
+constexpr ValueRange kArea{0.01, kLargestArea};
+// The area of the buildings on a plot: none is 0.
+constexpr ValueRange kBuildingArea{0, kLargestArea};
+
 const ColumnRule kRules[] = {
-    {"RegPochvy", "HeightG", {1, 160}},
-    {"RegPochvy", "PercentGl", {1, 80}},
-    {"VegetableCosts", "CenaV", {0, kNoBound}},
-    {"VegetableCosts", "CenaS", {0, kNoBound}},
+    {"RegPochvy", "HeightG", {1, 160, false, false, true}},
+    {"RegPochvy", "PercentGl", {1, 80, false, false, true}},
+    {"RegPochvy", "PercentG", {0, 100}},
+    {"RegPochvy", "ZI", kValue},
+    {"RegPochvy", "ZO", kValue},
+    // A land user's soil row, in hectares.
+    {"ZorPochvy", "Area", {0, kLargestArea / 1e4, true}},
+    // The regional cost sets (руб./га), every column of them.
+    {"RegZatraty", "*", kValue},
+    {"VegetableCosts", "CenaV", kValue},
+    {"VegetableCosts", "CenaS", kValue},
     // A negative value would reach the registers and the results file as 0 руб. without a word.
-    {"Parcels", "Cost", {0, kNoBound}},
-    {"Parcels", "SCCost", {0, kNoBound}},
+    {"Parcels", "Cost", kValue},
+    {"Parcels", "SCCost", kValue},
+    {"Parcels", "CurCost", kValue},
+    {"Parcels", "AvSCCost", kValue},
     // The specific values are the value divided by the area.
-    {"Parcels", "Area", {0, kNoBound, true}},
+    {"Parcels", "Area", kArea},
     // The area of the buildings on a plot, summed from the building-data file.
-    {"Parcels", "InnerArea", {0, kNoBound}},
-    {"Analogs", "Area", {0, kNoBound}},
-    {"Analogs", "Cost", {0, kNoBound}},
+    {"Parcels", "InnerArea", kBuildingArea},
+    // The plot's adjustment ("Поправка"), in roubles and in percent.
+    {"Parcels", "Servitut", kRoubles},
+    {"Parcels", "ServitutPercent", kPercent},
+    // The indexation of a type-7 plot's value in force, in roubles and in percent.
+    {"Type7", "Index", kRoubles},
+    {"Type7", "IndexPercent", kPercent},
+    {"Analogs", "Area", kArea},
+    {"Analogs", "Cost", kValue},
     // The price per square metre is what the models are fitted to.
-    {"Analogs", "SCCost", {0, kNoBound}},
+    {"Analogs", "SCCost", kValue},
 };
+
+constexpr ValueRange kShare{0, 100};
 }  // namespace
 
 bool ValueRange::contains(double v) const {
     // A figure a load computes may overflow; no stored figure is infinite.
     if (!std::isfinite(v)) return false;
-    return (loOpen ? v > lo : v >= lo) && v <= hi;
+    if (v != 0 && std::fabs(v) < kSmallestFigure) return false;
+    return (loOpen ? v > lo : v >= lo) && (hiOpen ? v < hi : v <= hi);
 }
 
 QString ValueRange::refusal(double v) const {
     if (contains(v)) return {};
     if (!std::isfinite(v)) return QStringLiteral("не является конечным числом");
-    if (std::isinf(hi))
-        return loOpen && lo == 0 ? QStringLiteral("должно быть больше нуля") : QStringLiteral("не может быть отрицательным");
-    return QStringLiteral("выходит за рамки расчетного диапазона (от %1 до %2)").arg(lo).arg(hi);
+    const bool below = loOpen ? !(v > lo) : v < lo;
+    if (method)
+        return QStringLiteral("выходит за рамки расчетного диапазона (от %1 до %2)").arg(ShownBound(lo), ShownBound(hi));
+    if (below) {
+        if (lo == 0) return loOpen ? QStringLiteral("должно быть больше нуля") : QStringLiteral("не может быть отрицательным");
+        return (loOpen ? QStringLiteral("должно быть больше %1") : QStringLiteral("должно быть не меньше %1")).arg(ShownBound(lo));
+    }
+    const bool above = hiOpen ? !(v < hi) : v > hi;
+    if (above)
+        return (hiOpen ? QStringLiteral("должно быть меньше %1") : QStringLiteral("должно быть не больше %1")).arg(ShownBound(hi));
+    // Inside the bounds, yet so close to 0 that nothing of it would be kept.
+    return QStringLiteral("отлично от нуля, но меньше %1 по модулю").arg(ShownBound(kSmallestFigure));
 }
+
 
 const ValueRange* ColumnRange(const QString& table, const QString& column) {
     for (const ColumnRule& r : kRules)
-        if (table == QLatin1String(r.table) && column == QLatin1String(r.column)) return &r.range;
+        if (table == QLatin1String(r.table) &&
+            (column == QLatin1String(r.column) || (qstrcmp(r.column, "*") == 0 && column != QLatin1String("ID"))))
+            return &r.range;
     return nullptr;
 }
 
-QString ShownFigure(double v) { return QLocale::c().toString(v, 'g', 15); }
+const ValueRange* ListColumnRange(const QString& table, const QString& column) {
+    if (table != QLatin1String("Type5")) return nullptr;
+    if (column == QLatin1String("BorderPerimetrs")) return &kShare;
+    if (column == QLatin1String("BorderSCCosts")) return &kValue;
+    return nullptr;
+}
+
+QString ListRefusal(const ValueRange& range, const QString& list) {
+    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
+    // The figure an item begins with, as the type-5 valuation reads it.
+    static const QRegularExpression figure(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    for (const QString& raw : list.split(separators)) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty()) continue;
+        const QRegularExpressionMatch m = figure.match(QString(item).replace(QLatin1Char(','), QLatin1Char('.')));
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        double v = m.captured(0).toDouble(&ok);
+        if (!ok) v = std::numeric_limits<double>::quiet_NaN();  // past the range of any figure
+        if (const QString why = FigureRefusal(range, item, v); !why.isEmpty()) return why;
+    }
+    return {};
+}
+
+QString NotAFigure(const QString& written) { return QStringLiteral("содержит неверные данные \"%1\"").arg(written); }
+
+QString FigureRefusal(const ValueRange& range, const QString& written, double value) {
+    const QString why = range.refusal(value);
+    return why.isEmpty() ? why : QStringLiteral("значение \"%1\" %2").arg(written, why);
+}
+
+QString ShownFigure(double v) {
+    if (std::isnan(v)) return QStringLiteral("(не число)");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("(больше любого числа)") : QStringLiteral("(меньше любого числа)");
+    return QLocale::c().toString(v, 'g', 15);
+}
+
+QString ShownBound(double v) { return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace velm

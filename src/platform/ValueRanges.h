@@ -1,30 +1,71 @@
 #pragma once
-// The ranges some stored figures must lie in, one rule each whichever way a figure comes in:
-// typed, pasted or given to group modification in a window, or loaded from a workbook. The
-// clay content and the humus horizon of a soil variety lie where the method's coefficients are
-// given for them; a price, a plot's value and an analog's area, price and price per square metre
-// are never negative; a plot has an area. No stored figure is infinite. A figure a load computes
-// (a value indexed from the value in force) is held to the range of the column it is stored in.
+// The ranges every stored figure a user or a file can give must lie in, one rule each whichever way
+// a figure comes in: typed, pasted or given to group modification in a window, loaded from a
+// workbook, from a list for rating or from a building-data file. Each has a floor and a ceiling:
+// - a value or a specific value (руб., руб./м²) is never negative and lies below 10^16, which the
+//   results document holds (FigureLimits.h);
+// - an area is at least 0.01 m², the smallest the lists for rating write (two decimals of a square
+//   metre), and at most kLargestArea, more than the largest region has;
+// - an adjustment or an indexation in percent lies within −100 % (the value goes to 0, never
+//   below) and kLargestPercent; one in roubles lies within ±10^16, as a value does (whether it
+//   takes a particular plot's value below zero is asked where that value is computed);
+// - a share of a neighbour's perimeter lies within 0–100 %;
+// - the clay content and the humus horizon of a soil variety lie where the method's coefficients
+//   are given for them.
+// A figure other than 0 yet closer to it than kSmallestFigure (0.0001, the last decimal the
+// results document keeps) is refused as well, denormal figures such as 4.9e-324 among them: none
+// becomes 0 without a word. No stored figure is infinite. A figure a load computes (a value indexed
+// from the value in force, the sum of a plot's buildings) is held to the range of the column it is
+// stored in.
 #include <QString>
 
 namespace velm {
 
+// More than the area of the largest region (3,083,523 km²), in m².
+inline constexpr double kLargestArea = 3.1e12;
+// The largest adjustment or indexation in percent: a value made eleven times as large.
+inline constexpr double kLargestPercent = 1000;
+// The smallest figure other than 0 that is stored.
+inline constexpr double kSmallestFigure = 0.0001;
+
 struct ValueRange {
     double lo = 0;
-    double hi = 0;       // infinity: no upper bound
+    double hi = 0;
     bool loOpen = false;  // the lower bound itself lies outside
+    bool hiOpen = false;  // the upper bound itself lies outside
+    bool method = false;  // the bounds are the method's (its coefficients are given within them)
 
     bool contains(double v) const;
     // Why `v` cannot be stored, to follow "значение ..." ("выходит за рамки расчетного диапазона
-    // (от 1 до 80)", "не может быть отрицательным", "должно быть больше нуля", "не является конечным
-    // числом"); empty when it can.
+    // (от 1 до 80)", "не может быть отрицательным", "должно быть больше нуля", "должно быть меньше
+    // 10000000000000000", "не является конечным числом"); empty when it can.
     QString refusal(double v) const;
 };
 
 // The range of a column of a project table (`table`.`column`), or null when it takes any number.
 const ValueRange* ColumnRange(const QString& table, const QString& column);
 
-// A figure as the protocol and the messages show it: up to 15 significant digits, a point.
+// The range of each item of a list column: the shares of a type-5 plot's neighbours in its
+// perimeter (Type5.BorderPerimetrs, in %) and the neighbours' specific values (Type5.BorderSCCosts).
+// The items are separated by ";" or line breaks; each is read by the figure it begins with.
+const ValueRange* ListColumnRange(const QString& table, const QString& column);
+
+// Why a list of figures cannot be stored into a list column of range `range`: the first item
+// whose figure the range refuses, quoted as written ("значение "500" должно быть не больше 100").
+// Empty when every item can be.
+QString ListRefusal(const ValueRange& range, const QString& list);
+
+// Why the figure a text writes cannot be stored into a column of range `range`, quoting the text as
+// it was written: "значение "-250" должно быть не меньше -100"; "содержит неверные данные "abc""
+// when the text is no number at all (`value` empty). Empty when the figure can be stored.
+QString FigureRefusal(const ValueRange& range, const QString& written, double value);
+QString NotAFigure(const QString& written);
+
+// A figure as the protocol and the messages show it: up to 15 significant digits, a point; a
+// figure past any number is named in words.
 QString ShownFigure(double v);
+
+// A bound as the messages write it: every digit, no exponent ("10000000000000000", "0.01").
+QString ShownBound(double v);
 
 }  // namespace velm

@@ -1,9 +1,10 @@
 #pragma once
-// Figures the program refuses whichever way they come in: typed, pasted, given to group
-// modification or loaded from a workbook. Each names the stored column, a value outside its
-// range and the words of the rule that end the window's message and the protocol's line.
+// Figures the program refuses or stores whichever way they come in: typed, pasted, given to group
+// modification, loaded from a workbook, from a list for rating or from a building-data file.
 namespace badvalues {
 
+// A figure outside the range of a column, with the words of the rule that end the window's message
+// and the protocol's line.
 struct BadValue {
     const char* table;
     const char* column;
@@ -19,11 +20,64 @@ inline constexpr BadValue kBadValues[] = {
     {"VegetableCosts", "CenaS", -2.5, "не может быть отрицательным"},
     {"Parcels", "Cost", -5, "не может быть отрицательным"},
     {"Parcels", "SCCost", -0.5, "не может быть отрицательным"},
-    {"Parcels", "Area", -50, "должно быть больше нуля"},
+    {"Parcels", "Area", -50, "должно быть не меньше 0.01"},
     {"Parcels", "InnerArea", -7, "не может быть отрицательным"},
-    {"Analogs", "Area", -1, "не может быть отрицательным"},
+    {"Analogs", "Area", -1, "должно быть не меньше 0.01"},
     {"Analogs", "Cost", -100, "не может быть отрицательным"},
     {"Analogs", "SCCost", -3, "не может быть отрицательным"},
+};
+
+// The kinds of range a figure a user or a file gives is held to.
+enum RangeKind {
+    kValue,    // a value or a specific value, руб. or руб./м²: 0 up to below 10^16
+    kArea,     // an area, м²: 0.01 up to a region's
+    kPercent,  // an adjustment or an indexation in %: −100 up to 1000
+    kRoubles,  // an adjustment or an indexation in руб.: either way below 10^16
+    kBuildingArea,  // the area of a plot's buildings, м²: 0 up to a region's
+    kRangeKinds
+};
+
+// The columns of each kind (table, column).
+struct RangedColumn {
+    const char* table;
+    const char* column;
+    RangeKind kind;
+};
+inline constexpr RangedColumn kRangedColumns[] = {
+    {"Parcels", "Cost", kValue},          {"Parcels", "SCCost", kValue},        {"Parcels", "CurCost", kValue},
+    {"Parcels", "Area", kArea},           {"Parcels", "Servitut", kRoubles},    {"Parcels", "ServitutPercent", kPercent},
+    {"Type7", "Index", kRoubles},         {"Type7", "IndexPercent", kPercent},  {"Analogs", "Area", kArea},
+    {"Analogs", "Cost", kValue},          {"Analogs", "SCCost", kValue},        {"VegetableCosts", "CenaV", kValue},
+};
+
+// A figure as written, and for each kind of range the words of the rule that refuses it (null: it
+// is stored as the figure it writes). kNoFigure: the text is no figure at all.
+inline constexpr const char* kNoFigure = "*";
+inline constexpr const char* kNegative = "не может быть отрицательным";
+inline constexpr const char* kTiny = "отлично от нуля, но меньше 0.0001 по модулю";
+inline constexpr const char* kSmallArea = "должно быть не меньше 0.01";
+inline constexpr const char* kHuge = "должно быть меньше 10000000000000000";
+struct Figure {
+    const char* text;
+    double value;
+    const char* rule[kRangeKinds];
+};
+inline constexpr const char* kRegion = "должно быть не больше 3100000000000";
+inline constexpr Figure kFigures[] = {
+    //                value       area        percent                        roubles  building area
+    {"0", 0, {nullptr, kSmallArea, nullptr, nullptr, nullptr}},
+    {"-1", -1, {kNegative, kSmallArea, nullptr, nullptr, kNegative}},
+    {"1e-9", 1e-9, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
+    {"1e-300", 1e-300, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
+    {"4.9e-324", 4.9e-324, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
+    {"1e16", 1e16, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
+    {"1e308", 1e308, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
+    {"0x10", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"1e309", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"-250", -250, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative}},
+    {"-1e9", -1e9, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative}},
+    {"12%", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"abc", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
 };
 
 }  // namespace badvalues

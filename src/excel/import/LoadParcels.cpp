@@ -5,6 +5,7 @@
 #include "LoaderSupport.h"
 #include "Loaders.h"
 #include "PlotNumberFilter.h"
+#include "QuotedText.h"
 #include "PreparedRows.h"
 #include "core/kladr/KladrPlace.h"
 #include <array>
@@ -244,21 +245,26 @@ void LoadParcels(LoadContext& ctx) {
             }
             case Pair::Column: {
                 const ColumnInfo& column = *pair.column;
-                const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values,
-                                                   pair.area ? OutOfRange::KeptByLoader : OutOfRange::Refused);
-                if (pair.segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
-                // An area the plot cannot have (an empty cell reads as 0) is stored with a note,
-                // unless the database requires one; the note says what follows from it.
-                const QString why = pair.area && column.range ? OutOfRangeReason(*column.range, t.value.toDouble()) : QString();
-                if (!why.isEmpty()) {
-                    if (column.required) {
-                        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные: ") + why);
+                if (pair.area && column.range) {
+                    // An area the plot cannot have is not stored, unless the database requires
+                    // one: the plot is, with a note (its stored area, if any, stays).
+                    RowValues area;
+                    const TypedCell t = StoreTypedCell(ctx, row, r, column, area, OutOfRange::KeptByLoader);
+                    const QString text = ctx.cell(row, r);
+                    const QString why = text.isEmpty() ? QStringLiteral("не указана площадь")
+                                                       : OutOfRangeReason(*column.range, t.value.toDouble(), CutForLine(text));
+                    if (why.isEmpty()) {
+                        p.values.set(r.FieldName, t.value);
+                    } else if (column.required) {
+                        ctx.columnSkip(row, r, why);
                         return false;
+                    } else {
+                        ctx.columnNote(row, r, why + QStringLiteral("; площадь не сохранена"));
                     }
-                    ctx.columnNote(row, r, QStringLiteral("содержит неверные данные: %1; площадь сохранена, удельные "
-                                                          "показатели стоимости участка (руб./м2) по ней не будут верны")
-                                               .arg(why));
+                    break;
                 }
+                const TypedCell t = StoreTypedCell(ctx, row, r, column, p.values);
+                if (pair.segmentId && t.status == TypedCell::Store) p.segmentByCode = false;
                 break;
             }
             }

@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include "QuotedText.h"
 #include <array>
 #include <utility>
 
@@ -81,12 +82,12 @@ void LoadRegZatraty(LoadContext& ctx) {
             } else if (r.FieldName == QLatin1String("AgroZoneNo")) {
                 const auto n = ParseCellInteger(text, 0, 255);
                 if (!n) {
-                    ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+                    ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
                     return false;
                 }
                 zone = *n;
             } else {
-                costs[positionOf(r.FieldName)] = ReadFigure(ctx, row, r);
+                costs[positionOf(r.FieldName)] = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("RegZatraty"), r.FieldName));
             }
         }
         qint64 setId = 0;

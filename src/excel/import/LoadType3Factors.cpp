@@ -38,9 +38,9 @@ void LoadType3Factors(LoadContext& ctx) {
             const QString& n = r.FieldName;
             if (n == QLatin1String("CadastralNo")) continue;
             if (n == QLatin1String("Servitut"))
-                f.servitut = ReadFigure(ctx, row, r);
+                f.servitut = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("Parcels"), n));
             else if (n == QLatin1String("ServitutPercent"))
-                f.servitutPercent = ReadFigure(ctx, row, r);
+                f.servitutPercent = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("Parcels"), n));
             else if (n == QLatin1String("Cost"))
                 f.cost = ReadFigure(ctx, row, r, ColumnRange(QStringLiteral("Parcels"), n));
             else if (n == QLatin1String("SCCost"))

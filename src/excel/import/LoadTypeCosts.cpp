@@ -19,10 +19,11 @@ struct Figures : PlotFigures {
 bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, Figures& f) {
     const QString& n = r.FieldName;
     double* target = nullptr;
-    const ValueRange* range = nullptr;  // of the column of Parcels the figure goes to
-    if (n == QLatin1String("Servitut")) target = &f.servitut;
-    else if (n == QLatin1String("ServitutPercent")) target = &f.servitutPercent;
-    else if (n == QLatin1String("Cost2") || n == QLatin1String("Cost")) {
+    const ValueRange* range = nullptr;  // of the column the figure goes to
+    if (n == QLatin1String("Servitut") || n == QLatin1String("ServitutPercent")) {
+        target = n == QLatin1String("Servitut") ? &f.servitut : &f.servitutPercent;
+        range = ColumnRange(QStringLiteral("Parcels"), n);
+    } else if (n == QLatin1String("Cost2") || n == QLatin1String("Cost")) {
         target = &f.cost;
         range = ColumnRange(QStringLiteral("Parcels"), QStringLiteral("Cost"));
     } else if (n == QLatin1String("SCCost2") || n == QLatin1String("SCCost")) {
@@ -31,9 +32,11 @@ bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, F
     } else if (indexation && n == QLatin1String("Index")) {
         target = &f.index;
         f.indexPair = &r;
+        range = ColumnRange(QStringLiteral("Type7"), n);
     } else if (indexation && n == QLatin1String("IndexPercent")) {
         target = &f.indexPercent;
         f.percentPair = &r;
+        range = ColumnRange(QStringLiteral("Type7"), n);
     }
     if (!target) return false;
     *target = ReadFigure(ctx, row, r, range);
@@ -98,6 +101,13 @@ void LoadTypeCosts(LoadContext& ctx) {
                 // A date the calendar does not have ends the row as any other failure of its store.
                 ctx.rowSkip(row, QStringLiteral("неизвестная ошибка"));
                 return false;
+            }
+            // A list of figures (a type-5 plot's neighbours) is held to its range item by item.
+            if (const ValueRange* list = ListColumnRange(table, r.FieldName)) {
+                if (const QString why = ListRefusal(*list, ctx.cell(row, r)); !why.isEmpty()) {
+                    ctx.columnSkip(row, r, why);
+                    return false;
+                }
             }
             StoreTypedCell(ctx, row, r, column, v);
         }

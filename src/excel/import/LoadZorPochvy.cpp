@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "LoaderSupport.h"
 #include "Loaders.h"
+#include "QuotedText.h"
 #include <tuple>
 
 namespace velm::excel {
@@ -34,7 +35,7 @@ void LoadZorPochvy(LoadContext& ctx) {
             throw RowSkipped{};
         };
         const auto bad = [&](const RELATION& r) {
-            ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+            ctx.columnSkip(row, r, NotAFigure(CutForLine(ctx.cell(row, r))));
             throw RowSkipped{};
         };
         for (const RELATION& r : ctx.relations()) {
@@ -60,6 +61,11 @@ void LoadZorPochvy(LoadContext& ctx) {
                 required(r, text, "не содержит значение площади");
                 const auto a = ParseCellNumber(text);
                 if (!a) bad(r);
+                if (const QString why = OutOfRangeReason(*ColumnRange(QStringLiteral("ZorPochvy"), f), *a, CutForLine(text));
+                    !why.isEmpty()) {
+                    ctx.columnSkip(row, r, why);
+                    throw RowSkipped{};
+                }
                 area = *a;
             }
         }

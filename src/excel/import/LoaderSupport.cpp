@@ -1,5 +1,7 @@
 #include "LoaderSupport.h"
 #include "CellValues.h"
+#include "QuotedText.h"
+#include <cmath>
 
 namespace velm::excel {
 
@@ -106,12 +108,16 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
     const auto number = ctx.numberCell(row, r);
     const TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
     if (t.status == TypedCell::Bad) {
-        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+        ctx.columnSkip(row, r, NotAFigure(CutForLine(ctx.cell(row, r))));
         throw RowSkipped{};
     }
     if (column.range && outOfRange == OutOfRange::Refused && t.status == TypedCell::Store &&
         (number || !ctx.cell(row, r).isEmpty())) {
-        if (const QString why = OutOfRangeReason(*column.range, t.value.toDouble()); !why.isEmpty()) {
+        // The figure as written, before a money column rounds it to its 4 decimals: a figure too
+        // small to keep is refused, not stored as 0.
+        const QString text = ctx.cell(row, r);
+        const double figure = number ? *number : ParseCellNumber(text).value_or(t.value.toDouble());
+        if (const QString why = OutOfRangeReason(*column.range, figure, CutForLine(text)); !why.isEmpty()) {
             ctx.columnSkip(row, r, why);
             throw RowSkipped{};
         }
@@ -120,16 +126,18 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
     return t;
 }
 
-QString OutOfRangeReason(const ValueRange& range, double value) {
-    const QString why = range.refusal(value);
-    return why.isEmpty() ? why : QStringLiteral("значение %1 %2").arg(ShownFigure(value), why);
+QString OutOfRangeReason(const ValueRange& range, double value, const QString& written) {
+    return FigureRefusal(range, written.isEmpty() ? ShownFigure(value) : written, value);
 }
 
 void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QString& what, const ValueRange& range,
                          double value) {
     const QString why = range.refusal(value);
     if (why.isEmpty()) return;
-    ctx.columnSkip(row, r, QStringLiteral("вычисленное значение %1 %2 %3").arg(what, ShownFigure(value), why));
+    // A figure past any number is said in words only.
+    ctx.columnSkip(row, r, std::isfinite(value)
+                               ? QStringLiteral("вычисленное значение %1 %2 %3").arg(what, ShownFigure(value), why)
+                               : QStringLiteral("вычисленное значение %1 %2").arg(what, why));
     throw RowSkipped{};
 }
 
@@ -138,11 +146,11 @@ double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange
     if (text.isEmpty()) return 0;
     const auto v = ParseCellNumber(text);
     if (!v) {
-        ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+        ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
         throw RowSkipped{};
     }
     if (range) {
-        if (const QString why = OutOfRangeReason(*range, *v); !why.isEmpty()) {
+        if (const QString why = OutOfRangeReason(*range, *v, CutForLine(text)); !why.isEmpty()) {
             ctx.columnSkip(row, r, why);
             throw RowSkipped{};
         }
@@ -173,7 +181,7 @@ bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, co
         if (text.isEmpty()) return true;
         const auto v = ParseCellNumber(text);
         if (!v) {
-            ctx.columnSkip(row, r, QStringLiteral("содержит неверные данные"));
+            ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
             throw RowSkipped{};
         }
         out.set(r.FieldName, *v);

@@ -106,9 +106,10 @@ enum class OutOfRange { Refused, KeptByLoader };
 TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out,
                          OutOfRange outOfRange = OutOfRange::Refused);
 
-// The reason of the column line of a figure its column's range refuses ("значение -5 не может
-// быть отрицательным"); empty when the range takes it.
-QString OutOfRangeReason(const ValueRange& range, double value);
+// The reason of the column line of a figure its column's range refuses, quoting the cell's text as
+// written ("значение "-5" не может быть отрицательным"; the figure itself when no text is given);
+// empty when the range takes it.
+QString OutOfRangeReason(const ValueRange& range, double value, const QString& written = {});
 
 // A figure the load computed from the pair's cell, to go into a column of range `range`: one the
 // range refuses skips the row as a figure read would (throws RowSkipped), the column line naming

@@ -3,6 +3,7 @@
 #include "platform/ValueRanges.h"
 #include "platform/jet/DatabaseCopy.h"
 #include <QRegularExpression>
+#include <cmath>
 #include <exception>
 
 namespace velm::registers {
@@ -80,12 +81,16 @@ PlotBuildings CombineBuildings(const QString& numbers, const QHash<QString, Buil
         }
         names += it->name + QStringLiteral("; ");
         purposes += it->purpose + QStringLiteral("; ");
-        if (const QString why = areaRange().refusal(it->area); !why.isEmpty() && out.refused.isEmpty())
-            out.refused = QStringLiteral("площадь ОКС %1: значение %2 %3").arg(item, ShownFigure(it->area), why);
+        if (const QString why = FigureRefusal(areaRange(), ShownFigure(it->area), it->area);
+            !why.isEmpty() && out.refused.isEmpty())
+            out.refused = QStringLiteral("площадь ОКС %1: %2").arg(item, why);
         out.area += it->area;
     }
+    // A sum past any number is said in words only.
     if (const QString why = areaRange().refusal(out.area); !why.isEmpty() && out.refused.isEmpty())
-        out.refused = QStringLiteral("вычисленное значение площади ОКС %1 %2").arg(ShownFigure(out.area), why);
+        out.refused = std::isfinite(out.area)
+                          ? QStringLiteral("вычисленное значение площади ОКС %1 %2").arg(ShownFigure(out.area), why)
+                          : QStringLiteral("вычисленное значение площади ОКС %1").arg(why);
     out.names = finishJoined(names);
     out.purposes = finishJoined(purposes);
     return out;

@@ -3,6 +3,7 @@
 #include "xml/exchange/LandClassifiers.h"
 
 #include "core/kladr/KladrPlace.h"
+#include "platform/ValueRanges.h"
 
 #include <QDate>
 #include <QLocale>
@@ -202,18 +203,33 @@ bool ReadArea(PlotReading& r)
     }
     const ListText text = number.ElementText();
     const ListText unit = unitNode.ElementText();
+    const QString written = text.toString().trimmed();
+    if (written.isEmpty()) {
+        r.Line(QStringLiteral(" пропущен. Не указана площадь"));
+        return false;
+    }
+    // A text that is no number, or past any number, is a wrong area, not a missing one.
     const auto read = ReadListNumber(text.view());
-    double value = 0;
-    if (read)
-        value = *read;
-    else if (!text.toString().trimmed().isEmpty())
-        r.Line(QStringLiteral(" -> неверное значение площади (%1)").arg(text.toString()));
-    if (const auto factor = AreaUnitFactor(unit.view()))
+    if (!read) {
+        r.Line(QStringLiteral(" пропущен: неверная площадь \"%1\"").arg(written));
+        return false;
+    }
+    double value = *read;
+    const auto factor = AreaUnitFactor(unit.view());
+    if (factor)
         value *= *factor;
     else
         r.Line(QStringLiteral(" -> Неопределена единица измерения площади"));
-    if (!(value > 0) || !std::isfinite(value)) {
+    if (value == 0) {
         r.Line(QStringLiteral(" пропущен. Не указана площадь"));
+        return false;
+    }
+    static const velm::ValueRange& range = *velm::ColumnRange(QStringLiteral("Parcels"), QStringLiteral("Area"));
+    if (const QString why = velm::FigureRefusal(range, written, value); !why.isEmpty()) {
+        const QString inSquareMetres = factor && *factor != 1 && std::isfinite(value)
+                                           ? QStringLiteral(" (%1 м2)").arg(velm::ShownFigure(value))
+                                           : QString();
+        r.Line(QStringLiteral(" пропущен: неверная площадь%1: %2").arg(inSquareMetres, why));
         return false;
     }
     r.SetReal(colArea, value);
@@ -379,10 +395,12 @@ void ReadCost(PlotReading& r)
         amount *= *factor;
     else
         r.Line(QStringLiteral(" -> Неопределена единица измерения стоимости участка"));
-    // A value in thousands or more may pass any number once in roubles: none is stored.
-    if (!std::isfinite(amount)) {
+    // A value in thousands or more may pass any number once in roubles: none is stored, nor one
+    // outside the range of a value.
+    static const velm::ValueRange& range = *velm::ColumnRange(QStringLiteral("Parcels"), QStringLiteral("CurCost"));
+    if (const QString why = velm::FigureRefusal(range, text.toString().trimmed(), amount); !why.isEmpty()) {
         r.SetNull(colCurCost);
-        r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text.toString()));
+        r.Line(QStringLiteral(" -> неверное значение стоимости участка: %1").arg(why));
         return;
     }
     r.SetReal(colCurCost, amount);

@@ -5,6 +5,7 @@
 #include "ImportTestSupport.h"
 #include "platform/ValueRanges.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -66,8 +67,27 @@ std::vector<Load> loads() {
     for (const char* column : {"Cost", "SCCost"})
         all.push_back({"Parcels", column, kind::Type3Factors, column, plotOfType(3), {s("КН")}, {s("61:44:1:1")},
                        {{s("КН"), "CadastralNo"}}, "SELECT Cost, SCCost FROM Parcels", {"1000|10"}});
+    // The plot's adjustments, by every load that writes them.
+    for (const int k : {kind::Type2Costs, kind::Type4Costs, kind::Type5Costs, kind::Type6Costs, kind::Type7Costs,
+                        kind::Type3Factors})
+        for (const char* column : {"Servitut", "ServitutPercent"})
+            all.push_back({"Parcels", column, k, column, plotOfType(k == kind::Type3Factors ? 3 : k - 10),
+                           {s("КН")}, {s("61:44:1:1")}, {{s("КН"), "CadastralNo"}},
+                           "SELECT Servitut, ServitutPercent FROM Parcels", {"∅|∅"}});
+    // The indexation of type 7, of a value in force that no figure within its range takes below zero.
+    for (const char* column : {"Index", "IndexPercent"})
+        all.push_back({"Type7", column, kind::Type7Costs, column,
+                       [](ImportDb& d) {
+                           plotOfType(7)(d);
+                           d.db.exec(QStringLiteral("UPDATE Parcels SET CurCost = 5e15, Area = 1e6"));
+                       },
+                       {s("КН")}, {s("61:44:1:1")}, {{s("КН"), "CadastralNo"}}, "SELECT Cost, SCCost FROM Parcels",
+                       {"1000|10"}});
+    all.push_back({"Parcels", "CurCost", kind::Parcels, "CurCost", {}, {s("КН")}, {s("61:44:1:1")},
+                   {{s("КН"), "CadastralNo2"}}, "SELECT COUNT(*) FROM Parcels", {"0"}});
+    // A plot whose area is refused is stored without it (∅); a row refused stores no plot.
     all.push_back({"Parcels", "Area", kind::Parcels, "Area", {}, {s("КН")}, {s("61:44:1:1")},
-                   {{s("КН"), "CadastralNo2"}}, "SELECT Area FROM Parcels", {"-50"}, true});
+                   {{s("КН"), "CadastralNo2"}}, "SELECT Area FROM Parcels", {}, true});
     all.push_back({"Parcels", "InnerArea", kind::Parcels, "InnerArea", {}, {s("КН")}, {s("61:44:1:1")},
                    {{s("КН"), "CadastralNo2"}}, "SELECT COUNT(*) FROM Parcels", {"0"}});
     for (const char* column : {"Area", "Cost", "SCCost"})
@@ -97,16 +117,62 @@ TEST(ValueRules, EveryLoadRefusesWhatTheWindowRefuses) {
             ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
             const QString figure = velm::ShownFigure(bad.value);
             const QString line =
-                load.kept ? s("Строка 2, cтолбец \"Значение\": содержит неверные данные: значение %1 %2; площадь сохранена, "
-                              "удельные показатели стоимости участка (руб./м2) по ней не будут верны")
-                                .arg(figure, s(bad.rule))
-                          : s("Строка 2 пропущена, cтолбец \"Значение\": значение %1 %2").arg(figure, s(bad.rule));
+                load.kept ? s("Строка 2, cтолбец \"Значение\": значение \"%1\" %2; площадь не сохранена").arg(figure, s(bad.rule))
+                          : s("Строка 2 пропущена, cтолбец \"Значение\": значение \"%1\" %2").arg(figure, s(bad.rule));
             EXPECT_EQ(rec.lines, QStringList{line});
             EXPECT_EQ(out.storedRows, load.kept ? 1 : 0);
-            EXPECT_EQ(d.rows(QString::fromLatin1(load.stored)), load.before);
+            EXPECT_EQ(d.rows(QString::fromLatin1(load.stored)), load.kept ? QStringList{"∅"} : load.before);
         }
         EXPECT_GT(ways, 0) << bad.table << "." << bad.column << ": no load writes it";
     }
+}
+
+// Every figure a workbook can carry by mistake, written as text into a cell, against every load of
+// every column of each kind of range: refused with a line quoting the text as written, nothing of the
+// row stored (a plot's area alone is left out of its plot, which is stored), or stored as written.
+TEST(ValueRules, EveryLoadHoldsEveryFigureToItsColumnsRange) {
+    const std::vector<Load> all = loads();
+    int tried = 0;
+    for (const badvalues::RangedColumn& ranged : badvalues::kRangedColumns) {
+        int ways = 0;
+        for (const Load& load : all) {
+            if (qstrcmp(load.table, ranged.table) != 0 || qstrcmp(load.column, ranged.column) != 0) continue;
+            ++ways;
+            for (const badvalues::Figure& figure : badvalues::kFigures) {
+                ++tried;
+                const char* rule = figure.rule[ranged.kind];
+                SCOPED_TRACE(QStringLiteral("%1.%2 = \"%3\", kind %4").arg(ranged.table, ranged.column, figure.text).arg(load.kind).toStdString());
+                ImportDb d;
+                if (load.setup) load.setup(d);
+                Rows rows = {load.header, load.cells};
+                rows[0].push_back(kValue);
+                rows[1].push_back(s(figure.text));
+                auto pairs = load.pairs;
+                pairs.emplace_back(kValue, QString::fromLatin1(load.field));
+                Recorder rec;
+                const auto out = d.load(load.kind, rows, pairs, &rec);
+                ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+                const QString stored = QStringLiteral("SELECT \"%1\" FROM %2").arg(ranged.column, ranged.table);
+                if (!rule) {
+                    EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+                    EXPECT_EQ(out.storedRows, 1);
+                    // A value load leaves a figure of 0 as stored.
+                    if (figure.value != 0) EXPECT_EQ(d.db.scalar(stored).toDouble(), figure.value);
+                    continue;
+                }
+                const QString why = rule == badvalues::kNoFigure
+                                        ? s("содержит неверные данные \"%1\"").arg(s(figure.text))
+                                        : s("значение \"%1\" %2").arg(s(figure.text), s(rule));
+                const bool kept = load.kept && rule != badvalues::kNoFigure;
+                EXPECT_EQ(rec.lines, QStringList{kept ? s("Строка 2, cтолбец \"Значение\": %1; площадь не сохранена").arg(why)
+                                                      : s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(why)});
+                EXPECT_EQ(out.storedRows, kept ? 1 : 0);
+                EXPECT_EQ(d.rows(QString::fromLatin1(load.stored)), kept ? QStringList{"∅"} : load.before);
+            }
+        }
+        EXPECT_GT(ways, 0) << ranged.table << "." << ranged.column << ": no load writes it";
+    }
+    EXPECT_GT(tried, 0);
 }
 
 // An empty cell is no figure: a peat variety has neither clay nor a humus horizon, and is stored.
@@ -139,22 +205,22 @@ TEST(ValueRules, EveryLoadRefusesAFigureItComputesOutsideItsRange) {
     const QString percent = s("Индексация (%)"), roubles = s("Индексация (руб.)"), cost = s("КС");
     const double inForce = 2372080.91;
     const std::vector<Case> cases = {
-        {"an indexation of -150 %", inForce, 1000, {{percent, -150}}, "Индексация (%)", "КС (руб.)",
-         inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
+        {"an indexation of 1000 % of a value near the ceiling", 1e15, 1000, {{percent, 1000}}, "Индексация (%)",
+         "КС (руб.)", 1e15 * 1000 * 0.01 + 1e15, "должно быть меньше 10000000000000000"},
         {"an indexation of -1 000 000 000 roubles", inForce, 1000, {{roubles, -1e9}}, "Индексация (руб.)", "КС (руб.)",
          inForce - 1e9, "не может быть отрицательным"},
         {"a value in force below zero indexed by roubles", -5000, 1000, {{roubles, 100}}, "Индексация (руб.)",
          "КС (руб.)", -4900, "не может быть отрицательным"},
         {"a value in force below zero indexed by percent", -5000, 1000, {{percent, 10}}, "Индексация (%)", "КС (руб.)",
          -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
-        {"the percent replaces the roubles and is named", inForce, 1000, {{roubles, 1000}, {percent, -150}},
-         "Индексация (%)", "КС (руб.)", inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
-        {"a value read in the same row is replaced by the one computed", inForce, 1000, {{cost, 500}, {percent, -150}},
-         "Индексация (%)", "КС (руб.)", inForce * -150 * 0.01 + inForce, "не может быть отрицательным"},
+        {"the percent replaces the roubles and is named", -5000, 1000, {{roubles, 1000}, {percent, 10}},
+         "Индексация (%)", "КС (руб.)", -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
+        {"a value read in the same row is replaced by the one computed", -5000, 1000, {{cost, 500}, {percent, 10}},
+         "Индексация (%)", "КС (руб.)", -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
         {"a value past any number", 1e308, 1000, {{percent, 200}}, "Индексация (%)", "КС (руб.)",
          std::numeric_limits<double>::infinity(), "не является конечным числом"},
-        {"a specific value past any number", 1e308, 0.002, {{roubles, 1}}, "Индексация (руб.)", "УПКС (руб./м2)",
-         (1e308 + 1) / 0.002, "не является конечным числом"},
+        {"a specific value at the ceiling", 2e13, 0.0015, {{roubles, 1}}, "Индексация (руб.)", "УПКС (руб./м2)",
+         (2e13 + 1) / 0.0015, "должно быть меньше 10000000000000000"},
     };
     const std::map<QString, const char*> fields = {{percent, "IndexPercent"}, {roubles, "Index"}, {cost, "Cost2"}};
     for (const Case& c : cases) {
@@ -172,8 +238,11 @@ TEST(ValueRules, EveryLoadRefusesAFigureItComputesOutsideItsRange) {
         Recorder rec;
         const auto out = d.load(kind::Type7Costs, rows, pairs, &rec);
         ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
-        EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"%1\": вычисленное значение %2 %3 %4")
-                                             .arg(s(c.refusedColumn), s(c.computed), velm::ShownFigure(c.value), s(c.rule))});
+        // A figure past any number is said in words, without "inf".
+        const QString figure = std::isfinite(c.value) ? velm::ShownFigure(c.value) + QLatin1Char(' ') : QString();
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"%1\": вычисленное значение %2 %3%4")
+                                             .arg(s(c.refusedColumn), s(c.computed), figure, s(c.rule))});
+        EXPECT_FALSE(rec.lines.join(' ').contains(QLatin1String("inf")));
         EXPECT_EQ(out.storedRows, 0);
         EXPECT_EQ(d.rows("SELECT Cost, SCCost FROM Parcels"), QStringList{"1000|10"});
         EXPECT_EQ(d.rows("SELECT [Index], IndexPercent FROM Type7"), QStringList{"∅|∅"});
@@ -192,4 +261,41 @@ TEST(ValueRules, AComputedFigureWithinItsRangeIsStored) {
     EXPECT_EQ(out.storedRows, 1);
     EXPECT_EQ(d.rows("SELECT Cost, SCCost FROM Parcels"), QStringList{"1500|15"});
     EXPECT_EQ(d.rows("SELECT IndexPercent FROM Type7"), QStringList{"-50"});
+}
+
+// The neighbours of a type-5 plot are lists, each item held to its range: a share of the perimeter
+// within 0–100 %, a neighbour's specific value as any value. The first item refused is quoted.
+TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
+    struct Case {
+        const char* field;
+        const char* list;
+        const char* refused;  // the item's line; null: stored
+    } cases[] = {
+        {"BorderPerimetrs", "40;60", nullptr},
+        {"BorderPerimetrs", "40; 500", "значение \"500\" должно быть не больше 100"},
+        {"BorderPerimetrs", "-10\n110", "значение \"-10\" не может быть отрицательным"},
+        {"BorderPerimetrs", "25 %;1e-9", "значение \"1e-9\" отлично от нуля, но меньше 0.0001 по модулю"},
+        {"BorderSCCosts", "100,5;200", nullptr},
+        {"BorderSCCosts", "100;-5", "значение \"-5\" не может быть отрицательным"},
+        {"BorderSCCosts", "1e308", "значение \"1e308\" должно быть меньше 10000000000000000"},
+        {"BorderSCCosts", "1e400", "значение \"1e400\" не является конечным числом"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(s(c.field), s(c.list)).toStdString());
+        ImportDb d;
+        plotOfType(5)(d);
+        const Rows rows = {{s("КН"), kValue}, {s("61:44:1:1"), s(c.list)}};
+        Recorder rec;
+        const auto out = d.load(kind::Type5Costs, rows, {{s("КН"), "CadastralNo"}, {kValue, s(c.field)}}, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        const QString stored = d.db.scalar(QStringLiteral("SELECT %1 FROM Type5").arg(s(c.field))).toString();
+        if (!c.refused) {
+            EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+            EXPECT_EQ(stored, s(c.list));
+            continue;
+        }
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(s(c.refused))});
+        EXPECT_EQ(out.storedRows, 0);
+        EXPECT_TRUE(stored.isEmpty());
+    }
 }

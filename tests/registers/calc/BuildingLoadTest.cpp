@@ -2,6 +2,8 @@
 #include "VelmTestPaths.h"
 #include "registers/calc/BuildingLoad.h"
 #include <QFile>
+#include "BadValues.h"
+#include "platform/ValueRanges.h"
 #include <gtest/gtest.h>
 
 using namespace velm::registers;
@@ -115,13 +117,13 @@ TEST(BuildingLoad, ANumberGivenTwiceInTheFileNamesTheRecordLeftOut) {
 }
 
 // The building area of a plot is the sum of its buildings' areas: a building whose area the plot's
-// building area cannot take, or a sum past any number, leaves the plot as it was, with a line
+// building area cannot take, or a sum larger than a region, leaves the plot as it was, with a line
 // naming the plot, the building and the value; the other plots are written.
 TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
     const QHash<QString, Building> file = {
         {"34:01:0000123:0005", {"Дом", "Жилое", 80}},
         {"34:01:0000123:0006", {"Сарай", "Нежилое", -120}},
-        {"34:01:0000123:0007", {"Башня", "Нежилое", 1e308}},
+        {"34:01:0000123:0007", {"Башня", "Нежилое", 2e12}},
     };
     struct Case {
         const char* buildings;
@@ -129,14 +131,14 @@ TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
         const char* names;
     } cases[] = {
         {"34:1:123:5", "34:1:123:5: + названия + назначения + площадь", "Дом"},
-        {"34:1:123:5;34:1:123:6", "Участок 34:01:0000123:0002 пропущен: площадь ОКС 34:1:123:6: значение -120 не может быть "
-                                  "отрицательным",
+        {"34:1:123:5;34:1:123:6", "Участок 34:01:0000123:0002 пропущен: площадь ОКС 34:1:123:6: значение \"-120\" не может "
+                                  "быть отрицательным",
          "прежние"},
-        {"34:1:123:6", "Участок 34:01:0000123:0003 пропущен: площадь ОКС 34:1:123:6: значение -120 не может быть "
+        {"34:1:123:6", "Участок 34:01:0000123:0003 пропущен: площадь ОКС 34:1:123:6: значение \"-120\" не может быть "
                        "отрицательным",
          "прежние"},
-        {"34:1:123:7;34:1:123:7", "Участок 34:01:0000123:0004 пропущен: вычисленное значение площади ОКС inf не является "
-                                  "конечным числом",
+        {"34:1:123:7;34:1:123:7", "Участок 34:01:0000123:0004 пропущен: вычисленное значение площади ОКС 4000000000000 "
+                                  "должно быть не больше 3100000000000",
          "прежние"},
     };
     RegisterProject p;
@@ -156,5 +158,32 @@ TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
         SCOPED_TRACE(cases[i].buildings);
         EXPECT_EQ(p.plotValue(ids[i], "InnerNames").toString(), QString::fromUtf8(cases[i].names));
         EXPECT_DOUBLE_EQ(p.plotValue(ids[i], "InnerArea").toDouble(), i == 0 ? 80 : 5);
+    }
+}
+
+// Every figure a building-data file can carry by mistake as a building's area: refused with a line
+// naming the plot, the building and the figure (the plot left as it was), or stored.
+TEST(BuildingLoad, EveryFigureOfABuildingsAreaIsHeldToItsRange) {
+    for (const badvalues::Figure& figure : badvalues::kFigures) {
+        const char* rule = figure.rule[badvalues::kBuildingArea];
+        if (rule == badvalues::kNoFigure) continue;  // the file's column holds numbers
+        SCOPED_TRACE(figure.text);
+        const QHash<QString, Building> file = {{"34:01:0000123:0005", {"Дом", "Жилое", figure.value}}};
+        RegisterProject p;
+        const qint64 id = p.addPlot({"34:01:0000123:0001", 2});
+        p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:1:123:5', InnerNames = 'прежние', InnerArea = 5 WHERE ID = ?1", {id});
+        const auto r = LoadBuildingData(p.db, file);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        if (rule) {
+            EXPECT_EQ(r.protocol, QStringList{QStringLiteral("Участок 34:01:0000123:0001 пропущен: площадь ОКС 34:1:123:5: "
+                                                             "значение \"%1\" %2")
+                                                  .arg(velm::ShownFigure(figure.value), QString::fromUtf8(rule))});
+            EXPECT_EQ(r.plotsChanged, 0);
+            EXPECT_EQ(p.plotValue(id, "InnerNames").toString(), "прежние");
+            EXPECT_DOUBLE_EQ(p.plotValue(id, "InnerArea").toDouble(), 5);
+        } else {
+            EXPECT_EQ(r.plotsChanged, 1);
+            EXPECT_EQ(p.plotValue(id, "InnerNames").toString(), "Дом");
+        }
     }
 }

@@ -1258,8 +1258,8 @@ TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
 }
 
 // A figure its column cannot take is refused whichever way the window lets it in: typed into the
-// cell, pasted as a block, or given to group modification; nothing of it is stored. The same
-// figures a load refuses (tests/excel/import/ValueRulesTest.cpp).
+// cell, pasted as a block, or given to group modification; nothing of it is stored. A figure inside
+// its range is stored, each way. The same figures a load refuses (tests/excel/import/ValueRulesTest.cpp).
 TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
     // Plots 5 and 6 of type 4, whose value is typed in its list without a sign rule of its own.
     dm->ADOConnection.exec("DELETE FROM Type2 WHERE ParcelID IN (5, 6); INSERT INTO Type4 (ParcelID) VALUES (5), (6);"
@@ -1276,11 +1276,15 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         qint64 first;        // the row the edit starts on; the block goes on to the next one
         const char* stored;  // what the project holds of the first row
     };
+    const auto parcels = [] { return static_cast<TPageBase*>(frmParcels); };
     const Way ways[] = {
         {"Parcels", "Cost", "aType4", [] { return static_cast<TPageBase*>(frmType4); }, "Cost2", "КС (руб.)", "ParcelID", 5,
          "SELECT Cost FROM Parcels WHERE ID = 5"},
-        {"Parcels", "Area", "aParcels", [] { return static_cast<TPageBase*>(frmParcels); }, "Area", nullptr, "ID", 4,
-         "SELECT Area FROM Parcels WHERE ID = 4"},
+        {"Parcels", "Area", "aParcels", parcels, "Area", nullptr, "ID", 4, "SELECT Area FROM Parcels WHERE ID = 4"},
+        {"Parcels", "Servitut", "aParcels", parcels, "Servitut", "Поправка (руб.)", "ID", 4,
+         "SELECT Servitut FROM Parcels WHERE ID = 4"},
+        {"Parcels", "ServitutPercent", "aParcels", parcels, "ServitutPercent", "Поправка (%)", "ID", 4,
+         "SELECT ServitutPercent FROM Parcels WHERE ID = 4"},
         {"RegPochvy", "HeightG", "aRegPochvy", [] { return static_cast<TPageBase*>(frmRegPochvy); }, "HeightG",
          "Мощность гумусового горизонта (см)", "ID", 1, "SELECT HeightG FROM RegPochvy WHERE ID = 1"},
         {"RegPochvy", "PercentGl", "aRegPochvy", [] { return static_cast<TPageBase*>(frmRegPochvy); }, "PercentGl",
@@ -1292,6 +1296,93 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
             if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
         return -1;
     };
+    // Gives `typed` to the way's field typed, pasted and (where offered) to group modification.
+    // Refused: each way says so and stores nothing. Otherwise each way stores `value` and says
+    // nothing but group modification's count.
+    const auto attempt = [&](const Way& way, const QString& typed, bool refused, double value) {
+        trigger(way.action);
+        TPageBase* page = way.page();
+        ASSERT_TRUE(page && page->isVisible());
+        grid::TTavDBGrid* g = page->Grid();
+        const int col = cellOf(page, way.field);
+        ASSERT_GE(col, 0);
+        // Every row's figure, put back after each way (group modification changes every row listed).
+        QVariantList snapshot;
+        {
+            db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT ID, %1 FROM %2").arg(way.column, way.table));
+            while (st.step()) snapshot << st.int64(0) << st.value(1);
+        }
+        const auto check = [&](const QVariant& before, const char* how) {
+            if (refused) {
+                EXPECT_FALSE(shown.empty()) << how;
+                EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << how;
+            } else {
+                EXPECT_EQ(dm->ADOConnection.scalar(way.stored).toDouble(), value) << how;
+            }
+            for (qsizetype i = 0; i + 1 < snapshot.size(); i += 2)
+                dm->ADOConnection.exec(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE ID = ?2").arg(way.table, way.column),
+                                       {snapshot[i + 1], snapshot[i]});
+            page->PageDataSet()->requery();
+        };
+
+        // Typed, and the cell left.
+        shown.clear();
+        QVariant before = dm->ADOConnection.scalar(way.stored);
+        ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        ASSERT_TRUE(page->tbEdit->isChecked());
+        g->setFocus();
+        g->MoveColRow(col, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, typed);
+        // A key the cell refuses is told at once (the user then gives up); the rest when the
+        // cell is left.
+        if (shown.empty()) QTest::keyClick(g->Editor, Qt::Key_Down);
+        if (refused && g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
+        if (refused) QTest::keyClick(g, Qt::Key_Escape);
+        page->EndEditMode();
+        if (!refused) EXPECT_TRUE(shown.empty()) << "typed: " << (shown.empty() ? "" : shown.back().toStdString());
+        check(before, "typed");
+
+        // Pasted as a block of two rows from the first.
+        shown.clear();
+        before = dm->ADOConnection.scalar(way.stored);
+        ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        g->setFocus();
+        g->MoveColRow(col, g->Row(), true, true);
+        QGuiApplication::clipboard()->setText(typed + QStringLiteral("\n") + typed + QStringLiteral("\n"));
+        QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+        page->EndEditMode();
+        if (!refused) EXPECT_TRUE(shown.empty()) << "pasted: " << (shown.empty() ? "" : shown.back().toStdString());
+        check(before, "pasted");
+
+        // Given to group modification.
+        if (!way.caption) return;
+        shown.clear();
+        before = dm->ADOConnection.scalar(way.stored);
+        bool offered = false;
+        QTimer::singleShot(0, [&] {
+            grid::TfrmUpdate* dialog = grid::frmUpdate;
+            const int item = dialog->cbFields->findText(QString::fromUtf8(way.caption));
+            offered = item >= 0;
+            if (offered) {
+                dialog->cbFields->setCurrentIndex(item);
+                emit dialog->cbFields->activated(item);
+                dialog->cbValue->setEditText(typed);
+                QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+            }
+            if (dialog->isVisible()) dialog->BitBtn2Click();
+        });
+        QTest::mouseClick(page->tbModify, Qt::LeftButton);
+        EXPECT_TRUE(offered) << "modified";
+        if (!refused)
+            EXPECT_TRUE(!shown.empty() && shown.back().startsWith(QStringLiteral("Изменено записей"))) << "modified";
+        check(before, "modified");
+    };
+
     int tried = 0;
     for (const badvalues::BadValue& bad : badvalues::kBadValues) {
         for (const Way& way : ways) {
@@ -1299,66 +1390,22 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
             ++tried;
             const QString typed = QLocale::c().toString(bad.value, 'g', 15);
             SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, typed).toStdString());
-            trigger(way.action);
-            TPageBase* page = way.page();
-            ASSERT_TRUE(page && page->isVisible());
-            const QVariant before = dm->ADOConnection.scalar(way.stored);
-            grid::TTavDBGrid* g = page->Grid();
-            const int col = cellOf(page, way.field);
-            ASSERT_GE(col, 0);
-
-            // Typed, and the cell left.
-            shown.clear();
-            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
-            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-            ASSERT_TRUE(page->tbEdit->isChecked());
-            g->setFocus();
-            g->MoveColRow(col, g->Row(), true, true);
-            g->ShowEditor();
-            ASSERT_TRUE(g->EditorMode());
-            g->Editor->selectAll();
-            QTest::keyClicks(g->Editor, typed);
-            // A key the cell refuses is told at once (the user then gives up); the rest when the
-            // cell is left.
-            if (shown.empty()) QTest::keyClick(g->Editor, Qt::Key_Down);
-            EXPECT_FALSE(shown.empty()) << "typed";
-            if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);
-            QTest::keyClick(g, Qt::Key_Escape);
-            page->EndEditMode();
-            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "typed";
-
-            // Pasted as a block of two rows from the first.
-            shown.clear();
-            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
-            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-            g->setFocus();
-            g->MoveColRow(col, g->Row(), true, true);
-            QGuiApplication::clipboard()->setText(typed + QStringLiteral("\n") + typed + QStringLiteral("\n"));
-            QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
-            EXPECT_FALSE(shown.empty()) << "pasted";
-            page->EndEditMode();
-            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "pasted";
-
-            // Given to group modification.
-            if (!way.caption) continue;
-            shown.clear();
-            bool offered = false;
-            QTimer::singleShot(0, [&] {
-                grid::TfrmUpdate* dialog = grid::frmUpdate;
-                const int item = dialog->cbFields->findText(QString::fromUtf8(way.caption));
-                offered = item >= 0;
-                if (offered) {
-                    dialog->cbFields->setCurrentIndex(item);
-                    emit dialog->cbFields->activated(item);
-                    dialog->cbValue->setEditText(typed);
-                    QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
-                }
-                if (dialog->isVisible()) dialog->BitBtn2Click();
-            });
-            QTest::mouseClick(page->tbModify, Qt::LeftButton);
-            EXPECT_TRUE(offered) << "modified";
-            EXPECT_FALSE(shown.empty()) << "modified";
-            EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << "modified";
+            attempt(way, typed, true, bad.value);
+        }
+    }
+    // Every figure of the table, written as a user types a figure: its digits in full.
+    for (const badvalues::RangedColumn& ranged : badvalues::kRangedColumns) {
+        for (const Way& way : ways) {
+            if (qstrcmp(way.table, ranged.table) != 0 || qstrcmp(way.column, ranged.column) != 0) continue;
+            for (const badvalues::Figure& figure : badvalues::kFigures) {
+                ++tried;
+                const char* rule = figure.rule[ranged.kind];
+                const QString typed = rule == badvalues::kNoFigure
+                                          ? QString::fromUtf8(figure.text)
+                                          : QLocale::c().toString(figure.value, 'f', QLocale::FloatingPointShortest);
+                SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, QString::fromUtf8(figure.text)).toStdString());
+                attempt(way, typed, rule != nullptr, figure.value);
+            }
         }
     }
     EXPECT_GT(tried, 0);

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QStringEncoder>
 
+#include "BadValues.h"
 #include <gtest/gtest.h>
 
 using namespace velm::xml::exchange;
@@ -226,6 +227,9 @@ QString PlotXml(const PlotCase& c)
     return xml + QStringLiteral("</Parcel>\n");
 }
 
+// Loads the case's plot and compares the protocol and the stored row.
+void CheckPlotCase(const PlotCase& c);
+
 const QString kPlot = QStringLiteral("23:01:0000001:0001");
 const QString kRaw = QStringLiteral("23:1:1:1");
 
@@ -246,7 +250,7 @@ TEST(ListLoader, PlotRulesCaseByCase)
         {"category not a number", kRaw, {{"3Category", "<Category>0030x2000000</Category>"}},
          {"Участок 23:1:1:1: неверный код категории земель"}, {{"Category", QVariant()}}},
         {"area with a comma", kRaw, {{"1Area", "<Area><Area>1,5</Area><Unit>059</Unit></Area>"}},
-         {"Участок 23:1:1:1 -> неверное значение площади (1,5)", "Участок 23:1:1:1 пропущен. Не указана площадь"}, {}},
+         {"Участок 23:1:1:1 пропущен: неверная площадь \"1,5\""}, {}},
         {"unknown area unit", kRaw, {{"1Area", "<Area><Area>600</Area><Unit>056</Unit></Area>"}},
          {"Участок 23:1:1:1 -> Неопределена единица измерения площади"}, {{"Area", 600.0}}},
         {"no area unit", kRaw, {{"1Area", "<Area><Area>600</Area></Area>"}},
@@ -256,7 +260,8 @@ TEST(ListLoader, PlotRulesCaseByCase)
         {"cost followed by text", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5руб\" Unit=\"383\"/>"}},
          {"Участок 23:1:1:1 -> неверное значение стоимости участка (12.5руб)"}, {{"CurCost", QVariant()}}},
         {"a cost past any number once in roubles", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"1e308\" Unit=\"386\"/>"}},
-         {"Участок 23:1:1:1 -> неверное значение стоимости участка (1e308)"}, {{"CurCost", QVariant()}}},
+         {"Участок 23:1:1:1 -> неверное значение стоимости участка: значение \"1e308\" не является конечным числом"},
+         {{"CurCost", QVariant()}}},
         {"unknown cost unit", kRaw, {{"4CadastralCost", "<CadastralCost Value=\"12.5\" Unit=\"999\"/>"}},
          {"Участок 23:1:1:1 -> Неопределена единица измерения стоимости участка"}, {{"CurCost", 12.5}}},
         {"address code of another region", kRaw,
@@ -291,8 +296,8 @@ TEST(ListLoader, PlotRulesCaseByCase)
         {"an empty document text is a text", kRaw, {{"5Use", "<Utilization Utilization=\"141001010000\" ByDoc=\"\"/>"}},
          {}, {{"RazrIspDoc", ""}}},
         {"numbers in other forms", kRaw,
-         {{"1Area", "<Area><Area> +1.5e3 </Area><Unit>055</Unit></Area>"}, {"4CadastralCost", "<CadastralCost Value=\"-0.5\" Unit=\"384\"/>"}},
-         {}, {{"Area", 1500.0}, {"CurCost", -500.0}}},
+         {{"1Area", "<Area><Area> +1.5e3 </Area><Unit>055</Unit></Area>"}, {"4CadastralCost", "<CadastralCost Value=\"5e-1\" Unit=\"384\"/>"}},
+         {}, {{"Area", 1500.0}, {"CurCost", 500.0}}},
         {"blank address parts and a no-break space", kRaw,
          {{"2Location", "<Location><Address><KLADR>2300000100000</KLADR><Region>23</Region><District Name=\" \" Type=\"\"/>"
                         "<City Name=\"Южный\u00A0\" Type=\" г\"/><Street Name=\"Мира\" Type=\"ул\"/></Address></Location>"}},
@@ -301,7 +306,47 @@ TEST(ListLoader, PlotRulesCaseByCase)
          {{"6Inner", "<InnerCadastralNumbers><CadastralNumber> </CadastralNumber></InnerCadastralNumbers>"}},
          {}, {{"InnerCadastralNos", QVariant()}}},
     };
-    for (const PlotCase& c : cases) {
+    for (const PlotCase& c : cases)
+        CheckPlotCase(c);
+}
+
+// Every figure a list can carry by mistake, as the area (in m²) and as the value in force (in
+// руб.) of a plot: an area outside its range leaves the plot out, a value outside its range is not
+// stored; the line quotes the text as written.
+TEST(ListLoader, EveryFigureOfAnAreaOrAValueIsHeldToItsRange)
+{
+    for (const badvalues::Figure& figure : badvalues::kFigures) {
+        const QString text = QString::fromUtf8(figure.text);
+        const char* areaRule = figure.rule[badvalues::kArea];
+        PlotCase area = {figure.text, kRaw, {{"1Area", QStringLiteral("<Area><Area>%1</Area><Unit>055</Unit></Area>").arg(text)}}};
+        area.lines << (figure.value == 0 && areaRule != badvalues::kNoFigure
+                           ? QStringLiteral("Участок 23:1:1:1 пропущен. Не указана площадь")
+                       : areaRule == badvalues::kNoFigure
+                           ? QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь \"%1\"").arg(text)
+                           : QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь: значение \"%1\" %2")
+                                 .arg(text, QString::fromUtf8(areaRule)));
+        CheckPlotCase(area);
+
+        const char* costRule = figure.rule[badvalues::kValue];
+        PlotCase cost = {figure.text, kRaw,
+                         {{"4CadastralCost", QStringLiteral("<CadastralCost Value=\"%1\" Unit=\"383\"/>").arg(text)}}};
+        if (!costRule) {
+            cost.stored = {{"CurCost", figure.value}};
+        } else {
+            cost.lines << (costRule == badvalues::kNoFigure
+                               ? QStringLiteral("Участок 23:1:1:1 -> неверное значение стоимости участка (%1)").arg(text)
+                               : QStringLiteral("Участок 23:1:1:1 -> неверное значение стоимости участка: значение \"%1\" %2")
+                                     .arg(text, QString::fromUtf8(costRule)));
+            cost.stored = {{"CurCost", QVariant()}};
+        }
+        CheckPlotCase(cost);
+    }
+}
+
+namespace {
+void CheckPlotCase(const PlotCase& c)
+{
+    {
         SCOPED_TRACE(c.name);
         ExchangeProject project;
         Recorder recorder;
@@ -326,6 +371,7 @@ TEST(ListLoader, PlotRulesCaseByCase)
         }
     }
 }
+}  // namespace
 
 // In a project without plots, a number the list gives twice is added once, then updated and
 // named by its normal number.

@@ -23,105 +23,47 @@ namespace {
 QByteArray nameOf(const QString& path) { return QFile::encodeName(path); }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The scratch file under the compaction's lock, taken without waiting; -1 when there is no such
-// file or a compaction at work holds it (then `busy`). A lock is only good while the name still
-// leads to the locked file: one removed or replaced meanwhile is tried again.
-int lockScratch(const QString& scratch, int flags, bool* busy, int* error) {
-    *busy = false;
-    *error = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(nameOf(scratch).constData(), flags | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            *error = errno;
-            return -1;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            *error = errno;
-            *busy = *error == EWOULDBLOCK;
-            ::close(fd);
-            return -1;
-        }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(nameOf(scratch).constData(), &named) == 0 && sameFile(held, named)) return fd;
-        ::close(fd);
-    }
-    *error = EAGAIN;
-    return -1;
-}
 }  // namespace
-
-bool CompactionAtWork(const QString& path) {
-    bool busy = false;
-    int error = 0;
-    const int fd = lockScratch(CompactScratchName(path), O_RDONLY, &busy, &error);
-    if (fd >= 0) ::close(fd);
-    return busy;
-}
 
 void RemoveBackupThatIsTheProject(const QString& path) {
     const QString backup = CompactBackupName(path);
+    // Only a second name goes: a hard link, whose file keeps the project's own name and content.
+    // Never the name the project itself resolves to (a project whose name is a symbolic link to
+    // its backup's name, or one named like a backup).
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(backup).absoluteFilePath()) return;
     struct stat project {}, kept {};
-    if (::stat(nameOf(path).constData(), &project) == 0 && ::stat(nameOf(backup).constData(), &kept) == 0 &&
-        sameFile(project, kept))
+    if (::stat(nameOf(path).constData(), &project) == 0 && ::lstat(nameOf(backup).constData(), &kept) == 0 &&
+        S_ISREG(kept.st_mode) && kept.st_nlink > 1 && sameFile(project, kept))
         QFile::remove(backup);
 }
 
 CompactionRecovery RecoverInterruptedCompaction(const QString& path) {
     const QString scratch = CompactScratchName(path);
     const QString backup = CompactBackupName(path);
-    // Held while its files are looked at: a compaction at work holds it, and one starting now
-    // waits for nothing but finds the files put right.
-    bool busy = false;
-    int error = 0;
-    const int fd = lockScratch(scratch, O_RDONLY, &busy, &error);
-    if (busy) return CompactionRecovery::Nothing;
-    struct Unlock {
-        int fd;
-        ~Unlock() {
-            if (fd >= 0) ::close(fd);
-        }
-    } unlock{fd};
-    // The journal the engine kept while writing the compacted copy outlives a write that failed
-    // (a full disk); it belongs to no database. A backup being made was never put in place.
-    db::RemoveSidecars(scratch);
-    QFile::remove(backup + QStringLiteral(".new"));
     CompactionRecovery result = CompactionRecovery::Nothing;
-    if (QFileInfo(scratch).isFile()) {
-        if (QFileInfo::exists(path)) {
-            QFile::remove(scratch);
-            result = CompactionRecovery::ScratchRemoved;
-        } else if (QFileInfo(backup).isFile() && QFile::rename(backup, path)) {
-            db::SyncFolderOf(path);
-            QFile::remove(scratch);
-            return CompactionRecovery::ProjectRestored;
+    // An older version held an exclusive lock on its compacted copy for as long as it worked:
+    // held, the files are that compaction's; free, they are nobody's. The lock is kept while
+    // they are removed, so that an older version starting now waits for nothing but finds them gone.
+    const int fd = ::open(nameOf(scratch).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return CompactionRecovery::Nothing;
         }
+        if (!QFileInfo::exists(path) && QFileInfo(backup).isFile()) {
+            // The project's name is free: nobody has the project open, and the copy creates it.
+            if (db::CopyDatabaseFileInto(backup, path, nullptr)) result = CompactionRecovery::ProjectRestored;
+        }
+        if (QFileInfo::exists(path) && QFileInfo(scratch).isFile() && QFile::remove(scratch) &&
+            result == CompactionRecovery::Nothing)
+            result = CompactionRecovery::ScratchRemoved;
     }
+    // The journal of a compacted copy whose write failed, and a backup never put in place.
+    QFile::remove(scratch + QStringLiteral("-journal"));
+    QFile::remove(backup + QStringLiteral(".new"));
     RemoveBackupThatIsTheProject(path);
+    if (fd >= 0) ::close(fd);
     return result;
-}
-
-CompactionClaim::CompactionClaim(const QString& path) : scratch_(CompactScratchName(path)) {
-    const int fd = lockScratch(scratch_, O_RDWR | O_CREAT, &busy_, &error_);
-    if (fd < 0) return;
-    // An unfinished copy of a compaction that was stopped, taken over: the new one starts empty.
-    db::RemoveSidecars(scratch_);
-    if (::ftruncate(fd, 0) != 0) {
-        error_ = errno;
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-}
-
-CompactionClaim::~CompactionClaim() {
-    if (fd_ < 0) return;
-    struct stat held {}, named {};
-    if (::fstat(fd_, &held) == 0 && ::stat(nameOf(scratch_).constData(), &named) == 0 && sameFile(held, named)) {
-        QFile::remove(scratch_);
-        db::RemoveSidecars(scratch_);
-    }
-    ::close(fd_);
 }
 
 }  // namespace velm

@@ -1,9 +1,12 @@
 #include "ProjectFileCheck.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseCheck.h"
+#include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DbError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,10 +17,24 @@ namespace {
 // The tables without which the data module cannot open a project.
 constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"};
 
+// Has the engine roll back the journal of a transaction cut short, on a connection that may write.
+bool rollBackHotJournal(const QString& path) {
+    sqlite3* db = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (done) {
+        sqlite3_busy_timeout(db, db::kBusyWaitMs);
+        done = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return done;
+}
+
 // 0 when the effective user may write `path`, otherwise the reason's error number.
 int writeAccess(const QString& path) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
+
+QString readAsProject(const QString& path, qint64 size);
 
 }  // namespace
 
@@ -31,6 +48,13 @@ QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAcces
 }
 
 QString ProjectFileProblem(const QString& path) {
+    // A transaction cut short in a file in rollback-journal mode (a copy into it killed halfway)
+    // leaves a journal that a connection that only reads may not roll back, and the file's own
+    // pages half written: the engine rolls it back first, as any program that opens the file to
+    // write does before it reads.
+    if (QFileInfo(path).isFile() && QFileInfo(path + QStringLiteral("-journal")).size() > 0 &&
+        writeAccess(path) == 0 && writeAccess(QFileInfo(path).absolutePath()) == 0)
+        rollBackHotJournal(path);
     const QFileInfo info(path);
     if (!info.exists()) return QStringLiteral("файл не найден");
     if (!info.isFile()) return QStringLiteral("это не файл");
@@ -41,36 +65,39 @@ QString ProjectFileProblem(const QString& path) {
     if (const QString problem = ProjectWriteProblem(path, writeAccess(path), writeAccess(info.absolutePath()));
         !problem.isEmpty())
         return problem;
-    // Reading a database in write-ahead mode makes the engine create its journal files beside
-    // it: those this check created go again, so that a refused file is left exactly as it was.
-    const QStringList sidecars{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
-    QStringList created;
-    for (const QString& s : sidecars)
-        if (!QFileInfo::exists(s)) created << s;
-    struct RemoveCreated {
-        const QStringList& files;
-        ~RemoveCreated() {
-            for (const QString& f : files) QFile::remove(f);
-        }
-    } removeCreated{created};
+    // Reading a database in write-ahead mode makes the engine create its journal files beside it
+    // when they are missing. They stay: the engine removes them when the last connection closes,
+    // and another program (a second copy of this one) may have opened the file meanwhile and be
+    // using them; removed by name under it, its index would split the writers and lose rows.
+    return readAsProject(path, info.size());
+}
+
+namespace {
+QString readAsProject(const QString& path, qint64 size) {
     try {
         // The file may be the project the program has open: its header is read through the
         // engine, since closing a descriptor of our own would drop the open connection's locks.
         db::Connection c(path, db::Connection::Mode::ReadOnly);
         const QByteArray header = db::ReadFileStart(c, 100);
         if (!db::HasSqliteHeader(header)) return QStringLiteral("файл не является базой данных проекта");
-        if (db::IsCutOff(header, info.size()))
+        if (db::IsCutOff(header, size))
             return QStringLiteral("файл повреждён: он короче, чем записано в его заголовке");
         for (const char* table : kProjectTables)
             if (!c.tableExists(QLatin1String(table)))
                 return QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)")
                     .arg(QLatin1String(table));
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
-    } catch (const std::exception&) {
+        db::FileStepDone("project file read");
+    } catch (const std::exception& e) {
+        // A file whose lock another program kept past the wait is in use, not damaged: a
+        // compaction or a long write of that program's.
+        const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+        if (dbError && db::IsHeldFailure(dbError->code())) return db::HeldDatabaseReason();
         return QStringLiteral("файл повреждён или не является базой данных проекта");
     }
     return {};
 }
+}  // namespace
 
 QString ProjectOpenRefusal(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось открыть проект \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason);

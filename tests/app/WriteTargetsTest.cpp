@@ -318,8 +318,8 @@ TEST(WriteTargets, EveryWriterRefusesAProjectNamingItAndLeavesItWhole) {
                 EXPECT_EQ(rowsOf(path, QStringLiteral("чужой")), 0);
                 break;
             }
-            db::RemoveSidecars(path);
-            QFile::remove(path);
+            // Nobody holds the file any more: the test's own leftovers go.
+            for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
         }
     }
     SetFileDialogHook(previousDialogHook);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velm;
 
@@ -67,4 +69,57 @@ TEST(ProjectFileLocks, EngineFailuresAreShownInRussian) {
         ASSERT_EQ(f.shown.size(), 1u);
         EXPECT_EQ(f.shown[0].toStdString(), std::string(c.shown));
     }
+}
+
+// A project another program keeps locked past the check's wait (a compaction of an older
+// version, a program in exclusive locking mode, a long write of a project in rollback mode) is in
+// use, not damaged: the check says so, and nothing of that program's is touched.
+TEST(ProjectFileLocks, AProjectAnotherProgramKeepsLockedIsCalledInUse) {
+    ProjectFixture f;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(f.path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "INSERT INTO Zors (ID, Name) VALUES (7, 'СПК Нива');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(ProjectFileProblem(f.path()), QStringLiteral("база данных используется другой программой"));
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(ProjectFileProblem(f.path()), QString()) << "once that program lets go";
+}
+
+// A project in rollback-journal mode whose write was cut short (a copy into it, a program killed
+// halfway through a transaction) has its pages half written and a journal that only a connection
+// that may write can roll back: the check has the engine roll it back and finds the project as it
+// was, not damaged.
+TEST(ProjectFileLocks, AWriteCutShortIsRolledBackNotCalledDamaged) {
+    ProjectFixture f;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(f.path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=DELETE; "
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                               "INSERT INTO Zors (ID, Name) SELECT i, 'СПК ' || i FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(f.path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // A small cache makes the engine write changed pages into the file before the commit.
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE Zors SET Name = Name || ' (изменено)';", nullptr, nullptr, nullptr);
+        ::_exit(0);  // killed before the commit
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(QFileInfo(f.path() + QStringLiteral("-journal")).size(), 0) << "no journal left to roll back";
+    EXPECT_EQ(ProjectFileProblem(f.path()), QString());
+    db::Connection after(f.path(), db::Connection::Mode::ReadOnly);
+    EXPECT_EQ(after.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(after.scalar(QStringLiteral("SELECT COUNT(*) FROM Zors WHERE Name LIKE '%изменено%'")).toInt(), 0);
+    EXPECT_EQ(after.scalar(QStringLiteral("SELECT COUNT(*) FROM Zors")).toInt(), 3000);
 }

@@ -2,6 +2,7 @@
 //   velm_mkkladr <places.tsv> <KLADR.mdb>
 #include "KladrTable.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseFileSwap.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
@@ -14,23 +15,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString source = args[1], target = args[2];
-    // Written under a temporary name first, so that a failed run leaves no half-made file.
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile::remove(temp);
+    // Built in memory, then written into the file through the engine's backup on the file's own
+    // connection: a failed run leaves the old file whole, and a program that has it open sees the
+    // old classifier or the new one.
     try {
-        int rows = 0;
-        {
-            velm::db::Connection c(temp, velm::db::Connection::Mode::ReadWriteCreate);
-            velm::CreateKladrTable(c);
-            rows = velm::ImportKladrText(source, c);
-            // A rollback-journal file can be read from a folder the user cannot write to.
-            c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        }
-        QFile::remove(target);
-        if (!QFile::rename(temp, target)) throw std::runtime_error("cannot write " + target.toStdString());
+        velm::db::Connection c(QString(), velm::db::Connection::Mode::Memory);
+        velm::CreateKladrTable(c);
+        const int rows = velm::ImportKladrText(source, c);
+        QString error;
+        if (!velm::db::CopyDatabaseInto(c.handle(), target, &error))
+            throw std::runtime_error("cannot write " + target.toStdString() + ": " + error.toStdString());
+        // A rollback-journal file can be read from a folder the user cannot write to.
+        velm::db::Connection(target).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         std::printf("%s: %d places\n", qPrintable(target), rows);
     } catch (const std::exception& e) {
-        QFile::remove(temp);
         std::fprintf(stderr, "%s: %s\n", qPrintable(source), e.what());
         return 1;
     }

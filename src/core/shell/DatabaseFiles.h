@@ -7,26 +7,30 @@ namespace velm {
 namespace db { class Connection; }
 
 // File operations on project databases. Each reports failure by returning false with a reason
-// in `error`; none leaves a half-written target behind, and an existing target is replaced in
-// one rename, never deleted first.
+// in `error`. A database's files change only through SQLite, on a connection of their own: none
+// is renamed, removed or linked by name, so that another program that has one open, or opens it
+// meanwhile, waits for the change and then sees the old database or the new one, whole; a kill at
+// any moment leaves the target with its old content or its new.
 
-// Copies a closed database file (the template) over `to`. The copy is written beside the target
-// first and renamed over it only when complete.
+// Copies a closed database file (the template) into `to`, through the engine's backup into the
+// target's own connection. A target another program holds open is refused.
 bool CopyDatabaseFile(const QString& from, const QString& to, QString* error);
 
-// Writes a consistent copy of the open database to `to` (replacing it), while the connection
-// stays open and usable. Fails when `to` is the open file itself.
+// Writes a consistent copy of the open database into `to` (replacing its content) the same way,
+// while the connection stays open and usable. Fails when `to` is the open file itself, and for a
+// target another program holds open.
 bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error);
 
-// Compacts the database open on `c`: VACUUM INTO a scratch file, close the connection, keep the
-// old file as the backup (a second name of the same file) and rename the compacted file over the
-// database in one step. At no moment is the database missing under its own name. On failure
-// nothing is swapped: the database keeps its own name (the connection is closed only when the
-// failure came after the close) and the scratch file is removed.
+// Compacts the database open on `c` in place: its present content is first copied into the
+// backup (`CompactBackupName`, through the backup's own connection), then the database is
+// vacuumed on `c` itself, under the engine's locks. The connection stays open, whether the
+// compaction succeeds or fails; on failure the database is as it was.
 bool CompactDatabase(db::Connection& c, QString* error);
 
-// Removes a closed database file with the journal files beside it.
-void RemoveDatabaseFile(const QString& path);
+// Removes a closed database file that nobody holds: a file this program made and then gave up
+// before anybody used it. The journals beside it are SQLite's: the last connection's close
+// removed them. False (and nothing removed) when another connection has the file open.
+bool RemoveUnusedDatabaseFile(const QString& path);
 
 // Whether two paths name the same file (both must exist).
 bool SameFile(const QString& a, const QString& b);

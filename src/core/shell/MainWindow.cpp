@@ -541,7 +541,8 @@ void TWndMain::aNewExecute() {
     // window shows no project, as before the command.
     if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) {
         dm->CloseDatabase();
-        RemoveDatabaseFile(target);
+        // Unless another program has opened it meanwhile: then the file is that program's too.
+        RemoveUnusedDatabaseFile(target);
         CurrentDBDir.clear();
         CurrentDBName.clear();
         setWindowTitle(AppTitle());
@@ -620,12 +621,12 @@ void TWndMain::aSaveAsExecute() {
 bool TWndMain::CompactCurrentDatabase() {
     if (!dm->Connected()) return false;
     QString error;
-    // Open datasets hold prepared statements; they must let go of the file before it is swapped.
+    // Open datasets hold prepared statements: the engine rebuilds the file only when none runs.
     dm->CloseDataSets();
     if (CompactDatabase(dm->ADOConnection, &error)) return true;
+    // The project is still open as it was: its pages read their rows again once the user has read why.
     AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
                   MB_ERROR);
-    // Nothing was swapped: the project stays (or is opened again) under its own name.
     if (dm->OpenDatabase()) CompleteOpen();
     return false;
 }

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "DatabaseFileSwap.h"
 #include "DbError.h"
 #include "DbSystemError.h"
 #include "SqlFunctions.h"
@@ -86,7 +87,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     }
     db_ = db;
     path_ = path;
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     sqlite3_extended_result_codes(db_, 1);
     registerSqlFunctions(db_);
     try {

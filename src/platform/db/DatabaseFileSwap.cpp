@@ -1,7 +1,11 @@
 #include "DatabaseFileSwap.h"
 #include "platform/FileErrorText.h"
 #include "DbError.h"
+#include "DbErrorText.h"
 #include "DbSystemError.h"
+#include "DatabaseCheck.h"
+#include "platform/FilesHeldOpen.h"
+#include "platform/WriteTarget.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,16 +33,35 @@ bool syncDescriptorOf(const QString& path, int flags) {
     return ok;
 }
 
-const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
-
-// rename(2): replaces `to` in one step, or leaves both names as they were.
-bool renameOver(const QString& from, const QString& to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 bool fail(QString* error, const QString& text) {
     if (error) *error = text;
     return false;
+}
+
+// The reason of an engine's failure to copy, in the user's words.
+QString copyFailure(sqlite3* db, int rc) {
+    if (IsHeldFailure(rc)) return HeldDatabaseReason();
+    try {
+        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
+                           db ? sqlite3_system_errno(db) : 0);
+    } catch (const std::exception& e) {
+        return CopyFailureReason(e);
+    }
+}
+
+enum class TargetKind { Missing, Database, Other };
+
+// What is at the target now. A file this process holds open is SQLite's (a project, a backup
+// another connection of ours reads): it is never opened beside the engine, since closing any
+// descriptor of a file drops the process's locks on it.
+TargetKind kindOf(const QString& target) {
+    const QFileInfo info(target);
+    if (!info.exists()) return TargetKind::Missing;
+    if (!info.isFile()) return TargetKind::Other;
+    if (info.size() == 0 || HeldOpenByThisProcess(target)) return TargetKind::Database;
+    QFile f(target);
+    if (!f.open(QIODevice::ReadOnly)) return TargetKind::Database;  // the engine says why below
+    return HasSqliteHeader(f.read(16)) ? TargetKind::Database : TargetKind::Other;
 }
 
 }  // namespace
@@ -57,10 +80,6 @@ bool SyncFile(const QString& path) { return syncDescriptorOf(path, O_RDONLY); }
 
 bool SyncFolderOf(const QString& path) {
     return syncDescriptorOf(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
-}
-
-void RemoveSidecars(const QString& databasePath) {
-    for (const char* suffix : kSidecars) QFile::remove(databasePath + QLatin1String(suffix));
 }
 
 bool HasLiveJournal(const QString& databasePath) {
@@ -85,102 +104,85 @@ bool HeldByAnotherConnection(const QString& databasePath) {
     return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
-DatabaseClaim::DatabaseClaim(const QString& databasePath, bool forWork) : forWork_(forWork) {
-    if (!QFileInfo(databasePath).isFile()) return;
-    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return;
-    }
-    // The log of a database in write-ahead mode is removed by name when its last connection
-    // closes: kept here, so that the close after the replacement leaves the new file's log alone.
-    int persist = 1;
-    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    // In exclusive locking mode the engine wants the file to itself even for a database in
-    // write-ahead mode, whose connections all hold a shared lock while open, and keeps its lock
-    // until the connection closes; no busy wait, so a holder is found at once.
-    // Claimed for work, the empty transaction ends at once: in exclusive locking mode the lock
-    // it took stays until the close, and statements may run outside a transaction meanwhile.
-    const int rc = sqlite3_exec(db_, forWork ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"
-                                             : "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
-                                nullptr, nullptr, nullptr);
-    const int kind = rc & 0xff;
-    held_ = kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
-}
-
-DatabaseClaim::~DatabaseClaim() {
-    if (!db_) return;
-    if (!forWork_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-}
-
-void DatabaseClaim::vacuumInto(const QString& file) const {
-    if (!db_) throw DbError("база данных не открыта");
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "VACUUM INTO ?1", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        const QByteArray name = file.toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) ThrowEngineFailure(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_), sqlite3_system_errno(db_));
-}
-
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
 
-bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error) {
-    const DatabaseClaim claim(target);
-    if (claim.held()) {
-        QFile::remove(scratch);
-        return fail(error, HeldDatabaseReason());
-    }
-    FileStepDone("target claimed");
-    return ReplaceClaimedWithScratch(scratch, target, error);
+bool IsHeldFailure(int code) {
+    const int kind = code & 0xff;
+    return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
-bool ReplaceClaimedWithScratch(const QString& scratch, const QString& target, QString* error) {
-    if (!SyncFile(scratch)) {
-        const int failure = errno;
-        QFile::remove(scratch);
-        return fail(error, SystemErrorReason(failure));
+bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
+    if (!source) return fail(error, QStringLiteral("база данных не открыта"));
+    const TargetKind before = kindOf(target);
+    if (before == TargetKind::Other) {
+        if (!QFileInfo(target).isFile()) return fail(error, QStringLiteral("это не файл"));
+        // A file that is no database is no file any connection uses; a journal of a database
+        // is, and so is a file this process has open.
+        if (const QString problem = WriteTargetProblem(target); !problem.isEmpty()) return fail(error, problem);
+        QFile old(target);
+        if (!old.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(error, SystemErrorReason(old.error() == QFileDevice::PermissionsError ? EACCES : EIO));
+        old.close();
+        FileStepDone("old file emptied");
     }
-    FileStepDone("scratch synced");
-    RemoveSidecars(target);
-    FileStepDone("target journals removed");
-    if (!renameOver(scratch, target)) {
-        const int failure = errno;
-        QFile::remove(scratch);
-        return fail(error, SystemErrorReason(failure));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // The target is claimed from every other connection at once, without waiting: one that
+        // has it open keeps changes of its own in the target's log (refused, with the reason),
+        // and one that opens it from now on waits until the copy is committed and then reads the
+        // new database. In exclusive locking mode the lock of the empty transaction stays until
+        // the close, even for a target in write-ahead mode. The commit of the copy reaches the
+        // disk before the copy is called done.
+        rc = sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr,
+                          nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    FileStepDone("renamed over the target");
-    SyncFolderOf(target);
-    FileStepDone("folder synced");
+    if (rc == SQLITE_OK) FileStepDone("target claimed");
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(db);
+        } else {
+            // In one step: one read of the source as committed, one write transaction of the
+            // target, which its journal keeps whole until the commit.
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    QString reason;
+    if (rc != SQLITE_OK) reason = copyFailure(db, rc);
+    const int closed = sqlite3_close(db);
+    if (rc == SQLITE_OK && closed != SQLITE_OK) reason = copyFailure(nullptr, closed);
+    if (!reason.isEmpty()) {
+        // A target this copy created is rolled back to nothing: it goes again, unless another
+        // program has opened it meanwhile (its holder may be writing into it).
+        if (before == TargetKind::Missing && QFileInfo(target).isFile() && QFileInfo(target).size() == 0 &&
+            !HeldByAnotherConnection(target))
+            QFile::remove(target);
+        return fail(error, reason);
+    }
+    FileStepDone("copy written");
+    if (before == TargetKind::Missing) SyncFolderOf(target);
     return true;
 }
 
-bool KeepBackup(const QString& path, const QString& backup, QString* error) {
-    const QString fresh = backup + QStringLiteral(".new");
-    QFile::remove(fresh);
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(fresh).constData()) != 0) {
-        if (!QFile::copy(path, fresh) || !SyncFile(fresh)) {
-            QFile::remove(fresh);
-            return fail(error, QStringLiteral("не удалось сохранить резервную копию ") + backup);
-        }
+bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
     }
-    FileStepDone("backup written");
-    if (!renameOver(fresh, backup)) {
-        QFile::remove(fresh);
-        return fail(error, QStringLiteral("не удалось сохранить резервную копию ") + backup);
-    }
-    FileStepDone("backup in place");
-    SyncFolderOf(backup);
+    QString reason;
+    const bool copied = rc == SQLITE_OK ? CopyDatabaseInto(db, target, &reason) : false;
+    if (rc != SQLITE_OK) reason = copyFailure(db, rc);
+    sqlite3_close(db);
+    if (!copied) return fail(error, reason);
     return true;
 }
 

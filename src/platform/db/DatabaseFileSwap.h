@@ -6,17 +6,21 @@ struct sqlite3;
 
 namespace velm::db {
 
-// Replacing database files so that a crash or a kill at any moment leaves every file under
-// its own name whole: either its old content or the new one, never a missing or half-written
-// file. New content is always written beside the target first, synced, and then renamed over
-// it in one step; the folder is synced after the rename.
+// Putting new content into a database file. Another program (a database browser, a script, a
+// second copy of this program) may have the file open, or open it at any moment, and keeps
+// SQLite's journals beside it: a database file, its `-wal`, its `-shm` and its `-journal` are
+// therefore never renamed, removed, linked or truncated by name here. New content goes into the
+// database through a connection of its own, under SQLite's locks and journal: a program that
+// opens the file meanwhile waits and then sees the old database or the new one, whole, and a
+// kill at any moment leaves the old content or the new.
+
+// How long every connection of the program waits for a lock another connection holds.
+constexpr int kBusyWaitMs = 10000;
 
 // Syncs a file's content, or a folder's entries, to the disk.
 bool SyncFile(const QString& path);
 bool SyncFolderOf(const QString& path);
 
-// The journal files SQLite keeps beside a database.
-void RemoveSidecars(const QString& databasePath);
 // Whether a journal beside the database still holds data that belongs to it.
 bool HasLiveJournal(const QString& databasePath);
 // Whether another connection, of this process or of another program, has the database open.
@@ -24,47 +28,25 @@ bool HasLiveJournal(const QString& databasePath);
 // descriptor of ours is opened and closed beside a connection's own. A missing file, or one
 // that is no database, is held by nobody.
 bool HeldByAnotherConnection(const QString& databasePath);
-// The reason given when a database another connection holds is not replaced.
+// The reason given when a database another connection holds is not replaced or cannot be read.
 QString HeldDatabaseReason();
+// Whether an engine's result code says that another connection holds the lock it waited for.
+bool IsHeldFailure(int code);
 
-// The database at a path kept from every other connection while this object lives: the engine's
-// own exclusive lock on the file, which a connection of this process or of another program that
-// opens the file meanwhile must wait for before it reads or writes. Taken only when nobody holds
-// the file already (`held()` says so); a missing file, or one that is no database, has no
-// holders to keep out and is not locked. Letting go never touches the files under the path's
-// name: by then they may belong to the file that replaced the one locked.
-class DatabaseClaim {
-public:
-    // `forWork`: the claim keeps its lock between statements, so that the claiming connection
-    // can itself read the database (a compaction's copy) with every other one kept out.
-    explicit DatabaseClaim(const QString& databasePath, bool forWork = false);
-    ~DatabaseClaim();
-    DatabaseClaim(const DatabaseClaim&) = delete;
-    DatabaseClaim& operator=(const DatabaseClaim&) = delete;
-    bool held() const { return held_; }
-    // Whether this object has the file to itself (false: held by another, missing or no database).
-    bool claimed() const { return db_ != nullptr; }
-    // Writes a compact copy of the claimed database into `file` (VACUUM INTO); throws DbError.
-    void vacuumInto(const QString& file) const;
-
-private:
-    ::sqlite3* db_ = nullptr;
-    bool held_ = false;
-    bool forWork_ = false;
-};
-
-// Puts the complete file `scratch` in the place of `target` (which may be missing). The
-// target's own journals go first: left beside the new file they would be replayed into it.
-// A target another connection holds is refused: its journal holds that connection's changes.
-// The target stays claimed from that check until it is replaced, so that a program opening it
-// meanwhile waits and writes nothing into the file being replaced. On failure the scratch file is removed and `target` is untouched.
-bool ReplaceWithScratch(const QString& scratch, const QString& target, QString* error);
-// The same, for a target the caller has claimed already and keeps claimed through the rename.
-bool ReplaceClaimedWithScratch(const QString& scratch, const QString& target, QString* error);
-
-// Keeps the present content of `path` under `backup` (a hard link where the file system has
-// them, a synced copy otherwise), replacing an older backup in one step.
-bool KeepBackup(const QString& path, const QString& backup, QString* error);
+// Writes the whole database open on `source` (its main database, as committed) into the database
+// at `target` through the online backup of the engine, on a connection of the target's own. The
+// target is claimed with the engine's exclusive lock first, without waiting: a target another
+// connection holds open is refused (`HeldDatabaseReason`), since its log may hold that
+// connection's changes; a connection that opens it from then on waits until the copy is
+// committed and reads the new database. The target's journal keeps it whole until then: a kill
+// at any moment leaves the old content or the new. A missing target is created. An existing file
+// that is no database at all is no file any connection uses: its bytes are dropped first, unless
+// it is a journal of a database or a file this process has open (refused with the reason). On
+// failure the target keeps its old content; a target the copy created and left empty goes again
+// when nobody has opened it meanwhile.
+bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error);
+// The same from a closed database file (the template), read on a connection of its own.
+bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error);
 
 // For tests: called after every step of the operations above and of the callers' own
 // sequences, with the step's name, so that a test can stop the process right there.

@@ -1,18 +1,25 @@
-// Replacing project files survives a kill at any moment: a child process does the work and is
-// killed right after each step of it in turn; the parent then finds every project under its own
-// name, whole, with its old content or its new.
+// Putting new content into project files (save as, a new project over a file, compaction, and
+// the open's check of a file) survives a kill at any moment, and another program using the file
+// meanwhile loses nothing: a child process does the work and is stopped right after each step of
+// it in turn, killed there or held while the other program works on the file.
 #include "ShellProject.h"
 #include "TempDir.h"
+#include "core/ProjectFileCheck.h"
 #include "core/shell/DatabaseFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,9 +68,13 @@ bool sameFile(const QString& a, const QString& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The test's own files, which nobody holds any more.
+void removeFiles(const QString& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
 void copyFresh(const QString& from, const QString& to) {
-    db::RemoveSidecars(to);
-    QFile::remove(to);
+    removeFiles(to);
     ASSERT_TRUE(QFile::copy(from, to));
     QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -95,6 +106,7 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
         std::function<bool()> operation;   // the command's file work, run in the child
         QString project;                   // the file that must stay whole under its name
         std::vector<qint64> allowedPlots;  // its old content or its new
+        qint64 backupPlots = -1;           // a compaction's backup, once it is there
     };
     const std::vector<Path> paths = {
         {"save as over an existing project",
@@ -122,7 +134,9 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
              QString error;
              return CompactDatabase(open, &error);
          },
-         target, {100}},
+         target, {100}, 100},
+        {"the open's check", [&] { copyFresh(p.big, target); }, [&] { return ProjectFileProblem(target).isEmpty(); },
+         target, {500}},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
@@ -134,147 +148,306 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
             const qint64 plots = plotsOfWholeDatabase(path.project);
             EXPECT_NE(std::find(path.allowedPlots.begin(), path.allowedPlots.end(), plots), path.allowedPlots.end())
                 << "plots: " << plots;
-            // Whatever is left over, the next open puts right and the project is still there.
-            RecoverInterruptedCompaction(path.project);
+            // The next open finds nothing to put right, and the project is still there.
+            EXPECT_EQ(RecoverInterruptedCompaction(path.project), CompactionRecovery::Nothing);
             EXPECT_EQ(plotsOfWholeDatabase(path.project), plots);
             EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path.project)));
-            // Nor is a backup left that keeps nothing: one never put in place, or one that is only
-            // another name of the project itself.
+            // No backup is left that keeps nothing (one never put in place, one that is only another
+            // name of the project itself); a backup made is whole, with the content compacted.
             const QString backup = CompactBackupName(path.project);
             EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".new")));
             EXPECT_FALSE(sameFile(backup, path.project)) << "the backup is the project itself";
+            if (path.backupPlots >= 0 && QFileInfo::exists(backup) && QFileInfo(backup).size() > 0)
+                EXPECT_EQ(plotsOfWholeDatabase(backup), path.backupPlots);
             if (finished) {
                 EXPECT_EQ(plots, path.allowedPlots.back()) << "the finished command left the new content";
                 break;
             }
         }
-        EXPECT_GE(stopAt, 5) << "every step was tried";
+        EXPECT_GE(stopAt, 2) << "every step was tried";
     }
 }
 
-// What a compaction that renamed the project away and was stopped before renaming the compacted
-// copy into place leaves: the next open restores the project from its backup.
+// What an older version's compaction, stopped halfway, left beside the project: the next open
+// removes what keeps nothing and, where the project was renamed away, copies it back from its
+// backup (which stays). The project itself, and a name it resolves to, are never removed.
 TEST(FileReplacement, LeftoversOfAnInterruptedCompactionAreRecognised) {
     Projects p;
     const QString project = p.dir.file(QStringLiteral("Проект.velm"));
     const QString backup = CompactBackupName(project);
     const QString scratch = CompactScratchName(project);
+    enum class Backup { None, Copy, SecondName, NameOfTheProject };
     struct Case {
         const char* name;
-        bool project, backup, scratch;
+        bool project;
+        Backup backup;
+        bool scratch;
         CompactionRecovery expected;
         qint64 plotsAfter;  // -1: no project
+        bool backupKept;
     } cases[] = {
-        {"project renamed away, compacted copy not yet in place", false, true, true, CompactionRecovery::ProjectRestored, 7},
-        {"compacted copy unfinished beside the project", true, false, true, CompactionRecovery::ScratchRemoved, 500},
-        {"project and backup, nothing unfinished", true, true, false, CompactionRecovery::Nothing, 500},
-        {"backup alone: the project was deleted, not compacted", false, true, false, CompactionRecovery::Nothing, -1},
-        {"nothing at all", false, false, false, CompactionRecovery::Nothing, -1},
+        {"project renamed away, compacted copy not yet in place", false, Backup::Copy, true, CompactionRecovery::ProjectRestored, 7, true},
+        {"compacted copy unfinished beside the project", true, Backup::None, true, CompactionRecovery::ScratchRemoved, 500, false},
+        {"project and backup, nothing unfinished", true, Backup::Copy, false, CompactionRecovery::Nothing, 500, true},
+        {"backup alone: the project was deleted, not compacted", false, Backup::Copy, false, CompactionRecovery::Nothing, -1, true},
+        {"nothing at all", false, Backup::None, false, CompactionRecovery::Nothing, -1, false},
+        {"a backup that is a second name of the project", true, Backup::SecondName, false, CompactionRecovery::Nothing, 500, false},
+        {"a project whose name leads to the backup's", true, Backup::NameOfTheProject, false, CompactionRecovery::Nothing, 500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& f : {project, backup, scratch}) QFile::remove(f);
-        if (c.project) copyFresh(p.big, project);
-        if (c.backup) copyFresh(p.small, backup);
+        for (const QString& f : {project, backup, scratch}) removeFiles(f);
+        if (c.backup == Backup::NameOfTheProject) {
+            copyFresh(p.big, backup);
+            ASSERT_TRUE(QFile::link(backup, project));
+        } else if (c.project) {
+            copyFresh(p.big, project);
+        }
+        if (c.backup == Backup::Copy) copyFresh(p.small, backup);
+        if (c.backup == Backup::SecondName) ASSERT_EQ(::link(QFile::encodeName(project).constData(), QFile::encodeName(backup).constData()), 0);
         if (c.scratch) copyFresh(p.empty, scratch);
         EXPECT_EQ(RecoverInterruptedCompaction(project), c.expected);
         EXPECT_EQ(plotsOfWholeDatabase(project), c.plotsAfter);
         EXPECT_FALSE(QFileInfo::exists(scratch));
+        EXPECT_EQ(QFileInfo::exists(backup), c.backupKept);
+        if (c.expected == CompactionRecovery::ProjectRestored) {
+            EXPECT_EQ(plotsOfWholeDatabase(backup), 7) << "the backup stays as it was";
+            EXPECT_FALSE(sameFile(backup, project)) << "restored as a copy of its own";
+        }
     }
 }
 
-// Another program that writes into the project while a compaction is between its steps loses
-// nothing: before the compaction claims the project its row goes into the compacted copy (and a
-// program that keeps the project open makes the compaction end with that reason, the project as
-// it was and no backup that is only another name of it); from the claim to the replacement it is
-// refused the file, and told so; after the replacement it writes into the compacted file. Opening the project meanwhile leaves the compaction's files alone.
-TEST(FileReplacement, AProgramWritingMidCompactionLosesNothing) {
-    Projects p;
-    const QString project = p.dir.file(QStringLiteral("Проект.velm"));
-    const struct {
-        const char* step;
-        bool holds;    // the other program keeps the project open until the compaction goes on
-        bool refused;  // its write is refused: the compaction has the file to itself
-    } cases[] = {
-        {"database closed", false, false},        {"database closed", true, false},
-        {"project claimed", false, true},         {"compacted copy written", false, true},
-        {"backup in place", false, true},
-        // Renamed, the compacted copy is the project: the program writes into it.
-        {"renamed over the target", false, false},
+namespace {
+
+// The names of the journals of a database that a process holds open after they were removed
+// (a log or an index another program deleted under it): "(deleted)" in its list of descriptors.
+QStringList deletedJournalsHeldBy(pid_t pid) {
+    QStringList held;
+    std::error_code failed;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failed)) {
+        const QString link = QString::fromStdString(std::filesystem::read_symlink(fd.path(), failed).string());
+        if (link.endsWith(QLatin1String("-shm (deleted)")) || link.endsWith(QLatin1String("-wal (deleted)"))) held << link;
+    }
+    return held;
+}
+
+// The second program: it opens the file, writes rows one by one and says which it was told were
+// stored, while the operation goes on in the child.
+enum class Second { ProgramWithCheck, ProgramWithoutCheck, LibraryWithBusyWait };
+
+class SecondProgram {
+public:
+    SecondProgram(Second kind, QString file) : kind_(kind), file_(std::move(file)) {}
+    ~SecondProgram() { close(); }
+
+    // Opens the file as the program or the library does; false when the window's check refuses it.
+    bool open() {
+        if (kind_ == Second::ProgramWithCheck) {
+            refusal_ = ProjectFileProblem(file_);
+            if (!refusal_.isEmpty()) return false;
+        }
+        if (kind_ == Second::LibraryWithBusyWait) {
+            if (sqlite3_open_v2(QFile::encodeName(file_).constData(), &raw_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                return false;
+            sqlite3_busy_timeout(raw_, 10000);
+            return true;
+        }
+        try {
+            program_ = std::make_unique<db::Connection>(file_);
+        } catch (const std::exception& e) {
+            refusal_ = QString::fromUtf8(e.what());
+            return false;
+        }
+        return true;
+    }
+    // One row in its own transaction; kept in `stored` when the writer was told it is stored.
+    void writeRow() {
+        const QString name = QStringLiteral("второй-%1").arg(++tried_);
+        bool ok = false;
+        if (raw_) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(raw_, "INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES (?1, ?1)", -1, &st, nullptr) ==
+                SQLITE_OK) {
+                const QByteArray text = name.toUtf8();
+                sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                ok = sqlite3_step(st) == SQLITE_DONE;
+            }
+            sqlite3_finalize(st);
+        } else if (program_) {
+            try {
+                program_->exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES (?1, ?1)"), {name});
+                ok = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (ok) stored << name;
+    }
+    void close() {
+        program_.reset();
+        if (raw_) sqlite3_close(raw_);
+        raw_ = nullptr;
+    }
+    QStringList stored;
+    QString refusal_;
+
+private:
+    Second kind_;
+    QString file_;
+    sqlite3* raw_ = nullptr;
+    std::unique_ptr<db::Connection> program_;
+    int tried_ = 0;
+};
+
+}  // namespace
+
+// A second program that opens the file while the operation is at any of its steps, and writes
+// into it while the operation goes on, loses nothing: afterwards the file passes the engine's
+// integrity check, holds the operation's content and every row that program was told it stored,
+// and no process holds a log or an index that was deleted under it. The operation runs in a
+// child stopped at its step; the second program (the program's own open with and without the
+// window's check, the library with a busy wait) opens the file there, and writes a row before
+// and after the operation goes on and after it ends.
+TEST(FileReplacement, ASecondProgramAtEveryStepLosesNothing) {
+    TestDir dir;
+    const QString big = dir.file(QStringLiteral("big.velm"));        // 500 plots
+    const QString empty = dir.file(QStringLiteral("template.velm"));  // none
+    CreateShellProject(big);
+    AddPlots(big, 500);
+    CreateShellProject(empty);
+    const QString project = dir.file(QStringLiteral("Проект.velm"));
+    const QString source = dir.file(QStringLiteral("Источник.velm"));
+    struct Operation {
+        const char* name;
+        std::function<void()> prepare;       // the files before the command, closed
+        std::function<QString()> operation;  // run in the child: empty, or what failed
+        qint64 plotsAfter;                   // the operation's own plots in the file afterwards
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.step) + (c.holds ? ", held" : ""));
-        copyFresh(p.big, project);
-        for (const QString& f : {CompactBackupName(project), CompactScratchName(project)}) QFile::remove(f);
-        int stopped[2], go[2], result[2];
-        ASSERT_EQ(::pipe(stopped), 0);
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(result), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const std::string at = c.step;
-            db::SetFileStepHook([&](const char* step) {
-                if (at != step) return;
-                char b = 1;
-                if (::write(stopped[1], &b, 1) != 1 || ::read(go[0], &b, 1) != 1) ::_exit(3);
-            });
-            QString error;
-            bool ok = false;
-            {
-                db::Connection open(project);
-                open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
-                ok = CompactDatabase(open, &error);
+    const auto fresh = [&](const QString& to) {
+        removeFiles(to);
+        removeFiles(CompactBackupName(to));
+        ASSERT_TRUE(QFile::copy(big, to));
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        db::Connection(to).exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 200"));  // a project as the program leaves it
+    };
+    const std::vector<Operation> operations = {
+        {"compaction", [&] { fresh(project); },
+         [&] {
+             db::Connection open(project);
+             open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
+             QString error;
+             return CompactDatabase(open, &error) ? QString() : error;
+         },
+         100},
+        {"save as over an existing project",
+         [&] {
+             fresh(project);
+             fresh(source);
+         },
+         [&] {
+             db::Connection open(source);
+             open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 50"));
+             QString error;
+             return SaveDatabaseCopy(open, project, &error) ? QString() : error;
+         },
+         50},
+        {"new project over an existing file", [&] { fresh(project); },
+         [&] {
+             QString error;
+             return CopyDatabaseFile(empty, project, &error) ? QString() : error;
+         },
+         0},
+        {"the open's check", [&] { fresh(project); }, [&] { return ProjectFileProblem(project); }, 200},
+    };
+    const std::pair<Second, const char*> seconds[] = {
+        {Second::ProgramWithCheck, "the program's open with the window's check"},
+        {Second::ProgramWithoutCheck, "the program's open"},
+        {Second::LibraryWithBusyWait, "the library with a busy wait"},
+    };
+    for (const Operation& op : operations) {
+        for (const auto& [kind, kindName] : seconds) {
+            int step = 1;
+            for (;; ++step) {
+                SCOPED_TRACE(std::string(op.name) + ", " + kindName + ", at step " + std::to_string(step));
+                op.prepare();
+                int toParent[2], toChild[2];
+                ASSERT_EQ(::pipe(toParent), 0);
+                ASSERT_EQ(::pipe(toChild), 0);
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::close(toParent[0]);
+                    ::close(toChild[1]);
+                    int steps = 0;
+                    char b = 0;
+                    db::SetFileStepHook([&](const char*) {
+                        if (++steps != step) return;
+                        if (::write(toParent[1], "S", 1) != 1 || ::read(toChild[0], &b, 1) != 1) ::_exit(3);
+                    });
+                    const QByteArray said = (QByteArray("D") + op.operation().toUtf8());
+                    // Done; the parent looks at this process's descriptors before it ends.
+                    if (::write(toParent[1], said.constData(), size_t(said.size())) < 0) ::_exit(4);
+                    ::close(toParent[1]);
+                    if (::read(toChild[0], &b, 1) < 0) ::_exit(5);
+                    ::_exit(0);
+                }
+                ::close(toParent[1]);
+                ::close(toChild[0]);
+                char first = 0;
+                ASSERT_EQ(::read(toParent[0], &first, 1), 1);
+                const bool paused = first == 'S';
+                SecondProgram second(kind, project);
+                std::atomic<bool> operationDone{!paused};
+                std::thread writer;
+                bool opened = false;
+                if (paused) {
+                    // The library opens the file at the step, before the operation goes on (it then
+                    // holds a descriptor of the file as it was); the program's open runs beside the
+                    // rest of the operation.
+                    if (kind == Second::LibraryWithBusyWait) opened = second.open();
+                    writer = std::thread([&] {
+                        if (kind != Second::LibraryWithBusyWait) {
+                            opened = second.open();
+                            second.writeRow();
+                        }
+                        while (opened && !operationDone) second.writeRow();
+                    });
+                    EXPECT_EQ(::write(toChild[1], "g", 1), 1);
+                }
+                QByteArray said = paused ? QByteArray() : QByteArray(1, first);
+                char buffer[512];
+                for (ssize_t got; (got = ::read(toParent[0], buffer, sizeof buffer)) > 0;) said.append(buffer, int(got));
+                operationDone = true;
+                if (writer.joinable()) writer.join();
+                if (!paused) opened = second.open();
+                if (opened) second.writeRow();  // and once after the operation ended
+                // No process holds a log or an index deleted under it: neither this one, whose
+                // connection is still open, nor the child before it ends.
+                EXPECT_EQ(deletedJournalsHeldBy(::getpid()), QStringList());
+                EXPECT_EQ(deletedJournalsHeldBy(child), QStringList());
+                EXPECT_EQ(::write(toChild[1], "x", 1), 1);
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                for (int fd : {toParent[0], toChild[1]}) ::close(fd);
+                second.close();
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+                ASSERT_TRUE(said.startsWith('D')) << said.toStdString();
+                EXPECT_EQ(QString::fromUtf8(said.mid(1)), QString()) << "the operation failed";
+                if (kind == Second::ProgramWithCheck) EXPECT_EQ(second.refusal_, QString()) << "the check refused the file";
+                EXPECT_TRUE(opened) << second.refusal_.toStdString();
+                // The file is whole, with the operation's content and every row the second program
+                // was told it stored.
+                const db::Connection after(project, db::Connection::Mode::ReadOnly);
+                EXPECT_EQ(after.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+                const qint64 theirs = after.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CadastralNo LIKE 'второй-%'")).toLongLong();
+                QStringList missing;
+                for (const QString& name : second.stored)
+                    if (after.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE CadastralNo = ?1"), {name}).toInt() != 1)
+                        missing << name;
+                EXPECT_EQ(missing, QStringList()) << "rows the second program was told it stored";
+                EXPECT_EQ(theirs, second.stored.size()) << "rows it was told it did not store";
+                EXPECT_EQ(after.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong() - theirs, op.plotsAfter);
+                if (!paused) break;
             }
-            const QByteArray text = (ok ? QStringLiteral("ok") : error).toUtf8();
-            if (::write(result[1], text.constData(), size_t(text.size())) < 0) ::_exit(4);
-            ::_exit(0);
+            EXPECT_GE(step, 2) << "the operation has steps";
         }
-        ::close(stopped[1]);
-        ::close(go[0]);
-        ::close(result[1]);
-        char b = 0;
-        const bool reached = ::read(stopped[0], &b, 1) == 1;
-        bool wrote = false;
-        sqlite3* other = nullptr;
-        if (reached) {
-            // The other program opens the project as the program does, leftovers first, and
-            // writes a row without waiting for a lock.
-            EXPECT_EQ(RecoverInterruptedCompaction(project), CompactionRecovery::Nothing);
-            if (std::string(c.step) != "renamed over the target")
-                EXPECT_TRUE(QFileInfo::exists(CompactScratchName(project))) << "the compaction's copy was removed under it";
-            if (sqlite3_open_v2(QFile::encodeName(project).constData(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-                wrote = sqlite3_exec(other, "CREATE TABLE IF NOT EXISTS Other(x); INSERT INTO Other VALUES (1);", nullptr,
-                                     nullptr, nullptr) == SQLITE_OK;
-            if (!c.holds) {
-                sqlite3_close(other);
-                other = nullptr;
-            }
-        }
-        // Whatever happened above, the compaction goes on and ends.
-        if (::write(go[1], &b, 1) != 1) ::kill(child, SIGKILL);
-        QByteArray text;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, int(got));
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        for (int fd : {stopped[0], go[1], result[0]}) ::close(fd);
-        if (other) sqlite3_close(other);
-        ASSERT_TRUE(reached) << "the compaction did not reach its step";
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(wrote, !c.refused) << "the other program's write";
-        if (c.holds) {
-            EXPECT_EQ(QString::fromUtf8(text), db::HeldDatabaseReason());
-            EXPECT_FALSE(QFileInfo::exists(CompactBackupName(project))) << "a backup that is the project itself";
-        } else {
-            EXPECT_EQ(QString::fromUtf8(text), QStringLiteral("ok"));
-            EXPECT_TRUE(QFileInfo::exists(CompactBackupName(project)));
-        }
-        EXPECT_EQ(plotsOfWholeDatabase(project), 100);
-        db::Connection after(project);
-        const bool kept = after.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Other'")).toInt() == 1 &&
-                          after.scalar(QStringLiteral("SELECT COUNT(*) FROM Other")).toInt() == 1;
-        EXPECT_EQ(kept, wrote) << "a write the other program was told of is in the project";
-        after.close();
-        EXPECT_FALSE(QFileInfo::exists(CompactScratchName(project)));
     }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace velm;
 
@@ -245,6 +246,11 @@ TEST(RibbonLayout, EveryActionHasItsPlace) {
     EXPECT_EQ(RibbonTabs().size(), 3);
 }
 
+// The test's own database files, which nobody holds any more.
+void removeDatabaseFiles(const QString& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
 class DatabaseFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -306,7 +312,7 @@ TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
     const QString target = dir.file(QStringLiteral("Чужой.velm"));
     for (const Replacement& tc : replacementsOf(target)) {
         SCOPED_TRACE(tc.name);
-        RemoveDatabaseFile(target);
+        removeDatabaseFiles(target);
         CreateShellProject(target);
         {
             db::Connection other(target);
@@ -326,15 +332,15 @@ TEST_F(DatabaseFilesTest, ATargetAnotherConnectionHoldsIsNotReplaced) {
 }
 
 // A program that opens the target after save as or a new project found it free, while the copy
-// is synced and put in its place: the target stays claimed until it is replaced, so that program
-// cannot write into the file being replaced (it is told the database is busy) and nothing it was
-// told was written is lost.
+// is written into it: the target stays claimed until the copy is committed, so that program
+// cannot write into the file meanwhile (it is told the database is busy), and what it writes
+// once the copy is in finds the new database and stays.
 TEST_F(DatabaseFilesTest, AProgramOpeningTheTargetDuringTheReplaceLosesNothing) {
     const QString target = dir.file(QStringLiteral("Чужой.velm"));
     for (const Replacement& tc : replacementsOf(target)) {
-        for (const char* step : {"target claimed", "scratch synced", "target journals removed"}) {
+        for (const char* step : {"target claimed", "copy written"}) {
             SCOPED_TRACE(std::string(tc.name) + " with the program opening at: " + step);
-            RemoveDatabaseFile(target);
+            removeDatabaseFiles(target);
             CreateShellProject(target);
             sqlite3* other = nullptr;
             bool written = false;
@@ -402,18 +408,26 @@ TEST_F(DatabaseFilesTest, AStaleJournalOfTheCompactedCopyGoesAtTheOpen) {
     EXPECT_EQ(plots(db::Connection(path)), 500);
 }
 
-TEST_F(DatabaseFilesTest, CompactionSwapsAndKeepsTheOldFile) {
+TEST_F(DatabaseFilesTest, CompactionKeepsTheOldFileAsACopyOfItsOwn) {
     db::Connection c(path);
     c.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
     QString error;
     ASSERT_TRUE(CompactDatabase(c, &error)) << error.toStdString();
-    EXPECT_FALSE(c.isOpen());
+    EXPECT_TRUE(c.isOpen()) << "compacted in place, on its own connection";
+    EXPECT_EQ(plots(c), 100);
+    c.close();
     const QString backup = dir.file(QStringLiteral("Проект.~mdb"));
     EXPECT_EQ(CompactBackupName(path), backup);
     ASSERT_TRUE(QFileInfo::exists(backup));
     EXPECT_LT(QFileInfo(path).size(), QFileInfo(backup).size());
     EXPECT_FALSE(QFileInfo::exists(CompactScratchName(path)));
     EXPECT_EQ(plots(db::Connection(path)), 100);
+    EXPECT_EQ(plots(db::Connection(backup)), 100);
+    struct stat project {}, kept {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &project), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &kept), 0);
+    EXPECT_NE(project.st_ino, kept.st_ino) << "the backup is a second name of the project";
+    EXPECT_EQ(kept.st_nlink, 1u);
 
     // A second compaction replaces the previous backup.
     db::Connection again(path);
@@ -423,14 +437,14 @@ TEST_F(DatabaseFilesTest, CompactionSwapsAndKeepsTheOldFile) {
 
 TEST_F(DatabaseFilesTest, FailedCompactionLeavesTheDatabaseOpenUnderItsName) {
     db::Connection c(path);
-    // Something in the way of the scratch file makes VACUUM INTO fail.
-    ASSERT_TRUE(QDir().mkpath(CompactScratchName(path)));
+    // Something in the way of the backup makes the compaction fail before it changes anything.
+    ASSERT_TRUE(QDir().mkpath(CompactBackupName(path)));
     QString error;
     EXPECT_FALSE(CompactDatabase(c, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(c.isOpen());
     EXPECT_EQ(plots(c), 500);
-    EXPECT_FALSE(QFileInfo::exists(CompactBackupName(path)));
+    EXPECT_TRUE(QFileInfo(CompactBackupName(path)).isDir()) << "the obstacle is left alone";
 }
 
 TEST(EnablingRules, PageRulesByRoleAndState) {

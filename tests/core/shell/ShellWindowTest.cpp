@@ -1,5 +1,6 @@
 // The main window driven as a user drives it: ribbon buttons and menu commands, real dialogs
 // filled in and clicked, message boxes and file choosers answered through their hooks.
+#include "FileSizeLimit.h"
 #include "ShellWindowFixture.h"
 #include "core/shell/EnablingRules.h"
 #include "platform/db/Connection.h"
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QTreeView>
+#include <sqlite3.h>
 
 TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
@@ -141,16 +143,39 @@ TEST_F(ShellWindowTest, CompactsAndStaysOpen) {
     EXPECT_LT(QFileInfo(path).size(), QFileInfo(folder() + QStringLiteral("Проект.~mdb")).size());
 }
 
+// A compaction that fails on a full disk (here a limit on the size of a file the process may
+// write) ends at once: when the error is shown the project is already open again as it was, and
+// nothing of the compaction keeps another program out of it.
 TEST_F(ShellWindowTest, FailedCompactionShowsAnErrorAndKeepsTheProject) {
     const QString path = createProject(QStringLiteral("Проект"));
-    QDir().mkpath(path + QStringLiteral(".compact"));
+    AddPlots(path, 2000);
+    bool openWhenShown = false;
+    bool freeWhenShown = false;
+    const MessageBoxHook answering = SetMessageBoxHook([&](const QString& text, int) {
+        shown << text;
+        openWhenShown = dm->ADOConnection.isOpen();
+        // Another program may write into the project at once, without waiting.
+        sqlite3* other = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            freeWhenShown = sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(other);
+        return ID_OK;
+    });
     shown.clear();
-    press("aCompress");
+    {
+        FileSizeLimit full(16 * 1024);
+        press("aCompress");
+    }
+    SetMessageBoxHook(answering);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Ошибка при сжатии базы данных ") + path));
+    EXPECT_EQ(shown[0], QStringLiteral("Ошибка при сжатии базы данных ") + path +
+                            QStringLiteral(": файл больше, чем допускает файловая система"));
+    EXPECT_TRUE(openWhenShown) << "the project was not open when the error was shown";
+    EXPECT_TRUE(freeWhenShown) << "the compaction still kept the project from other programs";
     EXPECT_TRUE(dm->Connected());
     EXPECT_EQ(dm->ADOConnection.path(), path);
     EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 2000);
     EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("Проект.~mdb")));
 }
 

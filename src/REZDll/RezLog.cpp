@@ -61,8 +61,15 @@ std::string WriteRefusalDump(const char* logname, const Workspace& ws, int numco
     const std::string target = folder + "ERR_in_RezGet";
     const std::string temporary =
         target + Format(".%ld.%ld", long(::getpid()), long(::syscall(SYS_gettid)));
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (!f) return {};
+    // Created new, never through a name someone else made there (a link planted at the name).
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        std::remove(temporary.c_str());
+        return {};
+    }
     std::fprintf(f, " nz = %d nz1 %d \n", 0, 0);
     for (int j = 0; j < numcols; ++j) {
         std::fprintf(f, " j %d matbeg  %d matcnt %d c %14.5f\n", j, ws.matbeg[j], ws.matcnt[j],
@@ -71,8 +78,9 @@ std::string WriteRefusalDump(const char* logname, const Workspace& ws, int numco
             std::fprintf(f, " matval %14.5f matind %lld j1 %d \n", ws.matval[k + 1], ws.matind(k), k);
     }
     for (int i = 0; i < numrows; ++i) std::fprintf(f, "rhs sense %14.5f %c \n", ws.rhs[i], ws.sense[i]);
-    const bool ok = std::fclose(f) == 0;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(fd) == 0;
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         return {};
     }

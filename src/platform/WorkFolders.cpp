@@ -30,12 +30,16 @@ QString WorkFolderTemplate(const QString& folder, const QString& prefix) {
     return QDir(folder).filePath(prefix + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
 }
 
+bool IsLeftoverWorkName(const QString& name, const QString& prefix) {
+    return name.startsWith(prefix) && !processRuns(ownerOf(name, prefix));
+}
+
 int RemoveDeadWorkFolders(const QString& folder, const QString& prefix) {
     const QDir dir(folder);
     int removed = 0;
     const QDir::Filters filters = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
     for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, filters)) {
-        if (processRuns(ownerOf(name, prefix))) continue;
+        if (!IsLeftoverWorkName(name, prefix)) continue;
         if (QDir(dir.filePath(name)).removeRecursively()) ++removed;
     }
     return removed;

@@ -16,4 +16,8 @@ QString WorkFolderTemplate(const QString& folder, const QString& prefix);
 // Returns how many were removed.
 int RemoveDeadWorkFolders(const QString& folder, const QString& prefix);
 
+// Whether a work name "<prefix><process id>-..." was made by a process that no longer runs (or
+// carries no process id): a leftover of a killed run that nobody uses any more.
+bool IsLeftoverWorkName(const QString& name, const QString& prefix);
+
 }  // namespace velm

@@ -2,6 +2,7 @@
 // refuses a name that is a project: the open project, a project another program holds with a row
 // still in its log, and a closed project file. Each writer says so naming the file, and leaves
 // every file as it was: the open project keeps its locks, the other program keeps its row.
+#include "FileSizeLimit.h"
 #include "ProjectFixture.h"
 #include "core/DataMode.h"
 #include "core/schema/TemplateFile.h"
@@ -30,6 +31,7 @@
 #include <sqlite3.h>
 #include <functional>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +347,144 @@ TEST(WriteTargets, EveryWriterStillWritesAnOrdinaryFile) {
         EXPECT_FALSE(said.startsWith(QStringLiteral("Не удалось"))) << said.toStdString();
         EXPECT_NE(fileBytes(path), QByteArray("an old file of that name")) << "replaced";
         EXPECT_GT(QFileInfo(path).size(), 0);
+    }
+    SetFileDialogHook(previousDialogHook);
+}
+
+namespace {
+
+// The files in the test's folder, hidden ones among them: a writer leaves none of its own.
+QStringList entriesOf(const QDir& folder) {
+    return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A file identity: a hard link shares it, a copy does not.
+std::pair<dev_t, ino_t> identityOf(const QString& path) {
+    struct stat s {};
+    if (::lstat(QFile::encodeName(path).constData(), &s) != 0) return {};
+    return {s.st_dev, s.st_ino};
+}
+
+}  // namespace
+
+// Someone who foresees the name of a writer's work file ("<name>.part" beside the file the user
+// chose) plants a link there: to the open project, to a project another program holds, to a
+// closed project, to a file of the user's. No writer writes through it: the file it points at
+// keeps every byte, the export still ends with its file, and the planted link stays as it was
+// (it is not the program's to remove).
+TEST(WriteTargets, NoWriterWritesThroughALinkPlantedAtItsWorkName) {
+    ProjectFixture project;
+    const QDir folder(project.dir.dir.path());
+    QString chosen;
+    const FileDialogHook previousDialogHook = SetFileDialogHook([&](FileDialogKind, const QString&) { return chosen; });
+    enum class Pointee { OpenProject, HeldByAnotherProgram, ClosedProject, UsersText };
+    const std::pair<Pointee, const char*> pointees[] = {{Pointee::OpenProject, "the open project"},
+                                                        {Pointee::HeldByAnotherProgram, "a project another program holds"},
+                                                        {Pointee::ClosedProject, "a closed project"},
+                                                        {Pointee::UsersText, "a text file of the user's"}};
+    enum class Link { Symbolic, Hard };
+    int n = 0;
+    for (const Writer& w : writers()) {
+        for (const auto& [pointee, pointeeName] : pointees) {
+            for (const Link link : {Link::Symbolic, Link::Hard}) {
+                SCOPED_TRACE(std::string(w.name) + ", " + (link == Link::Symbolic ? "a symbolic" : "a hard") +
+                             " link to " + pointeeName);
+                const QString path = folder.filePath(QString::fromUtf8(w.fileName));
+                const QString planted = path + QStringLiteral(".part");
+                const QString target = folder.filePath(QStringLiteral("Цель %1.%2").arg(++n).arg(
+                    pointee == Pointee::UsersText ? QStringLiteral("txt") : QStringLiteral("velm")));
+                std::unique_ptr<OtherProgram> other;
+                if (pointee == Pointee::UsersText) {
+                    writeBytes(target, "a text of the user's\n");
+                } else {
+                    schema::WriteTemplate(target);
+                    // No history in it: the grid export's record of work done would be a change
+                    // of the open project's own.
+                    db::Connection(target).exec(QStringLiteral("DROP TABLE Logs; DROP TABLE Objects; DROP TABLE Operations;"));
+                }
+                switch (pointee) {
+                case Pointee::OpenProject:
+                    CurrentDBDir = folder.path() + QLatin1Char('/');
+                    CurrentDBName = QFileInfo(target).fileName();
+                    ASSERT_TRUE(dm->OpenDatabase());
+                    dm->ADOConnection.exec(QStringLiteral("INSERT INTO Parcels (CadastralNo, CadastralNo2) VALUES ('свой', 'свой')"));
+                    break;
+                case Pointee::HeldByAnotherProgram:
+                    other = std::make_unique<OtherProgram>(target);
+                    ASSERT_TRUE(other->ready());
+                    break;
+                case Pointee::ClosedProject:
+                case Pointee::UsersText:
+                    break;
+                }
+                if (link == Link::Symbolic)
+                    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()), 0);
+                else
+                    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(planted).constData()), 0);
+                const QByteArray before = filesOf(target);
+                const auto plantedIdentity = identityOf(planted);
+                writeBytes(path, "an old file of that name");
+                chosen = path;
+                project.shown.clear();
+
+                const QString said = w.write(path, project);
+
+                EXPECT_FALSE(said.startsWith(QStringLiteral("Не удалось"))) << said.toStdString();
+                EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+                EXPECT_NE(fileBytes(path), QByteArray("an old file of that name")) << "the export ends with its file";
+                EXPECT_EQ(filesOf(target), before) << "the file the link points at keeps every byte";
+                EXPECT_EQ(identityOf(planted), plantedIdentity) << "the planted link stays as it was";
+                switch (pointee) {
+                case Pointee::OpenProject:
+                    EXPECT_TRUE(lockedForAnotherProgram(target)) << "the open project keeps its locks";
+                    dm->CloseDatabase();
+                    EXPECT_EQ(rowsOf(target, QStringLiteral("свой")), 1);
+                    break;
+                case Pointee::HeldByAnotherProgram:
+                    EXPECT_EQ(other->release(), 1) << "the other program still finds its row";
+                    EXPECT_EQ(rowsOf(target, QStringLiteral("чужой")), 1) << "and the row is in its file";
+                    break;
+                case Pointee::ClosedProject:
+                    EXPECT_EQ(rowsOf(target, QStringLiteral("свой")), 0);
+                    break;
+                case Pointee::UsersText:
+                    break;
+                }
+                ASSERT_TRUE(QFile::remove(planted));
+                ASSERT_TRUE(QFile::remove(path));
+            }
+        }
+    }
+    SetFileDialogHook(previousDialogHook);
+}
+
+// A full disk (here: no file may grow past a few bytes) while a writer replaces an old file of
+// the user's: the old file keeps every byte, the writer says it failed naming the file and why,
+// and no work file is left beside it.
+TEST(WriteTargets, EveryWriterOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+    ProjectFixture project;
+    const QDir folder(project.dir.dir.path());
+    QString chosen;
+    const FileDialogHook previousDialogHook = SetFileDialogHook([&](FileDialogKind, const QString&) { return chosen; });
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        const QString path = folder.filePath(QString::fromUtf8(w.fileName));
+        const QByteArray old = "an old file of that name, the user's own";
+        writeBytes(path, old);
+        const QStringList before = entriesOf(folder);
+        chosen = path;
+        project.shown.clear();
+        QString said;
+        {
+            const FileSizeLimit full(8);  // fewer bytes than any writer writes
+            said = w.write(path, project);
+        }
+        EXPECT_EQ(fileBytes(path), old) << "the old file is whole";
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Не удалось записать файл \"%1\": ").arg(QDir::toNativeSeparators(path))))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("причина неизвестна"))) << said.toStdString();
+        EXPECT_LE(project.shown.size(), 1u) << "one message";
+        EXPECT_EQ(entriesOf(folder), before) << "no work file left";
     }
     SetFileDialogHook(previousDialogHook);
 }

@@ -358,6 +358,12 @@ TEST_F(GridSheetWriterTest, LeftoversOfKilledRunsGoWhenTheNextExportToTheFolderS
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     };
+    // Work files: one of the ended process (a leftover), one of this process (in use); and a file
+    // of the user's that merely looks unfinished.
+    const QString deadFile = QStringLiteral(".velm-part-%1-AbCdEfGhIj").arg(deadPid);
+    const QString runningFile = QStringLiteral(".velm-part-%1-QwErTyUiOp").arg(QCoreApplication::applicationPid());
+    touch(deadFile);
+    touch(runningFile);
     touch(QStringLiteral("COST_Орг_0001.xml.part"));
     touch(QStringLiteral("COST_Орг_0001.xml"));
     touch(QStringLiteral("Реестр старый.xlsx"));
@@ -371,10 +377,14 @@ TEST_F(GridSheetWriterTest, LeftoversOfKilledRunsGoWhenTheNextExportToTheFolderS
     ASSERT_EQ(ExportGridFile(task, {}).status, ExportFileResult::Status::Written);
 
     const QStringList left = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    EXPECT_EQ(left, (QStringList{running, QStringLiteral("COST_Орг_0001.xml"), QStringLiteral("Реестр старый.xlsx"),
+    EXPECT_EQ(left, (QStringList{running, runningFile, QStringLiteral("COST_Орг_0001.xml"),
+                                 QStringLiteral("COST_Орг_0001.xml.part"), QStringLiteral("Реестр старый.xlsx"),
                                  QStringLiteral("Реестр.xlsx")}))
         << left.join(QLatin1String(", ")).toStdString();
+    QFile users(folder.filePath(QStringLiteral("COST_Орг_0001.xml.part")));
+    EXPECT_TRUE(users.open(QIODevice::ReadOnly) && users.readAll() == "x") << "the user's file is whole";
     EXPECT_TRUE(IsExportWorkName(running));
-    EXPECT_TRUE(IsExportWorkName(QStringLiteral("a.XML.part")));
+    EXPECT_TRUE(IsExportWorkName(runningFile));
+    EXPECT_FALSE(IsExportWorkName(QStringLiteral("a.XML.part")));
     EXPECT_FALSE(IsExportWorkName(QStringLiteral("COST_Орг_0001.xml")));
 }

@@ -2,11 +2,10 @@
 #include "FileDialogs.h"
 #include "formTreeKLADR.h"
 #include "platform/AppMessageBox.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -77,16 +76,9 @@ bool TfrmKLADRs::btSaveClick() {
     const QString file = ChooseSaveFile(this, root + QStringLiteral(" (КЛАДР объектов).txt"),
                                         QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty()) return false;
-    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
-        AppMessageBox(refused, MB_ERROR);
-        return false;
-    }
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        out.write(ListText().toUtf8());
-        if (out.commit()) return true;
-    }
-    AppMessageBox(QStringLiteral("Ошибка при записи файла ") + file, MB_ERROR);
+    const QString failed = WriteWholeFile(file, ListText().toUtf8());
+    if (failed.isEmpty()) return true;
+    AppMessageBox(failed, MB_ERROR);
     return false;
 }
 

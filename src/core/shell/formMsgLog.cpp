@@ -1,10 +1,9 @@
 #include "formMsgLog.h"
 #include "FileDialogs.h"
 #include "platform/AppMessageBox.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -41,18 +40,11 @@ bool TfrmMsgLog::bbSaveClick() {
     const QString file =
         ChooseSaveFile(this, ProposedSaveName(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty()) return false;
-    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
-        AppMessageBox(refused, MB_ERROR);
-        return false;
-    }
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        const QString text = mLog->toPlainText();
-        out.write(text.toUtf8());
-        if (!text.endsWith(QLatin1Char('\n'))) out.write("\n");
-        if (out.commit()) return true;
-    }
-    AppMessageBox(QStringLiteral("Ошибка при записи файла ") + file, MB_ERROR);
+    QString text = mLog->toPlainText();
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    const QString failed = WriteWholeFile(file, text.toUtf8());
+    if (failed.isEmpty()) return true;
+    AppMessageBox(failed, MB_ERROR);
     return false;
 }
 

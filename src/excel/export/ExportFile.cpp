@@ -3,6 +3,7 @@
 #include "ExportLeftovers.h"
 #include "OfficeConverter.h"
 #include "platform/FileErrorText.h"
+#include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <cstdio>
 
 namespace velm::excel {
 
@@ -70,14 +70,10 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
         result.discarded = true;
         return result;
     }
-    // rename(2) puts the new file in place of an old one in one step; the name is asked again,
-    // since the export may have taken minutes.
-    if (const QString refused = WriteTargetRefusal(task.path); !refused.isEmpty()) {
-        result.error = refused;
-        return result;
-    }
-    if (::rename(QFile::encodeName(finished).constData(), QFile::encodeName(task.path).constData()) != 0) {
-        result.error = FileWriteFailure(task.path, SystemErrorReason(errno));
+    // The new file takes the name in one step, whole on disk; the name is asked again, since the
+    // export may have taken minutes.
+    if (const QString reason = PutFinishedFile(finished, task.path); !reason.isEmpty()) {
+        result.error = FileWriteFailure(task.path, reason);
         return result;
     }
     result.status = written.cancelled ? ExportFileResult::Status::Cancelled : ExportFileResult::Status::Written;

@@ -1,7 +1,11 @@
 #include "XlsxWorkbook.h"
 #include "platform/FileErrorText.h"
+#include "ExportLeftovers.h"
+#include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
+#include <QFileInfo>
 #include <QObject>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
@@ -37,14 +41,28 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(
         tmp_ = utf8(options.tempFolder);
         o.tmpdir = tmp_.data();
     }
-    // The book is written under its name when it is closed: a name that must not be written over
-    // gets no book at all.
+    // A name that must not be written over gets no book at all.
     if (const QString problem = WriteTargetProblem(path); !problem.isEmpty()) {
         fail(problem);
         return;
     }
+    // The book is written in a work folder of its own beside the name (the library opens its
+    // file by name: in a folder only this process made, nobody else's link is there) and takes
+    // the name when it is whole: an old file of that name stays until then.
+    // A device at the name is written straight: there is nothing to keep.
     errno = 0;
-    wb_ = workbook_new_opt(utf8(path).c_str(), &o);
+    if (IsSpecialFile(path)) {
+        book_ = path;
+    } else {
+        work_ = std::make_unique<QTemporaryDir>(ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
+        if (!work_->isValid()) {
+            fail(SystemErrorReason(errno == 0 ? EACCES : errno));
+            return;
+        }
+        book_ = work_->filePath(QStringLiteral("book.xlsx"));
+    }
+    errno = 0;
+    wb_ = workbook_new_opt(utf8(book_).c_str(), &o);
     if (!wb_) fail(errno == 0 ? SystemErrorReason(ENOMEM) : SystemErrorReason(errno));
 }
 
@@ -67,6 +85,11 @@ bool XlsxWorkbook::close() {
     wb_ = nullptr;
     if (err != LXW_NO_ERROR) {
         fail(writerFailureReason(err, systemError));
+        return false;
+    }
+    if (!work_) return true;
+    if (const QString reason = PutFinishedFile(book_, path_); !reason.isEmpty()) {
+        fail(reason);
         return false;
     }
     return true;

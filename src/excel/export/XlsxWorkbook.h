@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -28,7 +29,8 @@ namespace velm::excel {
 // in both memory modes. In constant-memory mode each finished row goes to disk at once (a sheet
 // of millions of cells stays within a few MB) and texts are stored inline in the cells; some
 // readers cannot read inline texts, so use that mode only for large sheets. Rows and columns are
-// 0-based. Nothing is on disk until close(), which reports a failed save (full disk, no rights).
+// 0-based. Nothing is on disk until close(), which reports a failed save (full disk, no rights);
+// an old file at the path stays whole until the new book has been written out completely.
 // The most characters a sheet cell holds; a longer text is cut to it (see XlsxSheet::cutTexts).
 inline constexpr int kMaxCellTextLength = 32767;
 
@@ -107,6 +109,8 @@ private:
     void fail(const QString& reason);
 
     QString path_;
+    std::unique_ptr<QTemporaryDir> work_;  // beside path_, removed with what is left in it
+    QString book_;                         // the book in the work folder until it is whole
     lxw_workbook* wb_ = nullptr;
     std::string tmp_;
     std::vector<std::unique_ptr<XlsxSheet>> sheets_;

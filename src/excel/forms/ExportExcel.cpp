@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <unistd.h>
 
 namespace velm::excel {
 
@@ -93,6 +94,14 @@ void recordInHistory(int count, const QDateTime& start) {
     }
 }
 
+// Whether an old file at `path` can be replaced by another file of that name: it is no folder
+// and its folder takes new names.
+bool replaceable(const QString& path) {
+    const QFileInfo old(path);
+    if (!old.exists() && !old.isSymLink()) return true;
+    return !old.isDir() && ::access(QFile::encodeName(old.absolutePath()).constData(), W_OK | X_OK) == 0;
+}
+
 // One file of the action. `startRecord` (1-based, -1 without dataset) moves past the records
 // written.
 bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecord, QString& folder) {
@@ -100,19 +109,18 @@ bool ExportGridToExcel(QString& stem, int part, GridExport& job, int& startRecor
     if (ExportFileExt == QLatin1String(".xlsx")) part = -1;
     const QString path = QDir(folder).filePath(ExportFileName(stem, part, ExportFileExt));
     ExportFilePath = path;
-    // Asked before the old file is removed: the name may be the open project's.
+    // Asked before anything is written: the name may be the open project's.
     if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
         AppMessageBox(refused, 16);
         return false;
     }
-    if (QFileInfo::exists(path)) {
-        QFile::remove(path);
-        if (QFileInfo::exists(path)) {
-            AppMessageBox(QStringLiteral("Ошибка при перезаписи файла \"%1\". Возможно он открыт в приложении Excel.")
-                              .arg(QDir::toNativeSeparators(path)),
-                          16);
-            return false;
-        }
+    // An old file of that name is not removed first (a failed export would leave nothing): it
+    // stays whole until the new file takes its name. One that could not be replaced is said now.
+    if (!replaceable(path)) {
+        AppMessageBox(QStringLiteral("Ошибка при перезаписи файла \"%1\". Возможно он открыт в приложении Excel.")
+                          .arg(QDir::toNativeSeparators(path)),
+                      16);
+        return false;
     }
     std::unique_ptr<TfrmProgress> own;
     TfrmProgress& dialog = progressDialog(own);

@@ -10,7 +10,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/CountWords.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -466,14 +465,11 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     }
 }
 
-bool TfrmImportExcel::SaveProtocol(const QString& path) {
+QString TfrmImportExcel::SaveProtocol(const QString& path) {
     const QStringList lines = lbProtocol->lines();
     QStringEncoder encode("windows-1251");
     const QByteArray bytes = encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(bytes);
-    return f.commit();
+    return WriteWholeFile(path, bytes);
 }
 
 bool TfrmImportExcel::bbSaveProtocolClick() {
@@ -481,12 +477,8 @@ bool TfrmImportExcel::bbSaveProtocolClick() {
     QString path = ChooseSaveFile ? ChooseSaveFile(filter) : ::velm::ChooseSaveFile(this, QString(), filter, QStringLiteral("txt"));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
-    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
-        AppMessageBox(refused, MB_ERROR);
-        return false;
-    }
-    if (!SaveProtocol(path)) {
-        AppMessageBox(QStringLiteral("Не удалось записать файл \"%1\".").arg(path), MB_ERROR);
+    if (const QString failed = SaveProtocol(path); !failed.isEmpty()) {
+        AppMessageBox(failed, MB_ERROR);
         return false;
     }
     return true;

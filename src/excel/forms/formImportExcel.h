@@ -94,8 +94,9 @@ public:
     // runs ends this workbook's load only.
     void StartLoad(const QString& path, const excel::RelationList& relations, bool first);
     bool bbSaveProtocolClick();
-    // Writes the protocol to a file: CR LF line ends, the Windows Cyrillic code page.
-    bool SaveProtocol(const QString& path);
+    // Writes the protocol to a file: CR LF line ends, the Windows Cyrillic code page. Returns the
+    // message naming the file and why it was not written; empty when written.
+    QString SaveProtocol(const QString& path);
 
 protected:
     void showEvent(QShowEvent* e) override;

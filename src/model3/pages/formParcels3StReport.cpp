@@ -1,10 +1,13 @@
 // The modelling report of the modelling page: the workbook of the chosen subgroup's models.
 #include "core/shell/MainWindow.h"
 #include "core/shell/FileDialogs.h"
+#include "excel/export/ExportLeftovers.h"
 #include "excel/export/OfficeConverter.h"
 #include "formParcels3St.h"
 #include "model3/report/ModellingReport.h"
 #include "platform/AppMessageBox.h"
+#include "platform/FileErrorText.h"
+#include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <cerrno>
 
 namespace velm {
 
@@ -28,17 +32,22 @@ bool writeReport(const QString& path, const ModelState& state, std::optional<Mod
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0)
         return WriteModellingReport(path, state, selected, error);
-    QTemporaryDir work;
+    // Converted in a work folder beside the name, and renamed into place once whole.
+    errno = 0;
+    QTemporaryDir work(excel::ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
     const QString xlsx = work.filePath(QStringLiteral("report.xlsx"));
-    if (!work.isValid() || !WriteModellingReport(xlsx, state, selected, error)) return false;
+    if (!work.isValid()) {
+        if (error) *error = FileWriteFailure(path, SystemErrorReason(errno == 0 ? EACCES : errno));
+        return false;
+    }
+    if (!WriteModellingReport(xlsx, state, selected, error)) return false;
     const excel::ConversionResult converted = excel::ConvertWorkbook(xlsx, QStringLiteral(".xls"), work.path());
     if (!converted.ok) {
         if (error) *error = QStringLiteral("Не удалось записать файл \"%1\": %2").arg(QDir::toNativeSeparators(path), converted.error);
         return false;
     }
-    QFile::remove(path);
-    if (!QFile::copy(converted.outputPath, path)) {
-        if (error) *error = QStringLiteral("Не удалось записать файл \"%1\".").arg(QDir::toNativeSeparators(path));
+    if (const QString reason = PutFinishedFile(converted.outputPath, path); !reason.isEmpty()) {
+        if (error) *error = FileWriteFailure(path, reason);
         return false;
     }
     return true;

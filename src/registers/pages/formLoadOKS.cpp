@@ -4,7 +4,7 @@
 #include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 #include "registers/calc/BuildingLoad.h"
 #include "platform/CountWords.h"
 #include <QDateTime>
@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -106,17 +105,9 @@ void TfrmLoadOKS::LoadBuildings() {
 void TfrmLoadOKS::bbSaveProtocolClick() {
     const QString path = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty()) return;
-    if (const QString refused = WriteTargetRefusal(path); !refused.isEmpty()) {
-        AppMessageBox(refused, 16);
-        return;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        AppMessageBox(out.errorString(), 16);
-        return;
-    }
-    for (const QString& line : lbProtocol->lines()) out.write((line + QLatin1Char('\n')).toUtf8());
-    if (!out.commit()) AppMessageBox(out.errorString(), 16);
+    QByteArray text;
+    for (const QString& line : lbProtocol->lines()) text += (line + QLatin1Char('\n')).toUtf8();
+    if (const QString failed = WriteWholeFile(path, text); !failed.isEmpty()) AppMessageBox(failed, 16);
 }
 
 TfrmLoadOKS::~TfrmLoadOKS() {

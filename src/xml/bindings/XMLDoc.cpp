@@ -4,7 +4,7 @@
 #include "xml/bindings/XMLSafeParse.h"
 #include "xml/bindings/XMLSerialize.h"
 #include "platform/FileErrorText.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 
 #include <QFile>
 
@@ -639,27 +639,17 @@ std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()
 
 // ---- files -----------------------------------------------------------------------------
 
-namespace {
-// The file's name and the system's reason (errno as the failed call left it) in the user's words.
-EXMLDocError WriteFailure(const QString& fileName)
-{
-    return EXMLDocError(FileWriteFailure(fileName, SystemErrorReason(errno)));
-}
-}  // namespace
-
 void WriteXMLFile(const IXMLNode& root, const QString& fileName)
 {
-    if (const QString refused = WriteTargetRefusal(fileName); !refused.isEmpty())
-        throw EXMLDocError(refused);
-    QFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw WriteFailure(fileName);
+    // Written under a work name beside the file and renamed when whole: an old file of that name
+    // stays as it was until then, and after a failure.
+    WorkFile file(fileName);
     static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-    const bool ok = file.write(declaration, qint64(sizeof declaration - 1)) == qint64(sizeof declaration - 1)
-                    && SerializeNodeTo(root.DOMNode(), file) && file.flush();
+    const bool ok = file.create()
+                    && file.write(declaration, qint64(sizeof declaration - 1)) == qint64(sizeof declaration - 1)
+                    && SerializeNodeTo(root.DOMNode(), file) && file.commit();
     if (!ok)
-        throw WriteFailure(fileName);
+        throw EXMLDocError(file.error().isEmpty() ? FileWriteFailure(fileName, SystemErrorReason(0)) : file.error());
 }
 
 }  // namespace velm::xml

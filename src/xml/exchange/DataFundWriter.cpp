@@ -4,11 +4,11 @@
 #include "registers/calc/MinCostRule.h"
 #include "excel/export/ExportLeftovers.h"
 #include "platform/FileErrorText.h"
+#include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -276,11 +276,10 @@ void DataFundWriter::WriteFiles(const QString& path, db::Statement& list, const 
 
 void DataFundWriter::WriteFile(const QString& fileName)
 {
-    // Written under a temporary name and renamed when complete.
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_text.bytes()) != m_text.size() || !file.commit())
-        throw Failure(FileWriteFailure(ShownPath(fileName), SystemErrorReason(errno)));
+    // Written under a work name and renamed when whole: a short file never counts as written.
+    WorkFile file(fileName);
+    if (!file.create() || file.write(m_text.bytes()) != m_text.size() || !file.commit())
+        throw Failure(FileWriteFailure(ShownPath(fileName), file.reason()));
     m_outcome.files << fileName;
     ++m_outcome.counts.files;
 }

@@ -120,7 +120,7 @@ QString QtDateFormat(const QString& maskFormat)
 
 namespace {
 // What follows a base name in the longest file an export writes: the file number, the extension
-// and the suffix of the file while it is written.
+// and room for a suffix (names stay as earlier runs made them).
 const QLatin1String kLongestTail("_0000.xml.part");
 
 QString FileNameText(const QString& text)
@@ -164,25 +164,8 @@ void RefuseUnwritableTarget(const QString& fileName)
 
 void WriteDocumentFile(const IXMLNode& root, const QString& fileName)
 {
-    RefuseUnwritableTarget(fileName);
-    const QString temporary = fileName + QStringLiteral(".part");
-    // A failure names the file the user is to get, not the work file.
-    const auto fail = [&] {
-        const EXMLDocError failure = WriteFailure(fileName);
-        QFile::remove(temporary);
-        throw failure;
-    };
-    try {
-        WriteXMLFile(root, temporary);
-    } catch (const EXMLDocError&) {
-        fail();
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
-    // rename() replaces an existing file in one step: the old file stays whole until then.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0)
-        fail();
+    // A file of that name from an earlier run is replaced only once the new one is whole.
+    WriteXMLFile(root, fileName);
 }
 
 }  // namespace velm::xml::exchange

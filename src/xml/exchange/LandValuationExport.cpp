@@ -196,10 +196,7 @@ LandValuationWriter::~LandValuationWriter()
 
 void LandValuationWriter::Discard()
 {
-    if (m_file.isOpen()) {
-        m_file.close();
-        m_file.remove();
-    }
+    m_file.reset();  // an unfinished file goes with its work name
     m_buffer.clear();
     m_open.clear();
     m_inDocument = false;
@@ -339,19 +336,16 @@ qint64 LandValuationWriter::DocumentLength() const
 
 void LandValuationWriter::Flush()
 {
-    if (!m_file.isOpen()) {
-        // A file of that name from an earlier run is replaced only by the rename, once complete.
-        RefuseUnwritableTarget(m_fileName);
-        m_file.setFileName(m_fileName + QStringLiteral(".part"));
-        errno = 0;
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw WriteFailure(m_fileName);
-        if (m_file.write(kDeclaration, qint64(sizeof kDeclaration - 1)) != qint64(sizeof kDeclaration - 1))
-            throw WriteFailure(m_fileName);
+    if (!m_file) {
+        // A file of that name from an earlier run is replaced only once the new one is whole.
+        m_file = std::make_unique<WorkFile>(m_fileName);
+        if (!m_file->create())
+            throw EXMLDocError(m_file->error());
+        if (m_file->write(kDeclaration, qint64(sizeof kDeclaration - 1)) != qint64(sizeof kDeclaration - 1))
+            throw EXMLDocError(m_file->error());
     }
-    errno = 0;
-    if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-        throw WriteFailure(m_fileName);
+    if (m_file->write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+        throw EXMLDocError(m_file->error());
     m_buffer.resize(0);  // keeps its room for the next megabyte
 }
 
@@ -384,22 +378,9 @@ void LandValuationWriter::WriteCurrent()
     while (!m_open.empty())
         End();
     Flush();
-    errno = 0;
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
-        throw WriteFailure(m_fileName);
-    // rename() replaces an existing file in one step: the old file stays whole until then.
-    try {
-        RefuseUnwritableTarget(m_fileName);
-    } catch (...) {
-        m_file.remove();
-        throw;
-    }
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
-        const EXMLDocError failure = WriteFailure(m_fileName);
-        m_file.remove();
-        throw failure;
-    }
+    const std::unique_ptr<WorkFile> file = std::move(m_file);
+    if (!file->commit())
+        throw EXMLDocError(file->error());
     m_inDocument = false;
     m_files << m_fileName;
 }

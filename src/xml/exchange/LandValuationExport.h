@@ -10,12 +10,13 @@
 
 #include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
-#include <QFile>
+#include "platform/WorkFile.h"
 
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,7 +131,7 @@ private:
     qint64 m_written = 0;      // characters of the document handed to the buffer so far
     std::vector<const char*> m_open;  // the open elements
     bool m_startOpen = false;  // the last start tag waits for ">" or "/>"
-    QFile m_file;              // the file in hand, under its temporary name
+    std::unique_ptr<WorkFile> m_file;  // the file in hand, under its work name
     QString m_fileName;        // its real name
 };
 

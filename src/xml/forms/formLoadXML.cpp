@@ -10,7 +10,7 @@
 #include "core/shell/formTreeKLADR.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/XmlFileKind.h"
 #include "platform/CountWords.h"
@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -259,16 +258,11 @@ void TfrmLoadXML::bbSaveProtocolClick()
     const QString file = ChooseSaveFile(this, QString(), QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
-    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
-        AppMessageBox(refused, MB_ERROR);
-        return;
-    }
-    QSaveFile out(file);
     QByteArray text;
     for (const QString& line : lbProtocol->lines())
         text += line.toUtf8() + '\n';
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        AppMessageBox(QStringLiteral("Не удалось сохранить протокол в файл ") + file, MB_ERROR);
+    if (const QString failed = WriteWholeFile(file, text); !failed.isEmpty())
+        AppMessageBox(failed, MB_ERROR);
 }
 
 }  // namespace velm

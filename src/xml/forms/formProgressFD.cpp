@@ -6,7 +6,7 @@
 #include "core/shell/FileDialogs.h"
 #include "platform/AppMessageBox.h"
 #include "platform/CountWords.h"
-#include "platform/WriteTarget.h"
+#include "platform/WorkFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -179,14 +179,8 @@ void TfrmProgressFD::btSaveClick()
     const QString file = ChooseSaveFile(this, CurrentDBDir, QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty())
         return;
-    if (const QString refused = WriteTargetRefusal(file); !refused.isEmpty()) {
-        AppMessageBox(refused, MB_ERROR);
-        return;
-    }
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        out.write(Memo->toPlainText().toUtf8() + '\n') < 0)
-        AppMessageBox(QStringLiteral("Не удалось сохранить файл \"%1\".").arg(file), MB_ERROR);
+    if (const QString failed = WriteWholeFile(file, Memo->toPlainText().toUtf8() + '\n'); !failed.isEmpty())
+        AppMessageBox(failed, MB_ERROR);
 }
 
 }  // namespace velm

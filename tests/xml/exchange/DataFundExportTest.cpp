@@ -2,6 +2,7 @@
 // files of a run with their numbering and size limit, the report and model sections, the log,
 // cancel, and the texts and numbers as they are written.
 
+#include "FileSizeLimit.h"
 #include "xml/exchange/DataFundExport.h"
 #include "xml/exchange/DataFundModel.h"
 #include "xml/exchange/DataFundText.h"
@@ -392,8 +393,15 @@ TEST(DataFundExport, TheFundFolderAppearsOnlyWhenItsLastFileIsWritten)
     QFile stale(leftover + "/ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml");
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
+    // A killed run's work file, and a file of the user's that merely looks unfinished.
+    const QString leftoverFile = p.request.folder + "/.velm-part-999999999-AbCdEfGhIj";
+    xml::test::WriteBytes(leftoverFile, "x");
+    const QString users = p.request.folder + "/Мой перечень.xml.part";
+    xml::test::WriteBytes(users, "the user's own");
     WatchTheFolder watch(p.request.folder);
     p.run = ExportDataFund(p.request, watch);
+    EXPECT_FALSE(QFileInfo::exists(leftoverFile)) << "the killed run's work file is gone";
+    EXPECT_EQ(xml::test::ReadBytes(users), QByteArray("the user's own")) << "the user's file stays whole";
     EXPECT_GT(watch.progress, 0);
     EXPECT_FALSE(watch.finalSeen) << "no fund folder while the run writes";
     EXPECT_TRUE(watch.workSeen) << "one hidden work folder while the run writes";
@@ -431,6 +439,27 @@ TEST(DataFundExport, AFolderThatCannotBeMadeStopsTheRunWithItsName)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("blocked/project_FD_GKO")) << e.what();
     }
     EXPECT_EQ(QFileInfo(DataFundFolderName(p.dir.dir.path(), p.path())).fileName(), QStringLiteral("project_FD_GKO_0002"));
+}
+
+// A full disk (no file may grow past a few bytes): the run stops saying which file and why; no
+// fund folder appears with short files in it, and no work folder is left.
+TEST(DataFundExport, AFullDiskStopsTheRunWithTheReasonAndLeavesNoFolder)
+{
+    DataFundProject p;
+    CancelAfter never;
+    QString failure;
+    try {
+        const FileSizeLimit full(8);
+        p.run = ExportDataFund(p.request, never);
+    } catch (const std::runtime_error& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(failure.startsWith("Не удалось записать файл \"" + p.file("project_FD_GKO/")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(": файл больше, чем допускает файловая система.")) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p.file("project_FD_GKO")));
+    EXPECT_EQ(QDir(p.request.folder).entryList({".velm-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST(DataFundText, NamesModelsAndNumbersAsWritten)

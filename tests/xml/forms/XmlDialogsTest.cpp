@@ -46,7 +46,9 @@ void FillHeader(TfrmExportXML& d)
 
 QStringList XmlFilesIn(const QString& folder)
 {
-    return QDir(folder).entryList({"*.xml", "*.part"}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    // The work files an export writes under are hidden.
+    return QDir(folder).entryList({"*.xml", "*.part", ".velm-part-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 }  // namespace
@@ -317,10 +319,13 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     project.plot("23:01:0000001:0001", 2, 0, 100);
     SetProjectVar("TypeCost6", "0");
     TestDir out;
-    // What a killed run left: an unfinished file and a work folder of a process long gone.
-    QFile part(out.file("COST_старое_0001.xml.part"));
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.close();
+    // What a killed run left: an unfinished work file and a work folder of a process long gone;
+    // beside them a file of the user's that merely looks unfinished, which stays.
+    for (const char* name : {".velm-part-999999999-AbCdEfGhIj", "Моё_0001.xml.part"}) {
+        QFile part(out.file(name));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("old");
+    }
     ASSERT_TRUE(QDir(out.dir.path()).mkpath(".velm-export-999999999-AbCdEf/profile"));
     TfrmExportXML dialog;
     dialog.show();
@@ -333,7 +338,9 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
 
     EXPECT_TRUE(dialog.LastError.isEmpty()) << dialog.LastError.toStdString();
-    const QStringList left = QDir(out.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList left = QDir(out.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.removeAll("Моё_0001.xml.part"), 1) << "the user's file stays";
+    EXPECT_EQ(xml::test::ReadBytes(out.file("Моё_0001.xml.part")), QByteArray("old"));
     ASSERT_EQ(left.size(), 1) << left.join(", ").toStdString();
     const QString name = left[0];
     EXPECT_TRUE(name.startsWith("COST_Управление земель")) << name.toStdString();
@@ -345,7 +352,8 @@ TEST(ExportXMLDialog, ALongSenderNameIsShortenedAndLeftoversOfKilledRunsGo)
     // The file is named (the plots written with 0 are counted after it), the work files never.
     EXPECT_TRUE(project.shown[1].contains("\n" + name + "\n") || project.shown[1].endsWith("\n" + name))
         << project.shown[1].toStdString();
-    EXPECT_FALSE(project.shown[1].contains(".velm-export") || project.shown[1].contains(".part"))
+    EXPECT_FALSE(project.shown[1].contains(".velm-export") || project.shown[1].contains(".part") ||
+                 project.shown[1].contains(".velm-part"))
         << "the work files of a run are never named as results";
 }
 

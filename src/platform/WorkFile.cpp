@@ -1,0 +1,202 @@
+#include "WorkFile.h"
+#include "FileErrorText.h"
+#include "WorkFolders.h"
+#include "WriteTarget.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velm {
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// The file a target name stands for: where a symbolic link points, else the name itself.
+QString finalName(const QString& target) {
+    const QFileInfo info(target);
+    if (!info.isSymLink()) return target;
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? target : resolved;
+}
+
+}  // namespace
+
+// A device, a pipe or a socket at the name: nothing there to keep whole or to replace, the
+// bytes go to it as they are written (a rename would put a file in the device's place).
+bool IsSpecialFile(const QString& path) {
+    struct stat s {};
+    return ::stat(encoded(path).constData(), &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
+}
+
+namespace {
+
+QString randomText(int length) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
+    return text;
+}
+
+// The rename is on disk once the folder is: a power cut after the export said "written" keeps it.
+void syncFolderOf(const QString& path) {
+    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+QString WorkFilePrefix() { return QStringLiteral(".velm-part-"); }
+
+WorkFile::WorkFile(const QString& target) : target_(target) {}
+
+WorkFile::~WorkFile() { discard(); }
+
+void WorkFile::fail(const QString& reason) {
+    if (!error_.isEmpty()) return;  // the first failure is the one that counts
+    reason_ = reason;
+    error_ = FileWriteFailure(target_, reason);
+}
+
+void WorkFile::failWith(int systemError) { fail(SystemErrorReason(systemError)); }
+
+bool WorkFile::create() {
+    discard();
+    error_.clear();
+    reason_.clear();
+    if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) {
+        fail(problem);
+        return false;
+    }
+    final_ = finalName(target_);
+    if (IsSpecialFile(final_)) {
+        fd_ = ::open(encoded(final_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            failWith(errno);
+            return false;
+        }
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        return true;
+    }
+    const QDir folder = QFileInfo(final_).absoluteDir();
+    const QString stem = WorkFilePrefix() + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    for (int attempt = 0; attempt < 64 && fd_ < 0; ++attempt) {
+        const QString path = folder.filePath(stem + randomText(10));
+        // A name that exists already, whatever it is (a file, a link, a link to a project), is
+        // never opened: another name is drawn.
+        const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            work_ = path;
+        } else if (errno != EEXIST) {
+            failWith(errno);
+            return false;
+        }
+    }
+    if (fd_ < 0) {
+        failWith(EEXIST);
+        return false;
+    }
+    // The file that replaces an old one keeps its permissions.
+    struct stat old {};
+    if (::stat(encoded(final_).constData(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd_, old.st_mode & 07777);
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
+}
+
+qint64 WorkFile::writeData(const char* data, qint64 size) {
+    if (fd_ < 0 || !error_.isEmpty()) return -1;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size_t(std::min<qint64>(size - done, qint64(1) << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failWith(n < 0 ? errno : ENOSPC);
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool WorkFile::commit() {
+    if (fd_ < 0) {
+        fail(SystemErrorReason(EBADF));
+        return false;
+    }
+    if (error_.isEmpty() && !work_.isEmpty() && ::fsync(fd_) != 0) failWith(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    QIODevice::close();
+    if (::close(fd) != 0 && error_.isEmpty()) failWith(errno);
+    if (work_.isEmpty()) return error_.isEmpty();  // written straight to a device
+    if (error_.isEmpty()) {
+        if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) fail(problem);
+    }
+    if (error_.isEmpty() && ::rename(encoded(work_).constData(), encoded(final_).constData()) != 0) failWith(errno);
+    if (!error_.isEmpty()) {
+        ::unlink(encoded(work_).constData());
+        work_.clear();
+        return false;
+    }
+    work_.clear();
+    syncFolderOf(final_);
+    return true;
+}
+
+void WorkFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (isOpen()) QIODevice::close();
+    if (!work_.isEmpty()) ::unlink(encoded(work_).constData());
+    work_.clear();
+}
+
+QString WriteWholeFile(const QString& target, const QByteArray& bytes) {
+    WorkFile file(target);
+    if (file.create() && file.write(bytes) == bytes.size() && file.commit()) return {};
+    return file.error();
+}
+
+QString PutFinishedFile(const QString& finished, const QString& target) {
+    const int fd = ::open(encoded(finished).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return SystemErrorReason(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (!synced) return SystemErrorReason(syncError);
+    if (const QString problem = WriteTargetProblem(target); !problem.isEmpty()) return problem;
+    if (IsSpecialFile(finalName(target))) return SystemErrorReason(EEXIST);
+    if (::rename(encoded(finished).constData(), encoded(finalName(target)).constData()) != 0) return SystemErrorReason(errno);
+    syncFolderOf(finalName(target));
+    return {};
+}
+
+int RemoveDeadWorkFiles(const QString& folder) {
+    const QDir dir(folder);
+    int removed = 0;
+    // Only names in the very form create() makes, with the process id.
+    static const QRegularExpression ours(QStringLiteral("^\\.velm-part-[1-9][0-9]*-[A-Za-z0-9]{10}$"));
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : dir.entryList({WorkFilePrefix() + QLatin1Char('*')}, filters))
+        if (ours.match(name).hasMatch() && IsLeftoverWorkName(name, WorkFilePrefix()) &&
+            ::unlink(encoded(dir.filePath(name)).constData()) == 0)
+            ++removed;
+    return removed;
+}
+
+}  // namespace velm

@@ -1,0 +1,87 @@
+#pragma once
+#include <QIODevice>
+#include <QString>
+
+namespace velm {
+
+// A file written under a name the user chose (an export, a protocol, a report) is written under
+// a work name of its own beside it and takes the chosen name in one step, once it is whole on
+// disk. Until then a file of that name stays as it was; a writer that fails says why and leaves
+// no work file behind.
+//
+//   WorkFile out(path);
+//   if (!out.create() || out.write(bytes) != bytes.size() || !out.commit()) report(out.error());
+//
+// - The work file is created new, never through a name someone else made: O_CREAT | O_EXCL |
+//   O_NOFOLLOW under a name nobody can foresee (".velm-part-<process id>-<random>"), so a link
+//   planted beside the target (to a project, to a file of the user's) is never written through.
+// - Every write reaches the system at once and is checked; commit() also has the file synced
+//   before the rename: a full disk (or a quota, a file size limit) ends in false with the reason,
+//   never in a short file under the user's name.
+// - The target is asked (WriteTargetRefusal) when the work file is made and again just before
+//   the rename, since a writer may take minutes.
+// - A target that is a symbolic link is written where the link points, as an editor would.
+// - A device at the name (IsSpecialFile) is written straight, with nothing to keep or replace.
+class WorkFile : public QIODevice {
+public:
+    explicit WorkFile(const QString& target);
+    ~WorkFile() override;  // an unfinished work file is removed
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+
+    // Asks the target and creates the work file. False with error() when the target is refused
+    // or the work file cannot be made.
+    bool create();
+    // Syncs the work file and puts it under the target's name. False with error(); the work file
+    // is gone either way.
+    bool commit();
+    // Drops the work file.
+    void discard();
+
+    const QString& target() const { return target_; }
+    const QString& workPath() const { return work_; }
+    // The writer's message naming the target ("Не удалось записать файл ...: <reason>."), and the
+    // reason alone; empty while all went well.
+    const QString& error() const { return error_; }
+    const QString& reason() const { return reason_; }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    void fail(const QString& reason);
+    void failWith(int systemError);
+
+    QString target_;
+    QString final_;  // the target with a symbolic link resolved
+    QString work_;
+    int fd_ = -1;
+    QString error_;
+    QString reason_;
+};
+
+// Writes `bytes` as the file `target` the way WorkFile does. Returns the writer's message naming
+// the target (the refusal, or what failed and why), empty when the file is written.
+QString WriteWholeFile(const QString& target, const QByteArray& bytes);
+
+// Whether the name is a device, a pipe or a socket: bytes go to it as written, and a rename
+// would put a file in its place.
+bool IsSpecialFile(const QString& path);
+
+// Puts a finished file made in a work folder of this process beside `target` (a workbook, a
+// converter's output) at the target's name in one step, synced first and the target asked
+// again. Returns the reason it was not put there (for FileWriteFailure), empty on success.
+QString PutFinishedFile(const QString& finished, const QString& target);
+
+// The name prefix of the work files WorkFile makes; a name "<prefix><process id>-..." of a process
+// that no longer runs is a leftover of a killed run.
+QString WorkFilePrefix();
+
+// Removes from `folder` the work files of processes that no longer run. Anything else stays, a
+// user's file that merely looks unfinished ("*.part") among them. Returns how many were removed.
+int RemoveDeadWorkFiles(const QString& folder);
+
+}  // namespace velm

@@ -262,7 +262,14 @@ void Tdm::CloseDataSets() {
     DeleteOnCancel = false;
 }
 
+TProjectEvents& ProjectEvents() {
+    static TProjectEvents* events = new TProjectEvents;
+    return *events;
+}
+
 void Tdm::CloseDatabase() {
+    // The windows of the project go first, while its rows are still there to let go of.
+    if (ADOConnection.isOpen()) emit ProjectEvents().Closing();
     CloseDataSets();
     // Only this close is noted: a connection closed elsewhere (the compaction's) is not known
     // to have been the last one to change the file.

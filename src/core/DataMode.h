@@ -35,6 +35,18 @@ namespace velm {
     X(dsGroupFactors) X(dsType2) X(dsType5) X(dsType1) X(dsZatraty) X(dsRegPochvy) X(dsType4) X(dsType6) \
     X(dsType7) X(dsLogs) X(dsFQValues) X(dsSegments) X(dsMejCosts) X(dsParcels3St) X(dsType3) X(dsAnalogs)
 
+// What happens to the open project, for the windows that show its rows beside the pages: they
+// close (or forget what they read) when it closes, before another project opens in its place.
+class TProjectEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The open project is about to close; its datasets are still open.
+    void Closing();
+};
+
+// The one notifier of the program.
+TProjectEvents& ProjectEvents();
+
 // The valuation data module: owns the connection to the open project database and the state
 // that its validators and the shell share. One instance per run (`dm`).
 class Tdm : public QObject {

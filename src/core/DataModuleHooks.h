@@ -54,8 +54,9 @@ struct DataModulePages {
     // The address text of a KLADR code with its ancestors below the region (the address tree).
     std::function<QString(const QString& code)> addressOf;
 
-    // The humus-balance page: recomputes for the current soil row when it is visible.
-    std::function<void()> recalcHumusBalance;
+    // The windows that show the current soil row of the figure pages (humus balance, economic
+    // indicators): each one shown recomputes for the row the list moved to.
+    std::function<void()> followSoilRow;
 
     // Grouping page: redraws the range chart.
     std::function<void()> showRangeChart;

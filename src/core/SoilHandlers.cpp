@@ -228,7 +228,7 @@ void adtZatratyBeforePost(db::DataSet& ds) {
 }
 
 void adsCalcPochvyAfterScroll(db::DataSet& ds) {
-    if (!ds.controlsDisabled() && dm->Pages.recalcHumusBalance) dm->Pages.recalcHumusBalance();
+    if (!ds.controlsDisabled() && dm->Pages.followSoilRow) dm->Pages.followSoilRow();
 }
 
 void ConnectSoilHandlers(Tdm& module) {

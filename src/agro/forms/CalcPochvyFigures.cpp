@@ -39,7 +39,12 @@ agro::SoilRowId ActiveId(db::DataSet& ds) {
 }  // namespace
 
 TCalcPochvyFigures& CalcPochvyFigures() {
-    static TCalcPochvyFigures* figures = new TCalcPochvyFigures;
+    static TCalcPochvyFigures* figures = [] {
+        auto* f = new TCalcPochvyFigures;
+        // A project closed takes its rows along: nothing of them is listed in the next one.
+        QObject::connect(&ProjectEvents(), &TProjectEvents::Closing, f, [f] { f->Clear(); });
+        return f;
+    }();
     return *figures;
 }
 
@@ -64,6 +69,7 @@ void TCalcPochvyFigures::Load(qint64 zorId, const QString& addressCode, QWidget*
     loadedZor_ = zorId;
     loadedAddress_ = addressCode;
     ds->close();
+    if (emptyListSql_.isEmpty()) emptyListSql_ = ds->sql();
     ds->setIndexFieldNames(QString());
     ds->setSql(ListSql(cond));
     for (int i = 0; i < cond.params.size(); ++i) ds->setParam(QStringLiteral("p%1").arg(i), cond.params[i]);
@@ -143,6 +149,12 @@ void TCalcPochvyFigures::Clear() {
     figures_ = {};
     loadedZor_ = 0;
     loadedAddress_.clear();
+    // The list goes back to its empty read: opened again in another project, it must not list
+    // that project's rows under a land user of this one.
+    if (db::DataSet* ds = List(); ds && !emptyListSql_.isEmpty()) {
+        ds->close();
+        ds->setSql(emptyListSql_);
+    }
     emit Changed();
 }
 

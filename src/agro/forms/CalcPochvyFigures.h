@@ -53,6 +53,7 @@ private:
     agro::SoilFigures figures_;
     qint64 loadedZor_ = 0;
     QString loadedAddress_;
+    QString emptyListSql_;  // the list's read before the first land user was chosen
 };
 
 // The one set of the program.

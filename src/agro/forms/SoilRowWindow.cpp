@@ -23,6 +23,21 @@
 
 namespace velm {
 
+namespace {
+
+// The windows shown now, in the order they were shown.
+std::vector<TSoilRowWindow*>& shownWindows() {
+    static std::vector<TSoilRowWindow*> windows;
+    return windows;
+}
+
+void forget(TSoilRowWindow* w) {
+    auto& shown = shownWindows();
+    shown.erase(std::remove(shown.begin(), shown.end(), w), shown.end());
+}
+
+}  // namespace
+
 TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const char* checkName,
                                const QString& checkCaption, QWidget* parent)
     : QWidget(parent, Qt::Window) {
@@ -80,6 +95,18 @@ TSoilRowWindow::TSoilRowWindow(const char* name, const QString& caption, const c
         connect(WndMain, &TWndMain::SettingsChanged, this, [this] {
             if (isVisible()) Recalc();
         });
+    // The rows of a project closed are no longer there to show.
+    connect(&ProjectEvents(), &TProjectEvents::Closing, this, [this] { hide(); });
+}
+
+TSoilRowWindow::~TSoilRowWindow() { forget(this); }
+
+void TSoilRowWindow::FollowListRow() {
+    // A copy: a window may hide itself while it recomputes (a refusal closes nothing, but a
+    // handler may).
+    const std::vector<TSoilRowWindow*> shown = shownWindows();
+    for (TSoilRowWindow* w : shown)
+        if (w->isVisible()) w->Recalc();
 }
 
 QToolButton* TSoilRowWindow::AddButton(const char* name, const QString& hint, const char* icon) {
@@ -93,6 +120,8 @@ void TSoilRowWindow::Recalc() {
     TCalcPochvyFigures& figures = CalcPochvyFigures();
     figures.Follow(this);
     const agro::SoilRow* row = figures.CurrentRow();
+    shownRow_.reset();
+    if (row) shownRow_ = agro::SoilRowId{row->zorId, row->regPochvaId, row->agroZoneNo};
     DBEdit1->setText(row ? row->code : QString());
     DBEdit2->setText(row ? row->description : QString());
     Compute(row, figures.CurrentIndex());
@@ -130,6 +159,13 @@ void TSoilRowWindow::UpdateButtons() {
 void TSoilRowWindow::tbExportExcelClick() {
     const agro::SoilRow* row = CalcPochvyFigures().CurrentRow();
     if (!row || !ExportGridToExcel()) return;
+    // The workbook is named after the list's current row: the table must be that row's, even
+    // where the list moved without a word to the window.
+    if (shownRow_ != agro::SoilRowId{row->zorId, row->regPochvaId, row->agroZoneNo}) {
+        Recalc();
+        row = CalcPochvyFigures().CurrentRow();
+        if (!row) return;
+    }
     // The question comes with the export itself; without it the current row is exported.
     int scope = 0;  // the current row, those of the land user, of the district, of the region
     if (excel::frmWhatPRToExcel) {
@@ -210,12 +246,18 @@ void TSoilRowWindow::showEvent(QShowEvent* e) {
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
     grid_->setFocus();
     idle_->start();
+    // While shown, the window follows the list's current row.
+    forget(this);
+    shownWindows().push_back(this);
+    if (dm) dm->Pages.followSoilRow = [] { FollowListRow(); };
     emit VisibilityChanged(true);
 }
 
 void TSoilRowWindow::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     idle_->stop();
+    forget(this);
+    if (dm && shownWindows().empty()) dm->Pages.followSoilRow = nullptr;
     emit VisibilityChanged(false);
 }
 

@@ -2,8 +2,12 @@
 // A window that shows the figures of one soil row of the figure pages' list: the row's code and
 // description, a check box that changes what is shown, steps to the first, previous, next and
 // last row, and the export of its table to Excel. Subclasses compute and lay out the table.
+// While shown, a window follows the list's current row wherever it moves (a click on a page, a
+// step, a re-sort); the windows close with the project they show.
+#include "agro/calc/SoilFigures.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -55,6 +59,7 @@ signals:
 protected:
     TSoilRowWindow(const char* name, const QString& caption, const char* checkName, const QString& checkCaption,
                    QWidget* parent);
+    ~TSoilRowWindow() override;
     QVBoxLayout* Layout() const { return layout_; }
     // Adds a tool button after the steps.
     QToolButton* AddButton(const char* name, const QString& hint, const char* icon);
@@ -81,7 +86,11 @@ private:
 
     // Sizes the window to its whole table within the screen (the first time it is shown).
     void FitTableOnScreen();
+    // Recomputes every shown window for the list's current row.
+    static void FollowListRow();
 
+    // The soil row the table was computed for (none: an empty table).
+    std::optional<agro::SoilRowId> shownRow_;
     QCheckBox* check_;
     QVBoxLayout* layout_;
     QTimer* idle_;

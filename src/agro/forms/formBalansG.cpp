@@ -103,20 +103,7 @@ TfrmBalansG::TfrmBalansG(QWidget* parent)
     resize(1200, 560);
 }
 
-TfrmBalansG::~TfrmBalansG() {
-    if (dm) dm->Pages.recalcHumusBalance = nullptr;
-}
-
-void TfrmBalansG::showEvent(QShowEvent* e) {
-    // While shown, the window follows the current soil row of the list.
-    if (dm) dm->Pages.recalcHumusBalance = [this] { Recalc(); };
-    TSoilRowWindow::showEvent(e);
-}
-
-void TfrmBalansG::hideEvent(QHideEvent* e) {
-    if (dm) dm->Pages.recalcHumusBalance = nullptr;
-    TSoilRowWindow::hideEvent(e);
-}
+TfrmBalansG::~TfrmBalansG() = default;
 
 void TfrmBalansG::BuildGrid() {
     grid::TTavDBGrid* g = grid_;

@@ -32,8 +32,6 @@ protected:
     // Only arable rows have a rotation to balance: by the row's suitability sign under the
     // reference rotation, else by the suitability its last valuation found.
     bool InSeries(const agro::SoilRow& row) const override;
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
 
 private:
     void BuildGrid();

@@ -1,4 +1,5 @@
 #include "formKoefData.h"
+#include "core/DataMode.h"
 
 namespace velm {
 
@@ -9,6 +10,8 @@ TfrmKoefData::TfrmKoefData(QWidget* parent) : TfrmMsgLog(parent) {
     setWindowTitle(QStringLiteral("Данные, использовавшиеся для расчета урожайности культур"));
     SaveName = QStringLiteral("Расчетные данные");
     if (parent) move(parent->frameGeometry().center() - rect().center());
+    // The data are of the open project's rows: the window closes with the project.
+    connect(&ProjectEvents(), &TProjectEvents::Closing, this, [this] { hide(); });
 }
 
 TfrmKoefData::~TfrmKoefData() {

@@ -1,4 +1,5 @@
 #include "ChartWindow.h"
+#include "core/DataMode.h"
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -22,6 +23,8 @@ TChartWindow::TChartWindow(const QString& objectName, const QString& caption, co
     setObjectName(objectName);
     setWindowTitle(caption);
     resize(size);
+    // The chart is of rows of the open project: it closes with the project.
+    connect(&ProjectEvents(), &TProjectEvents::Closing, this, [this] { hide(); });
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* label = new QLabel(QStringLiteral("Вид диаграммы"), Panel1);

@@ -110,7 +110,10 @@ bool DataSetRowSource::open() {
             if (!s.order.isEmpty()) ds.setIndexFieldNames(s.order);
         }
         db::DataSet& main = *sets_.front();
-        for (const Column& c : columns_) fields_.push_back(c.fieldName.isEmpty() ? nullptr : main.findField(c.fieldName));
+        for (const Column& c : columns_) {
+            fields_.push_back(c.fieldName.isEmpty() ? nullptr : main.findField(c.fieldName));
+            keyFields_.push_back(c.keyFieldName.isEmpty() ? nullptr : main.findField(c.keyFieldName));
+        }
         main.first();
         return true;
     } catch (const std::exception& e) {
@@ -135,12 +138,22 @@ QVariant DataSetRowSource::value(int column) const {
     if (column < int(columns_.size()) && columns_[size_t(column)].rowNumber) return sets_.front()->recNo();
     const db::Field* f = column < int(fields_.size()) ? fields_[size_t(column)] : nullptr;
     if (!f) return {};
+    const Column& c = columns_[size_t(column)];
+    // A value the page names by its pick list: the name of the code its key field holds, the code
+    // itself when the list has no name for it, as the grid shows it.
+    if (const db::Field* key = keyFields_[size_t(column)]) {
+        if (f->isNull()) return {};
+        if (!key->isNull())
+            if (const auto it = c.keyTexts.constFind(key->asInteger()); it != c.keyTexts.constEnd()) return *it;
+        return QVariant(f->asString());
+    }
     // The text the grid's column shows: the handler's display text where there is one (the soil
     // rows' land use and crops are names on screen over codes), else the value.
     if (f->onGetText) return f->displayText();
     if (f->kind() == db::FieldKind::Calculated) return f->text();
     if (f->isNull()) return {};
-    if (!columns_[size_t(column)].numeric) return QVariant(f->asString());
+    // A text column as the grid shows it: a yes/no field by its words, a date in its format.
+    if (!c.numeric) return QVariant(f->displayText());
     return NumberAsShown(f->value(), [f] { return f->displayText(); });
 }
 

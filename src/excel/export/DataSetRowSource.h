@@ -1,5 +1,6 @@
 #pragma once
 #include "ExportRowSource.h"
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
@@ -19,6 +20,11 @@ public:
         QString fieldName;   // empty: the column has no field (an empty cell)
         bool numeric = false;
         bool rowNumber = false;   // the record's number (a numbering column)
+        // A column that shows the text a pick list gives the value of another field (a factor's
+        // value by its code): that field and the texts of its values, taken from the page's grid
+        // on the interface thread, so that the worker asks no page for them.
+        QString keyFieldName;
+        QHash<qint64, QString> keyTexts;
     };
     // `dataSet` must be open; its database file is read again from `databasePath`.
     DataSetRowSource(const db::DataSet& dataSet, const QString& databasePath, std::vector<Column> columns);
@@ -40,6 +46,7 @@ private:
     std::unique_ptr<db::Connection> conn_;
     std::vector<std::unique_ptr<db::DataSet>> sets_;   // the read and its lookup sources
     std::vector<db::Field*> fields_;                    // per sheet column, may be null
+    std::vector<db::Field*> keyFields_;                 // per sheet column, the pick key or null
     QString error_;
 };
 

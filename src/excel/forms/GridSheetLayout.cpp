@@ -153,11 +153,11 @@ std::unique_ptr<ExportRowSource> copiedRows(TTavDBGrid& g, const std::vector<int
             if (!cellText.isEmpty()) row.emplace_back(cellText);
             else if (!dc) row.emplace_back();
             else if (dc->Field.Field) {
-                const QString t = dc->Field.GetText();
+                // The text the cell shows (a yes/no field by its words, a date in its format).
                 if (isNumericColumn(dc->Field) && !dc->Field.Field->isNull())
                     row.push_back(NumberAsShown(dc->Field.Field->value(), [dc] { return dc->Field.GetDisplayText(); }));
                 else
-                    row.emplace_back(t);
+                    row.emplace_back(dc->Field.GetDisplayText());
             } else row.push_back(unboundValue(dc->Field, i));
         }
         rows.push_back(std::move(row));
@@ -192,6 +192,12 @@ std::unique_ptr<ExportRowSource> RowSourceOfGrid(TTavDBGrid& g) {
             if (dc->Field.Field) {
                 col.fieldName = dc->Field.Field->fieldName();
                 col.numeric = isNumericColumn(dc->Field);
+                // A value shown by the name its pick list gives the code of another field.
+                if (dc->PickList && !dc->KeyFieldName.isEmpty() && dc->Field.Field->hasTextHandler()) {
+                    col.keyFieldName = dc->KeyFieldName;
+                    for (int i = 0; i < dc->PickList->count(); ++i)
+                        col.keyTexts.insert(dc->PickList->at(i).id, dc->PickList->at(i).text);
+                }
             } else if (dc->Field.Kind == TTavField::KindRowNumber) {
                 col.rowNumber = true;
             }

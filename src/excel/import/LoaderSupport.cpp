@@ -189,6 +189,8 @@ bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, co
     }
     const int id = FactorIdOf(r.FieldName, QStringLiteral("VID"));
     if (id <= 0) return false;
+    // An empty cell gives no value, as for a quantitative factor: the page shows an unset value so.
+    if (TrimCellText(text).isEmpty()) return true;
     const auto value = values.find(id, text);
     if (!value) {
         ctx.line(QStringLiteral("Строка %1 пропущена. Фактор \"%2\" содержит недопустимое значение")

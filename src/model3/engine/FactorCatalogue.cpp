@@ -78,19 +78,70 @@ GroupingJoin EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
     return join;
 }
 
+namespace {
+
+QStringList quotedNames(const db::Connection& c, const QString& sql, const QVariantList& params) {
+    db::Statement st = c.prepare(sql);
+    for (int i = 0; i < params.size(); ++i) st.bind(i + 1, params[i]);
+    QStringList names;
+    while (st.step()) names << QStringLiteral("\"%1\"").arg(st.text(0));
+    return names;
+}
+
+}  // namespace
+
+QString FactorDeleteRefusal(const db::Connection& c, qint64 id) {
+    // The groups split on the factor: those its ranges divide, and a subgroup whose condition
+    // names it without such a parent.
+    const QStringList split = quotedNames(
+        c,
+        QStringLiteral("SELECT Groups3.Name FROM Groups3 WHERE EXISTS (SELECT 1 FROM GroupFactors g WHERE g.GroupID = Groups3.ID "
+                       "AND g.FactorID = ?1 AND (g.Derive = 0 OR (g.Break <> 0 AND NOT EXISTS (SELECT 1 FROM GroupFactors p "
+                       "WHERE p.GroupID = Groups3.ParentID AND p.FactorID = ?1 AND p.Derive = 0)))) ORDER BY Groups3.ID"),
+        {id});
+    const QStringList modelled = quotedNames(
+        c,
+        QStringLiteral("SELECT Groups3.Name FROM Groups3 WHERE EXISTS (SELECT 1 FROM Parcels3St s WHERE s.GroupID = Groups3.ID "
+                       "AND (';' || s.ModelFactors || ';' LIKE ?1 OR ';' || s.ModelFactors || ';' LIKE ?2)) ORDER BY Groups3.ID"),
+        {QStringLiteral("%;") + FactorValueColumn(id, true) + QStringLiteral(";%"),
+         QStringLiteral("%;") + FactorValueColumn(id, false) + QStringLiteral(";%")});
+    if (split.isEmpty() && modelled.isEmpty()) return {};
+    QStringList uses;
+    if (!split.isEmpty()) uses << QStringLiteral("по нему разбиты группы ") + split.join(QStringLiteral(", "));
+    if (!modelled.isEmpty()) uses << QStringLiteral("с ним построены модели групп ") + modelled.join(QStringLiteral(", "));
+    return QStringLiteral("Фактор, который Вы хотите удалить, используется в группировках: ") + uses.join(QStringLiteral("; ")) +
+           QStringLiteral(". Удалите эти подгруппы и модели и повторите попытку удаления.");
+}
+
 void DeleteFactor(db::Connection& c, qint64 id) {
     db::Transaction transaction(c);
     const StoredFactor old = readFactor(c, id);
+    // Subgroups left without their condition and values computed from a model that can no
+    // longer be applied would stay behind: the factor goes only when nothing uses it.
+    if (const QString refusal = FactorDeleteRefusal(c, id); !refusal.isEmpty()) throw ModelError(refusal);
     if (old.standart >= 1) dropColumnsOrThrow(c, id, old.numeric);
     c.exec(QStringLiteral("DELETE FROM FQValues WHERE FactorID = ?1"), {id});
     c.exec(QStringLiteral("DELETE FROM GroupFactors WHERE FactorID = ?1"), {id});
-    // A stored model naming the factor's column can no longer be applied.
-    for (const QString& column : {FactorValueColumn(id, true), FactorValueColumn(id, false)})
-        c.exec(QStringLiteral("UPDATE Parcels3St SET ModelFactors = NULL, FactorsData = NULL, LabelsData = NULL "
-                              "WHERE ';' || ModelFactors || ';' LIKE ?1"),
-               {QStringLiteral("%;") + column + QStringLiteral(";%")});
     c.exec(QStringLiteral("DELETE FROM Factors WHERE ID = ?1"), {id});
     transaction.commit();
+}
+
+int FactorValueCount(const db::Connection& c, qint64 id) {
+    const StoredFactor stored = readFactor(c, id);
+    if (stored.standart < 1) return 0;
+    // A plot or analog holds a value of the factor when any of its columns is set.
+    int count = 0;
+    for (const QString& table : FactorValueTables()) {
+        const QStringList present = c.columnNames(table);
+        QStringList set;
+        for (const FactorColumn& column : FactorColumns(id, stored.numeric))
+            if (present.contains(column.name, Qt::CaseInsensitive))
+                set << db::quoteIdentifier(column.name) + QStringLiteral(" IS NOT NULL");
+        if (set.isEmpty()) continue;
+        count += c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(db::quoteIdentifier(table), set.join(QStringLiteral(" OR "))))
+                     .toInt();
+    }
+    return count;
 }
 
 GroupingJoin AddFactorToGroupings(db::Connection& c, qint64 id) {

@@ -47,9 +47,17 @@ enum class GroupingJoin { Added, AlreadyThere, NoSpread, NotAsked };
 // outcome of that, NotAsked when Modeling was not switched on. Throws after rolling everything back.
 GroupingJoin EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
 
-// Deletes the factor, its columns, its values, its rows in the groupings and the stored models
-// that use it (their model columns become null): all or nothing.
+// Why the factor cannot be deleted, empty when it can: a grouping split on it (its ranges cut
+// the subgroups out) or a stored model built with it, named.
+QString FactorDeleteRefusal(const db::Connection& c, qint64 factorId);
+
+// Deletes the factor, its columns, its values and its rows in the groupings: all or nothing.
+// Throws ModelError with FactorDeleteRefusal when a grouping or a stored model uses it.
 void DeleteFactor(db::Connection& c, qint64 factorId);
+
+// How many values of the plots and analogs the factor's value columns hold (its FF or VID column,
+// as the stored kind says); those a change of its kind drops.
+int FactorValueCount(const db::Connection& c, qint64 factorId);
 
 // Gives every grouping a factor row for the factor, over the range of its data (the codes of a
 // qualitative factor), unless the factor is in the groupings already. A factor whose data have

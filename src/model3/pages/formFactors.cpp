@@ -198,8 +198,20 @@ void TfrmFactors::tbAddFactorClick() {
 void TfrmFactors::tbEditFactorClick() {
     const qint64 id = CurrentFactorId();
     if (!editor() || id == 0) return;
-    const std::optional<FactorInput> input = editor()(CurrentFactor(), false, tbAddSt->isChecked());
+    const FactorInput stored = CurrentFactor();
+    const std::optional<FactorInput> input = editor()(stored, false, tbAddSt->isChecked());
     if (!input) return;
+    // A change of kind replaces the factor's columns: the values the plots and analogs hold go.
+    if (input->numeric != stored.numeric && IsAdmin && dm && dm->Connected()) {
+        const int values = FactorValueCount(dm->ADOConnection, id);
+        if (values > 0 &&
+            AppMessageBox(QStringLiteral("При изменении вида фактора \"%1\" будут удалены его значения у участков и "
+                                         "объектов-аналогов: %2. Продолжить?")
+                              .arg(stored.name)
+                              .arg(values),
+                          MB_QUESTION | MB_DEFBUTTON2) != ID_YES)
+            return;
+    }
     const QDateTime start = QDateTime::currentDateTime();
     GroupingJoin join = GroupingJoin::NotAsked;
     if (ChangeFactors([&] { join = EditFactor(dm->ADOConnection, id, *input); }, QStringLiteral("Неизвестная ошибка при изменении фактора!!!")))
@@ -215,6 +227,12 @@ void TfrmFactors::tbEditFactorClick() {
 void TfrmFactors::tbDelFactorClick() {
     const qint64 id = CurrentFactorId();
     if (id == 0) return;
+    // A factor a grouping or a stored model uses stays: said before the question.
+    if (const QString refusal = IsAdmin && dm && dm->Connected() ? FactorDeleteRefusal(dm->ADOConnection, id) : QString();
+        !refusal.isEmpty()) {
+        AppMessageBox(refusal, MB_ERROR);
+        return;
+    }
     const QString question = CurrentFactor().standart == 1 ? QStringLiteral("Это типовой фактор!!! Вы действительно хотите удалить его?")
                                                            : QStringLiteral("Вы действительно хотите удалить выделенную запись?");
     if (AppMessageBox(question, MB_QUESTION) != ID_YES) return;

@@ -9,7 +9,9 @@
 #include "agro/forms/CalcPochvyFigures.h"
 #include "agro/forms/formBalansG.h"
 #include "agro/forms/formEcoInd.h"
+#include "agro/forms/formKoefData.h"
 #include "agro/forms/formValDoxod.h"
+#include "agro/forms/formYields.h"
 #include "agro/forms/formZatrVU.h"
 #include "core/ProjectVars.h"
 #include "core/shell/pages/PageExchangeHooks.h"
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
+#include <functional>
 
 using namespace velm;
 
@@ -68,8 +72,10 @@ protected:
     // Opens a page through the ribbon and chooses the district and a land user in its boxes.
     TSoilFiguresPage* open(const char* action, const QString& landUser) {
         showAction(action);
-        TSoilFiguresPage* page = std::string(action) == "aValDoxod" ? static_cast<TSoilFiguresPage*>(frmValDoxod)
-                                                                    : static_cast<TSoilFiguresPage*>(frmZatrVU);
+        const std::string name = action;
+        TSoilFiguresPage* page = name == "aValDoxod" ? static_cast<TSoilFiguresPage*>(frmValDoxod)
+                                 : name == "aYields" ? static_cast<TSoilFiguresPage*>(frmYields)
+                                                     : static_cast<TSoilFiguresPage*>(frmZatrVU);
         EXPECT_TRUE(page->isVisible());
         page->AddressChanged(QLatin1String(kDistrict));
         if (!landUser.isEmpty()) {
@@ -439,6 +445,114 @@ TEST_F(FigurePagesTest, AWindowExportsTheTableOfTheCurrentRowUnderItsName) {
     EXPECT_TRUE(requests[2].title.endsWith(QStringLiteral(" - СПК Заря)"))) << requests[2].title.toStdString();
     EXPECT_EQ(requests[2].grid, page->Grid());
     EXPECT_EQ(requests[2].sheet.freezeColumn, 3) << "the code and description stay in view";
+}
+
+// The windows beside the figure pages show the page's current row wherever it moves: after a
+// click on another row of the page, a key in the page's grid or a move of the list made
+// elsewhere, the window names the row on screen, shows that row's figures and exports them
+// under its name.
+TEST_F(FigurePagesTest, TheWindowsFollowThePagesRowAndExportTheRowOnScreen) {
+    struct Window {
+        const char* name;
+        TSoilRowWindow* window;
+        QToolButton* TSoilFiguresPage::*opener;
+    };
+    const Window windows[] = {{"humus", BalansGWindow(), &TSoilFiguresPage::tbViewBalansG},
+                              {"economics", EcoIndWindow(), &TSoilFiguresPage::tbViewEcoInd}};
+    struct Move {
+        const char* name;
+        std::function<void(TSoilFiguresPage*)> toSecondRow;
+    };
+    const Move moves[] = {
+        {"a click on the row", [](TSoilFiguresPage* page) {
+             grid::TTavDBGrid* g = page->Grid();
+             QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(1, g->GetFixedRows() + 1).center());
+         }},
+        {"the Down key", [](TSoilFiguresPage* page) {
+             grid::TTavDBGrid* g = page->Grid();
+             g->setFocus();
+             QTest::keyClick(g, Qt::Key_Down);
+         }},
+        {"the list moved elsewhere", [](TSoilFiguresPage*) { dm->adsCalcPochvy->last(); }},
+    };
+    // Every text of the window's table and footer.
+    auto table = [](TSoilRowWindow* w) {
+        grid::TTavDBGrid* g = w->Grid();
+        QStringList texts;
+        const int rows = g->RowCount() - g->GetFixedRows() - g->Footer.RowCount;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < g->GetColCount(); ++c) texts << windowCell(g, c, r);
+        for (int r = 0; r < g->Footer.RowCount; ++r)
+            for (int c = 0; c < g->GetColCount(); ++c)
+                if (const auto* cell = g->Footer.cell(c, r)) texts << cell->Text;
+        return texts;
+    };
+    std::vector<ExcelExportRequest> requests;
+    QStringList exported;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        requests.push_back(r);
+        for (const Window& w : windows)
+            if (r.grid == w.window->Grid()) exported = table(w.window);
+        return true;
+    });
+    for (const char* action : {"aYields", "aValDoxod", "aZatrVU"}) {
+        TSoilFiguresPage* page = open(action, QStringLiteral("СПК Заря"));
+        ASSERT_EQ(dm->adsCalcPochvy->recordCount(), 2);
+        for (const Window& w : windows)
+            for (const Move& m : moves) {
+                SCOPED_TRACE(std::string(action) + ", " + w.name + ", " + m.name);
+                dm->adsCalcPochvy->first();
+                if (!w.window->isVisible()) ASSERT_TRUE(click(page->*w.opener));
+                w.window->Recalc();
+                ASSERT_EQ(w.window->DBEdit1->text(), QStringLiteral("П-1"));
+                const QStringList first = table(w.window);
+
+                m.toSecondRow(page);
+                ASSERT_EQ(currentCode(), QStringLiteral("П-3")) << "the page's row moved";
+                EXPECT_EQ(w.window->DBEdit1->text(), QStringLiteral("П-3"));
+                const QStringList shown = table(w.window);
+                requests.clear();
+                exported.clear();
+                ASSERT_TRUE(click(w.window->tbExportExcel));
+                ASSERT_EQ(requests.size(), 1u);
+                EXPECT_TRUE(requests[0].title.endsWith(QStringLiteral(" - Почва - П-3)"))) << requests[0].title.toStdString();
+                // The figures of the row on screen, as the window computes them for it.
+                w.window->Recalc();
+                const QStringList own = table(w.window);
+                EXPECT_NE(own, first) << "the two rows' figures differ";
+                EXPECT_EQ(shown, own);
+                EXPECT_EQ(exported, own);
+            }
+        for (const Window& w : windows) w.window->hide();
+    }
+    SetExportGridToExcelHook(previous);
+}
+
+// Opening another project closes the windows over the rows of the first: nothing of them is
+// computed over the new project's tables before its login, and the list, opened again, shows
+// none of the new project's rows under a land user of the first.
+TEST_F(FigurePagesTest, TheWindowsCloseWithTheirProjectAndTheNextListsNothingOfIt) {
+    TSoilFiguresPage* page = open("aYields", QStringLiteral("СПК Заря"));
+    ASSERT_TRUE(click(page->tbViewBalansG));
+    ASSERT_TRUE(click(page->tbViewEcoInd));
+    ASSERT_TRUE(click(frmYields->tbCalcData));
+    QWidget* const shownWindows[] = {BalansGWindow(), EcoIndWindow(), frmKoefData};
+    for (QWidget* w : shownWindows) ASSERT_TRUE(w && w->isVisible());
+    // The second project: a copy of the first, its soil rows of the same land user numbers.
+    const QString second = p.dir.file(QStringLiteral("second.velm"));
+    p.db().exec(QStringLiteral("VACUUM INTO ?1"), {second});
+    shown.clear();
+    CurrentDBName = QStringLiteral("second.velm");
+    ASSERT_TRUE(dm->OpenDatabase());
+    QCoreApplication::processEvents();
+    for (QWidget* w : shownWindows) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(shown, QStringList()) << "nothing is said before the login";
+    EXPECT_EQ(CalcPochvyFigures().Figures().rowCount(), 0);
+    EXPECT_EQ(CalcPochvyFigures().LoadedLandUser(), 0);
+    db::DataSet* list = dm->adsCalcPochvy;
+    list->open();
+    EXPECT_EQ(list->recordCount(), 0) << "the new project's rows under the first one's land user";
+    list->close();
 }
 
 TEST_F(FigurePagesTest, AListFilledElsewhereGetsTheFiguresOfItsOwnRows) {

@@ -4,11 +4,15 @@
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/pages/PageExchangeHooks.h"
+#include "model3/engine/FactorCatalogue.h"
+#include "model3/engine/Groupings.h"
+#include "model3/engine/ModelRecords.h"
 #include "model3/pages/formAnalogs.h"
 #include "model3/pages/formFactors.h"
 #include "model3/pages/formType3.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Statement.h"
 #include <QAction>
 #include <QLabel>
 #include <QTest>
@@ -81,6 +85,80 @@ TEST_F(FactorsPageTest, AddChangeAndDeleteAFactorWithItsColumns) {
     EXPECT_EQ(factorCount(), 2);
     EXPECT_FALSE(columns("Type3").contains(QString("FI%1").arg(id)));
     EXPECT_EQ(dm->adtFactors->recordCount(), 2);
+}
+
+// A factor a grouping is split on, or that a stored model was built with, is not deleted: the
+// page names the groups, and the factor, its columns and values, the ranges, the subgroups and
+// the model stay as they were.
+TEST_F(FactorsPageTest, AFactorAGroupingOrAModelUsesStaysAndThePageNamesTheGroups) {
+    // The model of the first subgroup was built with the building kind.
+    project.db().exec("UPDATE Parcels3St SET ModelFactors = ?1 WHERE GroupID = ?2",
+                      {QString("FF%1;FI%2").arg(data.distance).arg(data.kind), data.subgroups.front()});
+    auto digest = [this] {
+        QStringList rows;
+        for (const char* table : {"Factors", "FQValues", "GroupFactors", "Groups3", "Parcels3St", "Type3", "Analogs"})
+            for (db::Statement st = project.db().prepare(QString("SELECT * FROM %1 ORDER BY rowid").arg(table)); st.step();) {
+                QStringList cells;
+                for (int i = 0; i < st.columnCount(); ++i) cells << (st.isNull(i) ? QString("∅") : st.value(i).toString());
+                rows << QString::fromLatin1(table) + ": " + cells.join('|');
+            }
+        return rows;
+    };
+    struct Case {
+        qint64 factor;
+        const char* named;  // a group the refusal names
+    };
+    const Case cases[] = {{data.distance, "по нему разбиты группы \"Поселения\""},
+                          {data.kind, "с ним построены модели групп \"Группа 1\""}};
+    for (const Case& c : cases) {
+        const QString name = project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {c.factor}).toString();
+        SCOPED_TRACE(name.toStdString());
+        const QStringList before = digest();
+        selectFactor(name);
+        project.answers = {ID_YES};
+        const size_t boxes = project.shown.size();
+        QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), boxes + 1) << "the refusal, and no question";
+        EXPECT_EQ(project.kinds.back(), MB_ERROR);
+        EXPECT_TRUE(project.shown.back().startsWith("Фактор, который Вы хотите удалить, используется в группировках"))
+            << project.shown.back().toStdString();
+        EXPECT_TRUE(project.shown.back().contains(QString::fromUtf8(c.named))) << project.shown.back().toStdString();
+        EXPECT_EQ(digest(), before);
+        // The engine refuses as well, whoever asks it.
+        EXPECT_THROW(DeleteFactor(project.db(), c.factor), ModelError);
+        EXPECT_EQ(digest(), before);
+    }
+}
+
+// A change of a factor's kind drops the values its plots and analogs hold: the page says how many
+// go and asks first; "Нет" keeps the factor, its columns and its values.
+TEST_F(FactorsPageTest, ChangingAFactorsKindSaysHowManyValuesGoAndNoKeepsThem) {
+    const QString ff = QString("FF%1").arg(data.distance);
+    auto values = [&] {
+        return project.db().scalar(QString("SELECT (SELECT COUNT(*) FROM Type3 WHERE %1 IS NOT NULL) + "
+                                           "(SELECT COUNT(*) FROM Analogs WHERE %1 IS NOT NULL)").arg(ff)).toInt();
+    };
+    const int held = values();
+    ASSERT_GT(held, 0);
+    struct Case {
+        int answer;
+        bool changed;
+    };
+    for (const Case c : {Case{ID_NO, false}, Case{ID_YES, true}}) {
+        SCOPED_TRACE(c.changed ? "yes" : "no");
+        selectFactor("Удалённость от центра");
+        next = FactorInput{"Удалённость от центра", false, kUserDataSource, "", 2, true};
+        project.answers = {c.answer};
+        const size_t boxes = project.shown.size();
+        QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
+        ASSERT_GT(project.shown.size(), boxes);
+        EXPECT_EQ(project.shown[boxes], QString("При изменении вида фактора \"Удалённость от центра\" будут удалены его "
+                                                "значения у участков и объектов-аналогов: %1. Продолжить?").arg(held));
+        EXPECT_EQ(project.kinds[boxes] & ~MB_DEFBUTTON2, MB_QUESTION);
+        EXPECT_EQ(columns("Type3").contains(ff), !c.changed);
+        EXPECT_EQ(project.db().scalar("SELECT Numeric FROM Factors WHERE ID = ?1", {data.distance}).toInt(), c.changed ? 0 : 1);
+        if (!c.changed) EXPECT_EQ(values(), held);
+    }
 }
 
 // A factor switched over to modelling joins the groupings over the range of its data; without
@@ -188,13 +266,18 @@ TEST_F(FactorsPageTest, AFactorChangedAfterThePlotPagesWereShownReopensThemOverT
                                .toInt();
         selectFactor(project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {s.factor}).toString());
         if (s.remove) {
+            // The grouping split on the distance goes first: a factor in use is not deleted.
+            if (s.factor == data.distance) DeleteGroupTree(project.db(), data.grouping, false);
             project.answers = {ID_YES};
             QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
             ASSERT_EQ(project.shown.size(), boxes + 1) << "the question only";
         } else {
+            // The values of the plots and analogs go with the old kind: asked, and said yes to.
             next = FactorInput{"Расстояние до центра", false, kUserDataSource, "", 2, false};
+            project.answers = {ID_YES};
             QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
-            ASSERT_EQ(project.shown.size(), boxes) << project.shown.back().toStdString();
+            ASSERT_EQ(project.shown.size(), boxes + 1) << "the question only";
+            EXPECT_TRUE(project.shown.back().startsWith(QStringLiteral("При изменении вида фактора"))) << project.shown.back().toStdString();
         }
         EXPECT_EQ(project.db()
                       .scalar("SELECT COUNT(*) FROM Logs JOIN Operations ON Logs.OperationID = Operations.ID "

@@ -1,0 +1,223 @@
+// Every page that has both an Excel export and an Excel load, over a project with rows in every
+// table: the workbook the page's export writes holds the texts the page shows, and the page's own
+// load takes it back without refusing a row and without changing anything.
+#include "SeededProject.h"
+#include "SheetReadBack.h"
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/MainWindow.h"
+#include "core/shell/pages/PageBase.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "core/shell/pages/PageTable.h"
+#include "excel/forms/GridSheetLayout.h"
+#include "excel/import/ImportRun.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "model3/engine/FactorCatalogue.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Statement.h"
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace velm;
+
+namespace {
+
+// One digest per table of every row of the project.
+std::map<QString, QByteArray> projectDigest() {
+    std::map<QString, QByteArray> out;
+    QStringList tables;
+    for (db::Statement st = dm->ADOConnection.prepare(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+         st.step();)
+        tables << st.text(0);
+    for (const QString& table : tables) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
+             st.step();)
+            for (int i = 0; i < st.columnCount(); ++i) {
+                h.addData(st.isNull(i) ? QByteArray("\x01null") : st.value(i).toString().toUtf8());
+                h.addData(QByteArray("\x00", 1));
+            }
+        out[table] = h.result();
+    }
+    return out;
+}
+
+QStringList changedTables(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
+    QStringList changed;
+    for (const auto& [table, digest] : after)
+        if (!before.count(table) || before.at(table) != digest) changed << table;
+    return changed;
+}
+
+struct Recorder : excel::ImportObserver {
+    QStringList lines;
+    void protocolLine(const QString& line) override { lines << line; }
+    void progressRange(int) override {}
+    void progress(int, const QString&) override {}
+};
+
+// Answers the export's question "Выгрузить в Excel" with its first choice (the rows on screen).
+class ExportQuestionAnswerer {
+public:
+    ExportQuestionAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            if (auto* ok = d->findChild<QPushButton*>(QStringLiteral("bbOk"))) ok->click();
+            else d->reject();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+class ExportLoadBack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
+            shown.push_back(text);
+            const int question = kind & ~MB_DEFBUTTON2;
+            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
+        }));
+        SeedProject(projectDir.file("p.velm"));
+        {
+            // A qualitative and a quantitative factor with values on the type-3 plot and the
+            // analogs, one analog not excluded: the texts the pages show for them are names,
+            // "Да" and "Нет", never codes.
+            db::Connection c(projectDir.file("p.velm"));
+            using namespace model3;
+            const qint64 cover = AddFactor(c, FactorInput{"Покрытие", false, kUserDataSource, "", 2, false});
+            const qint64 asphalt = AddFactorValue(c, cover, "асфальт", 1);
+            AddFactorValue(c, cover, "грунт", 2);
+            const qint64 distance = AddFactor(c, FactorInput{"Удалённость", true, kUserDataSource, "км", 2, false});
+            for (const char* table : {"Type3", "Analogs"})
+                c.exec(QStringLiteral("UPDATE %1 SET VID%2 = %3, FI%2 = 1, FF%4 = 2.5")
+                           .arg(QLatin1String(table))
+                           .arg(cover)
+                           .arg(asphalt)
+                           .arg(distance));
+            c.exec("INSERT INTO Analogs (Exclude, Name, Area) VALUES (0, 'Аналог без исключения', 12)");
+        }
+        previousFileHook = SetFileDialogHook([this](FileDialogKind, const QString&) { return chosenFile; });
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
+        WndMain->resize(1280, 800);
+    }
+    void TearDown() override {
+        SetFileDialogHook(previousFileHook);
+        program.stop();
+    }
+    void show(const PageAction& action) {
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
+        ASSERT_NE(a, nullptr);
+        a->setEnabled(true);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<QString> shown;
+    QString chosenFile;
+    FileDialogHook previousFileHook;
+};
+
+// The field a load pairs with the column of an exported grid: the offered field of the same
+// name, the plot's number for its formatted copy.
+const db::Field* offeredField(const db::DataSet& ds, const QString& name) {
+    for (const QString& n : {name, name == QLatin1String("CadastralNo2") ? QStringLiteral("CadastralNo") : QString()}) {
+        const db::Field* f = n.isEmpty() ? nullptr : ds.findField(n);
+        if (f && f->tag() != 0) return f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ExportLoadBack, EveryPageTakesBackItsOwnExportUnchanged) {
+    int pagesLoaded = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        if (page->Row().importKind == 0) continue;
+        const PageAction& action = page->Row().actions.front();
+        SCOPED_TRACE(page->objectName().toStdString());
+        show(action);
+        ASSERT_EQ(WndMain->CurrentPage, page);
+        if (!page->tbExportExcel || !page->Grid()) continue;
+        grid::TTavDBGrid* g = page->Grid();
+        db::DataSet* ds = page->PageDataSet();
+        ASSERT_NE(ds, nullptr);
+
+        // The page's load: what it offers and where it loads.
+        ExcelImportRequest request;
+        const OpenImportDialogHook previousImport = SetOpenImportDialogHook([&request](const ExcelImportRequest& r) {
+            request = r;
+            return false;
+        });
+        page->tbLoadExcelClick();
+        SetOpenImportDialogHook(previousImport);
+        ASSERT_EQ(request.importKind, page->Row().importKind);
+        ASSERT_NE(request.dataSet, nullptr);
+
+        // The page's export, through its button as a user exports.
+        chosenFile = projectDir.file(page->objectName() + QStringLiteral(".xlsx"));
+        {
+            ExportQuestionAnswerer answer;
+            page->tbExportExcelClick();
+        }
+        ASSERT_TRUE(QFileInfo::exists(chosenFile));
+        const ReadSheet sheet = ReadXlsxSheet(chosenFile);
+        const int top = g->GetFixedRows();
+        const int rows = sheet.lastRow() + 1 - top;
+        if (rows <= 0) continue;  // the page lists nothing without a choice
+
+        // Every shown text is in the workbook: a factor's value by its name, yes/no by its word.
+        const std::vector<int> columns = excel::ExportedGridColumns(*g);
+        excel::RelationList relations;
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const grid::TTavDataColumn* dc = g->Column(columns[size_t(i)]);
+            if (!dc || !dc->Field.Field) continue;
+            ds->first();
+            const QString text = dc->Field.GetDisplayText();
+            const ReadCell* cell = sheet.at(top, i);
+            const bool numeric = cell && cell->number;
+            if (!numeric) EXPECT_EQ(cell ? cell->text : QString(), text) << "column " << dc->Field.FieldName.toStdString();
+            if (const db::Field* f = offeredField(*request.dataSet, dc->Field.Field->fieldName()))
+                relations.push_back({i + 1, f->fieldName(), sheet.text(g->Header.CaptionRow, i)});
+        }
+        ASSERT_FALSE(relations.empty());
+
+        // Loaded back through the page's load: every row stored, nothing changed.
+        const auto before = projectDigest();
+        excel::ImportJob job;
+        job.kind = request.importKind;
+        job.fileName = chosenFile;
+        job.databasePath = dm->ADOConnection.path();
+        job.relations = relations;
+        job.kladrCode = request.kladrCode;
+        job.headerRow = g->Header.CaptionRow + 1;
+        job.firstRow = top + 1;
+        Recorder protocol;
+        std::atomic<bool> cancel = false;
+        const excel::ImportOutcome out = excel::RunImport(job, protocol, cancel);
+        EXPECT_EQ(out.storedRows, rows) << protocol.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(changedTables(before, projectDigest()), QStringList()) << protocol.lines.join(QLatin1Char('\n')).toStdString();
+        ++pagesLoaded;
+    }
+    EXPECT_GE(pagesLoaded, 5);
+}

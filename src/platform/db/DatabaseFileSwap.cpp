@@ -158,10 +158,9 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
     const int closed = sqlite3_close(db);
     if (rc == SQLITE_OK && closed != SQLITE_OK) reason = copyFailure(nullptr, closed);
     if (!reason.isEmpty()) {
-        // A target this copy created is rolled back to nothing: it goes again, unless another
-        // program has opened it meanwhile (its holder may be writing into it).
-        if (before == TargetKind::Missing && QFileInfo(target).isFile() && QFileInfo(target).size() == 0 &&
-            !HeldByAnotherConnection(target))
+        // A target this copy created holds nothing of anybody's (it was claimed until the close):
+        // it goes again, unless another program has opened it since (it may be writing into it).
+        if (before == TargetKind::Missing && QFileInfo(target).isFile() && !HeldByAnotherConnection(target))
             QFile::remove(target);
         return fail(error, reason);
     }

@@ -42,8 +42,8 @@ bool IsHeldFailure(int code);
 // at any moment leaves the old content or the new. A missing target is created. An existing file
 // that is no database at all is no file any connection uses: its bytes are dropped first, unless
 // it is a journal of a database or a file this process has open (refused with the reason). On
-// failure the target keeps its old content; a target the copy created and left empty goes again
-// when nobody has opened it meanwhile.
+// failure the target keeps its old content; a target the copy created goes again when nobody has
+// opened it meanwhile.
 bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error);
 // The same from a closed database file (the template), read on a connection of its own.
 bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error);

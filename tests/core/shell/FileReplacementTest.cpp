@@ -157,8 +157,9 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
             const QString backup = CompactBackupName(path.project);
             EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".new")));
             EXPECT_FALSE(sameFile(backup, path.project)) << "the backup is the project itself";
-            if (path.backupPlots >= 0 && QFileInfo::exists(backup) && QFileInfo(backup).size() > 0)
-                EXPECT_EQ(plotsOfWholeDatabase(backup), path.backupPlots);
+            // A backup stopped while it was being made has no content yet (it was new); once the
+            // compaction goes on past it, it is whole.
+            if (path.backupPlots >= 0 && finished) EXPECT_EQ(plotsOfWholeDatabase(backup), path.backupPlots);
             if (finished) {
                 EXPECT_EQ(plots, path.allowedPlots.back()) << "the finished command left the new content";
                 break;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTreeView>
 #include <sqlite3.h>
+#include <optional>
 
 TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
@@ -151,8 +152,10 @@ TEST_F(ShellWindowTest, FailedCompactionShowsAnErrorAndKeepsTheProject) {
     AddPlots(path, 2000);
     bool openWhenShown = false;
     bool freeWhenShown = false;
+    std::optional<FileSizeLimit> full;
     const MessageBoxHook answering = SetMessageBoxHook([&](const QString& text, int) {
         shown << text;
+        full.reset();  // the user makes room before answering
         openWhenShown = dm->ADOConnection.isOpen();
         // Another program may write into the project at once, without waiting.
         sqlite3* other = nullptr;
@@ -162,12 +165,11 @@ TEST_F(ShellWindowTest, FailedCompactionShowsAnErrorAndKeepsTheProject) {
         return ID_OK;
     });
     shown.clear();
-    {
-        FileSizeLimit full(16 * 1024);
-        press("aCompress");
-    }
+    full.emplace(16 * 1024);
+    press("aCompress");
+    full.reset();
     SetMessageBoxHook(answering);
-    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shown[0], QStringLiteral("Ошибка при сжатии базы данных ") + path +
                             QStringLiteral(": файл больше, чем допускает файловая система"));
     EXPECT_TRUE(openWhenShown) << "the project was not open when the error was shown";

@@ -66,6 +66,13 @@ void adsParcelsBeforePost(db::DataSet& ds) {
     if (ds[QStringLiteral("KLADR")].isNull())
         ShowFieldError(grid, QStringLiteral("Укажите КЛАДР."), QStringLiteral("KLADRAddress"));
 
+    // A segment chosen for the plot shows its own columns on the row before it is stored; they
+    // are the segment's, read through the join, and only the plot's SegmentID is written.
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (db::Field* f = ds.fieldAt(i); f->isData() && f->originTable().compare(QLatin1String("Segments"), Qt::CaseInsensitive) == 0 &&
+                                          f->value() != f->oldValue())
+            f->setValue(f->oldValue());
+
     ds[QStringLiteral("CadastralNo")].setValue(FormatCadastralNo(*parts));
     dm->OldCalcNo = -1;
     dm->NewCalcNo = -1;

@@ -189,7 +189,10 @@ void TTavDBGrid::ApplyEditingRule(int c) {
     TTavDataColumn* column = Column(c);
     // A row being inserted into an empty table counts: it is there to be typed into.
     const bool empty = Link.RecordCount() == 0 && !(DataSet() && DataSet()->state() == DataSetState::Insert);
-    if (!Link.Active() || !GetDataSource() || empty || (column && column->Field.ReadOnly)) {
+    // A column whose value is picked through its "…" button keeps the editor for the button,
+    // also where it cannot be typed into.
+    const bool locked = column && column->Field.ReadOnly && column->ButtonStyle != 1;
+    if (!Link.Active() || !GetDataSource() || empty || locked) {
         options_ &= ~(goEditing | goAlwaysShowEditor);
         if (EditorMode()) HideEditor();
     } else {

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -173,7 +174,13 @@ public:
     void LoadPickList();
     void ApplyEditingRule(int c);
     void SetEditorAlignment(int c);
+    // Runs the page's handler of the cell's "…" button. The picker, popup or dialog it opens
+    // belongs to the row: the focus going there does not leave the row (a new row stays being
+    // inserted), and the handler writes into that row.
     void EditButtonClick();
+    // True while the handler of the "…" button runs and while a popup it dropped is shown: a
+    // focus loss then is not leaving the row.
+    bool PickerOpen() const { return pickerOpen_ > 0 || (pickerPopup_ && pickerPopup_->isVisible()); }
     // Shows the editor on the current cell with its whole value selected: typing replaces the
     // value, the arrows move to the next cell.
     void ShowEditor();
@@ -263,6 +270,8 @@ private:
     ScrollInfo scroll_;
     bool updatingBar_ = false;
     int sizingCol_ = -1;
+    int pickerOpen_ = 0;
+    QPointer<QWidget> pickerPopup_;
     // The cell the editor last showed: a refresh on the same cell keeps the caret of an edit.
     int editorCol_ = -1, editorRow_ = -1, editorRecNo_ = -1;
     int currentRecNo() const;

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace velm::grid {
 
@@ -117,8 +118,19 @@ void TTavDBGrid::LoadPickList() {
 }
 
 void TTavDBGrid::EditButtonClick() {
-    if (OnEditButtonClick) OnEditButtonClick(this);
     // Without a handler there is nothing to pop up: the program's datasets have no nested datasets.
+    if (!OnEditButtonClick) return;
+    {
+        // A dropped tree takes the focus as it shows, a dialog as it opens: both while the
+        // handler runs, and neither is the user leaving the row.
+        ++pickerOpen_;
+        const auto done = qScopeGuard([this] { --pickerOpen_; });
+        QWidget* popupBefore = QApplication::activePopupWidget();
+        OnEditButtonClick(this);
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != popupBefore) pickerPopup_ = popup;
+    }
+    // A dialog answered at once has written into the row: the cell shows what it holds now.
+    RefreshEditor();
 }
 
 bool TTavDBGrid::EditorMode() const { return Editor && Editor->isVisible(); }

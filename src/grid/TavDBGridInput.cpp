@@ -582,7 +582,7 @@ void TTavDBGrid::CMExit() {
 void TTavDBGrid::focusOutEvent(QFocusEvent* e) {
     QWidget* to = QApplication::focusWidget();
     const bool toOwnEditor = to && Editor && (to == Editor || Editor->isAncestorOf(to));
-    if (!toOwnEditor && !(Editor && Editor->ListVisible())) CMExit();
+    if (!toOwnEditor && !(Editor && Editor->ListVisible()) && !PickerOpen()) CMExit();
     QAbstractScrollArea::focusOutEvent(e);
 }
 

@@ -231,9 +231,10 @@ void TTavInplaceEdit::CloseUp(bool accept) {
 
 void TTavInplaceEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    // The focus leaving the editor for anything but its grid or its own list leaves the grid.
+    // The focus leaving the editor for anything but its grid, its own list or the picker of its
+    // "…" button leaves the grid.
     QWidget* to = QApplication::focusWidget();
-    if (to != Grid && !ListVisible() && !(to && isAncestorOf(to))) Grid->CMExit();
+    if (to != Grid && !ListVisible() && !Grid->PickerOpen() && !(to && isAncestorOf(to))) Grid->CMExit();
 }
 
 void TTavInplaceEdit::SelectCell() {

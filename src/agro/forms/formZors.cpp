@@ -69,17 +69,12 @@ void TfrmZors::GridBuilt() {
 
 void TfrmZors::DropAddressTree() {
     db::DataSet* ds = PageDataSet();
-    if (!ds || !ds->isActive() || ds->isEmpty() || !RequireAdminRole()) return;
-    DropAddressTreeUnderCell(Grid(), ds->field(QStringLiteral("KLADR")).asString(),
-                             [this](const QString& code, const QString&) { OnTreeSelect(code); });
-}
-
-void TfrmZors::OnTreeSelect(const QString& code) {
-    db::DataSet* ds = PageDataSet();
-    if (!ds || !ds->isActive() || ds->isEmpty()) return;
-    // Stored when the user leaves the row or edit mode, as any typed value.
-    if (!ds->isEditing()) ds->edit();
-    ds->field(QStringLiteral("KLADR")).setValue(code);
+    if (!ds || !ds->isActive() || !RequireAdminRole()) return;
+    // Stored when the user leaves the row or edit mode, as any typed value; a new land user's
+    // district goes into the new row.
+    DropAddressTreeUnderCell(Grid(), ds, [](db::DataSet& list, const QString& code) {
+        list.field(QStringLiteral("KLADR")).setValue(code);
+    });
 }
 
 QString TfrmZors::ExportTitle() const {

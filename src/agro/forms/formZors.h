@@ -24,9 +24,8 @@ public:
     void tbDeleteZorClick();
     void tbDelBreakLinksClick();
     // The ellipsis of a land user's address drops the address tree under the cell; the node
-    // picked becomes the land user's address (OnTreeSelect).
+    // picked becomes the address of the land user of that row.
     void DropAddressTree();
-    void OnTreeSelect(const QString& code);
     // Exports the list of the picked district, or one workbook per district from it on that has
     // land users (the region's list without asking); the correction letters stay out of them.
     void tbExportExcelClick() override;

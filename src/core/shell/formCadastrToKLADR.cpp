@@ -150,15 +150,13 @@ void TfrmCadastrToKLADR::bbProcessClick() {
 
 void TfrmCadastrToKLADR::DBCadastrToKLADREditButtonClick() {
     if (!frmTreeKLADR || !DBCadastrToKLADR) return;
-    // A choice in the tree is stored at once.
+    // A choice in the tree for a stored row is stored at once.
     if (!RequireAdminRole()) return;
-    DropAddressTreeUnderCell(DBCadastrToKLADR, adtCadastrToKLADR->findField(QStringLiteral("KLADR"))->asString(),
-                             [this](const QString& code, const QString&) {
-        db::DataSet& ds = *adtCadastrToKLADR;
+    // A new row is stored as it is left, once its district number is typed too.
+    DropAddressTreeUnderCell(DBCadastrToKLADR, adtCadastrToKLADR.get(), [](db::DataSet& ds, const QString& code) {
         try {
-            if (!ds.isEditing()) ds.edit();
             ds.findField(QStringLiteral("KLADR"))->setValue(code);
-            ds.post();
+            if (ds.state() != db::DataSetState::Insert) ds.post();
         } catch (const std::exception& e) {
             ds.cancel();
             dm->ShowDbError(e);

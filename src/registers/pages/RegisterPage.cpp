@@ -185,13 +185,10 @@ void TRegisterPage::GridBuilt() {
             EditButtonClick(name);
             return;
         }
-        db::DataSet* ds = PageDataSet();
-        if (!ds || !ds->isActive() || ds->isEmpty()) return;
-        DropAddressTreeUnderCell(grid, ds->field(QStringLiteral("KLADR")).asString(), [this](const QString& code, const QString&) {
-            db::DataSet* list = PageDataSet();
-            if (!list || !list->isActive()) return;
-            if (!list->isEditing()) list->edit();
-            list->field(QStringLiteral("KLADR")).setValue(code);
+        // The district is the first thing typed into a new plot: the tree is dropped for the
+        // new row as for a stored one, also on an empty list.
+        DropAddressTreeUnderCell(grid, PageDataSet(), [](db::DataSet& list, const QString& code) {
+            list.field(QStringLiteral("KLADR")).setValue(code);
         });
     };
     AttachPlotRowMenu(g, this);

@@ -10,6 +10,7 @@
 #include "core/shell/PageColumns.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formProperty.h"
+#include "core/shell/PickerRow.h"
 #include "core/shell/formTreeKLADR.h"
 #include <QTreeWidget>
 #include "excel/forms/formWhatToExcel.h"
@@ -479,14 +480,15 @@ void TTypeRegister::ShowPreset(const PageAction& action) {
 
 void TTypeRegister::EditButtonClick(const QString& fieldName) {
     db::DataSet* ds = PageDataSet();
-    if (fieldName != QLatin1String("File") || !ds || !ds->isActive() || ds->isEmpty()) return;
+    const PickerRow row(ds);
+    if (fieldName != QLatin1String("File") || !row.Valid()) return;
     const QString path = ChooseOpenFile(this, QString(), QStringLiteral("Все файлы (*.*)"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !row.Edit()) return;
     const QFileInfo info(path);
-    if (!ds->isEditing()) ds->edit();
     ds->field(QStringLiteral("File")).setValue(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/')));
     ds->field(QStringLiteral("FileName")).setValue(info.fileName());
-    ds->post();
+    // A stored row keeps the file at once; a new row is stored as it is left.
+    if (!row.IsNew()) ds->post();
 }
 
 void TTypeRegister::tbCalcSCCostClick() {

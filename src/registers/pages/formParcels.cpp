@@ -12,6 +12,7 @@
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formKLADRs.h"
 #include "core/shell/formTreeKLADR.h"
+#include "core/shell/PickerRow.h"
 #include "formLoadOKS.h"
 #include "formSegments.h"
 #include "grid/TavDBGrid.h"
@@ -218,18 +219,24 @@ void TfrmParcels::ToolButton1Click() {
 
 void TfrmParcels::EditButtonClick(const QString& fieldName) {
     db::DataSet* ds = PageDataSet();
-    if (fieldName != QLatin1String("NameVRI") || !ds || !ds->isActive() || ds->isEmpty()) return;
+    const PickerRow row(ds);
+    if (fieldName != QLatin1String("NameVRI") || !row.Valid()) return;
     if (!RequireAdminRole()) return;
     if (!frmSegments) frmSegments = new TfrmSegments(window());
     frmSegments->CreateGrid();
     frmSegments->SetChooseMode(true);
     const int result = frmSegments->exec();
     frmSegments->SetChooseMode(false);
-    if (result != QDialog::Accepted || frmSegments->CurrentSegmentId() < 0) return;
-    if (ds->isEditing() && !ds->post()) return;
-    const qint64 plot = ds->field(QStringLiteral("ID")).value().toLongLong();
-    registers::AssignSegment(dm->ADOConnection, plot, frmSegments->CurrentSegmentId());
-    OpenListKeeping(true);
+    const qint64 segment = frmSegments->CurrentSegmentId();
+    if (result != QDialog::Accepted || segment < 0 || !row.Edit()) return;
+    // The plot takes the segment's ID; the segment's own columns show on the row at once and
+    // are never written with it. A new plot is stored as it is left, a stored one now.
+    ds->field(QStringLiteral("SegmentID")).setValue(segment);
+    if (const db::DataSet* segments = dm->adtSegments)
+        for (const char* name : {"SegmentNo", "NameVRI", "CodeCalcVRI", "CodeVRI"})
+            if (db::Field* shown = ds->findField(QLatin1String(name)))
+                if (const db::Field* own = segments->findField(QLatin1String(name))) shown->setValue(own->value());
+    if (!row.IsNew()) ds->post();
 }
 
 TfrmParcels::~TfrmParcels() {

@@ -1,6 +1,7 @@
 #include "DataModuleSupport.h"
 #include "ProjectFixture.h"
 #include "core/ParcelHandlers.h"
+#include "platform/db/DataSetErrors.h"
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -94,7 +95,6 @@ TEST(ParcelPosting, EachRefusalShowsItsMessageAndSelectsItsColumn) {
         {"61:44:1:2", 0, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
         {"61:44:1:2", 8, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
         {"61:44:1:2", QVariant(), 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
-        {"61:44:1:2", 7, 0.00009, kDistrict, "Введите площадь участка.", "Area"},
         {"61:44:1:2", 7, QVariant(), kDistrict, "Введите площадь участка.", "Area"},
         {"61:44:1:2", 1, 10.0, QVariant(), "Укажите КЛАДР.", "KLADRAddress"},
     };
@@ -113,7 +113,7 @@ TEST(ParcelPosting, EachRefusalShowsItsMessageAndSelectsItsColumn) {
 
 TEST(ParcelPosting, BoundaryValuesAreAccepted) {
     struct Case { QVariant number, calcNo, area, kladr; const char* normal; } cases[] = {
-        {"61:44:0050702:12", 1, 0.0001, kDistrict, "61:44:0050702:0012"},
+        {"61:44:0050702:12", 1, 0.01, kDistrict, "61:44:0050702:0012"},  // the smallest area
         {"1:2:3:4 и ещё текст", 7, 5.0, "", "01:02:0000003:0004"},  // an empty KLADR text passes
     };
     for (const Case& c : cases) {
@@ -121,6 +121,17 @@ TEST(ParcelPosting, BoundaryValuesAreAccepted) {
         ASSERT_TRUE(f.addPlot(c.number, c.calcNo, c.area, c.kladr)) << c.normal;
         EXPECT_EQ(f.parcels()["CadastralNo"].asString(), c.normal);
         EXPECT_EQ(f.typeRows(c.calcNo.toInt(), f.parcels()["ID"].asInteger()), 1);
+    }
+}
+
+// An area below the smallest one is refused as it is given, before the post.
+TEST(ParcelPosting, AnAreaBelowTheSmallestIsRefusedAsGiven) {
+    for (const double area : {0.009, 0.00009, 0.0, -1.0}) {
+        ParcelsFixture f;
+        f.parcels().append();
+        EXPECT_THROW(f.parcels()["Area"].setValue(area), db::FieldError) << area;
+        EXPECT_TRUE(f.parcels()["Area"].isNull()) << area;
+        f.parcels().cancel();
     }
 }
 
@@ -154,7 +165,7 @@ TEST(ParcelPosting, OtherWritesOfPlotsMoveNoRows) {
     const qint64 id = f.parcels()["ID"].asInteger();
     // A refused post arms nothing: statements of other code on the same connection stay plain.
     f.parcels().edit();
-    f.parcels()["Area"].setValue(0.0);
+    f.parcels()["Area"].setValue(QVariant());
     f.parcels()["CalcNo"].setValue(3);
     EXPECT_FALSE(f.parcels().post());
     f.parcels().cancel();

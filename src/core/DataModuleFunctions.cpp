@@ -98,9 +98,12 @@ QString GroupWhereClause(qint64 groupingId) {
             previous = factor;
             const double top = Type3MaxOf(column);
             const double maxValue = ds[QStringLiteral("MaxValue")].asFloat();
-            clause += column + QStringLiteral(" >= ") + SqlGeneral(ds[QStringLiteral("MinValue")].asFloat()) +
-                      QStringLiteral(" AND ") + column + (maxValue >= top ? QStringLiteral(" <= ") : QStringLiteral(" < ")) +
-                      SqlGeneral(maxValue) + QStringLiteral(") ");
+            // The bounds are read from their stored row, never written into the text as figures:
+            // whatever a bound holds, the condition stays a condition.
+            const QString row = QString::number(ds[QStringLiteral("ID")].asInteger());
+            clause += column + QStringLiteral(" >= (SELECT MinValue FROM GroupFactors WHERE ID = ") + row +
+                      QStringLiteral(") AND ") + column + (maxValue >= top ? QStringLiteral(" <= ") : QStringLiteral(" < ")) +
+                      QStringLiteral("(SELECT MaxValue FROM GroupFactors WHERE ID = ") + row + QStringLiteral(")) ");
         }
     } catch (...) {
         restore();

@@ -147,9 +147,15 @@ TEST(GroupFactors, BoundsCodesAndCoefficients) {
 TEST(GroupFactors, WhereClauseOfASubgroup) {
     ModellingFixture f;
     db::DataSet& factors = *dm->adsGroupFactors;
+    // The bounds are read from their rows: no figure is written into the text.
+    const auto bound = [](const char* column, int id) {
+        return QStringLiteral("(SELECT %1 FROM GroupFactors WHERE ID = %2)").arg(QLatin1String(column)).arg(id);
+    };
     EXPECT_EQ(GroupWhereClause(5),
-              " WHERE ((Type3.FF12 >= 0 AND Type3.FF12 < 100)  OR (Type3.FF12 >= 100 AND Type3.FF12 <= 250) ) AND "
-              "((Area >= 0 AND Area < 5000) ) ");
+              QStringLiteral(" WHERE ((Type3.FF12 >= %1 AND Type3.FF12 < %2)  OR (Type3.FF12 >= %3 AND Type3.FF12 <= %4) ) AND "
+                             "((Area >= %5 AND Area < %6) ) ")
+                  .arg(bound("MinValue", 2), bound("MaxValue", 2), bound("MinValue", 3), bound("MaxValue", 3),
+                       bound("MinValue", 1), bound("MaxValue", 1)));
     // The grouping shown before (none: 0) is not restored; one with an ID is.
     factors.close();
     factors.setParam("gID", 5);
@@ -161,6 +167,14 @@ TEST(GroupFactors, WhereClauseOfASubgroup) {
     // The clause selects the plots of the subgroup.
     const QString clause = GroupWhereClause(5);
     EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID=Parcels.ID " + clause).toInt(), 1);
+    // A bound past every number leaves the clause a clause ("inf" written into it was a column name).
+    f.db().exec("UPDATE GroupFactors SET MaxValue = 1e999 WHERE ID = 1");
+    factors.close();
+    factors.setParam("gID", 5);
+    factors.open();
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID=Parcels.ID " + GroupWhereClause(5))
+                  .toInt(),
+              1);
 }
 
 TEST(GroupFactors, SourceThatIsNoColumnOfThePlotsIsRefused) {

@@ -11,6 +11,7 @@
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "platform/AppMessageBox.h"
+#include "platform/FigureLimits.h"
 #include "platform/db/Statement.h"
 
 #include <QDateTime>
@@ -276,6 +277,18 @@ bool SpecificValueRun::noUsableValue(int i) const {
     return std::all_of(r.cropNumbers.begin(), r.cropNumbers.end(), [](int crop) { return crop == 0; });
 }
 
+bool SpecificValueRun::valueOutOfRange(int i) const {
+    const LandUseResult& r = results_[std::size_t(i)];
+    if (!r.valued || !valuedByType1(i) || noYields(i) || noUsableValue(i)) return false;
+    const double stored = StoredSpecificValue(r.value);
+    return !(std::fabs(stored) < kValueCeiling);
+}
+
+bool SpecificValueRun::negativeValue(int i) const {
+    const LandUseResult& r = results_[std::size_t(i)];
+    return r.valued && !storedWithoutValue(i) && StoredSpecificValue(r.value) < 0;
+}
+
 QString SpecificValueRun::rowsReport() const {
     QStringList lines;
     for (int i = 0; i < int(results_.size()); ++i) {
@@ -285,6 +298,10 @@ QString SpecificValueRun::rowsReport() const {
         else if (noUsableValue(i))
             lines << QStringLiteral("Почва с кодом %1: нет допустимого использования (севооборот не найден, сенокос и "
                                     "пастбище невозможны) - не оценена")
+                         .arg(code);
+        else if (valueOutOfRange(i))
+            lines << QStringLiteral("Почва с кодом %1: удельный показатель не вычисляется в допустимых пределах "
+                                    "(по модулю меньше 10^16) - не оценена")
                          .arg(code);
         else if (withoutCostSet(i) && valuedByType1(i) && results_[std::size_t(i)].valued)
             lines << QStringLiteral("Почва с кодом %1: не указан набор затрат - оценена без затрат на возделывание "
@@ -400,7 +417,11 @@ SpecificValueOutcome ReportSpecificValue(const SpecificValueWork& work, const QD
         else if (run.noYields(i)) ++outcome.noYields;
         else if (run.noUsableValue(i)) ++outcome.noUsableUse;
         else if (!run.result(i).valued) ++outcome.notReached;
-        else if (run.withoutCostSet(i)) ++outcome.withoutCostSet;
+        else if (run.valueOutOfRange(i)) ++outcome.outOfRange;
+        else {
+            if (run.withoutCostSet(i)) ++outcome.withoutCostSet;
+            if (run.negativeValue(i)) ++outcome.negative;
+        }
     }
     record();
     if (outcome.rowsWritten > 0) SoilCostsCalculated = true;
@@ -422,6 +443,8 @@ QString SpecificValueSummary(const SpecificValueOutcome& o) {
     if (o.withoutCostSet > 0)
         text += QStringLiteral("\nИз них оценено без набора затрат (затраты на возделывание культур приняты равными "
                                "нулю): %1.").arg(o.withoutCostSet);
+    if (o.negative > 0)
+        text += QStringLiteral("\nИз них с отрицательным удельным показателем (записан как рассчитан): %1.").arg(o.negative);
     const int left = o.rows - o.rowsWritten;
     if (left > 0) {
         text += QStringLiteral("\nНе оценено: %1, из них:").arg(left);
@@ -432,6 +455,9 @@ QString SpecificValueSummary(const SpecificValueOutcome& o) {
         if (o.noUsableUse > 0)
             text += QStringLiteral("\n - нет допустимого использования (севооборот не найден, сенокос и пастбище "
                                    "невозможны): %1").arg(o.noUsableUse);
+        if (o.outOfRange > 0)
+            text += QStringLiteral("\n - удельный показатель не вычисляется в допустимых пределах (см. протокол ошибок): %1")
+                        .arg(o.outOfRange);
         if (o.notReached > 0)
             text += (cancelled ? QStringLiteral("\n - расчет прерван до них, прежние значения сохранены: %1")
                                : QStringLiteral("\n - расчет не дал значения, прежние значения сохранены: %1"))

@@ -103,9 +103,17 @@ public:
     // length solved, or a soil for grassland only) because hayfield and pasture were worse still.
     // Such a row is stored as not valued, never with the placeholder value of the search.
     bool noUsableValue(int i) const;
+    // True for a valued row whose specific value, as stored, is no figure the program keeps: not
+    // finite, or 10^16 or more in magnitude (FigureLimits.h). It is stored as not valued. A
+    // negative value within the range is the method's own result and is stored as computed.
+    bool valueOutOfRange(int i) const;
+    // True for a row stored with a negative specific value (the method allows it as computed).
+    bool negativeValue(int i) const;
     // The rows stored without a value whatever the search found: not valued by calculation type 1,
-    // without yields, or without a usable land use.
-    bool storedWithoutValue(int i) const { return !valuedByType1(i) || noYields(i) || noUsableValue(i); }
+    // without yields, without a usable land use, or with a value out of range.
+    bool storedWithoutValue(int i) const {
+        return !valuedByType1(i) || noYields(i) || noUsableValue(i) || valueOutOfRange(i);
+    }
     // One protocol line per row left without a value for want of yields or of a usable land use,
     // and per row valued without a cost set; empty when there is none.
     QString rowsReport() const;
@@ -148,6 +156,8 @@ struct SpecificValueOutcome {
     int noYields = 0;       // their yields could not be computed (a line of the protocol each)
     int noUsableUse = 0;    // no usable land use
     int withoutCostSet = 0; // of the rows written with a value: valued without a cost set
+    int negative = 0;       // of the rows written with a value: a negative value, stored as computed
+    int outOfRange = 0;     // the value computed is no figure in range (a line of the protocol each)
     int notReached = 0;     // a cancelled run did not come to them
 };
 

@@ -2,34 +2,47 @@
 #include "platform/SqlText.h"
 #include "platform/db/Connection.h"
 #include "platform/CountWords.h"
+#include <cmath>
 #include <stdexcept>
 
 namespace velm {
 
-QString AreaBandExpression(const db::Connection& c) {
+AreaBands AreaBandExpression(const db::Connection& c) {
     db::Statement st = c.prepare(QStringLiteral("SELECT Do, Cost, PerGa FROM MejCosts ORDER BY Do"));
     QStringList terms;
+    AreaBands bands;
     while (st.step()) {
-        const QString cost = SqlFloat(st.real(1));
+        // The figures as the rule always used them: six decimals.
+        const auto sixDecimals = [](double v) { return std::isfinite(v) ? SqlFloat(v).toDouble() : v; };
+        bands.params << sixDecimals(st.real(0) * 10000.0) << sixDecimals(st.real(1));
+        const QString cost = QStringLiteral("?%1").arg(bands.params.size());
         const QString value = st.int64(2) != 0 ? QStringLiteral("Area/10000.*") + cost : cost;
-        terms << QStringLiteral("IIF(Area < %1, %2").arg(SqlFloat(st.real(0) * 10000.0), value);
+        terms << QStringLiteral("IIF(Area < ?%1, %2").arg(bands.params.size() - 1).arg(value);
     }
     if (terms.isEmpty()) return {};
-    return terms.join(QStringLiteral(", ")) + QStringLiteral(", NULL") + QString(terms.size(), QLatin1Char(')'));
+    bands.sql = terms.join(QStringLiteral(", ")) + QStringLiteral(", NULL") + QString(terms.size(), QLatin1Char(')'));
+    return bands;
 }
 
 int RewriteType6Costs(const db::Connection& c, int rule, double value) {
     switch (rule) {
     case Type6OneValue:
-        return c.exec(QStringLiteral("UPDATE Parcels SET Cost = ?1, SCCost = ?1 / Area WHERE CalcNo = 6"), {value});
+        return c.exec(QStringLiteral("UPDATE Parcels SET Cost = in_value_range(?1), SCCost = in_value_range(?1 / Area) "
+                                     "WHERE CalcNo = 6"),
+                      {value});
     case Type6OneSpecificValue:
-        return c.exec(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = Area * ?1 WHERE CalcNo = 6"), {value});
+        return c.exec(QStringLiteral("UPDATE Parcels SET SCCost = in_value_range(?1), Cost = in_value_range(Area * ?1) "
+                                     "WHERE CalcNo = 6"),
+                      {value});
     case Type6PerPlot:
         return c.exec(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 6"), {});
     case Type6ByAreaBands: {
-        const QString e = AreaBandExpression(c);
+        const AreaBands e = AreaBandExpression(c);
         if (e.isEmpty()) throw std::runtime_error("the survey-cost table is empty");
-        return c.exec(QStringLiteral("UPDATE Parcels SET Cost = (%1), SCCost = (%1) / Area WHERE CalcNo = 6").arg(e), {});
+        return c.execList(QStringLiteral("UPDATE Parcels SET Cost = in_value_range(%1), SCCost = in_value_range(in_value_range(%1) / Area) "
+                                         "WHERE CalcNo = 6")
+                              .arg(e.sql),
+                          e.params);
     }
     default:
         throw std::invalid_argument("unknown type-6 cost rule");

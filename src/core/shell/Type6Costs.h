@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariantList>
 
 namespace velm {
 
@@ -9,12 +10,19 @@ namespace db { class Connection; }
 enum Type6Rule { Type6OneValue = 0, Type6OneSpecificValue = 1, Type6PerPlot = 2, Type6ByAreaBands = 3 };
 
 // The value expression of rule 3 from the survey-cost bands (MejCosts, by upper bound Do):
-// "IIF(Area < 10000.000000, 1500.000000, IIF(Area < 50000.000000, Area/10000.*300.000000, NULL))".
-// Empty when the table holds no band. Only numbers read from the table go into the text.
-QString AreaBandExpression(const db::Connection& c);
+// "IIF(Area < ?1, ?2, IIF(Area < ?3, Area/10000.*?4, NULL))" with the bands' bounds (square
+// metres) and costs bound as the numbered parameters, never written into the text. Empty when the
+// table holds no band.
+struct AreaBands {
+    QString sql;
+    QVariantList params;
+    bool isEmpty() const { return sql.isEmpty(); }
+};
+AreaBands AreaBandExpression(const db::Connection& c);
 
 // Re-values every plot of calculation type 6 by `rule` (with `value` for rules 0 and 1);
-// returns the number of plots changed. Rule 3 without bands throws.
+// returns the number of plots changed. A value or specific value that is no figure in range
+// (ComputedFigure.h) is left empty. Rule 3 without bands throws.
 int RewriteType6Costs(const db::Connection& c, int rule, double value);
 
 // The question before the plots of calculation type 6 are re-valued by `rule`: what happens to

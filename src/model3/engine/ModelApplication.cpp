@@ -1,5 +1,6 @@
 #include "ModelApplication.h"
 #include "Correlations.h"
+#include "platform/ComputedFigure.h"
 #include "platform/db/Connection.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -39,7 +40,8 @@ double EvaluateStoredModel(AspCode kind, const StoredModel& model, const std::ve
 
 PlotOutcome ClassifyModelValue(double y) {
     if (y < 0.0) return PlotOutcome::Cleared;
-    if (y < kModelValueLimit) return PlotOutcome::Written;
+    if (ValueInRange(y)) return PlotOutcome::Written;
+    if (y < kModelValueLimit) return PlotOutcome::OutOfRange;
     return PlotOutcome::Error;  // too large or not a number
 }
 
@@ -60,6 +62,9 @@ void leaveOut(ApplicationResult& result, const SubgroupRef& group, const QString
     if (plots > 0) result.leftOut.push_back({group.name, reason, plots});
 }
 
+const QString kOutOfRange = QStringLiteral("УПКС или кадастровая стоимость не вычисляется в допустимых пределах "
+                                          "(от 0 до 10^16), значение очищено");
+
 void applyReferencePlot(db::Connection& c, double area, double marketCost, const QString& condition, ApplicationResult& result,
                         const SubgroupRef& group, int plots) {
     if (!(area > 0.000001)) {
@@ -67,9 +72,26 @@ void applyReferencePlot(db::Connection& c, double area, double marketCost, const
         return;
     }
     const double v = marketCost / area;
-    result.plotsWritten += c.exec(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT Type3.ParcelID") +
-                                      kPlotsOfType3 + condition + QStringLiteral(")"),
-                                  {v});
+    const QString ofSubgroup = QStringLiteral("ID IN (SELECT Type3.ParcelID") + kPlotsOfType3 + condition + QStringLiteral(")");
+    // A plot whose value (the specific value times its area) is no figure in range gets none:
+    // every plot of the subgroup when the specific value itself is not.
+    const bool inRange = ValueInRange(v);
+    const QString fits =
+        QStringLiteral("(in_value_range(?1) IS NOT NULL AND (Area IS NULL OR in_value_range(?1 * Area) IS NOT NULL))");
+    db::Statement unfit = c.prepare(QStringLiteral("SELECT CadastralNo FROM Parcels WHERE %1 AND NOT %2 ORDER BY CadastralNo")
+                                        .arg(ofSubgroup, fits));
+    unfit.bind(1, v);
+    int outside = 0;
+    while (unfit.step()) {
+        result.outOfRange << unfit.text(0);
+        ++outside;
+    }
+    c.exec(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE %1 AND NOT %2").arg(ofSubgroup, fits), {v});
+    leaveOut(result, group, inRange ? kOutOfRange : QStringLiteral("значение УПКС эталонного участка ") + ValueRangeFault(v) +
+                                          QStringLiteral(", значение очищено"),
+             outside);
+    result.plotsWritten +=
+        c.exec(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE %1 AND %2").arg(ofSubgroup, fits), {v});
     ++result.subgroupsValued;
 }
 
@@ -77,7 +99,7 @@ void applyReferencePlot(db::Connection& c, double area, double marketCost, const
 QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, const SubgroupRef& group, const QString& condition,
                    ApplicationResult& result) {
     const QStringList type3Columns = c.columnNames(QStringLiteral("Type3"));
-    QStringList select{QStringLiteral("Parcels.ID"), QStringLiteral("Parcels.Area")};
+    QStringList select{QStringLiteral("Parcels.ID"), QStringLiteral("Parcels.Area"), QStringLiteral("Parcels.CadastralNo")};
     std::vector<int> columnOf;  // index into the select list, -1 when Type3 has no such column
     for (const QString& name : model.factorColumns) {
         const bool present = isFactorColumnName(name) && type3Columns.contains(name, Qt::CaseInsensitive);
@@ -86,7 +108,7 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
     }
     db::Statement rows = c.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + kPlotsOfType3 + condition);
     db::Statement write = c.prepare(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?2 WHERE ID = ?3"));
-    int errors = 0, negatives = 0;
+    int errors = 0, negatives = 0, outside = 0;
     std::vector<std::optional<double>> values(model.factorColumns.size());
     std::vector<bool> missing(model.factorColumns.size());
     while (rows.step()) {
@@ -96,7 +118,11 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
         }
         const double y = EvaluateStoredModel(kind, model, values, missing);
         const QVariant id = rows.value(0);
-        switch (ClassifyModelValue(y)) {
+        PlotOutcome outcome = ClassifyModelValue(y);
+        // The plot's value is the specific value times its area: a figure in range too.
+        if (outcome == PlotOutcome::Written && !rows.isNull(1) && !ValueInRange(rows.real(1) * y))
+            outcome = PlotOutcome::OutOfRange;
+        switch (outcome) {
         case PlotOutcome::Cleared:
             write.bind(1, QVariant()).bind(2, QVariant()).bind(3, id).exec();
             ++negatives;
@@ -105,6 +131,11 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
             write.bind(1, y).bind(2, rows.isNull(1) ? QVariant() : QVariant(rows.real(1) * y)).bind(3, id).exec();
             ++result.plotsWritten;
             break;
+        case PlotOutcome::OutOfRange:
+            write.bind(1, QVariant()).bind(2, QVariant()).bind(3, id).exec();
+            result.outOfRange << rows.text(2);
+            ++outside;
+            break;
         case PlotOutcome::Error: ++errors; break;
         }
         write.reset();
@@ -112,6 +143,7 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
     ++result.subgroupsValued;
     leaveOut(result, group, QStringLiteral("ошибка при вычислении УПКС"), errors);
     leaveOut(result, group, QStringLiteral("отрицательное значение УПКС, значение очищено"), negatives);
+    leaveOut(result, group, kOutOfRange, outside);
     if (errors > 0) return group.name + QStringLiteral(" - количество ошибок при вычислении УПКС: ") + QString::number(errors) + QStringLiteral("!!!");
     if (negatives > 0)
         return group.name + QStringLiteral(" - количество отрицательных значений при вычислении УПКС: ") + QString::number(negatives) + QStringLiteral("!!!");
@@ -180,6 +212,11 @@ QString ApplicationEndMessage(const ApplicationResult& result) {
         text += QStringLiteral("\n%1: %2 (участков: %3)").arg(l.subgroup, l.reason).arg(l.plots);
     }
     if (int(result.leftOut.size()) > kNamed) text += QStringLiteral("\n... и ещё: %1").arg(int(result.leftOut.size()) - kNamed);
+    if (!result.outOfRange.isEmpty()) {
+        text += QStringLiteral("\nУчастки, стоимость которых не вычисляется в допустимых пределах (%1):").arg(result.outOfRange.size());
+        for (int i = 0; i < result.outOfRange.size() && i < kNamed; ++i) text += QLatin1Char('\n') + result.outOfRange[i];
+        if (result.outOfRange.size() > kNamed) text += QStringLiteral("\n... и ещё: %1").arg(result.outOfRange.size() - kNamed);
+    }
     return text;
 }
 

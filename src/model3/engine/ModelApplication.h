@@ -3,6 +3,7 @@
 // plot's value per square metre, or a stored model evaluated on each plot's factor values.
 #include "ModelRecords.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,8 +23,10 @@ inline constexpr double kEvaluationError = 3e30;
 double EvaluateStoredModel(AspCode kind, const StoredModel& model, const std::vector<std::optional<double>>& values,
                            const std::vector<bool>& missingColumn = {});
 
-// What happens to one plot's value.
-enum class PlotOutcome { Written, Cleared, Error };
+// What happens to one plot's value. A value at or above the ceiling of a stored value
+// (FigureLimits.h) but below kModelValueLimit is no error of the model: the plot is left without a
+// value (OutOfRange), named, and the run goes on.
+enum class PlotOutcome { Written, Cleared, OutOfRange, Error };
 PlotOutcome ClassifyModelValue(double y);
 
 // A subgroup to value: its Groups3 id and the node text used in messages.
@@ -48,6 +51,9 @@ struct ApplicationResult {
         int plots = 0;
     };
     std::vector<LeftOut> leftOut;
+    // The plots (cadastral numbers) left without a value because their specific value or value
+    // is no figure in range; each is among leftOut too.
+    QStringList outOfRange;
 };
 
 // The end message of a run: how many plots were valued of how many, and which were left out

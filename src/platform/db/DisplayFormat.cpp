@@ -89,7 +89,9 @@ QString group(const QString& digits, QChar sep) {
 }  // namespace
 
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator) {
-    if (std::isnan(value) || std::isinf(value)) return QString::number(value);
+    // A figure past every number is no figure the user can read: it shows as an empty cell (the
+    // value chains leave such a plot without a value and the exports name it).
+    if (std::isnan(value) || std::isinf(value)) return QString();
     const QStringList sections = splitSections(format);
     QString chosen = sections[0];
     bool addMinus = false;

@@ -221,6 +221,8 @@ QString Field::defaultText(bool display) const {
     case FieldType::Currency: {
         const QString& fmt = display ? displayFormat_ : QString();
         const double d = v.toDouble();
+        // A figure past every number is nothing a user can read or type back: an empty cell.
+        if (!std::isfinite(d)) return QString();
         if (!fmt.isEmpty()) return formatNumber(d, fmt, locale.decimalPoint().at(0), locale.groupSeparator().at(0));
         if (type_ == FieldType::Integer || type_ == FieldType::AutoInc) return QString::number(v.toLongLong());
         QString s = QLocale::c().toString(d, 'g', 15);

@@ -1,4 +1,5 @@
 #include "SqlFunctions.h"
+#include "platform/ComputedFigure.h"
 #include <bit>
 #include <cmath>
 #include <cfenv>
@@ -165,6 +166,7 @@ void registerSqlFunctions(sqlite3* db) {
     sqlite3_create_function(db, "round", 1, flags, nullptr, roundFunc, nullptr, nullptr);
     sqlite3_create_function(db, "round", 2, flags, nullptr, roundFunc, nullptr, nullptr);
     sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare);
+    velm::RegisterValueRangeFunction(db);
 }
 
 }  // namespace velm::db

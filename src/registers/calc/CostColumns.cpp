@@ -16,6 +16,11 @@ QString valueTypes(bool withType6) {
     return withType6 ? QStringLiteral("Parcels.CalcNo IN (2, 4, 6, 7)") : QStringLiteral("Parcels.CalcNo IN (2, 4, 7)");
 }
 
+// A computed value that is not a figure in range (see ComputedFigure.h) is none.
+QString inRange(const QString& expr) {
+    return QStringLiteral("in_value_range(%1)").arg(expr);
+}
+
 QString clampTiny(const QString& expr) {
     return QStringLiteral("IIF(%1 < 0.000001, 0, %1)").arg(expr);
 }
@@ -91,14 +96,14 @@ CostLayers CostColumns(CostFamily family, const RegisterSettings& s, const QStri
     CostLayers layers = {first};
     if (!second.name.isEmpty()) layers.push_back({second});
     const CostLayers rest = {
-        {{QStringLiteral("ServitutCost"), servCost}},
-        {{QStringLiteral("ServitutSCCost"), round(QStringLiteral("ServitutCost / Area"), sd)}},
+        {{QStringLiteral("ServitutCost"), inRange(servCost)}},
+        {{QStringLiteral("ServitutSCCost"), inRange(round(QStringLiteral("ServitutCost / Area"), sd))}},
         {{QStringLiteral("ServitutSCCost2"),
           round(QStringLiteral("IIF(AvSCCost IS NULL, ServitutSCCost, IIF(AvSCCost < ServitutSCCost, AvSCCost, ServitutSCCost))"), sd)},
          {QStringLiteral("ServitutCost2"),
           round(QStringLiteral("IIF(AvSCCost IS NULL, ServitutCost, IIF(AvSCCost < ServitutSCCost, AvSCCost*Area, ServitutCost))"), vd)}},
-        {{QStringLiteral("TotalCost"), round(minCost, vd)}},
-        {{QStringLiteral("TotalSCCost"), round(QStringLiteral("TotalCost / Area"), sd)}},
+        {{QStringLiteral("TotalCost"), inRange(round(minCost, vd))}},
+        {{QStringLiteral("TotalSCCost"), inRange(round(QStringLiteral("TotalCost / Area"), sd))}},
     };
     layers.insert(layers.end(), rest.begin(), rest.end());
     return layers;

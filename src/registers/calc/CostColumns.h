@@ -25,7 +25,10 @@ struct CostColumn {
 // Naming earlier columns keeps the text small: written out in full, the chain would repeat
 // each step in every later one. The columns: AvSCCost, CurCost, CurSCCost, SCCost2, Cost2,
 // ServitutCost, ServitutSCCost, ServitutSCCost2, ServitutCost2, TotalCost, TotalSCCost.
-// Specific values are rounded (half to even) to s.lenSCCost decimals, values to s.lenCost.
+// Specific values are rounded (half to even) to s.lenSCCost decimals, values to s.lenCost. The
+// adjusted value and specific value and the totals are figures in range or none (in_value_range,
+// ComputedFigure.h): an adjustment that takes a value below zero or past the ceiling leaves the
+// plot without a value, and so does a stored value outside the range.
 // `minCost` is the minimum-cost rule over the columns "ServitutCost2" and "Area" (MinCost6Expr).
 // `rawCurrentSpecific`: the current specific value is divided from the stored value in force
 // rather than from the rounded one (the type-1 and type-2 lists).

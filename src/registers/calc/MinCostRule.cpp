@@ -1,4 +1,5 @@
 #include "MinCostRule.h"
+#include "platform/ComputedFigure.h"
 #include "platform/SqlText.h"
 #include "platform/db/Connection.h"
 #include <cmath>
@@ -25,34 +26,75 @@ QString raiseToNullable(const QString& value, const QString& minimum) {
 
 }  // namespace
 
-MinCostRule::Number MinCostRule::number(double v) {
-    Number n;
-    n.text = SqlFloat(v);
-    n.value = n.text.toDouble();
-    return n;
+MinCostRule::Number MinCostRule::number(const QString& name, double v) {
+    // Six decimals, as the rule's numbers always were: the figure printed "%lf" and read back.
+    // Only an area bound can be past every number (a band without an upper end).
+    if (!std::isfinite(v)) return {name, v};
+    return {name, SqlFloat(v).toDouble()};
 }
+
+QString MinCostRule::param(const Number& n, QVariantMap& params) const {
+    params.insert(n.name, n.value);
+    return QLatin1Char(':') + n.name;
+}
+
+namespace {
+
+// The area-weighted mean value of the type-6 plots whose value is a figure in range; the plots
+// whose value is not are named in `leftOut`. Summed by the database as it always was; where the
+// sums overflow (areas past any region), summed again in a wider type, which cannot.
+std::optional<double> type6Mean(const db::Connection& c, QStringList& leftOut) {
+    db::Statement bad = c.prepare(QStringLiteral(
+        "SELECT CadastralNo FROM Parcels WHERE CalcNo = 6 AND Cost IS NOT NULL AND in_value_range(Cost) IS NULL "
+        "ORDER BY CadastralNo"));
+    while (bad.step()) leftOut << bad.text(0);
+    const QString kept = QStringLiteral(" FROM Parcels WHERE CalcNo = 6 AND in_value_range(Cost) IS NOT NULL");
+    const QVariant mean = c.scalar(QStringLiteral("SELECT SUM(Cost * Area)/SUM(Area)") + kept);
+    if (mean.isNull() && c.scalar(QStringLiteral("SELECT COUNT(Area)") + kept).toLongLong() == 0) return std::nullopt;
+    if (!mean.isNull() && std::isfinite(mean.toDouble())) return mean.toDouble();
+    long double weighted = 0, area = 0;
+    db::Statement rows = c.prepare(QStringLiteral("SELECT Cost, Area") + kept + QStringLiteral(" AND Area IS NOT NULL"));
+    while (rows.step()) {
+        weighted += static_cast<long double>(rows.real(0)) * rows.real(1);
+        area += rows.real(1);
+    }
+    if (area == 0) return std::nullopt;
+    return static_cast<double>(weighted / area);
+}
+
+}  // namespace
 
 MinCostRule MinCostRule::Read(const db::Connection& c, const RegisterSettings& s) {
     MinCostRule rule;
+    const auto checked = [&rule](const QString& name, double v, const QString& what) {
+        if (const QString why = ValueRangeFault(v); !why.isEmpty()) {
+            rule.fault_ = QStringLiteral("Минимальная стоимость 6 ВР (%1): значение %2; минимум не применяется.").arg(what, why);
+            v = 0;
+        }
+        return number(name, v);
+    };
     switch (s.typeCost6) {
     case 0:
-        rule.minimum_ = number(s.enterCost6);
+        rule.minimum_ = checked(QStringLiteral("minCost6"), s.enterCost6, QStringLiteral("стоимость"));
         break;
     case 1:
         rule.mode_ = Mode::PerSquareMetre;
-        rule.minimum_ = number(s.enterSCCost6);
+        rule.minimum_ = checked(QStringLiteral("minCost6"), s.enterSCCost6, QStringLiteral("удельная стоимость"));
         break;
     case 2: {
-        const QVariant mean =
-            c.scalar(QStringLiteral("SELECT SUM(Cost * Area)/SUM(Area) FROM Parcels WHERE CalcNo = 6"));
-        rule.minimum_ = number(mean.isNull() ? 0.0 : mean.toDouble());
+        const std::optional<double> mean = type6Mean(c, rule.leftOut_);
+        rule.minimum_ = checked(QStringLiteral("minCost6"), mean.value_or(0.0), QStringLiteral("средняя стоимость участков"));
         break;
     }
     default: {
         rule.mode_ = Mode::Bands;
         db::Statement rows = c.prepare(QStringLiteral("SELECT Do, Cost, PerGa FROM MejCosts ORDER BY Do"));
-        while (rows.step())
-            rule.bands_.push_back({number(rows.real(0) * 10000.0), number(rows.real(1)), rows.int64(2) != 0});
+        while (rows.step()) {
+            const QString n = QString::number(rule.bands_.size() + 1);
+            rule.bands_.push_back({number(QStringLiteral("minCost6Area") + n, rows.real(0) * 10000.0), checked(QStringLiteral("minCost6Band") + n, rows.real(1),
+                                                  QStringLiteral("таблица \"Стоимость межевания\"")),
+                                   rows.int64(2) != 0});
+        }
         break;
     }
     }
@@ -60,23 +102,31 @@ MinCostRule MinCostRule::Read(const db::Connection& c, const RegisterSettings& s
 }
 
 MinCostExpression MinCostRule::sql(const QString& value, const QString& area) const {
+    MinCostExpression e;
     switch (mode_) {
     case Mode::Fixed:
-        return {raiseTo(value, minimum_.text), false};
+        e.sql = raiseTo(value, param(minimum_, e.params));
+        return e;
     case Mode::PerSquareMetre:
-        return {raiseToNullable(value, QStringLiteral("%1*%2").arg(area, minimum_.text)), false};
+        e.sql = raiseToNullable(value, QStringLiteral("%1*%2").arg(area, param(minimum_, e.params)));
+        return e;
     case Mode::Bands:
         break;
     }
-    if (bands_.empty()) return {value, true};
+    if (bands_.empty()) {
+        e.sql = value;
+        e.bandsMissing = true;
+        return e;
+    }
     QString expr;
     for (const Band& band : bands_) {
-        const QString minimum =
-            band.perHectare ? QStringLiteral("%1/10000.*%2").arg(area, band.cost.text) : band.cost.text;
+        const QString cost = param(band.cost, e.params);
+        const QString minimum = band.perHectare ? QStringLiteral("%1/10000.*%2").arg(area, cost) : cost;
         if (!expr.isEmpty()) expr += QStringLiteral(", ");
-        expr += QStringLiteral("IIF(%1 < %2, %3").arg(area, band.upperArea.text, raiseTo(value, minimum));
+        expr += QStringLiteral("IIF(%1 < %2, %3").arg(area, param(band.upperArea, e.params), raiseTo(value, minimum));
     }
-    return {expr + QStringLiteral(", ") + value + QString(int(bands_.size()), QLatin1Char(')')), false};
+    e.sql = expr + QStringLiteral(", ") + value + QString(int(bands_.size()), QLatin1Char(')'));
+    return e;
 }
 
 std::optional<double> MinCostRule::apply(std::optional<double> value, std::optional<double> area) const {

@@ -1,6 +1,8 @@
 #pragma once
 #include "RegisterSettings.h"
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <optional>
 #include <vector>
 
@@ -17,10 +19,16 @@ namespace velm::registers {
 //       the cost is per hectare).
 // The rule is read once from the project and then given either as an SQL expression (the
 // register lists, the exports) or applied to one plot in C++ (the statistics, which compute
-// their values over one scan); both use the same numbers, printed with "." and six decimals
-// in the text and read back from that text, so that they agree to the last bit.
+// their values over one scan); both use the same numbers, rounded to six decimals, so that they
+// agree to the last bit. The numbers reach the SQL as bound parameters, never as text: no figure
+// can turn the expression into another or into an error.
+// The mean of rule 2 is taken over the type-6 plots whose value is a figure in range (finite, not
+// negative, below the ceiling): a plot outside has no value of its own and is left out of the
+// mean, named in leftOut(). A minimum that still is not in range is none (0), told by fault().
 struct MinCostExpression {
     QString sql;
+    // The named parameters the text uses (without the colon): bind them with the text.
+    QVariantMap params;
     // Rule 3 without any band: the expression is the value itself (no minimum), and the
     // caller tells the user once that the survey-cost table must be filled.
     bool bandsMissing = false;
@@ -41,14 +49,19 @@ public:
     // whose result is not used may be left out.
     [[gnu::pure]] double apply(double value, double area) const;
     bool bandsMissing() const { return mode_ == Mode::Bands && bands_.empty(); }
+    // The type-6 plots (cadastral numbers) left out of the mean of rule 2.
+    const QStringList& leftOut() const { return leftOut_; }
+    // Why the minimum could not be computed in range (empty when it was).
+    const QString& fault() const { return fault_; }
 
 private:
-    // A number as the SQL text prints it, and its value as the database reads that text.
+    // A number as the expression binds it (six decimals) under its parameter's name.
     struct Number {
-        QString text;
+        QString name;
         double value = 0;
     };
-    static Number number(double v);
+    static Number number(const QString& name, double v);
+    QString param(const Number& n, QVariantMap& params) const;
     struct Band {
         Number upperArea;  // square metres
         Number cost;
@@ -58,6 +71,8 @@ private:
     Mode mode_ = Mode::Fixed;
     Number minimum_;  // Fixed (rules 0 and 2), PerSquareMetre
     std::vector<Band> bands_;
+    QStringList leftOut_;
+    QString fault_;
 };
 
 // `value` and `area` are SQL expressions (column names or longer texts, used as they are).

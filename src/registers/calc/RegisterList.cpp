@@ -144,6 +144,7 @@ ListQuery BuildRegisterList(const db::Connection& c, const RegisterSettings& s, 
     const MinCostRule rule = MinCostRule::Read(c, s);
     const MinCostExpression minCost = rule.sql(MinCostColumn(false));
     q.bandsMissing = minCost.bandsMissing;
+    q.params.insert(minCost.params);
     const CostFamily family = r.calcType == 0 ? CostFamily::AllParcels : FamilyOfType(r.calcType, s.typeCost6);
     const bool rawCurrent = r.calcType == 1 || r.calcType == 2;
     const CostLayers layers = CostColumns(family, s, minCost.sql, rawCurrent);

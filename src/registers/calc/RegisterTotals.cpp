@@ -25,7 +25,7 @@ RegisterPlotTotals AllPlotsTotalChain::operator()(const RegisterPlotInputs& p) c
     const auto num = [](double x) { return std::isnan(x) ? std::optional<double>() : std::optional<double>(x); };
     return {num(t.avSCCost),     num(t.curCost),        num(t.curSCCost),       num(t.scCost2),
             num(t.cost2),        num(t.servitutCost),   num(t.servitutSCCost),  num(t.servitutSCCost2),
-            num(t.servitutCost2), num(t.totalCost),     num(t.totalSCCost)};
+            num(t.servitutCost2), num(t.totalCost),     num(t.totalSCCost),     t.outOfRange};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/db/SqlFunctions.h"
 #include <QString>
 #include <QVariantMap>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct RegisterPlotInputs {
 struct RegisterPlotTotals {
     std::optional<double> avSCCost, curCost, curSCCost, scCost2, cost2, servitutCost, servitutSCCost, servitutSCCost2,
         servitutCost2, totalCost, totalSCCost;
+    // The adjusted value, the total or the specific total was computed but is no figure in range:
+    // the chain left it (and what follows from it) without a value.
+    bool outOfRange = false;
 };
 
 // The same in plain doubles, NaN standing for NULL (SQLite has no NaN value: every NaN result of
@@ -38,6 +42,7 @@ struct PlainPlotInputs {
 struct PlainPlotTotals {
     double avSCCost, curCost, curSCCost, scCost2, cost2, servitutCost, servitutSCCost, servitutSCCost2, servitutCost2,
         totalCost, totalSCCost;
+    bool outOfRange;  // as RegisterPlotTotals::outOfRange
 };
 
 // The member of RegisterPlotTotals that holds the list's column `name` (any letter case);
@@ -87,14 +92,21 @@ inline PlainPlotTotals AllPlotsTotalChain::operator()(const PlainPlotInputs& p) 
     if (nonZero(p.servitut)) servitutCost = t.cost2 + p.servitut;
     else if (nonZero(p.servitutPercent)) servitutCost = t.cost2 + div(t.cost2 * p.servitutPercent, 100.0);
     else servitutCost = t.cost2;
-    t.servitutCost = roundAt(servitutCost, vd);
-    t.servitutSCCost = roundAt(div(t.servitutCost, p.area), sd);
+    // A computed value that is no figure in range is none (in_value_range), and the plot is marked.
+    const auto kept = [&t](double raw) {
+        const double v = inValueRange(raw);
+        t.outOfRange = t.outOfRange || (std::isnan(v) && !std::isnan(raw));
+        return v;
+    };
+    t.outOfRange = false;
+    t.servitutCost = kept(roundAt(servitutCost, vd));
+    t.servitutSCCost = inValueRange(roundAt(div(t.servitutCost, p.area), sd));
     // A comparison with NULL is not true.
     const bool capped = t.avSCCost < t.servitutSCCost;
     t.servitutSCCost2 = roundAt(capped ? t.avSCCost : t.servitutSCCost, sd);
     t.servitutCost2 = roundAt(capped ? t.avSCCost * p.area : t.servitutCost, vd);
-    t.totalCost = roundAt(rule_.apply(t.servitutCost2, p.area), vd);
-    t.totalSCCost = roundAt(div(t.totalCost, p.area), sd);
+    t.totalCost = kept(roundAt(rule_.apply(t.servitutCost2, p.area), vd));
+    t.totalSCCost = kept(roundAt(div(t.totalCost, p.area), sd));
     return t;
 }
 

@@ -5,6 +5,7 @@
 // +, - and *, and so does infinity minus infinity; a division by zero is NULL; a comparison with
 // NULL is not true. Every rounding is the database's ROUND (half to even): use it inside a
 // db::NearestRounding, the rounding mode is not looked at per value.
+#include "platform/ComputedFigure.h"
 #include "platform/db/SqlFunctions.h"
 #include <limits>
 
@@ -19,5 +20,7 @@ inline double roundAt(double a, double scale) { return db::roundHalfEvenAtScale(
 inline bool nonZero(double a) { return a < 0.0 || a > 0.0; }
 // IIF(x < 0.000001, 0, x): negative and tiny values shown as 0 (a NULL stays NULL).
 inline double clampTiny(double x) { return x < 0.000001 ? 0.0 : x; }
+// in_value_range(x): a figure in range stays, anything else is NULL.
+inline double inValueRange(double x) { return ValueInRange(x) ? x : kNull; }
 
 }  // namespace velm::registers::sqlreal

@@ -1,6 +1,7 @@
 #include "Type1Valuation.h"
 #include "RegisterList.h"
 #include "core/KladrAddress.h"
+#include "platform/ComputedFigure.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
 #include <QSet>
@@ -122,8 +123,17 @@ std::optional<double> Type1Valuation::LandUserValue(qint64 landUserId) {
 Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, const RunControl& control) {
     Result result;
     db::Transaction run(c_);
-    db::Statement write = c_.prepare(QStringLiteral(
-        "UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE ID IN (SELECT ParcelID FROM Type1 WHERE ZorID = ?2)"));
+    // A plot's value is checked as it is computed: one outside the range is named and emptied.
+    const QString plotsOfLandUser = QStringLiteral("ID IN (SELECT ParcelID FROM Type1 WHERE ZorID = ?2)");
+    const QString fits = QStringLiteral("(Area IS NULL OR in_value_range(?1 * Area) IS NOT NULL)");
+    db::Statement write = c_.prepare(QStringLiteral("UPDATE Parcels SET SCCost = ?1, Cost = ?1 * Area WHERE %1 AND %2")
+                                         .arg(plotsOfLandUser, fits));
+    db::Statement unfit = c_.prepare(QStringLiteral("SELECT CadastralNo FROM Parcels WHERE %1 AND NOT %2 ORDER BY CadastralNo")
+                                         .arg(plotsOfLandUser, fits));
+    db::Statement empty = c_.prepare(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE %1 AND NOT %2")
+                                         .arg(plotsOfLandUser, fits));
+    db::Statement emptyAll = c_.prepare(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE ID IN "
+                                                       "(SELECT ParcelID FROM Type1 WHERE ZorID = ?1)"));
     const int total = int(landUserIds.size());
     db::Statement plotsOf = c_.prepare(QStringLiteral("SELECT COUNT(*) FROM Type1 WHERE ZorID = ?1"));
     db::Statement nameOf = c_.prepare(QStringLiteral("SELECT Name FROM Zors WHERE ID = ?1"));
@@ -158,9 +168,34 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
                 leaveOut(landUserIds[i], plots);
                 continue;
             }
-            write.reset();
-            write.bind(1, *value);
-            write.bind(2, landUserIds[i]);
+            if (!ValueInRange(*value)) {
+                // The mean itself is past the range (soil values past any price): no plot of the
+                // land user can have a value.
+                emptyAll.reset();
+                emptyAll.bind(1, landUserIds[i]);
+                emptyAll.exec();
+                nameOf.reset();
+                nameOf.bind(1, landUserIds[i]);
+                result.outOfRange << QStringLiteral("землепользование %1 (участков: %2): значение УПКС %3")
+                                         .arg(nameOf.step() ? nameOf.text(0) : QString::number(landUserIds[i]))
+                                         .arg(plots)
+                                         .arg(ValueRangeFault(*value));
+                result.plotsOutOfRange += plots;
+                ++result.landUsersSkipped;
+                continue;
+            }
+            for (db::Statement* st : {&unfit, &empty, &write}) {
+                st->reset();
+                st->bind(1, *value);
+                st->bind(2, landUserIds[i]);
+            }
+            while (unfit.step()) {
+                result.outOfRange << QStringLiteral("участок %1: кадастровая стоимость не вычисляется в допустимых "
+                                                    "пределах (от 0 до 10^16)")
+                                         .arg(unfit.text(0));
+                ++result.plotsOutOfRange;
+            }
+            empty.exec();
             result.plotsWritten += write.exec();
             ++result.landUsersValued;
         }
@@ -175,7 +210,7 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
 }
 
 QString Type1Valuation::NothingValuedReason(const Result& result, int landUsers) {
-    if (result.cancelled || result.plotsWritten > 0) return {};
+    if (result.cancelled || result.plotsWritten > 0 || !result.outOfRange.isEmpty()) return {};
     if (landUsers == 0) return QStringLiteral("Расчет не выполнен: нет землепользований для расчета.");
     if (result.landUsersValued == 0)
         return QStringLiteral("Расчет не выполнен: ни для одного землепользования (%1) нет УПКС почвенных разностей, "
@@ -193,6 +228,14 @@ QString Type1Valuation::EndMessage(const Result& result, int landUsers) {
     if (result.plotsWithoutLandUser > 0)
         text += QStringLiteral("\nНе рассчитаны участки без землепользования (не указано или нет в списке "
                                "землепользований): %1").arg(result.plotsWithoutLandUser);
+    if (!result.outOfRange.isEmpty()) {
+        text += QStringLiteral("\nНе рассчитаны участки, стоимость которых не вычисляется в допустимых пределах: %1")
+                    .arg(result.plotsOutOfRange);
+        constexpr int kNamed = 10;
+        for (int i = 0; i < result.outOfRange.size() && i < kNamed; ++i) text += QLatin1Char('\n') + result.outOfRange[i];
+        if (result.outOfRange.size() > kNamed)
+            text += QStringLiteral("\n... и ещё: %1").arg(result.outOfRange.size() - kNamed);
+    }
     if (!result.leftOut.empty()) {
         text += result.cancelled ? QStringLiteral("\nНе рассчитаны участки землепользований (без УПКС почвенных разностей, "
                                                   "района и региона или не дошла очередь):")

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velm::db { class Connection; }
@@ -63,8 +64,14 @@ public:
         // cancelled run; with the number of their plots.
         std::vector<std::pair<QString, int>> leftOut;
         int plotsWithoutLandUser = 0;   // type-1 plots of the run's address that no land user holds
+        // Plots left without a value because their value (the specific value times the area) or
+        // their land user's specific value is no figure in range (ComputedFigure.h): cadastral
+        // numbers, or the land user's name with its number of plots.
+        QStringList outOfRange;
+        int plotsOutOfRange = 0;
     };
-    // Values the plots of each land user in turn: SCCost := value, Cost := value * Area. Each
+    // Values the plots of each land user in turn: SCCost := value, Cost := value * Area; a plot
+    // whose value is not a figure in range gets none (both NULL) and is named. Each
     // land user is one unit: a cancel stops after the one in hand, an error keeps the land
     // users before it and is thrown. All writes of a run share one transaction.
     Result Value(const QList<qint64>& landUserIds, const RunControl& control = {});

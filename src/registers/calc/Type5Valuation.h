@@ -3,6 +3,8 @@
 #include "RunControl.h"
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velm::db { class Connection; }
 
@@ -22,6 +24,8 @@ enum class Type5Gap {
     NoNeighbours,  // no value of a neighbour is given
     FewerShares,   // fewer perimeter shares than neighbours' values: nothing is summed
     NotPositive,   // the sum is not above 0.0001
+    BadItems,      // a share outside 0-100 % or a negative value of a neighbour
+    OutOfRange,    // the specific value, or it times the area, is no figure in range (ComputedFigure.h)
 };
 
 // The specific value of a plot from the shares of its perimeter (percent) that its neighbours
@@ -29,6 +33,8 @@ enum class Type5Gap {
 // list shorter than the value list gives nothing). Empty when the sum is not above 0.0001;
 // otherwise the sum with the six decimals it is written with. `gap` (optional) gets why there
 // is no value.
+// A share outside 0-100 % or a negative neighbour value gives nothing (BadItems), and so does a
+// sum that is not a figure in range (OutOfRange).
 std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap = nullptr);
 
 struct Type5Result {
@@ -39,6 +45,10 @@ struct Type5Result {
     int noNeighbours = 0;
     int fewerShares = 0;
     int notPositive = 0;
+    int badItems = 0;
+    int outOfRange = 0;
+    // The plots left without a value by BadItems or OutOfRange: cadastral number and why.
+    std::vector<std::pair<QString, QString>> named;
     bool cancelled = false;
 };
 

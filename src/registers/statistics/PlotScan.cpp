@@ -4,6 +4,7 @@
 #include "TextWords.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlFunctions.h"
+#include "registers/calc/SqlArithmetic.h"
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -53,16 +54,18 @@ PlotTotals PlotValueChain::operator()(const PlotInputs& p) const {
         servitutCost = p.area * roundSC(scCost2 + scCost2 * p.servitutPercent / 100.0);
     else
         servitutCost = cost2 + cost2 * p.servitutPercent / 100.0;
-    servitutCost = roundValue(servitutCost);
+    // The adjusted value, its specific value and the totals are figures in range or none, as in
+    // the registers' lists (CostColumns).
+    servitutCost = sqlreal::inValueRange(roundValue(servitutCost));
     double column = servitutCost;
     if (!beforeCap_) {
-        const double servitutSCCost = roundSC(divide(servitutCost, p.area));
+        const double servitutSCCost = sqlreal::inValueRange(roundSC(divide(servitutCost, p.area)));
         // A comparison with NULL is not true.
         column = roundValue(p.avSCCost < servitutSCCost ? p.avSCCost * p.area : servitutCost);
     }
     PlotTotals t;
-    t.totalCost = roundValue(rule_.apply(orNull(column), orNull(p.area)).value_or(kNull));
-    t.totalSCCost = roundSC(divide(t.totalCost, p.area));
+    t.totalCost = sqlreal::inValueRange(roundValue(rule_.apply(orNull(column), orNull(p.area)).value_or(kNull)));
+    t.totalSCCost = sqlreal::inValueRange(roundSC(divide(t.totalCost, p.area)));
     return t;
 }
 

@@ -1,5 +1,7 @@
 #include "xml/exchange/DataFundWriter.h"
 
+#include "platform/ComputedFigure.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -293,12 +295,20 @@ void DataFundWriter::WriteObjectAnalogues(const FdSubgroup& subgroup)
     const int area = ColumnIndex(rows, QStringLiteral("Area"));
     const int source = ColumnIndex(rows, QStringLiteral("Source"));
     const int cost = ColumnIndex(rows, QStringLiteral("Cost"));
+    const int named = ColumnIndex(rows, QStringLiteral("Name"));
+    const int name = named >= 0 ? named : ColumnIndex(rows, QStringLiteral("ID"));
     const std::vector<qint64> ids = subgroup.ModelFactorIds();
     FdXmlText& t = m_text;
     // The analogs of the training sample: the odd ones in the order of their specific values.
     for (int record = 1; rows.step(); ++record) {
         if (record % 2 == 0 || rows.int64(exclude) != 0)
             continue;
+        // The document holds a price in range only: an analog with another is named, not written.
+        if (const QString why = ValueRangeFault(rows.real(cost)); !why.isEmpty()) {
+            m_outcome.log << QStringLiteral("Аналог \"%1\": цена (значение %2) не выгружена, аналог не выгружен.")
+                                 .arg(rows.text(name), why);
+            continue;
+        }
         ++m_outcome.counts.analogs;
         t.Open("Object_Analog");
         t.Element("Type", QStringLiteral("002001001000"));

@@ -2,6 +2,7 @@
 
 #include "registers/calc/CostColumns.h"
 #include "registers/calc/MinCostRule.h"
+#include "registers/calc/RegisterList.h"
 #include "excel/export/ExportLeftovers.h"
 #include "platform/FileErrorText.h"
 #include "platform/WorkFile.h"
@@ -230,7 +231,9 @@ db::Statement DataFundWriter::ListQuery(int calcType, const QString& condition)
                                         "LEFT JOIN Parcels ON %1.ParcelID = Parcels.ID")
                              .arg(table, QStringLiteral("%1")) +
                          condition;
-    return m_connection.prepare(registers::LayeredSelect(base, layers) + QStringLiteral(" ORDER BY ParcelID"));
+    db::Statement st = m_connection.prepare(registers::LayeredSelect(base, layers) + QStringLiteral(" ORDER BY ParcelID"));
+    registers::BindParams(st, minCost.params);
+    return st;
 }
 
 QString DataFundWriter::Condition(const FdSubgroup& subgroup) const
@@ -392,7 +395,7 @@ void DataFundWriter::WriteEvaluativeFactors()
 bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group, const FdSubgroup* subgroup,
                                       bool factorValues, bool specificCost)
 {
-    int cadastral = -1, useDoc = -1, note = -1, area = -1, specific = -1;
+    int cadastral = -1, useDoc = -1, note = -1, area = -1, specific = -1, ownValue = -1;
     for (int i = 0; i < list.columnCount(); ++i) {
         const QString name = list.columnName(i);
         if (name == QLatin1String("PlotCadastralNo")) cadastral = i;
@@ -400,6 +403,7 @@ bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group,
         else if (name == QLatin1String("PlotElaboration")) note = i;
         else if (name == QLatin1String("Area")) area = i;
         else if (name == QLatin1String("TotalSCCost")) specific = i;
+        else if (name == QLatin1String("Cost2")) ownValue = i;
     }
     FdXmlText& t = m_text;
     const QString groupId = GroupId(group, subgroup);
@@ -420,7 +424,12 @@ bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group,
                 m_outcome.log << QStringLiteral("Участок %1: площадь не больше 0, удельный показатель не выгружен.").arg(number);
                 ++n.withoutValue;
             } else if (list.isNull(specific)) {
-                m_outcome.log << QStringLiteral("Участок %1: удельный показатель не рассчитан, не выгружен.").arg(number);
+                // The chain leaves a value that is no figure in range without one (CostColumns).
+                m_outcome.log << (ownValue >= 0 && !list.isNull(ownValue)
+                                      ? QStringLiteral("Участок %1: удельный показатель не вычисляется в допустимых пределах "
+                                                       "(от 0 до 10^16), не выгружен.")
+                                      : QStringLiteral("Участок %1: удельный показатель не рассчитан, не выгружен."))
+                                         .arg(number);
                 ++n.withoutValue;
             } else
                 t.Empty("Specific_CadastralCost",

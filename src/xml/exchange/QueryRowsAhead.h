@@ -28,6 +28,7 @@ public:
         std::uint32_t number = 0, numberBytes = 0;      // normal form
         std::uint32_t received = 0, receivedBytes = 0;  // as received
         std::optional<double> area, cost, specificCost;
+        bool fits = true;  // false: its value was computed but is no figure in range (left out)
     };
     struct Run {
         std::string bytes;

@@ -1,6 +1,7 @@
 #include "xml/exchange/ResultRows.h"
 
 #include "platform/db/Connection.h"
+#include "registers/calc/RegisterList.h"
 #include "xml/exchange/ResultsQuery.h"
 
 #include <sqlite3.h>
@@ -18,9 +19,12 @@ ResultRows::ResultRows(const db::Connection& connection, const registers::Regist
       // The order of the results query: both walk the index of the normal number.
       m_plots(connection.prepare(QStringLiteral("SELECT ID, CadastralNo, CadastralNo2, CalcNo, Area, Cost, SCCost, "
                                                 "Servitut, ServitutPercent, AvSCCost FROM Parcels ORDER BY CadastralNo"))),
-      m_onePlot(connection.prepare(ResultsQueryText(m_rule, settings, QStringLiteral("ID = ?1")))),
+      // The plot by a named parameter: the rule's figures are named parameters too, and a numbered
+      // one would share its number with the first of them in the text.
+      m_onePlot(connection.prepare(ResultsQueryText(m_rule, settings, QStringLiteral("ID = :resultPlot")).sql)),
       m_chain(settings, m_rule, registers::TinyValues::AsStored)
 {
+    registers::BindParams(m_onePlot, ResultsQueryText(m_rule, settings, QString()).params);
 }
 
 bool ResultRows::Step()
@@ -74,10 +78,11 @@ void ResultRows::Append(QueryRowsAhead::Run& run)
         row.area = p.area;
         row.cost = totals.totalCost;
         row.specificCost = totals.totalSCCost;
+        row.fits = !totals.outOfRange;
         return;
     }
     m_onePlot.reset();
-    m_onePlot.bindInt64(1, sqlite3_column_int64(st, Column::Id));
+    m_onePlot.bind(":resultPlot", QVariant(qint64(sqlite3_column_int64(st, Column::Id))));
     m_onePlot.step();  // the plot in hand is there: the same connection reads it
     sqlite3_stmt* const one = m_onePlot.handle();
     const auto number = [one](int column) {
@@ -87,6 +92,7 @@ void ResultRows::Append(QueryRowsAhead::Run& run)
     row.area = number(2);
     row.cost = number(3);
     row.specificCost = number(4);
+    row.fits = sqlite3_column_int64(one, 5) == 0;
 }
 
 }  // namespace velm::xml::exchange

@@ -28,6 +28,16 @@ ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationS
                     outcome.cancelled = true;
                     break;
                 }
+                if (!row.fits) {
+                    // The document holds a figure in range only: the plot is named, never written
+                    // as 0 or as a number it cannot hold.
+                    outcome.lines << QStringLiteral("Участок %1: кадастровая стоимость или удельный показатель не "
+                                                    "вычисляется в допустимых пределах (от 0 до 10^16), участок не выгружен")
+                                         .arg(QString::fromUtf8(run->received(row)));
+                    ++outcome.leftOut;
+                    observer.Progress(++done, outcome.rows);
+                    continue;
+                }
                 if (!row.area || *row.area == 0.0)
                     outcome.lines << QStringLiteral("Участок %1: площадь не указана или равна 0, удельный показатель записан как 0")
                                          .arg(QString::fromUtf8(run->received(row)));

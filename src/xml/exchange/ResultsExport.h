@@ -22,6 +22,7 @@ struct ExportOutcome {
     bool cancelled = false;  // stopped by the user; the last file holds the plots done so far
     QStringList lines;       // plots worth a word to the user (area 0)
     int zeroValued = 0;      // plots written with the value 0 (no value calculated)
+    int leftOut = 0;         // plots not written: their value could not be computed in range (each a line)
 };
 
 ExportOutcome ExportValuationResults(const QString& dbPath, const LandValuationSettings& settings,

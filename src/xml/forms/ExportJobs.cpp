@@ -104,6 +104,7 @@ ExportJob ResultsJob(const TfrmExportXML& dialog, const QString& baseName)
         outcome->cancelled = done.cancelled;
         outcome->count = done.rows;
         outcome->zeroValued = done.zeroValued;
+        outcome->leftOut = done.leftOut;
     };
     return job;
 }

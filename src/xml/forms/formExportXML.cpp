@@ -367,6 +367,7 @@ void TfrmExportXML::RunExport(const QString& baseName)
                      ExportKind == CostDictionary ? QStringLiteral("tbSaveSCXML") : QStringLiteral("tbSaveXML"),
                      job.outcome->count);
     ZeroValued = job.outcome->zeroValued;
+    LeftOut = job.outcome->leftOut;
     ReportEnd(job.outcome->lines, job.outcome->cancelled);
 }
 
@@ -383,6 +384,9 @@ void TfrmExportXML::ReportEnd(const QStringList& lines, bool cancelled)
     QString text = WrittenFilesMessage(written, cancelled);
     if (ZeroValued > 0)
         text += QStringLiteral("\nУчастков со значением 0 (стоимость не рассчитана): %1").arg(ZeroValued);
+    if (LeftOut > 0)
+        text += QStringLiteral("\nНе выгружено участков, стоимость которых не вычисляется в допустимых пределах "
+                               "(см. протокол): %1").arg(LeftOut);
     AppMessageBox(text, MB_INFO);
     // The protocol comes up over the dialog, which stays open: read and saved there.
     ShowErrorProtocol(this, lines.join(QLatin1Char('\n')), QStringLiteral("Протокол выгрузки XML"));

@@ -53,6 +53,7 @@ public:
     QStringList WrittenFiles;
     QString LastError;
     int ZeroValued = 0;  // plots of the last results export written with the value 0
+    int LeftOut = 0;     // plots of the last results export not written: no value in range
 
     // Fills the controls from the project variables (run when the dialog is shown).
     void LoadFields();

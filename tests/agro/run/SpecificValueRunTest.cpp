@@ -498,3 +498,53 @@ TEST(CorrectionLetters, SetTheReturnRulesOfFourCrops) {
 }
 
 }  // namespace
+
+// Prices a workbook can carry by mistake: a specific value past the range of a stored figure is
+// not stored (the row is named in the protocol and counted); a negative one, which the method
+// allows as computed, is stored as computed and counted in the end message.
+TEST_F(SpecificValueRunTest, ValuesPastTheRangeAreNotStoredAndNegativeOnesAreCounted) {
+    const struct {
+        const char* what;
+        double price;
+        bool outOfRange;
+    } cases[] = {
+        {"prices of 1e300", 1e300, true},
+        {"prices of 1e-3", 1e-3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.db().exec(QStringLiteral("DELETE FROM ZorPochvy"));
+        const SoilRow arable = project.addRow(zor, QStringLiteral("Р-1"));
+        const SoilRow grass = project.addRow(zor, QStringLiteral("Р-2"), 2);
+        project.db().exec(QStringLiteral("UPDATE VegetableCosts SET CenaV = ?1"), {c.price});
+        project.markRows();
+        const SpecificValueOutcome outcome = CalcSpecificCost({zor, {}}, options());
+        ASSERT_EQ(outcome.status, SpecificValueOutcome::Done) << project.shown.join("\n").toStdString();
+        const QString summary = SpecificValueSummary(outcome);
+        EXPECT_FALSE(summary.contains("inf") || outcome.protocol.contains("inf")) << summary.toStdString();
+        const int negativeStored =
+            project.db().scalar(QStringLiteral("SELECT COUNT(*) FROM ZorPochvy WHERE SCCost < 0")).toInt();
+        EXPECT_EQ(outcome.negative, negativeStored);
+        if (c.outOfRange) {
+            EXPECT_EQ(outcome.outOfRange, 2);
+            EXPECT_EQ(outcome.rowsWritten, 0);
+            for (const SoilRow& row : {arable, grass}) {
+                EXPECT_TRUE(project.field(row, "SCCost").isNull());
+                EXPECT_EQ(project.field(row, "CalcPrigodn").toInt(), kNotComputed);
+            }
+            for (const char* code : {"Р-1", "Р-2"})
+                EXPECT_TRUE(outcome.protocol.contains(QStringLiteral("Почва с кодом %1: удельный показатель не вычисляется "
+                                                                     "в допустимых пределах").arg(QString::fromUtf8(code))))
+                    << outcome.protocol.toStdString();
+            EXPECT_TRUE(summary.contains(QStringLiteral(" - удельный показатель не вычисляется в допустимых пределах "
+                                                        "(см. протокол ошибок): 2")))
+                << summary.toStdString();
+        } else {
+            EXPECT_EQ(outcome.outOfRange, 0);
+            EXPECT_GT(negativeStored, 0) << "the costs outweigh incomes of nearly nothing";
+            EXPECT_TRUE(summary.contains(
+                QStringLiteral("Из них с отрицательным удельным показателем (записан как рассчитан): %1.").arg(negativeStored)))
+                << summary.toStdString();
+        }
+    }
+}

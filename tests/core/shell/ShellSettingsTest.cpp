@@ -44,10 +44,11 @@ protected:
 };
 
 TEST_F(SettingsTest, AreaBandExpressionFollowsTheBands) {
-    EXPECT_EQ(AreaBandExpression(dm->ADOConnection), QString());
+    EXPECT_TRUE(AreaBandExpression(dm->ADOConnection).isEmpty());
     dm->ADOConnection.exec(QStringLiteral("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (1, 5, 300, 1), (0, 1, 1500, 0)"));
-    EXPECT_EQ(AreaBandExpression(dm->ADOConnection),
-              QStringLiteral("IIF(Area < 10000.000000, 1500.000000, IIF(Area < 50000.000000, Area/10000.*300.000000, NULL))"));
+    const AreaBands bands = AreaBandExpression(dm->ADOConnection);
+    EXPECT_EQ(bands.sql, QStringLiteral("IIF(Area < ?1, ?2, IIF(Area < ?3, Area/10000.*?4, NULL))"));
+    EXPECT_EQ(bands.params, (QVariantList{10000.0, 1500.0, 50000.0, 300.0}));
 }
 
 TEST_F(SettingsTest, ShowsTheStoredSettings) {

@@ -334,3 +334,40 @@ TEST(ModellingData, AnalogsAreReadBySpecificValueThenIdAndModellingRunsOverThem)
     const SubgroupAnalogs analogs = ReadSubgroupAnalogs(db.c, factors.factors, QString());
     EXPECT_EQ(analogs.ids, std::vector<qint64>({2, 3, 4, 1, 6, 5}));
 }
+
+// A specific value or value past the range of a stored value (10^16), from a reference plot or a
+// model, leaves the plot without a value and named, and the run goes on: no plot keeps a figure
+// the results document cannot hold.
+TEST(ModelApplication, ValuesPastTheRangeAreClearedAndNamed) {
+    ApplicationFixture f;
+    f.db.c.exec("UPDATE Parcels SET SCCost = 99, Cost = 99");
+    f.db.c.exec("UPDATE Parcels3St SET AspCode = 0, Area = 1000, MarketCost = 1e300 WHERE GroupID = ?1", {f.groups[0]});
+    const QString ff = QString("FF%1").arg(f.factor);
+    f.store(1, AspCode::Linear, ff, {5e14, 0}, {{}});  // areas 10 and 20: 5e15 kept, 1e16 not
+    f.store(2, AspCode::Linear, ff, {1e20, 0}, {{}});
+    for (int plot = 2; plot < 6; ++plot) f.setValues(plot, 1.0, QVariant());
+    const ApplicationResult r = ApplyStoredModels(f.db.c, f.all(), f.condition());
+    EXPECT_TRUE(r.completed) << r.stopMessage.toStdString();
+    EXPECT_EQ(r.plotsWritten, 1);
+    EXPECT_DOUBLE_EQ(plotValue(f.db.c, f.plots[2], "Cost").toDouble(), 5e15);
+    for (int plot : {0, 1, 3, 4, 5}) {
+        EXPECT_TRUE(plotValue(f.db.c, f.plots[plot], "SCCost").isNull()) << plot;
+        EXPECT_TRUE(plotValue(f.db.c, f.plots[plot], "Cost").isNull()) << plot;
+    }
+    EXPECT_EQ(r.outOfRange, QStringList({"1:0", "1:1", "2:1", "3:0", "3:1"}));
+    const QString message = ApplicationEndMessage(r);
+    for (const QString& number : r.outOfRange) EXPECT_TRUE(message.contains(number)) << message.toStdString();
+    EXPECT_FALSE(message.contains("inf"));
+}
+
+TEST(ModelApplication, ModelValuesAreClassifiedByTheRangeOfAStoredValue) {
+    const struct {
+        double y;
+        PlotOutcome outcome;
+    } cases[] = {
+        {-1, PlotOutcome::Cleared},      {0, PlotOutcome::Written},         {9e15, PlotOutcome::Written},
+        {1e16, PlotOutcome::OutOfRange}, {2.9e29, PlotOutcome::OutOfRange}, {3e29, PlotOutcome::Error},
+        {INFINITY, PlotOutcome::Error},  {NAN, PlotOutcome::Error},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClassifyModelValue(c.y), c.outcome) << c.y;
+}

@@ -68,9 +68,13 @@ TEST(RegisterList, AreaBandsRaiseToTheBandMinimum) {
     RegisterProject p;
     p.setVar("TypeCost6", "3");
     p.db.exec("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0.5, 2, 3000, 1), (0, 0.5, 1000, 0)");
-    EXPECT_EQ(MinCost6Expr(p.db, p.settings(), "ServitutCost2").sql,
-              "IIF(Area < 5000.000000, max(ServitutCost2, 1000.000000), "
-              "IIF(Area < 20000.000000, max(ServitutCost2, Area/10000.*3000.000000), ServitutCost2))");
+    // The bands' figures are bound, never written into the text.
+    const MinCostExpression expr = MinCost6Expr(p.db, p.settings(), "ServitutCost2");
+    EXPECT_EQ(expr.sql,
+              "IIF(Area < :minCost6Area1, max(ServitutCost2, :minCost6Band1), "
+              "IIF(Area < :minCost6Area2, max(ServitutCost2, Area/10000.*:minCost6Band2), ServitutCost2))");
+    EXPECT_EQ(expr.params, (QVariantMap{{"minCost6Area1", 5000.0}, {"minCost6Band1", 1000.0},
+                                        {"minCost6Area2", 20000.0}, {"minCost6Band2", 3000.0}}));
     struct Case { double area, cost, total; } cases[] = {
         {4000, 10, 1000},      // first band, per plot
         {10000, 10, 3000},     // second band, per hectare
@@ -254,10 +258,16 @@ TEST(RegisterList, RegionListsReadThePlotsInPlace) {
     p.db.exec("DELETE FROM Parcels WHERE KLADR = '5000100000000'");
     ListRequest region;
     region.kladrCode = kRegion;
-    EXPECT_TRUE(BuildRegisterList(p.db, p.settings(), region).params.isEmpty());
+    // (The minimum-cost rule's figures are parameters of every list.)
+    const auto rangeParams = [&] {
+        QVariantMap params = BuildRegisterList(p.db, p.settings(), region).params;
+        params.remove(QStringLiteral("minCost6"));
+        return params;
+    };
+    EXPECT_TRUE(rangeParams().isEmpty());
     EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c}));
     const qint64 nowhere = p.addPlot({"34:03:1:1", 2, 10, QString(), {}, 1.0});
-    EXPECT_FALSE(BuildRegisterList(p.db, p.settings(), region).params.isEmpty());
+    EXPECT_FALSE(rangeParams().isEmpty());
     EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c}));
     region.kladrCode.clear();
     EXPECT_EQ(p.keysBySql(region), (QList<qint64>{a, b, c, nowhere}));

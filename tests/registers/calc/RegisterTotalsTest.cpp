@@ -148,6 +148,17 @@ TEST(RegisterTotals, AgreeWithTheListsSqlWhateverInputChanges) {
         {"survey-cost bands", {"TypeCost6=3"},
          "INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.02, 900, 0), (0.02, 0.05, 150000, 1)"},
         {"survey-cost bands missing", {"TypeCost6=3"}, ""},
+        // Figures at and past the edges of their ranges: the chain leaves the same values without
+        // a value (in_value_range) as the SQL does.
+        {"values past the range", {},
+         "UPDATE Parcels SET Cost = CASE ID % 3 WHEN 0 THEN 1e308 WHEN 1 THEN 1.02e304 ELSE 9e999 END WHERE ID % 2 = 0"},
+        {"adjustments at and past their bounds", {},
+         "UPDATE Parcels SET Servitut = IIF(ID % 3 = 2, -1e9, NULL), "
+         "ServitutPercent = CASE ID % 3 WHEN 0 THEN -250 WHEN 1 THEN 1e308 ELSE -100 END"},
+        {"areas at their edges", {},
+         "UPDATE Parcels SET Area = CASE ID % 4 WHEN 0 THEN 1e-9 WHEN 1 THEN 1e-306 WHEN 2 THEN 1e308 ELSE -3 END"},
+        {"the mean of type 6 with a value past the range", {"TypeCost6=2"},
+         "UPDATE Parcels SET Cost = 1e308 WHERE CalcNo = 6 AND ID % 2 = 0"},
         // A text where a number belongs: the list orders by its SQL.
         {"a text for an area", {}, "UPDATE Parcels SET Area = 'много' WHERE ID = 5", false},
         {"a text for a type", {}, "UPDATE Parcels SET CalcNo = '2' || 'x' WHERE ID = 6", false},

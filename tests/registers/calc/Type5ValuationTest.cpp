@@ -34,7 +34,16 @@ TEST(Type5Valuation, AdjacentSpecificValue) {
         {"50;30", "100;100", 80.0},               // shares are not scaled to 100
         {"1", "0.005", std::nullopt, Type5Gap::NotPositive},  // 0.00005
         {"1", "0.011", 0.00011},
-        {"-10", "100", std::nullopt, Type5Gap::NotPositive},
+        // Figures a neighbour list can carry by mistake: nothing is computed from them.
+        {"-10", "100", std::nullopt, Type5Gap::BadItems},
+        {"500", "100", std::nullopt, Type5Gap::BadItems},
+        {"50", "-100", std::nullopt, Type5Gap::BadItems},
+        {"50", "1e309", std::nullopt, Type5Gap::BadItems},
+        {"100", "1e308", std::nullopt, Type5Gap::OutOfRange},
+        {"100", "1e200;1e200", std::nullopt, Type5Gap::FewerShares},
+        {"100;100", "1e200;1e200", std::nullopt, Type5Gap::OutOfRange},
+        {"100", "1e16", std::nullopt, Type5Gap::OutOfRange},
+        {"100", "9e15", 9e15},                    // near the ceiling: kept
     };
     for (const Case& c : cases) {
         Type5Gap gap = Type5Gap::NoNeighbours;

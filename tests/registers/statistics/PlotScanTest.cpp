@@ -79,9 +79,12 @@ TEST(PlotScan, TheMinimumRuleInCppFollowsItsSqlText) {
         const MinCostRule minCost = MinCostRule::Read(p.db, s);
         for (const auto& plot : plots) {
             const auto sqlValue = [](const std::optional<double>& v) { return v ? velm::SqlGeneral(*v) : QStringLiteral("NULL"); };
-            const QString expr = minCost.sql(QStringLiteral("v"), QStringLiteral("Area")).sql;
-            const QVariant expected = p.db.scalar(
-                QStringLiteral("SELECT %1 FROM (SELECT %2 AS v, %3 AS Area)").arg(expr, sqlValue(plot.value), sqlValue(plot.area)));
+            const MinCostExpression expr = minCost.sql(QStringLiteral("v"), QStringLiteral("Area"));
+            velm::db::Statement st = p.db.prepare(
+                QStringLiteral("SELECT %1 FROM (SELECT %2 AS v, %3 AS Area)").arg(expr.sql, sqlValue(plot.value), sqlValue(plot.area)));
+            BindParams(st, expr.params);
+            ASSERT_TRUE(st.step());
+            const QVariant expected = st.value(0);
             EXPECT_EQ(asVariant(minCost.apply(plot.value, plot.area)), expected)
                 << rule << " " << sqlValue(plot.value).toStdString() << " " << sqlValue(plot.area).toStdString();
         }

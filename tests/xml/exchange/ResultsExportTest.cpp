@@ -146,7 +146,7 @@ TEST(ResultsExport, FinalValuesFollowTheProjectRules)
     settings.lenCost = 2;
     settings.typeCost6 = 0;
     settings.enterCost6 = 1500;
-    velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), settings));
+    velm::db::Statement q = PrepareResultsQuery(project.db(), settings);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         ASSERT_TRUE(q.step());
@@ -169,7 +169,7 @@ TEST(ResultsExport, BandRuleWithoutBandsIsRefused)
     RegisterSettings settings;
     settings.typeCost6 = 3;
     try {
-        ResultsQueryText(project.db(), settings);
+        PrepareResultsQuery(project.db(), settings);
         FAIL() << "the band rule without bands was accepted";
     } catch (const std::exception& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Заполните таблицу \"Стоимость межевания\"!!!"));
@@ -253,6 +253,80 @@ TEST(ResultsExport, ADistrictIsExportedWithTheTotalsOfItsRegister)
         written.remove(QStringLiteral("23:02:0000001:0001"));
         EXPECT_EQ(written, shown);
     }
+}
+
+// Plots with figures at and past the edges of their ranges, as a workbook can carry them: a plot
+// whose value or specific value is no figure the document holds (not finite, negative, 10^16 or
+// more) is named and left out, never written as 0 or as a 300-digit number; every file is valid
+// against the official schema; the zeros counted are the zeros in the files; the register lists
+// of the same project still read (an infinite type-6 mean written into their SQL as "inf" made
+// them, and the export, fail).
+TEST(ResultsExport, PlotsWhoseValueDoesNotFitAreNamedAndLeftOut)
+{
+    ExchangeProject project;
+    const struct {
+        const char* number;
+        QVariantMap columns;
+        const char* written;  // the value written; null: left out and named
+    } cases[] = {
+        {"23:01:0000001:0001", {{"CalcNo", 6}, {"Cost", 1e308}, {"Area", 500.0}}, nullptr},
+        {"23:01:0000001:0002", {{"CalcNo", 6}, {"Cost", 1000.0}, {"Area", 100.0}}, "1000.00"},
+        {"23:01:0000001:0003", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}, {"ServitutPercent", -250.0}}, nullptr},
+        {"23:01:0000001:0004", {{"CalcNo", 2}, {"Cost", 5000.0}, {"Area", 200.0}, {"Servitut", -1e9}}, nullptr},
+        {"23:01:0000001:0005", {{"CalcNo", 2}, {"Cost", 1e15}, {"Area", 100.0}, {"ServitutPercent", 1e308}}, nullptr},
+        {"23:01:0000001:0006", {{"CalcNo", 2}, {"Cost", 1.7e308}, {"Area", 100.0}}, nullptr},
+        {"23:01:0000001:0007", {{"CalcNo", 2}, {"Cost", 1.02e304}, {"Area", 100.0}}, nullptr},
+        {"23:01:0000001:0008", {{"CalcNo", 2}, {"Cost", 1e15}, {"Area", 1e-9}}, nullptr},
+        {"23:01:0000001:0009", {{"CalcNo", 1}, {"SCCost", 10.0}, {"Area", -3.0}}, nullptr},
+        {"23:01:0000001:0010", {{"CalcNo", 1}, {"SCCost", 10.0}, {"Area", 1000.0}}, "10000.00"},
+        {"23:01:0000001:0011", {{"CalcNo", 2}, {"Cost", 9e15}, {"Area", 1000.0}}, "9000000000000000.00"},
+        {"23:01:0000001:0012", {{"CalcNo", 3}, {"Area", 100.0}}, "0"},
+        {"23:01:0000001:0013", {{"CalcNo", 2}, {"Cost", 2000.0}, {"Area", 100.0}, {"ServitutPercent", -100.0}}, "1000.00"},
+    };
+    QStringList named;
+    QMap<QString, QString> expected;
+    for (const auto& c : cases) {
+        QVariantMap columns = c.columns;
+        columns["CadastralNo"] = c.number;
+        columns["CadastralNo2"] = c.number;
+        project.addPlot(columns);
+        if (c.written)
+            expected.insert(QString::fromLatin1(c.number), QString::fromLatin1(c.written));
+        else
+            named << QString::fromLatin1(c.number);
+    }
+    RegisterSettings results;
+    results.typeCost6 = 2;  // the area-weighted mean of the type-6 values in range: 1000
+    for (int calcType : {0, 2, 6}) {
+        velm::registers::ListRequest r;
+        r.calcType = calcType;
+        const velm::registers::ListQuery q = velm::registers::BuildRegisterList(project.db(), results, r);
+        velm::db::Statement list = project.db().prepare(q.sql);
+        velm::registers::BindParams(list, q.params);
+        while (list.step()) {
+        }
+    }
+    EXPECT_EQ(CountResultsWithoutValue(project.db(), results), 1);
+
+    TestDir out;
+    ProgressRecorder progress;
+    const ExportOutcome outcome =
+        ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), results, progress);
+    ASSERT_FALSE(outcome.files.isEmpty());
+    EXPECT_EQ(outcome.leftOut, named.size());
+    EXPECT_EQ(outcome.zeroValued, 1);
+    EXPECT_EQ(WrittenCosts(outcome.files), expected);
+    int zeros = 0;
+    for (const QString& f : outcome.files) {
+        EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), f), QStringList()) << f.toStdString();
+        const QByteArray text = ReadBytes(f);
+        zeros += int(text.count("<CadastralCost Value=\"0\""));
+        EXPECT_FALSE(text.contains("inf") || text.contains("nan")) << f.toStdString();
+    }
+    EXPECT_EQ(zeros, outcome.zeroValued);
+    for (const QString& number : named)
+        EXPECT_EQ(outcome.lines.filter(QStringLiteral("Участок %1:").arg(number)).size(), 1) << number.toStdString();
+    for (const QString& line : outcome.lines) EXPECT_FALSE(line.contains("inf") || line.contains("nan")) << line.toStdString();
 }
 
 TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)
@@ -581,7 +655,7 @@ namespace {
 QStringList ExportFromTheResultsQuery(ExchangeProject& project, const LandValuationSettings& settings,
                                       const RegisterSettings& results)
 {
-    velm::db::Statement q = project.db().prepare(ResultsQueryText(project.db(), results));
+    velm::db::Statement q = PrepareResultsQuery(project.db(), results);
     sqlite3_stmt* const st = q.handle();
     const auto text = [st](int column) {
         return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
@@ -595,7 +669,8 @@ QStringList ExportFromTheResultsQuery(ExchangeProject& project, const LandValuat
     bool onRow = q.step();
     writer.Begin(onRow ? q.text(0) : QString());
     for (; onRow; onRow = q.step())
-        writer.AddText(ResultRowText{text(0), text(1), number(3), number(4)});
+        if (q.int64(5) == 0)  // a plot whose value is no figure in range is left out
+            writer.AddText(ResultRowText{text(0), text(1), number(3), number(4)});
     writer.Finish();
     return writer.Files();
 }

@@ -153,7 +153,7 @@ QString PublicMapAddress(const QString& cadastralText) {
 
 QString PlotMapAddress(const QString& cadastralText) {
     int n[4] = {0, 0, 0, 0};
-    std::sscanf(cadastralText.toUtf8().constData(), "%d:%d:%d:%d", &n[0], &n[1], &n[2], &n[3]);
+    if (std::sscanf(cadastralText.toUtf8().constData(), "%d:%d:%d:%d", &n[0], &n[1], &n[2], &n[3]) < 1) return QString();
     char fragment[256];
     std::snprintf(fragment, sizeof fragment, "/#z=16&text=%d%%3A%d%%3A%d%%3A%d&type=1&app=search&opened=1", n[0], n[1], n[2], n[3]);
     return mapBase() + QString::fromLatin1(fragment);

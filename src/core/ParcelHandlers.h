@@ -30,7 +30,8 @@ void KLADRAddressCalcFields(db::DataSet& ds);
 // text does not read so. The base address is the setting "MapBaseUrl".
 QString PublicMapAddress(const QString& cadastralText);
 // The map page that the plots page's own map button opens: the four numbers of the cadastral
-// number, a number that does not read (a three-part number's fourth) as 0.
+// number, a number that does not read (a three-part number's fourth) as 0; empty when not even
+// the first reads (a new row's empty number would open the map at "0:0:0:0").
 QString PlotMapAddress(const QString& cadastralText);
 
 }  // namespace velm

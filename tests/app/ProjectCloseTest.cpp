@@ -11,12 +11,16 @@
 #include "core/shell/pages/PageBase.h"
 #include "core/shell/pages/PageTable.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/db/Field.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTest>
@@ -215,6 +219,83 @@ TEST_F(ProjectClose, TheCloseQuestionNamesThePageAndTheFieldInTheUsersWords) {
         EXPECT_TRUE(plots->isEditing());
         plots->cancel();
         dm->ADOConnection.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse"));
+        dm->CloseDatabase();
+    }
+}
+
+// A value its field refuses, typed into a cell and the window closed before the cell is left: the
+// refusal is told and the window stays open with the text typed still in the cell, so that the
+// user corrects it; the corrected value is stored by the next close. The widgets' end once wrote
+// it back only after the close had been decided: the refusal showed, then the program quit.
+TEST_F(ProjectClose, AValueTheFieldRefusesKeepsTheWindowOpenWithTheValueInItsCell) {
+    struct Case {
+        const char* what;
+        const char* action;
+        const char* field;
+        QString typed;
+        bool pasted;  // the keys of a text are refused one by one in a number cell: it comes pasted
+        QString corrected;
+        QString stored;  // what the project holds of the row
+    };
+    const Case cases[] = {
+        {"clay outside its range", "aRegPochvy", "PercentGl", QStringLiteral("90"), false, QStringLiteral("45"),
+         QStringLiteral("SELECT PercentGl FROM RegPochvy ORDER BY ID LIMIT 1")},
+        {"text in a number cell", "aParcels", "Area", QStringLiteral("много"), true, QStringLiteral("1234"),
+         QStringLiteral("SELECT Area FROM Parcels WHERE ID = (SELECT MIN(ID) FROM Parcels)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeedProject(path());
+        ASSERT_TRUE(open());
+        showAction(c.action);
+        TPageBase* page = nullptr;
+        for (TPageBase* p : RegisteredPages())
+            if (p->isVisible()) page = p;
+        ASSERT_NE(page, nullptr);
+        grid::TTavDBGrid* g = page->Grid();
+        ASSERT_NE(g, nullptr);
+        int col = -1;
+        for (int i = 0; i < g->GetColCount(); ++i)
+            if (g->Column(i)->Field.Field && g->Column(i)->Field.Field->fieldName() == QLatin1String(c.field)) col = i;
+        ASSERT_GE(col, 0);
+        const QVariant before = dm->ADOConnection.scalar(c.stored);
+        ASSERT_NE(before.toString(), c.corrected);
+        page->PageDataSet()->first();
+        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        ASSERT_TRUE(page->tbEdit->isChecked());
+        g->setFocus();
+        g->MoveColRow(col, g->Row(), true, true);
+        g->ShowEditor();
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->setFocus();
+        g->Editor->selectAll();
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(c.typed);
+            g->Editor->paste();
+        } else {
+            QTest::keyClicks(g->Editor, c.typed);
+        }
+        ASSERT_EQ(g->Editor->text(), c.typed);
+
+        shown.clear();
+        EXPECT_FALSE(WndMain->close()) << "the window closed";
+        EXPECT_TRUE(WndMain->isVisible());
+        ASSERT_EQ(shown.size(), 1u) << "the refusal, told once";
+        EXPECT_FALSE(shown[0].isEmpty());
+        ASSERT_TRUE(g->EditorMode());
+        EXPECT_EQ(g->Editor->text(), c.typed) << "the value typed stays in its cell";
+        EXPECT_TRUE(g->Editor->hasFocus());
+        EXPECT_EQ(dm->ADOConnection.scalar(c.stored), before);
+
+        // Corrected, the close stores it.
+        g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, c.corrected);
+        shown.clear();
+        EXPECT_TRUE(WndMain->FormCloseQuery());
+        EXPECT_EQ(shown, std::vector<QString>());
+        EXPECT_EQ(dm->ADOConnection.scalar(c.stored).toString(), c.corrected);
+        WndMain->show();
+        page->EndEditMode();
         dm->CloseDatabase();
     }
 }

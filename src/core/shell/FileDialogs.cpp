@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTreeView>
+#include <memory>
 
 namespace velm {
 
@@ -85,6 +86,35 @@ QString FilterSuffix(const QString& filter) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The extensions of all the types of a filter, in lower case.
+QStringList FilterSuffixes(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList suffixes;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();) suffixes << it.next().captured(1).toLower();
+    return suffixes;
+}
+
+// A save chooser that gives a name with an extension of none of its types the chosen type's,
+// before Qt's own check of the name asks about replacing an existing file.
+class TypedSaveChooser : public QFileDialog {
+public:
+    TypedSaveChooser(QWidget* parent, const QString& proposed, const QString& filter)
+        : QFileDialog(parent, QString(), proposed, filter), suffixes_(FilterSuffixes(filter)) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && !defaultSuffix().isEmpty()) {
+            const QFileInfo file(chosen.first());
+            if (!file.fileName().isEmpty() && !file.isDir() && !suffixes_.contains(file.suffix().toLower()))
+                selectFile(file.absoluteFilePath() + QLatin1Char('.') + defaultSuffix());
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList suffixes_;
+};
+
 // Every chooser is Qt's own dialog, large enough for its columns, with the Russian column texts.
 void prepare(QFileDialog& d) {
     d.setOption(QFileDialog::DontUseNativeDialog);
@@ -122,9 +152,12 @@ QString ChooseOpenFile(QWidget* parent, const QString& proposed, const QString& 
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
 }
 
-QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filter, const QString& defaultSuffix) {
+QString ChooseSaveFile(QWidget* parent, const QString& proposed, const QString& filter, const QString& defaultSuffix,
+                       bool typeExtensionOnly) {
     if (hook()) return hook()(FileDialogKind::Save, proposed);
-    QFileDialog d(parent, QString(), proposed, filter);
+    std::unique_ptr<QFileDialog> chooser = typeExtensionOnly ? std::make_unique<TypedSaveChooser>(parent, proposed, filter)
+                                                             : std::make_unique<QFileDialog>(parent, QString(), proposed, filter);
+    QFileDialog& d = *chooser;
     prepare(d);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);

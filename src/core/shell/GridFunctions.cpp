@@ -2,6 +2,10 @@
 #include "core/ChangeHistory.h"
 #include "grid/GridHistory.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/DataSetErrors.h"
+#include "platform/db/DbErrorText.h"
 #include <QDateTime>
 
 namespace velm {
@@ -48,6 +52,52 @@ bool ToggleGridEdit(grid::TTavDBGrid* grid, bool enter) {
     if (CurrentOperation.Count >= 1)
         LogOperation(CurrentOperation, grid->property(kEditObject).toString(), QStringLiteral("tbEdit"), CurrentOperation.Count);
     return true;
+}
+
+bool StoreTypedText(grid::TTavDBGrid* grid) {
+    grid::TTavInplaceEdit* editor = grid ? grid->Editor : nullptr;
+    if (!editor || !grid->EditorMode() || !editor->Modified) return true;
+    const QString typed = editor->text();
+    try {
+        grid->UpdateData();
+        return true;
+    } catch (const grid::SilentAbort&) {
+        // a validator has told the user already
+    } catch (const db::SilentAbort&) {
+    } catch (const std::exception& e) {
+        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+    } catch (...) {
+    }
+    grid->SetEditText(grid->Col(), grid->Row(), typed);
+    editor->setText(typed);
+    editor->Modified = true;
+    return false;
+}
+
+void StoreOrDropPendingRow(grid::TTavDBGrid* grid) {
+    grid::GridDataSet* ds = grid ? grid->DataSet() : nullptr;
+    if (!ds || !ds->active()) return;
+    // A text the field refuses is told there.
+    bool stored = StoreTypedText(grid);
+    const auto pending = [ds] {
+        return ds->state() == grid::DataSetState::Edit || ds->state() == grid::DataSetState::Insert;
+    };
+    if (stored && pending()) {
+        try {
+            ds->post();
+        } catch (const grid::SilentAbort&) {
+            stored = false;  // a validator has told the user
+        } catch (const db::SilentAbort&) {
+            stored = false;
+        } catch (const std::exception& e) {
+            AppMessageBox(db::UserErrorText(e), MB_ERROR);
+            stored = false;
+        }
+    }
+    if (stored) return;
+    if (grid->Editor) grid->Editor->Modified = false;
+    if (pending()) ds->cancel();
+    grid->RefreshEditor();
 }
 
 void InstallGridHistory() {

@@ -22,6 +22,9 @@
 #include "formKLADRs.h"
 #include "formTableView.h"
 #include "formTreeKLADR.h"
+#include "GridFunctions.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
@@ -111,6 +114,21 @@ bool storeOrDropBeforeClose(db::DataSet& ds, const QString& page) {
         AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
     return !ds.isEditing();
+}
+
+// Before the window closes: the text typed into a cell of any of the program's grids and not yet
+// written back goes into its record. A text the field refuses is told and keeps the window open,
+// the text still in its cell, so that the user corrects it: left to the widgets' end, it was
+// refused only once the close had been decided, and lost with the program.
+bool storeTypedTexts() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* g = qobject_cast<grid::TTavDBGrid*>(w);
+        if (!g || StoreTypedText(g)) continue;
+        g->window()->activateWindow();
+        g->Editor->setFocus();
+        return false;
+    }
+    return true;
 }
 
 // The end of a compaction: the file's size before and after, in whole kilobytes (a started one
@@ -537,6 +555,9 @@ void TWndMain::aNewExecute() {
     CurrentDBName = name;
     DatabaseReady = false;
     if (!dm->OpenDatabase()) return;
+    // The region goes into the project as its file is made: a project whose login was cancelled
+    // stays, and without its region every later open refused it with no way to set one.
+    SetProjectVar(QStringLiteral("KLADR"), frmNewDB->ChosenRegionCode());
     // Without the administrator's password the project is not created: its file goes and the
     // window shows no project, as before the command.
     if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) {
@@ -557,7 +578,6 @@ void TWndMain::aNewExecute() {
         dm->CloseDatabase();
         return;
     }
-    SetProjectVar(QStringLiteral("KLADR"), frmNewDB->ChosenRegionCode());
     CompleteOpen();
 }
 
@@ -813,6 +833,7 @@ QString TWndMain::PageOfDataSet(const db::DataSet& ds) const {
 }
 
 bool TWndMain::FormCloseQuery() {
+    if (!storeTypedTexts()) return false;
     if (dm && dm->Connected() && dataSets_)
         for (db::DataSet* ds : dataSets_())
             if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds, PageOfDataSet(*ds))) return false;

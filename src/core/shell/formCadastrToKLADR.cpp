@@ -114,6 +114,12 @@ void TfrmCadastrToKLADR::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
+void TfrmCadastrToKLADR::hideEvent(QHideEvent* e) {
+    // The row being typed is stored as the segments dialog stores its own.
+    StoreOrDropPendingRow(DBCadastrToKLADR);
+    QDialog::hideEvent(e);
+}
+
 void TfrmCadastrToKLADR::ApplyRole() {
     if (!DBCadastrToKLADR) return;
     constexpr grid::GridOptions editing = grid::goEditing | grid::goAlwaysShowEditor;

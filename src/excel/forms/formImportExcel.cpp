@@ -409,15 +409,18 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     job.deleteOld = deletePending_;
     job.headerRow = udRowHeader->value();
     job.firstRow = udRowLoad->value();
-    // One bound for the whole protocol of a load, whatever number of files it takes: the worker
-    // hands on no more lines than the protocol has room for, and counts the rest itself.
+    // One bound for the whole protocol of a load, whatever number of files it takes, and the rule
+    // of every protocol window: the worker hands on no more lines than the protocol has room for,
+    // then its last lines; it counts those between, and the protocol counts them with its own.
     static_assert(excel::ImportJob::kProtocolLines == ProtocolView::kShownLines);
+    static_assert(excel::ImportJob::kProtocolTailLines == ProtocolView::kTailLines);
     job.protocolLines = lbProtocol->room();
 
     TfrmProgress* p = progress();
     p->Cancelled = false;
     excel::ImportThread worker(job, p->Cancelled);
     connect(&worker, &excel::ImportThread::lineAdded, lbProtocol, &ProtocolView::add);
+    connect(&worker, &excel::ImportThread::linesLeftOutTold, lbProtocol, &ProtocolView::countLeftOut);
     connect(&worker, &excel::ImportThread::rangeSet, p, [p](int maximum) { p->pb->setRange(0, maximum); });
     // The worker waits until its progress is shown: a cancel pressed on the shown figure stops
     // the run right there, before the next row.

@@ -48,10 +48,13 @@ struct ImportJob {
     bool deleteOld = false;
     int headerRow = 1;     // row of the column titles
     int firstRow = 2;      // first data row
-    // The loader's protocol lines handed on at most; the rest are only counted, and the protocol
-    // says how many were left out. A sheet whose every row is refused must not take the program's
-    // memory (nor the window's time) line by line.
+    // The loader's first protocol lines handed on at most, and past them its last
+    // kProtocolTailLines (where a run says what became of its last rows); the lines between are
+    // only counted, and the protocol says how many were left out, before those last lines: the
+    // rule of every protocol window. A sheet whose every row is refused must not take the
+    // program's memory (nor the window's time) line by line.
     static constexpr int kProtocolLines = 5000;
+    static constexpr int kProtocolTailLines = 50;
     int protocolLines = kProtocolLines;
 };
 
@@ -60,6 +63,9 @@ class ImportObserver {
 public:
     virtual ~ImportObserver() = default;
     virtual void protocolLine(const QString& line) = 0;
+    // Protocol lines the loader left out past its bound (ImportJob::protocolLines), told once,
+    // before its last lines. By default the line "Не показано строк протокола: N (…)".
+    virtual void linesLeftOut(int count);
     // The bar's range for the row loop: 0 .. maximum.
     virtual void progressRange(int maximum) = 0;
     virtual void progress(int position, const QString& label) = 0;

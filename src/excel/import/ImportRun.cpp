@@ -137,7 +137,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     } catch (...) {
         result.failure = FailureText(std::current_exception());
     }
-    if (ctx.unshownLines() > 0) observer.protocolLine(UnshownLinesLine(ctx.unshownLines()));
+    ctx.handOnEnd();
     result.storedRows = ctx.storedRows();
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();
@@ -162,17 +162,37 @@ public:
         handOn();
         to_.protocolLine(line);
     }
+    // Told once, at the loader's end; held in its place among the lines.
+    void linesLeftOut(int count) override {
+        if (stream_.end() != SheetStream::End::Read) {
+            leftOut_ = count;
+            leftOutAt_ = held_.size();
+            return;
+        }
+        handOn();
+        to_.linesLeftOut(count);
+    }
     void progressRange(int maximum) override { to_.progressRange(maximum); }
     void progress(int position, const QString& label) override { to_.progress(position, label); }
     void handOn() {
-        for (const QString& l : std::exchange(held_, {})) to_.protocolLine(l);
+        const QStringList lines = std::exchange(held_, {});
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i == leftOutAt_ && leftOut_ > 0) to_.linesLeftOut(std::exchange(leftOut_, 0));
+            to_.protocolLine(lines[i]);
+        }
+        if (leftOut_ > 0) to_.linesLeftOut(std::exchange(leftOut_, 0));
     }
-    void drop() { held_.clear(); }
+    void drop() {
+        held_.clear();
+        leftOut_ = 0;
+    }
 
 private:
     ImportObserver& to_;
     const SheetStream& stream_;
     QStringList held_;
+    int leftOut_ = 0;           // lines left out, told before held_[leftOutAt_]
+    qsizetype leftOutAt_ = 0;
 };
 
 // Lets go of the rows the loader is done with, all but the header row: a region's sheet is not

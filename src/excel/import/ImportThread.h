@@ -17,6 +17,7 @@ public:
 
 signals:
     void lineAdded(const QString& line);
+    void linesLeftOutTold(int count);
     void rangeSet(int maximum);
     void progressed(int position, const QString& label);
 
@@ -25,6 +26,7 @@ protected:
 
 private:
     void protocolLine(const QString& line) override { emit lineAdded(line); }
+    void linesLeftOut(int count) override { emit linesLeftOutTold(count); }
     void progressRange(int maximum) override { emit rangeSet(maximum); }
     void progress(int position, const QString& label) override { emit progressed(position, label); }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velm::excel {
 
@@ -58,6 +59,8 @@ QString UnshownLinesLine(int unshown) {
         .arg(QString::number(unshown), CountWords(ImportJob::kProtocolLines, "строки", "строк", "строк"));
 }
 
+void ImportObserver::linesLeftOut(int count) { protocolLine(UnshownLinesLine(count)); }
+
 QString LoadContext::cell(int row, const RELATION& r) const { return TrimCellText(sheet.text(row, r.ExcelColumn)); }
 QString LoadContext::rawCell(int row, const RELATION& r) const { return sheet.text(row, r.ExcelColumn); }
 std::optional<double> LoadContext::numberCell(int row, const RELATION& r) const {
@@ -86,11 +89,20 @@ void LoadContext::line(const QString& text) {
 
 void LoadContext::handOn(const QString& line) {
     if (shown_ >= job.protocolLines) {
-        ++unshown_;
+        tail_.push_back(line);
+        if (int(tail_.size()) > ImportJob::kProtocolTailLines) {
+            tail_.pop_front();
+            ++unshown_;
+        }
         return;
     }
     ++shown_;
     observer_.protocolLine(line);
+}
+
+void LoadContext::handOnEnd() {
+    if (unshown_ > 0) observer_.linesLeftOut(std::exchange(unshown_, 0));
+    for (const QString& l : std::exchange(tail_, {})) observer_.protocolLine(l);
 }
 
 void LoadContext::handOnLines() {

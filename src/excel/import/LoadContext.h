@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -65,9 +66,10 @@ public:
     // Protocol lines. "cтолбец" begins with the Latin "c", as the protocol always wrote it.
     // On a thread that makes rows ready ahead, they go to that row's own list instead
     // (collectLinesOfRow), to be handed on when the row is stored. Past the job's protocolLines
-    // lines are only counted (unshownLines).
+    // the last kProtocolTailLines are kept and the lines before them only counted, until
+    // handOnEnd tells the count and hands the kept lines on.
     void line(const QString& text);
-    int unshownLines() const { return unshown_; }
+    void handOnEnd();
     static void collectLinesOfRow(QStringList* lines);
     void columnSkip(int row, const RELATION& r, const QString& reason);  // "Строка N пропущена, cтолбец "h": ..."
     void columnNote(int row, const RELATION& r, const QString& reason);  // "Строка N, cтолбец "h": ..."
@@ -161,7 +163,8 @@ private:
     int lastRow_ = 0;
     std::optional<int> limitReached_;
     int shown_ = 0;    // lines handed on
-    int unshown_ = 0;  // lines past the job's protocolLines
+    int unshown_ = 0;  // lines past the job's protocolLines that left the tail
+    std::deque<QString> tail_;  // the last lines past the job's protocolLines
     // The header row's titles of the paired columns, cut once: a title may be a megabyte long and
     // every refused row names it. Made before any row runs, then only read (also on the thread
     // that makes rows ready ahead).

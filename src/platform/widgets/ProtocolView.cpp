@@ -3,6 +3,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -114,6 +116,11 @@ int ProtocolView::room() const {
 int ProtocolView::unshownCount() const {
     QMutexLocker lock(&mutex_);
     return unshown_ + int(tail_.size());
+}
+
+void ProtocolView::countLeftOut(int count) {
+    QMutexLocker lock(&mutex_);
+    unshown_ += std::max(0, count);
 }
 
 QStringList ProtocolView::lines() {

@@ -45,6 +45,9 @@ public:
     int room() const;
     // Lines left out (counted) since the last finish().
     int unshownCount() const;
+    // Lines a producer that bounds its own lines (to room(), keeping its last kTailLines) left
+    // out: counted with those the list leaves out, in the same line at the run's end.
+    void countLeftOut(int count);
 
     // The lines shown (after flush()), as a file saves them.
     QStringList lines();

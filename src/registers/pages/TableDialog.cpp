@@ -190,6 +190,8 @@ void TTableDialog::EscapePressed() {
 void TTableDialog::leaveEditMode() {
     tbEdit->setChecked(false);
     if (!InEditMode()) return;
+    // Stored or dropped as every dialog with a grid does at its close; then nothing is pending.
+    StoreOrDropPendingRow(grid_);
     if (!ToggleGridEdit(grid_, false)) {
         if (db::DataSet* t = table(); t && t->isEditing()) t->cancel();
         grid_->SetOptions(grid_->Options() & ~(grid::goEditing | grid::goAlwaysShowEditor));

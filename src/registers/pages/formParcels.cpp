@@ -146,8 +146,13 @@ void TfrmParcels::GridBuilt() {
 
 void TfrmParcels::tbViewMapClick() {
     db::DataSet* ds = PageDataSet();
-    if (!ds || !ds->isActive() || ds->isEmpty()) return;
-    QDesktopServices::openUrl(QUrl(PlotMapAddress(ds->field(QStringLiteral("CadastralNo2")).asString())));
+    if (!ds || !ds->isActive() || (ds->isEmpty() && ds->state() != db::DataSetState::Insert)) return;
+    const QString address = PlotMapAddress(ds->field(QStringLiteral("CadastralNo2")).asString());
+    if (address.isEmpty()) {
+        AppMessageBox(QStringLiteral("Не указан кадастровый номер участка: показать участок на карте нельзя."), MB_ERROR);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(address));
 }
 
 void TfrmParcels::tbAddClick() {

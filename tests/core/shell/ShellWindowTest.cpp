@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -675,6 +676,31 @@ TEST_F(ShellWindowTest, CancellingTheFirstPasswordRemovesTheNewProject) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
     EXPECT_TRUE(window->StatusText().isEmpty()) << window->StatusText().toStdString();
     EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
+}
+
+// The login of a new project cancelled: the project stays with the region it was made for, and
+// opens later as any other (its address tree loads), where every open once said it had no region
+// and offered no way to give it one.
+TEST_F(ShellWindowTest, ANewProjectWhoseLoginIsCancelledKeepsItsRegion) {
+    DialogScript s;
+    s.then(QStringLiteral("frmNewDB"), newDbStep(QStringLiteral("Новый")))
+        .then(QStringLiteral("frmPass"), newPasswordStep(kAdminPassword))
+        .then(QStringLiteral("frmLogin"), [](QWidget* w) { click(child<QPushButton>(w, "BitBtn2")); });
+    press("aNew");
+    expectScriptDone(s);
+    EXPECT_FALSE(window->DatabaseReady);
+    const QString path = folder() + QStringLiteral("Новый.velm");
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    shown.clear();
+    files = {path};
+    DialogScript again;
+    again.then(QStringLiteral("frmLogin"), loginStep(QStringLiteral("admin"), kAdminPassword));
+    press("aOpen");
+    expectScriptDone(again);
+    EXPECT_TRUE(window->DatabaseReady);
+    EXPECT_EQ(GetProjectVar(QStringLiteral("KLADR")), kRegionCode);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Ошибка при определении кладера региона!!!"))) << shown.join('|').toStdString();
 }
 
 // Reopening a project shows nothing of it behind the login dialog: the page shown before is put

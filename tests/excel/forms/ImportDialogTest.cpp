@@ -382,14 +382,18 @@ TEST(ImportDialog, TenThousandRefusedRowsEndWithTheFirstLinesAndACount) {
     };
 
     // The protocol's first 5,000 lines (its first line and 4,999 refused rows), the count of the
-    // rest and the file's last line.
+    // lines between and the last 50, as every protocol window keeps them: the last 49 refused
+    // rows and the file's last line.
     load(true);
     QStringList lines = f.protocol();
-    ASSERT_EQ(lines.size(), kept + 2);
+    const int tail = ProtocolView::kTailLines;
+    const int total = 1 + kRows + 1;
+    ASSERT_EQ(lines.size(), kept + 1 + tail);
     EXPECT_EQ(lines.first(), s("*** Загрузка файла: отказы.xlsx"));
     EXPECT_EQ(lines.at(1), refused(2));
     EXPECT_EQ(lines.at(kept - 1), refused(kept));
-    EXPECT_EQ(lines.at(kept), s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(kRows - kept + 1).arg(kept));
+    EXPECT_EQ(lines.at(kept), s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(total - kept - tail).arg(kept));
+    for (int i = 0; i < tail - 1; ++i) EXPECT_EQ(lines.at(kept + 1 + i), refused(kRows + 1 - (tail - 2) + i)) << i;
     EXPECT_EQ(lines.last(), s("Сохранено строк: 0, пропущено строк: %1, обновлено участков: 0, добавлено участков: 0").arg(kRows));
     EXPECT_EQ(f.dialog.lbProtocol->currentRow(), lines.size() - 1);
     EXPECT_TRUE(f.dialog.bbClose->isEnabled());

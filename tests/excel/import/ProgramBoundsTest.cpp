@@ -279,7 +279,7 @@ TEST(ProgramBounds, BlanksBetweenTagsAreNotKeptByTheSheetParser) {
 
 // Workbooks whose every row is refused: a line per row, each naming its column by the title the
 // header row holds. The protocol quotes a title cut to a hundred letters and hands on its first
-// lines only, counting the rest in its last line; the program's peak follows neither the title
+// and its last lines only, counting those between in a line before the last ones; the program's peak follows neither the title
 // nor the rows (a title of 500,000 letters over 1,000 rows took 997 MB, 10^6 refused rows of one
 // text 577 MB). The rows are a tenth of the sizes bench_import_dialog measures.
 TEST(ProgramBounds, RefusedRowsKeepTheProtocolShortAndThePeakSmall) {
@@ -304,13 +304,18 @@ TEST(ProgramBounds, RefusedRowsKeepTheProtocolShortAndThePeakSmall) {
                                                              : QString(book.titleChars, QChar(u'Ж'));
         ASSERT_FALSE(rec.lines.isEmpty());
         EXPECT_EQ(rec.lines.first(), s("Строка 2 пропущена, cтолбец \"%1\": содержит неверный кадастровый номер").arg(title));
-        if (book.rows > kept) {
-            ASSERT_EQ(rec.lines.size(), kept + 1);
-            EXPECT_EQ(rec.lines.at(kept - 1), s("Строка %1 пропущена, cтолбец \"%2\": содержит неверный кадастровый номер")
-                                                  .arg(kept + 1)
-                                                  .arg(title));
-            EXPECT_EQ(rec.lines.last(),
-                      s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(book.rows - kept).arg(kept));
+        const int tail = ImportJob::kProtocolTailLines;
+        const auto refused = [&](int row) {
+            return s("Строка %1 пропущена, cтолбец \"%2\": содержит неверный кадастровый номер").arg(row).arg(title);
+        };
+        if (book.rows > kept + tail) {
+            // The first lines, the count of those between and the last lines.
+            ASSERT_EQ(rec.lines.size(), kept + 1 + tail);
+            EXPECT_EQ(rec.lines.at(kept - 1), refused(kept + 1));
+            EXPECT_EQ(rec.lines.at(kept),
+                      s("Не показано строк протокола: %1 (протокол показывает не более %2 строк)").arg(book.rows - kept - tail).arg(kept));
+            EXPECT_EQ(rec.lines.at(kept + 1), refused(book.rows + 2 - tail));
+            EXPECT_EQ(rec.lines.last(), refused(book.rows + 1));
         } else {
             EXPECT_EQ(rec.lines.size(), book.rows);
         }

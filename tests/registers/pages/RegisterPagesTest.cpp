@@ -1229,6 +1229,19 @@ TEST_F(RegisterPages, TheMapButtonOpensTheMapAtThePlot) {
         ASSERT_EQ(opened.urls.size(), 1);
         EXPECT_TRUE(opened.urls.front().endsWith(QLatin1String(fragment))) << opened.urls.front().toStdString();
     }
+    // A new row not typed into has no number to show: refused with the reason, where the map once
+    // opened at "0:0:0:0".
+    QTest::mouseClick(page->tbAdd, Qt::LeftButton);
+    ASSERT_EQ(page->PageDataSet()->state(), db::DataSetState::Insert);
+    WndMain->ApplicationEventsIdle();
+    ASSERT_TRUE(page->tbViewMap->isEnabled());
+    opened.urls.clear();
+    shown.clear();
+    QTest::mouseClick(page->tbViewMap, Qt::LeftButton);
+    EXPECT_EQ(opened.urls, QStringList()) << "a map opened";
+    EXPECT_EQ(shown, (std::vector<QString>{"Не указан кадастровый номер участка: показать участок на карте нельзя."}));
+    EXPECT_EQ(page->PageDataSet()->state(), db::DataSetState::Insert) << "the new row stays";
+    page->PageDataSet()->cancel();
 }
 
 // The district calculation of the type-1 page is offered while an address node is selected,

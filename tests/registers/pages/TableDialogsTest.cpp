@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QListWidget>
 #include "registers/pages/formSegments.h"
+#include "core/shell/formCadastrToKLADR.h"
+#include "platform/db/Field.h"
 #include <QTest>
 #include <QScreen>
 #include <QToolBar>
@@ -578,4 +580,57 @@ TEST_F(TableDialogs, CtrlASelectsTheTextOfTheCellEditor) {
     EXPECT_EQ(g->Editor->text(), "Arable");
     QTest::mouseClick(dialog.tbEdit, Qt::LeftButton);
     EXPECT_EQ(project.db().scalar("SELECT NameVRI FROM Segments WHERE ID = 7").toString(), "Arable");
+}
+
+// A value typed into a cell of a dialog with a grid, and the dialog closed before the cell is
+// left: the segments dialog and the district mapping both store it, as one behaviour. The
+// mapping once kept the row in edit behind its closed window, and the value never reached the
+// project.
+TEST_F(TableDialogs, BothDialogsStoreTheValueTypedWhenTheyClose) {
+    project.sql("INSERT INTO CadastrToKLADR (CADASTR, KLADR) VALUES ('01', '6800100000000')");
+    struct Case {
+        const char* dialog;
+        std::function<QDialog*()> make;
+        std::function<grid::TTavDBGrid*(QDialog*)> grid;
+        std::function<void(QDialog*)> enterEditing;  // what the user presses before typing
+        const char* field;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"frmSegments",
+         [] {
+             auto* d = new TfrmSegments;
+             d->CreateGrid();
+             return d;
+         },
+         [](QDialog* d) { return static_cast<TTableDialog*>(d)->Grid(); },
+         [](QDialog* d) { QTest::mouseClick(static_cast<TTableDialog*>(d)->tbEdit, Qt::LeftButton); }, "NameVRI",
+         "Industry", "SELECT NameVRI FROM Segments WHERE ID = 7"},
+        {"frmCadastrToKLADR", [] { return new TfrmCadastrToKLADR; },
+         [](QDialog* d) { return static_cast<TfrmCadastrToKLADR*>(d)->DBCadastrToKLADR; }, [](QDialog*) {}, "CADASTR", "02",
+         "SELECT CADASTR FROM CadastrToKLADR WHERE KLADR = '6800100000000'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::unique_ptr<QDialog> d(c.make());
+        d->show();
+        QApplication::setActiveWindow(d.get());
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = c.grid(d.get());
+        ASSERT_NE(g, nullptr);
+        c.enterEditing(d.get());
+        int col = -1;
+        for (int i = 0; i < g->GetColCount(); ++i)
+            if (g->Column(i)->Field.Field && g->Column(i)->Field.Field->fieldName() == QLatin1String(c.field)) col = i;
+        ASSERT_GE(col, 0);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, g->GetFixedRows()).center());
+        ASSERT_TRUE(g->EditorMode());
+        g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, QString::fromUtf8(c.typed));
+        ASSERT_EQ(g->Editor->text(), QString::fromUtf8(c.typed));
+        d->close();  // the window's own close button
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(project.db().scalar(c.stored).toString(), QString::fromUtf8(c.typed));
+    }
 }

@@ -32,8 +32,9 @@ const ColumnRule kRules[] = {
     {"RegPochvy", "PercentG", {0, 100}},
     {"RegPochvy", "ZI", kValue},
     {"RegPochvy", "ZO", kValue},
-    // A land user's soil row, in hectares.
-    {"ZorPochvy", "Area", {0, kLargestArea / 1e4, true}},
+    // A land user's soil row, in hectares. No area at all (0 or too small) is refused at the store
+    // with the row's own request for its area, so the range asks only for a sign and a ceiling.
+    {"ZorPochvy", "Area", {0, kLargestArea / 1e4, false, false, false, true}},
     // The regional cost sets (руб./га), every column of them.
     {"RegZatraty", "*", kValue},
     {"VegetableCosts", "CenaV", kValue},
@@ -65,7 +66,7 @@ constexpr ValueRange kShare{0, 100};
 bool ValueRange::contains(double v) const {
     // A figure a load computes may overflow; no stored figure is infinite.
     if (!std::isfinite(v)) return false;
-    if (v != 0 && std::fabs(v) < kSmallestFigure) return false;
+    if (!keepsTiny && v != 0 && std::fabs(v) < kSmallestFigure) return false;
     return (loOpen ? v > lo : v >= lo) && (hiOpen ? v < hi : v <= hi);
 }
 

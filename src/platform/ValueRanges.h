@@ -34,6 +34,9 @@ struct ValueRange {
     bool loOpen = false;  // the lower bound itself lies outside
     bool hiOpen = false;  // the upper bound itself lies outside
     bool method = false;  // the bounds are the method's (its coefficients are given within them)
+    // Figures closer to 0 than kSmallestFigure are kept: the column has a finer unit (a soil row's
+    // hectares, whose own check at the store asks for an area above 0.000001 ha).
+    bool keepsTiny = false;
 
     bool contains(double v) const;
     // Why `v` cannot be stored, to follow "значение ..." ("выходит за рамки расчетного диапазона

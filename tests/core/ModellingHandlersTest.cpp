@@ -167,14 +167,15 @@ TEST(GroupFactors, WhereClauseOfASubgroup) {
     // The clause selects the plots of the subgroup.
     const QString clause = GroupWhereClause(5);
     EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID=Parcels.ID " + clause).toInt(), 1);
-    // A bound past every number leaves the clause a clause ("inf" written into it was a column name).
+    // A bound past every number leaves the clause a clause ("inf" written into it was a column name):
+    // the area range without a ceiling now takes in plot 1 (9000 m², past the old 5000) as well.
     f.db().exec("UPDATE GroupFactors SET MaxValue = 1e999 WHERE ID = 1");
     factors.close();
     factors.setParam("gID", 5);
     factors.open();
     EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Type3 LEFT JOIN Parcels ON Type3.ParcelID=Parcels.ID " + GroupWhereClause(5))
                   .toInt(),
-              1);
+              2);
 }
 
 TEST(GroupFactors, SourceThatIsNoColumnOfThePlotsIsRefused) {

@@ -43,7 +43,7 @@ TEST(Type3FactorsLoader, FactorValuesAndPlotFigures) {
                   s("Строка 3 пропущена: участок с кадастровым номером 61:44:0000001:0002 не относится к виду "
                     "расчета №3 (вид расчета участка: №2)"),
                   s("Строка 4 пропущена. Фактор \"Покрытие\" содержит недопустимое значение"),
-                  s("Строка 5 пропущена, cтолбец \"Удалённость\": содержит неверные данные"),
+                  s("Строка 5 пропущена, cтолбец \"Удалённость\": содержит неверные данные \"3 км\""),
                   s("Строка 6 пропущена, cтолбец \"КН\": содержит неверный кадастровый номер")}));
     EXPECT_EQ(d.rows("SELECT ParcelID, FF1, VID2, FI2 FROM Type3"), QStringList{QStringLiteral("%1|7|10|3").arg(a)});
     EXPECT_EQ(d.rows("SELECT SCCost, Cost FROM Parcels ORDER BY ID"), (QStringList{"55.5|1000", "∅|1000"}));
@@ -146,7 +146,7 @@ TEST(TypeCostsLoader, FiguresGoToTheParcelWithTheTypeRowInOneStep) {
                                                          "расчета участка: №%2)")
                                               .arg(c.type)
                                               .arg(c.type == 2 ? 4 : 2),
-                                          s("Строка 4 пропущена, cтолбец \"Стоимость\": содержит неверные данные")}))
+                                          s("Строка 4 пропущена, cтолбец \"Стоимость\": содержит неверные данные \"много\"")}))
             << c.kind;
         EXPECT_EQ(d.rows(QStringLiteral("SELECT Cost, SCCost, Servitut FROM Parcels WHERE ID = %1").arg(id)),
                   QStringList{"150000.5|12.5|5"})
@@ -210,7 +210,7 @@ TEST(AnalogsLoader, AnalogsByNameWithTheirFactors) {
     EXPECT_EQ(out.storedRows, 2);
     EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена: отсутствует имя участка"),
                                       s("Строка 5 пропущена. Фактор \"Покрытие\" содержит недопустимое значение"),
-                                      s("Строка 6 пропущена, cтолбец \"Площадь\": содержит неверные данные")}));
+                                      s("Строка 6 пропущена, cтолбец \"Площадь\": содержит неверные данные \"?\"")}));
     EXPECT_EQ(d.rows("SELECT Name, Area, Exclude, FF1, VID2, FI2 FROM Analogs ORDER BY ID"),
               (QStringList{s("Аналог 1|600|1|2|11|1"), s("Аналог 2|1000|0|2.5|10|3")}));
 }

@@ -42,8 +42,8 @@ TEST(RegPochvyLoader, AppendsVarietiesAndChecksTheirReferences) {
               (QStringList{s("Строка 3 содержит код не используемого дополнительного признака с номером 7"),
                            s("Строка 4 пропущена: ошибка в коде типа почвенной разновидности"),
                            s("Строка 5 пропущена, cтолбец \"Тип\": нет данных"),
-                           s("Строка 6 пропущена, cтолбец \"Литология\": содержит неверные данные"),
-                           s("Строка 7 пропущена, cтолбец \"Признак 1\": содержит неверные данные")}));
+                           s("Строка 6 пропущена, cтолбец \"Литология\": содержит неверные данные \"один\""),
+                           s("Строка 7 пропущена, cтолбец \"Признак 1\": содержит неверные данные \"70000\"")}));
     EXPECT_EQ(d.rows("SELECT Code, Description, PochvaID, LitologyID, PriznakPrigodnID, PriznID1, PercentG "
                      "FROM RegPochvy ORDER BY ID"),
               (QStringList{s("Ч-1|Чернозём обыкновенный|1|1|1|5|4.5"), s("Ч-2|Очень длинное описание|2|1|3|0|0")}));
@@ -71,7 +71,7 @@ TEST(ZorPochvyLoader, AddsThenUpdatesSoilRowsOfKnownLandUsers) {
     EXPECT_EQ(rec.lines,
               (QStringList{s("Строка 3 пропущена: проверьте наименование землепользования или его КЛАДР"),
                            s("Строка 4 пропущена: ошибка в коде почвы"),
-                           s("Строка 5 пропущена, cтолбец \"Зона\": содержит неверные данные"),
+                           s("Строка 5 пропущена, cтолбец \"Зона\": содержит неверные данные \"первая\""),
                            s("Строка 6 пропущена, cтолбец \"КЛАДР\": не содержит КЛАДР землепользования")}));
     EXPECT_EQ(d.rows("SELECT ZorID, RegPochvaID, AgroZoneNo, ZatratyID, Area FROM ZorPochvy"),
               QStringList{"1|1|1|1|120.5"});
@@ -131,7 +131,7 @@ TEST(RegZatratyLoader, EqualCostSetsAreStoredOnce) {
     Recorder rec;
     auto out = d.load(kind::RegZatraty, rows, pairs, &rec);
     EXPECT_EQ(out.storedRows, 2);
-    EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена, cтолбец \"ZV1\": содержит неверные данные"),
+    EXPECT_EQ(rec.lines, (QStringList{s("Строка 4 пропущена, cтолбец \"ZV1\": содержит неверные данные \"12,5 руб\""),
                                       s("Строка 5 пропущена, cтолбец \"Код\": содержит неверный код почвы")}));
     EXPECT_EQ(d.rows("SELECT ID, ZV1, ZU2, ZI FROM RegZatraty"), QStringList{"1|100.004|5|0"});
     EXPECT_EQ(d.rows("SELECT RegPochvaID, AgroZoneNo, RegZatratyID FROM RegZP ORDER BY RegPochvaID"),
@@ -160,7 +160,7 @@ TEST(VegetableCostsLoader, PricesBySubZoneAndCrop) {
                            s("Строка 4 пропущена, cтолбец \"Зона\": отсутствует номер агрозоны или название культуры"),
                            s("Строка 5 пропущена, cтолбец \"Культура\": содержит неверное название культуры"),
                            s("Строка 5 пропущена, cтолбец \"Культура\": отсутствует номер агрозоны или название культуры"),
-                           s("Строка 6 пропущена, cтолбец \"Цена\": содержит неверные данные")}));
+                           s("Строка 6 пропущена, cтолбец \"Цена\": содержит неверные данные \"дорого\"")}));
     EXPECT_EQ(d.rows("SELECT AgroZoneNo, VegetableID, CenaV, SourceV FROM VegetableCosts ORDER BY AgroZoneNo"),
               (QStringList{s("1|1|1250.75|∅"), s("2|2|900|Росстат")}));
 }

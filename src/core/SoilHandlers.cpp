@@ -131,6 +131,15 @@ void adsZorPochvyBeforePost(db::DataSet& ds) {
                      requireRelated(QStringLiteral("RegPochvy"), QStringLiteral("ID"), v("RegPochvaID"));
                      requireRelated(QStringLiteral("AgroZones"), QStringLiteral("No"), v("AgroZoneNo"));
                      requireRelated(QStringLiteral("Zatraty"), QStringLiteral("ID"), v("ZatratyID"));
+                     // A land user holds a soil variety once in each sub-zone.
+                     if (changed(ds, {QStringLiteral("ZorID"), QStringLiteral("RegPochvaID"), QStringLiteral("AgroZoneNo")})
+                         && dm->ADOConnection
+                                .scalar(QStringLiteral("SELECT 1 FROM ZorPochvy WHERE ZorID = ?1 AND RegPochvaID = ?2 AND AgroZoneNo = ?3"),
+                                        {v("ZorID"), v("RegPochvaID"), v("AgroZoneNo")})
+                                .isValid())
+                         throw db::DbError(QStringLiteral("У землепользования уже есть эта почвенная разновидность в этой "
+                                                          "агроклиматической подзоне: строка не сохранена.")
+                                               .toStdString());
                  });
     requestReload(dm->Pages.frmZorPochvy);
     dm->DeleteOnCancel = false;

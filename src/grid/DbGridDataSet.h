@@ -68,6 +68,7 @@ public:
     bool bof() const override { return !active() || ds_->bof(); }
     DataSetState state() const override;
     bool modified() const override { return ds_ && ds_->isModified(); }
+    bool newRowHeld() const override { return ds_ && ds_->newRowHeld(); }
     bool canModify() const override { return ds_ && ds_->canModify(); }
     void edit() override;
     void insert() override;

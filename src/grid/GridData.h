@@ -99,6 +99,8 @@ public:
 
     virtual DataSetState state() const = 0;
     virtual bool modified() const = 0;
+    // The record in edit is a new row its page has stored and holds until it is completed.
+    virtual bool newRowHeld() const { return false; }
     virtual bool canModify() const = 0;
     virtual void edit() = 0;
     virtual void insert() = 0;

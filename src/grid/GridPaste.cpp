@@ -37,9 +37,10 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
     if (!ds || !ds->active() || !(grid.Options() & goEditing) || !ds->canModify()) return true;
     int width = 0;
     for (const QStringList& line : lines) width = std::max(width, int(line.size()));
-    // A row made by "+" or Insert and not yet stored takes one line: the rows after it are not
-    // the block's to fill. Refused, the new row stays as it was for the user to go on with.
-    const bool newRow = ds->state() == DataSetState::Insert;
+    // A row made by "+" or Insert takes one line: the rows after it are not the block's to fill.
+    // Refused, the new row stays as it was for the user to go on with. A new row its page stored
+    // at once and holds in edit until completed is such a row too: its edit is the new row's.
+    const bool newRow = ds->state() == DataSetState::Insert || ds->newRowHeld();
     if (newRow && lines.size() > 1)
         return refuse(QStringLiteral("новая строка принимает одну строку вставки, в блоке их %1; сохраните новую "
                                      "строку и вставьте блок в строки таблицы")
@@ -69,7 +70,7 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
 
     // What was being typed into the current cell gives way to the block.
     if (grid.Editor) grid.Editor->Modified = false;
-    if (ds->state() == DataSetState::Edit && !ds->modified()) ds->cancel();
+    if (ds->state() == DataSetState::Edit && !ds->modified() && !newRow) ds->cancel();
     // The rows are stored together: one the dataset refuses (a range, a validator) takes the
     // others back with it.
     std::unique_ptr<db::Transaction> transaction;
@@ -105,7 +106,7 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
         failure = QStringLiteral("строка %1 вставки: %2").arg(row + 1).arg(QString::fromUtf8(e.what()));
     }
     if (!failure.isEmpty()) {
-        if (newRow && ds->state() == DataSetState::Insert) {
+        if (newRow && ds->state() != DataSetState::Browse) {
             // The new row stays, with what it held before the block.
             transaction.reset();
             for (size_t j = 0; j < before.size(); ++j) columns[j]->Field.Field->setValue(before[j]);

@@ -75,6 +75,9 @@ public:
     // Ctrl+Delete on a record: when assigned, the owner decides whether and how the record goes
     // (its role and what else a record of its list stands for); otherwise the grid deletes it.
     std::function<void(TTavDBGrid*)> OnDeleteRecord;
+    // Insert in an editable grid: when assigned, the owner makes the new row (as its own "add"
+    // does) or says why none is made there; otherwise the grid inserts a blank record.
+    std::function<void(TTavDBGrid*)> OnInsertRecord;
 
     // Members pages set or read directly.
     QStringList Lines;

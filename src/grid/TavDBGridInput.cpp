@@ -263,7 +263,9 @@ void TTavDBGrid::KeyDown(int key, Qt::KeyboardModifiers shift) {
         nextRow();
         break;
     case Qt::Key_Insert:
-        if (ds->canModify() && (RequestedOptions & goEditing)) ds->insert();
+        if (!(RequestedOptions & goEditing)) break;
+        if (OnInsertRecord) OnInsertRecord(this);
+        else if (ds->canModify()) ds->insert();
         break;
     case Qt::Key_F2: EditCellInPlace(); break;
     default: break;

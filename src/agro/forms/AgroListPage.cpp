@@ -109,14 +109,22 @@ bool TAgroListPage::AddRow(const QString& insertSql, const QVariantList& values,
     if (grid::TTavDBGrid* g = Grid(); g && !startField.isEmpty())
         for (int c = g->FixedCols; c < g->GetColCount(); ++c)
             if (const grid::GridField* f = g->Column(c)->Field.Field; f && f->fieldName() == startField) g->SetCol(c);
+    if (located) MarkNewRow();
     ApplyRules();
     return located;
+}
+
+void TAgroListPage::MarkNewRow() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive() || ds->isEmpty() || !InEditMode()) return;
+    if (!ds->isEditing()) ds->edit();
+    ds->holdNewRow();
 }
 
 void TAgroListPage::HoldNewRow() {
     db::DataSet* ds = PageDataSet();
     if (!dm || !ds || !ds->isActive() || ds->isEmpty() || !InEditMode()) return;
-    if (!ds->isEditing()) ds->edit();
+    MarkNewRow();
     dm->DeleteOnCancel = true;
 }
 

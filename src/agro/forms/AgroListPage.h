@@ -59,6 +59,9 @@ protected:
     // when one is given; records "tbAdd". Returns whether the row was added.
     bool AddRow(const QString& insertSql, const QVariantList& values, const QString& keyField,
                 const std::function<QVariant()>& newKey, const QString& startField = QString());
+    // Puts the row just added into edit as the new row, as Insert does: what comes into it (a
+    // pasted block) is the new row's, and leaving it untouched leaves it as added.
+    void MarkNewRow();
     // Puts the row just added into edit until the user completes it: cancelling that edit
     // (Escape) deletes the row again without a question, so an untouched placeholder never stays.
     void HoldNewRow();

@@ -71,6 +71,7 @@ const GridSpec kCropsGrid{.name = "DBCrops", .headerRows = 3, .captionRow = 1, .
 
 TfrmAgroZone::TfrmAgroZone(QWidget* parent) : TAgroListPage(kAgroZoneRow, parent) {
     tbAddZone = AddButton("tbAddZone", QStringLiteral("Добавить агроподзону"), "list-add", [this] { tbAddZoneClick(); });
+    SetNewRowButton(tbAddZone);
     tbDelZone = AddButton("tbDelZone", QStringLiteral("Удалить агроподзону"), "list-remove", [this] { tbDelZoneClick(); });
     Rename(tbEdit, "tbEditAgroZone");
 
@@ -150,6 +151,7 @@ void TfrmAgroZone::tbAddZoneClick() {
         tbEdit->setChecked(true);
         tbEditClick();
     }
+    MarkNewRow();
     ApplyRules();
 }
 

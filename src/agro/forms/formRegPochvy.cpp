@@ -71,6 +71,7 @@ constexpr int kLimingSoilTypes[] = {181, 182, 183, 201, 202, 213, 241, 242, 243,
 
 TfrmRegPochvy::TfrmRegPochvy(QWidget* parent) : TAgroListPage(kRegPochvyRow, parent) {
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
+    SetNewRowButton(tbAdd);
     tbZI = AddButton("tbZI", QStringLiteral("Показать почвы, нуждающиеся в известковании"), "view-filter",
                      [this] { tbZIClick(); });
     tbZO = AddButton("tbZO", QStringLiteral("Показать осушенные почвы"), "view-filter", [this] { tbZOClick(); });

@@ -53,6 +53,7 @@ const PageRow kZatratyRow{
 
 TfrmZatraty::TfrmZatraty(QWidget* parent) : TAgroListPage(kZatratyRow, parent) {
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить новые затраты"), "list-add", [this] { tbAddClick(); });
+    SetNewRowButton(tbAdd);
 }
 
 void TfrmZatraty::GridBuilt() {

@@ -116,6 +116,7 @@ TfrmZorPochvy::TfrmZorPochvy(QWidget* parent) : TAgroListPage(kZorPochvyRow, par
         [this](const QString& code) { OnAddressChange(code); }, [this] { Reload(); });
     cbZors->installEventFilter(this);
     tbAdd = AddButton("tbAdd", QStringLiteral("Добавить почвенную разновидность"), "list-add", [this] { tbAddClick(); });
+    SetNewRowButton(tbAdd);
     tbCalcSpecificCost = AddButton("tbCalcSpecificCost",
                                    QStringLiteral("Рассчитать удельный показатель стоимости по землепользованию"),
                                    "accessories-calculator", [this] { tbCalcSpecificCostClick(); });

@@ -52,6 +52,7 @@ TfrmZors::TfrmZors(QWidget* parent) : TAgroListPage(kZorsRow, parent) {
     RegisterKladrPicker(frmKLADR);
     AddToolControl(frmKLADR);
     tbAddZor = AddButton("tbAddZor", QStringLiteral("Добавить землепользование"), "list-add", [this] { tbAddZorClick(); });
+    SetNewRowButton(tbAddZor);
     tbDeleteZor = AddButton("tbDeleteZor", QStringLiteral("Удалить землепользование"), "list-remove",
                             [this] { tbDeleteZorClick(); });
     tbDelBreakLinks = AddButton("tbDelBreakLinks", QStringLiteral("Удалить землепользования несвязанные с участками"),

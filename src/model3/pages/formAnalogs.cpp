@@ -64,6 +64,7 @@ TfrmAnalogs::TfrmAnalogs(QWidget* parent) : TPageBase(kAnalogsRow, parent) {
     tbDeleteAll = MakeToolButton(this, "tbDeleteAll", "Удалить все отображаемые аналоги", QStyle::SP_DialogDiscardButton);
     tbImportExcel = MakeToolButton(this, "tbImportExcel", "Выгрузить все аналоги в Excel", QStyle::SP_DialogSaveButton);
     connect(tbAdd, &QToolButton::clicked, this, [this] { tbAddClick(); });
+    SetNewRowButton(tbAdd);
     connect(tbDeleteAll, &QToolButton::clicked, this, [this] { tbDeleteAllClick(); });
     tbGridView = MakeToolButton(this, "tbGridView", "Управление отображением столбцов в таблице", QStyle::SP_FileDialogListView);
     connect(tbImportExcel, &QToolButton::clicked, this, [this] { tbExportExcelClick(); });

@@ -567,6 +567,7 @@ void DataSet::notifyUpdateData() {
 void DataSet::setState(DataSetState s) {
     if (s == state_) return;
     state_ = s;
+    if (s != DataSetState::Edit) newRowHeld_ = false;
     notify(Notify::State);
 }
 

@@ -171,6 +171,16 @@ public:
 
     // Editing.
     bool canModify() const;
+    // A key column of the table a new row goes into that names a row of another table (a type
+    // table's ParcelID names its plot): the field of this dataset that holds it (empty when the
+    // dataset does not show the column) and the table it names.
+    struct ReferenceKey {
+        QString field;
+        QString table;
+    };
+    // The key columns of a new row that name rows of other tables. A new row is stored only with
+    // each of them given: the next free number would name whatever row has that number.
+    std::vector<ReferenceKey> newRowReferenceKeys() const;
     bool edit();
     bool insert();
     bool append();
@@ -180,6 +190,13 @@ public:
     // Posts a modified edit or insert, cancels an untouched one; false when a post was refused.
     bool checkBrowseMode();
     bool isModified() const { return modified_; }
+    // The record in edit is a new row that its page stored at once (placeholders the user
+    // replaces) and holds until it is completed: what comes into the edit is the new row's, as
+    // into an insert. Ends with the edit.
+    void holdNewRow() {
+        if (state_ == DataSetState::Edit) newRowHeld_ = true;
+    }
+    bool newRowHeld() const { return newRowHeld_ && state_ == DataSetState::Edit; }
     // The names the user reads (display names) of the fields a pending edit or insert has
     // changed, in field order.
     QStringList changedFieldNames() const;
@@ -308,6 +325,7 @@ private:
     void checkRequired();
     void discardEdit();
     void writeRecord();
+    void requireNamedReferences() const;
     void writeTableRecord(Row& fresh, qint64& key);
     void writeQueryRecord(Row& fresh, qint64& key);
     void deleteFromDatabase(const Buffer& rec);
@@ -347,6 +365,7 @@ private:
     Buffer cur_, edit_, old_;
     Buffer* active_ = &cur_;
     bool modified_ = false;
+    bool newRowHeld_ = false;
     int insertAt_ = 0;
 
     int disabled_ = 0;

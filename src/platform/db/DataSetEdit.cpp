@@ -119,6 +119,41 @@ bool DataSet::canModify() const {
     return std::any_of(fields_.begin(), fields_.end(), [](const auto& f) { return f->isData() && f->writeTarget().isValid(); });
 }
 
+std::vector<DataSet::ReferenceKey> DataSet::newRowReferenceKeys() const {
+    readIfPending();
+    std::vector<ReferenceKey> out;
+    if (!conn_ || !conn_->isOpen()) return out;
+    const QString table = kind_ == Kind::Table ? table_ : primaryTable();
+    if (table.isEmpty()) return out;
+    const QStringList key = tableKey(table).columns;
+    Statement st = conn_->prepare(QStringLiteral("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)"));
+    st.bind(1, table);
+    while (st.step()) {
+        const QString from = st.text(0);
+        if (!key.contains(from, Qt::CaseInsensitive)) continue;
+        ReferenceKey r{QString(), st.text(1)};
+        for (const auto& c : columns_)
+            if ((kind_ == Kind::Table || c.originTable.compare(table, Qt::CaseInsensitive) == 0)
+                && (kind_ == Kind::Table ? c.name : c.originColumn).compare(from, Qt::CaseInsensitive) == 0) {
+                r.field = c.name;
+                break;
+            }
+        out.push_back(r);
+    }
+    return out;
+}
+
+// A new row names the rows of other tables its key refers to: with one left to the next free
+// number it would be stored as a row of whatever has that number.
+void DataSet::requireNamedReferences() const {
+    for (const ReferenceKey& r : newRowReferenceKeys()) {
+        const int c = r.field.isEmpty() ? -1 : columnIndex(r.field);
+        const QVariant v = c >= 0 && size_t(c) < edit_.cols.size() ? edit_.cols[size_t(c)] : QVariant();
+        if (v.isNull() || !v.isValid())
+            throw DbError(QStringLiteral("Новая строка не сохранена: в ней не указано, к какой записи она относится").toStdString());
+    }
+}
+
 void DataSet::requireModifiable() const {
     if (!canModify()) throw DbError((name_ + QStringLiteral(": набор данных доступен только для чтения")).toStdString());
 }
@@ -133,6 +168,7 @@ bool DataSet::edit() {
     edit_ = cur_;
     active_ = &edit_;
     modified_ = false;
+    newRowHeld_ = false;
     setState(DataSetState::Edit);
     guarded([&] { afterEdit(*this); });
     return true;
@@ -169,6 +205,7 @@ void DataSet::discardEdit() {
     edit_ = old_ = Buffer();
     modified_ = false;
     state_ = DataSetState::Browse;
+    newRowHeld_ = false;
     loadCurrent();
     notify(Notify::State);
 }
@@ -229,6 +266,7 @@ bool DataSet::deleteRecord() {
     if (isEditing()) {
         edit_ = old_ = Buffer();
         state_ = DataSetState::Browse;
+        newRowHeld_ = false;
         notify(Notify::State);
     }
     pinned_.remove(keys_[size_t(pos_)]);
@@ -318,6 +356,7 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
         values << v;
     }
     if (state_ == DataSetState::Insert) {
+        requireNamedReferences();
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
         conn_->execList(cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
@@ -374,6 +413,12 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
         if (!t.isValid())
             throw FieldError(QStringLiteral("Поле '%1' нельзя изменить: оно не связано со столбцом таблицы").arg(f->displayName()),
                              f->fieldName());
+        // A new row is its own table's row alone: a value of a joined table belongs to a row
+        // that exists already (found by a key the new row has only just been given), never to it.
+        if (inserting && t.table.compare(primary, Qt::CaseInsensitive) != 0)
+            throw FieldError(QStringLiteral("Поле '%1' новой строки не сохранено: оно относится к другой записи, а не к новой строке")
+                                 .arg(f->displayName()),
+                             f->fieldName());
         auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
             return x.target.table.compare(t.table, Qt::CaseInsensitive) == 0 && x.target.keyColumns == t.keyColumns
                 && x.target.keyFields == t.keyFields;
@@ -389,6 +434,7 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
     qint64 insertedRowid = 0;
     if (inserting) {
         if (primary.isEmpty()) throw DbError((name_ + QStringLiteral(": не задана таблица для добавления записей")).toStdString());
+        requireNamedReferences();
         QStringList cols;
         QVariantList values;
         for (auto g = groups.begin(); g != groups.end();) {

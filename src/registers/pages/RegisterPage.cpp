@@ -109,6 +109,13 @@ void TRegisterPage::OpenListKeeping(bool keepRecord) {
     ListOpened();
 }
 
+QString TRegisterPage::NewRowRefusal() const {
+    const QString refusal = TPageBase::NewRowRefusal();
+    if (refusal.isEmpty() || calcType_ == 0) return refusal;
+    return QStringLiteral("Здесь земельный участок не добавляется: новый участок добавляется на странице "
+                          "«Все земельные участки» кнопкой «+», а в этот список он попадает по своему виду расчета.");
+}
+
 QString TRegisterPage::ExportTitle() const {
     return TPageBase::ExportTitle() + QStringLiteral(" (") + frmKLADR->GetAddress() + QLatin1Char(')');
 }

@@ -50,6 +50,9 @@ public:
     // folder of the first file.
     void tbExportExcelClick() override;
 
+    // A row of a type's list is a plot with its type row: a plot is added on the all-plots page.
+    QString NewRowRefusal() const override;
+
     // A tool button of the page's own, placed before the standard ones.
     QToolButton* AddOwnButton(const char* name, const char* icon, const QString& hint, std::function<void()> click);
 

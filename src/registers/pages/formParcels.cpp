@@ -114,6 +114,7 @@ std::vector<RegisterPreset> parcelsPresets() {
 
 TfrmParcels::TfrmParcels(QWidget* parent) : TRegisterPage(kParcelsRow, 0, parcelsPresets(), parent) {
     tbAdd = AddOwnButton("tbAdd", "list-add", QStringLiteral("Добавить новый земельный участок"), [this] { tbAddClick(); });
+    SetNewRowButton(tbAdd);
     tbDeleteAll = AddOwnButton("tbDeleteAll", "edit-clear-all", QStringLiteral("Удалить все отображаемые земельные участки"),
                                [this] { tbDeleteAllClick(); });
     tbSegments = AddOwnButton("tbSegments", "view-list-tree",

@@ -8,6 +8,8 @@
 #include "grid/FilterDialog.h"
 #include "grid/FindDialog.h"
 #include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
 #include "grid/UpdateDialog.h"
 #include "platform/AppMessageBox.h"
 #include "platform/ReportedHandler.h"
@@ -157,6 +159,9 @@ void TPageBase::ShowFor(const PageAction& action) {
     window_->SetPageTitle(title);
     window_->NotePageOfDataSet(PageDataSet(), title);
     ShowPreset(action);
+    // A view whose preset hides the edit button is not edited: an edit mode left on by the
+    // page's other view ends here, posting what it held.
+    if (tbEdit && !tbEdit->isVisibleTo(this) && InEditMode()) EndEditMode();
     window_->ShowPage(this, QString());
     // A preset shows and hides columns: the numbered header row counts the shown ones afresh.
     if (Grid() && row_.grid.numberRow >= 0) NumberVisibleColumns(Grid(), row_.grid.numberRow);
@@ -175,6 +180,11 @@ void TPageBase::BuildGrid() {
     Grid()->OnDeleteRecord = [self](grid::TTavDBGrid*) {
         if (self) self->GridDeleteKey();
     };
+    Grid()->OnInsertRecord = [self](grid::TTavDBGrid*) {
+        if (self) self->GridInsertKey();
+    };
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (!Grid()->isAncestorOf(b)) b->installEventFilter(this);
     GuardPosts();
     GridBuilt();
 }
@@ -188,6 +198,14 @@ void TPageBase::GuardPosts() {
     ds->beforePost.connect([self](db::DataSet&) {
         if (!self || IsAdmin || !(self->InEditMode() || self->endingEdit_)) return;
         RequireAdminRole();
+        db::abortSilently();
+    });
+    // A new row the page cannot store is refused before anything is typed into it.
+    ds->beforeInsert.connect([self](db::DataSet&) {
+        if (!self || !self->isVisible()) return;
+        const QString refusal = self->NewRowRefusal();
+        if (refusal.isEmpty()) return;
+        AppMessageBox(refusal, MB_INFO);
         db::abortSilently();
     });
     // Records are deleted by the administrator only, in edit mode or not.
@@ -206,6 +224,45 @@ void TPageBase::GridDeleteKey() {
         return;
     }
     if (GridKeyDeletes()) DeleteChecked(*ds);
+}
+
+void TPageBase::GridInsertKey() {
+    db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive()) return;
+    if (newRowButton_) {
+        if (newRowButton_->isVisibleTo(this) && newRowButton_->isEnabled()) newRowButton_->click();
+        else AppMessageBox(QStringLiteral("Новая строка здесь сейчас не добавляется."), MB_INFO);
+        return;
+    }
+    if (ds->canModify()) ds->insert();
+}
+
+QString TPageBase::NewRowRefusal() const {
+    const db::DataSet* ds = PageDataSet();
+    if (!ds || !ds->isActive()) return {};
+    const grid::TTavDBGrid* g = Grid();
+    for (const db::DataSet::ReferenceKey& key : ds->newRowReferenceKeys()) {
+        // A column of the grid that names the record: the key itself typed, or a pick that writes it.
+        bool named = false;
+        for (int c = g ? g->FixedCols : 0; g && c < g->GetColCount() && !named && !key.field.isEmpty(); ++c) {
+            const grid::TTavDataColumn* column = g->Column(c);
+            if (!column || g->ColWidth(c) <= 0 || column->Field.ReadOnly) continue;
+            const grid::GridField* f = column->Field.Field;
+            named = column->KeyFieldName.compare(key.field, Qt::CaseInsensitive) == 0
+                    || (f && !f->readOnly() && f->fieldName().compare(key.field, Qt::CaseInsensitive) == 0);
+        }
+        if (!named)
+            return QStringLiteral("Здесь новая строка не добавляется: она должна относиться к записи, которую на этой "
+                                  "странице не выбрать.");
+    }
+    return {};
+}
+
+bool TPageBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QToolButton*>(watched))
+        if (grid::TTavDBGrid* g = Grid(); g && g->Editor && g->Editor->Modified && g->isVisible())
+            RunReported([g] { g->UpdateData(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPageBase::FormShow() { BuildGrid(); }

@@ -98,6 +98,16 @@ public:
 
     // Ctrl+Delete in the grid (see above).
     void GridDeleteKey();
+    // Insert in the grid: a page with its own "+" presses it, so that the new row is made
+    // complete as "+" makes it; any other page inserts a blank row where one can be stored.
+    void GridInsertKey();
+    // Why no new row can be made on the page as it stands, as the user is told when trying;
+    // empty when one can. A new row whose key names a record of another table (a type row its
+    // plot) needs a column that names it; every insert of the page's dataset is refused with
+    // this reason up front, before anything is typed.
+    virtual QString NewRowRefusal() const;
+    // The page's "+" that makes a new row of its grid (null without one).
+    QToolButton* NewRowButton() const { return newRowButton_; }
 
     // Standard handlers of the tool buttons.
     void tbEditClick();
@@ -120,6 +130,8 @@ public:
 protected:
     // Page-specific controls before the tool buttons.
     void AddToolControl(QWidget* control);
+    // The page's "+": Insert in the grid presses it (see GridInsertKey).
+    void SetNewRowButton(QToolButton* button) { newRowButton_ = button; }
     // The page's layout (tool row on top, then the body with the grid); a footer may be added.
     QVBoxLayout* PageLayout() const { return layout_; }
     // The body row: the grid, and a tree or panel that a page inserts at its left.
@@ -151,6 +163,9 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    // A press on a tool button of the page first writes back what is typed in the grid's cell:
+    // a button that stores or exports the row takes the value the user sees.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildToolRow();
@@ -164,6 +179,7 @@ private:
 
     const PageRow& row_;
     TWndMain* window_ = nullptr;
+    QToolButton* newRowButton_ = nullptr;
     TPageGrid grid_;
     QVBoxLayout* layout_ = nullptr;
     QHBoxLayout* controls_ = nullptr;

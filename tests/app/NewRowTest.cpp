@@ -1,0 +1,419 @@
+// A new row on every page of the page table, made as a user makes it: "+" or Insert, then
+// nothing, one value typed or an item picked from the cell's list, then Down. It is stored into
+// that row or refused with a reason the user can read, and no row that was there before changes,
+// in any table. A block pasted into the row "+" made goes into that row, or is refused with its
+// reason while the new row stays.
+#include "SeededProject.h"
+#include "StartedProgram.h"
+#include "TempDir.h"
+#include "core/shell/FileDialogs.h"
+#include "core/shell/MainWindow.h"
+#include "core/shell/pages/PageBase.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/AppMessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Statement.h"
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+
+using namespace velm;
+
+namespace {
+
+// Every row of every table by its rowid: a digest of its values, and the values as text.
+struct StoredRow {
+    QByteArray digest;
+    std::map<QString, QString> values;  // column -> text; null columns left out
+};
+using ProjectRows = std::map<QString, std::map<qint64, StoredRow>>;
+
+ProjectRows projectRows() {
+    ProjectRows out;
+    QStringList tables;
+    for (db::Statement st = dm->ADOConnection.prepare(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
+         st.step();)
+        tables << st.text(0);
+    for (const QString& table : tables) {
+        auto& rows = out[table];
+        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT rowid, * FROM [%1]").arg(table)); st.step();) {
+            StoredRow row;
+            QCryptographicHash h(QCryptographicHash::Sha1);
+            for (int i = 1; i < st.columnCount(); ++i) {
+                const QString text = st.isNull(i) ? QString() : st.value(i).toString();
+                h.addData(st.isNull(i) ? QByteArray("\x01null") : text.toUtf8());
+                h.addData(QByteArray("\x00", 1));
+                if (!st.isNull(i)) row.values[st.columnName(i)] = text;
+            }
+            row.digest = h.result();
+            rows[st.int64(0)] = std::move(row);
+        }
+    }
+    return out;
+}
+
+// What a case did to the project: the rows that were there and changed or went, and the rows added.
+struct ProjectChange {
+    QStringList changed;                                        // "table rowid"
+    std::map<QString, std::vector<const StoredRow*>> added;     // table -> rows
+};
+
+ProjectChange compare(const ProjectRows& before, const ProjectRows& after) {
+    ProjectChange c;
+    for (const auto& [table, rows] : before) {
+        const auto now = after.find(table);
+        for (const auto& [rowid, row] : rows) {
+            const bool gone = now == after.end() || !now->second.count(rowid);
+            if (gone || now->second.at(rowid).digest != row.digest)
+                c.changed << table + QLatin1Char(' ') + QString::number(rowid) + (gone ? QStringLiteral(" removed") : QString());
+        }
+    }
+    for (const auto& [table, rows] : after) {
+        const auto was = before.find(table);
+        for (const auto& [rowid, row] : rows)
+            if (was == before.end() || !was->second.count(rowid)) c.added[table].push_back(&row);
+    }
+    return c;
+}
+
+// The log of operations gains a row for each action: it is not the new row.
+bool bookkeeping(const QString& table) { return table == QLatin1String("Logs"); }
+
+// Texts of the database or the data layer that tell a user nothing of why a row was refused.
+bool technical(const QString& message) {
+    for (const char* marker : {"не связано со столбцом", "нарушает ограничение", "constraint", "набор данных", "SQLITE",
+                               "UNIQUE", "FOREIGN KEY", "не задана таблица"})
+        if (message.contains(QString::fromUtf8(marker), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// Rejects every modal dialog that opens while the test drives the pages (a "+" that asks in a
+// dialog of its own makes no row of the grid then).
+class ModalCloser {
+public:
+    ModalCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++closed;
+                d->reject();
+            }
+        });
+        timer_.start(20);
+    }
+    int closed = 0;
+
+private:
+    QTimer timer_;
+};
+
+void hideOtherWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != WndMain && w->isVisible() && !w->inherits("QMenu") && !w->isModal()) w->hide();
+}
+
+class NewRowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
+            shown.push_back(text);
+            const int question = kind & ~MB_DEFBUTTON2;
+            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
+        }));
+        const QString path = projectDir.file("p.velm");
+        SeedProject(path);
+        {
+            // No values computed from the reference data: a new row of it asks nothing then, and
+            // what it leaves of the rows before is for this test to see.
+            db::Connection c(path);
+            c.exec("UPDATE ZorPochvy SET SCCost = NULL; UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo IN (1, 3)");
+        }
+        previousFileHook = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
+        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
+        WndMain->resize(1280, 800);
+    }
+    void TearDown() override {
+        SetFileDialogHook(previousFileHook);
+        program.stop();
+    }
+    void show(const PageAction& action) {
+        WndMain->ApplicationEventsIdle();
+        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
+        ASSERT_NE(a, nullptr);
+        a->setEnabled(true);
+        a->trigger();
+        WndMain->ApplicationEventsIdle();
+    }
+    // Edit mode, as the administrator enters it.
+    static void enterEditMode(TPageBase* page) {
+        if (page->tbEdit && page->tbEdit->isVisibleTo(page) && !page->tbEdit->isChecked()) {
+            page->tbEdit->setEnabled(true);
+            QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        }
+    }
+    static void leaveEditMode(TPageBase* page) {
+        if (page->tbEdit && page->tbEdit->isChecked()) QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+        if (db::DataSet* ds = page->PageDataSet(); ds && ds->isEditing()) ds->cancel();
+    }
+
+    StartedProgram program;
+    TestDir projectDir;
+    std::vector<QString> shown;
+    FileDialogHook previousFileHook;
+};
+
+// The columns a user can type a value into: shown, writable, without a list or a button.
+bool typable(grid::TTavDBGrid* g, int c) {
+    const grid::TTavDataColumn* column = g->Column(c);
+    const grid::GridField* f = column ? column->Field.Field : nullptr;
+    return f && g->ColWidth(c) > 0 && !column->Field.ReadOnly && !f->readOnly() && f->canModify() && !column->PickList &&
+           column->ButtonStyle == 0 && f->fieldKind() == grid::fkData && f->dataType() != grid::FieldType::DateTime &&
+           f->dataType() != grid::FieldType::Boolean;
+}
+// The columns whose value is picked from the cell's list.
+bool pickable(grid::TTavDBGrid* g, int c) {
+    const grid::TTavDataColumn* column = g->Column(c);
+    const grid::GridField* f = column ? column->Field.Field : nullptr;
+    return f && g->ColWidth(c) > 0 && !column->Field.ReadOnly && (column->PickList || f->fieldKind() == grid::fkLookup);
+}
+
+int firstColumn(grid::TTavDBGrid* g, bool (*fits)(grid::TTavDBGrid*, int)) {
+    for (int c = g->FixedCols; c < g->GetColCount(); ++c)
+        if (fits(g, c)) return c;
+    return -1;
+}
+
+QWidget* keyTarget(grid::TTavDBGrid* g) {
+    return g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g);
+}
+
+// Picks the second item of the cell's list (the first when it has one), as with Alt+Down,
+// Down and Enter; false when the list offers nothing.
+bool pickFromList(grid::TTavDBGrid* g) {
+    if (!g->EditorMode()) QTest::keyClick(g, Qt::Key_F2);
+    if (!g->EditorMode()) return false;
+    QTest::keyClick(g->Editor, Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = g->Editor->ListVisible() ? g->Editor->ActiveList() : nullptr;
+    if (!list || list->count() == 0) {
+        if (list) QTest::keyClick(list, Qt::Key_Escape);
+        return false;
+    }
+    list->setCurrentRow(std::min(1, list->count() - 1));
+    QTest::keyClick(list, Qt::Key_Return);
+    return true;
+}
+
+enum class Made { Plus, InsertKey };
+enum class Filled { Nothing, Typed, Picked };
+struct Way {
+    const char* name;
+    Made made;
+    Filled filled;
+};
+constexpr Way kWays[] = {
+    {"+", Made::Plus, Filled::Nothing},         {"+, a value typed", Made::Plus, Filled::Typed},
+    {"+, an item picked", Made::Plus, Filled::Picked}, {"Insert", Made::InsertKey, Filled::Nothing},
+    {"Insert, a value typed", Made::InsertKey, Filled::Typed}, {"Insert, an item picked", Made::InsertKey, Filled::Picked},
+};
+
+}  // namespace
+
+TEST_F(NewRowTest, EveryPageStoresItsNewRowIntoThatRowOrRefusesItWithAReason) {
+    ModalCloser closer;
+    QStringList faults;
+    int stored = 0, refused = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        // The columns the page's "+" fills in its new rows, by table: a row made by Insert holds them too.
+        std::map<QString, std::set<QString>> plusFills;
+        for (const PageAction& action : page->Row().actions) {
+            for (const Way& way : kWays) {
+                const QString where = page->objectName() + QStringLiteral(" (") + QString::fromUtf8(action.name) +
+                                      QStringLiteral("), ") + QString::fromUtf8(way.name);
+                SCOPED_TRACE(where.toStdString());
+                show(action);
+                grid::TTavDBGrid* g = page->Grid();
+                db::DataSet* ds = page->PageDataSet();
+                if (!g || !ds || !ds->isActive() || !g->isVisible()) continue;
+                QToolButton* plus = page->NewRowButton();
+                if (way.made == Made::Plus && (!plus || !plus->isVisibleTo(page))) continue;
+                enterEditMode(page);
+                const int column = way.filled == Filled::Typed ? firstColumn(g, typable)
+                                   : way.filled == Filled::Picked ? firstColumn(g, pickable)
+                                                                   : g->FixedCols;
+                if (column < 0) continue;
+                const ProjectRows before = projectRows();
+                shown.clear();
+                bool pressed = true;
+                if (way.made == Made::Plus) {
+                    plus->setEnabled(true);
+                    QTest::mouseClick(plus, Qt::LeftButton);
+                } else {
+                    g->setFocus();
+                    pressed = bool(g->Options() & grid::goEditing);
+                    QTest::keyClick(keyTarget(g), Qt::Key_Insert);
+                }
+                const bool made = ds->state() == db::DataSetState::Insert || ds->newRowHeld();
+                const bool toldAtOnce = !shown.empty();
+                bool filled = false;
+                if (made && way.filled != Filled::Nothing) {
+                    g->SetCol(column);
+                    if (way.filled == Filled::Typed) {
+                        QTest::keyClicks(keyTarget(g), QStringLiteral("7"));
+                        filled = true;
+                    } else {
+                        filled = pickFromList(g);
+                    }
+                }
+                QTest::keyClick(keyTarget(g), Qt::Key_Down);
+                leaveEditMode(page);
+                hideOtherWindows();
+                const ProjectRows after = projectRows();
+                const ProjectChange change = compare(before, after);
+
+                // No row that was there before changed, in any table.
+                if (!change.changed.isEmpty()) faults << where + QStringLiteral(": rows changed: ") + change.changed.join(", ");
+                for (const QString& m : shown)
+                    if (technical(m)) faults << where + QStringLiteral(": a technical refusal: ") + m;
+                std::vector<const StoredRow*> newRows;
+                for (const auto& [table, rows] : change.added)
+                    if (!bookkeeping(table)) newRows.insert(newRows.end(), rows.begin(), rows.end());
+                const bool told = !shown.empty();
+                if (!newRows.empty()) ++stored;
+                if (told) ++refused;
+                // Insert in an editable grid makes a row or says why none is made.
+                if (way.made == Made::InsertKey && pressed && !made && !toldAtOnce && newRows.empty())
+                    faults << where + QStringLiteral(": Insert made no row and said nothing");
+                // A value typed is stored into the new row, or refused with a reason.
+                if (filled && way.filled == Filled::Typed && !told) {
+                    const bool holds = std::any_of(newRows.begin(), newRows.end(), [](const StoredRow* r) {
+                        return std::any_of(r->values.begin(), r->values.end(),
+                                           [](const auto& v) { return v.second == QLatin1String("7") || v.second.startsWith(QLatin1String("7.")); });
+                    });
+                    if (!holds) faults << where + QStringLiteral(": the value typed is in no new row and nothing was said");
+                }
+                if (filled && way.filled == Filled::Picked && !told && newRows.empty())
+                    faults << where + QStringLiteral(": the item picked was neither stored nor refused");
+                // A row made by Insert is as complete as one "+" makes.
+                for (const auto& [table, rows] : change.added) {
+                    if (bookkeeping(table)) continue;
+                    for (const StoredRow* r : rows) {
+                        if (way.made == Made::Plus) {
+                            std::set<QString> cols;
+                            for (const auto& [name, value] : r->values) cols.insert(name);
+                            auto& fills = plusFills[table];
+                            if (fills.empty()) fills = cols;
+                            else {
+                                std::set<QString> both;
+                                std::set_intersection(fills.begin(), fills.end(), cols.begin(), cols.end(),
+                                                      std::inserter(both, both.begin()));
+                                fills = both;
+                            }
+                        } else {
+                            for (const QString& name : plusFills[table])
+                                if (!r->values.count(name))
+                                    faults << where + QStringLiteral(": the new row of %1 lacks %2, which \"+\" fills").arg(table, name);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(stored, 5);
+    EXPECT_GT(refused, 5);
+}
+
+namespace {
+// Whether some row of `rows` holds both texts (a number as stored, "71" or "71.0").
+bool holds(const std::vector<const StoredRow*>& rows, const QStringList& texts) {
+    return std::any_of(rows.begin(), rows.end(), [&](const StoredRow* r) {
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return std::any_of(r->values.begin(), r->values.end(), [&](const auto& v) {
+                return v.second == t || v.second == t + QStringLiteral(".0");
+            });
+        });
+    });
+}
+
+// The line pasted on a page, from the first cell a value can be typed into: what a new row of
+// the page takes and stores.
+QStringList pastedLine(const QString& page) {
+    static const std::map<QString, QStringList> lines = {
+        {QStringLiteral("frmAnalogs"), {QStringLiteral("63:01:0101001:78"), QStringLiteral("1500")}},
+    };
+    const auto it = lines.find(page);
+    return it != lines.end() ? it->second : QStringList{QStringLiteral("71"), QStringLiteral("72")};
+}
+}  // namespace
+
+// A block pasted into the row that "+" has just made, on every page with "+": one line goes into
+// that row and is stored; a block of two lines is refused with its reason and the new row stays.
+TEST_F(NewRowTest, ABlockPastedIntoTheRowThePlusMadeFillsItOrIsRefusedWithItsReason) {
+    ModalCloser closer;
+    int pages = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        QToolButton* plus = page->NewRowButton();
+        if (!plus) continue;
+        const PageAction& action = page->Row().actions.front();
+        SCOPED_TRACE(page->objectName().toStdString());
+        ++pages;
+        for (const int lines : {1, 2}) {
+            SCOPED_TRACE(lines == 1 ? "one line" : "two lines");
+            show(action);
+            grid::TTavDBGrid* g = page->Grid();
+            db::DataSet* ds = page->PageDataSet();
+            ASSERT_TRUE(g && ds && ds->isActive());
+            enterEditMode(page);
+            QTest::mouseClick(plus, Qt::LeftButton);
+            ASSERT_TRUE(ds->state() == db::DataSetState::Insert || ds->newRowHeld()) << "\"+\" made a new row in edit";
+            const int first = firstColumn(g, typable);
+            ASSERT_GE(first, 0);
+            const QStringList values = pastedLine(page->objectName());
+            const QString line = values.join(QLatin1Char('\t'));
+            const QString block = lines == 1 ? line + QStringLiteral("\r\n") : line + QLatin1Char('\n') + line;
+            g->SetCol(first);
+            const ProjectRows before = projectRows();
+            shown.clear();
+            QApplication::clipboard()->setText(block);
+            QTest::keyClick(keyTarget(g), Qt::Key_V, Qt::ControlModifier);
+            const ProjectRows after = projectRows();
+            const ProjectChange change = compare(before, after);
+            if (lines == 1) {
+                EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+                EXPECT_FALSE(ds->isEditing()) << "stored";
+                // The row "+" stored at once is the new row, and the only one that changes.
+                std::vector<const StoredRow*> rows;
+                for (const QString& changed : change.changed) {
+                    const QStringList parts = changed.split(QLatin1Char(' '));
+                    rows.push_back(&after.at(parts[0]).at(parts[1].toLongLong()));
+                }
+                EXPECT_LE(change.changed.size(), 1) << change.changed.join(", ").toStdString();
+                for (const auto& [table, added] : change.added)
+                    if (!bookkeeping(table)) rows.insert(rows.end(), added.begin(), added.end());
+                EXPECT_TRUE(holds(rows, values)) << "the new row holds the block";
+            } else {
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Вставка отменена, ничего не изменено: новая строка принимает одну строку")))
+                    << shown[0].toStdString();
+                EXPECT_TRUE(ds->state() == db::DataSetState::Insert || ds->newRowHeld()) << "the new row stays";
+                EXPECT_EQ(change.changed, QStringList());
+            }
+            leaveEditMode(page);
+        }
+    }
+    EXPECT_GE(pages, 6);
+}

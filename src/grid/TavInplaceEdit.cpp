@@ -293,8 +293,16 @@ bool TTavInplaceEdit::event(QEvent* e) {
 void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
-    // A block of cells goes into the cells it covers; a single value is pasted as typed text.
-    if (e->matches(QKeySequence::Paste) && PasteBlock(*Grid, QGuiApplication::clipboard()->text())) return;
+    // A block of cells goes into the cells it covers; a single value is pasted as typed text,
+    // without the line break a table program ends its copy of one cell with.
+    if (e->matches(QKeySequence::Paste)) {
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (PasteBlock(*Grid, clip)) return;
+        QString value = clip;
+        while (value.endsWith(QLatin1Char('\n')) || value.endsWith(QLatin1Char('\r'))) value.chop(1);
+        if (!isReadOnly()) insert(value);
+        return;
+    }
     if ((key == Qt::Key_Down && (mods & Qt::AltModifier)) && EditStyle == esPickList) {
         DropDown();
         return;

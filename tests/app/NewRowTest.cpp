@@ -13,6 +13,7 @@
 #include "grid/TavField.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
+#include "platform/ReportedHandler.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
@@ -156,6 +157,8 @@ protected:
         ASSERT_NE(a, nullptr);
         a->setEnabled(true);
         a->trigger();
+        // A grid made as the page first shows is shown by the next turn of the event loop.
+        QCoreApplication::processEvents();
         WndMain->ApplicationEventsIdle();
     }
     // Edit mode, as the administrator enters it.
@@ -175,6 +178,13 @@ protected:
     std::vector<QString> shown;
     FileDialogHook previousFileHook;
 };
+
+// What a user does, as the program's own application runs it: what escapes an event handler is
+// shown to the user (and so seen by the test as a message), not thrown into the test.
+template <typename F>
+void asUser(F&& action) {
+    RunReported(std::forward<F>(action));
+}
 
 // The columns a user can type a value into: shown, writable, without a list or a button.
 bool typable(grid::TTavDBGrid* g, int c) {
@@ -260,11 +270,11 @@ TEST_F(NewRowTest, EveryPageStoresItsNewRowIntoThatRowOrRefusesItWithAReason) {
                 bool pressed = true;
                 if (way.made == Made::Plus) {
                     plus->setEnabled(true);
-                    QTest::mouseClick(plus, Qt::LeftButton);
+                    asUser([&] { QTest::mouseClick(plus, Qt::LeftButton); });
                 } else {
                     g->setFocus();
                     pressed = bool(g->Options() & grid::goEditing);
-                    QTest::keyClick(keyTarget(g), Qt::Key_Insert);
+                    asUser([&] { QTest::keyClick(keyTarget(g), Qt::Key_Insert); });
                 }
                 const bool made = ds->state() == db::DataSetState::Insert || ds->newRowHeld();
                 const bool toldAtOnce = !shown.empty();
@@ -272,14 +282,14 @@ TEST_F(NewRowTest, EveryPageStoresItsNewRowIntoThatRowOrRefusesItWithAReason) {
                 if (made && way.filled != Filled::Nothing) {
                     g->SetCol(column);
                     if (way.filled == Filled::Typed) {
-                        QTest::keyClicks(keyTarget(g), QStringLiteral("7"));
+                        asUser([&] { QTest::keyClicks(keyTarget(g), QStringLiteral("7")); });
                         filled = true;
                     } else {
-                        filled = pickFromList(g);
+                        asUser([&] { filled = pickFromList(g); });
                     }
                 }
-                QTest::keyClick(keyTarget(g), Qt::Key_Down);
-                leaveEditMode(page);
+                asUser([&] { QTest::keyClick(keyTarget(g), Qt::Key_Down); });
+                asUser([&] { leaveEditMode(page); });
                 hideOtherWindows();
                 const ProjectRows after = projectRows();
                 const ProjectChange change = compare(before, after);
@@ -349,19 +359,31 @@ bool holds(const std::vector<const StoredRow*>& rows, const QStringList& texts) 
     });
 }
 
-// The line pasted on a page, from the first cell a value can be typed into: what a new row of
-// the page takes and stores.
-QStringList pastedLine(const QString& page) {
-    static const std::map<QString, QStringList> lines = {
-        {QStringLiteral("frmAnalogs"), {QStringLiteral("63:01:0101001:78"), QStringLiteral("1500")}},
+// The line pasted on a page, from the first cell a value can be typed into, and whether the row
+// "+" made is complete with it (a plot needs its district, type and area besides: refused then,
+// with the reason, and the new row stays for the user to complete).
+struct PastedLine {
+    QStringList values;
+    bool stored;
+};
+PastedLine pastedLine(const QString& page) {
+    static const std::map<QString, PastedLine> lines = {
+        {QStringLiteral("frmAnalogs"), {{QStringLiteral("Аналог 71"), QStringLiteral("63:01:0101001:78"), QStringLiteral("1500")}, true}},
+        {QStringLiteral("frmParcels"), {{QStringLiteral("68:01:0000009:0001"), QStringLiteral("68:01:0000009")}, false}},
+        {QStringLiteral("frmZors"), {{QStringLiteral("Хозяйство 71")}, true}},
+        {QStringLiteral("frmZorPochvy"), {{QStringLiteral("71")}, false}},   // its costs are picked
+        {QStringLiteral("frmZatraty"), {{QStringLiteral("Затраты 71"), QStringLiteral("71"), QStringLiteral("72")}, true}},
+        {QStringLiteral("frmAgroZone"), {{QStringLiteral("71"), QStringLiteral("72")}, true}},
+        {QStringLiteral("frmRegPochvy"), {{QStringLiteral("71"), QStringLiteral("Почва 71")}, true}},
     };
     const auto it = lines.find(page);
-    return it != lines.end() ? it->second : QStringList{QStringLiteral("71"), QStringLiteral("72")};
+    return it != lines.end() ? it->second : PastedLine{{QStringLiteral("71"), QStringLiteral("72")}, true};
 }
 }  // namespace
 
 // A block pasted into the row that "+" has just made, on every page with "+": one line goes into
-// that row and is stored; a block of two lines is refused with its reason and the new row stays.
+// that row, stored as the row is left (or refused with the reason where the row needs more, the
+// new row staying); a block of two lines is refused with its reason and the new row stays.
 TEST_F(NewRowTest, ABlockPastedIntoTheRowThePlusMadeFillsItOrIsRefusedWithItsReason) {
     ModalCloser closer;
     int pages = 0;
@@ -378,33 +400,48 @@ TEST_F(NewRowTest, ABlockPastedIntoTheRowThePlusMadeFillsItOrIsRefusedWithItsRea
             db::DataSet* ds = page->PageDataSet();
             ASSERT_TRUE(g && ds && ds->isActive());
             enterEditMode(page);
-            QTest::mouseClick(plus, Qt::LeftButton);
+            asUser([&] { QTest::mouseClick(plus, Qt::LeftButton); });
             ASSERT_TRUE(ds->state() == db::DataSetState::Insert || ds->newRowHeld()) << "\"+\" made a new row in edit";
             const int first = firstColumn(g, typable);
             ASSERT_GE(first, 0);
-            const QStringList values = pastedLine(page->objectName());
+            const PastedLine pasted = pastedLine(page->objectName());
+            const QStringList& values = pasted.values;
             const QString line = values.join(QLatin1Char('\t'));
             const QString block = lines == 1 ? line + QStringLiteral("\r\n") : line + QLatin1Char('\n') + line;
             g->SetCol(first);
             const ProjectRows before = projectRows();
             shown.clear();
             QApplication::clipboard()->setText(block);
-            QTest::keyClick(keyTarget(g), Qt::Key_V, Qt::ControlModifier);
+            asUser([&] { QTest::keyClick(keyTarget(g), Qt::Key_V, Qt::ControlModifier); });
             const ProjectRows after = projectRows();
             const ProjectChange change = compare(before, after);
             if (lines == 1) {
-                EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
-                EXPECT_FALSE(ds->isEditing()) << "stored";
-                // The row "+" stored at once is the new row, and the only one that changes.
-                std::vector<const StoredRow*> rows;
-                for (const QString& changed : change.changed) {
-                    const QStringList parts = changed.split(QLatin1Char(' '));
-                    rows.push_back(&after.at(parts[0]).at(parts[1].toLongLong()));
+                // The user goes on to the next row: the new row is stored as it is left.
+                if (shown.empty()) asUser([&] { QTest::keyClick(keyTarget(g), Qt::Key_Down); });
+                const ProjectChange left = compare(before, projectRows());
+                if (pasted.stored) {
+                    EXPECT_EQ(shown, std::vector<QString>());
+                    EXPECT_FALSE(ds->isEditing()) << "stored";
+                    // The row "+" stored at once is the new row, and the only one that changes.
+                    std::vector<const StoredRow*> rows;
+                    const ProjectRows now = projectRows();
+                    for (const QString& changed : left.changed) {
+                        const QStringList parts = changed.split(QLatin1Char(' '));
+                        if (parts.size() == 2) rows.push_back(&now.at(parts[0]).at(parts[1].toLongLong()));
+                    }
+                    EXPECT_LE(left.changed.size(), 1) << left.changed.join(", ").toStdString();
+                    for (const auto& [table, added] : compare(before, now).added)
+                        if (!bookkeeping(table)) rows.insert(rows.end(), added.begin(), added.end());
+                    EXPECT_TRUE(holds(rows, values)) << "the new row holds the block";
+                } else {
+                    ASSERT_FALSE(shown.empty()) << "the incomplete row refused";
+                    for (const QString& m : shown) {
+                        EXPECT_FALSE(technical(m)) << m.toStdString();
+                        EXPECT_FALSE(m.contains(QStringLiteral("не принята"))) << "a refusal without its reason: " << m.toStdString();
+                    }
+                    EXPECT_TRUE(ds->state() == db::DataSetState::Insert || ds->newRowHeld()) << "the new row stays";
+                    EXPECT_EQ(left.changed, QStringList());
                 }
-                EXPECT_LE(change.changed.size(), 1) << change.changed.join(", ").toStdString();
-                for (const auto& [table, added] : change.added)
-                    if (!bookkeeping(table)) rows.insert(rows.end(), added.begin(), added.end());
-                EXPECT_TRUE(holds(rows, values)) << "the new row holds the block";
             } else {
                 ASSERT_EQ(shown.size(), 1u);
                 EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Вставка отменена, ничего не изменено: новая строка принимает одну строку")))
@@ -412,7 +449,7 @@ TEST_F(NewRowTest, ABlockPastedIntoTheRowThePlusMadeFillsItOrIsRefusedWithItsRea
                 EXPECT_TRUE(ds->state() == db::DataSetState::Insert || ds->newRowHeld()) << "the new row stays";
                 EXPECT_EQ(change.changed, QStringList());
             }
-            leaveEditMode(page);
+            asUser([&] { leaveEditMode(page); });
         }
     }
     EXPECT_GE(pages, 6);

@@ -123,7 +123,7 @@ TEST(SoilRows, FailedUpdateKeepsTheRowInEdit) {
     } cases[] = {
         {99, 1, "Code", "Почвенные разности по региону"},
         {1, 99, "AgroZoneNo", "Агроклиматические подзоны"},
-        {2, 1, "", "Почвенные разности по землепользованию"},  // the triple of another row
+        {2, 1, "", "У землепользования уже есть эта почвенная разновидность в этой агроклиматической подзоне"},  // the triple of another row
     };
     for (const Case& c : cases) {
         SoilFixture f;

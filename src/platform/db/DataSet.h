@@ -171,15 +171,16 @@ public:
 
     // Editing.
     bool canModify() const;
-    // A key column of the table a new row goes into that names a row of another table (a type
-    // table's ParcelID names its plot): the field of this dataset that holds it (empty when the
-    // dataset does not show the column) and the table it names.
+    // A key column of the table a new row goes into that the table does not number itself: one
+    // that names a row of another table (a type table's ParcelID names its plot), or a part of a
+    // key of several columns. The field of this dataset that holds it (empty when the dataset
+    // does not show the column) and the table it names (empty for a part of a key).
     struct ReferenceKey {
         QString field;
         QString table;
     };
-    // The key columns of a new row that name rows of other tables. A new row is stored only with
-    // each of them given: the next free number would name whatever row has that number.
+    // The key columns a new row must be given. A new row is stored only with each of them: the
+    // next free number would name whatever row has that number.
     std::vector<ReferenceKey> newRowReferenceKeys() const;
     bool edit();
     bool insert();

@@ -125,21 +125,27 @@ std::vector<DataSet::ReferenceKey> DataSet::newRowReferenceKeys() const {
     if (!conn_ || !conn_->isOpen()) return out;
     const QString table = kind_ == Kind::Table ? table_ : primaryTable();
     if (table.isEmpty()) return out;
-    const QStringList key = tableKey(table).columns;
+    const TableKey& pk = tableKey(table);
+    const auto fieldOf = [&](const QString& column) {
+        for (const auto& c : columns_)
+            if ((kind_ == Kind::Table || c.originTable.compare(table, Qt::CaseInsensitive) == 0)
+                && (kind_ == Kind::Table ? c.name : c.originColumn).compare(column, Qt::CaseInsensitive) == 0)
+                return c.name;
+        return QString();
+    };
     Statement st = conn_->prepare(QStringLiteral("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)"));
     st.bind(1, table);
     while (st.step()) {
         const QString from = st.text(0);
-        if (!key.contains(from, Qt::CaseInsensitive)) continue;
-        ReferenceKey r{QString(), st.text(1)};
-        for (const auto& c : columns_)
-            if ((kind_ == Kind::Table || c.originTable.compare(table, Qt::CaseInsensitive) == 0)
-                && (kind_ == Kind::Table ? c.name : c.originColumn).compare(from, Qt::CaseInsensitive) == 0) {
-                r.field = c.name;
-                break;
-            }
-        out.push_back(r);
+        if (pk.columns.contains(from, Qt::CaseInsensitive)) out.push_back({fieldOf(from), st.text(1)});
     }
+    // A key the table does not number itself (a pair of a zone and a crop) is the new row's to name.
+    if (!pk.rowidAlias)
+        for (const QString& column : pk.columns)
+            if (std::none_of(out.begin(), out.end(), [&](const ReferenceKey& r) {
+                    return !r.field.isEmpty() && r.field.compare(fieldOf(column), Qt::CaseInsensitive) == 0;
+                }))
+                out.push_back({fieldOf(column), QString()});
     return out;
 }
 

@@ -124,7 +124,9 @@ public:
     int Row() const { return row_; }
     int GetRow() const { return row_; }
     void SetRow(int row);
-    void SetCol(int col) { MoveColRow(col, row_, true, true); }
+    // Makes `col` current: what is typed in the cell left is written back first (it is that
+    // cell's value, never the next one's), and an open editor then shows the new cell.
+    void SetCol(int col);
     int TopRow() const { return topRow_; }
     int LeftCol() const { return leftCol_; }
     int VisibleRowCount() const;

@@ -67,6 +67,16 @@ void TTavDBGrid::MoveColRow(int c, int r, bool, bool show) {
     viewport()->update();
 }
 
+void TTavDBGrid::SetCol(int col) {
+    if (col == col_) {
+        MoveColRow(col, row_, true, true);
+        return;
+    }
+    if (EditorMode() && Editor->Modified) writeBack();
+    MoveColRow(col, row_, true, true);
+    if (EditorMode()) RefreshEditor();
+}
+
 void TTavDBGrid::SetRow(int row) {
     if (row < fixedRows_ || row == row_) return;
     MoveColRow(col_, row, true, true);

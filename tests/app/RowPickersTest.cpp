@@ -37,6 +37,7 @@ using namespace velm;
 namespace {
 
 const QString kDistrictB = QStringLiteral("6800200000000");  // not the district of any seeded plot
+const QString kDistrictC = QStringLiteral("6800300000000");
 constexpr qint64 kSegment = 77;
 const QString kChosenFile = QStringLiteral("/srv/docs/report-17.pdf");
 
@@ -57,16 +58,21 @@ struct PickerCase {
     bool plusButton;          // the page makes a new row with its "+" as well
 };
 
-// The "…" of the all-plots page. Still to be driven through this table: the district of
-// type 1 and of the land users, the file chooser of types 2 and 4, a new row with a field typed.
+// Every "…" a page's grid opens from a row. The register pages of one type make no new plot (a
+// plot is added on the all-plots page): there only the stored row has a picker to use.
 const PickerCase kCases[] = {
     {"aParcels", "KLADRAddress", Picker::AddressTree, "KLADR", "Parcels", "ID", "ID", "CadastralNo2", "68:01:0000009:0001", true},
     {"aParcels", "NameVRI", Picker::SegmentChoice, "SegmentID", "Parcels", "ID", "ID", "CadastralNo2", "68:01:0000009:0001", true},
+    {"aType1", "KLADRAddress", Picker::AddressTree, "KLADR", "Parcels", "ID", "ParcelID", nullptr, nullptr, false},
+    {"aType2", "File", Picker::FileChooser, "FileName", "Type2", "ParcelID", "ParcelID", nullptr, nullptr, false},
+    {"aType4", "File", Picker::FileChooser, "FileName", "Type4", "ParcelID", "ParcelID", nullptr, nullptr, false},
+    {"aZors", "KLADRAddress", Picker::AddressTree, "KLADR", "Zors", "ID", "ID", "Name", "Luch 9", true},
 };
 
-QVariant expectedValue(Picker p) {
+// What the picker is to choose: a value the row does not hold already.
+QVariant expectedValue(Picker p, const QVariant& current) {
     switch (p) {
-    case Picker::AddressTree: return kDistrictB;
+    case Picker::AddressTree: return current.toString() == kDistrictB ? kDistrictC : kDistrictB;
     case Picker::SegmentChoice: return kSegment;
     case Picker::FileChooser: return QStringLiteral("report-17.pdf");
     }
@@ -110,7 +116,10 @@ QStringList changedRows(const RowDigests& before, const RowDigests& after) {
 class RowPickers : public ::testing::Test {
 protected:
     void start(bool seeded) {
-        ASSERT_TRUE(program.start([this](const QString& text, int) {
+        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
+            // A question before a change (the soil values a new land user makes stale) is agreed
+            // to, as a user going on does; anything else the user is told is seen by the test.
+            if ((kind & ~MB_DEFBUTTON2) == MB_QUESTION) return int(ID_YES);
             shown.push_back(text);
             return int(ID_OK);
         }));
@@ -171,7 +180,7 @@ protected:
         QTest::keyClick(g->EditorMode() ? static_cast<QWidget*>(g->Editor) : static_cast<QWidget*>(g), key);
     }
     // Opens the picker of the current cell with its "…" and picks in it as a user.
-    void pick(grid::TTavDBGrid* g, Picker picker) {
+    void pick(grid::TTavDBGrid* g, Picker picker, const QVariant& choice) {
         ASSERT_TRUE(g->EditorMode()) << "the cell's editor with its button";
         QToolButton* button = g->Editor->findChild<QToolButton*>();
         ASSERT_TRUE(button && button->isVisible()) << "the cell's \"…\"";
@@ -188,7 +197,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         if (picker == Picker::AddressTree) {
             ASSERT_TRUE(frmTreeKLADR->isVisible()) << "the address tree dropped";
-            frmTreeKLADR->SelectCode(kDistrictB);
+            frmTreeKLADR->SelectCode(choice.toString());
             QTreeWidget* tree = frmTreeKLADR->TreeKLADR;
             ASSERT_TRUE(tree->currentItem());
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->currentItem()).center());
@@ -202,6 +211,9 @@ protected:
     std::vector<QString> shown;
     FileDialogHook previousFileHook;
 };
+
+// A row being inserted, or one its page's "+" stored at once and holds until it is completed.
+bool isNewRow(const db::DataSet* ds) { return ds->state() == db::DataSetState::Insert || ds->newRowHeld(); }
 
 const char* kindName(RowKind k) {
     switch (k) {
@@ -218,7 +230,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
     start(true);
     int newRows = 0;
     for (const PickerCase& pc : kCases)
-        for (RowKind kind : {RowKind::NewUntouched, RowKind::Stored})
+        for (RowKind kind : {RowKind::NewUntouched, RowKind::NewTyped, RowKind::Stored})
             for (NewRowBy by : {NewRowBy::InsertKey, NewRowBy::PlusButton}) {
                 const bool newRow = kind != RowKind::Stored;
                 if ((!newRow && by == NewRowBy::PlusButton) || (by == NewRowBy::PlusButton && !pc.plusButton) ||
@@ -233,7 +245,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                 ASSERT_TRUE(g && ds && ds->isActive() && !ds->isEmpty());
                 ASSERT_TRUE(page->tbEdit && page->tbEdit->isEnabled());
                 if (!page->tbEdit->isChecked()) QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-                ASSERT_TRUE(page->InEditMode());
+                ASSERT_TRUE(g->RequestedOptions & grid::goEditing) << "the grid takes edits";
                 ds->first();
                 const QVariant storedKey = ds->field(QLatin1String(pc.listKey)).value();
                 const RowDigests before = rowDigests();
@@ -241,7 +253,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
 
                 if (newRow) {
                     if (by == NewRowBy::PlusButton) {
-                        auto* plus = page->findChild<QToolButton*>(QStringLiteral("tbAdd"));
+                        QToolButton* plus = page->NewRowButton();
                         ASSERT_TRUE(plus && plus->isVisible());
                         QTest::mouseClick(plus, Qt::LeftButton);
                     } else {
@@ -249,8 +261,10 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                         QTest::keyClick(g, Qt::Key_Insert);
                     }
                     // A page may refuse a new row; it then has nothing to pick for.
-                    if (ds->state() != db::DataSetState::Insert) {
+                    if (!isNewRow(ds)) {
                         EXPECT_EQ(changedRows(before, rowDigests()), QStringList());
+                        EXPECT_FALSE(shown.empty()) << "the refusal says why";
+                        shown.clear();
                         QTest::mouseClick(page->tbEdit, Qt::LeftButton);
                         continue;
                     }
@@ -262,12 +276,14 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                     }
                 }
                 clickCell(g, pc.column);
-                ASSERT_EQ(ds->state() == db::DataSetState::Insert, newRow) << "the new row is there to pick for";
-                pick(g, pc.picker);
+                ASSERT_EQ(isNewRow(ds), newRow) << "the new row is there to pick for";
+                // A page whose "+" stores its new row at once has added that row: no other changes.
+                const RowDigests made = rowDigests();
+                const QVariant expected = expectedValue(pc.picker, ds->field(QLatin1String(pc.written)).value());
+                pick(g, pc.picker, expected);
 
-                const QVariant expected = expectedValue(pc.picker);
                 if (newRow) {
-                    EXPECT_EQ(ds->state(), db::DataSetState::Insert) << "the new row stays";
+                    EXPECT_TRUE(isNewRow(ds)) << "the new row stays";
                     EXPECT_EQ(ds->field(QLatin1String(pc.written)).value().toString(), expected.toString());
                     if (kind == RowKind::NewTyped)
                         EXPECT_EQ(ds->field(QLatin1String(pc.typedColumn)).asString(), QString::fromUtf8(pc.typed));
@@ -276,7 +292,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                         EXPECT_EQ(g->Editor->text(), ds->field(QLatin1String(pc.column)).asString());
                     else
                         EXPECT_EQ(g->Editor->text(), QStringLiteral("Жилая застройка"));
-                    EXPECT_EQ(changedRows(before, rowDigests()), QStringList()) << "nothing stored into another row";
+                    EXPECT_EQ(changedRows(made, rowDigests()), QStringList()) << "nothing stored into another row";
                     press(g, Qt::Key_Escape);
                     QTest::mouseClick(page->tbEdit, Qt::LeftButton);
                 } else {
@@ -299,8 +315,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
 
 // A new project's first plot, typed by hand on the all-plots page: "+", the district from the
 // tree, the number, the type and the area, stored when the edit ends.
-// Unfinished: the number typed after the district is refused as the cell is left.
-TEST_F(RowPickers, DISABLED_TheFirstPlotOfAnEmptyProjectIsTypedByHand) {
+TEST_F(RowPickers, TheFirstPlotOfAnEmptyProjectIsTypedByHand) {
     start(false);
     TPageBase* page = show("aParcels");
     ASSERT_TRUE(page == frmParcels && page->isVisible());
@@ -312,7 +327,7 @@ TEST_F(RowPickers, DISABLED_TheFirstPlotOfAnEmptyProjectIsTypedByHand) {
     ASSERT_TRUE(page->InEditMode());
 
     clickCell(g, "KLADRAddress");
-    pick(g, Picker::AddressTree);
+    pick(g, Picker::AddressTree, kDistrictB);
     ASSERT_EQ(ds->state(), db::DataSetState::Insert);
     EXPECT_EQ(ds->field("KLADR").asString(), kDistrictB);
     EXPECT_FALSE(g->Editor->text().isEmpty()) << "the district's name in the cell";
@@ -325,6 +340,7 @@ TEST_F(RowPickers, DISABLED_TheFirstPlotOfAnEmptyProjectIsTypedByHand) {
         QTest::keyClicks(g->Editor, QString::fromUtf8(t.text));
     }
     clickCell(g, "KLADRAddress");  // the last value written back
+    WndMain->ApplicationEventsIdle();  // the buttons follow the row, as between two user actions
     QTest::mouseClick(page->tbEdit, Qt::LeftButton);
     EXPECT_FALSE(page->InEditMode());
     EXPECT_EQ(shown, std::vector<QString>());

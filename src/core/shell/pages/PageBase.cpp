@@ -340,7 +340,9 @@ PageFacts TPageBase::Facts() const {
     PageFacts f;
     const db::DataSet* ds = PageDataSet();
     f.O = ds && ds->isActive();
-    f.R = f.O && ds->recordCount() > 0;
+    // A row being inserted is a record on screen: the first plot of an empty list is stored or
+    // dropped with the same edit button as any other row.
+    f.R = f.O && (ds->recordCount() > 0 || ds->state() == db::DataSetState::Insert);
     f.B = f.O && !ds->isEditing();
     f.A = IsAdmin;
     f.F = !ListFilter.isEmpty();

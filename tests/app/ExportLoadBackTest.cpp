@@ -148,13 +148,13 @@ const db::Field* offeredField(const db::DataSet& ds, const QString& name) {
     return nullptr;
 }
 
-// Pages whose workbook is not yet taken back unchanged, found by this test and left for later:
-// drop an entry once its page loads its own export back.
+// Pages whose workbook is not taken back unchanged, each for a rule of its load: drop an entry
+// once its page loads its own export back.
 const QStringList kKnownDepartures = {
-    QStringLiteral("frmRegPochvy"),  // the load rewrites RegPochvy
+    QStringLiteral("frmRegPochvy"),  // the load appends every row as a new soil variety
     QStringLiteral("frmZorPochvy"),  // "проверьте наименование землепользования или его КЛАДР"
-    QStringLiteral("frmParcels"),    // the segment columns are not loaded; Parcels and Type3 change
-    QStringLiteral("frmType7"),      // the load rewrites Type7
+    QStringLiteral("frmParcels"),    // an empty number cell loads as 0; the segment is loaded by its code only
+    QStringLiteral("frmType7"),      // an empty number cell loads as 0
 };
 
 }  // namespace

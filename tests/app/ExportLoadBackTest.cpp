@@ -1,6 +1,7 @@
 // Every page that has both an Excel export and an Excel load, over a project with rows in every
 // table: the workbook the page's export writes holds the texts the page shows, and the page's own
 // load takes it back without refusing a row and without changing anything.
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "SheetReadBack.h"
 #include "StartedProgram.h"
@@ -22,7 +23,6 @@
 #include "platform/db/Statement.h"
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -32,36 +32,9 @@
 #include <map>
 
 using namespace velm;
+using namespace pagedriving;
 
 namespace {
-
-// One digest per table of every row of the project.
-std::map<QString, QByteArray> projectDigest() {
-    std::map<QString, QByteArray> out;
-    QStringList tables;
-    for (db::Statement st = dm->ADOConnection.prepare(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
-         st.step();)
-        tables << st.text(0);
-    for (const QString& table : tables) {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
-             st.step();)
-            for (int i = 0; i < st.columnCount(); ++i) {
-                h.addData(st.isNull(i) ? QByteArray("\x01null") : st.value(i).toString().toUtf8());
-                h.addData(QByteArray("\x00", 1));
-            }
-        out[table] = h.result();
-    }
-    return out;
-}
-
-QStringList changedTables(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
-    QStringList changed;
-    for (const auto& [table, digest] : after)
-        if (!before.count(table) || before.at(table) != digest) changed << table;
-    return changed;
-}
 
 struct Recorder : excel::ImportObserver {
     QStringList lines;
@@ -87,20 +60,14 @@ private:
     QTimer timer_;
 };
 
-class ExportLoadBack : public ::testing::Test {
+class ExportLoadBack : public SeededPages {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
-            shown.push_back(text);
-            const int question = kind & ~MB_DEFBUTTON2;
-            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
-        }));
-        SeedProject(projectDir.file("p.velm"));
-        {
+        startSeeded([](const QString& path) {
             // A qualitative and a quantitative factor with values on the type-3 plot and the
             // analogs, one analog not excluded: the texts the pages show for them are names,
             // "Да" and "Нет", never codes.
-            db::Connection c(projectDir.file("p.velm"));
+            db::Connection c(path);
             using namespace model3;
             const qint64 cover = AddFactor(c, FactorInput{"Покрытие", false, kUserDataSource, "", 2, false});
             const qint64 asphalt = AddFactorValue(c, cover, "асфальт", 1);
@@ -113,29 +80,10 @@ protected:
                            .arg(asphalt)
                            .arg(distance));
             c.exec("INSERT INTO Analogs (Exclude, Name, Area) VALUES (0, 'Аналог без исключения', 12)");
-        }
-        previousFileHook = SetFileDialogHook([this](FileDialogKind, const QString&) { return chosenFile; });
-        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
-        WndMain->resize(1280, 800);
+        });
     }
-    void TearDown() override {
-        SetFileDialogHook(previousFileHook);
-        program.stop();
-    }
-    void show(const PageAction& action) {
-        WndMain->ApplicationEventsIdle();
-        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
-        ASSERT_NE(a, nullptr);
-        a->setEnabled(true);
-        a->trigger();
-        WndMain->ApplicationEventsIdle();
-    }
+    void show(const PageAction& action) { showAction(action.name); }
 
-    StartedProgram program;
-    TestDir projectDir;
-    std::vector<QString> shown;
-    QString chosenFile;
-    FileDialogHook previousFileHook;
 };
 
 // The field a load pairs with the column of an exported grid: the offered field of the same

@@ -3,6 +3,7 @@
 // that row or refused with a reason the user can read, and no row that was there before changes,
 // in any table. A block pasted into the row "+" made goes into that row, or is refused with its
 // reason while the new row stays.
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QListWidget>
 #include <QTest>
@@ -33,64 +33,9 @@
 #include <set>
 
 using namespace velm;
+using namespace pagedriving;
 
 namespace {
-
-// Every row of every table by its rowid: a digest of its values, and the values as text.
-struct StoredRow {
-    QByteArray digest;
-    std::map<QString, QString> values;  // column -> text; null columns left out
-};
-using ProjectRows = std::map<QString, std::map<qint64, StoredRow>>;
-
-ProjectRows projectRows() {
-    ProjectRows out;
-    QStringList tables;
-    for (db::Statement st = dm->ADOConnection.prepare(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
-         st.step();)
-        tables << st.text(0);
-    for (const QString& table : tables) {
-        auto& rows = out[table];
-        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT rowid, * FROM [%1]").arg(table)); st.step();) {
-            StoredRow row;
-            QCryptographicHash h(QCryptographicHash::Sha1);
-            for (int i = 1; i < st.columnCount(); ++i) {
-                const QString text = st.isNull(i) ? QString() : st.value(i).toString();
-                h.addData(st.isNull(i) ? QByteArray("\x01null") : text.toUtf8());
-                h.addData(QByteArray("\x00", 1));
-                if (!st.isNull(i)) row.values[st.columnName(i)] = text;
-            }
-            row.digest = h.result();
-            rows[st.int64(0)] = std::move(row);
-        }
-    }
-    return out;
-}
-
-// What a case did to the project: the rows that were there and changed or went, and the rows added.
-struct ProjectChange {
-    QStringList changed;                                        // "table rowid"
-    std::map<QString, std::vector<const StoredRow*>> added;     // table -> rows
-};
-
-ProjectChange compare(const ProjectRows& before, const ProjectRows& after) {
-    ProjectChange c;
-    for (const auto& [table, rows] : before) {
-        const auto now = after.find(table);
-        for (const auto& [rowid, row] : rows) {
-            const bool gone = now == after.end() || !now->second.count(rowid);
-            if (gone || now->second.at(rowid).digest != row.digest)
-                c.changed << table + QLatin1Char(' ') + QString::number(rowid) + (gone ? QStringLiteral(" removed") : QString());
-        }
-    }
-    for (const auto& [table, rows] : after) {
-        const auto was = before.find(table);
-        for (const auto& [rowid, row] : rows)
-            if (was == before.end() || !was->second.count(rowid)) c.added[table].push_back(&row);
-    }
-    return c;
-}
 
 // The log of operations gains a row for each action: it is not the new row.
 bool bookkeeping(const QString& table) { return table == QLatin1String("Logs"); }
@@ -103,64 +48,17 @@ bool technical(const QString& message) {
     return false;
 }
 
-// Rejects every modal dialog that opens while the test drives the pages (a "+" that asks in a
-// dialog of its own makes no row of the grid then).
-class ModalCloser {
-public:
-    ModalCloser() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ++closed;
-                d->reject();
-            }
-        });
-        timer_.start(20);
-    }
-    int closed = 0;
-
-private:
-    QTimer timer_;
-};
-
-void hideOtherWindows() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != WndMain && w->isVisible() && !w->inherits("QMenu") && !w->isModal()) w->hide();
-}
-
-class NewRowTest : public ::testing::Test {
+class NewRowTest : public SeededPages {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
-            shown.push_back(text);
-            const int question = kind & ~MB_DEFBUTTON2;
-            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
-        }));
-        const QString path = projectDir.file("p.velm");
-        SeedProject(path);
-        {
+        startSeeded([](const QString& path) {
             // No values computed from the reference data: a new row of it asks nothing then, and
             // what it leaves of the rows before is for this test to see.
             db::Connection c(path);
             c.exec("UPDATE ZorPochvy SET SCCost = NULL; UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo IN (1, 3)");
-        }
-        previousFileHook = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
-        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
-        WndMain->resize(1280, 800);
+        });
     }
-    void TearDown() override {
-        SetFileDialogHook(previousFileHook);
-        program.stop();
-    }
-    void show(const PageAction& action) {
-        WndMain->ApplicationEventsIdle();
-        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
-        ASSERT_NE(a, nullptr);
-        a->setEnabled(true);
-        a->trigger();
-        // A grid made as the page first shows is shown by the next turn of the event loop.
-        QCoreApplication::processEvents();
-        WndMain->ApplicationEventsIdle();
-    }
+    void show(const PageAction& action) { showAction(action.name); }
     // Edit mode, as the administrator enters it.
     static void enterEditMode(TPageBase* page) {
         if (page->tbEdit && page->tbEdit->isVisibleTo(page) && !page->tbEdit->isChecked()) {
@@ -173,10 +71,6 @@ protected:
         if (db::DataSet* ds = page->PageDataSet(); ds && ds->isEditing()) ds->cancel();
     }
 
-    StartedProgram program;
-    TestDir projectDir;
-    std::vector<QString> shown;
-    FileDialogHook previousFileHook;
 };
 
 // What a user does, as the program's own application runs it: what escapes an event handler is

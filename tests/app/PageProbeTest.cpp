@@ -4,6 +4,7 @@
 // and refuses, with a message, a sign or a text it cannot hold.
 #include "DialogFiller.h"
 #include "DialogScript.h"
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -33,6 +33,7 @@
 #include <map>
 
 using namespace velm;
+using namespace pagedriving;
 
 namespace {
 
@@ -41,87 +42,11 @@ namespace {
 // drop an entry once its write is refused for "user".
 const std::map<QString, QStringList> kKnownUserWrites = {};
 
-// One digest per table of every row of the project.
-std::map<QString, QByteArray> projectDigest() {
-    std::map<QString, QByteArray> out;
-    QStringList tables;
-    for (db::Statement st = dm->ADOConnection.prepare(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name");
-         st.step();)
-        tables << st.text(0);
-    for (const QString& table : tables) {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
-             st.step();)
-            for (int i = 0; i < st.columnCount(); ++i) {
-                h.addData(st.isNull(i) ? QByteArray("\x01null") : st.value(i).toString().toUtf8());
-                h.addData(QByteArray("\x00", 1));
-            }
-        out[table] = h.result();
-    }
-    return out;
-}
-
-QStringList changedTables(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
-    QStringList changed;
-    for (const auto& [table, digest] : after)
-        if (!before.count(table) || before.at(table) != digest) changed << table;
-    return changed;
-}
-
-// Hides the windows a page or dialog opened beside the main window (find, charts, the dropped
-// address tree); the modal dialogs being filled stay.
-void hideOtherWindows() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != WndMain && w->isVisible() && !w->inherits("QMenu") && !w->isModal()) w->hide();
-}
-
-// Rejects every modal dialog that opens while the test drives the pages.
-class ModalCloser {
-public:
-    ModalCloser() {
-        QObject::connect(&timer_, &QTimer::timeout, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
-        });
-        timer_.start(20);
-    }
-
-private:
-    QTimer timer_;
-};
-
-class PageProbe : public ::testing::Test {
+class PageProbe : public SeededPages {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(program.start([this](const QString& text, int kind) {
-            shown.push_back(text);
-            const int question = kind & ~MB_DEFBUTTON2;
-            // The user says yes to every question: whatever it leads to must be refused on its own.
-            return question == MB_QUESTION || question == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
-        }));
-        SeedProject(projectDir.file("p.velm"));
-        previousFileHook = SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
-        ASSERT_TRUE(program.open(projectDir.dir.path(), "p.velm"));
-        WndMain->resize(1280, 800);
-    }
-    void TearDown() override {
-        SetFileDialogHook(previousFileHook);
-        program.stop();
-    }
+    void SetUp() override { startSeeded(); }
     // Shows the page through its action as the ribbon does.
-    void show(TPageBase* page, const PageAction& action) {
-        WndMain->ApplicationEventsIdle();
-        QAction* a = WndMain->Action(QString::fromUtf8(action.name));
-        ASSERT_NE(a, nullptr);
-        a->setEnabled(true);
-        a->trigger();
-        WndMain->ApplicationEventsIdle();
-    }
-
-    StartedProgram program;
-    TestDir projectDir;
-    std::vector<QString> shown;
-    FileDialogHook previousFileHook;
+    void show(TPageBase*, const PageAction& action) { showAction(action.name); }
 };
 
 // What a user can do to a grid: double-click every column, the editing keys, typing and paste.

@@ -4,6 +4,7 @@
 // inserted, and no other row of the project changes. Then the first plot of an empty project
 // typed by hand through the all-plots page.
 #include "DialogScript.h"
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -24,7 +25,6 @@
 #include "registers/pages/formSegments.h"
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDialog>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +33,7 @@
 #include <map>
 
 using namespace velm;
+using namespace pagedriving;
 
 namespace {
 
@@ -79,38 +80,15 @@ QVariant expectedValue(Picker p, const QVariant& current) {
     return {};
 }
 
-// One digest per row of every table but the history of operations, by table and rowid.
-using RowDigests = std::map<std::pair<QString, qint64>, QByteArray>;
-
-RowDigests rowDigests() {
-    RowDigests out;
-    QStringList tables;
-    for (db::Statement st = dm->ADOConnection.prepare(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND name <> 'Logs'");
-         st.step();)
-        tables << st.text(0);
-    for (const QString& table : tables)
-        for (db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT rowid, * FROM [%1]").arg(table)); st.step();) {
-            QCryptographicHash h(QCryptographicHash::Sha1);
-            for (int i = 1; i < st.columnCount(); ++i) {
-                h.addData(st.isNull(i) ? QByteArray("\x01null") : st.value(i).toString().toUtf8());
-                h.addData(QByteArray("\x00", 1));
-            }
-            out[{table, st.int64(0)}] = h.result();
-        }
+// The rows added, removed or changed, as "table rowid", leaving out the history of operations.
+QStringList changedRows(const ProjectRows& before, const ProjectRows& after) {
+    const ProjectChange change = compare(before, after);
+    QStringList out;
+    for (const QString& row : change.changed)
+        if (!row.startsWith(QLatin1String("Logs "))) out << row;
+    for (const auto& [table, rows] : change.added)
+        if (table != QLatin1String("Logs")) out << table + QStringLiteral(" added (%1)").arg(rows.size());
     return out;
-}
-
-// The rows added, removed or changed, as "table:rowid".
-QStringList changedRows(const RowDigests& before, const RowDigests& after) {
-    QStringList changed;
-    for (const auto& [row, digest] : after) {
-        const auto it = before.find(row);
-        if (it == before.end() || it->second != digest) changed << row.first + QLatin1Char(':') + QString::number(row.second);
-    }
-    for (const auto& [row, digest] : before)
-        if (!after.count(row)) changed << row.first + QLatin1Char(':') + QString::number(row.second);
-    return changed;
 }
 
 class RowPickers : public ::testing::Test {
@@ -248,7 +226,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                 ASSERT_TRUE(g->RequestedOptions & grid::goEditing) << "the grid takes edits";
                 ds->first();
                 const QVariant storedKey = ds->field(QLatin1String(pc.listKey)).value();
-                const RowDigests before = rowDigests();
+                const ProjectRows before = projectRows();
                 shown.clear();
 
                 if (newRow) {
@@ -262,7 +240,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                     }
                     // A page may refuse a new row; it then has nothing to pick for.
                     if (!isNewRow(ds)) {
-                        EXPECT_EQ(changedRows(before, rowDigests()), QStringList());
+                        EXPECT_EQ(changedRows(before, projectRows()), QStringList());
                         EXPECT_FALSE(shown.empty()) << "the refusal says why";
                         shown.clear();
                         QTest::mouseClick(page->tbEdit, Qt::LeftButton);
@@ -278,7 +256,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                 clickCell(g, pc.column);
                 ASSERT_EQ(isNewRow(ds), newRow) << "the new row is there to pick for";
                 // A page whose "+" stores its new row at once has added that row: no other changes.
-                const RowDigests made = rowDigests();
+                const ProjectRows made = projectRows();
                 const QVariant expected = expectedValue(pc.picker, ds->field(QLatin1String(pc.written)).value());
                 pick(g, pc.picker, expected);
 
@@ -292,7 +270,7 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                         EXPECT_EQ(g->Editor->text(), ds->field(QLatin1String(pc.column)).asString());
                     else
                         EXPECT_EQ(g->Editor->text(), QStringLiteral("Жилая застройка"));
-                    EXPECT_EQ(changedRows(made, rowDigests()), QStringList()) << "nothing stored into another row";
+                    EXPECT_EQ(changedRows(made, projectRows()), QStringList()) << "nothing stored into another row";
                     press(g, Qt::Key_Escape);
                     QTest::mouseClick(page->tbEdit, Qt::LeftButton);
                 } else {
@@ -304,9 +282,9 @@ TEST_F(RowPickers, EveryPickerWritesIntoTheRowItWasOpenedFrom) {
                                           {storedKey})
                                   .toString(),
                               expected.toString());
-                    const QStringList changed = changedRows(before, rowDigests());
+                    const QStringList changed = changedRows(before, projectRows());
                     EXPECT_EQ(changed.size(), 1) << changed.join(", ").toStdString();
-                    EXPECT_TRUE(changed.value(0).startsWith(QLatin1String(pc.table) + QLatin1Char(':'))) << changed.join(", ").toStdString();
+                    EXPECT_TRUE(changed.value(0).startsWith(QLatin1String(pc.table) + QLatin1Char(' '))) << changed.join(", ").toStdString();
                 }
                 EXPECT_EQ(shown, std::vector<QString>());
             }

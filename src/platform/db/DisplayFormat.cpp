@@ -1,4 +1,5 @@
 #include "DisplayFormat.h"
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -89,9 +90,7 @@ QString group(const QString& digits, QChar sep) {
 }  // namespace
 
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator) {
-    // A figure past every number is no figure the user can read: it shows as an empty cell (the
-    // value chains leave such a plot without a value and the exports name it).
-    if (std::isnan(value) || std::isinf(value)) return QString();
+    if (!IsShownFigure(value)) return QString();
     const QStringList sections = splitSections(format);
     QString chosen = sections[0];
     bool addMinus = false;
@@ -124,6 +123,13 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
     // A value that rounds to nothing shows no sign.
     if (addMinus && (a != 0)) text.prepend(QLatin1Char('-'));
     return sec.prefix + text + sec.suffix;
+}
+
+QString GeneralFigureText(double v, QChar decimalPoint) {
+    if (!IsShownFigure(v)) return QString();
+    QString s = QLocale::c().toString(v, 'g', 15);
+    if (decimalPoint != QLatin1Char('.')) s.replace(QLatin1Char('.'), decimalPoint);
+    return s;
 }
 
 QString dateFormatToQt(const QString& format) {

@@ -1,4 +1,5 @@
 #include "DisplayFormat.h"
+#include "platform/FigureLimits.h"
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -91,6 +92,10 @@ QString group(const QString& digits, QChar sep) {
 
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator) {
     if (!IsShownFigure(value)) return QString();
+    // A figure past what the program stores (10^16 and more) shows in its general form ("1e+300"):
+    // its digits in full fill no cell, and the end of them a right-aligned cell shows would read as
+    // another figure.
+    if (std::fabs(value) >= kValueCeiling) return GeneralFigureText(value, decimalPoint);
     const QStringList sections = splitSections(format);
     QString chosen = sections[0];
     bool addMinus = false;

@@ -1619,14 +1619,15 @@ TEST_F(RegisterPages, EveryEditableColumnOfTheRegistersIsStored) {
 
 // A figure past every number in a project another program wrote (SQLite stores an infinity; it
 // keeps no NaN, which it stores as NULL) is shown as no value wherever the program shows or writes
-// a figure as text, never as "inf" or "nan"; a figure as large as 1e300 shows its digits. Each
-// place is asked for the texts it gives of one plot, and for the text of the stored figure.
+// a figure as text, never as "inf" or "nan"; a figure as large as 1e300 shows in its general form,
+// short enough for a cell. Each place is asked for the texts it gives of one plot, and for the
+// text of the stored figure.
 TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Figure {
         const char* name;
         double value;
-        bool shown;  // shown as its digits; otherwise as no value
+        bool shown;  // shown as a figure; otherwise as no value
     };
     const Figure figures[] = {{"inf", inf, false}, {"-inf", -inf, false}, {"NaN", std::nan(""), false}, {"1e300", 1e300, true}};
     // One type-2 plot and one type-1 plot per figure: the value in force, the value and the specific value hold it.
@@ -1747,6 +1748,8 @@ TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
                 EXPECT_EQ(*s.figure, QString());
                 continue;
             }
+            // Short enough for a cell: the end of 300 digits in a right-aligned cell reads as another figure.
+            EXPECT_LE(s.figure->size(), 16) << s.figure->toStdString();
             QString digits = *s.figure;
             digits.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;

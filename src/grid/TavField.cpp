@@ -30,11 +30,7 @@ TTavField& EmptyTavField() {
 }
 
 namespace {
-QString generalFloat(double v) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(v, 'g', 15);
-}
+QString generalFloat(double v) { return db::GeneralFigureText(v, QLocale().decimalPoint().at(0)); }
 
 double toFloat(const QString& text) {
     bool ok = false;

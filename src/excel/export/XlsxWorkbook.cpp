@@ -1,4 +1,5 @@
 #include "XlsxWorkbook.h"
+#include "platform/db/DisplayFormat.h"
 #include "platform/FileErrorText.h"
 #include "ExportLeftovers.h"
 #include "platform/WorkFile.h"
@@ -132,7 +133,7 @@ void XlsxSheet::writeText(int row, int col, const QString& text, const CellStyle
 }
 
 void XlsxSheet::writeNumber(int row, int col, double value, const CellStyle& style) {
-    if (!std::isfinite(value)) {
+    if (!db::IsShownFigure(value)) {
         writeBlank(row, col, style);
         return;
     }

@@ -1,4 +1,6 @@
 #include "DisplayFormat.h"
+#include "platform/FigureLimits.h"
+#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -89,9 +91,11 @@ QString group(const QString& digits, QChar sep) {
 }  // namespace
 
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator) {
-    // A figure past every number is no figure the user can read: it shows as an empty cell (the
-    // value chains leave such a plot without a value and the exports name it).
-    if (std::isnan(value) || std::isinf(value)) return QString();
+    if (!IsShownFigure(value)) return QString();
+    // A figure past what the program stores (10^16 and more) shows in its general form ("1e+300"):
+    // its digits in full fill no cell, and the end of them a right-aligned cell shows would read as
+    // another figure.
+    if (std::fabs(value) >= kValueCeiling) return GeneralFigureText(value, decimalPoint);
     const QStringList sections = splitSections(format);
     QString chosen = sections[0];
     bool addMinus = false;
@@ -124,6 +128,13 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
     // A value that rounds to nothing shows no sign.
     if (addMinus && (a != 0)) text.prepend(QLatin1Char('-'));
     return sec.prefix + text + sec.suffix;
+}
+
+QString GeneralFigureText(double v, QChar decimalPoint) {
+    if (!IsShownFigure(v)) return QString();
+    QString s = QLocale::c().toString(v, 'g', 15);
+    if (decimalPoint != QLatin1Char('.')) s.replace(QLatin1Char('.'), decimalPoint);
+    return s;
 }
 
 QString dateFormatToQt(const QString& format) {

@@ -195,7 +195,7 @@ void Field::setValue(const QVariant& v) {
 QString Field::asString() const {
     const QVariant v = value();
     if (v.isNull()) return QString();
-    if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::Double) return GeneralFigureText(v.toDouble(), QLatin1Char('.'));
     if (v.typeId() == QMetaType::QDateTime) return text();
     return v.toString();
 }
@@ -221,12 +221,10 @@ QString Field::defaultText(bool display) const {
     case FieldType::Currency: {
         const QString& fmt = display ? displayFormat_ : QString();
         const double d = v.toDouble();
-        // A figure past every number is nothing a user can read or type back: an empty cell.
-        if (!std::isfinite(d)) return QString();
+        if (!IsShownFigure(d)) return QString();
         if (!fmt.isEmpty()) return formatNumber(d, fmt, locale.decimalPoint().at(0), locale.groupSeparator().at(0));
         if (type_ == FieldType::Integer || type_ == FieldType::AutoInc) return QString::number(v.toLongLong());
-        QString s = QLocale::c().toString(d, 'g', 15);
-        return s.replace(QLatin1Char('.'), locale.decimalPoint().at(0));
+        return GeneralFigureText(d, locale.decimalPoint().at(0));
     }
     case FieldType::Boolean: {
         const QStringList parts = displayValues_.split(QLatin1Char(';'));
@@ -240,6 +238,8 @@ QString Field::defaultText(bool display) const {
         return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     }
     default:
+        // A column of no declared type, or a text column, may hold a figure as well.
+        if (v.typeId() == QMetaType::Double && !IsShownFigure(v.toDouble())) return QString();
         return v.toString();
     }
 }

@@ -1,6 +1,7 @@
 #include "Type1Chart.h"
 #include "RegisterList.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DisplayFormat.h"
 #include <QLocale>
 #include <cmath>
 
@@ -23,10 +24,13 @@ std::vector<ChartBar> Type1ChartBars(const db::Connection& c, qint64 landUserId,
     BindParams(st, params);
     while (st.step()) {
         ChartBar b;
-        b.area = st.isNull(0) ? 0.0 : st.real(0);
+        // A figure past every number draws no bar height and no label (db::IsShownFigure).
+        b.area = st.isNull(0) || !db::IsShownFigure(st.real(0)) ? 0.0 : st.real(0);
         b.count = int(st.int64(1));
         b.specificValue = st.isNull(2) ? std::nan("") : st.real(2);
-        b.label = st.isNull(2) ? QString() : QLocale().toString(std::round(b.specificValue * 10) / 10, 'g', 15);
+        b.label = st.isNull(2) || !db::IsShownFigure(b.specificValue)
+                      ? QString()
+                      : QLocale().toString(std::round(b.specificValue * 10) / 10, 'g', 15);
         bars.push_back(b);
     }
     return bars;

@@ -2,6 +2,9 @@
 
 #include "xml/exchange/ExportText.h"
 
+#include "platform/ComputedFigure.h"
+#include "platform/db/SqlFunctions.h"
+
 namespace velm::xml::exchange {
 
 namespace {
@@ -19,6 +22,42 @@ bool HasFigures(const DISTRICT_STAT& row)
         if (row.Mean[s] > kThreshold || row.Min[s] > kThreshold)
             return true;
     return false;
+}
+
+// Why the row cannot be written, naming the first figure the document cannot hold ("средний УПКС
+// сегмента 2: значение слишком велико (не меньше 10^16)"); empty when every figure fits. A figure
+// is asked as it is printed: rounded to the decimals of the file.
+QString RowFault(const DISTRICT_STAT& row, int lenSCCost)
+{
+    for (int s = 0; s < kSegments; ++s) {
+        const struct {
+            const char* what;
+            double value;
+        } figures[] = {{"минимальный", row.Min[s]}, {"средний", row.Mean[s]}};
+        for (const auto& f : figures) {
+            const double printed = std::isfinite(f.value) ? db::roundHalfEven(f.value, lenSCCost) : f.value;
+            if (const QString why = ValueRangeFault(printed); !why.isEmpty())
+                return QStringLiteral("%1 УПКС сегмента %2: значение %3").arg(QString::fromUtf8(f.what)).arg(s + 1).arg(why);
+        }
+    }
+    return {};
+}
+
+// A row of no figure at all: zeros, or only what rounds to nothing or lies below 0, all of them
+// numbers (a figure past every number is a fault to be named, never silently nothing).
+bool OnlyNothing(const DISTRICT_STAT& row)
+{
+    for (int s = 0; s < kSegments; ++s)
+        if (!std::isfinite(row.Mean[s]) || !std::isfinite(row.Min[s]))
+            return false;
+    return !HasFigures(row);
+}
+
+QString RowName(const DISTRICT_STAT& row)
+{
+    const QString name = registers::StatText(row.Name);
+    const QString code = registers::StatText(row.KladrCode);
+    return name.isEmpty() ? code : QStringLiteral("\"%1\" (%2)").arg(name, code);
 }
 
 template <class Node>
@@ -46,8 +85,11 @@ QString CostDictionaryRefusal(const DistrictStatTable* table, const QString& pro
 }
 
 std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const DistrictStatTable& table,
-                                                                   const ExportHeader& h, int lenSCCost)
+                                                                   const ExportHeader& h, int lenSCCost,
+                                                                   QStringList* leftOut)
 {
+    if (table.Stats.empty())
+        throw EXMLDocError(QStringLiteral("The statistics have no region row"));
     auto root = NewCadastral_Cost_Dictionary();
     auto doc = root->Get_eDocument();
     doc->Set_CodeType(QStringLiteral("004"));
@@ -64,11 +106,19 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const Distric
     recipient->Set_Kod(CleanXmlText(h.recipientKod));
     recipient->Set_Name(CleanXmlText(h.recipientName));
 
+    // The region is asked first: nothing is built for a document that cannot be written.
+    if (const QString why = RowFault(table.Stats.front(), lenSCCost); !why.isEmpty())
+        throw EXMLDocError(QStringLiteral("регион %1, %2.").arg(RowName(table.Stats.front()), why));
     auto earth = root->Get_Package()->Get_Agricultural_Earth();
     for (size_t i = 1; i < table.Stats.size(); ++i) {
         const DISTRICT_STAT& row = table.Stats[i];
-        if (!HasFigures(row))
+        if (OnlyNothing(row))
             continue;
+        if (const QString why = RowFault(row, lenSCCost); !why.isEmpty()) {
+            if (leftOut)
+                *leftOut << QStringLiteral("Район %1, %2. Район не выгружен.").arg(RowName(row), why);
+            continue;
+        }
         auto district = earth->Get_District()->Add();
         district->Set_Code_KLADR(registers::StatText(row.KladrCode));
         AddGroups(*district, row, lenSCCost);
@@ -80,11 +130,9 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const Distric
 }
 
 QString ExportCostDictionary(const DistrictStatTable& table, const ExportHeader& header, int lenSCCost,
-                             const QString& baseName)
+                             const QString& baseName, QStringList* leftOut)
 {
-    if (table.Stats.empty())
-        throw EXMLDocError(QStringLiteral("The statistics have no region row"));
-    const auto root = BuildCostDictionary(table, header, lenSCCost);
+    const auto root = BuildCostDictionary(table, header, lenSCCost, leftOut);
     const QString name = baseName + QStringLiteral("_0001.xml");
     WriteDocumentFile(*root, name);
     return name;

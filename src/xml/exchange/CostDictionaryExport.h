@@ -17,12 +17,16 @@ using DistrictStatTable = registers::StatTable<registers::DISTRICT_STAT>;
 // built for another project, or the plot values changed since they were built.
 QString CostDictionaryRefusal(const DistrictStatTable* table, const QString& projectPath, const QString& valuesStamp);
 
-// The document of the table (which must have its region row, row 0).
+// The document of the table (which must have its region row, row 0). The document holds a figure
+// in range only (finite, not negative, below 10^16 once rounded): a district with another figure is
+// left out, and named in `leftOut` when given; a region's figure the document cannot hold refuses
+// the export (EXMLDocError naming it), the region being the one part the document must have.
 std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const DistrictStatTable& table,
-                                                                   const ExportHeader& header, int lenSCCost);
+                                                                   const ExportHeader& header, int lenSCCost,
+                                                                   QStringList* leftOut = nullptr);
 
-// Writes the document as baseName + "_0001.xml"; returns the file name.
+// Writes the document as baseName + "_0001.xml"; returns the file name. `leftOut` as above.
 QString ExportCostDictionary(const DistrictStatTable& table, const ExportHeader& header, int lenSCCost,
-                             const QString& baseName);
+                             const QString& baseName, QStringList* leftOut = nullptr);
 
 }  // namespace velm::xml::exchange

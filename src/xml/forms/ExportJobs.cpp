@@ -125,8 +125,9 @@ ExportJob CostDictionaryJob(const TfrmExportXML& dialog, const QString& baseName
     ExportJob job;
     auto outcome = job.outcome;
     job.work = [=](XmlWorker&) {
-        outcome->files << ExportCostDictionary(table, header, lenSCCost, baseName);
+        outcome->files << ExportCostDictionary(table, header, lenSCCost, baseName, &outcome->lines);
         outcome->count = table.StatCount();
+        outcome->leftOut = int(outcome->lines.size());
     };
     return job;
 }

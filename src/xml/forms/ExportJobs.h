@@ -21,7 +21,7 @@ struct ExportJobOutcome {
     bool cancelled = false;
     int count = 0;      // of the change-history record
     int zeroValued = 0; // plots written with the value 0
-    int leftOut = 0;    // plots not written: no value in range (each named in lines)
+    int leftOut = 0;    // plots (districts of the cost dictionary) not written: no value in range (each named in lines)
 };
 
 struct ExportJob {

@@ -385,8 +385,12 @@ void TfrmExportXML::ReportEnd(const QStringList& lines, bool cancelled)
     if (ZeroValued > 0)
         text += QStringLiteral("\nУчастков со значением 0 (стоимость не рассчитана): %1").arg(ZeroValued);
     if (LeftOut > 0)
-        text += QStringLiteral("\nНе выгружено участков, стоимость которых не вычисляется в допустимых пределах "
-                               "(см. протокол): %1").arg(LeftOut);
+        text += (ExportKind == CostDictionary
+                     ? QStringLiteral("\nНе выгружено районов, показатели которых не укладываются в допустимые пределы "
+                                      "(см. протокол): %1")
+                     : QStringLiteral("\nНе выгружено участков, стоимость которых не вычисляется в допустимых пределах "
+                                      "(см. протокол): %1"))
+                    .arg(LeftOut);
     AppMessageBox(text, MB_INFO);
     // The protocol comes up over the dialog, which stays open: read and saved there.
     ShowErrorProtocol(this, lines.join(QLatin1Char('\n')), QStringLiteral("Протокол выгрузки XML"));

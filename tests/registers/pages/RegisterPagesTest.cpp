@@ -33,6 +33,14 @@
 #include <QTabWidget>
 #include "registers/pages/formType1Graph.h"
 #include "registers/pages/TypePages.h"
+#include "registers/statpages/StatPages.h"
+#include "registers/statistics/StatTable.h"
+#include "registers/calc/Type1Chart.h"
+#include "SheetReadBack.h"
+#include <limits>
+#include <optional>
+#include "registers/statpages/StatPages.h"
+#include "registers/statpages/StatPage.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -1273,11 +1281,18 @@ TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
 // A figure its column cannot take is refused whichever way the window lets it in: typed into the
 // cell, pasted as a block, or given to group modification; nothing of it is stored. A figure inside
 // its range is stored, each way. The same figures a load refuses (tests/excel/import/ValueRulesTest.cpp).
+// The type-7 page lets no figure in at all (its indexation comes with its load only), and the
+// type-5 lists of neighbours take their figures item by item.
 TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
-    // Plots 5 and 6 of type 4, whose value is typed in its list without a sign rule of its own.
+    // Plots 5 and 6 of type 4, whose value is typed in its list without a sign rule of its own;
+    // plots 10 and 11 of type 7.
     dm->ADOConnection.exec("DELETE FROM Type2 WHERE ParcelID IN (5, 6); INSERT INTO Type4 (ParcelID) VALUES (5), (6);"
                            "UPDATE Parcels SET CalcNo = 4 WHERE ID IN (5, 6);"
-                           "UPDATE RegPochvy SET HeightG = 30, PercentGl = 20");
+                           "UPDATE RegPochvy SET HeightG = 30, PercentGl = 20;"
+                           "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, CurCost) VALUES"
+                           " (10, '68:01:0000006:0001', '68:01:0000006:0001', 7, 40, '6800100000000', 8000),"
+                           " (11, '68:01:0000006:0002', '68:01:0000006:0002', 7, 40, '6800100000000', 9000);"
+                           "INSERT INTO Type7 (ParcelID, [Index], IndexPercent) VALUES (10, 100, 5), (11, 200, 6)");
     struct Way {
         const char* table;
         const char* column;
@@ -1288,6 +1303,7 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         const char* key;
         qint64 first;        // the row the edit starts on; the block goes on to the next one
         const char* stored;  // what the project holds of the first row
+        bool takesFigures = true;  // false: the page lets no figure in (nothing typed or pasted is stored)
     };
     const auto parcels = [] { return static_cast<TPageBase*>(frmParcels); };
     const Way ways[] = {
@@ -1302,6 +1318,14 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
          "Мощность гумусового горизонта (см)", "ID", 1, "SELECT HeightG FROM RegPochvy WHERE ID = 1"},
         {"RegPochvy", "PercentGl", "aRegPochvy", [] { return static_cast<TPageBase*>(frmRegPochvy); }, "PercentGl",
          "Содержание глины (%)", "ID", 1, "SELECT PercentGl FROM RegPochvy WHERE ID = 1"},
+        {"Type7", "Index", "aType7", [] { return static_cast<TPageBase*>(frmType7); }, "Index", nullptr, "ParcelID", 10,
+         "SELECT [Index] FROM Type7 WHERE ParcelID = 10", false},
+        {"Type7", "IndexPercent", "aType7", [] { return static_cast<TPageBase*>(frmType7); }, "IndexPercent", nullptr,
+         "ParcelID", 10, "SELECT IndexPercent FROM Type7 WHERE ParcelID = 10", false},
+        {"Type5", "BorderPerimetrs", "aType5", [] { return static_cast<TPageBase*>(frmType5); }, "BorderPerimetrs", nullptr,
+         "ParcelID", 7, "SELECT BorderPerimetrs FROM Type5 WHERE ParcelID = 7"},
+        {"Type5", "BorderSCCosts", "aType5", [] { return static_cast<TPageBase*>(frmType5); }, "BorderSCCosts", nullptr,
+         "ParcelID", 7, "SELECT BorderSCCosts FROM Type5 WHERE ParcelID = 7"},
     };
     const auto cellOf = [](TPageBase* page, const char* field) {
         grid::TTavDBGrid* g = page->Grid();
@@ -1310,9 +1334,10 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         return -1;
     };
     // Gives `typed` to the way's field typed, pasted and (where offered) to group modification.
-    // Refused: each way says so and stores nothing. Otherwise each way stores `value` and says
-    // nothing but group modification's count.
-    const auto attempt = [&](const Way& way, const QString& typed, bool refused, double value) {
+    // Refused: each way says so and stores nothing. Otherwise each way stores `value` (a figure, or
+    // the text of a list) and says nothing but group modification's count. On a page that lets no
+    // figure in, nothing is stored either way.
+    const auto attempt = [&](const Way& way, const QString& typed, bool refused, const QVariant& value) {
         trigger(way.action);
         TPageBase* page = way.page();
         ASSERT_TRUE(page && page->isVisible());
@@ -1321,22 +1346,47 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         ASSERT_GE(col, 0);
         // Every row's figure, put back after each way (group modification changes every row listed).
         QVariantList snapshot;
+        const QString rowKey = QString::fromLatin1(way.table).startsWith(QLatin1String("Type")) ? QStringLiteral("ParcelID")
+                                                                                                 : QStringLiteral("ID");
         {
-            db::Statement st = dm->ADOConnection.prepare(QStringLiteral("SELECT ID, %1 FROM %2").arg(way.column, way.table));
+            db::Statement st =
+                dm->ADOConnection.prepare(QStringLiteral("SELECT %1, [%2] FROM %3").arg(rowKey, way.column, way.table));
             while (st.step()) snapshot << st.int64(0) << st.value(1);
         }
         const auto check = [&](const QVariant& before, const char* how) {
-            if (refused) {
-                EXPECT_FALSE(shown.empty()) << how;
+            if (refused || !way.takesFigures) {
+                if (way.takesFigures) EXPECT_FALSE(shown.empty()) << how;
                 EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << how;
+            } else if (value.typeId() == QMetaType::QString) {
+                EXPECT_EQ(dm->ADOConnection.scalar(way.stored).toString(), value.toString()) << how;
             } else {
-                EXPECT_EQ(dm->ADOConnection.scalar(way.stored).toDouble(), value) << how;
+                EXPECT_EQ(dm->ADOConnection.scalar(way.stored).toDouble(), value.toDouble()) << how;
             }
             for (qsizetype i = 0; i + 1 < snapshot.size(); i += 2)
-                dm->ADOConnection.exec(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE ID = ?2").arg(way.table, way.column),
+                dm->ADOConnection.exec(QStringLiteral("UPDATE %1 SET [%2] = ?1 WHERE %3 = ?2").arg(way.table, way.column, rowKey),
                                        {snapshot[i + 1], snapshot[i]});
             page->PageDataSet()->requery();
         };
+        if (!way.takesFigures) {
+            // No edit button: the keys and the paste reach the grid, which opens no cell.
+            EXPECT_EQ(page->tbEdit, nullptr);
+            EXPECT_EQ(page->tbModify, nullptr);
+            shown.clear();
+            const QVariant before = dm->ADOConnection.scalar(way.stored);
+            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+            g->setFocus();
+            g->MoveColRow(col, g->Row(), true, true);
+            QTest::keyClicks(g, typed);
+            QTest::keyClick(g, Qt::Key_Down);
+            check(before, "typed");
+            ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
+            g->MoveColRow(col, g->Row(), true, true);
+            QGuiApplication::clipboard()->setText(typed + QStringLiteral("\n") + typed + QStringLiteral("\n"));
+            QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+            check(before, "pasted");
+            EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+            return;
+        }
 
         // Typed, and the cell left.
         shown.clear();
@@ -1403,7 +1453,7 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
             ++tried;
             const QString typed = QLocale::c().toString(bad.value, 'g', 15);
             SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, typed).toStdString());
-            attempt(way, typed, true, bad.value);
+            attempt(way, typed, true, QVariant(bad.value));
         }
     }
     // Every figure of the table, written as a user types a figure: its digits in full.
@@ -1417,8 +1467,28 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
                                           ? QString::fromUtf8(figure.text)
                                           : QLocale::c().toString(figure.value, 'f', QLocale::FloatingPointShortest);
                 SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, QString::fromUtf8(figure.text)).toStdString());
-                attempt(way, typed, rule != nullptr, figure.value);
+                attempt(way, typed, rule != nullptr, QVariant(figure.value));
             }
+        }
+    }
+    // The lists of a type-5 plot's neighbours: their shares of its perimeter (0-100 %) and their
+    // specific values, each item held to its range; a list stored is stored as written.
+    const struct {
+        const char* text;
+        bool shareRefused, valueRefused;
+    } lists[] = {
+        {"40;60", false, false}, {"100", false, false},      {"0", false, false},         {"500", true, false},
+        {"40;-1", true, true},   {"1e-9", true, true},       {"1e16", true, true},        {"1e308", true, true},
+        {"10;1e309", true, true}, {"-250", true, true},      {"100,5;200", true, false},
+    };
+    for (const auto& list : lists) {
+        for (const Way& way : ways) {
+            if (qstrcmp(way.table, "Type5") != 0) continue;
+            ++tried;
+            const QString typed = QString::fromUtf8(list.text);
+            SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, typed).toStdString());
+            const bool refused = qstrcmp(way.column, "BorderPerimetrs") == 0 ? list.shareRefused : list.valueRefused;
+            attempt(way, typed, refused, QVariant(typed));
         }
     }
     EXPECT_GT(tried, 0);
@@ -1543,5 +1613,148 @@ TEST_F(RegisterPages, EveryEditableColumnOfTheRegistersIsStored) {
         screenshot(WndMain, QString("edit-%1-%2-grouped").arg(c.action, c.field));
         EXPECT_TRUE(end.startsWith("Изменено записей: ") && !end.contains("прервана")) << end.toStdString();
         EXPECT_EQ(stored(c), c.groupStored);
+    }
+}
+
+
+// A figure past every number in a project another program wrote (SQLite stores an infinity; it
+// keeps no NaN, which it stores as NULL) is shown as no value wherever the program shows or writes
+// a figure as text, never as "inf" or "nan"; a figure as large as 1e300 shows in its general form,
+// short enough for a cell. Each place is asked for the texts it gives of one plot, and for the
+// text of the stored figure.
+TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Figure {
+        const char* name;
+        double value;
+        bool shown;  // shown as a figure; otherwise as no value
+    };
+    const Figure figures[] = {{"inf", inf, false}, {"-inf", -inf, false}, {"NaN", std::nan(""), false}, {"1e300", 1e300, true}};
+    // One type-2 plot and one type-1 plot per figure: the value in force, the value and the specific value hold it.
+    for (qint64 i = 0; i < qint64(std::size(figures)); ++i) {
+        const QString n = QStringLiteral("68:01:0000009:%1").arg(i + 1);
+        dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, CurCost) "
+                               "VALUES (?1, ?2, ?2, 2, 100, '6800100000000', ?3, ?3)",
+                               {20 + i, n, figures[i].value});
+        dm->ADOConnection.exec("INSERT INTO Type2 (ParcelID) VALUES (?1)", {20 + i});
+        const QString m = QStringLiteral("68:01:0000008:%1").arg(i + 1);
+        dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SCCost) "
+                               "VALUES (?1, ?2, ?2, 1, 100, '6800100000000', ?3)",
+                               {30 + i, m, figures[i].value});
+        dm->ADOConnection.exec("INSERT INTO Type1 (ParcelID, ZorID) VALUES (?1, 1)", {30 + i});
+    }
+    ASSERT_TRUE(std::isinf(dm->ADOConnection.scalar("SELECT CurCost FROM Parcels WHERE ID = 20").toDouble()));
+    WndMain->resize(1280, 800);
+
+    // What a place gives of the plot of figure i: every text of its row, and the stored figure's.
+    struct Shown {
+        QStringList all;
+        std::optional<QString> figure;
+    };
+    const auto gridTexts = [this](const char* action, const char* key, qint64 id, const char* field) {
+        trigger(action);
+        auto* page = qobject_cast<TRegisterPage*>(WndMain->CurrentPage);
+        Shown s;
+        if (!page || !page->PageDataSet()->locate(key, id)) return s;
+        grid::TTavDBGrid* g = page->Grid();
+        for (int c = 0; c < g->GetColCount(); ++c) {
+            const QString text = g->ShownText(c, g->Row());
+            s.all << text;
+            if (g->Column(c)->Field.Field) s.all << g->Column(c)->Field.GetText();
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) s.figure = text;
+        }
+        EXPECT_TRUE(s.figure) << field;
+        return s;
+    };
+    // The page of every plot exported for the whole region, read back.
+    std::optional<ReadSheet> sheet;
+    const auto exportedRow = [&](qint64 i) {
+        if (!sheet) {
+            trigger("aParcels");
+            pick(frmParcels, QStringLiteral("6800000000000"));
+            ExportSeriesRun run;
+            QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+            if (run.files().size() != 1) return Shown{};
+            sheet = ReadXlsxSheet(run.out.file(run.files().front()));
+        }
+        Shown s;
+        int row = -1, column = -1;
+        for (const auto& [at, cell] : sheet->cells) {
+            if (cell.text == QStringLiteral("68:01:0000009:%1").arg(i + 1)) row = at.first;
+            // The value in force: "КС действующая (руб.)", its caption's lines broken.
+            if (cell.text.startsWith(QStringLiteral("КС")) && cell.text.contains(QStringLiteral("действующая"))) column = at.second;
+        }
+        for (const auto& [at, cell] : sheet->cells)
+            if (at.first == row) s.all << cell.text;
+        EXPECT_GE(column, 0);
+        if (row >= 0 && column >= 0) s.figure = sheet->text(row, column);
+        if (row < 0) s.all << QStringLiteral("(the plot is not in the workbook)");
+        return s;
+    };
+    const auto type1Chart = [&](qint64 i) -> Shown {
+        trigger("aType1");
+        pick(frmType1, kDistrictA);
+        QTest::qWaitFor([] { return frmType1->tbGraph->isEnabled(); }, 5000);
+        QTest::mouseClick(frmType1->tbGraph, Qt::LeftButton);
+        Shown s;
+        if (!frmType1Graph) return s;
+        // Every bar's label (one past the last is empty).
+        for (int bar = 0; bar < 20; ++bar) {
+            const QString label = frmType1Graph->BarLabel(bar);
+            s.all << label;
+            if (label == QLocale().toString(1e300, 'g', 15)) s.figure = label;
+        }
+        frmType1Graph->close();
+        if (!figures[i].shown) s.figure = QString();  // no bar names a figure past every number
+        return s;
+    };
+    const auto statistics = [&](qint64) {
+        trigger("aStatInfo");
+        answers = {ID_YES};
+        QTest::mouseClick(frmStatInfo->tbSSInfo, Qt::LeftButton);
+        Shown s;
+        grid::TTavDBGrid* g = frmStatInfo->DBSSInfo;
+        if (!g) return s;
+        for (int r = 0; r < registers::SegmentStatistics().StatCount(); ++r)
+            for (int c = 0; c < g->GetColCount(); ++c) {
+                g->RecordIndex = r;
+                s.all << g->Column(c)->Field.GetDisplayText() << g->Column(c)->Field.GetText();
+            }
+        return s;
+    };
+    const struct Place {
+        const char* name;
+        std::function<Shown(qint64)> texts;
+    } places[] = {
+        {"the value in force on the type-2 page", [&](qint64 i) { return gridTexts("aType2", "ParcelID", 20 + i, "CurCost"); }},
+        {"the value on the page of every plot", [&](qint64 i) { return gridTexts("aParcels", "ID", 20 + i, "Cost2"); }},
+        {"the specific value on the type-1 page", [&](qint64 i) { return gridTexts("aType1", "ParcelID", 30 + i, "SCCost2"); }},
+        {"the page exported to a workbook", exportedRow},
+        {"the type-1 chart's bars", type1Chart},
+        {"the statistics by segment", statistics},
+    };
+    for (const Place& place : places) {
+        for (qint64 i = 0; i < qint64(std::size(figures)); ++i) {
+            const Figure& f = figures[i];
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(place.name, f.name).toStdString());
+            shown.clear();
+            const Shown s = place.texts(i);
+            EXPECT_FALSE(s.all.isEmpty());
+            for (const QString& text : s.all)
+                EXPECT_FALSE(text.contains("inf", Qt::CaseInsensitive) || text.contains("nan", Qt::CaseInsensitive))
+                    << text.toStdString();
+            if (!s.figure) continue;  // the place shows figures of the plots together only
+            if (!f.shown) {
+                EXPECT_EQ(*s.figure, QString());
+                continue;
+            }
+            // Short enough for a cell: the end of 300 digits in a right-aligned cell reads as another figure.
+            EXPECT_LE(s.figure->size(), 16) << s.figure->toStdString();
+            QString digits = *s.figure;
+            digits.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            EXPECT_DOUBLE_EQ(digits.toDouble(&ok), 1e300) << s.figure->toStdString();
+            EXPECT_TRUE(ok) << s.figure->toStdString();
+        }
     }
 }

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -431,6 +433,36 @@ TEST(ExportXMLDialog, CostDictionaryNeedsCurrentStatistics)
     EXPECT_EQ(project.shown, (std::vector<QString>{"Выгрузка завершена. Записано файлов: 1.\nПапка: " + out.dir.path() + "\n" + file}));
     EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{file});
     EXPECT_TRUE(xml::test::ReadBytes(out.file(file)).contains("<District Code_KLADR=\"23001000000\">"));
+
+    // A district whose figure the file cannot hold is left out, named in the protocol and counted.
+    table.Stats.resize(3);
+    registers::SetStatText(table.Stats[2].KladrCode, registers::kStatCodeChars, "23002000000");
+    table.Stats[2].Mean[1] = std::numeric_limits<double>::infinity();
+    TestDir second;
+    project.files = {second.dir.path()};
+    project.shown.clear();
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    EXPECT_EQ(project.shown, (std::vector<QString>{"Выгрузка завершена. Записано файлов: 1.\nПапка: " + second.dir.path() + "\n" + file
+                                                   + "\nНе выгружено районов, показатели которых не укладываются в допустимые "
+                                                     "пределы (см. протокол): 1"}));
+    const auto* protocol = dialog.findChild<TfrmMsgLog*>(QStringLiteral("frmErrorProtocol"));
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_EQ(protocol->mLog->toPlainText(), "Район 23002000000, средний УПКС сегмента 2: значение слишком велико (не меньше "
+                                             "10^16). Район не выгружен.");
+    const QByteArray written = xml::test::ReadBytes(second.file(file));
+    EXPECT_TRUE(written.contains("<District Code_KLADR=\"23001000000\">"));
+    EXPECT_FALSE(written.contains("23002000000"));
+
+    // The region's: the export is refused naming it, and nothing is written.
+    table.Stats[0].Min[0] = -1;
+    TestDir third;
+    project.files = {third.dir.path()};
+    project.shown.clear();
+    QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+    ASSERT_EQ(project.shown.size(), 1u);
+    EXPECT_EQ(project.shown[0], "Выгрузка не выполнена: регион 23000000000, минимальный УПКС сегмента 1: значение "
+                                "получается отрицательным.");
+    EXPECT_TRUE(XmlFilesIn(third.dir.path()).isEmpty());
     table = {};
 }
 

@@ -14,7 +14,7 @@ sqlite3_vfs* systemVfs = nullptr;
 
 struct GatheringFile {
     sqlite3_file base;  // first: the engine sees this
-    sqlite3_file* real; // the system layer's file, in the same allocation after this one
+    sqlite3_file* real;  // the system layer's file, in the same allocation after this one
     bool mainDatabase;
     // Writes to consecutive offsets, not yet sent.
     char* run;
@@ -67,6 +67,7 @@ int xRead(sqlite3_file* f, void* buffer, int bytes, sqlite3_int64 at) {
         sqlite3_int64 size = 0;
         if (g->real->pMethods->xFileSize(g->real, &size) == SQLITE_OK && at + bytes <= size) {
             const int want = int(std::min<sqlite3_int64>(kRunBytes, size - at));
+            g->aheadBytes = 0;  // the buffer is overwritten now, whether the read succeeds or not
             if (g->real->pMethods->xRead(g->real, g->ahead, want, at) == SQLITE_OK) {
                 g->aheadAt = at;
                 g->aheadBytes = want;

@@ -168,14 +168,28 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
         // has it open keeps changes of its own in the target's log (refused, with the reason),
         // and one that opens it from now on waits until the copy is committed and then reads the
         // new database. In exclusive locking mode the lock of the empty transaction stays until
-        // the close, even for a target in write-ahead mode. The only thing the claim ever writes
-        // is the first page of a target that is empty under its lock, which holds nothing of
-        // anybody's: it is not waited for on the disk. The commit of the copy is: it reaches the
-        // disk before the copy is called done.
-        rc = sqlite3_exec(db,
-                          "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=OFF; BEGIN EXCLUSIVE; COMMIT; "
-                          "PRAGMA synchronous=FULL;",
-                          nullptr, nullptr, nullptr);
+        // the close, even for a target in write-ahead mode. The first read takes the shared lock,
+        // which stays, and finishes whatever a crashed writer left in the target's journal, synced.
+        // Then the only thing the claim can write is the first page of a target that is empty
+        // under that lock, which holds nothing of anybody's: that write is not waited for on the
+        // disk. The commit of the copy is: it reaches the disk before the copy is called done.
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        sqlite3_int64 pages = -1;
+        if (rc == SQLITE_OK) {
+            sqlite3_stmt* count = nullptr;
+            rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_step(count);
+            if (rc == SQLITE_ROW) {
+                pages = sqlite3_column_int64(count, 0);
+                rc = SQLITE_OK;
+            }
+            sqlite3_finalize(count);
+        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db,
+                              pages == 0 ? "PRAGMA synchronous=OFF; BEGIN EXCLUSIVE; COMMIT; PRAGMA synchronous=FULL;"
+                                         : "BEGIN EXCLUSIVE; COMMIT;",
+                              nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) FileStepDone("target claimed");

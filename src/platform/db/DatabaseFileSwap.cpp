@@ -4,6 +4,7 @@
 #include "DbErrorText.h"
 #include "DbSystemError.h"
 #include "DatabaseCheck.h"
+#include "GatheringVfs.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/WriteTarget.h"
 #include <QDir>
@@ -47,6 +48,37 @@ QString copyFailure(sqlite3* db, int rc) {
     } catch (const std::exception& e) {
         return CopyFailureReason(e);
     }
+}
+
+// Whether the file a connection has open is no longer the one under its name (or it cannot say).
+bool hasMoved(sqlite3* db) {
+    int moved = 1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
+}
+
+// A read-only connection of the copy's own to the file `source` has open, reading through the
+// gathering layer (see GatheringVfs.h), so that the copy reads the file in runs and not a page
+// per call. Null when the copy is read on `source` itself: a database in memory, a connection
+// inside a transaction (the copy takes what that connection sees), a file that is no longer the
+// one under its name, or a file the new connection cannot read.
+sqlite3* openReaderOf(sqlite3* source) {
+    if (!sqlite3_get_autocommit(source)) return nullptr;
+    const char* file = sqlite3_db_filename(source, "main");
+    if (!file || !*file) return nullptr;
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(file, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, GatheringVfsName()) != SQLITE_OK) {
+        sqlite3_close(reader);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(reader, 1);
+    sqlite3_busy_timeout(reader, kBusyWaitMs);
+    // Both connections have the file open that is under the name now: the same one.
+    if (hasMoved(reader) || hasMoved(source) ||
+        sqlite3_exec(reader, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(reader);
+        return nullptr;
+    }
+    return reader;
 }
 
 enum class TargetKind { Missing, Database, Other };
@@ -125,24 +157,45 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
         old.close();
         FileStepDone("old file emptied");
     }
+    // The target's file is written through the gathering layer: the copy's pages go to the
+    // file in runs, not a call per page.
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, GatheringVfsName());
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         // The target is claimed from every other connection at once, without waiting: one that
         // has it open keeps changes of its own in the target's log (refused, with the reason),
         // and one that opens it from now on waits until the copy is committed and then reads the
         // new database. In exclusive locking mode the lock of the empty transaction stays until
-        // the close, even for a target in write-ahead mode. The commit of the copy reaches the
-        // disk before the copy is called done.
-        rc = sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr,
-                          nullptr, nullptr);
+        // the close, even for a target in write-ahead mode. The first read takes the shared lock,
+        // which stays, and finishes whatever a crashed writer left in the target's journal, synced.
+        // Then the only thing the claim can write is the first page of a target that is empty
+        // under that lock, which holds nothing of anybody's: that write is not waited for on the
+        // disk. The commit of the copy is: it reaches the disk before the copy is called done.
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        sqlite3_int64 pages = -1;
+        if (rc == SQLITE_OK) {
+            sqlite3_stmt* count = nullptr;
+            rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_step(count);
+            if (rc == SQLITE_ROW) {
+                pages = sqlite3_column_int64(count, 0);
+                rc = SQLITE_OK;
+            }
+            sqlite3_finalize(count);
+        }
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db,
+                              pages == 0 ? "PRAGMA synchronous=OFF; BEGIN EXCLUSIVE; COMMIT; PRAGMA synchronous=FULL;"
+                                         : "BEGIN EXCLUSIVE; COMMIT;",
+                              nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) FileStepDone("target claimed");
+    sqlite3* const reader = rc == SQLITE_OK ? openReaderOf(source) : nullptr;
     if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
+        sqlite3_backup* backup = sqlite3_backup_init(db, "main", reader ? reader : source, "main");
         if (!backup) {
             rc = sqlite3_errcode(db);
         } else {
@@ -153,6 +206,7 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
             rc = rc == SQLITE_DONE ? finished : rc;
         }
     }
+    sqlite3_close(reader);
     QString reason;
     if (rc != SQLITE_OK) reason = copyFailure(db, rc);
     const int closed = sqlite3_close(db);

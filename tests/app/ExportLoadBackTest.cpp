@@ -15,6 +15,7 @@
 #include "excel/import/ImportRun.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
+#include "grid/TavInplaceEdit.h"
 #include "model3/engine/FactorCatalogue.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -177,4 +179,47 @@ TEST_F(ExportLoadBack, EveryPageTakesBackItsOwnExportUnchanged) {
         ++pagesLoaded;
     }
     EXPECT_GE(pagesLoaded, 4);
+}
+
+// A value typed into a cell and not yet written back, then the page's export pressed with the
+// mouse: the workbook and the project both hold the value on screen.
+TEST_F(ExportLoadBack, AValueTypedBeforeTheExportIsPressedIsTheOneExportedAndStored) {
+    showAction("aZatraty");
+    TPageBase* page = qobject_cast<TPageBase*>(WndMain->CurrentPage);
+    ASSERT_TRUE(page && page->tbEdit && page->tbExportExcel && page->Grid());
+    grid::TTavDBGrid* g = page->Grid();
+    db::DataSet* ds = page->PageDataSet();
+    ASSERT_TRUE(ds && ds->isActive() && !ds->isEmpty());
+    page->tbEdit->setEnabled(true);
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page->InEditMode());
+    const std::vector<int> columns = excel::ExportedGridColumns(*g);
+    int exported = -1, column = -1;
+    for (int i = 0; i < int(columns.size()) && column < 0; ++i) {
+        const grid::TTavDataColumn* dc = g->Column(columns[size_t(i)]);
+        if (dc && dc->Field.Field && dc->Field.Field->fieldName() == QLatin1String("ZV1")) {
+            exported = i;
+            column = columns[size_t(i)];
+        }
+    }
+    ASSERT_GE(column, 0);
+    ds->first();
+    g->SetCol(column);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(column, g->Row()).center());
+    ASSERT_EQ(g->Col(), column);
+    QTest::keyClick(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    g->Editor->selectAll();
+    QTest::keyClicks(g->Editor, QStringLiteral("777"));
+
+    chosenFile = projectDir.file(QStringLiteral("typed.xlsx"));
+    {
+        ExportQuestionAnswerer answer;
+        QTest::mouseClick(page->tbExportExcel, Qt::LeftButton);
+    }
+    ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    EXPECT_EQ(ReadXlsxSheet(chosenFile).text(g->GetFixedRows(), exported), QStringLiteral("777"));
+    EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT ZV1 FROM Zatraty ORDER BY ID LIMIT 1")).toDouble(), 777.0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Выгрузка завершена"))) << shown.back().toStdString();
 }

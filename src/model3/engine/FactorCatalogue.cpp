@@ -60,6 +60,10 @@ GroupingJoin EditFactor(db::Connection& c, qint64 id, const FactorInput& f) {
     checkFactor(f);
     db::Transaction transaction(c);
     const StoredFactor old = readFactor(c, id);
+    // A new kind drops the factor's values: the subgroups split on it would be left empty and a
+    // model built with it could no longer be applied.
+    if (old.numeric != f.numeric)
+        if (const QString refusal = FactorKindChangeRefusal(c, id); !refusal.isEmpty()) throw ModelError(refusal);
     const int standart = old.standart == 2 ? 2 : std::min(f.standart, 1);
     c.exec(QStringLiteral("UPDATE Factors SET Name = ?1, Numeric = ?2, DataSource = ?3, EdIzm = ?4, Standart = ?5, Modeling = ?6 WHERE ID = ?7"),
            {f.name, f.numeric ? 1 : 0, f.dataSource, f.numeric ? QVariant(f.unit) : QVariant(), standart, f.modeling ? 1 : 0, id});
@@ -90,7 +94,9 @@ QStringList quotedNames(const db::Connection& c, const QString& sql, const QVari
 
 }  // namespace
 
-QString FactorDeleteRefusal(const db::Connection& c, qint64 id) {
+namespace {
+// The groupings that use the factor, as the refusals name them; empty when none does.
+QString groupingUses(const db::Connection& c, qint64 id) {
     // The groups split on the factor: those its ranges divide, and a subgroup whose condition
     // names it without such a parent.
     const QStringList split = quotedNames(
@@ -105,12 +111,25 @@ QString FactorDeleteRefusal(const db::Connection& c, qint64 id) {
                        "AND (';' || s.ModelFactors || ';' LIKE ?1 OR ';' || s.ModelFactors || ';' LIKE ?2)) ORDER BY Groups3.ID"),
         {QStringLiteral("%;") + FactorValueColumn(id, true) + QStringLiteral(";%"),
          QStringLiteral("%;") + FactorValueColumn(id, false) + QStringLiteral(";%")});
-    if (split.isEmpty() && modelled.isEmpty()) return {};
     QStringList uses;
     if (!split.isEmpty()) uses << QStringLiteral("по нему разбиты группы ") + split.join(QStringLiteral(", "));
     if (!modelled.isEmpty()) uses << QStringLiteral("с ним построены модели групп ") + modelled.join(QStringLiteral(", "));
-    return QStringLiteral("Фактор, который Вы хотите удалить, используется в группировках: ") + uses.join(QStringLiteral("; ")) +
+    return uses.join(QStringLiteral("; "));
+}
+}  // namespace
+
+QString FactorDeleteRefusal(const db::Connection& c, qint64 id) {
+    const QString uses = groupingUses(c, id);
+    if (uses.isEmpty()) return {};
+    return QStringLiteral("Фактор, который Вы хотите удалить, используется в группировках: ") + uses +
            QStringLiteral(". Удалите эти подгруппы и модели и повторите попытку удаления.");
+}
+
+QString FactorKindChangeRefusal(const db::Connection& c, qint64 id) {
+    const QString uses = groupingUses(c, id);
+    if (uses.isEmpty()) return {};
+    return QStringLiteral("Вид фактора, который используется в группировках, не изменяется: ") + uses +
+           QStringLiteral(". Удалите эти подгруппы и модели и повторите попытку.");
 }
 
 void DeleteFactor(db::Connection& c, qint64 id) {

@@ -45,11 +45,16 @@ enum class GroupingJoin { Added, AlreadyThere, NoSpread, NotAsked };
 // adds the new ones; going into or out of use adds or drops them): all or nothing. A factor whose
 // Modeling is switched on joins the groupings it is not in yet (see AddFactorToGroupings); the
 // outcome of that, NotAsked when Modeling was not switched on. Throws after rolling everything back.
+// A change of kind is refused (ModelError with FactorKindChangeRefusal) while a grouping or a stored
+// model uses the factor.
 GroupingJoin EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
 
 // Why the factor cannot be deleted, empty when it can: a grouping split on it (its ranges cut
 // the subgroups out) or a stored model built with it, named.
 QString FactorDeleteRefusal(const db::Connection& c, qint64 factorId);
+// Why the factor's kind cannot be changed, empty when it can: the same uses, as a new kind drops
+// the values they are built on.
+QString FactorKindChangeRefusal(const db::Connection& c, qint64 factorId);
 
 // Deletes the factor, its columns, its values and its rows in the groupings: all or nothing.
 // Throws ModelError with FactorDeleteRefusal when a grouping or a stored model uses it.

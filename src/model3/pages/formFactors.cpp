@@ -203,6 +203,11 @@ void TfrmFactors::tbEditFactorClick() {
     if (!input) return;
     // A change of kind replaces the factor's columns: the values the plots and analogs hold go.
     if (input->numeric != stored.numeric && IsAdmin && dm && dm->Connected()) {
+        // A factor a grouping or a stored model uses keeps its kind: said before the question.
+        if (const QString refusal = FactorKindChangeRefusal(dm->ADOConnection, id); !refusal.isEmpty()) {
+            AppMessageBox(refusal, MB_ERROR);
+            return;
+        }
         const int values = FactorValueCount(dm->ADOConnection, id);
         if (values > 0 &&
             AppMessageBox(QStringLiteral("При изменении вида фактора \"%1\" будут удалены его значения у участков и "

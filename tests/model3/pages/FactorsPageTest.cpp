@@ -127,6 +127,23 @@ TEST_F(FactorsPageTest, AFactorAGroupingOrAModelUsesStaysAndThePageNamesTheGroup
         // The engine refuses as well, whoever asks it.
         EXPECT_THROW(DeleteFactor(project.db(), c.factor), ModelError);
         EXPECT_EQ(digest(), before);
+
+        // Its kind stays too: a new kind would drop the values the subgroups and models are
+        // built on. Refused before the question about the values.
+        const bool numeric = project.db().scalar("SELECT Numeric FROM Factors WHERE ID = ?1", {c.factor}).toInt() != 0;
+        const FactorInput otherKind{name, !numeric, kUserDataSource, "", 2, true};
+        selectFactor(name);
+        next = otherKind;
+        const size_t beforeEdit = project.shown.size();
+        QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
+        ASSERT_EQ(project.shown.size(), beforeEdit + 1) << "the refusal, and no question";
+        EXPECT_EQ(project.kinds.back(), MB_ERROR);
+        EXPECT_TRUE(project.shown.back().startsWith("Вид фактора, который используется в группировках, не изменяется"))
+            << project.shown.back().toStdString();
+        EXPECT_TRUE(project.shown.back().contains(QString::fromUtf8(c.named))) << project.shown.back().toStdString();
+        EXPECT_EQ(digest(), before);
+        EXPECT_THROW(EditFactor(project.db(), c.factor, otherKind), ModelError);
+        EXPECT_EQ(digest(), before);
     }
 }
 
@@ -138,6 +155,8 @@ TEST_F(FactorsPageTest, ChangingAFactorsKindSaysHowManyValuesGoAndNoKeepsThem) {
         return project.db().scalar(QString("SELECT (SELECT COUNT(*) FROM Type3 WHERE %1 IS NOT NULL) + "
                                            "(SELECT COUNT(*) FROM Analogs WHERE %1 IS NOT NULL)").arg(ff)).toInt();
     };
+    // No grouping is split on the factor here (a factor in use keeps its kind, see above).
+    project.db().exec("DELETE FROM GroupFactors WHERE FactorID = ?1", {data.distance});
     const int held = values();
     ASSERT_GT(held, 0);
     struct Case {
@@ -257,6 +276,8 @@ TEST_F(FactorsPageTest, AFactorChangedAfterThePlotPagesWereShownReopensThemOverT
         {"delete a qualitative factor", data.kind, true, "tbDelete", {"FI" + kind, "VID" + kind}, {}, 1},
         {"delete the changed factor", data.distance, true, "tbDelete", {"FI" + distance, "VID" + distance}, {}, 0},
     };
+    // The grouping split on the distance goes first: a factor in use keeps its kind and stays.
+    DeleteGroupTree(project.db(), data.grouping, false);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         const size_t boxes = project.shown.size();
@@ -266,8 +287,6 @@ TEST_F(FactorsPageTest, AFactorChangedAfterThePlotPagesWereShownReopensThemOverT
                                .toInt();
         selectFactor(project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {s.factor}).toString());
         if (s.remove) {
-            // The grouping split on the distance goes first: a factor in use is not deleted.
-            if (s.factor == data.distance) DeleteGroupTree(project.db(), data.grouping, false);
             project.answers = {ID_YES};
             QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
             ASSERT_EQ(project.shown.size(), boxes + 1) << "the question only";

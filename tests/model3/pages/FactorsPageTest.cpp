@@ -110,41 +110,39 @@ TEST_F(FactorsPageTest, AFactorAGroupingOrAModelUsesStaysAndThePageNamesTheGroup
     };
     const Case cases[] = {{data.distance, "по нему разбиты группы \"Поселения\""},
                           {data.kind, "с ним построены модели групп \"Группа 1\""}};
-    for (const Case& c : cases) {
-        const QString name = project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {c.factor}).toString();
-        SCOPED_TRACE(name.toStdString());
-        const QStringList before = digest();
-        selectFactor(name);
-        project.answers = {ID_YES};
-        const size_t boxes = project.shown.size();
-        QTest::mouseClick(page->tbDelFactor, Qt::LeftButton);
-        ASSERT_EQ(project.shown.size(), boxes + 1) << "the refusal, and no question";
-        EXPECT_EQ(project.kinds.back(), MB_ERROR);
-        EXPECT_TRUE(project.shown.back().startsWith("Фактор, который Вы хотите удалить, используется в группировках"))
-            << project.shown.back().toStdString();
-        EXPECT_TRUE(project.shown.back().contains(QString::fromUtf8(c.named))) << project.shown.back().toStdString();
-        EXPECT_EQ(digest(), before);
-        // The engine refuses as well, whoever asks it.
-        EXPECT_THROW(DeleteFactor(project.db(), c.factor), ModelError);
-        EXPECT_EQ(digest(), before);
-
-        // Its kind stays too: a new kind would drop the values the subgroups and models are
-        // built on. Refused before the question about the values.
-        const bool numeric = project.db().scalar("SELECT Numeric FROM Factors WHERE ID = ?1", {c.factor}).toInt() != 0;
-        const FactorInput otherKind{name, !numeric, kUserDataSource, "", 2, true};
-        selectFactor(name);
-        next = otherKind;
-        const size_t beforeEdit = project.shown.size();
-        QTest::mouseClick(page->tbEditFactor, Qt::LeftButton);
-        ASSERT_EQ(project.shown.size(), beforeEdit + 1) << "the refusal, and no question";
-        EXPECT_EQ(project.kinds.back(), MB_ERROR);
-        EXPECT_TRUE(project.shown.back().startsWith("Вид фактора, который используется в группировках, не изменяется"))
-            << project.shown.back().toStdString();
-        EXPECT_TRUE(project.shown.back().contains(QString::fromUtf8(c.named))) << project.shown.back().toStdString();
-        EXPECT_EQ(digest(), before);
-        EXPECT_THROW(EditFactor(project.db(), c.factor, otherKind), ModelError);
-        EXPECT_EQ(digest(), before);
-    }
+    // The factor is neither deleted nor given another kind (which would drop the values the
+    // subgroups and models are built on): refused before any question, by the page and by the
+    // engine whoever asks it.
+    struct Action {
+        const char* what;
+        QToolButton* TfrmFactors::*button;
+        const char* refusal;  // how the refusal begins
+    };
+    const Action actions[] = {
+        {"delete", &TfrmFactors::tbDelFactor, "Фактор, который Вы хотите удалить, используется в группировках"},
+        {"another kind", &TfrmFactors::tbEditFactor, "Вид фактора, который используется в группировках, не изменяется"},
+    };
+    for (const Case& c : cases)
+        for (const Action& a : actions) {
+            const QString name = project.db().scalar("SELECT Name FROM Factors WHERE ID = ?1", {c.factor}).toString();
+            SCOPED_TRACE(name.toStdString() + ", " + a.what);
+            const bool numeric = project.db().scalar("SELECT Numeric FROM Factors WHERE ID = ?1", {c.factor}).toInt() != 0;
+            const FactorInput otherKind{name, !numeric, kUserDataSource, "", 2, true};
+            const QStringList before = digest();
+            selectFactor(name);
+            next = otherKind;
+            project.answers = {ID_YES};
+            const size_t boxes = project.shown.size();
+            QTest::mouseClick(page->*a.button, Qt::LeftButton);
+            ASSERT_EQ(project.shown.size(), boxes + 1) << "the refusal, and no question";
+            EXPECT_EQ(project.kinds.back(), MB_ERROR);
+            EXPECT_TRUE(project.shown.back().startsWith(QString::fromUtf8(a.refusal))) << project.shown.back().toStdString();
+            EXPECT_TRUE(project.shown.back().contains(QString::fromUtf8(c.named))) << project.shown.back().toStdString();
+            EXPECT_EQ(digest(), before);
+            if (a.button == &TfrmFactors::tbDelFactor) EXPECT_THROW(DeleteFactor(project.db(), c.factor), ModelError);
+            else EXPECT_THROW(EditFactor(project.db(), c.factor, otherKind), ModelError);
+            EXPECT_EQ(digest(), before);
+        }
 }
 
 // A change of a factor's kind drops the values its plots and analogs hold: the page says how many

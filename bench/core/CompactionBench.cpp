@@ -6,6 +6,7 @@
 // The rounds interleave each operation with its floor; every round starts from a fresh copy of
 // the generated project (not timed), in a folder on the disk (not in memory: the syncs count).
 //   bench_compaction [plots] [rounds] [folder]   (default 1,000,000, 3 and the system's temp folder)
+#include "BenchPlots.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "core/schema/TemplateFile.h"
@@ -33,22 +34,7 @@ void fillProject(const QString& path, int plots) {
     db::Connection c(path);
     {
         db::Transaction tr(c);
-        db::Statement parcel = c.prepare(QStringLiteral(
-            "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SCCost) VALUES (?1, ?2, ?2, ?3, 1000, "
-            "'6100000100000', ?4)"));
-        db::Statement rows[8];
-        for (int k = 1; k <= 7; ++k) rows[k] = c.prepare(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(k));
-        for (int i = 1; i <= plots; ++i) {
-            const int type = 1 + i % 7;
-            parcel.bind(1, i);
-            parcel.bind(2, QStringLiteral("61:44:") + QString::number(i / 10000).rightJustified(7, QLatin1Char('0')) +
-                               QLatin1Char(':') + QString::number(i % 10000));
-            parcel.bind(3, type);
-            parcel.bind(4, i % 3 == 0 ? QVariant(12.5) : QVariant());
-            parcel.exec();
-            rows[type].bind(1, i);
-            rows[type].exec();
-        }
+        benchdata::AddPlots(c, plots, false);
         tr.commit();
     }
     c.exec(QStringLiteral("DELETE FROM Parcels WHERE ID % 10 = 0"));

@@ -6,6 +6,7 @@
 //   bench_open_database [plots] [rounds of the changed file]   (default 1,000,000 and 9)
 #include "CheckAsBefore.h"
 #include "platform/AllocatorTuning.h"
+#include "BenchPlots.h"
 #include "DataCheck.h"
 #include "Interleaved.h"
 #include "core/DataMode.h"
@@ -38,22 +39,8 @@ namespace {
 void fillProject(const QString& path, int plots) {
     db::Connection c(path);
     db::Transaction tr(c);
-    db::Statement parcel = c.prepare(QStringLiteral(
-        "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, SCCost) VALUES (?1, ?2, ?2, ?3, 1000, "
-        "'6100000100000', ?4)"));
-    db::Statement rows[8];
-    for (int k = 1; k <= 7; ++k) rows[k] = c.prepare(QStringLiteral("INSERT INTO Type%1 (ParcelID) VALUES (?1)").arg(k));
-    for (int i = 1; i <= plots; ++i) {
-        const int type = 1 + i % 7;
-        parcel.bind(1, i);
-        parcel.bind(2, QStringLiteral("61:44:%1:%2").arg(i / 10000, 7, 10, QLatin1Char('0')).arg(i % 10000, 4, 10, QLatin1Char('0')));
-        parcel.bind(3, type);
-        // Types 1 and 3 not valued yet: "any results?" finds none of their plots.
-        parcel.bind(4, i % 3 == 0 && type != 1 && type != 3 ? QVariant(12.5) : QVariant());
-        parcel.exec();
-        rows[type].bind(1, i);
-        rows[type].exec();
-    }
+    // Types 1 and 3 not valued yet: "any results?" finds none of their plots.
+    benchdata::AddPlots(c, plots, true);
     c.exec(QStringLiteral("INSERT INTO Logs (ObjectID, OperationID, StartTime, EndTime, \"Count\") "
                           "SELECT 1, 1, '2026-01-01 10:00:00', '2026-01-01 10:01:00', 1 FROM Parcels WHERE ID % 100 = 0"));
     tr.commit();

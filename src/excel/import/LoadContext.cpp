@@ -127,6 +127,31 @@ QString LoadContext::rowNoteText(int row, const QString& reason) {
     return QStringLiteral("Строка %1: %2").arg(row).arg(reason);
 }
 
+bool LoadContext::skipNumberedRow(int row) {
+    // Most rows show at once that they are none: their first cell is a number or another text.
+    if (sheet.number(row, 1)) return false;
+    if (const auto first = sheet.utf8(row, 1)) {
+        if (*first != "01") return false;
+    } else if (sheet.text(row, 1) != QLatin1String("01")) {
+        return false;
+    }
+    int next = 1;  // the column the next cell with a text must be in
+    bool numbered = true;
+    sheet.forEachCellOfRow(row, [&](int column) {
+        if (!numbered) return;
+        const QString text = sheet.text(row, column);
+        if (text.isEmpty()) return;
+        numbered = column == next && text == QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
+        ++next;
+    });
+    // One cell "01" alone may be a record's value; the numbers run over every column loaded.
+    if (!numbered || next <= 2) return false;
+    for (const RELATION& r : job.relations)
+        if (r.ExcelColumn >= next) return false;
+    rowSkip(row, QStringLiteral("это строка номеров столбцов"));
+    return true;
+}
+
 void LoadContext::showProgress(int row) {
     observer_.progress(row, QStringLiteral("Всего загружено: ") + unit_.count(stored_));
 }
@@ -140,19 +165,19 @@ namespace {
 // The rows of the sheet itself, brought in by the feed as the loop reaches them.
 class SheetRows final : public LoadContext::RowSource {
 public:
-    SheetRows(const LoadContext& ctx, const std::function<bool(int row)>& body) : ctx_(ctx), body_(body) {}
+    SheetRows(LoadContext& ctx, const std::function<bool(int row)>& body) : ctx_(ctx), body_(body) {}
     bool has(int row) override {
         const auto& bring = ctx_.feed().bring;
         return row < ctx_.rowLimit() || (bring && bring(row));
     }
     int limit() const override { return ctx_.rowLimit(); }
-    bool run(int row) override { return body_(row); }
+    bool run(int row) override { return !ctx_.skipNumberedRow(row) && body_(row); }
     void releaseBefore(int row) override {
         if (ctx_.feed().releaseBefore) ctx_.feed().releaseBefore(row);
     }
 
 private:
-    const LoadContext& ctx_;
+    LoadContext& ctx_;
     const std::function<bool(int row)>& body_;
 };
 }  // namespace

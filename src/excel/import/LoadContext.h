@@ -77,6 +77,11 @@ public:
     void rowNote(int row, const QString& reason) { line(rowNoteText(row, reason)); }
     static QString rowNoteText(int row, const QString& reason);          // "Строка N: ..."
 
+    // The row a grid's export writes below its captions, "01", "02", ... in its columns from the
+    // first on, is never a record: true when `row` is one, after its protocol line. Every row
+    // loop asks it before the loader sees the row.
+    bool skipNumberedRow(int row);
+
     // For a sheet still being read. `bring` brings row `row` into the sheet, false when the
     // sheet ends before it: the row loop runs until the sheet ends, not just over the rows held
     // now. The transaction is the caller's, open before the loader runs: the row loop commits it

@@ -8,6 +8,8 @@
 #include "QuotedText.h"
 #include "PreparedRows.h"
 #include "core/kladr/KladrPlace.h"
+#include "platform/db/Statement.h"
+#include <QHash>
 #include <array>
 #include <climits>
 #include <map>
@@ -70,9 +72,12 @@ struct PlotRow {
     QString normal() const { return values.value(0).toString(); }
     QString received() const { return values.value(1).toString(); }
     qsizetype pairValues = 0;  // how many values the cells gave (the store may add KLADR)
-    // SegmentID is the segment of this code, looked up by the store.
+    // SegmentID is the segment of this code (and use, where the sheet gives one): `segment`, or
+    // none when the segments table has no such segment.
     bool segmentByCode = false;
     QString segmentCode;
+    QString segmentUse;
+    std::optional<qint64> segment;
     bool typeSeen = false;
     qint64 newType = 0;
     bool kladrSeen = false;
@@ -84,11 +89,42 @@ struct PlotRow {
         pairValues = 0;
         segmentByCode = false;
         segmentCode.clear();
+        segmentUse.clear();
+        segment.reset();
         typeSeen = false;
         newType = 0;
         kladrSeen = false;
         district.clear();
     }
+};
+
+// The segments of the project by their calculation code: several segments may share a code and
+// differ in their use kind ("Сельхоз" and "Сенокосы" both 01:010, with uses 1.0 and 1.2).
+class SegmentCatalogue {
+public:
+    struct Segment {
+        qint64 id;
+        QString use;
+        QString name;
+    };
+    explicit SegmentCatalogue(const db::Connection& db) {
+        db::Statement st = db.prepare(QStringLiteral("SELECT ID, CodeCalcVRI, CodeVRI, NameVRI FROM Segments "
+                                                     "WHERE CodeCalcVRI IS NOT NULL ORDER BY ID"));
+        while (st.step()) byCode_[st.text(1)].push_back({st.int64(0), st.text(2), st.text(3)});
+    }
+    // The segments of a code (exactly as written), of that use when one is given: a use given as a
+    // number matches the use written as that number ("1" and "1.0").
+    std::vector<const Segment*> find(const QString& code, const QString& use, std::optional<double> useNumber) const {
+        std::vector<const Segment*> out;
+        const auto it = byCode_.constFind(code);
+        if (it == byCode_.cend()) return out;
+        for (const Segment& s : *it)
+            if (use.isEmpty() || s.use == use || (useNumber && ParseCellNumber(s.use) == useNumber)) out.push_back(&s);
+        return out;
+    }
+
+private:
+    QHash<QString, std::vector<Segment>> byCode_;
 };
 
 }  // namespace
@@ -121,7 +157,8 @@ void LoadParcels(LoadContext& ctx) {
 
     CachedQuery findPlot(db, QStringLiteral("SELECT ID, KLADR, CalcNo FROM Parcels WHERE CadastralNo = ? LIMIT 1"));
     CachedQuery findAppended(db, QStringLiteral("SELECT ID, KLADR, CalcNo FROM Parcels WHERE ID = ? AND CadastralNo = ?"));
-    CachedQuery findSegment(db, QStringLiteral("SELECT ID FROM Segments WHERE CodeCalcVRI = ? COLLATE BINARY LIMIT 1"));
+    // Read once: the rows are made ready on a thread of their own, which reads no database.
+    const SegmentCatalogue segments(db);
     CachedQuery unlink(db, QStringLiteral("UPDATE Type1 SET ZorID = NULL WHERE ParcelID = ?"));
     TypeRows types(db);
     RowWriter parcels(db, QStringLiteral("Parcels"));
@@ -135,17 +172,20 @@ void LoadParcels(LoadContext& ctx) {
     // Every plot appended by this run gets an ID above the last one there is now.
     const qint64 lastIdBefore = db.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM Parcels")).toLongLong();
     PlotsGivenAgain givenAgain;
-    // Rows whose segment code the segments table lacks (or that give none), by code; each row
-    // counted once although a row may be stored again after its group was undone (rows run again
-    // are never new).
-    std::map<QString, int> unknownSegments;
+    // Rows whose segment code (with the use given) the segments table lacks, or that give none, by
+    // code and use; each row counted once although a row may be stored again after its group was
+    // undone (rows run again are never new).
+    std::map<std::pair<QString, QString>, int> unknownSegments;
     int lastRowSeen = 0;
     // The segment's own columns are shown beside a plot but are not its columns: their cells
-    // are not stored, and the protocol says so once.
+    // are not stored, and the protocol says so once. The use kind chooses among the segments of
+    // the code the row gives.
+    const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"));
+    const RELATION* usePair = codePair ? ctx.pair(QStringLiteral("CodeVRI")) : nullptr;
     for (const RELATION& r : ctx.relations())
-        if (r.FieldName == QLatin1String("CodeVRI") || r.FieldName == QLatin1String("SegmentNo"))
-            ctx.line(QStringLiteral("Столбец \"%1\" не загружен: сегмент участка загружается только по коду расчета "
-                                    "вида использования")
+        if ((r.FieldName == QLatin1String("CodeVRI") && &r != usePair) || r.FieldName == QLatin1String("SegmentNo"))
+            ctx.line(QStringLiteral("Столбец \"%1\" не загружен: сегмент участка выбирается по коду расчета вида "
+                                    "использования и виду использования")
                          .arg(ctx.header(r)));
     RowValues v;  // the values written into a plot found; its lists keep their room from row to row
     const QString segmentId = QStringLiteral("SegmentID");
@@ -200,7 +240,7 @@ void LoadParcels(LoadContext& ctx) {
             const RELATION& r = *pair.relation;
             switch (pair.role) {
             case Pair::SegmentCode:
-                // The code's segment is looked up by the store.
+                // The code's segment is chosen once every cell is read.
                 p.segmentCode = ctx.cell(row, r);
                 p.values.setNull(segmentId);
                 p.segmentByCode = true;
@@ -269,6 +309,25 @@ void LoadParcels(LoadContext& ctx) {
             }
             }
         }
+        if (p.segmentByCode && !p.segmentCode.isEmpty()) {
+            const std::optional<double> useNumber = usePair ? ctx.numberCell(row, *usePair) : std::nullopt;
+            if (usePair) p.segmentUse = ctx.cell(row, *usePair);
+            const auto found = segments.find(p.segmentCode, p.segmentUse, useNumber);
+            if (found.size() > 1) {
+                // A plot on one of them would be put on another without a word.
+                QStringList names;
+                for (const SegmentCatalogue::Segment* s : found) names << s->name;
+                const QString code = CutForLine(p.segmentCode), named = CutForLine(names.join(QStringLiteral(", ")));
+                ctx.columnSkip(row, *codePair,
+                               p.segmentUse.isEmpty()
+                                   ? QStringLiteral("код \"%1\" есть у нескольких сегментов (%2), укажите вид использования")
+                                         .arg(code, named)
+                                   : QStringLiteral("код \"%1\" с видом использования \"%2\" есть у нескольких сегментов (%3)")
+                                         .arg(code, CutForLine(p.segmentUse), named));
+                return false;
+            }
+            if (!found.empty()) p.segment = found.front()->id;
+        }
         p.pairValues = p.values.size();
         // The address code goes last: the store keeps it only for a plot whose code it changes.
         if (p.kladrSeen) p.district.setInto(p.values, kKladr);
@@ -299,9 +358,8 @@ void LoadParcels(LoadContext& ctx) {
         lastRowSeen = std::max(lastRowSeen, row);
         bool segmentUnknown = false;
         if (p.segmentByCode) {
-            const auto segment = p.segmentCode.isEmpty() ? std::nullopt : findSegment.first({p.segmentCode});
-            values.set(segmentId, segment ? (*segment)[0] : QVariant());
-            segmentUnknown = !segment;
+            values.set(segmentId, p.segment ? QVariant(*p.segment) : QVariant());
+            segmentUnknown = !p.segment;
         }
         const qint64 newType = p.newType;
         const bool typeSeen = p.typeSeen;
@@ -369,7 +427,7 @@ void LoadParcels(LoadContext& ctx) {
         if (const QString again = givenAgain.stored(row, id, [&] { return p.normal(); }); !again.isEmpty())
             notes << again;
         for (const QString& n : notes) ctx.line(n);
-        if (segmentUnknown && firstRun) ++unknownSegments[p.segmentCode];
+        if (segmentUnknown && firstRun) ++unknownSegments[{p.segmentCode, p.segmentUse}];
         return true;
     };
     // The place of the next row's number in the table of appended plots (or the filter): a
@@ -396,16 +454,22 @@ void LoadParcels(LoadContext& ctx) {
         indexesAtEnd->make();
     }
 
-    if (const RELATION* codePair = ctx.pair(QStringLiteral("CodeCalcVRI"))) {
-        for (const auto& [code, rows] : unknownSegments) {
+    if (codePair) {
+        for (const auto& [key, rows] : unknownSegments) {
+            const auto& [code, use] = key;
             if (code.isEmpty())
                 ctx.line(QStringLiteral("Столбец \"%1\": код не указан, участки сохранены без сегмента (строк: %2)")
                              .arg(ctx.header(*codePair))
                              .arg(rows));
-            else
+            else if (use.isEmpty())
                 ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" отсутствует в таблице сегментов, участки сохранены без "
                                         "сегмента (строк: %3)")
                              .arg(ctx.header(*codePair), CutForLine(code))
+                             .arg(rows));
+            else
+                ctx.line(QStringLiteral("Столбец \"%1\": код \"%2\" с видом использования \"%3\" отсутствует в таблице "
+                                        "сегментов, участки сохранены без сегмента (строк: %4)")
+                             .arg(ctx.header(*codePair), CutForLine(code), CutForLine(use))
                              .arg(rows));
             ctx.tally.rowsWithoutSegment += rows;
         }

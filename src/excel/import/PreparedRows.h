@@ -204,7 +204,7 @@ private:
                 ItemPtr item = freshItem(row);
                 LoadContext::collectLinesOfRow(&item->lines);
                 try {
-                    item->kind = prepare_(row, item->value) ? Item::Ready : Item::Refused;
+                    item->kind = !ctx_.skipNumberedRow(row) && prepare_(row, item->value) ? Item::Ready : Item::Refused;
                 } catch (const RowSkipped&) {
                     item->kind = Item::Refused;
                 } catch (...) {

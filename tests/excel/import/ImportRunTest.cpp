@@ -133,6 +133,70 @@ TEST(ImportRun, HeaderAndFirstDataRowsAreTheUsersChoice) {
     EXPECT_EQ(d.run(job, rec).storedRows, 0);
 }
 
+// The row a page's export writes below its captions ("01", "02", ... over every column) is left
+// out with a line by every load, the rows read ahead of their store (plots) and those read in the
+// loop (factors) alike; a row that only begins like it is a record.
+TEST(ImportRun, TheNumberedRowOfAnExportIsNeverARecord) {
+    const QString numbered = s("Строка 2 пропущена: это строка номеров столбцов");
+    const std::vector<std::pair<QString, QString>> factorPairs = {
+        {s("Фактор"), "Name"}, {s("Количественный"), "Numeric"}, {s("Единица"), "EdIzm"}};
+    struct Case {
+        const char* what;
+        int kind;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QStringList lines;
+        const char* stored;  // SELECT of what was stored
+        QStringList values;
+    };
+    const std::vector<Case> cases = {
+        {"plots",
+         ImportKind::Parcels,
+         {{s("Кадастровый номер"), s("Площадь")}, {s("01"), s("02")}, {s("61:44:1:1"), 10}},
+         kPlotPairs,
+         {numbered},
+         "SELECT CadastralNo2 FROM Parcels",
+         {s("61:44:1:1")}},
+        {"factors",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")}, {s("01"), s("02"), s("03")}, {s("Покрытие"), s("Да"), s("м")}},
+         factorPairs,
+         {numbered},
+         "SELECT Name FROM Factors",
+         {s("Покрытие")}},
+        {"a first cell \"01\" alone",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")}, {s("01"), {}, {}}},
+         factorPairs,
+         {},
+         "SELECT Name FROM Factors",
+         {s("01")}},
+        {"numbers with a gap",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")}, {s("01"), s("03"), {}}},
+         factorPairs,
+         {},
+         "SELECT Name FROM Factors",
+         {s("01")}},
+        {"numbers short of a column loaded",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")}, {s("01"), s("02"), {}}},
+         factorPairs,
+         {},
+         "SELECT Name FROM Factors",
+         {s("01")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        Recorder rec;
+        const auto out = d.load(c.kind, c.rows, c.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, c.lines);
+        EXPECT_EQ(d.rows(c.stored), c.values);
+    }
+}
+
 TEST(ImportRun, UnreadableWorkbookWritesNothingAndSaysWhy) {
     ImportDb d;
     const QString good = d.dir.file(QStringLiteral("good.xlsx"));

@@ -207,6 +207,61 @@ TEST(ParcelsLoader, SegmentByCodeAndAnUnknownCodeClearsIt) {
     EXPECT_EQ(d.rows("SELECT SegmentID FROM Parcels ORDER BY ID"), (QStringList{"1", "∅", "2"}));
 }
 
+// Segments that share a calculation code differ in their use kind: where the sheet gives the use
+// column, the segment is the one of the code and the use; a code that names several segments
+// without a use refuses its row, naming them, instead of moving the plot to the first of them.
+TEST(ParcelsLoader, TheSegmentIsChosenByCodeAndUseAndACodeOfSeveralWithoutAUseIsRefused) {
+    const QString code = s("Код расчета");
+    const QString use = s("Код ВРИ");
+    struct Case {
+        const char* what;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QStringList lines;
+        QStringList segments;  // of the plots stored, in order
+    };
+    const std::vector<Case> cases = {
+        {"code and use",
+         {{kNo, code, use},
+          {s("61:1:1:1"), s("01:010"), s("1.2")},
+          {s("61:1:1:2"), s("01:010"), s("1.0")},
+          {s("61:1:1:3"), s("01:010"), 1.2},   // the use as a number cell
+          {s("61:1:1:4"), s("2.1"), {}},        // the code of one segment needs no use
+          {s("61:1:1:5"), s("01:010"), {}},     // refused
+          {s("61:1:1:6"), s("01:010"), s("9.9")}},
+         {{kNo, "CadastralNo2"}, {code, "CodeCalcVRI"}, {use, "CodeVRI"}},
+         {s("Строка 6 пропущена, cтолбец \"Код расчета\": код \"01:010\" есть у нескольких сегментов (Сельхоз, "
+            "Сенокосы), укажите вид использования"),
+          s("Столбец \"Код расчета\": код \"01:010\" с видом использования \"9.9\" отсутствует в таблице сегментов, "
+            "участки сохранены без сегмента (строк: 1)")},
+         {s("Сенокосы"), s("Сельхоз"), s("Сенокосы"), s("Жилая"), s("∅")}},
+        {"code alone",
+         {{kNo, code}, {s("61:1:1:1"), s("01:010")}, {s("61:1:1:2"), s("2.1")}},
+         {{kNo, "CadastralNo2"}, {code, "CodeCalcVRI"}},
+         {s("Строка 2 пропущена, cтолбец \"Код расчета\": код \"01:010\" есть у нескольких сегментов (Сельхоз, "
+            "Сенокосы), укажите вид использования")},
+         {s("Жилая")}},
+        {"a use without a code chooses nothing",
+         {{kNo, use}, {s("61:1:1:1"), s("1.2")}},
+         {{kNo, "CadastralNo2"}, {use, "CodeVRI"}},
+         {s("Столбец \"Код ВРИ\" не загружен: сегмент участка выбирается по коду расчета вида использования и виду "
+            "использования")},
+         {s("∅")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        d.db.exec(QStringLiteral("INSERT INTO Segments (NameVRI, CodeCalcVRI, CodeVRI) VALUES ('Сельхоз', '01:010', "
+                                 "'1.0'), ('Сенокосы', '01:010', '1.2'), ('Жилая', '2.1', '2.1')"));
+        Recorder rec;
+        const auto out = d.load(Parcels, c.rows, c.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, c.lines);
+        EXPECT_EQ(d.rows("SELECT IFNULL((SELECT NameVRI FROM Segments WHERE ID = SegmentID), '∅') FROM Parcels ORDER BY ID"),
+                  c.segments);
+    }
+}
+
 // A project holding plots already: a sheet that lists some of them among many new ones, also
 // far down the sheet, updates each of those and appends the others, once each.
 TEST(ParcelsLoader, PlotsStoredBeforeAreFoundAnywhereInALargeSheet) {

@@ -170,11 +170,17 @@ TEST_F(ExportLoadBack, EveryPageTakesBackItsOwnExportUnchanged) {
         job.relations = relations;
         job.kladrCode = request.kladrCode;
         job.headerRow = g->Header.CaptionRow + 1;
-        job.firstRow = top + 1;
+        // As the import dialog offers it: from the row below the header row, which is the
+        // export's numbered row where the grid has one there.
+        job.firstRow = job.headerRow + 1;
         Recorder protocol;
         std::atomic<bool> cancel = false;
         const excel::ImportOutcome out = excel::RunImport(job, protocol, cancel);
         EXPECT_EQ(out.storedRows, rows) << protocol.lines.join(QLatin1Char('\n')).toStdString();
+        QStringList numberedRows;
+        for (int r = g->Header.CaptionRow + 1; r < top; ++r)
+            numberedRows << QStringLiteral("Строка %1 пропущена: это строка номеров столбцов").arg(r + 1);
+        EXPECT_EQ(protocol.lines.mid(0, numberedRows.size()), numberedRows);
         EXPECT_EQ(changedTables(before, projectDigest()), QStringList()) << protocol.lines.join(QLatin1Char('\n')).toStdString();
         ++pagesLoaded;
     }

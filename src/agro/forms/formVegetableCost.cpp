@@ -83,6 +83,11 @@ void TfrmVegetableCost::cbAgroZonesSelect() {
     ds->setFiltered(true);
 }
 
+void TfrmVegetableCost::OpenList() {
+    TPageBase::OpenList();
+    cbAgroZonesSelect();
+}
+
 // New prices make the type-1 plot values stale: asked before the load, erased once it stored a row.
 bool TfrmVegetableCost::ConfirmLoad() { return AskDropType1ParcelCosts(); }
 

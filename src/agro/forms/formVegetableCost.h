@@ -31,6 +31,8 @@ protected:
     ExcelImportRequest ImportRequest() const override;
     QString ExportTitle() const override;
     ExcelSheetLayout SheetLayout() const override;
+    // A load or new settings read the list again with the sub-zone chosen.
+    void OpenList() override;
 };
 
 extern TfrmVegetableCost* frmVegetableCost;

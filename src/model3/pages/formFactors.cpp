@@ -125,8 +125,14 @@ void TfrmFactors::tbAddStClick() {
                 g->Column(c)->Field.SetCaption(QString(label).replace(QStringLiteral("||"), QStringLiteral("\r\n")));
     if (tbLoadExcel) tbLoadExcel->setVisible(tbAddSt->isChecked());
     ds->setFiltered(false);
+    // The typical factors with those in use, or the factors in use.
     ds->setFilter(tbAddSt->isChecked() ? QStringLiteral("Standart < 2") : QStringLiteral("Standart > 0"));
     ds->setFiltered(true);
+}
+
+void TfrmFactors::OpenList() {
+    TPageBase::OpenList();
+    tbAddStClick();
 }
 
 qint64 TfrmFactors::CurrentFactorId() const {

@@ -38,6 +38,8 @@ public:
 
 protected:
     void GridBuilt() override;
+    // A load or new settings read the list again in the view the user is in.
+    void OpenList() override;
     ExcelSheetLayout SheetLayout() const override;
 
 private:

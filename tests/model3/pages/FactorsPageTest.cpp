@@ -246,6 +246,24 @@ TEST_F(FactorsPageTest, TheTypicalViewListsTypicalFactorsAndRenamesTheirColumn) 
     EXPECT_TRUE(page->tbLoadExcel->isHidden());
 }
 
+// A load re-reads the list in the view the user is in: the typical factors stay alone in the
+// typical view, the factors in use in the other one.
+TEST_F(FactorsPageTest, TheViewKeepsItsFactorsAfterALoad) {
+    AddFactor(project.db(), FactorInput{"Типовой: наличие газа", true, kUserDataSource, "", 0, false});
+    dm->adtFactors->requery();
+    const OpenImportDialogHook previous = SetOpenImportDialogHook([](const ExcelImportRequest&) { return true; });
+    for (const bool typical : {true, false}) {
+        SCOPED_TRACE(typical ? "typical factors" : "factors in use");
+        if (page->tbAddSt->isChecked() != typical) QTest::mouseClick(page->tbAddSt, Qt::LeftButton);
+        ASSERT_EQ(dm->adtFactors->recordCount(), typical ? 1 : 2);
+        page->tbLoadExcelClick();
+        EXPECT_EQ(dm->adtFactors->recordCount(), typical ? 1 : 2);
+        for (dm->adtFactors->first(); !dm->adtFactors->eof(); dm->adtFactors->next())
+            EXPECT_EQ(dm->adtFactors->field("Standart").asInteger() < 2, typical);
+    }
+    SetOpenImportDialogHook(previous);
+}
+
 // The plots and analogs pages keep fields for the factor columns of their tables once shown: a
 // factor deleted or changed in kind afterwards must leave both pages open over the new columns,
 // the change recorded and the list showing it.

@@ -265,13 +265,20 @@ bool TAgroListPage::WalkLandUsers(Reach reach, bool districtListWithoutChoice, c
         if (frmTreeKLADR) frmTreeKLADR->OnSelect = std::move(follower);
     });
     const bool chosenAtStart = cbZors->currentIndex() >= 0;
+    // One land user's rows asked for over the list of every land user of the address: the land
+    // user of the row the user stands on, with all of its rows (the box lists every land user of
+    // the address, so it is found there, also at the region's).
+    int standing = -1;
+    if (!chosenAtStart && reach == Reach::LandUser && !districtListWithoutChoice)
+        if (const QVariant zor = Current("ZorID"); !zor.isNull()) standing = cbZors->findData(zor.toLongLong());
     // From the region, a walk over land users begins with its first district; the rows of the
     // land user chosen there are that land user's wherever the page stands.
-    const bool chosenOnly = chosenAtStart && (reach == Reach::Table || reach == Reach::LandUser);
+    const bool chosenOnly = (chosenAtStart || standing >= 0) && (reach == Reach::Table || reach == Reach::LandUser);
     if (!districtListWithoutChoice && !chosenOnly && RegionChosen() && !NextAddress()) return true;
-    int i = cbZors->currentIndex();
+    int i = standing >= 0 ? standing : cbZors->currentIndex();
     // The list on screen is used as it is when it is the chosen land user's (or the district's).
-    bool listed = i >= 0 ? Current("ZorID").toLongLong() == cbZors->itemData(i).toLongLong() : districtListWithoutChoice;
+    bool listed = chosenAtStart ? Current("ZorID").toLongLong() == cbZors->itemData(i).toLongLong()
+                                : districtListWithoutChoice;
     for (;;) {
         if (i < 0 && !districtListWithoutChoice && cbZors->count() > 0) {
             i = 0;

@@ -107,7 +107,9 @@ void TfrmEcoInd::Compute(const agro::SoilRow* row, int index) {
         f.SetDoubleArray(row ? eco_.rows[1].data() + i : nullptr);
         f.SetStride(agro::EcoColumnCount);
     }
-    grid_->Footer.cell(kColumns - 1, 0)->Text = eco_.ok ? eco_.footerText : QString();
+    // A rent of 0 (a row without figures) stays empty, as every zero of the table does, on screen
+    // and in the workbook.
+    grid_->Footer.cell(kColumns - 1, 0)->Text = eco_.ok && eco_.footerRent != 0 ? eco_.footerText : QString();
     if (row && !eco_.ok) Refuse(eco_.error);
 }
 

@@ -457,6 +457,11 @@ void TTavDBGrid::updateHorizontalBar() {
     const bool need = wantsHorizontalBar(scroll_.Visible);
     bar->setVisible(need);
     bar->setRange(0, need ? std::max(0, lastLeftCol() - FixedCols) : 0);
+    // The scroll area shows or hides the bar's holder only when it next lays itself out (queued
+    // after the range changes): until then the bar could not be used and the viewport kept the
+    // bar's room, so the last column could not be reached. Laid out now, the grid scrolls at once.
+    if (QWidget* holder = bar->parentWidget(); holder && holder != this && holder->isHidden() == need)
+        setViewportMargins(viewportMargins());
 }
 
 int TTavDBGrid::lastLeftCol() const {

@@ -66,8 +66,10 @@ void TfrmEcoInd::BuildGrid() {
     number.SetKind(grid::TTavField::KindRowNumber);
     number.SetProperties(QStringLiteral("№ п/п"), 0, QString(), 2, true);
     g->SetColWidth(0, 40);
-    g->Column(1)->Field.SetProperties(QStringLiteral("Оценочная культура"), 25, QString(), 0, true);
-    g->SetColWidth(1, zero * 25);
+    // Wide enough for the longest crop name, so that the whole table with its footer fits a
+    // screen 1024 pixels wide.
+    g->Column(1)->Field.SetProperties(QStringLiteral("Оценочная культура"), 20, QString(), 0, true);
+    g->SetColWidth(1, zero * 20);
     for (int k = 1; k <= agro::crop::kCount; ++k) g->SetCell(1, 1 + k, agro::CropName(k));
     for (int i = 0; i < agro::EcoColumnCount; ++i) {
         const int c = kFirstIndicator + i;

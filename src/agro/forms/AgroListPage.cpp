@@ -271,6 +271,16 @@ bool TAgroListPage::WalkLandUsers(Reach reach, bool districtListWithoutChoice, c
     int standing = -1;
     if (!chosenAtStart && reach == Reach::LandUser && !districtListWithoutChoice)
         if (const QVariant zor = Current("ZorID"); !zor.isNull()) standing = cbZors->findData(zor.toLongLong());
+    // The walk lists that land user alone; afterwards the page shows the address's whole list
+    // again, on the row stood on, as the user left it.
+    const int standingRecNo = standing >= 0 && PageDataSet() ? PageDataSet()->recNo() : 0;
+    const auto backToWholeList = qScopeGuard([&] {
+        if (standing < 0) return;
+        cbZors->setCurrentIndex(-1);
+        landUserChosen_();
+        if (db::DataSet* ds = PageDataSet(); ds && ds->isActive() && standingRecNo > 0 && standingRecNo <= ds->recordCount())
+            ds->setRecNo(standingRecNo);
+    });
     // From the region, a walk over land users begins with its first district; the rows of the
     // land user chosen there are that land user's wherever the page stands.
     const bool chosenOnly = (chosenAtStart || standing >= 0) && (reach == Reach::Table || reach == Reach::LandUser);

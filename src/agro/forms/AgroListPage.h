@@ -33,8 +33,10 @@ public:
     // stops the walk (and is returned). Without a land user chosen the walk starts at the first
     // one, or with the district's whole list when `districtListWithoutChoice`; the later
     // districts start likewise. A walk over one land user without one chosen (and without
-    // `districtListWithoutChoice`) takes the land user of the list's current row. The walk moves the address tree and leaves the page at the last
-    // list; a walk over the chosen land user alone stays where the page stands, the region too.
+    // `districtListWithoutChoice`) takes the land user of the list's current row and leaves the
+    // page on the whole list again, on that row. The walk moves the address tree and leaves the
+    // page at the last list; a walk over the chosen land user alone stays where the page stands,
+    // the region too.
     bool WalkLandUsers(Reach reach, bool districtListWithoutChoice, const std::function<bool()>& each);
 
 protected:

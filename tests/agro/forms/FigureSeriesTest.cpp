@@ -183,6 +183,7 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         // Where the page stands: the series above start at the second row of Заря in its district.
         const char* address = kDistrict;
         const char* landUser = "СПК Заря";
+        const char* standOn = nullptr;  // the code of the row stood on, when none is chosen
     };
     const Case cases[] = {
         {"current row", false, 0, 0, {"Заря/П-3"}},
@@ -196,6 +197,8 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
         {"land user chosen at the region's address", false, 1, 0, {"Рассвет/П-2"}, kRegion, "СПК Рассвет"},
         {"humus balance: land user chosen at the region's address", true, 1, 0, {"Рассвет/П-2"}, kRegion,
          "СПК Рассвет"},
+        // The district's list of every land user: the land user of the row stood on, not the first.
+        {"land user of the row stood on, none chosen", false, 1, 0, {"Рассвет/П-2"}, kDistrict, "", "П-2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +213,11 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
             ASSERT_TRUE(click(w->tbNext)) << "the series starts at the second row of Заря";
             ASSERT_EQ(w->DBEdit1->text(), QStringLiteral("П-3"));
         }
+        if (c.standOn) {
+            // The page's row set as a search or a click sets it: the list's current record.
+            ASSERT_TRUE(dm->adsCalcPochvy->locate(QStringLiteral("Code"), QString::fromUtf8(c.standOn)));
+            ASSERT_EQ(w->DBEdit1->text(), QString::fromUtf8(c.standOn));
+        }
         excel::TfrmWhatPRToExcel* what = excel::frmWhatPRToExcel;
         EXPECT_TRUE(exportWith(w->tbExportExcel, what, [what, c] { what->rgWhat->Button(c.choice)->click(); }));
         EXPECT_EQ(written(), c.expected);
@@ -217,6 +225,9 @@ TEST_F(FigureSeriesTest, AWindowWritesOneWorkbookPerSoilRowAsFarAsAsked) {
             EXPECT_EQ(page->frmKLADR->GetCode(), QLatin1String(c.address)) << "the page stays where it was";
             EXPECT_EQ(page->cbZors->currentText(), QString::fromUtf8(c.landUser));
         }
+        if (c.standOn)
+            EXPECT_EQ(dm->adsCalcPochvy->field(QStringLiteral("Code")).value().toString(), QString::fromUtf8(c.standOn))
+                << "the page stays on the row stood on";
         expectOneFolder();
         for (const ExcelExportRequest& r : requests) {
             EXPECT_TRUE(r.title.startsWith(c.balance ? QStringLiteral("Баланс гумуса (") : QStringLiteral("Экономические показатели (")));

@@ -56,7 +56,8 @@ void adsParcelsBeforePost(db::DataSet& ds) {
     dm->DisarmCalcTypeMove();
     FieldErrorTarget* grid = dm->Pages.parcelsGrid;
     const auto parts = ParseCadastralNo(ds[QStringLiteral("CadastralNo2")].asString());
-    if (!parts) ShowFieldError(grid, QStringLiteral("Ошибка в кадастровом номере участка."), QStringLiteral("CadastralNo"));
+    // The number as typed is the one the page shows; the normalised one has no column.
+    if (!parts) ShowFieldError(grid, QStringLiteral("Ошибка в кадастровом номере участка."), QStringLiteral("CadastralNo2"));
     const db::Field& calcNo = ds[QStringLiteral("CalcNo")];
     if (calcNo.isNull() || calcNo.asInteger() < 1 || calcNo.asInteger() > 7)
         ShowFieldError(grid, QStringLiteral("Введите вид расчета - число от 1 до 7."), QStringLiteral("CalcNo"));

@@ -89,9 +89,9 @@ TEST(ParcelPosting, EachRefusalShowsItsMessageAndSelectsItsColumn) {
         const char* message;
         const char* column;
     } cases[] = {
-        {"61:44:0050702", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
-        {QVariant(), 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
-        {"61:-44:1:2", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo"},
+        {"61:44:0050702", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo2"},
+        {QVariant(), 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo2"},
+        {"61:-44:1:2", 1, 10.0, kDistrict, "Ошибка в кадастровом номере участка.", "CadastralNo2"},
         {"61:44:1:2", 0, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
         {"61:44:1:2", 8, 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},
         {"61:44:1:2", QVariant(), 10.0, kDistrict, "Введите вид расчета - число от 1 до 7.", "CalcNo"},

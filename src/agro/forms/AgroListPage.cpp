@@ -149,11 +149,7 @@ agro::DeleteOutcome TAgroListPage::RemoveRows(const Remove& remove, const QStrin
     return out;
 }
 
-void TAgroListPage::ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot,
-                                     std::function<void()>& deleteSlot) {
-    errorTarget_.setGrid(Grid());
-    gridSlot = &errorTarget_;
-    errorSlot_ = &gridSlot;
+void TAgroListPage::ReceiveRowWrites(QPointer<QObject>& pageSlot, std::function<void()>& deleteSlot) {
     pageSlot = this;
     deleteSlot = [this] {
         quietDelete_ = true;
@@ -164,7 +160,6 @@ void TAgroListPage::ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObje
 }
 
 TAgroListPage::~TAgroListPage() {
-    if (dm && errorSlot_ && *errorSlot_ == &errorTarget_) *errorSlot_ = nullptr;
     if (dm && deleteSlot_) *deleteSlot_ = nullptr;
 }
 

@@ -78,11 +78,11 @@ protected:
     // whose key the user is changing is still found.
     QVariant StoredKey(const char* field) const;
 
-    // For a page whose edited rows the data module writes itself (the soil pages): its checks
-    // put this page's grid on the offending column, after it wrote a row the page re-reads its
-    // list at the same row and column, and a cancelled new row is deleted through the page
-    // (`deleteSlot`). Called once the grid exists.
-    void ReceiveRowWrites(FieldErrorTarget*& gridSlot, QPointer<QObject>& pageSlot, std::function<void()>& deleteSlot);
+    // For a page whose edited rows the data module writes itself (the soil pages): after it
+    // wrote a row the page re-reads its list at the same row and column, and a cancelled new row
+    // is deleted through the page (`deleteSlot`). (Its checks reach the grid through the page
+    // row's fieldErrors, as every page's do.) Called once the grid exists.
+    void ReceiveRowWrites(QPointer<QObject>& pageSlot, std::function<void()>& deleteSlot);
     bool event(QEvent* e) override;
 
     // The workbook title of a list of soil rows: the page title, " (", the address, " - ", the
@@ -123,8 +123,6 @@ private:
     // own edit), keeping the row and the column.
     void ReloadAfterWrite();
 
-    GridFieldErrorTarget errorTarget_;
-    FieldErrorTarget** errorSlot_ = nullptr;  // the data module's entry that names errorTarget_
     std::function<void()>* deleteSlot_ = nullptr;  // the data module's entry of the quiet delete
     bool quietDelete_ = false;  // deleting a cancelled placeholder: asked nothing, no edit to leave
 };

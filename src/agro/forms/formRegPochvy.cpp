@@ -61,6 +61,7 @@ const PageRow kRegPochvyRow{
               {PageTool::LoadExcel, "Загрузить почвенные разновидности из Excel"},
               {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
     .importKind = 2,
+    .fieldErrors = &DataModulePages::regPochvyGrid,
 };
 
 // The soil types that need liming.
@@ -92,7 +93,7 @@ ExcelImportRequest TfrmRegPochvy::ImportRequest() const {
 void TfrmRegPochvy::GridBuilt() {
     grid::TTavDBGrid* g = Grid();
     if (!g || !dm) return;
-    ReceiveRowWrites(dm->Pages.regPochvyGrid, dm->Pages.frmRegPochvy, dm->Pages.regPochvyDelete);
+    ReceiveRowWrites(dm->Pages.frmRegPochvy, dm->Pages.regPochvyDelete);
     // The code and number columns are narrow: their captions read upwards.
     for (int c = 0; c < g->GetColCount(); ++c) {
         const grid::TTavField& f = g->Column(c)->Field;

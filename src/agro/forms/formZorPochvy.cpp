@@ -89,6 +89,7 @@ const PageRow kZorPochvyRow{
               {PageTool::LoadExcel, "Загрузить почвенные разновидности из Excel"},
               {PageTool::ExportExcel, "Выгрузить данные в Excel"}},
     .importKind = 3,
+    .fieldErrors = &DataModulePages::zorPochvyGrid,
 };
 
 // The list of the page: the land user's rows, or those of every land user of an address; the
@@ -143,7 +144,7 @@ void TfrmZorPochvy::GridBuilt() {
                       {kFirstShareColumn, kFirstRotationColumn - 1, "Структура севооборота (%)"},
                       {kFirstRotationColumn, kColumns - 1, "Севообороты в порядке следования культур"}},
                      1);
-    ReceiveRowWrites(dm->Pages.zorPochvyGrid, dm->Pages.frmZorPochvy, dm->Pages.zorPochvyDelete);
+    ReceiveRowWrites(dm->Pages.frmZorPochvy, dm->Pages.zorPochvyDelete);
     // The land users offered are those of the row's address (of the picked address for a row
     // without one); the pattern is bound, never pasted into the statement.
     DBZorPochvy->OnGetPickListSQL = [this](grid::TTavDBGrid* g) {

@@ -85,16 +85,23 @@ QString createFailedText(const QString& file, const QString& reason) {
 // The program's background colour of the page panel, the forms and the read-only edit boxes.
 const QColor kFormColour(207, 223, 240);
 
-// Before the window closes: stores a dataset's row still in edit, or, when it cannot be stored,
-// says why and drops the change if the user agrees. False keeps the window open.
-bool storeOrDropBeforeClose(db::DataSet& ds, const QString& page) {
+// The last line of the question about a change that cannot be stored, by what the user is leaving.
+const char* const kDropAndExit = "Отменить изменение и выйти из программы?";
+const char* const kDropAndLeaveProject = "Отменить изменение и закрыть проект?";
+
+// Before the window or its project closes: stores a dataset's row still in edit, or, when it
+// cannot be stored, says why and drops the change if the user agrees (`dropQuestion`). A change
+// the store's own question dropped ("Нет" to storing it) is settled as well. False keeps the
+// user where the change was made.
+bool storeOrDropBeforeClose(db::DataSet& ds, const QString& page, const QString& dropQuestion) {
     // A change the record cannot take must neither be lost unasked nor keep the program from
     // closing without a word. The question names the page and the fields changed as the user
     // reads them: the dataset's and its tables' names say nothing to the user.
     const QStringList fields = ds.changedFieldNames();
     QString reason;
     try {
-        if (ds.post()) return true;
+        // A handler that asked and was told not to store ends the edit itself: nothing to drop.
+        if (ds.post() || !ds.isEditing()) return true;
         // A validator refused and has said why.
     } catch (const std::exception& e) {
         reason = db::UserErrorText(e) + QLatin1Char('\n');
@@ -105,7 +112,7 @@ bool storeOrDropBeforeClose(db::DataSet& ds, const QString& page) {
         where += (fields.size() == 1 ? QStringLiteral(" (поле «") : QStringLiteral(" (поля «")) +
                  fields.join(QStringLiteral("», «")) + QStringLiteral("»)");
     if (AppMessageBox(QStringLiteral("Изменение записи") + where + QStringLiteral(" не сохранено.\n") + reason +
-                          QStringLiteral("\nОтменить изменение и выйти из программы?"),
+                          QLatin1Char('\n') + dropQuestion,
                       MB_QUESTION | MB_DEFBUTTON2) != ID_YES)
         return false;  // the row stays in edit, to be corrected and stored
     try {
@@ -541,6 +548,8 @@ void TWndMain::aNewExecute() {
     const QString dir = frmNewDB->ChosenDir();
     const QString name = frmNewDB->ChosenName();
     const QString target = dir + name;
+    // The open project is left first, its pending edit settled in it.
+    if (!LeaveProject()) return;
     // The template must not be copied over the file the connection still uses.
     if (dm->Connected() && SameFile(dm->ADOConnection.path(), target)) {
         DatabaseReady = false;
@@ -583,8 +592,7 @@ void TWndMain::aNewExecute() {
 
 void TWndMain::aOpenExecute() {
     const QString file = ChooseOpenFile(this, CurrentDBDir + CurrentDBName, ProjectFileFilter());
-    if (file.isEmpty() || !AcceptsProjectFile(file)) return;
-    DatabaseReady = false;
+    if (file.isEmpty() || !AcceptsProjectFile(file) || !LeaveProject()) return;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
     if (!dm->OpenDatabase()) return;
@@ -601,9 +609,11 @@ void TWndMain::RibbonRecentItemClick(int index) {
     // A missing file is offered for removal from the list below; any other problem keeps the
     // open project and says what is wrong with the file.
     if (QFileInfo::exists(path) && !AcceptsProjectFile(path)) return;
+    // The open project is left before the next one is named: an edit still pending on its page
+    // is settled in it, never carried into the project opened next.
+    if (!LeaveProject()) return;
     CurrentDBName = FileNameOf(path);
     CurrentDBDir = FolderOf(path);
-    DatabaseReady = false;
     if (dm->OpenDatabase()) {
         if (LoginAfterOpen())
             CompleteOpen();
@@ -625,7 +635,9 @@ void TWndMain::RibbonRecentItemClick(int index) {
 void TWndMain::aSaveAsExecute() {
     if (!dm->Connected()) return;
     const QString file = ChooseSaveFile(this, CurrentDBDir, ProjectFileFilter(), QStringLiteral("velm"));
-    if (file.isEmpty()) return;
+    // The copy takes the pending edit as the user settles it, and nothing of it is left pending
+    // for the copy opened next.
+    if (file.isEmpty() || !SettleBeforeLeaving()) return;
     // A failed copy leaves the open project as it was, still usable.
     QString error;
     if (!SaveDatabaseCopy(dm->ADOConnection, file, &error)) {
@@ -652,6 +664,8 @@ bool TWndMain::CompactCurrentDatabase() {
 }
 
 void TWndMain::aCompressExecute() {
+    // The project is closed and opened again under the page: a row still in edit is settled first.
+    if (!SettleBeforeLeaving()) return;
     const qint64 before = QFileInfo(CurrentDBPath()).size();
     {
         WaitCursor cursor;
@@ -776,6 +790,9 @@ void TWndMain::ApplicationEventsIdle() {
     const ShellState s = CurrentState();
     for (const auto& [name, enabled] : ActionRules(s))
         if (QAction* a = Action(name)) a->setEnabled(enabled && (!needsHandler(name) || HasActionHandler(name)));
+    // Only the page on screen greys the file commands (while its row is in edit), by its rules
+    // below in this same pass; with no page (none shown, no project open) they are there to be used.
+    for (const char* name : {"aNew", "aOpen", "aExit"}) Action(QLatin1String(name))->setEnabled(true);
     if (!s.connected || !s.ready) return;
     Action(QStringLiteral("aCompress"))->setEnabled(true);
 
@@ -832,18 +849,51 @@ QString TWndMain::PageOfDataSet(const db::DataSet& ds) const {
     return &ds == CurrentDataSet && HeaderPanel ? HeaderPanel->text() : QString();
 }
 
-bool TWndMain::FormCloseQuery() {
+bool TWndMain::SettlePendingEdits(const QString& dropQuestion) {
     if (!storeTypedTexts()) return false;
     if (dm && dm->Connected() && dataSets_)
         for (db::DataSet* ds : dataSets_())
-            if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds, PageOfDataSet(*ds))) return false;
-    // The pending history record must never keep the program from closing: a failure to write
-    // it is reported and the close goes on.
+            if (ds && ds->isActive() && ds->isEditing() && !storeOrDropBeforeClose(*ds, PageOfDataSet(*ds), dropQuestion))
+                return false;
+    return true;
+}
+
+void TWndMain::WritePendingHistory() {
+    // The pending history record must never keep the user from leaving: a failure to write it
+    // is reported and the close goes on.
     try {
         WriteLogRecord(CurrentOperation);
     } catch (const std::exception& e) {
         AppMessageBox(QStringLiteral("Не удалось записать историю изменений: ") + QString::fromUtf8(e.what()), MB_ERROR);
     }
+}
+
+bool TWndMain::SettleBeforeLeaving() {
+    if (!dm || !dm->Connected()) return true;
+    if (!SettlePendingEdits(QString::fromUtf8(kDropAndLeaveProject))) return false;
+    // Nothing is left to store: the pages leave edit mode while their project is still the one open.
+    emit ProjectLeaving();
+    WritePendingHistory();
+    return true;
+}
+
+bool TWndMain::LeaveProject() {
+    if (!SettleBeforeLeaving()) return false;
+    // The page goes with its project, and the menu follows a window with nothing open.
+    ClosePage();
+    DatabaseReady = false;
+    if (dm) dm->CloseDatabase();
+    CurrentDataSet = nullptr;
+    setWindowTitle(AppTitle());
+    Pane0->clear();
+    Pane1->clear();
+    ApplicationEventsIdle();
+    return true;
+}
+
+bool TWndMain::FormCloseQuery() {
+    if (!SettlePendingEdits(QString::fromUtf8(kDropAndExit))) return false;
+    WritePendingHistory();
     return true;
 }
 

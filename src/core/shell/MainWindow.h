@@ -123,6 +123,16 @@ public:
 
     // The close query: true when the window may close.
     bool FormCloseQuery();
+    // Settles what the user typed into the open project and has not stored: a text still in a
+    // grid's cell, a row still in edit (stored; where it cannot be, dropped when the user answers
+    // `dropQuestion` yes; a row the store's own question was told not to store is dropped). False
+    // when the user stays with the change.
+    bool SettlePendingEdits(const QString& dropQuestion);
+    // The one way out of the open project before another is opened (a recent item, "Открыть...",
+    // a new project): its pending edits settled in it, the pages out of edit mode, its history
+    // record written, its page put away, then the project closed and the menu following a window
+    // with nothing open. False keeps the user in the project, as it was. True when nothing is open.
+    bool LeaveProject();
     QString StatusText() const;
 
     // Start-up work the first frame does not need (the ribbon tabs not shown, the shell's own
@@ -141,6 +151,8 @@ public:
 signals:
     // "Смена пользователя" is about to ask for the next user: every page leaves edit mode.
     void UserChanging();
+    // The open project is about to be left, its pending edits settled: every page leaves edit mode.
+    void ProjectLeaving();
     // The first step of every enabling pass: commands that belong to no page (the plot-row
     // popup) set their state.
     void EnablingPass();
@@ -165,6 +177,10 @@ private:
     bool AcceptsProjectFile(const QString& path) const;
     // Hides the page shown and its title, leaving the empty panel.
     void ClosePage();
+    // LeaveProject without the close: the pending edits settled, the pages out of edit mode and
+    // the history record written, the project still open (a save as copies it after this).
+    bool SettleBeforeLeaving();
+    void WritePendingHistory();
     // After an open: login, the region for a new project, the common completion.
     bool LoginAfterOpen();
     void CompleteOpen();

@@ -94,6 +94,7 @@ const PageRow kParcelsRow{
               {PageTool::LoadExcel, "Загрузить земельные участки из Excel"},
               {PageTool::ExportExcel, "Выгрузить земельные участки в Excel"}},
     .importKind = 1,
+    .fieldErrors = &DataModulePages::parcelsGrid,
 };
 
 std::vector<RegisterPreset> parcelsPresets() {

@@ -64,7 +64,10 @@ TPageBase::TPageBase(const PageRow& row, QWidget* parent) : QWidget(parent), row
     layout_->addLayout(body_, 1);
 }
 
-TPageBase::~TPageBase() { RemoveRegisteredPage(this); }
+TPageBase::~TPageBase() {
+    if (dm && row_.fieldErrors && dm->Pages.*row_.fieldErrors == &fieldErrors_) dm->Pages.*row_.fieldErrors = nullptr;
+    RemoveRegisteredPage(this);
+}
 
 void TPageBase::BuildToolRow() {
     auto* bar = new QHBoxLayout;
@@ -144,6 +147,7 @@ void TPageBase::Register(TWndMain* window) {
         if (self) self->ApplyRules();
     });
     connect(window, &TWndMain::UserChanging, this, &TPageBase::EndEditMode);
+    connect(window, &TWndMain::ProjectLeaving, this, &TPageBase::EndEditMode);
     // The list on screen shows figures made from the settings: it is read again, also when the
     // project was closed and opened under it (a compaction), which closed the list.
     connect(window, &TWndMain::SettingsChanged, this, [this] {
@@ -185,6 +189,11 @@ void TPageBase::BuildGrid() {
     };
     for (QToolButton* b : findChildren<QToolButton*>())
         if (!Grid()->isAncestorOf(b)) b->installEventFilter(this);
+    // The data module's checks of this page's rows name a field: the grid goes to its column.
+    if (row_.fieldErrors && dm) {
+        fieldErrors_.setGrid(Grid());
+        dm->Pages.*row_.fieldErrors = &fieldErrors_;
+    }
     GuardPosts();
     GridBuilt();
 }

@@ -26,6 +26,7 @@
 #include "PageExchangeHooks.h"
 #include "PageGrid.h"
 #include "PageTable.h"
+#include "core/shell/GridFieldErrorTarget.h"
 #include <QMap>
 #include <QVariant>
 #include <QWidget>
@@ -185,6 +186,7 @@ private:
     QHBoxLayout* controls_ = nullptr;
     QHBoxLayout* body_ = nullptr;
     bool postsGuarded_ = false;
+    GridFieldErrorTarget fieldErrors_;  // named by the row's fieldErrors entry once the grid exists
     bool endingEdit_ = false;
     bool leaveRefused_ = false;
 };

@@ -109,6 +109,9 @@ struct PageRow {
     GridSpec grid;
     std::vector<PageToolSpec> tools;       // in order, after the page's own controls
     int importKind = 0;                    // Excel import kind of tbLoadExcel
+    // The data module's entry through which the checks of the page's rows put its grid on the
+    // column of the field they name; null when no check of the data module names a field of it.
+    FieldErrorTarget* DataModulePages::*fieldErrors = nullptr;
 };
 
 // The page title an action gives: see PageAction.

@@ -1,16 +1,32 @@
 #pragma once
-// A number typed by hand into an edit of a dialog, read as the grids read one: either decimal
-// separator, blanks between digit groups allowed, whatever the locale.
+// How a figure is read from its text, whichever way it comes in: a cell of a workbook (a text cell,
+// or the number a number cell holds as the file writes it), an item of a list of neighbours, a
+// figure of a list for rating, a number typed by hand into an edit of a dialog.
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace velm {
 
-// The typed text as it is stored: trimmed, blanks between digit groups dropped, the decimal
+// The one reader of a figure written as a decimal: an optional sign, digits with at most one
+// decimal point, an optional exponent ("e" or "E", an optional sign, digits), nothing before or
+// after. No hexadecimal, no "inf" or "nan", nothing read from the front of a longer text, and no
+// figure the double would round to 0 (digits other than 0 written) or to infinity: nothing then.
+// A figure the double holds only as a denormal (4.9e-324) is read as it is; the ranges refuse it
+// with its text (ValueRanges.h).
+std::optional<double> ReadDecimal(std::string_view text);
+
+// The same for a text as a person or a table program writes it: blanks and control characters
+// around it are ignored, blanks (also no-break and thin spaces) may stand between the digit
+// groups of the whole part, and a decimal comma reads as a point.
+std::optional<double> ReadFigure(const QString& text);
+
+// The number typed text as it is stored: trimmed, blanks between digit groups dropped, the decimal
 // separator a point.
 QString NormalizedTypedNumber(const QString& text);
 
-// The number, or nothing when the text is not a finite number.
+// The number typed, or nothing when the text is no figure: in the user's locale (with its group
+// separators) or as ReadFigure reads it, either decimal separator.
 std::optional<double> ParseTypedNumber(const QString& text);
 
 }  // namespace velm

@@ -1,5 +1,6 @@
 #include "ValueRanges.h"
 #include "FigureLimits.h"
+#include "TypedNumber.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -103,19 +104,23 @@ const ValueRange* ListColumnRange(const QString& table, const QString& column) {
     return nullptr;
 }
 
-QString ListRefusal(const ValueRange& range, const QString& list) {
+QStringList ListItems(const QString& list) {
     static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
-    // The figure an item begins with, as the type-5 valuation reads it.
-    static const QRegularExpression figure(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    QStringList items;
     for (const QString& raw : list.split(separators)) {
-        const QString item = raw.trimmed();
-        if (item.isEmpty()) continue;
-        const QRegularExpressionMatch m = figure.match(QString(item).replace(QLatin1Char(','), QLatin1Char('.')));
-        if (!m.hasMatch()) continue;
-        bool ok = false;
-        double v = m.captured(0).toDouble(&ok);
-        if (!ok) v = std::numeric_limits<double>::quiet_NaN();  // past the range of any figure
-        if (const QString why = FigureRefusal(range, item, v); !why.isEmpty()) return why;
+        qsizetype from = 0, to = raw.size();
+        while (from < to && raw.at(from).unicode() <= 32) ++from;
+        while (to > from && raw.at(to - 1).unicode() <= 32) --to;
+        if (to > from) items << raw.mid(from, to - from);
+    }
+    return items;
+}
+
+QString ListRefusal(const ValueRange& range, const QString& list) {
+    for (const QString& item : ListItems(list)) {
+        const auto v = ReadFigure(item);
+        if (!v) return NotAFigure(item);
+        if (const QString why = FigureRefusal(range, item, *v); !why.isEmpty()) return why;
     }
     return {};
 }

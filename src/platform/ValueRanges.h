@@ -18,6 +18,7 @@
 // from the value in force, the sum of a plot's buildings) is held to the range of the column it is
 // stored in.
 #include <QString>
+#include <QStringList>
 
 namespace velm {
 
@@ -50,12 +51,17 @@ const ValueRange* ColumnRange(const QString& table, const QString& column);
 
 // The range of each item of a list column: the shares of a type-5 plot's neighbours in its
 // perimeter (Type5.BorderPerimetrs, in %) and the neighbours' specific values (Type5.BorderSCCosts).
-// The items are separated by ";" or line breaks; each is read by the figure it begins with.
+// The items are separated by ";" or line breaks; each is a figure, read as every figure is
+// (ReadFigure, TypedNumber.h).
 const ValueRange* ListColumnRange(const QString& table, const QString& column);
 
-// Why a list of figures cannot be stored into a list column of range `range`: the first item
-// whose figure the range refuses, quoted as written ("значение "500" должно быть не больше 100").
-// Empty when every item can be.
+// The items of such a list: separated by ";" or line breaks, each without leading and trailing
+// blanks and control characters, empty items dropped.
+QStringList ListItems(const QString& list);
+
+// Why a list of figures cannot be stored into a list column of range `range`: the first item that
+// is no figure ("содержит неверные данные "0x10"") or whose figure the range refuses, quoted as
+// written ("значение "500" должно быть не больше 100"). Empty when every item can be.
 QString ListRefusal(const ValueRange& range, const QString& list);
 
 // Why the figure a text writes cannot be stored into a column of range `range`, quoting the text as

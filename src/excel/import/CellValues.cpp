@@ -1,4 +1,7 @@
 #include "CellValues.h"
+#include "CellSink.h"
+#include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
 #include <cstdio>
 #include <algorithm>
 #include <bit>
@@ -15,10 +18,6 @@ namespace {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool isTrimmed(QChar c) { return c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f; }
-
-bool isGroupSeparator(QChar c) {
-    return c == QLatin1Char(' ') || c.unicode() == 0x00a0 || c.unicode() == 0x202f || c.unicode() == 0x2009;
-}
 
 // Four groups of decimal digits separated by ":", nothing else, each of one digit at least and
 // of its width at most; read in one pass.
@@ -185,51 +184,7 @@ QString TrimCellText(const QString& text) {
     return (b == 0 && e == text.size()) ? text : text.mid(b, e - b);
 }
 
-std::optional<double> ParseCellNumber(const QString& text) {
-    const QString t = TrimCellText(text);
-    if (t.isEmpty()) return std::nullopt;
-    std::string s;
-    s.reserve(static_cast<size_t>(t.size()));
-    bool point = false, digits = false, exponent = false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (isGroupSeparator(c)) {
-            // A separator stands between digits of the whole part only.
-            if (point || exponent || !digits || i + 1 >= t.size() || !t[i + 1].isDigit()) return std::nullopt;
-            continue;
-        }
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') {
-            digits = true;
-            s.push_back(static_cast<char>(u));
-        } else if (u == '.' || u == ',') {
-            if (point || exponent) return std::nullopt;
-            point = true;
-            s.push_back('.');
-        } else if (u == '+' || u == '-') {
-            const bool atStart = s.empty();
-            const bool afterExponent = !s.empty() && (s.back() == 'e');
-            if (!atStart && !afterExponent) return std::nullopt;
-            s.push_back(static_cast<char>(u));
-        } else if ((u == 'e' || u == 'E') && digits && !exponent) {
-            exponent = true;
-            s.push_back('e');
-            if (i + 1 >= t.size()) return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits) return std::nullopt;
-    if (exponent && (s.back() == 'e' || s.back() == '+' || s.back() == '-')) return std::nullopt;
-    // Correctly rounded, "." whatever the user's locale is; a value out of the range of a double
-    // (either way) is refused.
-    const char* begin = s.data() + (s.front() == '+' ? 1 : 0);
-    const char* end = s.data() + s.size();
-    double v = 0;
-    const auto [stop, error] = std::from_chars(begin, end, v, std::chars_format::general);
-    if (error != std::errc() || stop != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> ParseCellNumber(const QString& text) { return ReadFigure(text); }
 
 namespace {
 // Whether a finite value is a whole number, as std::floor(value) == value tells, without the call
@@ -364,12 +319,43 @@ double RoundHalfEven(double value, int decimals) {
     return std::nearbyint(value * scale) / scale;  // the default rounding mode is to nearest-even
 }
 
-QString NumberText(double value) {
-    if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<qint64>(value));
+namespace {
+// NumberText's characters for a finite value; returns their end.
+char* numberChars(double value, char* out, std::size_t room) {
+    if (std::floor(value) == value && std::fabs(value) < 1e15)
+        return std::to_chars(out, out + room, static_cast<qint64>(value)).ptr;
     // As printf's "%.15g" writes it, without the locale and much faster than a generic formatter.
+    return std::to_chars(out, out + room, value, std::chars_format::general, 15).ptr;
+}
+}  // namespace
+
+QString NumberText(double value) {
+    // A figure past any number is named in words, as every message names it.
+    if (!std::isfinite(value)) return ShownFigure(value);
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    const char* end = numberChars(value, buffer, sizeof buffer);
     return QString::fromLatin1(buffer, end - buffer);
+}
+
+bool ShowsAsWritten(double value, std::string_view written) {
+    if (!std::isfinite(value) || written.size() >= 32) return false;
+    char buffer[32];
+    const char* end = numberChars(value, buffer, sizeof buffer);
+    return written == std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void PutNumberCell(CellSink& sink, int row, int column, std::string_view written) {
+    const auto value = ReadDecimal(written);
+    if (value && ShowsAsWritten(*value, written)) sink.setNumber(row, column, *value);
+    else sink.setUtf8Text(row, column, written);
+}
+
+void PutNumberCell(CellSink& sink, int row, int column, double value) {
+    // A figure past any number stays one: its text names it in words (NumberText).
+    if (!std::isfinite(value)) return sink.setNumber(row, column, value);
+    char buffer[32];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    PutNumberCell(sink, row, column, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 }  // namespace velm::excel

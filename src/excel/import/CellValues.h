@@ -18,9 +18,10 @@ QString TrimCellText(const QString& text);
 // text that must be made a QString first (to be trimmed, cut or mended).
 std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int maxUnits);
 
-// A number when the whole text is one: blanks and no-break spaces (group separators) are
-// dropped, a decimal comma is read as a point, an exponent is allowed. Empty text, any other
-// character, and values that are not finite give no number.
+// A number when the whole text is one, as every figure that comes in is read (ReadFigure,
+// platform/TypedNumber.h): blanks and no-break spaces (group separators) are dropped, a decimal
+// comma is read as a point, an exponent is allowed. Empty text, any other character (hexadecimal
+// "0x10" among them), and figures no double holds (1e309, 1e-400) give no number.
 std::optional<double> ParseCellNumber(const QString& text);
 
 // A whole number in [min, max] when ParseCellNumber reads an integral value in that range.
@@ -69,7 +70,21 @@ QString DistrictKladr(const QString& code13);
 double RoundHalfEven(double value, int decimals);
 
 // The text of a number as the import shows it: "." as decimal point, up to 15 significant
-// digits, whole numbers without a fraction.
+// digits, whole numbers without a fraction; a figure past any number named in words.
 QString NumberText(double value);
+
+// Whether NumberText(value) is `written` itself.
+bool ShowsAsWritten(double value, std::string_view written);
+
+// How a reader hands a number cell on, written as the file writes it (the `<v>` of an .xlsx
+// cell): as its number when NumberText shows that as written, else as the text it is written
+// with (a 16-digit figure, 4.9e-324, 1e309, "1E-3"), which the loaders read as they read a text
+// cell: a figure in range stored as written, a refusal quoting the cell as written. No number cell
+// is read as 0 or as infinity on the way.
+class CellSink;
+void PutNumberCell(CellSink& sink, int row, int column, std::string_view written);
+// The same for a number the file holds as a double only (an .xls number record): written as the
+// shortest text that reads back as the double ("9999999999999998", "5e-324").
+void PutNumberCell(CellSink& sink, int row, int column, double value);
 
 }  // namespace velm::excel

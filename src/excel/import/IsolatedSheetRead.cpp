@@ -386,7 +386,7 @@ int ServeWorkbookKind(const std::string& kind, const QString& path, int fd) {
     void (*read)(const QString&, CellSink&) = nullptr;
     if (kind == "xlsx") read = ReadXlsxInProcess;
     else if (kind == "xls") read = ReadXlsInProcess;
-    else if (kind == "ods") read = [](const QString& p, CellSink&) { CheckOdsRepeats(p); };
+    else if (kind == "ods") read = [](const QString& p, CellSink& sink) { CheckOdsRepeats(p, &sink); };
     else return -1;
     ServeSheetRead(fd, [&](CellSink& sink) { read(path, sink); });
     return 0;
@@ -401,10 +401,11 @@ SheetData ReadSheetPart(const std::string& kind, const QString& path, const std:
     return readWhole(kind, path, cancel, part);
 }
 
-void CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel) {
-    SheetData nothing;  // the check sends no cells
-    SheetDataSink sink(nothing, {});
+SheetData CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel) {
+    SheetData written;
+    SheetDataSink sink(written, {});
     ReadSheetIsolated(ReaderProgram(), "ods", path, sink, cancel);
+    return written;
 }
 
 void ReadSheetIsolated(const std::string& program, const std::string& kind, const QString& path, CellSink& sink,

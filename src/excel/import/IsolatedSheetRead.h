@@ -27,8 +27,8 @@ WorkbookError SheetRefusedError(const QString& path, const QString& reason);
 // the end of the sheet, or the message of the WorkbookError it threw. Any other exception goes on.
 void ServeSheetRead(int fd, const std::function<void(CellSink&)>& read);
 
-// The reader program's entry for the workbook kinds ("xlsx", "xls"; "ods" sends no cells but only
-// checks the repeat counts, CheckOdsRepeats): serves the read of `path` through `fd` and returns
+// The reader program's entry for the workbook kinds ("xlsx", "xls"; "ods" checks the repeat counts
+// and sends only the number cells the conversion would not carry as written, CheckOdsRepeats): serves the read of `path` through `fd` and returns
 // the exit status; -1 for a kind that is not a workbook's.
 int ServeWorkbookKind(const std::string& kind, const QString& path, int fd);
 
@@ -45,8 +45,9 @@ void ReadSheetIsolated(const std::string& program, const std::string& kind, cons
 SheetData ReadSheetPart(const std::string& kind, const QString& path, const std::atomic<bool>* cancel, SheetPart part);
 
 // Refuses an .ods whose repeat counts make more cells than the program takes (CheckOdsRepeats, in
-// the reader program); nothing for one it may convert.
-void CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel);
+// the reader program); for one it may convert, the number cells of its first table that the
+// conversion would not carry as written, each as the text it is written with.
+SheetData CheckOdsIsolated(const QString& path, const std::atomic<bool>* cancel);
 
 // How long the reader may keep this process waiting before it is stopped and the file counted
 // as damaged.

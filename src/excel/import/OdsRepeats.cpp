@@ -1,4 +1,7 @@
 #include "OdsRepeats.h"
+#include "CellSink.h"
+#include "CellValues.h"
+#include "platform/TypedNumber.h"
 #include "IsolatedSheetRead.h"
 #include "SheetData.h"
 #include "XmlPushParser.h"
@@ -44,9 +47,11 @@ std::uint64_t repeatOf(const XmlAttributes& attributes, std::string_view name) {
 
 // Counts as it parses: a cell holds something when it has a value type or anything inside it
 // (a paragraph of text, an annotation); an empty cell repeated across a styled row costs nothing.
+// With a sink, it also hands on the number cells of the first table whose figure the conversion
+// would not carry as written (WrittenOdsNumbers).
 class RepeatsXml final : public XmlPushParser {
 public:
-    explicit RepeatsXml(std::uint64_t most) : most_(most) {}
+    RepeatsXml(std::uint64_t most, CellSink* written) : most_(most), written_(written) {}
     std::uint64_t cells() const { return cells_; }
     // Thrown once the count passes the most.
     struct TooMany {};
@@ -59,16 +64,31 @@ protected:
             return;
         }
         if (ns != kTableNs) return;
-        if (name == "table-row") {
+        if (name == "table") {
+            ++tables_;
+            row_ = 0;
+        } else if (name == "table-row") {
             rowRepeat_ = repeatOf(attributes, "number-rows-repeated");
             rowCells_ = 0;
+            column_ = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
             inCell_ = true;
             depthInCell_ = 0;
             cellRepeat_ = repeatOf(attributes, "number-columns-repeated");
             cellHolds_ = false;
-            for (const auto& [n, v] : attributes)
-                if (n == "value-type") cellHolds_ = true;
+            std::string_view type, value;
+            bool hasValue = false;
+            for (const auto& [n, v] : attributes) {
+                if (n == "value-type") {
+                    cellHolds_ = true;
+                    type = v;
+                } else if (n == "value") {
+                    value = v;
+                    hasValue = true;
+                }
+            }
+            if (written_ && tables_ == 1 && hasValue && (type == "float" || type == "percentage" || type == "currency"))
+                handOnWritten(value);
         }
     }
     void endElement(std::string_view name, std::string_view ns) override {
@@ -80,8 +100,10 @@ protected:
         if (inCell_ && (name == "table-cell" || name == "covered-table-cell")) {
             inCell_ = false;
             if (cellHolds_) rowCells_ = add(rowCells_, cellRepeat_);
+            column_ = saturated(column_, cellRepeat_);
         } else if (name == "table-row") {
             cells_ = add(cells_, multiply(rowCells_, rowRepeat_));
+            row_ = saturated(row_, rowRepeat_);
         }
     }
     void text(std::string_view chars) override {
@@ -89,6 +111,23 @@ protected:
     }
 
 private:
+    static std::uint64_t saturated(std::uint64_t a, std::uint64_t b) {
+        return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    }
+    // A number cell of the first table at the row and column reached, repeats and all, within the
+    // sheet the program reads. Its figure as written goes on when the number would not show so
+    // (ShowsAsWritten): the conversion writes a figure of at most 15 digits, 1e309 as 0.
+    void handOnWritten(std::string_view value) {
+        const auto v = ReadDecimal(value);
+        if (v && ShowsAsWritten(*v, value)) return;
+        for (std::uint64_t r = row_; r < saturated(row_, rowRepeat_) && r < std::uint64_t(SheetData::kMaxRows); ++r)
+            for (std::uint64_t c = column_; c < saturated(column_, cellRepeat_) && c < std::uint64_t(SheetData::kMaxColumns); ++c) {
+                // Never more of them than the cells the count lets by.
+                handedOn_ = add(handedOn_, 1);
+                written_->setUtf8Text(int(r), int(c), value);
+            }
+    }
+
     std::uint64_t add(std::uint64_t a, std::uint64_t b) const {
         if (b > most_ || a > most_ - b) throw TooMany{};
         return a + b;
@@ -99,6 +138,9 @@ private:
     }
 
     const std::uint64_t most_;
+    CellSink* const written_;
+    int tables_ = 0;
+    std::uint64_t row_ = 0, column_ = 0, handedOn_ = 0;
     std::uint64_t cells_ = 0;
     std::uint64_t rowRepeat_ = 1, rowCells_ = 0, cellRepeat_ = 1;
     bool inCell_ = false, cellHolds_ = false;
@@ -235,8 +277,8 @@ private:
 
 }  // namespace
 
-std::optional<std::uint64_t> CheckOdsRepeats(const QString& path) {
-    RepeatsXml parser(SheetData::kMaxCells);
+std::optional<std::uint64_t> CheckOdsRepeats(const QString& path, CellSink* written) {
+    RepeatsXml parser(SheetData::kMaxCells, written);
     RootOnward content(parser);
     const auto take = [&](const char* data, std::size_t size) { content.feed(data, size); };
     try {

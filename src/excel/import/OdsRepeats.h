@@ -18,6 +18,13 @@ namespace velm::excel {
 // its own): the office suite, which knows more forms, has the last word on it, within the bounds
 // of its conversion (ConvertWithOffice).
 // Parses outside data: for the reader program (ServeWorkbookKind "ods").
-std::optional<std::uint64_t> CheckOdsRepeats(const QString& path);
+// With `written`, the same read hands the number cells of the first table whose figure
+// (office:value) the office suite's conversion would not carry as written to it, as texts at
+// their rows and columns (0-based): the suite writes at most 15 significant digits, a denormal
+// as "5E-324" and a figure past the double (1e309) as 0. The reader of the converted sheet puts
+// them back where it finds a number (ReadWorkbook), so a figure of an .ods reaches the loaders as
+// it is written, as one of an .xlsx does (PutNumberCell).
+class CellSink;
+std::optional<std::uint64_t> CheckOdsRepeats(const QString& path, CellSink* written = nullptr);
 
 }  // namespace velm::excel

@@ -1,5 +1,6 @@
 #include "WorkbookReader.h"
 #include "IsolatedSheetRead.h"
+#include "QuotedText.h"
 #include "platform/ReaderProcess.h"
 #include "platform/WorkFolders.h"
 #include "platform/CountWords.h"
@@ -93,12 +94,21 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, She
         // suite's .xlsx output does not have that problem.
         // What imports killed during a conversion left goes first, as an export's leftovers do.
         RemoveDeadWorkFolders(QDir::tempPath(), kImportWorkPrefix);
-        CheckOdsIsolated(path, cancel);
+        const SheetData written = CheckOdsIsolated(path, cancel);
         QTemporaryDir dir(ImportWorkFolderTemplate());
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
         const QString converted = ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel,
                                                     OfficeTimeLimitSeconds(QFileInfo(path).size()));
-        return ReadSheetPart("xlsx", converted, cancel, part);
+        SheetData sheet = ReadSheetPart("xlsx", converted, cancel, part);
+        // A number the conversion did not carry as written is the text it is written with, as
+        // an .xlsx's would be (the conversion writes it as another number, or as a number the
+        // .xlsx reader hands on as its text).
+        for (int row = 1; row <= std::min(written.rowCount(), sheet.rowCount()); ++row)
+            written.forEachCellOfRow(row, [&](int column) {
+                if (!sheet.isEmpty(row, column))
+                    sheet.setText(row - 1, column - 1, part.cutTexts ? CutForLine(written.text(row, column)) : written.text(row, column));
+            });
+        return sheet;
     }
     case WorkbookFormat::Unknown: break;
     }

@@ -1,5 +1,6 @@
 // The .xls reader: the first worksheet through freexl, cell by cell (in the reader program).
 #include "CellSink.h"
+#include "CellValues.h"
 #include "IsolatedSheetRead.h"
 #include "SheetData.h"
 #include "XlsStructure.h"
@@ -48,7 +49,9 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
             const int row = static_cast<int>(r), col = static_cast<int>(c);
             switch (v.type) {
             case FREEXL_CELL_INT: sheet.setNumber(row, col, v.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: sheet.setNumber(row, col, v.value.double_value); break;
+            // The record holds a double only: it goes on as the shortest text that reads back
+            // as it, judged as a written number is.
+            case FREEXL_CELL_DOUBLE: PutNumberCell(sheet, row, col, v.value.double_value); break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_TIME: sheet.setText(row, col, QString::fromUtf8(v.value.text_value)); break;

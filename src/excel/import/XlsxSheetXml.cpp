@@ -6,6 +6,7 @@
 #include <orcus/parser_global.hpp>
 #include "CellValues.h"
 #include "platform/CountWords.h"
+#include "platform/TypedNumber.h"
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -22,14 +23,10 @@ constexpr std::string_view kStrictNamespace = "http://purl.oclc.org/ooxml/spread
 
 bool isSheetNamespace(std::string_view ns) { return ns == kMainNamespace || ns == kStrictNamespace; }
 
-// Numbers and indices are read by the same routines as the workbooks imported before this reader
-// existed, so every value keeps its last bit. They are the parser library's own, which the
-// library's to_double and to_long only wrap: the reader program then loads that small library
-// alone, not the whole import filter with its boost and compression libraries, at every start.
-double toDouble(const std::string& s) {
-    const char* p = s.data();
-    return orcus::parse_numeric(p, s.size());
-}
+// Indices are read by the same routine as the workbooks imported before this reader existed. It is
+// the parser library's own, which the library's to_long only wraps: the reader program then loads
+// that small library alone, not the whole import filter with its boost and compression libraries,
+// at every start. A number cell's figure is read as every figure is (PutNumberCell).
 long toLong(const std::string& s) {
     const char* p = s.data();
     return orcus::parse_integer(p, s.size());
@@ -423,8 +420,10 @@ void WorksheetXml::endCell() {
             break;
         }
         case Type::Numeric:
-            if (dateStyle_) sink_.setDate(row_, column_, toDouble(value_));
-            else sink_.setNumber(row_, column_, toDouble(value_));
+            // The number as written: read by the one reader of figures, handed on as its text
+            // where the number would not show so (PutNumberCell).
+            if (const auto day = dateStyle_ ? ReadDecimal(value_) : std::nullopt) sink_.setDate(row_, column_, *day);
+            else PutNumberCell(sink_, row_, column_, value_);
             break;
         case Type::Boolean: sink_.setBool(row_, column_, toLong(value_) != 0); break;
         case Type::Text:

@@ -3,50 +3,43 @@
 #include "platform/ComputedFigure.h"
 #include "platform/db/SqlFunctions.h"
 #include <cmath>
-#include <QRegularExpression>
+#include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
 
 namespace velm::registers {
 
-QStringList NeighbourItems(const QString& text) {
-    QStringList items;
-    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]"));
-    for (const QString& raw : text.split(separators)) {
-        int from = 0, to = int(raw.size());
-        while (from < to && raw.at(from).unicode() <= 32) ++from;
-        while (to > from && raw.at(to - 1).unicode() <= 32) --to;
-        if (to > from) items << raw.mid(from, to - from);
-    }
-    return items;
-}
+QStringList NeighbourItems(const QString& text) { return ListItems(text); }
 
-double LeadingNumber(const QString& item) {
-    QString s = item;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(s);
-    if (!m.hasMatch()) return 0;
-    return m.captured(0).trimmed().toDouble();
-}
+std::optional<double> ItemFigure(const QString& item) { return ReadFigure(item); }
 
-std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap) {
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap,
+                                            QString* noFigure) {
     const QStringList shares = NeighbourItems(perimeters);
     const QStringList costs = NeighbourItems(values);
     double sum = 0;
     bool badItems = false;
+    QString unread;
     if (shares.size() >= costs.size())
-        for (int i = 0; i < costs.size(); ++i) {
-            const double share = LeadingNumber(shares[i]), value = LeadingNumber(costs[i]);
+        for (int i = 0; i < costs.size() && unread.isEmpty(); ++i) {
+            const auto share = ItemFigure(shares[i]), value = ItemFigure(costs[i]);
+            // An item that is no figure is named, never read as 0.
+            if (!share || !value) {
+                unread = !share ? shares[i] : costs[i];
+                break;
+            }
             // "!(... )" also holds for a figure past every number.
-            if (!(share >= 0 && share <= 100) || !(value >= 0 && std::isfinite(value))) badItems = true;
-            sum += share * value * 0.01;
+            if (!(*share >= 0 && *share <= 100) || !(*value >= 0 && std::isfinite(*value))) badItems = true;
+            sum += *share * *value * 0.01;
         }
     const Type5Gap why = costs.isEmpty()                  ? Type5Gap::NoNeighbours
                          : shares.size() < costs.size()   ? Type5Gap::FewerShares
+                         : !unread.isEmpty()              ? Type5Gap::NoFigure
                          : badItems                       ? Type5Gap::BadItems
                          : !ValueInRange(sum)             ? Type5Gap::OutOfRange
                          : !(sum > 0.0001)                ? Type5Gap::NotPositive
                                                           : Type5Gap::None;
     if (gap) *gap = why;
+    if (noFigure) *noFigure = why == Type5Gap::NoFigure ? unread : QString();
     if (why != Type5Gap::None) return std::nullopt;
     return db::roundHalfEven(sum, 6);
 }
@@ -81,7 +74,8 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
         if (i % 256 == 0) control.report(i, total);
         Type5Gap gap = Type5Gap::None;
         const Plot& plot = plots[size_t(i)];
-        std::optional<double> value = AdjacentSpecificValue(plot.perimeters, plot.values, &gap);
+        QString noFigure;
+        std::optional<double> value = AdjacentSpecificValue(plot.perimeters, plot.values, &gap, &noFigure);
         // The plot's value is its specific value times its area: that must be a figure in range
         // too (a plot without an area has no value to check).
         if (value && !std::isnan(plot.area) && !ValueInRange(*value * plot.area)) {
@@ -102,6 +96,10 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
             ++result.badItems;
             result.named.emplace_back(plot.number, QStringLiteral("доля периметра вне 0–100 % или отрицательный УПКС смежного участка"));
             break;
+        case Type5Gap::NoFigure:
+            ++result.noFigure;
+            result.named.emplace_back(plot.number, QStringLiteral("в списке смежных участков не число: %1").arg(NotAFigure(noFigure)));
+            break;
         case Type5Gap::OutOfRange:
             ++result.outOfRange;
             result.named.emplace_back(plot.number, QStringLiteral("УПКС или кадастровая стоимость не вычисляется в допустимых "
@@ -120,6 +118,7 @@ QString Type5EndMessage(const Type5Result& result) {
         {result.noNeighbours, "нет данных о смежных участках"},
         {result.fewerShares, "долей периметра меньше, чем УПКС смежных участков"},
         {result.notPositive, "сумма произведений долей периметра на УПКС смежных участков не больше 0,0001"},
+        {result.noFigure, "в списке смежных участков не число"},
         {result.badItems, "доля периметра вне 0–100 % или отрицательный УПКС смежного участка"},
         {result.outOfRange, "значение не вычисляется в допустимых пределах"},
     };

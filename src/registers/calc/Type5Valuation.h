@@ -14,9 +14,9 @@ namespace velm::registers {
 // trailing blanks and control characters, empty items dropped.
 QStringList NeighbourItems(const QString& text);
 
-// An item read as a number: "," counts as ".", the longest leading decimal number is taken
-// ("40 %" reads 40, "12,5" reads 12.5), and an item with none reads 0.
-double LeadingNumber(const QString& item);
+// An item's figure, read as every figure that comes in is (ReadFigure: "12,5" reads 12.5); nothing
+// for an item that is no figure as a whole ("0x10", "40 %", "1e309").
+std::optional<double> ItemFigure(const QString& item);
 
 // Why a plot got no value from its neighbours.
 enum class Type5Gap {
@@ -24,6 +24,7 @@ enum class Type5Gap {
     NoNeighbours,  // no value of a neighbour is given
     FewerShares,   // fewer perimeter shares than neighbours' values: nothing is summed
     NotPositive,   // the sum is not above 0.0001
+    NoFigure,      // an item of either list is no figure
     BadItems,      // a share outside 0-100 % or a negative value of a neighbour
     OutOfRange,    // the specific value, or it times the area, is no figure in range (ComputedFigure.h)
 };
@@ -33,9 +34,11 @@ enum class Type5Gap {
 // list shorter than the value list gives nothing). Empty when the sum is not above 0.0001;
 // otherwise the sum with the six decimals it is written with. `gap` (optional) gets why there
 // is no value.
-// A share outside 0-100 % or a negative neighbour value gives nothing (BadItems), and so does a
+// An item that is no figure gives nothing (NoFigure; `noFigure`, optional, gets the item as
+// written), a share outside 0-100 % or a negative neighbour value too (BadItems), and so does a
 // sum that is not a figure in range (OutOfRange).
-std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap = nullptr);
+std::optional<double> AdjacentSpecificValue(const QString& perimeters, const QString& values, Type5Gap* gap = nullptr,
+                                            QString* noFigure = nullptr);
 
 struct Type5Result {
     int plotsWritten = 0;
@@ -45,9 +48,10 @@ struct Type5Result {
     int noNeighbours = 0;
     int fewerShares = 0;
     int notPositive = 0;
+    int noFigure = 0;
     int badItems = 0;
     int outOfRange = 0;
-    // The plots left without a value by BadItems or OutOfRange: cadastral number and why.
+    // The plots left without a value by NoFigure, BadItems or OutOfRange: cadastral number and why.
     std::vector<std::pair<QString, QString>> named;
     bool cancelled = false;
 };

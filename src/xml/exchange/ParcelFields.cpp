@@ -3,6 +3,7 @@
 #include "xml/exchange/LandClassifiers.h"
 
 #include "core/kladr/KladrPlace.h"
+#include "platform/TypedNumber.h"
 #include "platform/ValueRanges.h"
 
 #include <QDate>
@@ -413,45 +414,19 @@ int ParcelColumnWidth(int column) { return kColumns[column].width; }
 
 std::optional<double> ReadListNumber(const QString& text)
 {
-    static const QLocale c = [] {
-        QLocale l = QLocale::c();
-        l.setNumberOptions(QLocale::RejectGroupSeparator);
-        return l;
-    }();
-    bool ok = false;
-    const double value = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return ReadListNumber(std::string_view(text.trimmed().toUtf8()));
 }
 
 std::optional<double> ReadListNumber(std::string_view text)
 {
-    // The usual form, digits with an optional sign and fraction, is read straight from the
-    // bytes (the value is the same: both round correctly); anything else goes the long way.
+    // A decimal with a point, as the lists write it, read as every figure that comes in is: no
+    // partial read, no hexadecimal, nothing rounded to 0 or to infinity.
     size_t begin = 0, end = text.size();
     while (begin < end && IsAsciiSpace(text[begin]))
         ++begin;
     while (end > begin && IsAsciiSpace(text[end - 1]))
         --end;
-    const std::string_view plain = text.substr(begin, end - begin);
-    size_t i = !plain.empty() && plain[0] == '-' ? 1 : 0;
-    const size_t intDigits = i;
-    while (i < plain.size() && plain[i] >= '0' && plain[i] <= '9')
-        ++i;
-    bool simple = i > intDigits && plain.size() <= 40;
-    if (simple && i < plain.size()) {
-        simple = plain[i] == '.' && i + 1 < plain.size();
-        for (++i; simple && i < plain.size(); ++i)
-            simple = plain[i] >= '0' && plain[i] <= '9';
-    }
-    if (simple) {
-        double value = 0;
-        const auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-        if (ec == std::errc() && ptr == plain.data() + plain.size())
-            return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-    }
-    return ReadListNumber(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return ReadDecimal(text.substr(begin, end - begin));
 }
 
 std::optional<double> AreaUnitFactor(std::string_view code)

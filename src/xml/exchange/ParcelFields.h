@@ -72,7 +72,8 @@ ParcelOutcome ReadParcelFields(const ListElement& parcel, const ListLoadContext&
                                QStringList& lines);
 
 // A number as a list writes it: "." as decimal point, optional sign and exponent, blanks at
-// both ends. Empty when the text is not exactly one such number.
+// both ends, read as every figure is (ReadDecimal). Empty when the text is not exactly one such
+// number, or is one no double holds (1e309, 1e-400).
 std::optional<double> ReadListNumber(const QString& text);
 std::optional<double> ReadListNumber(std::string_view text);
 

@@ -1,3 +1,4 @@
+#include "excel/import/CellSink.h"
 #include "excel/import/CellValues.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -67,11 +68,66 @@ TEST(CellNumber, WholeTextMustBeANumber) {
         {"5e", false, 0},
         {"0x10", false, 0},
         {"12-", false, 0},
+        // Read as written, or not at all: nothing rounded to 0 or to infinity on the way.
+        {"9999999999999998", true, 9999999999999998.0},
+        {"4.9e-324", true, 4.9e-324},
+        {"1e-400", false, 0},
+        {"-1e-400", false, 0},
+        {"0.0e-400", true, 0},
+        {"1e309", false, 0},
+        {"infinity", false, 0},
     };
     for (const Case& c : cases) {
         const auto v = ParseCellNumber(QString::fromUtf8(c.text));
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
         if (c.ok && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    }
+}
+
+// A number cell goes on as its number only where the number's text is the cell's as written;
+// else as that text, which the loaders read as a text cell's. A number record's double is
+// written as the shortest text that reads back as it.
+TEST(CellNumber, ANumberCellGoesOnAsWritten) {
+    struct Recording : CellSink {
+        QString got;
+        void addSharedString(std::string_view) override {}
+        void setSharedString(int, int, std::uint32_t) override { got = "shared"; }
+        void setText(int, int, const QString& s) override { got = "text " + s; }
+        void setNumber(int, int, double v) override { got = "number " + NumberText(v); }
+        void setBool(int, int, bool) override { got = "bool"; }
+    };
+    const struct {
+        const char* written;
+        const char* got;
+    } written[] = {
+        {"1234.5", "number 1234.5"},          {"0", "number 0"},
+        {"-250", "number -250"},              {"0.1", "number 0.1"},
+        {"9999999999999998", "text 9999999999999998"}, {"4.9e-324", "text 4.9e-324"},
+        {"1e309", "text 1e309"},              {"0x10", "text 0x10"},
+        {"1E-3", "text 1E-3"},                {"0.30000000000000004", "text 0.30000000000000004"},
+        {" 12", "text  12"},
+    };
+    for (const auto& c : written) {
+        Recording r;
+        PutNumberCell(r, 0, 0, std::string_view(c.written));
+        EXPECT_EQ(r.got, QString::fromUtf8(c.got)) << c.written;
+    }
+    const struct {
+        double value;
+        const char* got;
+    } records[] = {
+        {1234.5, "number 1234.5"},
+        {9999999999999998.0, "text 9999999999999998"},
+        {4.9e-324, "text 5e-324"},
+        {0.1 + 0.2, "text 0.30000000000000004"},
+        {INFINITY, "number (больше любого числа)"},
+        {-INFINITY, "number (меньше любого числа)"},
+        {NAN, "number (не число)"},
+    };
+    for (const auto& c : records) {
+        Recording r;
+        PutNumberCell(r, 0, 0, c.value);
+        EXPECT_EQ(r.got, QString::fromUtf8(c.got)) << c.value;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ImportTestSupport.h"
+#include "RawWorkbook.h"
 #include "core/schema/ProjectSchema.h"
 #include "excel/import/WorkbookReader.h"
 #include <QDate>
@@ -11,7 +12,36 @@ namespace importtest {
 
 using namespace velm;
 
+namespace {
+// The rows as a sheet's XML by hand: texts inline, numbers written as given.
+void WriteWrittenNumbers(const QString& path, const Rows& rows) {
+    QByteArray data;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        data += "<row r=\"" + QByteArray::number(qulonglong(r + 1)) + "\">";
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const QVariant& v = rows[r][c];
+            if (v.isNull()) continue;
+            const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(qulonglong(r + 1));
+            if (v.typeId() == QMetaType::QString)
+                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + v.toString().toHtmlEscaped().toUtf8() + "</t></is></c>";
+            else if (v.typeId() == QMetaType::QByteArray)
+                data += "<c r=\"" + ref + "\"><v>" + v.toByteArray() + "</v></c>";
+            else
+                data += "<c r=\"" + ref + "\"><v>" + QByteArray::number(v.toDouble(), 'g', 17) + "</v></c>";
+        }
+        data += "</row>";
+    }
+    WriteWorkbookParts(path, {{"xl/worksheets/sheet1.xml",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\""
+                               "http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                                   data + "</sheetData></worksheet>"}});
+}
+}  // namespace
+
 void WriteXlsx(const QString& path, const Rows& rows) {
+    for (const auto& row : rows)
+        for (const QVariant& v : row)
+            if (v.typeId() == QMetaType::QByteArray) return WriteWrittenNumbers(path, rows);
     lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
     if (!wb) throw std::runtime_error("cannot create workbook");
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);

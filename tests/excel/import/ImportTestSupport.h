@@ -17,10 +17,12 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace importtest {
 
 // Rows of cells: a null QVariant is an empty cell, a number a numeric cell, a text a text cell, a
-// QDate a number shown as a date (the built-in format 14).
+// QDate a number shown as a date (the built-in format 14), a QByteArray a number cell whose
+// figure is written with those very characters (the `<v>` of the cell: "4.9e-324", "1e309").
 using Rows = std::vector<std::vector<QVariant>>;
 
-// Writes the rows into the first sheet of a new .xlsx (shared strings, as office programs do).
+// Writes the rows into the first sheet of a new .xlsx (shared strings, as office programs do;
+// texts inline where a number cell is written as given).
 void WriteXlsx(const QString& path, const Rows& rows);
 
 // Converts a workbook with the office suite into the same folder ("xls", "ods").

@@ -223,4 +223,12 @@ void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteAr
     f.write(Zip(entries));
 }
 
+void WriteArchive(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& parts) {
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : parts) entries.push_back(storedEntry(name, data));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write archive");
+    f.write(Zip(entries));
+}
+
 }  // namespace importtest

@@ -36,4 +36,7 @@ void PutRepeated(const std::function<void(std::string_view)>& put, std::string_v
 void WriteWorkbookParts(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& replaced,
                         const std::vector<std::pair<QByteArray, PartPieces>>& deflated = {});
 
+// Writes an archive of the parts, stored, in the order given (an .ods: "mimetype" first).
+void WriteArchive(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& parts);
+
 }  // namespace importtest

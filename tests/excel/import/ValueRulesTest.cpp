@@ -3,9 +3,13 @@
 // load keeps such a figure (a plot's area), the line says so and what follows from it.
 #include "BadValues.h"
 #include "ImportTestSupport.h"
+#include "RawWorkbook.h"
 #include "platform/ValueRanges.h"
 #include <gtest/gtest.h>
+#include <QFile>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 #include <functional>
 #include <limits>
 #include <map>
@@ -127,31 +131,52 @@ TEST(ValueRules, EveryLoadRefusesWhatTheWindowRefuses) {
     }
 }
 
-// Every figure a workbook can carry by mistake, written as text into a cell, against every load of
-// every column of each kind of range: refused with a line quoting the text as written, nothing of the
+namespace {
+// A 16-digit figure inside the range of a value: stored as written, not as the 15 digits it
+// rounds to (1e+16, past the ceiling).
+const badvalues::Figure k16Digits = {"9999999999999998", 9999999999999998.0,
+                                     {nullptr, badvalues::kRegion, "должно быть не больше 1000", nullptr, badvalues::kRegion}};
+
+// How a cell carries a figure: as a text, or as a number cell whose figure the file writes with
+// the same characters (the `<v>` of an .xlsx cell).
+enum class CellForm { Text, Number };
+
+// Every figure a workbook can carry by mistake, in a cell of `form`, against every load of every
+// column of each kind of range: refused with a line quoting the cell as written, nothing of the
 // row stored (a plot's area alone is left out of its plot, which is stored), or stored as written.
-TEST(ValueRules, EveryLoadHoldsEveryFigureToItsColumnsRange) {
+// No line says "inf", and a row counted stored stored the figure.
+void holdEveryFigure(CellForm form) {
     const std::vector<Load> all = loads();
+    std::vector<badvalues::Figure> figures(std::begin(badvalues::kFigures), std::end(badvalues::kFigures));
+    figures.push_back(k16Digits);
     int tried = 0;
     for (const badvalues::RangedColumn& ranged : badvalues::kRangedColumns) {
         int ways = 0;
         for (const Load& load : all) {
             if (qstrcmp(load.table, ranged.table) != 0 || qstrcmp(load.column, ranged.column) != 0) continue;
             ++ways;
-            for (const badvalues::Figure& figure : badvalues::kFigures) {
+            for (const badvalues::Figure& figure : figures) {
+                // An indexation of 10^16 roubles takes the value in force past the ceiling: the
+                // figure computed is refused (EveryLoadRefusesAFigureItComputesOutsideItsRange).
+                if (&figure == &figures.back() && qstrcmp(load.table, "Type7") == 0) continue;
                 ++tried;
                 const char* rule = figure.rule[ranged.kind];
-                SCOPED_TRACE(QStringLiteral("%1.%2 = \"%3\", kind %4").arg(ranged.table, ranged.column, figure.text).arg(load.kind).toStdString());
+                SCOPED_TRACE(QStringLiteral("%1.%2 = \"%3\" as a %4 cell, kind %5")
+                                 .arg(ranged.table, ranged.column, figure.text,
+                                      form == CellForm::Text ? QStringLiteral("text") : QStringLiteral("number"))
+                                 .arg(load.kind)
+                                 .toStdString());
                 ImportDb d;
                 if (load.setup) load.setup(d);
                 Rows rows = {load.header, load.cells};
                 rows[0].push_back(kValue);
-                rows[1].push_back(s(figure.text));
+                rows[1].push_back(form == CellForm::Text ? QVariant(s(figure.text)) : QVariant(QByteArray(figure.text)));
                 auto pairs = load.pairs;
                 pairs.emplace_back(kValue, QString::fromLatin1(load.field));
                 Recorder rec;
                 const auto out = d.load(load.kind, rows, pairs, &rec);
                 ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+                EXPECT_FALSE(rec.lines.join(' ').contains(QLatin1String("inf"))) << rec.lines.join('\n').toStdString();
                 const QString stored = QStringLiteral("SELECT \"%1\" FROM %2").arg(ranged.column, ranged.table);
                 if (!rule) {
                     EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
@@ -174,6 +199,14 @@ TEST(ValueRules, EveryLoadHoldsEveryFigureToItsColumnsRange) {
     }
     EXPECT_GT(tried, 0);
 }
+}  // namespace
+
+TEST(ValueRules, EveryLoadHoldsEveryFigureToItsColumnsRange) { holdEveryFigure(CellForm::Text); }
+
+// A number cell's figure as a table program stores it ("4.9e-324", "1e309", "9999999999999998" in
+// the `<v>` of an .xlsx cell, even "0x10" in one made by hand) is read as the same characters in
+// a text cell are: never as 0, as "inf" or as the 15 digits it rounds to.
+TEST(ValueRules, EveryLoadHoldsEveryFigureOfANumberCellToItsColumnsRange) { holdEveryFigure(CellForm::Number); }
 
 // An empty cell is no figure: a peat variety has neither clay nor a humus horizon, and is stored.
 TEST(ValueRules, AnEmptyCellIsNoFigure) {
@@ -274,11 +307,16 @@ TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
         {"BorderPerimetrs", "40;60", nullptr},
         {"BorderPerimetrs", "40; 500", "значение \"500\" должно быть не больше 100"},
         {"BorderPerimetrs", "-10\n110", "значение \"-10\" не может быть отрицательным"},
-        {"BorderPerimetrs", "25 %;1e-9", "значение \"1e-9\" отлично от нуля, но меньше 0.0001 по модулю"},
+        {"BorderPerimetrs", "25;1e-9", "значение \"1e-9\" отлично от нуля, но меньше 0.0001 по модулю"},
+        // An item is a figure as a whole, read as every figure is: none is read from its front.
+        {"BorderPerimetrs", "0x10; 50", "содержит неверные данные \"0x10\""},
+        {"BorderPerimetrs", "50;25 %", "содержит неверные данные \"25 %\""},
+        {"BorderPerimetrs", "4.9e-324", "значение \"4.9e-324\" отлично от нуля, но меньше 0.0001 по модулю"},
         {"BorderSCCosts", "100,5;200", nullptr},
         {"BorderSCCosts", "100;-5", "значение \"-5\" не может быть отрицательным"},
         {"BorderSCCosts", "1e308", "значение \"1e308\" должно быть меньше 10000000000000000"},
-        {"BorderSCCosts", "1e400", "значение \"1e400\" не является конечным числом"},
+        {"BorderSCCosts", "1e400", "содержит неверные данные \"1e400\""},
+        {"BorderSCCosts", "100;9999999999999998", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 = %2").arg(s(c.field), s(c.list)).toStdString());
@@ -297,5 +335,138 @@ TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
         EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(s(c.refused))});
         EXPECT_EQ(out.storedRows, 0);
         EXPECT_TRUE(stored.isEmpty());
+    }
+}
+
+namespace {
+// A type-6 value workbook: four plots, each with a figure of its value (КС) in a number cell.
+struct TypeSixBook {
+    ImportDb d;
+    TypeSixBook() {
+        for (int n = 1; n <= 4; ++n) d.addParcel(QStringLiteral("61:44:0000001:000%1").arg(n), 6);
+        d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10"));
+    }
+    // Loads `file`, whose rows are those of `rows`' form: the header, then a row of each plot.
+    velm::excel::ImportOutcome load(const QString& file, Recorder& rec) {
+        const Rows header = {{s("КН"), s("КС")}};
+        velm::excel::ImportJob job;
+        job.kind = kind::Type6Costs;
+        job.fileName = file;
+        job.relations = Pairs(header, {{s("КН"), "CadastralNo"}, {s("КС"), "Cost2"}});
+        return d.run(job, rec);
+    }
+};
+
+// The .ods of the plots' rows by hand, each figure its cell's office:value as written.
+void WriteOds(const QString& path, const std::vector<QByteArray>& figures) {
+    const auto text = [](const QString& t) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + t.toUtf8() + "</text:p></table:table-cell>";
+    };
+    QByteArray rows = "<table:table-row>" + text(s("КН")) + text(s("КС")) + "</table:table-row>";
+    for (size_t i = 0; i < figures.size(); ++i)
+        rows += "<table:table-row>" + text(QStringLiteral("61:44:1:%1").arg(i + 1)) +
+                "<table:table-cell office:value-type=\"float\" office:value=\"" + figures[i] + "\"><text:p>" + figures[i] +
+                "</text:p></table:table-cell></table:table-row>";
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"Sheet1\">" + rows +
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/></manifest:manifest>";
+    WriteArchive(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                        {"META-INF/manifest.xml", manifest},
+                        {"content.xml", content}});
+}
+
+QByteArray DoubleBytes(double v) {
+    QByteArray b(8, '\0');
+    std::memcpy(b.data(), &v, 8);  // little-endian, as the records hold it
+    return b;
+}
+}  // namespace
+
+// A value workbook whose number cells carry a figure a file can carry by mistake, as each format
+// stores a number: the `<v>` of an .xlsx cell, the office:value of an .ods cell (as written in
+// both), the double of an .xls number record (written as the shortest text that reads back as
+// it). Each is refused naming its row, its column and the figure as written, or stored as
+// written; no line says "inf"; the rows counted stored are the rows that stored their figure.
+TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
+    const QString kNotAFigure = s("Строка %1 пропущена, cтолбец \"КС\": содержит неверные данные \"%2\"");
+    const QString kTinyLine =
+        s("Строка %1 пропущена, cтолбец \"КС\": значение \"%2\" отлично от нуля, но меньше 0.0001 по модулю");
+    struct Form {
+        const char* name;
+        std::function<QString(TestDir&)> write;
+        QStringList lines;
+    };
+    const std::vector<QByteArray> written = {"4.9e-324", "1e309", "9999999999999998", "1234.5"};
+    const Form forms[] = {
+        {"xlsx",
+         [&](TestDir& dir) {
+             Rows rows = {{s("КН"), s("КС")}};
+             for (size_t i = 0; i < written.size(); ++i) rows.push_back({QStringLiteral("61:44:1:%1").arg(i + 1), written[i]});
+             const QString path = dir.file(QStringLiteral("values.xlsx"));
+             WriteXlsx(path, rows);
+             return path;
+         },
+         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309"))}},
+        {"ods",
+         [&](TestDir& dir) {
+             const QString path = dir.file(QStringLiteral("values.ods"));
+             WriteOds(path, written);
+             return path;
+         },
+         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309"))}},
+        {"xls",
+         [&](TestDir& dir) {
+             // The office suite writes the .xls; its number records then get the doubles no suite
+             // writes from a figure it reads (a denormal, infinity).
+             const double placeholders[] = {1234.5678901234, 2345.6789012345, 3456.7890123456};
+             const double doubles[] = {4.9e-324, std::numeric_limits<double>::infinity(), 9999999999999998.0};
+             Rows rows = {{s("КН"), s("КС")}};
+             for (int i = 0; i < 3; ++i) rows.push_back({QStringLiteral("61:44:1:%1").arg(i + 1), placeholders[i]});
+             rows.push_back({s("61:44:1:4"), 1234.5});
+             const QString xlsx = dir.file(QStringLiteral("values.xlsx"));
+             WriteXlsx(xlsx, rows);
+             const QString path = ConvertWorkbook(xlsx, QStringLiteral("xls"));
+             QFile f(path);
+             if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("no .xls");
+             QByteArray bytes = f.readAll();
+             f.close();
+             for (int i = 0; i < 3; ++i) {
+                 const QByteArray from = DoubleBytes(placeholders[i]);
+                 const qsizetype at = bytes.indexOf(from);
+                 if (at < 0 || bytes.indexOf(from, at + 1) >= 0) throw std::runtime_error("placeholder not once in the .xls");
+                 bytes.replace(at, 8, DoubleBytes(doubles[i]));
+             }
+             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("no .xls");
+             f.write(bytes);
+             return path;
+         },
+         {kTinyLine.arg(2).arg(s("5e-324")), kNotAFigure.arg(3).arg(s("(больше любого числа)"))}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        TypeSixBook book;
+        Recorder rec;
+        const auto out = book.load(form.write(book.d.dir), rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, form.lines);
+        EXPECT_FALSE(rec.lines.join(' ').contains(QLatin1String("inf")));
+        EXPECT_EQ(out.storedRows, 2);
+        const auto cost = [&](int n) {
+            return book.d.db.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE CadastralNo = '61:44:0000001:000%1'").arg(n)).toDouble();
+        };
+        EXPECT_EQ(cost(1), 1000);
+        EXPECT_EQ(cost(2), 1000);
+        EXPECT_EQ(cost(3), 9999999999999998.0);
+        EXPECT_EQ(cost(4), 1234.5);
     }
 }

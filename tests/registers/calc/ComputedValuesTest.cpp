@@ -128,8 +128,8 @@ TEST(ComputedValues, Type6MeanLeavesOutValuesPastTheRange) {
 }
 
 // The type-5 valuation from its neighbours' figures: a plot whose specific value, or value, would
-// be past the range (neighbour values of 1e308, or 1e200 twice) gets none, is named in the end
-// message and counted; the others are valued.
+// be past the range (neighbour values of 1e308, or 1e200 twice), or whose lists hold an item that
+// is no figure, gets none, is named in the end message and counted; the others are valued.
 TEST(ComputedValues, Type5ValuesPastTheRangeAreNoneAndNamed) {
     RegisterProject p;
     const struct {
@@ -143,6 +143,9 @@ TEST(ComputedValues, Type5ValuesPastTheRangeAreNoneAndNamed) {
         {"34:01:0000005:3", 1e12, "100", "1e5", kNone},  // 1e17 roubles
         {"34:01:0000005:4", 100, "50", "200", 100},
         {"34:01:0000005:5", 100, "500", "200", kNone},
+        // A share that is no figure is not read as 0 (which would value the plot at 100 from its
+        // second neighbour alone).
+        {"34:01:0000005:6", 100, "0x10;50", "100;200", kNone},
     };
     std::vector<qint64> ids;
     for (const auto& plot : plots) {
@@ -157,7 +160,11 @@ TEST(ComputedValues, Type5ValuesPastTheRangeAreNoneAndNamed) {
     EXPECT_EQ(result.plotsValued, 1);
     EXPECT_EQ(result.outOfRange, 3);
     EXPECT_EQ(result.badItems, 1);
+    EXPECT_EQ(result.noFigure, 1);
     const QString message = Type5EndMessage(result);
+    EXPECT_TRUE(message.contains(QStringLiteral("Участок 34:01:0000005:6: в списке смежных участков не число: содержит "
+                                                "неверные данные \"0x10\".")))
+        << message.toStdString();
     for (const auto& plot : plots)
         EXPECT_EQ(message.contains(QString::fromLatin1(plot.number)), std::isnan(plot.expected)) << message.toStdString();
     EXPECT_FALSE(message.contains("inf"));

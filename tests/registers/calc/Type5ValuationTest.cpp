@@ -15,11 +15,15 @@ TEST(Type5Valuation, NeighbourItems) {
     for (const Case& c : cases) EXPECT_EQ(NeighbourItems(c.text), c.items) << c.text.toStdString();
 }
 
-TEST(Type5Valuation, LeadingNumber) {
-    struct Case { QString item; double value; } cases[] = {
-        {"12,5", 12.5}, {"40 %", 40}, {"абв", 0}, {"-3.5e1x", -35}, {".5", 0.5}, {"7.", 7}, {"1.2.3", 1.2},
+// An item is read as every figure that comes in is: as a whole, never from its front, and an
+// item that is no figure reads as none (not as 0).
+TEST(Type5Valuation, ItemFigure) {
+    struct Case { QString item; std::optional<double> value; } cases[] = {
+        {"12,5", 12.5}, {".5", 0.5}, {"7.", 7}, {"1 000", 1000}, {"-3.5e1", -35}, {"9999999999999998", 9999999999999998.0},
+        {"40 %", std::nullopt}, {"абв", std::nullopt}, {"-3.5e1x", std::nullopt}, {"1.2.3", std::nullopt},
+        {"0x10", std::nullopt}, {"1e309", std::nullopt}, {"1e-400", std::nullopt}, {"inf", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.item), c.value) << c.item.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(ItemFigure(c.item), c.value) << c.item.toStdString();
 }
 
 TEST(Type5Valuation, AdjacentSpecificValue) {
@@ -38,12 +42,15 @@ TEST(Type5Valuation, AdjacentSpecificValue) {
         {"-10", "100", std::nullopt, Type5Gap::BadItems},
         {"500", "100", std::nullopt, Type5Gap::BadItems},
         {"50", "-100", std::nullopt, Type5Gap::BadItems},
-        {"50", "1e309", std::nullopt, Type5Gap::BadItems},
         {"100", "1e308", std::nullopt, Type5Gap::OutOfRange},
         {"100", "1e200;1e200", std::nullopt, Type5Gap::FewerShares},
         {"100;100", "1e200;1e200", std::nullopt, Type5Gap::OutOfRange},
         {"100", "1e16", std::nullopt, Type5Gap::OutOfRange},
         {"100", "9e15", 9e15},                    // near the ceiling: kept
+        // An item that is no figure is not read as 0: nothing is computed.
+        {"0x10;50", "100;200", std::nullopt, Type5Gap::NoFigure},
+        {"50", "1e309", std::nullopt, Type5Gap::NoFigure},
+        {"40 %;60", "100;200", std::nullopt, Type5Gap::NoFigure},
     };
     for (const Case& c : cases) {
         Type5Gap gap = Type5Gap::NoNeighbours;

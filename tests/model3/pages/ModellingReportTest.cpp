@@ -9,6 +9,7 @@
 #include "model3/pages/formParcels3St.h"
 #include "model3/report/ModellingReport.h"
 #include "platform/AppMessageBox.h"
+#include "platform/TypedNumber.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
@@ -22,6 +23,13 @@ using namespace velm;
 using namespace velm::model3;
 
 namespace {
+
+// A figure of the report as the workbook holds it: a number cell, or the number written as the
+// cell's text where a double would not give it back as written.
+std::optional<double> cellFigure(const excel::SheetData& sheet, int row, int column) {
+    if (const std::optional<double> n = sheet.number(row, column)) return n;
+    return ReadFigure(sheet.text(row, column));
+}
 
 // Two model factors with made-up coefficients and figures; `failed` marks a failed model.
 ModelState twoFactorState(std::optional<ModelKind> failed) {
@@ -87,8 +95,8 @@ TEST(ModellingReportLayout, TwoFactorsPlaceTheTablesAndAFailedModelLeavesItsColu
         {21, 3, 24.6912}, {22, 1, 3}, {22, 3, 37.0368},
     };
     for (const Number& n : numbers) {
-        ASSERT_TRUE(sheet.number(n.row, n.col).has_value()) << n.row << ":" << n.col << " " << sheet.text(n.row, n.col).toStdString();
-        EXPECT_DOUBLE_EQ(*sheet.number(n.row, n.col), n.value) << n.row << ":" << n.col;
+        ASSERT_TRUE(cellFigure(sheet, n.row, n.col).has_value()) << n.row << ":" << n.col << " " << sheet.text(n.row, n.col).toStdString();
+        EXPECT_DOUBLE_EQ(*cellFigure(sheet, n.row, n.col), n.value) << n.row << ":" << n.col;
     }
     EXPECT_TRUE(sheet.text(4, 1).startsWith(QStringLiteral("Линейная: УПКС = ")));
     EXPECT_TRUE(sheet.text(5, 1).startsWith(QStringLiteral("Мультипликативная: ")));
@@ -151,14 +159,14 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
         const FACTOR& f = state.FactorArr[size_t(state.ModelIdx[size_t(k)])];
         EXPECT_EQ(sheet.text(13 + k, 2), f.FNo);
         EXPECT_EQ(sheet.text(13 + k, 3), f.Name);
-        EXPECT_EQ(sheet.number(13 + k, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, k + 1)).toDouble());
+        EXPECT_EQ(cellFigure(sheet, 13 + k, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, k + 1)).toDouble());
     }
-    EXPECT_EQ(sheet.number(12, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, 0)).toDouble());
+    EXPECT_EQ(cellFigure(sheet, 12, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, 0)).toDouble());
     const int s = ReportStatisticsRow(m);
     EXPECT_EQ(sheet.text(s - 1, 1), QStringLiteral("Параметры моделей"));
-    ASSERT_TRUE(sheet.number(s + 2, 3) && sheet.number(s + 4, 7));
-    EXPECT_DOUBLE_EQ(*sheet.number(s + 2, 3), state.Models[0].FTrain);
-    EXPECT_DOUBLE_EQ(*sheet.number(s + 4, 7), state.Models[2].ErrControl);
+    ASSERT_TRUE(cellFigure(sheet, s + 2, 3) && cellFigure(sheet, s + 4, 7));
+    EXPECT_DOUBLE_EQ(*cellFigure(sheet, s + 2, 3), state.Models[0].FTrain);
+    EXPECT_DOUBLE_EQ(*cellFigure(sheet, s + 4, 7), state.Models[2].ErrControl);
 
     // Cancelling the save dialog writes nothing.
     SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });

@@ -133,7 +133,13 @@ void TTavDBGrid::EditButtonClick() {
     RefreshEditor();
 }
 
-bool TTavDBGrid::EditorMode() const { return Editor && Editor->isVisible(); }
+// The editor is out from its show by the grid to its hide by the grid, also while the grid's window
+// is hidden: what happens to the data meanwhile (the dataset closed with its project and opened
+// again, the record moved) hides, moves or refreshes it as in sight. Were it counted out only while
+// on screen, a hidden dialog's editor would come back over the cell it was left on while another
+// row is the current one, take the click meant for that cell and write what is typed into the
+// current row.
+bool TTavDBGrid::EditorMode() const { return Editor && !Editor->isHidden(); }
 
 void TTavDBGrid::ShowEditor() {
     if (!(options_ & goEditing) || (options_ & goRowSelect)) return;
@@ -173,7 +179,7 @@ void TTavDBGrid::EditCellInPlace() {
 }
 
 void TTavDBGrid::HideEditor() {
-    if (!Editor || !Editor->isVisible()) return;
+    if (!EditorMode()) return;
     Editor->RefusalTold = false;
     const bool hadFocus = Editor->hasFocus();
     Editor->CloseUp(false);

@@ -405,7 +405,7 @@ void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
         InvalidateRow(r);
         if (!GetDataSource()) UpdateScrollBar();
     }
-    if (Editor && Editor->isVisible()) {
+    if (EditorMode()) {
         const QPoint q = Editor->mapFrom(viewport(), p);
         if (q.y() > 0 && q.y() < Editor->height() && q.x() > Editor->width() - Editor->height() && q.x() < Editor->width()) {
             if (Editor->EditStyle == esPickList) Editor->DropDown();

@@ -1,5 +1,6 @@
 // The grid over the data layer's datasets on a real database: painting reads other records
 // without moving, sorting and editing go to the dataset, refusals arrive as silent aborts.
+#include "GridClick.h"
 #include "GridTestSupport.h"
 #include "grid/DbGridDataSet.h"
 #include "grid/TavInplaceEdit.h"
@@ -8,6 +9,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velm::grid;
@@ -71,6 +73,50 @@ TEST_F(DbGridFixture, PaintingDuringAnInsertLeavesTheNewRecordTheOneWrittenAndSt
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Soils WHERE Name = ?1"), {QStringLiteral("Новый %1").arg(scrolledToEnd)}).toInt(), 1);
     }
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Soils")).toInt(), 62);
+}
+
+// A grid hidden with its editor out while its dataset is read again or moves (a dialog closed
+// while its project is closed and opened again): shown again, no editor lies over a row that is
+// not the current one, and a click on row 2 puts the record there; what is typed goes into it.
+TEST_F(DbGridFixture, ShownAgainTheEditorIsOnlyOverTheCurrentRow) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        int current;   // the record once the grid is shown again
+    };
+    const Case cases[] = {
+        {"closed and opened again", [&] { ds->close(); ds->open(); }, 1},
+        {"moved to record 4", [&] { ds->setRecNo(4); }, 4},
+    };
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    const int row2 = grid->GetFixedRows() + 1;
+    auto name = [&](int id) { return conn.scalar(QStringLiteral("SELECT Name FROM Soils WHERE ID = ?1"), {id}).toString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ds->first();
+        clickShownCell(*grid, 2, row2);
+        ASSERT_EQ(ds->recNo(), 2);
+        ASSERT_TRUE(grid->EditorMode());
+        grid->hide();
+        c.meanwhile();
+        QCoreApplication::processEvents();
+        grid->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ds->recNo(), c.current);
+        EXPECT_EQ(grid->viewport()->childAt(grid->CellRect(2, row2).center()), nullptr)
+            << "the editor is still over row 2";
+
+        const QString typed = QStringLiteral("Plot %1").arg(c.current);
+        clickShownCell(*grid, 2, row2);
+        EXPECT_EQ(ds->recNo(), 2) << "the record is the row clicked";
+        ASSERT_TRUE(grid->EditorMode());
+        QTest::keyClick(grid->Editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(grid->Editor, typed);
+        clickShownCell(*grid, 2, row2 + 4);   // leaving the row stores it
+        EXPECT_EQ(name(2), typed);
+        EXPECT_EQ(name(1), QStringLiteral("Участок 01"));
+        EXPECT_EQ(name(4), QStringLiteral("Участок 04"));
+    }
 }
 
 TEST_F(DbGridFixture, HeaderClickSortsTheDataSet) {

@@ -1,5 +1,7 @@
 // The mapping of cadastral districts to classifier districts, through its dialog.
+#include "GridClick.h"
 #include "ShellWindowFixture.h"
+#include "core/shell/ShellGridDialogs.h"
 #include "core/shell/formCadastrToKLADR.h"
 #include "core/shell/formTreeKLADR.h"
 #include "grid/TavDBGrid.h"
@@ -11,20 +13,19 @@ class CadastrToKladrTest : public ShellWindowTest {
 protected:
     void SetUp() override {
         ShellWindowTest::SetUp();
+        // The dialog the program makes at its start, read again by every open of a project.
+        RegisterShellGridDialogs(window.get());
+        dialog = frmCadastrToKLADR;
+        ASSERT_NE(dialog, nullptr);
         path = createProject(QStringLiteral("Проект"));
         AddPlots(path, 120);  // cadastral districts 00 .. 39
-        dialog = std::make_unique<TfrmCadastrToKLADR>(window.get());
         dialog->show();
-    }
-    void TearDown() override {
-        dialog.reset();
-        ShellWindowTest::TearDown();
     }
     int plotsWith(const QString& code) {
         return dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels WHERE KLADR = ?1"), {code}).toInt();
     }
     QString path;
-    std::unique_ptr<TfrmCadastrToKLADR> dialog;
+    TfrmCadastrToKLADR* dialog = nullptr;   // the window's own
 };
 
 TEST_F(CadastrToKladrTest, FillChooseAndProcess) {
@@ -114,5 +115,68 @@ TEST_F(CadastrToKladrTest, AUserChangesNoMapping) {
         EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM CadastrToKLADR WHERE CADASTR = '99'")).toInt(), 0);
         EXPECT_FALSE(dialog->adtCadastrToKLADR->isEditing());
         EXPECT_FALSE(frmTreeKLADR->isVisible());
+    }
+}
+
+// The dialog left on row 2 and the project read again under it (compacted, or opened again from
+// the recent list): a click on row 2 puts the editor and the record there, and the district number
+// typed goes into row 2, row 1 unchanged.
+TEST_F(CadastrToKladrTest, ACodeTypedAfterTheProjectIsReadAgainGoesIntoTheRowClicked) {
+    struct Way {
+        const char* what;
+        std::function<void()> readAgain;
+    };
+    const Way ways[] = {
+        {"compacted", [&] { press("aCompress"); }},
+        {"opened again from the recent list",
+         [&] {
+             DialogScript s;
+             s.then(QStringLiteral("frmLogin"), loginStep(QStringLiteral("admin"), kAdminPassword));
+             ASSERT_FALSE(window->Ribbon->RecentItems().isEmpty());
+             window->Ribbon->RecentItems().at(0)->trigger();
+             expectScriptDone(s);
+         }},
+    };
+    auto codes = [] {
+        return dm->ADOConnection
+            .scalar(QStringLiteral("SELECT GROUP_CONCAT(CADASTR, ',') FROM (SELECT CADASTR FROM CadastrToKLADR ORDER BY CADASTR)"))
+            .toString();
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        dm->ADOConnection.exec(QStringLiteral("DELETE FROM CadastrToKLADR"));
+        dm->ADOConnection.exec(QStringLiteral("INSERT INTO CadastrToKLADR (CADASTR) VALUES ('01'), ('02'), ('03')"));
+        if (!dialog->isVisible()) dialog->show();
+        dialog->adtCadastrToKLADR->close();
+        dialog->adtCadastrToKLADR->open();
+        QCoreApplication::processEvents();
+        grid::TTavDBGrid* g = dialog->DBCadastrToKLADR;
+        ASSERT_NE(g, nullptr);
+        const int first = g->GetFixedRows();
+        // The user stands on row 2 and closes the dialog.
+        clickShownCell(*g, 1, first + 1);
+        ASSERT_EQ(dialog->adtCadastrToKLADR->recNo(), 2);
+        click(dialog->BitBtn1);
+        ASSERT_FALSE(dialog->isVisible());
+
+        way.readAgain();
+        // The program goes on with its events before the user opens the dialog again.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dm->Connected());
+        ASSERT_TRUE(window->DatabaseReady);
+        shown.clear();
+
+        dialog->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(g, dialog->DBCadastrToKLADR);
+        clickShownCell(*g, 1, first + 1);
+        EXPECT_EQ(dialog->adtCadastrToKLADR->recNo(), 2) << "the record is the row clicked";
+        ASSERT_TRUE(g->EditorMode());
+        QWidget* editor = g->Editor;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "07");
+        click(dialog->BitBtn1);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        EXPECT_EQ(codes(), QStringLiteral("01,03,07")) << "row 2 holds the code typed, row 1 is unchanged";
     }
 }

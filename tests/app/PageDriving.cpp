@@ -3,12 +3,19 @@
 #include "platform/AppMessageBox.h"
 #include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
+#include "core/shell/pages/PageBase.h"
+#include "core/shell/pages/PageTable.h"
+#include "grid/TavDBGrid.h"
+#include "grid/TavInplaceEdit.h"
+#include "platform/db/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -94,6 +101,32 @@ void showAction(const char* name) {
     a->trigger();
     QCoreApplication::processEvents();
     WndMain->ApplicationEventsIdle();
+}
+
+TPageBase* shownPage() {
+    for (TPageBase* p : RegisteredPages())
+        if (p->isVisible()) return p;
+    return nullptr;
+}
+
+int columnOf(grid::TTavDBGrid& grid, const char* field) {
+    for (int c = 0; c < grid.GetColCount(); ++c)
+        if (grid.Column(c)->Field.Field && grid.Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
+    return -1;
+}
+
+void openCellEditor(TPageBase& page, int col) {
+    grid::TTavDBGrid* g = page.Grid();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(page.tbEdit, nullptr) << "the page has no edit button";
+    QTest::mouseClick(page.tbEdit, Qt::LeftButton);
+    ASSERT_TRUE(page.tbEdit->isChecked());
+    g->setFocus();
+    g->MoveColRow(col, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    g->Editor->setFocus();
+    g->Editor->selectAll();
 }
 
 void hideOtherWindows() {

@@ -13,7 +13,11 @@
 #include <map>
 #include <vector>
 
-namespace velm { struct PageAction; }
+namespace velm {
+struct PageAction;
+class TPageBase;
+namespace grid { class TTavDBGrid; }
+}  // namespace velm
 
 namespace pagedriving {
 
@@ -42,6 +46,16 @@ ProjectChange compare(const ProjectRows& before, const ProjectRows& after);
 // Shows a page through its action as the ribbon does, the action enabled whatever the rules say
 // now; a grid made as the page first shows is shown by the next turn of the event loop.
 void showAction(const char* name);
+
+// The page the main window shows; null when it shows none.
+velm::TPageBase* shownPage();
+// The column of a grid that shows the field; -1 when none does.
+int columnOf(velm::grid::TTavDBGrid& grid, const char* field);
+// Starts to edit a cell of a page as the user does: the page's edit button pressed, the grid on
+// the current row's cell of column `col`, its editor open on it with the text selected, so that
+// what is typed next replaces the value. Fails the test when the page does not get there: call
+// it inside ASSERT_NO_FATAL_FAILURE.
+void openCellEditor(velm::TPageBase& page, int col);
 
 // Hides the windows a page or dialog opened beside the main window (find, charts, the dropped
 // address tree); the modal dialogs being filled stay.

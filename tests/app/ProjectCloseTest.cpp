@@ -2,6 +2,7 @@
 // dialogs that read the project when it opens, over a project with a row in every table (the
 // districts mapped among them). Nothing is left prepared, another program gets the file to itself,
 // compaction works, and a second project leaves the first one free.
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -248,27 +249,16 @@ TEST_F(ProjectClose, AValueTheFieldRefusesKeepsTheWindowOpenWithTheValueInItsCel
         SeedProject(path());
         ASSERT_TRUE(open());
         showAction(c.action);
-        TPageBase* page = nullptr;
-        for (TPageBase* p : RegisteredPages())
-            if (p->isVisible()) page = p;
+        TPageBase* page = pagedriving::shownPage();
         ASSERT_NE(page, nullptr);
         grid::TTavDBGrid* g = page->Grid();
         ASSERT_NE(g, nullptr);
-        int col = -1;
-        for (int i = 0; i < g->GetColCount(); ++i)
-            if (g->Column(i)->Field.Field && g->Column(i)->Field.Field->fieldName() == QLatin1String(c.field)) col = i;
+        const int col = pagedriving::columnOf(*g, c.field);
         ASSERT_GE(col, 0);
         const QVariant before = dm->ADOConnection.scalar(c.stored);
         ASSERT_NE(before.toString(), c.corrected);
         page->PageDataSet()->first();
-        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-        ASSERT_TRUE(page->tbEdit->isChecked());
-        g->setFocus();
-        g->MoveColRow(col, g->Row(), true, true);
-        g->ShowEditor();
-        ASSERT_TRUE(g->EditorMode());
-        g->Editor->setFocus();
-        g->Editor->selectAll();
+        ASSERT_NO_FATAL_FAILURE(pagedriving::openCellEditor(*page, col));
         if (c.pasted) {
             QGuiApplication::clipboard()->setText(c.typed);
             g->Editor->paste();

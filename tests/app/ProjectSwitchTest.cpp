@@ -4,6 +4,7 @@
 // with "Нет"), that project is closed, and only then is the next one opened, which gets nothing
 // of it. With nothing open afterwards (the next login cancelled) the file commands are there.
 #include "DialogScript.h"
+#include "PageDriving.h"
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
@@ -118,28 +119,17 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
         WndMain->ApplicationEventsIdle();
-        TPageBase* page = nullptr;
-        for (TPageBase* p : RegisteredPages())
-            if (p->isVisible()) page = p;
+        TPageBase* page = pagedriving::shownPage();
         ASSERT_NE(page, nullptr);
         grid::TTavDBGrid* g = page->Grid();
         ASSERT_NE(g, nullptr);
         db::DataSet* ds = page->PageDataSet();
         ASSERT_TRUE(ds && ds->recordCount() > 0);
-        int col = -1;
-        for (int i = 0; i < g->GetColCount(); ++i)
-            if (g->Column(i)->Field.Field && g->Column(i)->Field.Field->fieldName() == QLatin1String(e.field)) col = i;
+        const int col = pagedriving::columnOf(*g, e.field);
         ASSERT_GE(col, 0) << e.field;
         ds->first();
         ASSERT_NE(ds->field(QLatin1String(e.field)).asString(), e.typed);
-        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-        ASSERT_TRUE(page->tbEdit->isChecked());
-        g->setFocus();
-        g->MoveColRow(col, g->Row(), true, true);
-        g->ShowEditor();
-        ASSERT_TRUE(g->EditorMode());
-        g->Editor->setFocus();
-        g->Editor->selectAll();
+        ASSERT_NO_FATAL_FAILURE(pagedriving::openCellEditor(*page, col));
         QTest::keyClicks(g->Editor, e.typed);
         ASSERT_EQ(g->Editor->text(), e.typed);
         QTest::keyClick(g->Editor, Qt::Key_Return);

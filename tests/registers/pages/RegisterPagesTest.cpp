@@ -2,6 +2,7 @@
 // ribbon actions, the address picker, the filter, a header click, edits, the valuation buttons,
 // delete-all with both answers and the two roles.
 #include "DialogScript.h"
+#include "PageDriving.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
 #include "app/Startup.h"
@@ -1327,12 +1328,6 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         {"Type5", "BorderSCCosts", "aType5", [] { return static_cast<TPageBase*>(frmType5); }, "BorderSCCosts", nullptr,
          "ParcelID", 7, "SELECT BorderSCCosts FROM Type5 WHERE ParcelID = 7"},
     };
-    const auto cellOf = [](TPageBase* page, const char* field) {
-        grid::TTavDBGrid* g = page->Grid();
-        for (int c = 0; c < g->GetColCount(); ++c)
-            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
-        return -1;
-    };
     // Gives `typed` to the way's field typed, pasted and (where offered) to group modification.
     // Refused: each way says so and stores nothing. Otherwise each way stores `value` (a figure, or
     // the text of a list) and says nothing but group modification's count. On a page that lets no
@@ -1342,7 +1337,7 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         TPageBase* page = way.page();
         ASSERT_TRUE(page && page->isVisible());
         grid::TTavDBGrid* g = page->Grid();
-        const int col = cellOf(page, way.field);
+        const int col = pagedriving::columnOf(*g, way.field);
         ASSERT_GE(col, 0);
         // Every row's figure, put back after each way (group modification changes every row listed).
         QVariantList snapshot;
@@ -1392,13 +1387,7 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         shown.clear();
         QVariant before = dm->ADOConnection.scalar(way.stored);
         ASSERT_TRUE(page->PageDataSet()->locate(way.key, way.first));
-        QTest::mouseClick(page->tbEdit, Qt::LeftButton);
-        ASSERT_TRUE(page->tbEdit->isChecked());
-        g->setFocus();
-        g->MoveColRow(col, g->Row(), true, true);
-        g->ShowEditor();
-        ASSERT_TRUE(g->EditorMode());
-        g->Editor->selectAll();
+        ASSERT_NO_FATAL_FAILURE(pagedriving::openCellEditor(*page, col));
         QTest::keyClicks(g->Editor, typed);
         // A key the cell refuses is told at once (the user then gives up); the rest when the
         // cell is left.

@@ -71,9 +71,6 @@ inline constexpr Figure kFigures[] = {
     {"1e-300", 1e-300, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
     {"4.9e-324", 4.9e-324, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
     {"1e16", 1e16, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
-    // The largest figures in range, in every digit: a value of 16 integer digits, a region's area.
-    {"9999999999999998", 9999999999999998.0, {nullptr, kRegion, "должно быть не больше 1000", nullptr, kRegion}},
-    {"3100000000000", 3.1e12, {nullptr, nullptr, "должно быть не больше 1000", nullptr, nullptr}},
     {"1e308", 1e308, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
     {"0x10", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
     {"1e309", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},

@@ -106,4 +106,11 @@ void ConnectRangeHandlers(Tdm& module) {
     }
 }
 
+const ValueRange* TypedFieldRange(const Tdm& module, const db::DataSet& ds, const QString& field) {
+    for (const RangedField& r : rangedFieldTable())
+        if (module.*r.dataSet == &ds && field == QLatin1String(r.field))
+            return ColumnRange(QLatin1String(r.table), QLatin1String(r.column));
+    return nullptr;
+}
+
 }  // namespace velm

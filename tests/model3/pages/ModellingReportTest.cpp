@@ -160,9 +160,9 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
         const FACTOR& f = state.FactorArr[size_t(state.ModelIdx[size_t(k)])];
         EXPECT_EQ(sheet.text(13 + k, 2), f.FNo);
         EXPECT_EQ(sheet.text(13 + k, 3), f.Name);
-        EXPECT_EQ(cellFigure(sheet, 13 + k, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, k + 1)).toDouble());
+        EXPECT_EQ(cellFigure(sheet, 13 + k, 4), ShownCoefficient(state, ModelKind::Linear, k + 1)) << "every digit as computed";
     }
-    EXPECT_EQ(cellFigure(sheet, 12, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, 0)).toDouble());
+    EXPECT_EQ(cellFigure(sheet, 12, 4), ShownCoefficient(state, ModelKind::Linear, 0));
     const int s = ReportStatisticsRow(m);
     EXPECT_EQ(sheet.text(s - 1, 1), QStringLiteral("Параметры моделей"));
     ASSERT_TRUE(cellFigure(sheet, s + 2, 3) && cellFigure(sheet, s + 4, 7));

@@ -1,6 +1,7 @@
 #include "RangeHandlers.h"
 #include "DataMode.h"
 #include "platform/ValueRanges.h"
+#include "platform/EditFormatRange.h"
 #include "platform/db/DataSetErrors.h"
 #include <utility>
 #include <vector>
@@ -74,6 +75,9 @@ void refuseOutside(db::DataSet& ds, const RangedField& r) {
         };
         return;
     }
+    // Typing takes every integer digit the range holds, as the loads do: an edit format that allows
+    // fewer (a value's ten) would refuse a figure that a workbook stores.
+    field->setEditFormat(EditFormatWithin(field->editFormat(), *range));
     field->onValidate = [range](db::Field& f) {
         if (f.isNull()) return;
         const double v = f.asFloat();
@@ -100,6 +104,13 @@ void ConnectRangeHandlers(Tdm& module) {
                 if (module.*r.dataSet == &opened) refuseOutside(opened, r);
         });
     }
+}
+
+const ValueRange* TypedFieldRange(const Tdm& module, const db::DataSet& ds, const QString& field) {
+    for (const RangedField& r : rangedFieldTable())
+        if (module.*r.dataSet == &ds && field == QLatin1String(r.field))
+            return ColumnRange(QLatin1String(r.table), QLatin1String(r.column));
+    return nullptr;
 }
 
 }  // namespace velm

@@ -1,4 +1,5 @@
 #include "TavDBGrid.h"
+#include "FigureFit.h"
 #include "TavInplaceEdit.h"
 #include <QApplication>
 #include <QFontMetrics>
@@ -632,7 +633,9 @@ void TTavDBGrid::drawFooterCell(QPainter& p, int c, int r) {
     Lines = anchor->Text.isEmpty() ? QStringList() : anchor->Text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
     int y = R.top() + (R.height() - int(Lines.size()) * h) / 2;
     p.setPen(palette().color(QPalette::WindowText));
-    for (const QString& line : std::as_const(Lines)) {
+    for (QString line : std::as_const(Lines)) {
+        // A total is a figure: too wide for its box, it is shown in a form that fits, never cut.
+        line = FigureForRoom(line, R.width() - 4, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
         const int tw = fm.horizontalAdvance(line);
         int x = R.left() + 2;
         if (anchor->Alignment == 2) x = R.left() + (R.width() - tw) / 2;
@@ -661,7 +664,7 @@ void TTavDBGrid::drawDataCell(QPainter& p, int c, int r, const QRect& rect, unsi
     const int h = fm.height();
     const int y = rect.top() + (rect.height() - h) / 2;
     TTavDataColumn* column = Column(c);
-    QString text = ShownText(c, r);
+    QString text = DrawnCellText(*this, c, r, rect.width());
     const int tw = fm.horizontalAdvance(text);
     int x = rect.left() + 2;
     const int alignment = column ? column->Field.Alignment : 0;
@@ -693,6 +696,27 @@ QString TTavDBGrid::ShownText(int c, int r) {
     }
     if (moved) Link.SetActiveRecord(saved);
     return text;
+}
+
+bool ColumnHoldsFigures(const TTavDBGrid& grid, int c) {
+    const TTavDataColumn* column = grid.Column(c);
+    if (!column) return false;
+    const TTavField& f = column->Field;
+    if (f.Field) return f.Field->isNumeric();
+    switch (f.Kind) {
+    case TTavField::KindRowNumber: return true;
+    case TTavField::KindArray: return f.DataKind == TTavField::IntArray || f.DataKind == TTavField::DoubleArray;
+    // A grid's own cells hold texts (codes among them); those it aligns right are its figures.
+    case TTavField::KindCells: return f.Alignment == 1;
+    default: return false;
+    }
+}
+
+QString DrawnCellText(TTavDBGrid& grid, int c, int r, int cellWidth) {
+    const QString text = grid.ShownText(c, r);
+    if (!ColumnHoldsFigures(grid, c)) return text;
+    const QFontMetrics fm(grid.font());
+    return FigureForRoom(text, cellWidth - 4, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
 }
 
 QString TTavDBGrid::sortNameOf(const TTavDataColumn* column, int c) const {

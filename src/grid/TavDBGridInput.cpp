@@ -424,10 +424,13 @@ void TTavDBGrid::MouseUp(Qt::MouseButton, QPoint p) {
 void TTavDBGrid::MouseMove(QPoint p) {
     if (PaintLocked) return;
     GridDataSet* ds = DataSet();
-    if (!ds || !ds->active()) return;
+    if (ds && !ds->active()) return;
+    // A grid without a dataset (the page's arrays, as the statistics show) hints its rows too: a
+    // figure drawn in a shorter form has its whole text at hand there as well.
+    const int dataRows = ds ? ds->recordCount() : rowCount_ - fixedRows_ - footerRows();
     int c, r;
     const bool inCell = MouseToCell(p, c, r);
-    if (inCell && r >= fixedRows_ && r < ds->recordCount() + fixedRows_ && !isFooterRow(r)) {
+    if (inCell && r >= fixedRows_ && r < dataRows + fixedRows_ && !isFooterRow(r)) {
         QString hint;
         int offsetX = 0, offsetY = 0;
         if (OnGetCellHint) OnGetCellHint(this, c, r, hint, offsetX, offsetY);
@@ -435,11 +438,8 @@ void TTavDBGrid::MouseMove(QPoint p) {
         if (hint.isEmpty() && column) {
             const int kind = column->Field.GetKind();
             if (kind < 6) {
-                if (!hasRecords()) return;
-                const int saved = Link.ActiveRecord();
-                Link.SetActiveRecord(r - fixedRows_);
-                hint = column->Field.GetDisplayText();
-                Link.SetActiveRecord(saved);
+                if (ds && !hasRecords()) return;
+                hint = ShownText(c, r);
             } else if (kind == TTavField::KindCells) {
                 hint = Cell(c, r);
             }

@@ -1,8 +1,10 @@
 #include "ValueRanges.h"
 #include "FigureLimits.h"
 #include "TypedNumber.h"
+#include "EditFormatRange.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,5 +141,25 @@ QString ShownFigure(double v) {
 }
 
 QString ShownBound(double v) { return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest); }
+
+int IntegerDigitsOf(const ValueRange& range) {
+    const auto top = [](double bound, bool open) {
+        const double v = std::fabs(open ? std::nextafter(bound, 0.0) : bound);
+        return std::isfinite(v) ? std::floor(v) : 0.0;
+    };
+    const double largest = std::max(top(range.lo, range.loOpen), top(range.hi, range.hiOpen));
+    return largest < 1 ? 1 : int(std::floor(std::log10(largest))) + 1;
+}
+
+QString EditFormatWithin(const QString& editFormat, const ValueRange& range) {
+    if (editFormat.isEmpty()) return editFormat;
+    const qsizetype first = editFormat.indexOf(QLatin1Char('#'));
+    if (first < 0) return editFormat;
+    const qsizetype dot = editFormat.indexOf(QLatin1Char('.'), first);
+    const qsizetype end = dot < 0 ? editFormat.size() : dot;
+    const int digits = IntegerDigitsOf(range);
+    if (end - first >= digits) return editFormat;
+    return editFormat.left(first) + QString(digits, QLatin1Char('#')) + editFormat.mid(end);
+}
 
 }  // namespace velm

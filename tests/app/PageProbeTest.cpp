@@ -8,6 +8,8 @@
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
+#include "core/DataMode.h"
+#include "core/RangeHandlers.h"
 #include "core/schema/TemplateFile.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/MainWindow.h"
@@ -16,6 +18,7 @@
 #include "grid/TavField.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
+#include "platform/ValueRanges.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
@@ -250,15 +253,19 @@ TEST_F(PageProbe, NumericColumnsTakeNumbersOfTheirKindAndRefuseTheRestWithAMessa
                     const QString text = QString::fromUtf8(e.text);
                     const bool minus = text.startsWith(QLatin1Char('-'));
                     const bool number = text != QLatin1String("12abc");
-                    const bool fits = number && (minus ? allowsMinus(format) : !integer && holds612_5(format));
+                    // Taken by the edit format, then held to the column's range (a share within 0–100 %).
+                    const ValueRange* range = TypedFieldRange(*dm, *ds, bound->fieldName());
+                    const bool inRange = !range || range->contains(minus ? -5.0 : 612.5);
+                    const bool fits =
+                        number && inRange && (minus ? allowsMinus(format) : !integer && holds612_5(format));
                     if (fits) {
                         EXPECT_FALSE(told);
                         EXPECT_DOUBLE_EQ(f.asFloat(), minus ? -5.0 : 612.5);
                     } else {
                         EXPECT_TRUE(told) << "refused with a message";
                         // A minus typed is refused at its key; what follows it is what the cell shows.
-                        if (minus && !e.pasted) EXPECT_EQ(f.value().toDouble(), 5.0);
-                        else if (e.pasted || integer || !number) EXPECT_EQ(f.value(), before) << "nothing stored";
+                        if (minus && !e.pasted && !allowsMinus(format)) EXPECT_EQ(f.value().toDouble(), 5.0);
+                        else if (e.pasted || integer || !number || !inRange) EXPECT_EQ(f.value(), before) << "nothing stored";
                     }
                     if (ds->isEditing()) ds->cancel();
                     if (g->EditorMode()) QTest::keyClick(g->Editor, Qt::Key_Escape);

@@ -3,13 +3,20 @@
 #include "GridClick.h"
 #include "GridTestSupport.h"
 #include "grid/DbGridDataSet.h"
+#include "grid/FigureFit.h"
+#include "platform/DisplayFormat.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Statement.h"
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace velm::grid;
@@ -345,4 +352,123 @@ TEST(DbGridKeys, FirstRowOfAnEmptyTableTypedWithClicksBetweenTheCells) {
     ASSERT_TRUE(st.step());
     EXPECT_EQ(st.int64(0), 4);
     EXPECT_EQ(st.int64(1), 9);
+}
+
+namespace {
+
+// The figure a drawn text stands for, and the unit of its last digit ("7.48e+10": 7.48e10 and
+// 1e8; "74761973689.14": 0.01); nothing when the text is no figure (a "#" mark of a cut figure).
+std::optional<std::pair<double, double>> drawnFigure(const QString& drawn, QChar point) {
+    QString t = drawn;
+    t.replace(point, QLatin1Char('.'));
+    static const QRegularExpression form(QStringLiteral("^-?(\\d+)(?:\\.(\\d+))?(?:e([+-]\\d+))?$"));
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const int exponent = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    return std::pair{t.toDouble(), std::pow(10.0, exponent - int(m.captured(2).size()))};
+}
+
+}  // namespace
+
+// A figure too wide for its cell is never drawn as a part of itself: clipped as text, a figure
+// aligned right showed its last digits ("000000000000.0000" for 9e15). Over the grids that draw
+// figures (a register's bound column in the value format, the statistics' arrays) and narrowing
+// widths, every drawn text fits its cell and is the whole figure, the same figure rounded to the
+// digits shown, or "#" marks of a cut figure; the cell's hint holds the whole figure.
+TEST(DbGridNumbers, AFigureTooWideForItsCellIsNeverDrawnAsItsLastDigits) {
+    const double figures[] = {9e15, 355964185326088.625, 74761973689.1371};
+    const QString format = QStringLiteral("0.0000;-0.0000;#");
+    for (const char* locale : {"C", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QLatin1String(locale)));
+        const QChar point = QLocale().decimalPoint().at(0);
+        db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+        conn.exec(QStringLiteral("CREATE TABLE Plots (ID INTEGER PRIMARY KEY, Cost DOUBLE)"));
+        for (double v : figures) conn.exec(QStringLiteral("INSERT INTO Plots (Cost) VALUES (?1)"), {v});
+        db::DataSet ds(&conn, QStringLiteral("adtPlots"));
+        ds.setTableName(QStringLiteral("Plots"));
+        ds.open();
+        ds.field(QStringLiteral("Cost")).setDisplayFormat(format);
+        DbGridDataSet view(ds);
+        std::vector<double> stats(std::begin(figures), std::end(figures));
+
+        enum Kind { Register, Statistics };
+        for (Kind kind : {Register, Statistics}) {
+            auto grid = makeGrid(700, 200);
+            grid->SetColCount(2);
+            grid->SetFixedRows(1);
+            grid->FixedCols = 1;
+            grid->Column(0)->Field.SetKind(TTavField::KindRowNumber);
+            TTavField& f = grid->Column(1)->Field;
+            if (kind == Register) {
+                f.SetField(view.fields()[1]);
+                grid->SetDataSource(&view);
+            } else {
+                // As the statistics page sets its figure columns.
+                f.SetProperties(QStringLiteral("Среднее"), 10, format, 1, true);
+                f.SetDoubleArray(stats.data());
+                f.SetStride(1);
+                grid->SetRowCount(1 + int(stats.size()));
+                grid->OnGetCellHint = [](TTavDBGrid*, int, int, QString& hint, int&, int&) { hint.clear(); };
+            }
+            grid->SetColWidth(0, 30);
+            const int zero = grid->ZeroWidth();
+            for (int width : {zero * 22, zero * 10, zero * 6, zero * 3, 12}) {
+                SCOPED_TRACE(testing::Message() << locale << ", grid " << kind << ", width " << width);
+                grid->SetColWidth(1, width);
+                std::map<int, QString> drawn;
+                grid->OnDrawDataCell = [&](TTavDBGrid*, QString& text, int c, int r, const QRect&, unsigned) {
+                    if (c == 1) drawn[r] = text;
+                };
+                grid->viewport()->grab();
+                ASSERT_EQ(drawn.size(), std::size(figures));
+                const QFontMetrics fm(grid->font());
+                for (int i = 0; i < int(std::size(figures)); ++i) {
+                    const QString full = grid->ShownText(1, i + 1);
+                    EXPECT_EQ(full, velm::FormatFloat(format, figures[i]));
+                    const QString text = drawn[i + 1];
+                    SCOPED_TRACE(full.toStdString() + " drawn as " + text.toStdString());
+                    EXPECT_LE(fm.horizontalAdvance(text), std::max(width - 4, fm.horizontalAdvance(QStringLiteral("#"))));
+                    if (text == full) continue;
+                    EXPECT_FALSE(full.endsWith(text));
+                    // The whole figure is at hand: the cell's hint.
+                    QTest::mouseMove(grid->viewport(), grid->CellRect(1, i + 1).center());
+                    EXPECT_EQ(grid->Hint, full);
+                    if (const auto shown = drawnFigure(text, point))
+                        EXPECT_LE(std::fabs(shown->first - figures[i]), shown->second / 2 * (1 + 1e-9) + figures[i] * 1e-15);
+                    else
+                        EXPECT_TRUE(QRegularExpression(QStringLiteral("^#+$")).match(text).hasMatch());
+                }
+                grid->OnDrawDataCell = nullptr;
+            }
+            grid->SetDataSource(nullptr);
+        }
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+// The rule itself, a character a pixel: fewer decimals first, then the exponent form with as
+// many digits as fit (a carry included), then "#" marks; never a figure that is not 0 shown as 0.
+TEST(FigureFit, AFigureIsShownInTheLongestFormThatFits) {
+    const struct {
+        const char* text;
+        int room;
+        const char* shown;
+    } cases[] = {
+        {"9000000000000000.0000", 21, "9000000000000000.0000"},
+        {"9000000000000000.0000", 16, "9000000000000000"},
+        {"9000000000000000.0000", 10, "9e+15"},
+        {"355964185326088.6250", 17, "355964185326088.6"},
+        {"355964185326088.6250", 12, "3.559642e+14"},
+        {"74761973689.1371", 14, "74761973689.14"},
+        {"74761973689.1371", 9, "7.476e+10"},
+        {"74761973689.1371", 4, "####"},
+        {"99999.99", 5, "1e+5"},
+        {"-0.00005", 6, "-5e-5"},
+        {"abc def", 3, "abc def"},
+    };
+    QLocale::setDefault(QLocale::c());
+    for (const auto& c : cases) {
+        const QString shown = FigureForRoom(QString::fromLatin1(c.text), c.room, [](const QString& t) { return int(t.size()); });
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.text << " in " << c.room;
+    }
 }

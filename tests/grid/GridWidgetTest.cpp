@@ -1,11 +1,15 @@
 // A real grid driven offscreen: painting of a merged header and a footer, pick-list editing,
 // sorting by header clicks, keys and the wheel.
 #include "GridTestSupport.h"
+#include "grid/FigureFit.h"
 #include "grid/TavInplaceEdit.h"
 #include "platform/AppMessageBox.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QDir>
 #include <QImage>
@@ -654,5 +658,41 @@ TEST(GridEditing, CtrlDeleteGoesToTheOwnerWhenItDecides) {
         QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(ds->recordCount(), owned ? 3 : 2);
         EXPECT_EQ(asked, owned ? 1 : 0);
+    }
+}
+
+// The pages' table widgets that show figures (the modelling and groupings pages) draw them by the
+// grid's rule: a figure too wide for its cell is drawn in a form that fits, never as its last
+// digits, and the cell's tooltip holds the whole figure.
+TEST(GridPainting, ATableWidgetsFigureTooWideIsDrawnWholeOrShortened) {
+    QTableWidget table(1, 1);
+    auto* delegate = new FigureItemDelegate(&table);
+    table.setItemDelegate(delegate);
+    table.resize(300, 100);
+    table.show();
+    const QString full = QStringLiteral("74761973689.1371");
+    table.setItem(0, 0, new QTableWidgetItem(full));
+    table.item(0, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (int width : {200, 60, 30}) {
+        SCOPED_TRACE(width);
+        table.setColumnWidth(0, width);
+        QStyleOptionViewItem option;
+        option.initFrom(table.viewport());
+        option.widget = &table;
+        option.rect = table.visualItemRect(table.item(0, 0));
+        option.font = table.font();
+        option.text = full;
+        const QString drawn = delegate->drawnText(option);
+        if (width == 200) {
+            EXPECT_EQ(drawn, full);
+            continue;
+        }
+        EXPECT_NE(drawn, full);
+        EXPECT_FALSE(full.endsWith(drawn));
+        EXPECT_TRUE(drawn.contains(QLatin1Char('e')) || drawn.startsWith(QLatin1Char('#')) || drawn.startsWith("747619"));
+        QHelpEvent tip(QEvent::ToolTip, option.rect.center(), table.viewport()->mapToGlobal(option.rect.center()));
+        QApplication::sendEvent(table.viewport(), &tip);
+        EXPECT_EQ(QToolTip::text(), full);
+        QToolTip::hideText();
     }
 }

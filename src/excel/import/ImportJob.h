@@ -81,6 +81,7 @@ struct ImportOutcome {
     std::optional<int> updatedPlots;
     std::optional<int> addedPlots;
     int rowsWithoutSegment = 0;  // plots stored without the segment their code names
+    int rowsWithoutValue = 0;    // type-7 rows stored whose indexation gave a value of 0, not written
 };
 
 }  // namespace velm::excel

@@ -63,6 +63,8 @@ QString EndOfLoadLine(const ImportJob& job, const ImportOutcome& out) {
                     .arg(out.addedPlots.value_or(0));
     if (out.rowsWithoutSegment > 0)
         line += QStringLiteral(", сохранено без сегмента: %1").arg(out.rowsWithoutSegment);
+    if (out.rowsWithoutValue > 0)
+        line += QStringLiteral(", сохранено без записи стоимости: %1").arg(out.rowsWithoutValue);
     return line;
 }
 
@@ -96,6 +98,7 @@ void TakeCounts(ImportOutcome& out, const LoaderResult& result) {
     out.updatedPlots = result.tally.updatedPlots;
     out.addedPlots = result.tally.addedPlots;
     out.rowsWithoutSegment = result.tally.rowsWithoutSegment;
+    out.rowsWithoutValue = result.tally.rowsWithoutValue;
 }
 
 QString FailureText(const std::exception_ptr& error) {

@@ -32,6 +32,7 @@ struct LoadTally {
     std::optional<int> updatedPlots;  // set by the loads that write into plots
     std::optional<int> addedPlots;
     int rowsWithoutSegment = 0;  // plots stored without the segment their code names
+    int rowsWithoutValue = 0;    // type-7 rows stored whose indexation gave a value of 0, not written
 };
 
 class LoadContext {

@@ -46,8 +46,9 @@ bool readFigure(LoadContext& ctx, int row, const RELATION& r, bool indexation, F
 // The cost from the cost in force: by the indexation in roubles, then (replacing it) in percent.
 // The figures computed are held to the ranges of the columns they go to, as figures read are:
 // an indexation that takes the value below zero refuses the row, its line naming the cell the
-// indexation came from.
-void applyIndexation(LoadContext& ctx, int row, Figures& f, double curCost, double area) {
+// indexation came from. Returns that cell when the value derived is 0 (−100 %, or an amount of
+// minus the value in force): a value of 0 is never written, so the plot's value stays as it was.
+const RELATION* applyIndexation(LoadContext& ctx, int row, Figures& f, double curCost, double area) {
     const RELATION* from = nullptr;
     const auto derive = [&](double cost, const RELATION* pair) {
         f.cost = cost;
@@ -56,11 +57,12 @@ void applyIndexation(LoadContext& ctx, int row, Figures& f, double curCost, doub
     };
     if (f.index != 0) derive(curCost + f.index, f.indexPair);
     if (f.indexPercent != 0) derive(curCost * f.indexPercent * 0.01 + curCost, f.percentPair);
-    if (!from) return;
+    if (!from) return nullptr;
     CheckComputedFigure(ctx, row, *from, QStringLiteral("КС (руб.)"), *ColumnRange(QStringLiteral("Parcels"), QStringLiteral("Cost")),
                         f.cost);
     CheckComputedFigure(ctx, row, *from, QStringLiteral("УПКС (руб./м2)"),
                         *ColumnRange(QStringLiteral("Parcels"), QStringLiteral("SCCost")), f.scCost);
+    return f.cost == 0 ? from : nullptr;
 }
 }  // namespace
 
@@ -112,13 +114,18 @@ void LoadTypeCosts(LoadContext& ctx) {
             StoreTypedCell(ctx, row, r, column, v);
         }
         const qint64 parcelId = (*plot)[0].toLongLong();
-        if (indexation) applyIndexation(ctx, row, f, (*plot)[1].toDouble(), (*plot)[2].toDouble());
+        const RELATION* zeroFrom = indexation ? applyIndexation(ctx, row, f, (*plot)[1].toDouble(), (*plot)[2].toDouble()) : nullptr;
         try {
             typeRows.update(v, QStringLiteral("ParcelID"), parcelId);
             WritePlotFigures(parcels, f, parcelId);
         } catch (const db::DbError&) {
             ctx.rowSkip(row, QStringLiteral("неизвестная ошибка"));
             return false;
+        }
+        // The row is stored, its value is not: said and counted apart, never as a value stored.
+        if (zeroFrom) {
+            ctx.columnNote(row, *zeroFrom, QStringLiteral("вычисленное значение КС (руб.) 0 не записано, стоимость участка не изменена"));
+            ++ctx.tally.rowsWithoutValue;
         }
         if (const QString again = givenAgain.stored(row, parcelId, plots.lastNumber()); !again.isEmpty()) ctx.line(again);
         ctx.tally.updatedPlots = givenAgain.plots();

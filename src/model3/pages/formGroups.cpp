@@ -1,5 +1,6 @@
 #include "formGroups.h"
 #include "platform/TypedNumber.h"
+#include "grid/FigureFit.h"
 #include "GroupTree.h"
 #include "formAddGroupFactor.h"
 #include "core/ChangeHistory.h"
@@ -96,6 +97,7 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     connect(DBGNewFactors, &QListWidget::currentRowChanged, this, [this] { ShowRanges(); });
     DBGNewRanges = new QTableWidget(breaks);
     DBGNewRanges->setObjectName(QStringLiteral("DBGNewRanges"));
+    DBGNewRanges->setItemDelegate(new grid::FigureItemDelegate(DBGNewRanges));  // a figure too wide is never cut to its end
     connect(DBGNewRanges, &QTableWidget::cellChanged, this, [this] {
         if (!fillingRanges_) rangesEdited_ = true;
         if (WndMain) WndMain->ApplicationEventsIdle();
@@ -107,6 +109,7 @@ TfrmGroups::TfrmGroups(QWidget* parent) : TPageBase(kGroupsRow, parent) {
     PageControl->addTab(breaks, QStringLiteral("Разбиение на группы"));
     DBGRanges = new QTableWidget(PageControl);
     DBGRanges->setObjectName(QStringLiteral("DBGRanges"));
+    DBGRanges->setItemDelegate(new grid::FigureItemDelegate(DBGRanges));
     DBGRanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGRanges->setSelectionBehavior(QAbstractItemView::SelectRows);
     PageControl->addTab(DBGRanges, QStringLiteral("Диапазоны факторов"));

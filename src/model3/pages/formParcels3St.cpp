@@ -1,5 +1,6 @@
 #include "formParcels3St.h"
 #include "platform/TypedNumber.h"
+#include "grid/FigureFit.h"
 #include "core/shell/formLogin.h"
 #include "core/shell/formMsgLog.h"
 #include "GroupTree.h"
@@ -68,6 +69,7 @@ T* named(T* widget, const char* name) {
 
 QTableWidget* readOnlyTable(const char* name, QWidget* parent) {
     auto* t = named(new QTableWidget(parent), name);
+    t->setItemDelegate(new grid::FigureItemDelegate(t));  // a figure too wide is never cut to its end
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->verticalHeader()->setDefaultSectionSize(18);

@@ -83,11 +83,11 @@ void framed(CellStyle& s) { s.border = true; }
 const QString kTwoDecimals = QStringLiteral("0.00");
 const QString kWhole = QStringLiteral("0");
 
-// A coefficient as the report writes it: the number the formulas show (six significant
-// digits, a term that is zero up to the fit's rounding as 0), in the general format.
-double shownCoefficient(const ModelState& state, ModelKind kind, int index) {
-    return FormulaNumber(ShownCoefficient(state, kind, index)).toDouble();
-}
+// A coefficient as the report writes it: the figure as computed, every digit of it (a term that is
+// zero up to the fit's rounding as 0, as the formulas show it), in the general format, which
+// rounds the view to the cell and leaves the whole figure to compute with. The formulas above
+// the table keep their six significant digits.
+double shownCoefficient(const ModelState& state, ModelKind kind, int index) { return ShownCoefficient(state, kind, index); }
 
 }  // namespace
 

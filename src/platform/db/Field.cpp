@@ -1,6 +1,7 @@
 #include "Field.h"
 #include "DataSet.h"
 #include "DisplayFormat.h"
+#include "platform/FigureLimits.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -21,8 +22,8 @@ QDateTime parseStoredDate(const QVariant& v) {
 }
 
 // Whether a number typed as `text` is stored unchanged by a column of `type`: integers are 32-bit,
-// money has at most four decimals and stays inside the money range, a double stays below 10^15
-// (beyond it the typed digits are no longer kept exactly).
+// money has at most four decimals and stays inside the money range, a double stays below the
+// value ceiling (16 integer digits, as every load and the results document take).
 bool fitsStoredRange(FieldType type, const QString& text, double d) {
     // Digits with at most one decimal separator (either one) and a leading sign: an exponent,
     // "inf" or "nan" is not a number a user types into a column.
@@ -42,7 +43,7 @@ bool fitsStoredRange(FieldType type, const QString& text, double d) {
         while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
         return decimals.size() <= 4;
     }
-    default: return std::fabs(d) < 1e15;
+    default: return std::fabs(d) < kValueCeiling;
     }
 }
 

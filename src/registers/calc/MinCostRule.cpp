@@ -40,22 +40,25 @@ QString MinCostRule::param(const Number& n, QVariantMap& params) const {
 
 namespace {
 
-// The area-weighted mean value of the type-6 plots whose value is a figure in range; the plots
-// whose value is not are named in `leftOut`. Summed by the database as it always was; where the
-// sums overflow (areas past any region), summed again in a wider type, which cannot.
+// The area-weighted mean value of the type-6 plots: SUM(Cost * Area) / SUM(Area) over every
+// type-6 plot, so that a plot without a value adds nothing to the weighted sum and its area to the
+// divisor (it pulls the mean down, as the method describes the rule). A value that is not a figure
+// in range (not finite, negative, 10^16 or more) is left out of both sums and its plot is named in
+// `leftOut`. The database sums first; where its sums overflow (areas past any region), they are
+// summed again in a wider type, which cannot.
 std::optional<double> type6Mean(const db::Connection& c, QStringList& leftOut) {
     db::Statement bad = c.prepare(QStringLiteral(
         "SELECT CadastralNo FROM Parcels WHERE CalcNo = 6 AND Cost IS NOT NULL AND in_value_range(Cost) IS NULL "
         "ORDER BY CadastralNo"));
     while (bad.step()) leftOut << bad.text(0);
-    const QString kept = QStringLiteral(" FROM Parcels WHERE CalcNo = 6 AND in_value_range(Cost) IS NOT NULL");
+    const QString kept =
+        QStringLiteral(" FROM Parcels WHERE CalcNo = 6 AND (Cost IS NULL OR in_value_range(Cost) IS NOT NULL)");
     const QVariant mean = c.scalar(QStringLiteral("SELECT SUM(Cost * Area)/SUM(Area)") + kept);
-    if (mean.isNull() && c.scalar(QStringLiteral("SELECT COUNT(Area)") + kept).toLongLong() == 0) return std::nullopt;
     if (!mean.isNull() && std::isfinite(mean.toDouble())) return mean.toDouble();
     long double weighted = 0, area = 0;
     db::Statement rows = c.prepare(QStringLiteral("SELECT Cost, Area") + kept + QStringLiteral(" AND Area IS NOT NULL"));
     while (rows.step()) {
-        weighted += static_cast<long double>(rows.real(0)) * rows.real(1);
+        if (!rows.isNull(0)) weighted += static_cast<long double>(rows.real(0)) * rows.real(1);
         area += rows.real(1);
     }
     if (area == 0) return std::nullopt;

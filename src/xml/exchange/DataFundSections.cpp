@@ -312,7 +312,9 @@ void DataFundWriter::WriteObjectAnalogues(const FdSubgroup& subgroup)
         ++m_outcome.counts.analogs;
         t.Open("Object_Analog");
         t.Element("Type", QStringLiteral("002001001000"));
-        t.Element("Area", FixedNumber(rows.real(area), 2));
+        // An analog without an area has none written (never "0.00").
+        if (area >= 0 && !rows.isNull(area) && rows.real(area) > 0)
+            t.Element("Area", FixedNumber(rows.real(area), 2));
         t.Element("Source", rows.text(source));
         t.Empty("Cost", {{"Value", FixedNumber(rows.real(cost), m_values.lenSCCost)}, {"Unit", QStringLiteral("1002")}});
         t.Empty("Category", {{"Name", QStringLiteral("003001000000")}});

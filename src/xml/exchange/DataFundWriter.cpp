@@ -435,7 +435,9 @@ bool DataFundWriter::WriteRealEstates(db::Statement& list, const FdGroup& group,
                 t.Empty("Specific_CadastralCost",
                         {{"Value", FixedNumber(list.real(specific), m_values.lenSCCost)}, {"Unit", QStringLiteral("1002")}});
         }
-        t.Element("Area", FixedNumber(list.real(area), 2));
+        // A plot without an area has none written (never "0.00", which would read as an area).
+        if (!list.isNull(area) && list.real(area) > 0)
+            t.Element("Area", FixedNumber(list.real(area), 2));
         t.Empty("Category", {{"Name", kCategoryCode}});
         t.Empty("Utilization", {{"Name_doc", list.text(useDoc)}, {"Name", group.code}});
         t.Open("Location");

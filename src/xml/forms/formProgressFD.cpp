@@ -146,6 +146,10 @@ void TfrmProgressFD::RunEnded()
         AppMessageBox(Error, MB_ERROR);
     } else {
         ShowWritten(Outcome.counts.parcels);
+        // The run is over: the bar is full, whatever share of the project's plots went out (the
+        // label says how many); a cancelled run keeps the bar where it stopped.
+        if (!Outcome.cancelled)
+            pb->setValue(pb->maximum());
         Memo->addLines(Outcome.log);
         Memo->finish();
         LogOperation(CurrentOperation, QStringLiteral("aParcelsTotal"), QStringLiteral("tbSaveFDXML"), Outcome.counts.parcels);

@@ -192,6 +192,37 @@ TEST(TypeCostsLoader, TypeSevenDerivesTheCostFromTheCostInForce) {
               (QStringList{"1100|11|200|10", "1200|∅|200|0"}));
 }
 
+// An indexation that brings the value to 0 (−100 %, or minus the value in force in roubles) stores
+// its row, but a value of 0 is never written: the plot keeps the value it had. The protocol says so
+// in a line of its own and the end line counts such rows apart from the values stored.
+TEST(TypeCostsLoader, TypeSevenIndexedToZeroIsSaidAndCountedApart) {
+    const struct Case {
+        const char* header;
+        const char* field;
+        double figure;
+        const char* other;  // the plot indexed by 10 in the next row
+    } cases[] = {{"Индексация (%)", "IndexPercent", -100, "3300|33"}, {"Индексация (руб.)", "Index", -3000, "3010|30.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ImportDb d;
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), 7);
+        d.addParcel(QStringLiteral("61:44:0000001:0002"), 7);
+        d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10, CurCost = 3000, Area = 100"));
+        const Rows rows = {{kNo, s(c.header)}, {s("61:44:1:1"), c.figure}, {s("61:44:1:2"), 10}};
+        Recorder rec;
+        velm::excel::ImportJob job;
+        const auto out = d.load(kind::Type7Costs, rows, {{kNo, "CadastralNo"}, {s(c.header), c.field}}, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, QStringList{s("Строка 2, cтолбец \"%1\": вычисленное значение КС (руб.) 0 не записано, "
+                                           "стоимость участка не изменена").arg(s(c.header))});
+        EXPECT_EQ(out.storedRows, 2);
+        EXPECT_EQ(velm::excel::EndOfLoadLine(job, out),
+                  s("Сохранено строк: 2, пропущено строк: 0, обновлено участков: 2, добавлено участков: 0, "
+                    "сохранено без записи стоимости: 1"));
+        EXPECT_EQ(d.rows("SELECT Cost, SCCost FROM Parcels ORDER BY ID"), (QStringList{"1000|10", c.other}));
+    }
+}
+
 TEST(AnalogsLoader, AnalogsByNameWithTheirFactors) {
     ImportDb d;
     addFactorColumns(d, "Analogs");

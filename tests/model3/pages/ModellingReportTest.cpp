@@ -81,15 +81,16 @@ TEST(ModellingReportLayout, TwoFactorsPlaceTheTablesAndAFailedModelLeavesItsColu
         {20, 2, "Линейная"}, {21, 2, "Мультипликативная"}, {22, 2, "Экспоненциальная"},
     };
     for (const Cell& c : cells) EXPECT_EQ(sheet.text(c.row, c.col), QString::fromUtf8(c.text)) << c.row << ":" << c.col;
-    // Numbers are number cells the client can compute with: the coefficients as the formulas
-    // show them (six significant digits), the figures at full precision (shown with the
-    // statistics grid's decimals).
+    // Numbers are number cells the client can compute with: the coefficients as computed, every
+    // digit (not the six significant digits of the formulas), the figures at full precision (shown
+    // with the statistics grid's decimals).
     struct Number {
         int row, col;
         double value;
     };
     const Number numbers[] = {
-        {12, 1, 1}, {12, 4, 1234.57}, {12, 6, 3703.7}, {13, 1, 2}, {13, 4, 1.2345e-05}, {13, 6, 3.7035e-05},
+        {12, 1, 1}, {12, 4, 1234.5678}, {12, 6, 1234.5678 * 3}, {13, 1, 2}, {13, 4, 0.000012345},
+        {13, 6, 0.000012345 * 3},
         {14, 1, 3}, {14, 4, -3}, {14, 6, -9},
         {20, 1, 1}, {20, 3, 12.3456}, {20, 4, 0.8765}, {20, 5, 0.5}, {20, 6, 12.4}, {20, 7, 7.49},
         {21, 3, 24.6912}, {22, 1, 3}, {22, 3, 37.0368},
@@ -159,9 +160,9 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
         const FACTOR& f = state.FactorArr[size_t(state.ModelIdx[size_t(k)])];
         EXPECT_EQ(sheet.text(13 + k, 2), f.FNo);
         EXPECT_EQ(sheet.text(13 + k, 3), f.Name);
-        EXPECT_EQ(cellFigure(sheet, 13 + k, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, k + 1)).toDouble());
+        EXPECT_EQ(cellFigure(sheet, 13 + k, 4), ShownCoefficient(state, ModelKind::Linear, k + 1)) << "every digit as computed";
     }
-    EXPECT_EQ(cellFigure(sheet, 12, 4), FormulaNumber(ShownCoefficient(state, ModelKind::Linear, 0)).toDouble());
+    EXPECT_EQ(cellFigure(sheet, 12, 4), ShownCoefficient(state, ModelKind::Linear, 0));
     const int s = ReportStatisticsRow(m);
     EXPECT_EQ(sheet.text(s - 1, 1), QStringLiteral("Параметры моделей"));
     ASSERT_TRUE(cellFigure(sheet, s + 2, 3) && cellFigure(sheet, s + 4, 7));

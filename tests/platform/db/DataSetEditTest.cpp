@@ -234,7 +234,7 @@ TEST_F(DataSetEdit, CalculatedAndLookupFields) {
 TEST_F(DataSetEdit, NumbersOutsideTheColumnAreRefusedByName) {
     ds["Area"].setDisplayLabel(QStringLiteral("Пло-||щадь||участка"));
     ds.edit();
-    for (const char* text : {"1e3", "inf", "1000000000000000", "12,3,4", "--5"}) {
+    for (const char* text : {"1e3", "inf", "10000000000000000", "12,3,4", "--5"}) {
         try {
             ds["Area"].setText(QString::fromUtf8(text));
             ADD_FAILURE() << text << " was accepted";
@@ -246,4 +246,7 @@ TEST_F(DataSetEdit, NumbersOutsideTheColumnAreRefusedByName) {
     EXPECT_EQ(ds["Area"].asFloat(), 100.0);
     ds["Area"].setText(QStringLiteral("-0,25"));
     EXPECT_EQ(ds["Area"].asFloat(), -0.25);
+    // Sixteen integer digits, as every load and the results document take them.
+    ds["Area"].setText(QStringLiteral("9999999999999998"));
+    EXPECT_EQ(ds["Area"].asFloat(), 9999999999999998.0);
 }

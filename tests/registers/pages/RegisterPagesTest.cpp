@@ -1543,6 +1543,8 @@ TEST_F(RegisterPages, EveryEditableColumnOfTheRegistersIsStored) {
     };
     const Case cases[] = {
         {"aType2", "Cost2", "Parcels", "Cost", 4, "1234,5", 1234.5, "2500", 2500.0},
+        // A value of 16 integer digits, as every load takes it (its edit format allowed ten).
+        {"aType2", "Cost2", "Parcels", "Cost", 4, "9999999999999998", 9999999999999998.0, "9000000000000000", 9e15},
         {"aType2", "Servitut", "Parcels", "Servitut", 4, "-500", -500.0, "700", 700.0},
         {"aType2", "ServitutPercent", "Parcels", "ServitutPercent", 4, "12,5", 12.5, "-10", -10.0},
         {"aType2", "DocNo", "Type2", "DocNo", 4, "17-A", "17-A", "18", "18"},

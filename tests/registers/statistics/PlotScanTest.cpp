@@ -156,3 +156,33 @@ TEST(PlotScan, TheWordsOfATextAreItsBytesPaddedWithZeros) {
         EXPECT_EQ(words.w1, w1);
     }
 }
+
+// The type-6 minimum of rule 2 is SUM(Cost * Area) / SUM(Area) over the type-6 plots: a type-6
+// plot without a value adds its area to the divisor and nothing to the sum. Plots of 1,000 x 100 m²,
+// 3,000 x 300 m² and one of 100 m² without a value give (100,000 + 900,000) / 500 = 2,000 (leaving
+// the plot out would give 2,500), and every reader of the rule raises a plot below it to that
+// figure: the rule itself, the register lists of its type and of every plot, and the statistics.
+TEST(PlotScan, TheType6MeanCountsTheAreaOfAPlotWithoutAValue) {
+    RegisterProject p;
+    p.setVar("TypeCost6", "2");
+    p.addPlot({"34:01:0000006:1", 6, 100, kDistrictA, {}, 1000.0});
+    p.addPlot({"34:01:0000006:2", 6, 300, kDistrictA, {}, 3000.0});
+    const qint64 none = p.addPlot({"34:01:0000006:3", 6, 100, kDistrictA, {}, QVariant()});
+    const qint64 low = p.addPlot({"34:01:0000002:1", 2, 10, kDistrictB, {}, 10.0});
+    const MinCostRule rule = MinCostRule::Read(p.db, p.settings());
+    EXPECT_TRUE(rule.fault().isEmpty());
+    EXPECT_TRUE(rule.leftOut().isEmpty());
+    EXPECT_DOUBLE_EQ(rule.apply(0.0, 10.0), 2000.0);
+    for (int list : {2, 0}) EXPECT_DOUBLE_EQ(p.listed(list, low, "TotalCost").toDouble(), 2000.0) << list;
+    EXPECT_TRUE(p.listed(6, none, "TotalCost").isNull());  // a plot without a value is not raised
+    const ScanResult scan = ScanPlots(p.db, p.settings(), ScanSlot::CalcType, false, false);
+    const auto type2 = std::find_if(scan.groups.begin(), scan.groups.end(),
+                                    [](const StatGroup& g) { return g.slot == 2; });
+    ASSERT_NE(type2, scan.groups.end());
+    EXPECT_DOUBLE_EQ(type2->value, 2000.0);
+    // A value outside the range stays out of both sums and named: the mean is still 2,000.
+    p.addPlot({"34:01:0000006:9", 6, 1000, kDistrictA, {}, -5.0});
+    const MinCostRule withBad = MinCostRule::Read(p.db, p.settings());
+    EXPECT_DOUBLE_EQ(withBad.apply(0.0, 10.0), 2000.0);
+    EXPECT_EQ(withBad.leftOut(), QStringList{"34:01:0000006:9"});
+}

@@ -348,6 +348,35 @@ TEST(DataFundExport, OtherSectionsWrapTheirPlotsAndTheLogSaysWhyAValueIsMissing)
     }
 }
 
+// A plot or an analog without an area (none stored, or 0) has no Area written: "0.00" would read
+// as an area the plot has.
+TEST(DataFundExport, APlotOrAnAnalogWithoutAnAreaHasNoAreaWritten)
+{
+    DataFundProject p;
+    p.db().exec("UPDATE Parcels SET Area = NULL WHERE CadastralNo = '36:01:1:3'");
+    p.db().exec("UPDATE Analogs SET Area = NULL WHERE ID = 1");
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    const struct {
+        const char* file;
+        const char* without;  // the element as written without an area
+    } cases[] = {
+        {"ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml",
+         "<CadastralNumber>36:01:1:3</CadastralNumber><Type>002001001000</Type><Category "},
+        {"ВЕЛМ (5 группа)/FD_GKO_36_20240115_0005.xml",
+         "<CadastralNumber>36:03:1:1</CadastralNumber><Type>002001001000</Type><Category "},
+        {"ВЕЛМ (3 группа)/FD_GKO_36_20240115_0003.xml",
+         "<Object_Analog><Type>002001001000</Type><Source>Газета &lt;Итоги&gt;</Source>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = p.Text(QString::fromUtf8(c.file));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.without)));
+        EXPECT_FALSE(text.contains("<Area>0.00</Area>"));
+        EXPECT_TRUE(WellFormed(text.toUtf8()));
+    }
+}
+
 TEST(DataFundExport, CancelCompletesTheFileInHandAndStartsNoOther)
 {
     DataFundProject p;

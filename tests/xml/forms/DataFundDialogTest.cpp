@@ -222,6 +222,8 @@ TEST_F(DataFundDialog, ARunWritesTheFilesShowsItsLogAndSavesIt)
         saveEnabled = frmProgressFD->btSave->isEnabled();
         EXPECT_EQ(frmProgressFD->bt->text(), "Закрыть");
         EXPECT_EQ(frmProgressFD->pb->maximum(), 3);
+        // Two of the three plots went out, and the run is over: the bar is full.
+        EXPECT_EQ(frmProgressFD->pb->value(), 3);
         project.files = {out.file("log.txt")};
         QTest::mouseClick(frmProgressFD->btSave, Qt::LeftButton);
     };

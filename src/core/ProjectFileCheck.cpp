@@ -77,7 +77,13 @@ QString readAsProject(const QString& path) {
     try {
         // The file may be the project the program has open: its first bytes are read through the
         // engine, since closing a descriptor of our own would drop the open connection's locks.
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
+        // With no log or journal beside it the file alone is the project, read as it lies: the
+        // engine would otherwise make a log beside a damaged file or one that is no project, and
+        // a log is never removed by name.
+        bool journalled = false;
+        for (const char* suffix : {"-wal", "-journal"})
+            journalled = journalled || QFileInfo::exists(path + QLatin1String(suffix));
+        db::Connection c(path, journalled ? db::Connection::Mode::ReadOnly : db::Connection::Mode::ReadOnlyFileAlone);
         const QByteArray start = db::ReadFileStart(c, 16);
         // A file with nothing yet written into it may have all its pages in its log.
         if (!start.isEmpty() && !db::HasSqliteHeader(start)) return QStringLiteral("файл не является базой данных проекта");

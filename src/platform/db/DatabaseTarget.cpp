@@ -133,8 +133,12 @@ public:
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db, 1);
             // The connection keeps the file to itself; in write-ahead mode that also keeps the
-            // log's index in memory, so no shared-memory file is made beside it.
-            rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+            // log's index in memory, so no shared-memory file is made beside it. The copy into
+            // the empty file needs no rollback journal on the disk (a work file that is not
+            // finished is thrown away), and one there would be left beside the file once the
+            // copied first page turns it to write-ahead mode.
+            rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=FULL;",
+                              nullptr, nullptr, nullptr);
         }
         // The file the engine opened is still the one made above.
         if (rc == SQLITE_OK && !isStillOurs()) reason = SystemErrorReason(EEXIST);

@@ -22,10 +22,13 @@ void removeFiles(const QString& path) {
 }
 
 // A small database in write-ahead mode, as every project is: `rows` plots of one generation, each
-// with enough bytes that the database spans some dozens of pages.
+// with enough bytes that the database spans some dozens of pages, beside the tables by which the
+// compaction knows an earlier backup of a project.
 void makeProject(const QString& path, int rows, int generation) {
     removeFiles(path);
     db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
+    c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
+    c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
     c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Generation INTEGER, Pad BLOB)"));
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                           "INSERT INTO Parcels SELECT i, %2, zeroblob(400) FROM n")

@@ -1,5 +1,10 @@
 #include "CompactionFiles.h"
+#include "platform/FilesHeldOpen.h"
+#include "platform/FileErrorText.h"
+#include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include <sqlite3.h>
+#include <set>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +69,89 @@ CompactionRecovery RecoverInterruptedCompaction(const QString& path) {
     RemoveBackupThatIsTheProject(path);
     if (fd >= 0) ::close(fd);
     return result;
+}
+
+namespace {
+
+// The tables every project holds.
+constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"};
+
+QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+enum class BackupRead { Backup, NotBackup, Held };
+
+// What the engine reads in a regular file at the backup's name that is none of this process's.
+BackupRead readAsBackup(const QString& backup, qint64 size) {
+    if (size > 0) {
+        // The engine is not let near a file that is no database at all: a journal planted
+        // beside it would be played into it.
+        QFile f(backup);
+        if (!f.open(QIODevice::ReadOnly) || !db::HasSqliteHeader(f.read(16))) return BackupRead::NotBackup;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(nameOf(backup).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    std::set<std::string> tables;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_stmt* list = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(list)) == SQLITE_ROW) {
+            tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(list);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_close(db);
+    if (db::IsHeldFailure(rc)) return BackupRead::Held;
+    if (rc != SQLITE_OK) return BackupRead::NotBackup;
+    if (tables.empty()) return BackupRead::Backup;  // an empty database holds nothing of anybody's
+    for (const char* table : kProjectTables)
+        if (!tables.count(table)) return BackupRead::NotBackup;
+    return BackupRead::Backup;
+}
+
+}  // namespace
+
+QString BackupInUseReason(const QString& backup) {
+    return QStringLiteral("резервная копия %1 используется другой программой").arg(shown(backup));
+}
+
+QString ReadyBackupName(const QString& path, bool* free) {
+    *free = false;
+    const QString backup = CompactBackupName(path);
+    struct stat kept {};
+    if (::lstat(nameOf(backup).constData(), &kept) != 0) {
+        const int failure = errno;
+        if (failure != ENOENT) return QStringLiteral("резервная копия %1: %2").arg(shown(backup), SystemErrorReason(failure));
+        *free = true;
+        return {};
+    }
+    if (S_ISLNK(kept.st_mode)) {
+        // Only the link goes: whatever it leads to stays as it is.
+        if (::unlink(nameOf(backup).constData()) != 0 && errno != ENOENT) {
+            const int failure = errno;
+            return QStringLiteral("резервная копия %1: %2").arg(shown(backup), SystemErrorReason(failure));
+        }
+        *free = true;
+        return {};
+    }
+    const QString refused = QStringLiteral("на месте резервной копии находится %1, ").arg(shown(backup));
+    if (!S_ISREG(kept.st_mode)) return refused + QStringLiteral("и это не файл");
+    if (kept.st_nlink > 1)
+        return refused + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
+    if (HeldOpenByThisProcess(backup)) return BackupInUseReason(backup);
+    switch (readAsBackup(backup, kept.st_size)) {
+    case BackupRead::Held:
+        return BackupInUseReason(backup);
+    case BackupRead::NotBackup:
+        return refused + QStringLiteral("который не является резервной копией проекта; переименуйте или удалите его");
+    case BackupRead::Backup:
+        break;
+    }
+    if (db::HeldByAnotherConnection(backup)) return BackupInUseReason(backup);
+    return {};
 }
 
 }  // namespace velm

@@ -30,4 +30,22 @@ CompactionRecovery RecoverInterruptedCompaction(const QString& path);
 // Removes the backup when it is only another name of the project file itself.
 void RemoveBackupThatIsTheProject(const QString& path);
 
+// The backup is the program's own file: it is never written through a link, nor over a file
+// that is not an earlier backup. Readies the backup's name of the project at `path` for a new
+// backup and says how it is to be written:
+// - nothing at the name: `*free` is set, the backup is made new (put there only while the name
+//   is still free);
+// - a symbolic link (dangling, or to anything at all): the link alone is removed, never the file
+//   it leads to, and the backup is made new;
+// - an earlier backup: a regular file with no other name (no hard link to another file) that the
+//   engine reads, with its log, as a database holding the project's tables, or as an empty
+//   database; it keeps its file and gets the new content on its own connection;
+// - anything else (a file that is not a database, another database, a file with another name, a
+//   folder) is refused, and so is a backup another program holds open.
+// Returns the reason, naming the backup, when it cannot be written; empty when it can.
+QString ReadyBackupName(const QString& path, bool* free);
+
+// The reason given when another program holds the backup open.
+QString BackupInUseReason(const QString& backup);
+
 }  // namespace velm

@@ -12,6 +12,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/db/DatabaseTarget.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
@@ -294,6 +295,9 @@ bool Tdm::OpenDatabase() {
                                      "какой она имела до сжатия.")
                           .arg(QDir::toNativeSeparators(path)),
                       MB_INFO);
+    // What a save as or a new project killed halfway left beside it: work files of the program's
+    // own that never took a name.
+    db::RemoveDeadDatabaseWorkFiles(QFileInfo(path).absolutePath());
     if (!QFileInfo(path).isFile()) return false;
     // A damaged project is refused before anything is written to it. Reading the whole file for
     // that, on a read-only connection of its own, is needed only when the file may have changed

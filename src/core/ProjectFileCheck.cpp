@@ -34,7 +34,7 @@ int writeAccess(const QString& path) {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-QString readAsProject(const QString& path, qint64 size);
+QString readAsProject(const QString& path);
 
 }  // namespace
 
@@ -59,7 +59,7 @@ QString ProjectFileProblem(const QString& path) {
     if (!info.exists()) return QStringLiteral("файл не найден");
     if (!info.isFile()) return QStringLiteral("это не файл");
     if (!info.isReadable()) return QStringLiteral("нет прав на чтение файла");
-    if (info.size() == 0) return QStringLiteral("файл пуст");
+    if (info.size() == 0 && !db::HasLiveJournal(path)) return QStringLiteral("файл пуст");
     // Asked before the file is read: the engine cannot read a project in write-ahead mode where it
     // may not make its journal files, and would call a sound project damaged.
     if (const QString problem = ProjectWriteProblem(path, writeAccess(path), writeAccess(info.absolutePath()));
@@ -69,19 +69,31 @@ QString ProjectFileProblem(const QString& path) {
     // when they are missing. They stay: the engine removes them when the last connection closes,
     // and another program (a second copy of this one) may have opened the file meanwhile and be
     // using them; removed by name under it, its index would split the writers and lose rows.
-    return readAsProject(path, info.size());
+    return readAsProject(path);
 }
 
 namespace {
-QString readAsProject(const QString& path, qint64 size) {
+QString readAsProject(const QString& path) {
     try {
-        // The file may be the project the program has open: its header is read through the
+        // The file may be the project the program has open: its first bytes are read through the
         // engine, since closing a descriptor of our own would drop the open connection's locks.
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
-        const QByteArray header = db::ReadFileStart(c, 100);
-        if (!db::HasSqliteHeader(header)) return QStringLiteral("файл не является базой данных проекта");
-        if (db::IsCutOff(header, size))
-            return QStringLiteral("файл повреждён: он короче, чем записано в его заголовке");
+        // With no log or journal beside it the file alone is the project, read as it lies: the
+        // engine would otherwise make a log beside a damaged file or one that is no project, and
+        // a log is never removed by name.
+        bool journalled = false;
+        for (const char* suffix : {"-wal", "-journal"})
+            journalled = journalled || QFileInfo::exists(path + QLatin1String(suffix));
+        db::Connection c(path, journalled ? db::Connection::Mode::ReadOnly : db::Connection::Mode::ReadOnlyFileAlone);
+        const QByteArray start = db::ReadFileStart(c, 16);
+        // A file with nothing yet written into it may have all its pages in its log.
+        if (!start.isEmpty() && !db::HasSqliteHeader(start)) return QStringLiteral("файл не является базой данных проекта");
+        // Whether the file is whole is the engine's to say, after it has read the file with its
+        // log: a log cut short while it was being written back into the file (a kill, a power
+        // loss, a full disk) leaves the file shorter than its first page says, and the log holds
+        // the rest. The engine's page count reads the first page and the log, and refuses a
+        // file whose pages are missing from both; the schema, the tables and the plots follow.
+        // The whole file's quick check is the open's.
+        c.scalar(QStringLiteral("PRAGMA page_count"));
         for (const char* table : kProjectTables)
             if (!c.tableExists(QLatin1String(table)))
                 return QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)")

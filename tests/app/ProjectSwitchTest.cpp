@@ -243,7 +243,7 @@ TEST_F(ProjectSwitch, APendingEditIsSettledInItsOwnProjectBeforeAnyOtherOpens) {
                     break;
                 }
                 EXPECT_TRUE(script.finished()) << script.seen.join(',').toStdString();
-                EXPECT_EQ(shown, std::vector<QString>{kQuestion}) << "asked once, nothing else";
+                EXPECT_EQ(shown, std::vector<QString>{kQuestion}) << "asked once, nothing else" << (shown.size() > 1 ? shown.back().toStdString() : std::string());
 
                 // The project the edit was typed in: the value stored with "Да", nothing changed with "Нет".
                 if (way == Way::SaveAs || way == Way::Close) {

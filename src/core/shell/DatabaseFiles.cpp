@@ -1,6 +1,7 @@
 #include "DatabaseFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbErrorText.h"
 #include <QFile>
@@ -29,13 +30,54 @@ bool SameFile(const QString& a, const QString& b) {
 bool CopyDatabaseFile(const QString& from, const QString& to, QString* error) {
     if (!QFileInfo(from).isFile()) return fail(error, QStringLiteral("нет файла ") + from);
     if (SameFile(from, to)) return fail(error, QStringLiteral("файл копируется сам в себя"));
-    return db::CopyDatabaseFileInto(from, to, error);
+    return db::WriteDatabaseFileAt(from, to, {}, error);
+}
+
+namespace {
+// Sets the project variables on a connection of the new project's own, in one transaction.
+bool writeProjectVars(sqlite3* db, const QList<std::pair<QString, QString>>& vars, QString* error) {
+    auto run = [db](const char* sql, const QString& name, const QString& value) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const QByteArray n = name.toUtf8(), v = value.toUtf8();
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    };
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [name, value] : vars) {
+        if (!ok) break;
+        ok = run("UPDATE ProjectData2 SET VarValue = ?2 WHERE rowid = "
+                 "(SELECT rowid FROM ProjectData2 WHERE VarName = ?1 COLLATE BINARY LIMIT 1)",
+                 name, value);
+        if (ok && sqlite3_changes(db) == 0)
+            ok = run("INSERT INTO ProjectData2 (VarName, VarValue) VALUES (?1, ?2)", name, value);
+    }
+    if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return ok;
+}
+}  // namespace
+
+bool CreateProjectFile(const QString& from, const QString& to, const QList<std::pair<QString, QString>>& vars,
+                       QString* error) {
+    if (!QFileInfo(from).isFile()) return fail(error, QStringLiteral("нет файла ") + from);
+    if (SameFile(from, to)) return fail(error, QStringLiteral("файл копируется сам в себя"));
+    return db::WriteDatabaseFileAt(
+        from, to, [&vars](sqlite3* work, QString* why) { return writeProjectVars(work, vars, why); }, error);
 }
 
 bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error) {
     if (!c.isOpen()) return fail(error, QStringLiteral("база данных не открыта"));
     if (SameFile(c.path(), to)) return fail(error, QStringLiteral("файл копируется сам в себя"));
-    return db::CopyDatabaseInto(c.handle(), to, error);
+    return db::WriteDatabaseAt(c.handle(), to, {}, error);
 }
 
 bool CompactDatabase(db::Connection& c, QString* error) {
@@ -46,8 +88,16 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     // The old content is kept first, whole, as a copy of its own: the backup is never another
     // name of the project.
     const QString backup = CompactBackupName(path);
-    if (SameFile(path, backup)) return fail(error, QStringLiteral("файл копируется сам в себя"));
-    if (!db::CopyDatabaseInto(c.handle(), backup, error)) return false;
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(backup).absoluteFilePath())
+        return fail(error, QStringLiteral("файл копируется сам в себя"));
+    // The backup is the program's own file: a link at its name is removed (never followed), and
+    // only an earlier backup is written over, on its own connection; a free name gets the backup
+    // only whole.
+    bool free = false;
+    if (const QString problem = ReadyBackupName(path, &free); !problem.isEmpty()) return fail(error, problem);
+    QString reason;
+    if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), backup, &reason) : db::CopyDatabaseInto(c.handle(), backup, &reason)))
+        return fail(error, reason == db::HeldDatabaseReason() ? BackupInUseReason(backup) : reason);
     db::FileStepDone("backup written");
     // The project is rebuilt on its own connection, in one write transaction of the engine: a
     // program that opens it meanwhile reads the old content, or waits to write until the new is

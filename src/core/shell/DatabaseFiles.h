@@ -1,6 +1,8 @@
 #pragma once
 #include "core/CompactionFiles.h"
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace velm {
 
@@ -12,17 +14,25 @@ namespace db { class Connection; }
 // meanwhile, waits for the change and then sees the old database or the new one, whole; a kill at
 // any moment leaves the target with its old content or its new.
 
-// Copies a closed database file (the template) into `to`, through the engine's backup into the
-// target's own connection. A target another program holds open is refused.
+// Copies a closed database file (the template) to `to`: a database there gets it through the
+// engine's backup into its own connection (one another program holds open is refused); a name
+// holding no database gets it only whole (db::WriteDatabaseAt).
 bool CopyDatabaseFile(const QString& from, const QString& to, QString* error);
 
-// Writes a consistent copy of the open database into `to` (replacing its content) the same way,
-// while the connection stays open and usable. Fails when `to` is the open file itself, and for a
-// target another program holds open.
+// Makes a new project at `to` from the closed database file `from` (the template) with the project
+// variables `vars` set, whole before it takes the name: the old file there stays as it was until
+// then (see WriteDatabaseAt).
+bool CreateProjectFile(const QString& from, const QString& to, const QList<std::pair<QString, QString>>& vars,
+                       QString* error);
+
+// Writes a consistent copy of the open database to `to` the same way, while the connection stays
+// open and usable. Fails when `to` is the open file itself or its journal, and for a target
+// another program holds open.
 bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error);
 
 // Compacts the database open on `c` in place: its present content is first copied into the
-// backup (`CompactBackupName`, through the backup's own connection), then the database is
+// backup (`CompactBackupName`: made new at a free name, or into an earlier backup through its own
+// connection; see ReadyBackupName for what is refused there), then the database is
 // vacuumed on `c` itself, under the engine's locks. The connection stays open, whether the
 // compaction succeeds or fails; on failure the database is as it was.
 bool CompactDatabase(db::Connection& c, QString* error);

@@ -30,6 +30,7 @@
 #include "platform/AppSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/widgets/StepsBetweenEvents.h"
 #include <QAbstractButton>
@@ -548,15 +549,29 @@ void TWndMain::aNewExecute() {
     const QString dir = frmNewDB->ChosenDir();
     const QString name = frmNewDB->ChosenName();
     const QString target = dir + name;
+    const bool openProject = dm->Connected() && SameFile(dm->ADOConnection.path(), target);
+    // A name no database may be written at (a journal, a file the program has open) is refused
+    // before anything is asked.
+    if (const QString problem = openProject ? QString() : db::DatabaseTargetProblem(target); !problem.isEmpty()) {
+        AppMessageBox(createFailedText(target, problem), MB_ERROR);
+        return;
+    }
+    // The new project is made whole, with its region and its administrator's password, before it
+    // takes the name: cancelled at the password, the file there and the open project stay as they
+    // were. A project without the region was refused by every later open.
+    const QString adminPassword = frmPass->AskInitialAdmin();
+    if (adminPassword.isEmpty()) return;
     // The open project is left first, its pending edit settled in it.
     if (!LeaveProject()) return;
     // The template must not be copied over the file the connection still uses.
-    if (dm->Connected() && SameFile(dm->ADOConnection.path(), target)) {
+    if (openProject) {
         DatabaseReady = false;
         dm->CloseDatabase();
     }
     QString error;
-    if (!CopyDatabaseFile(TemplateDatabasePath(), target, &error)) {
+    if (!CreateProjectFile(TemplateDatabasePath(), target,
+                           {{QStringLiteral("KLADR"), frmNewDB->ChosenRegionCode()}, {QStringLiteral("admin"), adminPassword}},
+                           &error)) {
         AppMessageBox(createFailedText(target, error), MB_ERROR);
         return;
     }
@@ -564,23 +579,6 @@ void TWndMain::aNewExecute() {
     CurrentDBName = name;
     DatabaseReady = false;
     if (!dm->OpenDatabase()) return;
-    // The region goes into the project as its file is made: a project whose login was cancelled
-    // stays, and without its region every later open refused it with no way to set one.
-    SetProjectVar(QStringLiteral("KLADR"), frmNewDB->ChosenRegionCode());
-    // Without the administrator's password the project is not created: its file goes and the
-    // window shows no project, as before the command.
-    if (!UserPasswordSet(QStringLiteral("admin")) && frmPass->ExecInitialAdmin() != QDialog::Accepted) {
-        dm->CloseDatabase();
-        // Unless another program has opened it meanwhile: then the file is that program's too.
-        RemoveUnusedDatabaseFile(target);
-        CurrentDBDir.clear();
-        CurrentDBName.clear();
-        setWindowTitle(AppTitle());
-        Pane0->clear();
-        Pane1->clear();
-        ApplicationEventsIdle();
-        return;
-    }
     LogOperation(CurrentOperation, QStringLiteral("aNewBase"), QStringLiteral("frmNewDB"), 0, start,
                  QDateTime::currentDateTime());
     if (!LoginAfterOpen()) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace velm {
 
@@ -64,6 +65,10 @@ void TfrmPass::showEvent(QShowEvent* e) {
     edNewPass2->clear();
     cbUser->setEnabled(!initial_);
     cbUserChange();
+    // Every time it is shown the dialog starts in its first field: what was focused when it was
+    // last closed (its buttons) would take the typed password and the Return key.
+    QWidget* first = cbUser->isEnabled() ? static_cast<QWidget*>(cbUser) : !edCurPass->isHidden() ? edCurPass : edNewPass;
+    first->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(e);
 }
 
@@ -77,6 +82,14 @@ int TfrmPass::ExecInitialAdmin() {
     cbUser->setEnabled(true);
     cbUserChange();
     return r;
+}
+
+QString TfrmPass::AskInitialAdmin() {
+    collect_ = true;
+    chosen_.clear();
+    const int r = ExecInitialAdmin();
+    collect_ = false;
+    return r == QDialog::Accepted ? std::exchange(chosen_, QString()) : QString();
 }
 
 void TfrmPass::accept() {
@@ -103,7 +116,10 @@ void TfrmPass::accept() {
         edNewPass->setFocus();
         return;
     }
-    WriteUserPassword(name, edNewPass->text());
+    if (collect_)
+        chosen_ = HashPassword(edNewPass->text());
+    else
+        WriteUserPassword(name, edNewPass->text());
     edCurPass->clear();
     edNewPass->clear();
     edNewPass2->clear();

@@ -24,6 +24,9 @@ public:
 
     // The first password of a new project: "admin" only, no current password asked.
     int ExecInitialAdmin();
+    // The same before a new project is made: nothing is written, the stored form of the
+    // password given is returned (empty when the dialog is cancelled).
+    QString AskInitialAdmin();
 
     void accept() override;  // the close query of OK
 
@@ -33,6 +36,8 @@ protected:
 private:
     void cbUserChange();
     bool initial_ = false;
+    bool collect_ = false;  // the password is kept in `chosen_`, not written
+    QString chosen_;
 };
 
 extern TfrmPass* frmPass;

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include <QUrl>
 #include "DatabaseFileSwap.h"
 #include "DbError.h"
 #include "DbSystemError.h"
@@ -72,6 +73,10 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadOnlyFileAlone:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        target = QStringLiteral("file:%1?immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/")));
+        break;
     case Mode::Memory:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
         if (target.isEmpty()) target = QStringLiteral(":memory:");
@@ -92,7 +97,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     registerSqlFunctions(db_);
     try {
         if (check) check(*this);
-        if (mode != Mode::Memory && mode != Mode::ReadOnly) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } catch (...) {
         close();

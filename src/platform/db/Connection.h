@@ -32,7 +32,10 @@ protected:
 // their own.
 class Connection {
 public:
-    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, Memory };
+    // ReadOnlyFileAlone: the file by itself, as it lies: no lock taken, no log or journal read or
+    // made beside it. Only for judging a file that has no journal beside it: nothing then holds a
+    // part of it elsewhere, and nothing is left beside a file that turns out not to be a database.
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, ReadOnlyFileAlone, Memory };
     // Which threads may call the connection. AnyThread (the default): SQLite serialises every
     // call on the connection's own mutex. OneThread: no such mutex, each call is cheaper; the
     // connection, its statements and its transactions must then be used by a single thread at

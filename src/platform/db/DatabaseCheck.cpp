@@ -42,21 +42,6 @@ bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes) {
 
 bool HasSqliteHeader(const QByteArray& start) { return start.startsWith(QByteArray("SQLite format 3\0", 16)); }
 
-// The header's page size and page count give the file's length.
-bool IsCutOff(const QByteArray& header, qint64 size) {
-    if (header.size() < 100) return true;
-    auto number = [&](int at, int bytes) {
-        quint32 v = 0;
-        for (int i = 0; i < bytes; ++i) v = (v << 8) | quint8(header[at + i]);
-        return v;
-    };
-    const quint32 pageSize = number(16, 2) == 1 ? 65536u : number(16, 2);
-    const quint32 pages = number(28, 4);
-    // The count is valid only when written by the same change as the change counter.
-    const bool countValid = pages > 0 && number(92, 4) == number(24, 4);
-    return size < qint64(countValid ? pages : 1) * qint64(pageSize);
-}
-
 namespace {
 // SQLite tells a damaged database from a file that is none at all.
 FileCheck failure(const std::exception& e, QString* problem) {
@@ -73,11 +58,9 @@ FileCheck CheckFileStructure(const Connection& c, QString* problem) {
             if (problem) *problem = QStringLiteral("no database header");
             return FileCheck::Unreadable;
         }
-        if (IsCutOff(header, sizeOf(mainFile(c)))) {
-            if (problem) *problem = QStringLiteral("the file is shorter than its header says");
-            return FileCheck::Damaged;
-        }
-        // Reads and parses the whole schema.
+        // The engine reads the first page and the log, and refuses a file whose pages are in
+        // neither (one cut off); then it reads and parses the whole schema.
+        c.scalar(QStringLiteral("PRAGMA page_count"));
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
         return FileCheck::Whole;
     } catch (const std::exception& e) {

@@ -25,13 +25,11 @@ bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes);
 
 // Whether the first bytes of a file are an SQLite database header.
 bool HasSqliteHeader(const QByteArray& start);
-// Whether a file of `size` bytes is shorter than its database header (its first 100 bytes) says:
-// the file was cut off.
-bool IsCutOff(const QByteArray& header, qint64 size);
 
-// The cheap check of a file known to be as the program last left it: its header and length and
-// its schema, on a connection just opened to it, before anything is written. The header is read
-// through the engine's own descriptor. Reads a few pages, whatever the size.
+// The cheap check of a file known to be as the program last left it: its header, and its page
+// count and schema as the engine reads them with the log, on a connection just opened to it,
+// before anything is written. The header is read through the engine's own descriptor. Reads a
+// few pages, whatever the size.
 FileCheck CheckFileStructure(const Connection& c, QString* problem = nullptr);
 
 // Finds what PRAGMA quick_check of the whole file finds, on read-only connections of its own, so

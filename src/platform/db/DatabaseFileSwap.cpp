@@ -4,7 +4,6 @@
 #include "DbErrorText.h"
 #include "DbSystemError.h"
 #include "DatabaseCheck.h"
-#include "GatheringVfs.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/WriteTarget.h"
 #include <QDir>
@@ -56,17 +55,17 @@ bool hasMoved(sqlite3* db) {
     return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
 }
 
-// A read-only connection of the copy's own to the file `source` has open, reading through the
-// gathering layer (see GatheringVfs.h), so that the copy reads the file in runs and not a page
-// per call. Null when the copy is read on `source` itself: a database in memory, a connection
-// inside a transaction (the copy takes what that connection sees), a file that is no longer the
-// one under its name, or a file the new connection cannot read.
+// A read-only connection of the copy's own to the file `source` has open, so that the copy's
+// reads leave the page cache of the source's connection as it was. Null when the copy is read on
+// `source` itself: a database in memory, a connection inside a transaction (the copy takes what
+// that connection sees), a file that is no longer the one under its name, or a file the new
+// connection cannot read.
 sqlite3* openReaderOf(sqlite3* source) {
     if (!sqlite3_get_autocommit(source)) return nullptr;
     const char* file = sqlite3_db_filename(source, "main");
     if (!file || !*file) return nullptr;
     sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(file, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, GatheringVfsName()) != SQLITE_OK) {
+    if (sqlite3_open_v2(file, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(reader);
         return nullptr;
     }
@@ -157,11 +156,10 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
         old.close();
         FileStepDone("old file emptied");
     }
-    // The target's file is written through the gathering layer: the copy's pages go to the
-    // file in runs, not a call per page.
+    // Through the engine's own file layer, which hands every failed write to the engine at once.
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, GatheringVfsName());
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         // The target is claimed from every other connection at once, without waiting: one that
@@ -206,6 +204,13 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
             rc = rc == SQLITE_DONE ? finished : rc;
         }
     }
+    // A target in write-ahead mode (an existing project) has the copy committed in its log: the
+    // copy is done once the log is written back into the target's file. Left to the close, a
+    // write that fails there (a full disk) would go unsaid, and the file stay shorter than its
+    // first page says until the log is written back. The log keeps the copy whole meanwhile; the
+    // engine tries again at the close and at the next open. A target in rollback-journal mode has
+    // no log: nothing to do.
+    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(reader);
     QString reason;
     if (rc != SQLITE_OK) reason = copyFailure(db, rc);

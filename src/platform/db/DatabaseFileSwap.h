@@ -39,11 +39,14 @@ bool IsHeldFailure(int code);
 // connection holds open is refused (`HeldDatabaseReason`), since its log may hold that
 // connection's changes; a connection that opens it from then on waits until the copy is
 // committed and reads the new database. The target's journal keeps it whole until then: a kill
-// at any moment leaves the old content or the new. A missing target is created. An existing file
-// that is no database at all is no file any connection uses: its bytes are dropped first, unless
-// it is a journal of a database or a file this process has open (refused with the reason). On
-// failure the target keeps its old content; a target the copy created goes again when nobody has
-// opened it meanwhile.
+// at any moment leaves the old content or the new, and so does a write the disk refuses. Every
+// result of the engine is checked, and the copy is done only once its commit is in the target's
+// file itself: a target in write-ahead mode whose log could not be written back into the file (a
+// full disk: "недостаточно места на диске") is a failure, with the new content whole in the log.
+// A missing target is created. An existing file that is no database at all is no file any
+// connection uses: its bytes are dropped first, unless it is a journal of a database or a file
+// this process has open (refused with the reason). On any other failure the target keeps its old
+// content; a target the copy created goes again when nobody has opened it meanwhile.
 bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error);
 // The same from a closed database file (the template), read on a connection of its own.
 bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error);

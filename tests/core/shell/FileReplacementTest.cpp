@@ -7,7 +7,9 @@
 #include "core/ProjectFileCheck.h"
 #include "core/shell/DatabaseFiles.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DatabaseTarget.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -451,4 +453,201 @@ TEST(FileReplacement, ASecondProgramAtEveryStepLosesNothing) {
             EXPECT_GE(step, 2) << "the operation has steps";
         }
     }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+bool isLink(const QString& path) {
+    struct stat s {};
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISLNK(s.st_mode);
+}
+
+// The files the program keeps for itself beside projects that never took a name.
+QStringList workFilesIn(const QString& folder) {
+    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+// The compaction's backup is the program's own file. Whatever someone left at its name is never
+// written through: a symbolic link there goes (only the link) and the backup is made new; a file
+// that is not an earlier backup (a hard link to another project, a text file, a folder) is
+// refused with a reason naming it, and so is a backup another program holds open. The files the
+// links lead to stay byte for byte, another project keeps its rows.
+TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
+    Projects p;
+    const QString project = p.dir.file(QStringLiteral("Проект.velm"));
+    const QString backup = CompactBackupName(project);
+    const QString text = p.dir.file(QStringLiteral("заметки.txt"));
+    const QString other = p.dir.file(QStringLiteral("другой.velm"));
+    const QString nowhere = p.dir.file(QStringLiteral("нет.velm"));
+    const QByteArray notes = "Заметки пользователя\n";
+    const auto symlinkTo = [&](const QString& to) { ASSERT_TRUE(QFile::link(to, backup)); };
+    const auto hardLinkTo = [&](const QString& to) {
+        ASSERT_EQ(::link(QFile::encodeName(to).constData(), QFile::encodeName(backup).constData()), 0);
+    };
+    enum class Outcome { Written, Refused, InUse };
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        Outcome outcome;
+    };
+    std::unique_ptr<db::Connection> holder;
+    const std::vector<Case> cases = {
+        {"symbolic link to a user's text file", [&] { symlinkTo(text); }, Outcome::Written},
+        {"symbolic link to another closed project", [&] { symlinkTo(other); }, Outcome::Written},
+        {"hard link to another closed project", [&] { hardLinkTo(other); }, Outcome::Refused},
+        {"dangling symbolic link", [&] { symlinkTo(nowhere); }, Outcome::Written},
+        {"symbolic link to the project's own log", [&] { symlinkTo(project + QStringLiteral("-wal")); }, Outcome::Written},
+        {"a file that is no database", [&] { writeBytes(backup, notes); }, Outcome::Refused},
+        {"a database of another kind",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(backup).constData(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "CREATE TABLE t(x); INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(other);
+         },
+         Outcome::Refused},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(backup)); }, Outcome::Refused},
+        {"an earlier backup of this project", [&] { copyFresh(p.small, backup); }, Outcome::Written},
+        {"an earlier backup held open by another connection",
+         [&] {
+             copyFresh(p.small, backup);
+             holder = std::make_unique<db::Connection>(backup);
+             holder->scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
+         },
+         Outcome::InUse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFiles(backup);
+        QDir().rmdir(backup);
+        removeFiles(nowhere);
+        copyFresh(p.big, project);
+        copyFresh(p.small, other);
+        writeBytes(text, notes);
+        c.plant();
+        const QByteArray otherBefore = bytesOf(other);
+        const QByteArray backupBefore = bytesOf(backup);
+        QString error;
+        bool compacted = false;
+        {
+            db::Connection open(project);
+            open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 100"));
+            compacted = CompactDatabase(open, &error);
+            EXPECT_EQ(open.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        }
+        holder.reset();
+        // The files links led to, untouched; nothing made where a dangling link pointed.
+        EXPECT_EQ(bytesOf(text), notes);
+        EXPECT_EQ(bytesOf(other), otherBefore);
+        EXPECT_EQ(plotsOfWholeDatabase(other), 7);
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_EQ(plotsOfWholeDatabase(project), 100);
+        if (c.outcome == Outcome::Written) {
+            EXPECT_TRUE(compacted) << error.toStdString();
+            EXPECT_FALSE(isLink(backup));
+            EXPECT_FALSE(sameFile(backup, other));
+            EXPECT_EQ(plotsOfWholeDatabase(backup), 100) << "the backup holds the project as it was compacted";
+            continue;
+        }
+        EXPECT_FALSE(compacted);
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(backup))) << "the reason names the backup: " << error.toStdString();
+        if (c.outcome == Outcome::InUse) EXPECT_EQ(error, BackupInUseReason(backup));
+        if (QFileInfo(backup).isFile()) EXPECT_EQ(bytesOf(backup), backupBefore) << "what stands at the name stays";
+    }
+}
+
+// A save as onto a name that held no database, killed at any moment of the copy: the name is
+// still free, or still holds the user's text whole, or holds the whole project; never a database
+// without tables nor an emptied text. What the killed run left is the program's own and goes at
+// the next open in that folder.
+TEST(FileReplacement, AKilledSaveAsLeavesTheChosenNameAsItWasOrWhole) {
+    Projects p;
+    const QString source = p.dir.file(QStringLiteral("source.velm"));
+    const QString target = p.dir.file(QStringLiteral("Новый.velm"));
+    const QByteArray notes = "Текст пользователя, выбранный по ошибке\n";
+    copyFresh(p.big, source);
+    // Large enough for the copy to take several steps.
+    db::Connection(source).exec(QStringLiteral("CREATE TABLE Filler(b BLOB); INSERT INTO Filler VALUES (randomblob(6000000))"));
+    struct Case {
+        const char* name;
+        bool text;  // the name holds the user's text before
+    } cases[] = {{"onto a new name", false}, {"onto a user's text file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int stopAt = 1;
+        int copySteps = 0;
+        for (;; ++stopAt) {
+            SCOPED_TRACE(stopAt);
+            removeFiles(target);
+            if (c.text) writeBytes(target, notes);
+            const bool finished = finishesBeforeStep(stopAt, [&] {
+                db::Connection open(source);
+                QString error;
+                return SaveDatabaseCopy(open, target, &error);
+            });
+            if (c.text && !finished && bytesOf(target) == notes) {
+                ++copySteps;
+            } else if (!c.text && !finished && !QFileInfo::exists(target)) {
+                ++copySteps;
+            } else {
+                EXPECT_EQ(plotsOfWholeDatabase(target), 500) << "the name holds the whole project";
+            }
+            EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("-journal")));
+            // The next open in the folder removes what the killed run left.
+            db::RemoveDeadDatabaseWorkFiles(p.dir.dir.path());
+            EXPECT_EQ(workFilesIn(p.dir.dir.path()), QStringList());
+            if (finished) break;
+        }
+        EXPECT_GE(copySteps, 3) << "kills while the copy was made";
+    }
+}
+
+// The open project's log and index are no targets of any writer that writes a database, whatever
+// their size (an empty log looks like an empty database) and under any name that leads to them.
+TEST(FileReplacement, TheOpenProjectsJournalsAreNoTargets) {
+    Projects p;
+    const QString project = p.dir.file(QStringLiteral("Проект.velm"));
+    copyFresh(p.big, project);
+    db::Connection open(project);
+    open.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    open.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
+    open.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString wal = project + QStringLiteral("-wal");
+    const QString shm = project + QStringLiteral("-shm");
+    ASSERT_TRUE(QFileInfo::exists(wal));
+    ASSERT_EQ(QFileInfo(wal).size(), 0);
+    const QString toWal = p.dir.file(QStringLiteral("log.velm"));
+    const QString toShm = p.dir.file(QStringLiteral("index.velm"));
+    ASSERT_TRUE(QFile::link(wal, toWal));
+    ASSERT_TRUE(QFile::link(shm, toShm));
+    const std::pair<const char*, std::function<bool(const QString&, QString*)>> writers[] = {
+        {"save as", [&](const QString& t, QString* e) { return SaveDatabaseCopy(open, t, e); }},
+        {"new project", [&](const QString& t, QString* e) { return CopyDatabaseFile(p.empty, t, e); }},
+    };
+    for (const auto& [writer, write] : writers) {
+        for (const QString& target : {wal, shm, toWal, toShm}) {
+            SCOPED_TRACE(std::string(writer) + " to " + target.toStdString());
+            QString error;
+            EXPECT_FALSE(write(target, &error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(db::HasSqliteHeader(bytesOf(wal).left(16)));
+            EXPECT_FALSE(db::HasSqliteHeader(bytesOf(shm).left(16)));
+            EXPECT_TRUE(isLink(toWal) && isLink(toShm));
+        }
+    }
+    EXPECT_EQ(open.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(open.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 500);
 }

@@ -653,8 +653,8 @@ TEST_F(ShellWindowTest, NewProjectNamesAreTrimmedAndBlankOrDotNamesRefused) {
 }
 
 // The first administrator password: an empty one is refused; cancelling it cancels the creation,
-// so the new file goes and the window shows no project.
-TEST_F(ShellWindowTest, CancellingTheFirstPasswordRemovesTheNewProject) {
+// so no file is made and the window shows no project.
+TEST_F(ShellWindowTest, CancellingTheFirstPasswordMakesNoProject) {
     DialogScript s;
     s.then(newDbStep(QStringLiteral("Новый"))).then([&](QWidget* w) {
         ASSERT_EQ(w->objectName(), QStringLiteral("frmPass"));
@@ -676,6 +676,50 @@ TEST_F(ShellWindowTest, CancellingTheFirstPasswordRemovesTheNewProject) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ВЕЛМ-С"));
     EXPECT_TRUE(window->StatusText().isEmpty()) << window->StatusText().toStdString();
     EXPECT_EQ(enabledActions(), (std::set<QString>{"aNew", "aOpen", "aExit"}));
+}
+
+// A new project over an existing file, the replacement confirmed, then cancelled at the
+// administrator's password: the file there stays byte for byte and the open project stays open,
+// whether the file was another project or the open project itself. The password dialog, shown
+// for the second time in the run, starts in its first field, where the typed password goes.
+TEST_F(ShellWindowTest, ANewProjectCancelledAtThePasswordKeepsTheOldFile) {
+    const QString open = createProject(QStringLiteral("Открытый"));
+    const QString other = folder() + QStringLiteral("Другой.velm");
+    CreateShellProject(other);
+    AddPlots(other, 3);
+    const QString question = QStringLiteral("Файл ") + other + QStringLiteral(" существует. Перезаписать имеющийся файл?");
+    for (const QString& name : {QStringLiteral("Другой"), QStringLiteral("Открытый")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString target = folder() + name + QStringLiteral(".velm");
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        shown.clear();
+        QWidget* focused = nullptr;
+        QLineEdit* firstField = nullptr;
+        DialogScript s;
+        s.then(QStringLiteral("frmNewDB"), newDbStep(name)).then(QStringLiteral("frmPass"), [&](QWidget* w) {
+            focused = w->focusWidget();
+            firstField = child<QLineEdit>(w, "edNewPass");
+            click(child<QPushButton>(w, "BitBtn2"));
+        });
+        press("aNew");
+        expectScriptDone(s);
+        ASSERT_FALSE(shown.isEmpty()) << "the replacement was asked";
+        if (target == other) EXPECT_EQ(shown[0], question);
+        EXPECT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+        EXPECT_EQ(focused, firstField) << "the password dialog starts in its first field";
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "the file stays as it was";
+        file.close();
+        EXPECT_TRUE(dm->Connected());
+        EXPECT_EQ(dm->ADOConnection.path(), open) << "the open project stays open";
+        EXPECT_TRUE(window->DatabaseReady);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral(" [Открытый.velm]"));
+    }
+    EXPECT_TRUE(QDir(dir.dir.path()).entryList({QStringLiteral(".velm-*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no work file is left";
 }
 
 // The login of a new project cancelled: the project stays with the region it was made for, and

@@ -1,0 +1,337 @@
+#include "DatabaseTarget.h"
+#include "DatabaseCheck.h"
+#include "DatabaseFileSwap.h"
+#include "DbErrorText.h"
+#include "DbSystemError.h"
+#include "platform/FileErrorText.h"
+#include "platform/FilesHeldOpen.h"
+#include "platform/WorkFolders.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velm::db {
+
+namespace {
+
+// The journals the engine keeps beside a database, named after it.
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+// Pages copied per step into a work file: the copy can be stopped between steps (a kill).
+constexpr int kPagesPerStep = 1024;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+bool fail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+QString engineFailure(sqlite3* db, int rc) {
+    if (IsHeldFailure(rc)) return HeldDatabaseReason();
+    try {
+        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
+                           db ? sqlite3_system_errno(db) : 0);
+    } catch (const std::exception& e) {
+        return CopyFailureReason(e);
+    }
+}
+
+// Whether `name` is a journal of a database beside it: refused whatever its size, since a
+// database written there is read as that database's log or index.
+bool isJournalName(const QString& name) {
+    for (const char* suffix : kJournalSuffixes)
+        if (name.endsWith(QLatin1String(suffix)) && QFileInfo::exists(name.chopped(int(qstrlen(suffix))))) return true;
+    return false;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether this process holds the file at `path` (under any name) as the journal of a database
+// it has open: the open project's log or index, whatever they are called through a link. Looks
+// only at the names of the process's own descriptors; opens nothing.
+bool heldAsJournal(const QString& path) {
+    struct stat target {};
+    if (::stat(encoded(path).constData(), &target) != 0) return false;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat held {};
+        const QString link = fds.filePath(fd);
+        if (::stat(encoded(link).constData(), &held) != 0 || !sameFile(held, target)) continue;
+        const QString name = QFileInfo(link).symLinkTarget();
+        for (const char* suffix : kJournalSuffixes)
+            if (name.endsWith(QLatin1String(suffix))) return true;
+    }
+    return false;
+}
+
+// The same file, unchanged: a user's file looked at before the copy and right before it is replaced.
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_mode == b.st_mode;
+}
+
+QString randomText(int length) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
+    return text;
+}
+
+// A new database under a fresh name of the program's own, in the folder of the name it is meant
+// for (one file system, so that it is put there in one step). Nobody else knows the name or has
+// the file open: removing it and what the engine kept beside it renames or removes nobody's
+// database.
+class WorkDatabase {
+public:
+    explicit WorkDatabase(const QString& folder) : folder_(folder) {}
+    ~WorkDatabase() { discard(); }
+    WorkDatabase(const WorkDatabase&) = delete;
+    WorkDatabase& operator=(const WorkDatabase&) = delete;
+
+    const QString& path() const { return path_; }
+
+    bool create(QString* error) {
+        const QString stem = QDir(folder_).filePath(DatabaseWorkFilePrefix() +
+                                                    QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'));
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const QString path = stem + randomText(10);
+            // A name that exists already, whatever it is (a link among them), is never opened.
+            const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return fail(error, SystemErrorReason(errno));
+            }
+            const bool known = ::fstat(fd, &made_) == 0;
+            const int failure = errno;
+            ::close(fd);  // before the engine opens it: closing a descriptor of ours later would drop its locks
+            path_ = path;
+            if (!known) return fail(error, SystemErrorReason(failure));
+            FileStepDone("work file made");
+            return true;
+        }
+        return fail(error, SystemErrorReason(EEXIST));
+    }
+
+    // Copies the main database of `source` into the work file and runs `finish` on it; the file
+    // is then closed, with nothing of the engine's left beside it, and synced.
+    bool fill(sqlite3* source, const NewDatabaseStep& finish, QString* error) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(encoded(path_).constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+        QString reason;
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            // The connection keeps the file to itself; in write-ahead mode that also keeps the
+            // log's index in memory, so no shared-memory file is made beside it. The copy into
+            // the empty file needs no rollback journal on the disk (a work file that is not
+            // finished is thrown away), and one there would be left beside the file once the
+            // copied first page turns it to write-ahead mode.
+            rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=FULL;",
+                              nullptr, nullptr, nullptr);
+        }
+        // The file the engine opened is still the one made above.
+        if (rc == SQLITE_OK && !isStillOurs()) reason = SystemErrorReason(EEXIST);
+        if (rc == SQLITE_OK && reason.isEmpty()) {
+            sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
+            if (!backup) {
+                rc = sqlite3_errcode(db);
+            } else {
+                while ((rc = sqlite3_backup_step(backup, kPagesPerStep)) == SQLITE_OK) FileStepDone("work copy part");
+                const int finished = sqlite3_backup_finish(backup);
+                rc = rc == SQLITE_DONE ? finished : rc;
+            }
+            // A failure of the copy's own reading is told by the source's connection.
+            if (rc != SQLITE_OK) reason = engineFailure(sqlite3_errcode(db) != SQLITE_OK ? db : source, rc);
+        } else if (rc != SQLITE_OK) {
+            reason = engineFailure(db, rc);
+        }
+        if (reason.isEmpty() && finish && !finish(db, &reason) && reason.isEmpty())
+            reason = QStringLiteral("база данных не записана");
+        const int closed = sqlite3_close(db);
+        if (reason.isEmpty() && closed != SQLITE_OK) reason = engineFailure(nullptr, closed);
+        if (!reason.isEmpty()) return fail(error, reason);
+        // The last connection's close wrote the log back and removed it: the file is a whole
+        // database by itself. Anything still beside it means it is not.
+        for (const char* suffix : kJournalSuffixes)
+            if (QFileInfo::exists(path_ + QLatin1String(suffix))) return fail(error, SystemErrorReason(EIO));
+        const int fd = ::open(encoded(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return fail(error, SystemErrorReason(errno));
+        struct stat now {};
+        const bool synced = ::fstat(fd, &now) == 0 && sameFile(now, made_) && ::fsync(fd) == 0;
+        const int failure = errno;
+        ::close(fd);
+        if (!synced) return fail(error, SystemErrorReason(failure ? failure : EIO));
+        FileStepDone("work copy written");
+        return true;
+    }
+
+    // Puts the work file at `name` only while nothing is there (not even a link).
+    bool putAtFreeName(const QString& name, QString* error) {
+        int rc = ::renameat2(AT_FDCWD, encoded(path_).constData(), AT_FDCWD, encoded(name).constData(), RENAME_NOREPLACE);
+        if (rc != 0 && errno != EEXIST) {
+            // A file system that cannot rename without replacing: a second name, which fails the
+            // same way when the name is taken, then the work name goes.
+            rc = ::link(encoded(path_).constData(), encoded(name).constData());
+            if (rc == 0) ::unlink(encoded(path_).constData());
+        }
+        if (rc != 0) return fail(error, SystemErrorReason(errno));
+        return placed(name);
+    }
+
+    // Puts the work file at `name` in place of the user's file looked at as `seen`, only while
+    // it is still that file, unchanged.
+    bool putOverUserFile(const QString& name, const struct stat& seen, QString* error) {
+        (void)::chmod(encoded(path_).constData(), seen.st_mode & 07777);
+        struct stat now {};
+        if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, seen))
+            return fail(error, QStringLiteral("файл изменён другой программой во время записи"));
+        if (::rename(encoded(path_).constData(), encoded(name).constData()) != 0)
+            return fail(error, SystemErrorReason(errno));
+        return placed(name);
+    }
+
+    void discard() {
+        if (path_.isEmpty()) return;
+        ::unlink(encoded(path_).constData());
+        for (const char* suffix : kJournalSuffixes) ::unlink(encoded(path_ + QLatin1String(suffix)).constData());
+        path_.clear();
+    }
+
+private:
+    bool isStillOurs() const {
+        struct stat now {};
+        return ::lstat(encoded(path_).constData(), &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, made_);
+    }
+
+    bool placed(const QString& name) {
+        path_.clear();
+        SyncFolderOf(name);
+        FileStepDone("work copy placed");
+        return true;
+    }
+
+    QString folder_;
+    QString path_;
+    struct stat made_ {};
+};
+
+bool writeWhole(sqlite3* source, const NewDatabaseStep& finish, WorkDatabase& work, QString* error) {
+    return work.create(error) && work.fill(source, finish, error);
+}
+
+}  // namespace
+
+QString DatabaseWorkFilePrefix() { return QStringLiteral(".velm-db-"); }
+
+QString DatabaseTargetProblem(const QString& target) {
+    if (target.isEmpty()) return SystemErrorReason(ENOENT);
+    const QFileInfo info(target);
+    if (isJournalName(info.absoluteFilePath())) return QStringLiteral("файл является журналом базы данных");
+    if (info.isSymLink() && isJournalName(info.symLinkTarget())) return QStringLiteral("файл является журналом базы данных");
+    if (!info.exists()) return {};
+    // The open project's log and index under any name (a hard link among them). A database this
+    // process holds is the engine's to refuse, on the target's own connection.
+    if (heldAsJournal(target)) return QStringLiteral("файл является журналом базы данных");
+    if (!info.isFile()) return QStringLiteral("это не файл");
+    return {};
+}
+
+bool WriteDatabaseAtFreeName(sqlite3* source, const QString& name, QString* error) {
+    if (!source) return fail(error, QStringLiteral("база данных не открыта"));
+    const QString folder = QFileInfo(name).absolutePath();
+    RemoveDeadDatabaseWorkFiles(folder);
+    WorkDatabase work(folder);
+    return writeWhole(source, {}, work, error) && work.putAtFreeName(name, error);
+}
+
+bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error) {
+    if (!source) return fail(error, QStringLiteral("база данных не открыта"));
+    if (const QString problem = DatabaseTargetProblem(target); !problem.isEmpty()) return fail(error, problem);
+    // A symbolic link the user chose stands for the file it leads to, as in an editor.
+    QString name = QFileInfo(target).absoluteFilePath();
+    if (QFileInfo(target).isSymLink()) {
+        name = QFileInfo(target).canonicalFilePath();
+        if (name.isEmpty()) return fail(error, QStringLiteral("ссылка ведёт к несуществующему файлу"));
+    }
+    const QString folder = QFileInfo(name).absolutePath();
+    RemoveDeadDatabaseWorkFiles(folder);
+    struct stat seen {};
+    if (::lstat(encoded(name).constData(), &seen) != 0) {
+        if (errno != ENOENT) return fail(error, SystemErrorReason(errno));
+        WorkDatabase work(folder);
+        return writeWhole(source, finish, work, error) && work.putAtFreeName(name, error);
+    }
+    if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
+    bool database = false;
+    if (seen.st_size == 0) {
+        // An empty file may be a database another program has just made and holds.
+        if (HeldByAnotherConnection(name)) return fail(error, HeldDatabaseReason());
+    } else if (HeldOpenByThisProcess(name)) {
+        // A file this process holds is the engine's (a journal was refused above); it is never
+        // opened beside the engine, since closing a descriptor of ours would drop its locks.
+        database = true;
+    } else {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly)) return fail(error, SystemErrorReason(EACCES));
+        database = HasSqliteHeader(f.read(16));
+    }
+    if (database) {
+        // A database keeps its own file: the copy goes into it on the target's own connection.
+        if (!finish) return CopyDatabaseInto(source, name, error);
+        WorkDatabase work(folder);
+        return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error);
+    }
+    WorkDatabase work(folder);
+    return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);
+}
+
+bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error) {
+    if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("нет файла ") + source);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(encoded(source).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
+    }
+    QString reason;
+    const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason) : false;
+    if (rc != SQLITE_OK) reason = engineFailure(db, rc);
+    sqlite3_close(db);
+    return written || fail(error, reason);
+}
+
+int RemoveDeadDatabaseWorkFiles(const QString& folder) {
+    static const QRegularExpression ours(QStringLiteral("^(\\.velm-db-[1-9][0-9]*-[A-Za-z0-9]{10})(-wal|-shm|-journal)?$"));
+    const QDir dir(folder);
+    // The work files with what the engine kept beside each.
+    QMap<QString, QStringList> leftovers;
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : dir.entryList({DatabaseWorkFilePrefix() + QLatin1Char('*')}, filters)) {
+        const QRegularExpressionMatch m = ours.match(name);
+        if (!m.hasMatch() || !IsLeftoverWorkName(m.captured(1), DatabaseWorkFilePrefix())) continue;
+        struct stat s {};
+        if (::lstat(encoded(dir.filePath(name)).constData(), &s) != 0 || !S_ISREG(s.st_mode)) continue;
+        leftovers[m.captured(1)] << name;
+    }
+    int removed = 0;
+    for (auto it = leftovers.cbegin(); it != leftovers.cend(); ++it) {
+        const QString base = dir.filePath(it.key());
+        if (HeldByAnotherConnection(base)) continue;
+        for (const QString& name : it.value())
+            if (::unlink(encoded(dir.filePath(name)).constData()) == 0) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace velm::db

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+struct sqlite3;
+
+namespace velm::db {
+
+// Writing a database under a name: the name a user chose (save as, a new project) or a name the
+// program keeps (the compaction's backup).
+//
+// A name that holds no database gets the database only whole: it is made under a fresh name of
+// the program's own beside it (".velm-db-<process id>-<random>", created with O_CREAT | O_EXCL |
+// O_NOFOLLOW, so nothing planted there is ever written through), its connection closed (no log
+// is left beside it: the file is a whole database by itself) and synced, and only then put at
+// the name: while the name is still free (without replacing whatever appeared there meanwhile),
+// or while it is still the user's same file that is no database (a text file chosen by mistake).
+// A kill at any moment leaves the name as it was, and a work file that the next open, save as or
+// new project in that folder removes (`RemoveDeadDatabaseWorkFiles`). Nobody else knows the work
+// file's name or has it open, so putting it at the name renames nobody's database.
+// A database already at the name keeps its own file: the new content goes into it through the
+// engine's backup on the target's own connection (`CopyDatabaseInto`).
+
+// Why a database may not be written at `target`, in the user's words; empty when it may. Refused
+// whatever their size and also through a link: a file this process has open (the open project,
+// its `-wal` and `-shm`), a journal beside a database (`-wal`, `-shm`, `-journal`), a folder.
+QString DatabaseTargetProblem(const QString& target);
+
+// Run on the new database's own connection before it is closed and put in place (a new project
+// gets its first settings there). False, with the reason, drops the new database.
+using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
+
+// Writes the database open on `source` (its main database as committed) at `target` as above.
+// `finish`, when given, runs on the new database first; a database already at the target then
+// gets the finished copy. A symbolic link the user chose is written where it points.
+bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error);
+// The same from a closed database file (the template), read on a connection of its own.
+bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
+                         QString* error);
+
+// Writes the database open on `source` whole under a fresh work name beside `name` and puts it
+// at `name` only while that name is free (nothing, not even a link, is there). Fails, leaving
+// whatever appeared there as it is, otherwise.
+bool WriteDatabaseAtFreeName(::sqlite3* source, const QString& name, QString* error);
+
+// The name prefix of the work files above.
+QString DatabaseWorkFilePrefix();
+// Removes from `folder` the work files (and what the engine kept beside them) of processes that
+// no longer run and that no connection holds. Returns how many files were removed.
+int RemoveDeadDatabaseWorkFiles(const QString& folder);
+
+}  // namespace velm::db

@@ -5,6 +5,7 @@
 #include "ResultInvalidation.h"
 #include "platform/db/DataSetHelpers.h"
 #include "platform/db/DisplayFormat.h"
+#include "platform/TypedNumber.h"
 #include <QLocale>
 #include <cmath>
 
@@ -89,12 +90,9 @@ void adsType3SetText(db::Field& field, const QString& text) {
             }
         return;  // a text that is not one of the factor's values changes nothing
     }
-    bool ok = false;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const double v = t.toDouble(&ok);
-    if (!ok) throw db::FieldError(QStringLiteral("'%1' не является допустимым числом").arg(text), field.fieldName());
-    field.setValue(v);
+    const std::optional<double> v = ReadFigure(NormalizedTypedNumber(text));
+    if (!v) throw db::FieldError(QStringLiteral("'%1' не является допустимым числом").arg(text), field.fieldName());
+    field.setValue(*v);
 }
 
 void AttachFactorValueHandlers(db::Field& field) {

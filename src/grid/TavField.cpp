@@ -1,6 +1,7 @@
 #include "TavField.h"
 #include "TavDBGrid.h"
 #include "platform/DisplayFormat.h"
+#include "platform/TypedNumber.h"
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -33,12 +34,9 @@ namespace {
 QString generalFloat(double v) { return db::GeneralFigureText(v, QLocale().decimalPoint().at(0)); }
 
 double toFloat(const QString& text) {
-    bool ok = false;
-    QLocale locale;
-    double v = locale.toDouble(text.trimmed(), &ok);
-    if (!ok) v = text.trimmed().toDouble(&ok);
-    if (!ok) throw std::invalid_argument(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
-    return v;
+    const std::optional<double> read = ParseTypedNumber(text);
+    if (!read) throw std::invalid_argument(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+    return *read;
 }
 
 // Prints an integer with a page's printf-style format ("%d", "%5ld", "№ %03d"). Only formats with

@@ -106,6 +106,11 @@ TEST(FactorValues, CodesShownAsTextsAndTypedTextsStoredAsCodes) {
     vid->setText("3");
     EXPECT_EQ(vid->asInteger(), 3);
     EXPECT_ANY_THROW(vid->setText("много"));
+    // A figure is read as written, by the reader every load uses: no infinity, no hexadecimal.
+    for (const char* text : {"inf", "nan", "0x10", "1e309", "3abc"}) {
+        EXPECT_ANY_THROW(vid->setText(text)) << text;
+        EXPECT_EQ(vid->asInteger(), 3) << text;
+    }
     plots.cancel();
 }
 

@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DisplayFormat.h"
 #include "platform/FigureLimits.h"
+#include "platform/TypedNumber.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -47,14 +48,13 @@ bool fitsStoredRange(FieldType type, const QString& text, double d) {
     }
 }
 
-// Accepts both '.' and the locale's decimal point.
+// Accepts '.' and ',' as the decimal point and blanks between digit groups; read by the one reader
+// of figures, so that a field takes no text the loads and the dialogs refuse (hexadecimal, "inf").
 bool parseNumber(const QString& text, double& out) {
-    QString t = text.trimmed();
-    t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    out = t.toDouble(&ok);
-    return ok;
+    const std::optional<double> v = ReadFigure(NormalizedTypedNumber(text));
+    if (!v) return false;
+    out = *v;
+    return true;
 }
 
 }  // namespace

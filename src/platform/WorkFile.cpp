@@ -38,15 +38,15 @@ bool IsSpecialFile(const QString& path) {
     return ::stat(encoded(path).constData(), &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
 }
 
-namespace {
-
-QString randomText(int length) {
+QString RandomNameText(int length) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString text;
     for (int i = 0; i < length; ++i)
         text += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
     return text;
 }
+
+namespace {
 
 // The rename is on disk once the folder is: a power cut after the export said "written" keeps it.
 void syncFolderOf(const QString& path) {
@@ -93,7 +93,7 @@ bool WorkFile::create() {
     const QDir folder = QFileInfo(final_).absoluteDir();
     const QString stem = WorkFilePrefix() + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
     for (int attempt = 0; attempt < 64 && fd_ < 0; ++attempt) {
-        const QString path = folder.filePath(stem + randomText(10));
+        const QString path = folder.filePath(stem + RandomNameText(10));
         // A name that exists already, whatever it is (a file, a link, a link to a project), is
         // never opened: another name is drawn.
         const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

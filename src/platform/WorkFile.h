@@ -76,6 +76,10 @@ bool IsSpecialFile(const QString& path);
 // again. Returns the reason it was not put there (for FileWriteFailure), empty on success.
 QString PutFinishedFile(const QString& finished, const QString& target);
 
+// Letters and digits drawn from the system's random source: the part of a work file's name no
+// other program can guess.
+QString RandomNameText(int length);
+
 // The name prefix of the work files WorkFile makes; a name "<prefix><process id>-..." of a process
 // that no longer runs is a leftover of a killed run.
 QString WorkFilePrefix();

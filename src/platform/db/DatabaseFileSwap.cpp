@@ -38,17 +38,6 @@ bool fail(QString* error, const QString& text) {
     return false;
 }
 
-// The reason of an engine's failure to copy, in the user's words.
-QString copyFailure(sqlite3* db, int rc) {
-    if (IsHeldFailure(rc)) return HeldDatabaseReason();
-    try {
-        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
-                           db ? sqlite3_system_errno(db) : 0);
-    } catch (const std::exception& e) {
-        return CopyFailureReason(e);
-    }
-}
-
 // Whether the file a connection has open is no longer the one under its name (or it cannot say).
 bool hasMoved(sqlite3* db) {
     int moved = 1;
@@ -96,6 +85,16 @@ TargetKind kindOf(const QString& target) {
 }
 
 }  // namespace
+
+QString EngineCopyFailure(sqlite3* db, int rc) {
+    if (IsHeldFailure(rc)) return HeldDatabaseReason();
+    try {
+        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
+                           db ? sqlite3_system_errno(db) : 0);
+    } catch (const std::exception& e) {
+        return CopyFailureReason(e);
+    }
+}
 
 FileStepHook SetFileStepHook(FileStepHook hook) {
     FileStepHook previous = std::move(stepHook());
@@ -213,9 +212,9 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
     if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(reader);
     QString reason;
-    if (rc != SQLITE_OK) reason = copyFailure(db, rc);
+    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     const int closed = sqlite3_close(db);
-    if (rc == SQLITE_OK && closed != SQLITE_OK) reason = copyFailure(nullptr, closed);
+    if (rc == SQLITE_OK && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
     if (!reason.isEmpty()) {
         // A target this copy created holds nothing of anybody's (it was claimed until the close):
         // it goes again, unless another program has opened it since (it may be writing into it).
@@ -238,7 +237,7 @@ bool CopyDatabaseFileInto(const QString& source, const QString& target, QString*
     }
     QString reason;
     const bool copied = rc == SQLITE_OK ? CopyDatabaseInto(db, target, &reason) : false;
-    if (rc != SQLITE_OK) reason = copyFailure(db, rc);
+    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     sqlite3_close(db);
     if (!copied) return fail(error, reason);
     return true;

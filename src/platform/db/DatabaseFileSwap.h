@@ -30,6 +30,9 @@ bool HasLiveJournal(const QString& databasePath);
 bool HeldByAnotherConnection(const QString& databasePath);
 // The reason given when a database another connection holds is not replaced or cannot be read.
 QString HeldDatabaseReason();
+// The reason of the engine's failure `rc` to copy a database, in the user's words (the message of
+// `db` where it has one): a database held by another program says so.
+QString EngineCopyFailure(::sqlite3* db, int rc);
 // Whether an engine's result code says that another connection holds the lock it waited for.
 bool IsHeldFailure(int code);
 

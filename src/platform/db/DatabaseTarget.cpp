@@ -5,13 +5,13 @@
 #include "DbSystemError.h"
 #include "platform/FileErrorText.h"
 #include "platform/FilesHeldOpen.h"
+#include "platform/WorkFile.h"
 #include "platform/WorkFolders.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <cerrno>
@@ -34,16 +34,6 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 bool fail(QString* error, const QString& text) {
     if (error) *error = text;
     return false;
-}
-
-QString engineFailure(sqlite3* db, int rc) {
-    if (IsHeldFailure(rc)) return HeldDatabaseReason();
-    try {
-        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
-                           db ? sqlite3_system_errno(db) : 0);
-    } catch (const std::exception& e) {
-        return CopyFailureReason(e);
-    }
 }
 
 // Whether `name` is a journal of a database beside it: refused whatever its size, since a
@@ -80,14 +70,6 @@ bool unchanged(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_mode == b.st_mode;
 }
 
-QString randomText(int length) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString text;
-    for (int i = 0; i < length; ++i)
-        text += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))]);
-    return text;
-}
-
 // A new database under a fresh name of the program's own, in the folder of the name it is meant
 // for (one file system, so that it is put there in one step). Nobody else knows the name or has
 // the file open: removing it and what the engine kept beside it renames or removes nobody's
@@ -105,7 +87,7 @@ public:
         const QString stem = QDir(folder_).filePath(DatabaseWorkFilePrefix() +
                                                     QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'));
         for (int attempt = 0; attempt < 64; ++attempt) {
-            const QString path = stem + randomText(10);
+            const QString path = stem + RandomNameText(10);
             // A name that exists already, whatever it is (a link among them), is never opened.
             const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) {
@@ -152,14 +134,14 @@ public:
                 rc = rc == SQLITE_DONE ? finished : rc;
             }
             // A failure of the copy's own reading is told by the source's connection.
-            if (rc != SQLITE_OK) reason = engineFailure(sqlite3_errcode(db) != SQLITE_OK ? db : source, rc);
+            if (rc != SQLITE_OK) reason = EngineCopyFailure(sqlite3_errcode(db) != SQLITE_OK ? db : source, rc);
         } else if (rc != SQLITE_OK) {
-            reason = engineFailure(db, rc);
+            reason = EngineCopyFailure(db, rc);
         }
         if (reason.isEmpty() && finish && !finish(db, &reason) && reason.isEmpty())
             reason = QStringLiteral("база данных не записана");
         const int closed = sqlite3_close(db);
-        if (reason.isEmpty() && closed != SQLITE_OK) reason = engineFailure(nullptr, closed);
+        if (reason.isEmpty() && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
         if (!reason.isEmpty()) return fail(error, reason);
         // The last connection's close wrote the log back and removed it: the file is a whole
         // database by itself. Anything still beside it means it is not.
@@ -306,7 +288,7 @@ bool WriteDatabaseFileAt(const QString& source, const QString& target, const New
     }
     QString reason;
     const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason) : false;
-    if (rc != SQLITE_OK) reason = engineFailure(db, rc);
+    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     sqlite3_close(db);
     return written || fail(error, reason);
 }

@@ -400,3 +400,26 @@ TEST_F(FigureExportTest, EveryWorkbookOfASeriesHoldsTheFiguresOfItsOwnTable) {
 }
 
 }  // namespace
+
+// A soil row of a sub-zone without agro potential yields nothing: by the rotation it has no rent,
+// and the economics window leaves the rent's cell empty, as every figure it has not, on screen and
+// in its workbook (a 0 there read as a rent computed to nothing).
+TEST_F(FigureExportTest, ARowWithoutFiguresHasNoRentOnScreenOrInTheWorkbook) {
+    p.db().exec(QStringLiteral("UPDATE AgroZones SET AP = 0"));
+    TSoilFiguresPage* page = open("aValDoxod", frmValDoxod);
+    TSoilRowWindow* window = EcoIndWindow();
+    ASSERT_TRUE(click(page->tbViewEcoInd));
+    if (!window->CheckBox()->isChecked()) window->CheckBox()->click();
+    window->UpdateButtons();
+    grid::TTavDBGrid* g = window->Grid();
+    const int rentColumn = g->GetColCount() - 1;
+    EXPECT_EQ(g->Footer.cell(rentColumn, 0)->Text.trimmed(), QString());
+    chosenFile = p.dir.file(QStringLiteral("без ренты.xlsx"));
+    exportBy(window->tbExportExcel);
+    ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    const ReadSheet s = ReadXlsxSheet(chosenFile);
+    const int footerRow = g->RowCount() - g->Footer.RowCount;
+    const ReadCell* rent = s.at(footerRow, rentColumn);
+    EXPECT_TRUE(!rent || rent->text.trimmed().isEmpty()) << rent->text.toStdString();
+    page->tbViewEcoInd->click();
+}

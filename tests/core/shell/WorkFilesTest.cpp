@@ -121,6 +121,7 @@ std::vector<Writer> writersInto(const Projects& p, const QString& folder) {
     const QString saved = QDir(folder).filePath(QStringLiteral("Копия.velm"));
     const QString made = QDir(folder).filePath(QStringLiteral("Новый.velm"));
     const QString copied = QDir(folder).filePath(QStringLiteral("Шаблон.velm"));
+    const QString notes = QDir(folder).filePath(QStringLiteral("Заметки.velm"));
     const QString text = QDir(folder).filePath(QStringLiteral("Отчёт.xml"));
     const QString book = QDir(folder).filePath(QStringLiteral("Реестр.xlsx"));
     return {
@@ -136,6 +137,12 @@ std::vector<Writer> writersInto(const Projects& p, const QString& folder) {
              return CompactDatabase(open, e);
          },
          plots(CompactBackupName(project), 7)},
+        {"save as over a user's file that is no database", notes,
+         [&p, notes](QString* e) {
+             writeBytes(notes, "Заметки пользователя, выбранные по ошибке");
+             return SaveDatabaseCopy(db::Connection(p.source), notes, e);
+         },
+         plots(notes, 7)},
         {"a copy into a database the copy makes", copied,
          [&p, copied](QString* e) { return db::CopyDatabaseInto(db::Connection(p.source).handle(), copied, e); },
          plots(copied, 7)},
@@ -214,6 +221,7 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
          }},
     };
     enum class State { HeldByAForeignRun, LeftByAKilledRun, OfARunHereNotLocking };
+    const char* const stateNames[] = {"held by a run elsewhere", "left by a killed run", "of a run here that takes no lock"};
     const struct {
         const char* name;
         std::function<void()> run;
@@ -238,7 +246,7 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
         for (const int k : command.kinds) {
             const Kind& kind = kinds[k];
             for (const State state : {State::HeldByAForeignRun, State::LeftByAKilledRun, State::OfARunHereNotLocking}) {
-                SCOPED_TRACE(std::string(command.name) + ", " + kind.name + ", state " + std::to_string(int(state)));
+                SCOPED_TRACE(std::string(command.name) + ", " + kind.name + ", " + stateNames[int(state)]);
                 for (const QString& name : namesIn(folder)) {
                     QFile::remove(QDir(folder).filePath(name));
                     QDir(QDir(folder).filePath(name)).removeRecursively();
@@ -292,7 +300,7 @@ TEST(WorkFiles, ARunHoldsItsWorkFilesLockUntilTheyTakeTheirName) {
             << error.toStdString();
         db::SetFileStepHook(previous);
     }
-    EXPECT_EQ(seen, (QStringList{"work file made", "work copy written", "work file made", "work copy written"}))
+    EXPECT_EQ(seen.join(QLatin1String(", ")).toStdString(), "work file made, work copy written, work file made, work copy written")
         << "the database's work file is locked at each step";
 
     WorkFile file(QDir(folder).filePath(QStringLiteral("Отчёт.xml")));

@@ -1,4 +1,5 @@
 #include "WorkFile.h"
+#include "FileCalls.h"
 #include "FileErrorText.h"
 #include "WorkFolders.h"
 #include "WriteTarget.h"
@@ -46,18 +47,6 @@ QString RandomNameText(int length) {
     return text;
 }
 
-namespace {
-
-// The rename is on disk once the folder is: a power cut after the export said "written" keeps it.
-void syncFolderOf(const QString& path) {
-    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
 QString WorkFilePrefix() { return QStringLiteral(".velm-part-"); }
 
 WorkFile::WorkFile(const QString& target) : target_(target) {}
@@ -70,12 +59,17 @@ void WorkFile::fail(const QString& reason) {
     error_ = FileWriteFailure(target_, reason);
 }
 
-void WorkFile::failWith(int systemError) { fail(SystemErrorReason(systemError)); }
+void WorkFile::failWith(int systemError) {
+    if (error_.isEmpty()) systemError_ = systemError;
+    fail(SystemErrorReason(systemError));
+}
 
 bool WorkFile::create() {
     discard();
     error_.clear();
     reason_.clear();
+    tookName_ = false;
+    systemError_ = 0;
     if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) {
         fail(problem);
         return false;
@@ -98,6 +92,12 @@ bool WorkFile::create() {
         // never opened: another name is drawn.
         const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Locked for its whole life, so that no other run takes it for a leftover; one that
+            // did in the moment before is left to that run.
+            if (!LockNewWork(fd, path)) {
+                ::close(fd);
+                continue;
+            }
             fd_ = fd;
             work_ = path;
         } else if (errno != EEXIST) {
@@ -137,6 +137,9 @@ bool WorkFile::commit() {
         return false;
     }
     if (error_.isEmpty() && !work_.isEmpty() && ::fsync(fd_) != 0) failWith(errno);
+    // The work file's lock is held until it has taken the name: on a descriptor of its own, since
+    // the close below is checked (a file system may report a failed write only there).
+    const int lock = work_.isEmpty() ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     const int fd = fd_;
     fd_ = -1;
     QIODevice::close();
@@ -146,13 +149,19 @@ bool WorkFile::commit() {
         if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) fail(problem);
     }
     if (error_.isEmpty() && ::rename(encoded(work_).constData(), encoded(final_).constData()) != 0) failWith(errno);
-    if (!error_.isEmpty()) {
-        ::unlink(encoded(work_).constData());
-        work_.clear();
+    if (!error_.isEmpty()) ::unlink(encoded(work_).constData());
+    if (lock >= 0) ::close(lock);
+    const bool placed = error_.isEmpty();
+    work_.clear();
+    if (!placed) return false;
+    // The new name lasts once the folder is synced: until then the export is not written, though
+    // the file already stands under the name (it is the user's now and stays).
+    if (const int error = SyncFolderOf(final_)) {
+        systemError_ = error;
+        tookName_ = true;
+        fail(UnconfirmedNameReason(error));
         return false;
     }
-    work_.clear();
-    syncFolderOf(final_);
     return true;
 }
 
@@ -182,7 +191,7 @@ QString PutFinishedFile(const QString& finished, const QString& target) {
     if (const QString problem = WriteTargetProblem(target); !problem.isEmpty()) return problem;
     if (IsSpecialFile(finalName(target))) return SystemErrorReason(EEXIST);
     if (::rename(encoded(finished).constData(), encoded(finalName(target)).constData()) != 0) return SystemErrorReason(errno);
-    syncFolderOf(finalName(target));
+    if (const int error = SyncFolderOf(finalName(target))) return UnconfirmedNameReason(error);
     return {};
 }
 
@@ -192,10 +201,14 @@ int RemoveDeadWorkFiles(const QString& folder) {
     // Only names in the very form create() makes, with the process id.
     static const QRegularExpression ours(QStringLiteral("^\\.velm-part-[1-9][0-9]*-[A-Za-z0-9]{10}$"));
     const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QString& name : dir.entryList({WorkFilePrefix() + QLatin1Char('*')}, filters))
-        if (ours.match(name).hasMatch() && IsLeftoverWorkName(name, WorkFilePrefix()) &&
-            ::unlink(encoded(dir.filePath(name)).constData()) == 0)
-            ++removed;
+    for (const QString& name : dir.entryList({WorkFilePrefix() + QLatin1Char('*')}, filters)) {
+        if (!ours.match(name).hasMatch() || !IsLeftoverWorkName(name, WorkFilePrefix())) continue;
+        // A run that still writes it holds its lock, wherever that run's process id means something.
+        const int lock = TakeLeftover(dir.filePath(name), false);
+        if (lock < 0) continue;
+        if (::unlink(encoded(dir.filePath(name)).constData()) == 0) ++removed;
+        ::close(lock);
+    }
     return removed;
 }
 

@@ -15,6 +15,8 @@ namespace velm {
 // - The work file is created new, never through a name someone else made: O_CREAT | O_EXCL |
 //   O_NOFOLLOW under a name nobody can foresee (".velm-part-<process id>-<random>"), so a link
 //   planted beside the target (to a project, to a file of the user's) is never written through.
+//   It is locked from then until it takes the name (see WorkFolders.h), so that another run
+//   removes it only as a leftover.
 // - Every write reaches the system at once and is checked; commit() also has the file synced
 //   before the rename: a full disk (or a quota, a file size limit) ends in false with the reason,
 //   never in a short file under the user's name.
@@ -33,7 +35,8 @@ public:
     // or the work file cannot be made.
     bool create();
     // Syncs the work file and puts it under the target's name. False with error(); the work file
-    // is gone either way.
+    // is gone either way. A failed sync of the folder after the rename is a failure too: the new
+    // file then stands under the name, but the disk has not confirmed it (UnconfirmedNameReason).
     bool commit();
     // Drops the work file.
     void discard();
@@ -44,6 +47,10 @@ public:
     // reason alone; empty while all went well.
     const QString& error() const { return error_; }
     const QString& reason() const { return reason_; }
+    // Whether the file took the target's name, though commit() failed: the folder's sync did,
+    // with the system's error number systemError().
+    bool tookName() const { return tookName_; }
+    int systemError() const { return systemError_; }
 
     bool isSequential() const override { return true; }
 
@@ -61,6 +68,8 @@ private:
     int fd_ = -1;
     QString error_;
     QString reason_;
+    bool tookName_ = false;
+    int systemError_ = 0;
 };
 
 // Writes `bytes` as the file `target` the way WorkFile does. Returns the writer's message naming
@@ -73,7 +82,8 @@ bool IsSpecialFile(const QString& path);
 
 // Puts a finished file made in a work folder of this process beside `target` (a workbook, a
 // converter's output) at the target's name in one step, synced first and the target asked
-// again. Returns the reason it was not put there (for FileWriteFailure), empty on success.
+// again, and syncs the folder after. Returns the reason it was not put there, or that the
+// folder's sync failed once it was (for FileWriteFailure); empty on success.
 QString PutFinishedFile(const QString& finished, const QString& target);
 
 // Letters and digits drawn from the system's random source: the part of a work file's name no
@@ -84,8 +94,9 @@ QString RandomNameText(int length);
 // that no longer runs is a leftover of a killed run.
 QString WorkFilePrefix();
 
-// Removes from `folder` the work files of processes that no longer run. Anything else stays, a
-// user's file that merely looks unfinished ("*.part") among them. Returns how many were removed.
+// Removes from `folder` the work files of processes that no longer run whose lock can be taken.
+// Anything else stays, a user's file that merely looks unfinished ("*.part") among them. Returns
+// how many were removed.
 int RemoveDeadWorkFiles(const QString& folder);
 
 }  // namespace velm

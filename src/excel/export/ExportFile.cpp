@@ -5,11 +5,11 @@
 #include "platform/FileErrorText.h"
 #include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
+#include "platform/WorkFolders.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QTemporaryDir>
 #include <cerrno>
 
 namespace velm::excel {
@@ -26,7 +26,7 @@ ExportFileResult ExportGridFile(const ExportFileTask& task, const ExportProgress
     // The work folder sits beside the target so that the finished file is renamed, not copied.
     RemoveExportLeftovers(target.absolutePath());
     errno = 0;
-    QTemporaryDir work(ExportWorkFolderTemplate(target.absolutePath()));
+    WorkFolder work(ExportWorkFolderTemplate(target.absolutePath()));
     if (!work.isValid()) {
         result.error = FileWriteFailure(task.path, SystemErrorReason(errno));
         return result;

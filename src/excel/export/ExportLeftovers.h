@@ -6,7 +6,7 @@ namespace velm::excel {
 // What an export leaves beside the user's files while it runs, and the clean-up of what a
 // killed run left there.
 
-// The template of a work folder of this process in `folder` (for QTemporaryDir): hidden, and
+// The template of a work folder of this process in `folder` (for WorkFolder): hidden, and
 // named with the process id so that a later run can tell a leftover from a folder in use.
 QString ExportWorkFolderTemplate(const QString& folder);
 

@@ -4,9 +4,9 @@
 #include "ExportLeftovers.h"
 #include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
+#include "platform/WorkFolders.h"
 #include <QFileInfo>
 #include <QObject>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <cmath>
 #include <xlsxwriter.h>
@@ -55,7 +55,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path, const Options& options) : path_(
     if (IsSpecialFile(path)) {
         book_ = path;
     } else {
-        work_ = std::make_unique<QTemporaryDir>(ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
+        work_ = std::make_unique<WorkFolder>(ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
         if (!work_->isValid()) {
             fail(SystemErrorReason(errno == 0 ? EACCES : errno));
             return;

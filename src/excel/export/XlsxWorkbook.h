@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryDir;
+namespace velm { class WorkFolder; }
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -109,7 +109,7 @@ private:
     void fail(const QString& reason);
 
     QString path_;
-    std::unique_ptr<QTemporaryDir> work_;  // beside path_, removed with what is left in it
+    std::unique_ptr<WorkFolder> work_;  // beside path_, removed with what is left in it
     QString book_;                         // the book in the work folder until it is whole
     lxw_workbook* wb_ = nullptr;
     std::string tmp_;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <string>
@@ -57,7 +56,7 @@ QString ConvertWithOffice(const QString& path, const QString& outDir, const QStr
     if (office.isEmpty())
         throw WorkbookError(QStringLiteral("Для чтения файла \"%1\" нужен офисный пакет (soffice), он не найден.")
                                 .arg(path));
-    QTemporaryDir profile(ImportWorkFolderTemplate());
+    WorkFolder profile(ImportWorkFolderTemplate());
     if (!profile.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
     std::vector<std::string> arguments;
     for (const QString& a : {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
@@ -95,7 +94,7 @@ SheetData ReadWorkbook(const QString& path, const std::atomic<bool>* cancel, She
         // What imports killed during a conversion left goes first, as an export's leftovers do.
         RemoveDeadWorkFolders(QDir::tempPath(), kImportWorkPrefix);
         const SheetData written = CheckOdsIsolated(path, cancel);
-        QTemporaryDir dir(ImportWorkFolderTemplate());
+        WorkFolder dir(ImportWorkFolderTemplate());
         if (!dir.isValid()) throw WorkbookError(QStringLiteral("Не удалось создать временную папку."));
         const QString converted = ConvertWithOffice(path, dir.path(), QStringLiteral("xlsx"), cancel,
                                                     OfficeTimeLimitSeconds(QFileInfo(path).size()));

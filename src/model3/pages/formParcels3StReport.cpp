@@ -9,12 +9,12 @@
 #include "platform/FileErrorText.h"
 #include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
+#include "platform/WorkFolders.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cerrno>
 
@@ -34,7 +34,7 @@ bool writeReport(const QString& path, const ModelState& state, std::optional<Mod
         return WriteModellingReport(path, state, selected, error);
     // Converted in a work folder beside the name, and renamed into place once whole.
     errno = 0;
-    QTemporaryDir work(excel::ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
+    WorkFolder work(excel::ExportWorkFolderTemplate(QFileInfo(path).absolutePath()));
     const QString xlsx = work.filePath(QStringLiteral("report.xlsx"));
     if (!work.isValid()) {
         if (error) *error = FileWriteFailure(path, SystemErrorReason(errno == 0 ? EACCES : errno));

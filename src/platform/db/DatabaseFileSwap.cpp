@@ -1,4 +1,5 @@
 #include "DatabaseFileSwap.h"
+#include "platform/FileCalls.h"
 #include "platform/FileErrorText.h"
 #include "DbError.h"
 #include "DbErrorText.h"
@@ -21,16 +22,6 @@ namespace {
 FileStepHook& stepHook() {
     static FileStepHook hook;
     return hook;
-}
-
-bool syncDescriptorOf(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int failure = errno;
-    ::close(fd);
-    errno = failure;  // the caller tells the reason of the sync, not of the close
-    return ok;
 }
 
 bool fail(QString* error, const QString& text) {
@@ -104,12 +95,6 @@ FileStepHook SetFileStepHook(FileStepHook hook) {
 
 void FileStepDone(const char* step) {
     if (stepHook()) stepHook()(step);
-}
-
-bool SyncFile(const QString& path) { return syncDescriptorOf(path, O_RDONLY); }
-
-bool SyncFolderOf(const QString& path) {
-    return syncDescriptorOf(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 bool HasLiveJournal(const QString& databasePath) {
@@ -223,7 +208,8 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
         return fail(error, reason);
     }
     FileStepDone("copy written");
-    if (before == TargetKind::Missing) SyncFolderOf(target);
+    if (const int failure = before == TargetKind::Missing ? SyncFolderOf(target) : 0)
+        return fail(error, UnconfirmedNameReason(failure));
     return true;
 }
 

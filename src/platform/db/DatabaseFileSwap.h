@@ -17,10 +17,6 @@ namespace velm::db {
 // How long every connection of the program waits for a lock another connection holds.
 constexpr int kBusyWaitMs = 10000;
 
-// Syncs a file's content, or a folder's entries, to the disk.
-bool SyncFile(const QString& path);
-bool SyncFolderOf(const QString& path);
-
 // Whether a journal beside the database still holds data that belongs to it.
 bool HasLiveJournal(const QString& databasePath);
 // Whether another connection, of this process or of another program, has the database open.
@@ -46,7 +42,8 @@ bool IsHeldFailure(int code);
 // result of the engine is checked, and the copy is done only once its commit is in the target's
 // file itself: a target in write-ahead mode whose log could not be written back into the file (a
 // full disk: "недостаточно места на диске") is a failure, with the new content whole in the log.
-// A missing target is created. An existing file that is no database at all is no file any
+// A missing target is created, and the copy is done only once its folder is synced (a failed
+// sync is told: UnconfirmedNameReason; the created target stays). An existing file that is no database at all is no file any
 // connection uses: its bytes are dropped first, unless it is a journal of a database or a file
 // this process has open (refused with the reason). On any other failure the target keeps its old
 // content; a target the copy created goes again when nobody has opened it meanwhile.

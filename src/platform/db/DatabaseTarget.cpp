@@ -3,6 +3,7 @@
 #include "DatabaseFileSwap.h"
 #include "DbErrorText.h"
 #include "DbSystemError.h"
+#include "platform/FileCalls.h"
 #include "platform/FileErrorText.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/WorkFile.h"
@@ -73,7 +74,8 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 // A new database under a fresh name of the program's own, in the folder of the name it is meant
 // for (one file system, so that it is put there in one step). Nobody else knows the name or has
 // the file open: removing it and what the engine kept beside it renames or removes nobody's
-// database.
+// database. It is locked from its creation until it has taken the name or gone (WorkFolders.h),
+// so that another run, whatever it makes of this process's id, removes it only as a leftover.
 class WorkDatabase {
 public:
     explicit WorkDatabase(const QString& folder) : folder_(folder) {}
@@ -94,11 +96,18 @@ public:
                 if (errno == EEXIST) continue;
                 return fail(error, SystemErrorReason(errno));
             }
-            const bool known = ::fstat(fd, &made_) == 0;
-            const int failure = errno;
-            ::close(fd);  // before the engine opens it: closing a descriptor of ours later would drop its locks
+            // One that another run locked to remove in the moment before is left to that run.
+            if (!LockNewWork(fd, path)) {
+                ::close(fd);
+                continue;
+            }
+            // The descriptor holding the lock stays open while the engine has the file open too:
+            // closing it then would drop the engine's own locks on the file (those of a process go
+            // with any of its descriptors of the file). The engine's connection is closed first
+            // (fill); the lock itself belongs to this descriptor alone.
+            lock_ = fd;
             path_ = path;
-            if (!known) return fail(error, SystemErrorReason(failure));
+            if (::fstat(fd, &made_) != 0) return fail(error, SystemErrorReason(errno));
             FileStepDone("work file made");
             return true;
         }
@@ -147,28 +156,25 @@ public:
         // database by itself. Anything still beside it means it is not.
         for (const char* suffix : kJournalSuffixes)
             if (QFileInfo::exists(path_ + QLatin1String(suffix))) return fail(error, SystemErrorReason(EIO));
-        const int fd = ::open(encoded(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return fail(error, SystemErrorReason(errno));
-        struct stat now {};
-        const bool synced = ::fstat(fd, &now) == 0 && sameFile(now, made_) && ::fsync(fd) == 0;
-        const int failure = errno;
-        ::close(fd);
-        if (!synced) return fail(error, SystemErrorReason(failure ? failure : EIO));
+        if (!isStillOurs()) return fail(error, SystemErrorReason(ENOENT));
+        if (::fsync(lock_) != 0) return fail(error, SystemErrorReason(errno));
         FileStepDone("work copy written");
         return true;
     }
 
     // Puts the work file at `name` only while nothing is there (not even a link).
     bool putAtFreeName(const QString& name, QString* error) {
-        int rc = ::renameat2(AT_FDCWD, encoded(path_).constData(), AT_FDCWD, encoded(name).constData(), RENAME_NOREPLACE);
-        if (rc != 0 && errno != EEXIST) {
+        int rc = RenameToFreeName(path_, name);
+        if (rc != 0 && rc != EEXIST) {
             // A file system that cannot rename without replacing: a second name, which fails the
             // same way when the name is taken, then the work name goes.
-            rc = ::link(encoded(path_).constData(), encoded(name).constData());
+            rc = AddSecondName(path_, name);
             if (rc == 0) ::unlink(encoded(path_).constData());
+            // Nor second names (a FAT file system): over a claim of our own on the name.
+            else if (rc != EEXIST) rc = putOverClaim(name);
         }
-        if (rc != 0) return fail(error, SystemErrorReason(errno));
-        return placed(name);
+        if (rc != 0) return fail(error, SystemErrorReason(rc));
+        return placed(name, error);
     }
 
     // Puts the work file at `name` in place of the user's file looked at as `seen`, only while
@@ -180,14 +186,16 @@ public:
             return fail(error, QStringLiteral("файл изменён другой программой во время записи"));
         if (::rename(encoded(path_).constData(), encoded(name).constData()) != 0)
             return fail(error, SystemErrorReason(errno));
-        return placed(name);
+        return placed(name, error);
     }
 
     void discard() {
-        if (path_.isEmpty()) return;
-        ::unlink(encoded(path_).constData());
-        for (const char* suffix : kJournalSuffixes) ::unlink(encoded(path_ + QLatin1String(suffix)).constData());
-        path_.clear();
+        if (!path_.isEmpty()) {
+            ::unlink(encoded(path_).constData());
+            for (const char* suffix : kJournalSuffixes) ::unlink(encoded(path_ + QLatin1String(suffix)).constData());
+            path_.clear();
+        }
+        releaseLock();
     }
 
 private:
@@ -196,15 +204,48 @@ private:
         return ::lstat(encoded(path_).constData(), &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, made_);
     }
 
-    bool placed(const QString& name) {
+    // Where a rename can only replace: the free name is claimed with an empty file made new there
+    // (nothing that appeared at the name meanwhile is replaced; the claim is nobody's database),
+    // and the work file is renamed over the claim only while the name still holds it, empty and
+    // unchanged. Returns the error number; a claim left unreplaced goes again, and only it.
+    int putOverClaim(const QString& name) {
+        const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return errno;
+        struct stat claim {};
+        const int known = ::fstat(fd, &claim) == 0 ? 0 : errno;
+        ::close(fd);
+        if (known != 0) return known;
+        FileStepDone("free name claimed");
+        struct stat now {};
+        if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, claim) || !S_ISREG(now.st_mode) ||
+            now.st_size != 0)
+            return EEXIST;  // somebody else's now: it stays as they left it
+        if (::rename(encoded(path_).constData(), encoded(name).constData()) == 0) return 0;
+        const int failure = errno;
+        if (::lstat(encoded(name).constData(), &now) == 0 && unchanged(now, claim) && now.st_size == 0)
+            ::unlink(encoded(name).constData());
+        return failure;
+    }
+
+    // The work file has taken the name: the copy is done once the folder's sync says the name
+    // lasts. A failed sync is told as such; the new file stands under the name and stays (the
+    // old content, if any, is gone from it already).
+    bool placed(const QString& name, QString* error) {
         path_.clear();
-        SyncFolderOf(name);
+        releaseLock();
+        if (const int failure = SyncFolderOf(name)) return fail(error, UnconfirmedNameReason(failure));
         FileStepDone("work copy placed");
         return true;
     }
 
+    void releaseLock() {
+        if (lock_ >= 0) ::close(lock_);
+        lock_ = -1;
+    }
+
     QString folder_;
     QString path_;
+    int lock_ = -1;  // open on the work file, holding its lock, from its creation to its placing
     struct stat made_ {};
 };
 
@@ -309,9 +350,16 @@ int RemoveDeadDatabaseWorkFiles(const QString& folder) {
     int removed = 0;
     for (auto it = leftovers.cbegin(); it != leftovers.cend(); ++it) {
         const QString base = dir.filePath(it.key());
-        if (HeldByAnotherConnection(base)) continue;
-        for (const QString& name : it.value())
-            if (::unlink(encoded(dir.filePath(name)).constData()) == 0) ++removed;
+        // A run that still makes it holds its lock (wherever that run's process id means
+        // something); an older run that does not lock holds the engine's lock while it writes.
+        // What the engine kept beside a work file that is gone is nobody's.
+        int lock = -1;
+        if (it.value().contains(it.key()) && (lock = TakeLeftover(base, false)) < 0) continue;
+        if (!HeldByAnotherConnection(base)) {
+            for (const QString& name : it.value())
+                if (::unlink(encoded(dir.filePath(name)).constData()) == 0) ++removed;
+        }
+        if (lock >= 0) ::close(lock);
     }
     return removed;
 }

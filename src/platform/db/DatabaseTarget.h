@@ -15,9 +15,15 @@ namespace velm::db {
 // is left beside it: the file is a whole database by itself) and synced, and only then put at
 // the name: while the name is still free (without replacing whatever appeared there meanwhile),
 // or while it is still the user's same file that is no database (a text file chosen by mistake).
-// A kill at any moment leaves the name as it was, and a work file that the next open, save as or
-// new project in that folder removes (`RemoveDeadDatabaseWorkFiles`). Nobody else knows the work
-// file's name or has it open, so putting it at the name renames nobody's database.
+// Where a rename cannot keep an existing name and there are no second names (a FAT file system),
+// the free name is first claimed with an empty file of the program's own, which the work file
+// replaces only while it is still that empty claim.
+// A kill at any moment leaves the name as it was (or, there, holding that empty claim), and a
+// work file that the next open, save as or new project in that folder removes
+// (`RemoveDeadDatabaseWorkFiles`); the run holds a lock on its work file until then, so that no
+// other run takes it for a leftover. Nobody else knows the work file's name or has it open, so
+// putting it at the name renames nobody's database. The copy is done once the folder is synced:
+// a failed sync is told (UnconfirmedNameReason), with the new file standing under the name.
 // A database already at the name keeps its own file: the new content goes into it through the
 // engine's backup on the target's own connection (`CopyDatabaseInto`).
 
@@ -46,7 +52,8 @@ bool WriteDatabaseAtFreeName(::sqlite3* source, const QString& name, QString* er
 // The name prefix of the work files above.
 QString DatabaseWorkFilePrefix();
 // Removes from `folder` the work files (and what the engine kept beside them) of processes that
-// no longer run and that no connection holds. Returns how many files were removed.
+// no longer run, whose lock can be taken and that no connection holds. Returns how many files
+// were removed.
 int RemoveDeadDatabaseWorkFiles(const QString& folder);
 
 }  // namespace velm::db

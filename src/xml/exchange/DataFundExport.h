@@ -69,8 +69,9 @@ QString DataFundEndMessage(const DataFundOutcome& outcome);
 
 // The run. The set is written in a hidden work folder beside the result, which takes the run's
 // folder name when the last file is written (a cancelled run's name says it is incomplete); a
-// failure (database, file) throws with its message and leaves nothing; the leftovers of a
-// killed run go when the next run starts there.
+// failure (database, file) throws with its message and leaves nothing, except a set that took
+// its name when the disk then did not confirm the name (the message says so); the leftovers of
+// a killed run go when the next run starts there.
 DataFundOutcome ExportDataFund(const DataFundRequest& request, ExportObserver& observer);
 
 // The folder of a run: "<project name>_FD_GKO" (with `suffix` after it), or with "_0002",

@@ -5,12 +5,13 @@
 #include "registers/calc/RegisterList.h"
 #include "excel/export/ExportLeftovers.h"
 #include "platform/FileErrorText.h"
+#include "platform/FileCalls.h"
 #include "platform/WorkFile.h"
 #include "platform/WriteTarget.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -82,7 +83,7 @@ DataFundOutcome DataFundWriter::Run()
         // left there goes first.
         excel::RemoveExportLeftovers(m_request.folder);
         errno = 0;
-        QTemporaryDir work(excel::ExportWorkFolderTemplate(m_request.folder));
+        WorkFolder work(excel::ExportWorkFolderTemplate(m_request.folder));
         const int workFailure = errno;
         m_fundFolder = DataFundFolderName(m_request.folder, m_request.dbPath);
         if (!work.isValid())
@@ -124,12 +125,19 @@ DataFundOutcome DataFundWriter::Run()
                                               m_outcome.cancelled ? QStringLiteral("_неполная") : QString());
         if (const QString refused = WriteTargetRefusal(m_outcome.folder); !refused.isEmpty())
             throw Failure(refused);
+        // Each file's name is on the disk already (WorkFile); the group folders' names go there
+        // before the set takes its name, and that name before the set counts as written.
+        if (const int failure = SyncFolder(work.path()))
+            throw Failure(FolderFailure(m_outcome.folder, failure));
         if (::rename(QFile::encodeName(work.path()).constData(), QFile::encodeName(m_outcome.folder).constData()) != 0)
             throw Failure(FolderFailure(m_outcome.folder, errno));
         work.setAutoRemove(false);
         if (usual) QFile::setPermissions(m_outcome.folder, *usual);
         for (QString& f : m_outcome.files)
             f = m_outcome.folder + f.mid(work.path().size());
+        if (const int failure = SyncFolderOf(m_outcome.folder))
+            throw Failure(QStringLiteral("Не удалось создать папку \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(m_outcome.folder), UnconfirmedNameReason(failure)));
         if (m_outcome.cancelled)
             m_outcome.log << QStringLiteral("Выгрузка прервана: набор файлов неполный, папка названа \"%1\".")
                                  .arg(QFileInfo(m_outcome.folder).fileName());
@@ -281,8 +289,9 @@ void DataFundWriter::WriteFile(const QString& fileName)
 {
     // Written under a work name and renamed when whole: a short file never counts as written.
     WorkFile file(fileName);
+    // A file in the work folder whose name the disk did not confirm goes with the work folder.
     if (!file.create() || file.write(m_text.bytes()) != m_text.size() || !file.commit())
-        throw Failure(FileWriteFailure(ShownPath(fileName), file.reason()));
+        throw Failure(FileWriteFailure(ShownPath(fileName), file.tookName() ? SystemErrorReason(file.systemError()) : file.reason()));
     m_outcome.files << fileName;
     ++m_outcome.counts.files;
 }

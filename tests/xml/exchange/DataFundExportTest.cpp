@@ -6,6 +6,8 @@
 #include "xml/exchange/DataFundExport.h"
 #include "xml/exchange/DataFundModel.h"
 #include "xml/exchange/DataFundText.h"
+#include "platform/FileCalls.h"
+#include "platform/FileErrorText.h"
 
 #include "ExchangeProject.h"
 #include "XmlTestSupport.h"
@@ -18,6 +20,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -489,6 +494,49 @@ TEST(DataFundExport, AFullDiskStopsTheRunWithTheReasonAndLeavesNoFolder)
     EXPECT_FALSE(QFileInfo::exists(p.file("project_FD_GKO")));
     EXPECT_EQ(QDir(p.request.folder).entryList({".velm-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
+}
+
+// The disk refuses to sync a folder on the way: a file's group folder, the work folder before the
+// set takes its name, or the folder the set is written into once it has. The run stops with the
+// system's reason; until the set has its name no fund folder appears, and once it has, the
+// message says the set is there but its name not confirmed, and the set stays whole.
+TEST(DataFundExport, AFolderTheDiskDoesNotSyncStopsTheRun)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString& folder, const DataFundProject&)> fails;
+        bool named;  // the set has its name when the sync fails
+    } cases[] = {
+        {"a group folder", [](const QString& f, const DataFundProject&) { return f.contains("ВЕЛМ ("); }, false},
+        {"the work folder", [](const QString& f, const DataFundProject&) { return QFileInfo(f).fileName().startsWith(".velm-export-"); },
+         false},
+        {"the folder of the set", [](const QString& f, const DataFundProject& p) { return f == p.request.folder; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFundProject p;
+        CancelAfter never;
+        QString failure;
+        const FileCallFault previous = SetFileCallFault([&](const char* call, const QString& folder) {
+            return std::string(call) == "folder sync" && c.fails(folder, p) ? EIO : 0;
+        });
+        try {
+            p.run = ExportDataFund(p.request, never);
+        } catch (const std::runtime_error& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        SetFileCallFault(previous);
+        EXPECT_TRUE(failure.contains(SystemErrorReason(EIO))) << "the run stops with the reason: " << failure.toStdString();
+        EXPECT_TRUE(failure.contains(p.file("project_FD_GKO"))) << failure.toStdString();
+        EXPECT_EQ(failure.contains(UnconfirmedNameReason(EIO)), c.named) << failure.toStdString();
+        EXPECT_EQ(QFileInfo(p.file("project_FD_GKO")).isDir(), c.named);
+        if (c.named)
+            EXPECT_EQ(QDir(p.file("project_FD_GKO")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                      qsizetype(DataFundGroups().size()))
+                << "the set stays whole";
+        EXPECT_EQ(QDir(p.request.folder).entryList({".velm-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 TEST(DataFundText, NamesModelsAndNumbersAsWritten)

@@ -89,7 +89,8 @@ ProjectRead readOnce(const QString& path, db::Connection::Mode mode) {
         db::Connection c(path, mode);
         const QByteArray start = db::ReadFileStart(c, 16);
         // A file with nothing yet written into it may have all its pages in its log.
-        if (!start.isEmpty() && !db::HasSqliteHeader(start)) return {QStringLiteral("файл не является базой данных проекта")};
+        if (!start.isEmpty() && !db::HasSqliteHeader(start))
+            return {QStringLiteral("файл не является базой данных проекта")};
         // Whether the file is whole is the engine's to say, after it has read the file with its
         // log: a log cut short while it was being written back into the file (a kill, a power
         // loss, a full disk) leaves the file shorter than its first page says, and the log holds

@@ -1,9 +1,10 @@
 // Whether a project file is whole is what the engine says after it has read the file with its
-// log. A log cut short while it was being written back into a file that grew (a kill, a crash, a
-// power loss, a full disk during the checkpoint after a large import, a compaction, a save as)
-// leaves the file shorter than its first page says, with every page in the log: the window's
-// check of a chosen file accepts it, the open opens it and every committed row is there. The same
-// file without its log is damaged and refused.
+// locks and its log; what keeps it from reading the file (a full disk, a failing sector) is told
+// as what it is. A log cut short while it was being written back into a file that grew (a kill,
+// a crash, a power loss, a full disk during the checkpoint after a large import, a compaction, a
+// save as) leaves the file shorter than its first page says, with every page in the log: the
+// window's check of a chosen file accepts it, the open opens it and every committed row is there.
+// The same file without its log is damaged and refused.
 #include "FileSizeLimit.h"
 #include "ProjectFixture.h"
 #include "core/ProjectFileCheck.h"
@@ -205,7 +206,9 @@ private:
             [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
             [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
             &FaultyDisk::shmMap,
-            [](sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); },
+            [](sqlite3_file* f, int offset, int n, int flags) {
+                return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+            },
             [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
             [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
             // No memory map: every read is the layer's read above.
@@ -251,9 +254,10 @@ TEST(ProjectFileCheck, WhatTheDiskRefusesIsToldAsTheDisksReasonNotAsDamage) {
          [](ProjectFixture& f, FaultyDisk& disk) {
              db::Connection c(f.path());
              c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-             c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                                   "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
-                                   "SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n"));
+             c.exec(
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
+                                "SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n"));
              // The disk fills before the log goes back into the file: it stays with the rows.
              disk.set(FaultyDisk::Full);
              c.close();
@@ -274,7 +278,8 @@ TEST(ProjectFileCheck, WhatTheDiskRefusesIsToldAsTheDisksReasonNotAsDamage) {
         EXPECT_EQ(ProjectFileProblem(f.path()).toStdString(), c.reason);
         EXPECT_FALSE(f.open());
         ASSERT_EQ(f.shown.size(), 1u);
-        EXPECT_EQ(f.shown[0].toStdString(), ProjectOpenRefusal(f.path(), QString::fromStdString(c.reason)).toStdString());
+        EXPECT_EQ(f.shown[0].toStdString(),
+                  ProjectOpenRefusal(f.path(), QString::fromStdString(c.reason)).toStdString());
         disk.reset();
         if (c.plots < 0) continue;
         EXPECT_EQ(ProjectFileProblem(f.path()).toStdString(), "");

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,20 +74,23 @@ QString ProjectFileProblem(const QString& path) {
 }
 
 namespace {
-QString readAsProject(const QString& path) {
+// What one read of a file as a project found.
+struct ProjectRead {
+    QString problem;      // empty: a whole project
+    bool damage = false;  // the engine found the file damaged, or a table of a project missing
+};
+
+const QString kDamaged = QStringLiteral("файл повреждён или не является базой данных проекта");
+
+ProjectRead readOnce(const QString& path, db::Connection::Mode mode) {
     try {
         // The file may be the project the program has open: its first bytes are read through the
         // engine, since closing a descriptor of our own would drop the open connection's locks.
-        // With no log or journal beside it the file alone is the project, read as it lies: the
-        // engine would otherwise make a log beside a damaged file or one that is no project, and
-        // a log is never removed by name.
-        bool journalled = false;
-        for (const char* suffix : {"-wal", "-journal"})
-            journalled = journalled || QFileInfo::exists(path + QLatin1String(suffix));
-        db::Connection c(path, journalled ? db::Connection::Mode::ReadOnly : db::Connection::Mode::ReadOnlyFileAlone);
+        db::Connection c(path, mode);
         const QByteArray start = db::ReadFileStart(c, 16);
         // A file with nothing yet written into it may have all its pages in its log.
-        if (!start.isEmpty() && !db::HasSqliteHeader(start)) return QStringLiteral("файл не является базой данных проекта");
+        if (!start.isEmpty() && !db::HasSqliteHeader(start))
+            return {QStringLiteral("файл не является базой данных проекта")};
         // Whether the file is whole is the engine's to say, after it has read the file with its
         // log: a log cut short while it was being written back into the file (a kill, a power
         // loss, a full disk) leaves the file shorter than its first page says, and the log holds
@@ -96,18 +100,48 @@ QString readAsProject(const QString& path) {
         c.scalar(QStringLiteral("PRAGMA page_count"));
         for (const char* table : kProjectTables)
             if (!c.tableExists(QLatin1String(table)))
-                return QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)")
-                    .arg(QLatin1String(table));
+                return {kDamaged + QStringLiteral(" (нет таблицы %1)").arg(QLatin1String(table)), true};
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
         db::FileStepDone("project file read");
     } catch (const std::exception& e) {
+        const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+        const int kind = dbError ? dbError->code() & 0xff : 0;
         // A file whose lock another program kept past the wait is in use, not damaged: a
         // compaction or a long write of that program's.
-        const auto* dbError = dynamic_cast<const db::DbError*>(&e);
-        if (dbError && db::IsHeldFailure(dbError->code())) return db::HeldDatabaseReason();
-        return QStringLiteral("файл повреждён или не является базой данных проекта");
+        if (db::IsHeldFailure(kind)) return {db::HeldDatabaseReason()};
+        if (kind == SQLITE_CORRUPT || kind == SQLITE_NOTADB) return {kDamaged, true};
+        // Anything else is what the disk or the engine said: a full disk where the engine could
+        // not make the log's index, a failing sector. The file may well be whole.
+        return {db::CopyFailureReason(e)};
     }
     return {};
+}
+
+bool logBeside(const QString& path) {
+    for (const char* suffix : {"-wal", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix))) return true;
+    return false;
+}
+
+QString readAsProject(const QString& path) {
+    // With no log or journal beside it the file alone is the project, read first as it lies: the
+    // engine would otherwise make a log beside a damaged file or one that is no project, and a
+    // log is never removed by name.
+    if (logBeside(path)) return readOnce(path, db::Connection::Mode::ReadOnly).problem;
+    const ProjectRead alone = readOnce(path, db::Connection::Mode::ReadOnlyFileAlone);
+    if (!alone.damage) return alone.problem;
+    // That read takes no lock: another program writing the file in place meanwhile (one in
+    // rollback-journal mode, or one copying its log back into the file) shows it half changed.
+    // The file is called damaged only when the engine finds it so with its locks and its log.
+    // A program that has it open in write-ahead mode has its log beside it, which a read-only
+    // connection joins (a held one would wait for that program to close). Otherwise the file is
+    // read once more held by the connection alone, which waits for a writer's lock, rolls back
+    // the journal of a writer gone halfway, and leaves nothing: in rollback mode a reader makes
+    // no journal; in write-ahead mode a read-only connection would make a log and an index and
+    // leave them beside a file that may be damaged or no project, where a held one keeps the
+    // index in memory and the engine removes the log it made when it closes, holding the file.
+    const bool logInUse = QFileInfo::exists(path + QStringLiteral("-wal"));
+    return readOnce(path, logInUse ? db::Connection::Mode::ReadOnly : db::Connection::Mode::ReadOnlyHeld).problem;
 }
 }  // namespace
 

@@ -73,6 +73,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadOnlyHeld: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::ReadOnlyFileAlone:
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         target = QStringLiteral("file:%1?immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/")));
@@ -96,6 +97,8 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     sqlite3_extended_result_codes(db_, 1);
     registerSqlFunctions(db_);
     try {
+        // Set before anything is read: the lock is taken, and the log opened, by the first read.
+        if (mode == Mode::ReadOnlyHeld) exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=ON"));
         if (check) check(*this);
         if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));

@@ -35,7 +35,16 @@ public:
     // ReadOnlyFileAlone: the file by itself, as it lies: no lock taken, no log or journal read or
     // made beside it. Only for judging a file that has no journal beside it: nothing then holds a
     // part of it elsewhere, and nothing is left beside a file that turns out not to be a database.
-    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, ReadOnlyFileAlone, Memory };
+    // ReadOnlyHeld: only read, with the file held by this connection from its first read to its
+    // close (the engine's exclusive locking mode), so that no other program writes it meanwhile.
+    // A file in write-ahead mode gets its log from the engine for that time, with the log's index
+    // in memory: no index file is made, and the engine removes the log it made when it closes,
+    // still holding the file. The engine holds a file alone only for a connection that may write:
+    // this one is opened so, its log mode is left as it is and it refuses every statement that
+    // writes (query_only); as any connection that may write, it has the engine roll back the
+    // journal of a transaction cut short before it reads. For reading a file with no log beside
+    // it, where a read-only connection would leave one.
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, ReadOnlyFileAlone, ReadOnlyHeld, Memory };
     // Which threads may call the connection. AnyThread (the default): SQLite serialises every
     // call on the connection's own mutex. OneThread: no such mutex, each call is cheaper; the
     // connection, its statements and its transactions must then be used by a single thread at

@@ -1,5 +1,6 @@
 #include "DatabaseCheck.h"
 #include "Connection.h"
+#include "DbError.h"
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -43,11 +44,12 @@ bool ReadFileInto(const Connection& c, qint64 offset, char* into, int bytes) {
 bool HasSqliteHeader(const QByteArray& start) { return start.startsWith(QByteArray("SQLite format 3\0", 16)); }
 
 namespace {
-// SQLite tells a damaged database from a file that is none at all.
+// SQLite tells a damaged database by its result code; any other failure (a full disk, a failing
+// sector, a file that is no database) leaves the file unread, for the open to say why.
 FileCheck failure(const std::exception& e, QString* problem) {
-    const QString what = QString::fromUtf8(e.what());
-    if (problem) *problem = what;
-    return what.contains(QLatin1String("malformed")) ? FileCheck::Damaged : FileCheck::Unreadable;
+    if (problem) *problem = QString::fromUtf8(e.what());
+    const auto* dbError = dynamic_cast<const DbError*>(&e);
+    return dbError && (dbError->code() & 0xff) == SQLITE_CORRUPT ? FileCheck::Damaged : FileCheck::Unreadable;
 }
 }  // namespace
 

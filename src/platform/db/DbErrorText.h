@@ -15,8 +15,8 @@ QString UserErrorText(const std::exception& e);
 QString EngineErrorReason(int code, int systemError);
 
 // Why the engine could not write a file other than the open project (a copy of it, a compacted
-// file): the disk's reason where there is one ("недостаточно места на диске"), the failure's
-// text otherwise.
+// file), or read a file before it is opened as the project: the disk's reason where there is one
+// ("недостаточно места на диске"), the failure's text otherwise.
 QString CopyFailureReason(const std::exception& e);
 
 }  // namespace velm::db

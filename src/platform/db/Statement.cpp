@@ -10,10 +10,13 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
-        std::string msg = sqlite3_errmsg(db);
+        // A statement is prepared against the schema, which the engine may read from the disk
+        // first: its failure keeps the system's reason (a full disk, a failing sector).
+        const std::string msg = sqlite3_errmsg(db);
+        const int systemError = sqlite3_system_errno(db);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw DbError(msg + " [" + utf8.toStdString() + "]", rc);
+        ThrowEngineFailure(msg + " [" + utf8.toStdString() + "]", rc, systemError);
     }
 }
 

@@ -506,8 +506,9 @@ QStringList workFilesIn(const QString& folder) {
 
 // The compaction's backup is the program's own file. Whatever someone left at its name is never
 // written through: a symbolic link there goes (only the link) and the backup is made new; a file
-// that is not an earlier backup (a hard link to another project, a text file, a folder) is
-// refused with a reason naming it, and so is a backup another program holds open. The files the
+// that is not an earlier backup (a hard link to another project, a text file, a folder, a backup
+// whose journal is another file's second name) is refused with a reason naming it, and so is a
+// backup another program holds open. The files the
 // links lead to stay byte for byte, another project keeps its rows.
 TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
     Projects p;
@@ -518,8 +519,8 @@ TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
     const QString nowhere = p.dir.file(QStringLiteral("нет.velm"));
     const QByteArray notes = "Заметки пользователя\n";
     const auto symlinkTo = [&](const QString& to) { ASSERT_TRUE(QFile::link(to, backup)); };
-    const auto hardLinkTo = [&](const QString& to) {
-        ASSERT_EQ(::link(QFile::encodeName(to).constData(), QFile::encodeName(backup).constData()), 0);
+    const auto hardLinkTo = [&](const QString& to, const QString& suffix = QString()) {
+        ASSERT_EQ(::link(QFile::encodeName(to).constData(), QFile::encodeName(backup + suffix).constData()), 0);
     };
     enum class Outcome { Written, Refused, InUse };
     struct Case {
@@ -544,6 +545,19 @@ TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
          },
          Outcome::Refused},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(backup)); }, Outcome::Refused},
+        // The engine reads and writes the journals beside an earlier backup with it.
+        {"an earlier backup whose log is a hard link to another closed project",
+         [&] {
+             copyFresh(p.small, backup);
+             hardLinkTo(other, QStringLiteral("-wal"));
+         },
+         Outcome::Refused},
+        {"an earlier backup whose rollback journal is a hard link to another closed project",
+         [&] {
+             copyFresh(p.small, backup);
+             hardLinkTo(other, QStringLiteral("-journal"));
+         },
+         Outcome::Refused},
         {"an earlier backup of this project", [&] { copyFresh(p.small, backup); }, Outcome::Written},
         {"an earlier backup held open by another connection",
          [&] {

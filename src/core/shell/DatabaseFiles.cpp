@@ -97,7 +97,9 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     if (const QString problem = ReadyBackupName(path, &free); !problem.isEmpty()) return fail(error, problem);
     QString reason;
     const db::CopyTarget earlierBackup{true, [&backup](sqlite3* opened) { return EarlierBackupProblem(opened, backup); }};
-    if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), backup, &reason)
+    // A free name gets it under the project's folder itself: the work file beside it is opened
+    // without following a link anywhere on its way.
+    if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), db::NameInResolvedFolder(backup), &reason)
                : db::CopyDatabaseInto(c.handle(), backup, &reason, earlierBackup)))
         return fail(error, BackupWriteFailure(backup, reason));
     db::FileStepDone("backup written");

@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "core/shell/DatabaseFiles.h"
 #include "platform/db/Connection.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -183,4 +184,26 @@ TEST(NameSwap, ASaveAsThroughALinkWritesNowhereElse) {
         ASSERT_EQ(::rename(QFile::encodeName(spare).constData(), QFile::encodeName(target).constData()), 0);
     }
     EXPECT_GE(n, 3) << "the name was taken up at least twice";
+}
+
+// A project in a folder the user reached through a link: only the last part of a name is never
+// followed. The compaction makes its backup new and then writes over the earlier one; a save as
+// writes a new name and then over the project it made.
+TEST(NameSwap, AFolderReachedThroughALinkIsFollowed) {
+    TestDir dir;
+    ASSERT_TRUE(QDir().mkdir(dir.file(QStringLiteral("папка"))));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("папка")), dir.file(QStringLiteral("ссылка"))));
+    const QString project = dir.file(QStringLiteral("ссылка/Проект.velm"));
+    const QString copy = dir.file(QStringLiteral("ссылка/Копия.velm"));
+    makeProject(project, 50);
+    db::Connection open(project);
+    for (const int rows : {40, 30}) {
+        SCOPED_TRACE(rows);
+        open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > %1").arg(rows));
+        QString error;
+        EXPECT_TRUE(CompactDatabase(open, &error)) << error.toStdString();
+        EXPECT_EQ(plotsOf(CompactBackupName(project)), rows);
+        EXPECT_TRUE(SaveDatabaseCopy(open, copy, &error)) << error.toStdString();
+        EXPECT_EQ(plotsOf(copy), rows);
+    }
 }

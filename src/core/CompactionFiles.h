@@ -53,7 +53,7 @@ QString ReadyBackupName(const QString& path, bool* free);
 // that connection itself, so that the file looked at is the file written: a regular file with no
 // other name, whose journals beside it have none either, that the engine reads, with its log, as
 // a database holding the project's tables, or as an empty database. A file that is no database
-// at all, another database, a file with another name, are refused, and so is a backup another
+// at all, another database and a file with another name are refused, and so is a backup another
 // program holds open. Run before the engine has read anything of the file (its first read here
 // takes the connection's lock, which stays).
 QString EarlierBackupProblem(::sqlite3* db, const QString& backup);

@@ -67,10 +67,11 @@ struct CopyTarget {
 // at `target` through the online backup of the engine, on a connection of the target's own. The
 // target's name is never followed: its folder is resolved once, and the file and the journals the
 // engine keeps beside it are opened without following a link, so a link put at the name at any
-// moment is refused and never written through. The target is claimed with the engine's
-// exclusive lock first, without waiting: a target another connection holds open is refused
-// (`HeldDatabaseReason`), since its log may hold that connection's changes; a connection that
-// opens it from then on waits until the copy is committed and reads the new database. The
+// moment is refused (`ChangedMeanwhileReason`) and never written through. The target is claimed
+// with the engine's exclusive lock first, without waiting: a target another connection holds
+// open is refused (`HeldDatabaseReason`), since its log may hold that connection's changes; a
+// connection that opens it from then on waits until the copy is committed and reads the new
+// database. The
 // target's journal keeps it whole until then: a kill at any moment leaves the old content or the
 // new, and so does a write the disk refuses. Every result of the engine is checked, and the copy
 // is done only once its commit is in the target's file itself: a target in write-ahead mode whose
@@ -79,10 +80,11 @@ struct CopyTarget {
 // is not the source's leaves that mode first, on the claimed connection (the engine cannot
 // change the page size of a database in that mode): the copy then brings the source's page size
 // and journal mode. A missing target is created. An existing file that is no database at all is
-// no file any connection uses: its bytes are dropped first (on the one descriptor that looked at
-// it), unless it is a journal of a database or a file this process has open (refused with the
-// reason); a link at the name is no file ("это не файл"). On any other failure the target keeps
-// its old content; a target the copy created goes again when nobody has opened it meanwhile.
+// no file any connection uses: its bytes are dropped first, on a descriptor that finds it still
+// that file and still no database (else `ChangedMeanwhileReason`), unless it is a journal of a
+// database or a file this process has open (refused with the reason); a link at the name is no
+// file ("это не файл"). On any other failure the target keeps its old content; a target the
+// copy created goes again when nobody has opened it meanwhile.
 bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error, const CopyTarget& how = {});
 // The same from a closed database file (the template), read on a connection of its own.
 bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error, const CopyTarget& how = {});

@@ -78,44 +78,29 @@ constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"
 
 QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
 
-enum class BackupRead { Backup, NotBackup, Held };
+QString refusedAt(const QString& name) { return QStringLiteral("на месте резервной копии находится %1, ").arg(shown(name)); }
 
-// What the engine reads in a regular file at the backup's name that is none of this process's.
-BackupRead readAsBackup(const QString& backup, qint64 size) {
-    if (size > 0) {
-        // The engine is not let near a file that is no database at all: a journal planted
-        // beside it would be played into it.
-        QFile f(backup);
-        if (!f.open(QIODevice::ReadOnly) || !db::HasSqliteHeader(f.read(16))) return BackupRead::NotBackup;
-    }
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(nameOf(backup).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    std::set<std::string> tables;
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_stmt* list = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(list)) == SQLITE_ROW) {
-            tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(list);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_close(db);
-    if (db::IsHeldFailure(rc)) return BackupRead::Held;
-    if (rc != SQLITE_OK) return BackupRead::NotBackup;
-    if (tables.empty()) return BackupRead::Backup;  // an empty database holds nothing of anybody's
-    for (const char* table : kProjectTables)
-        if (!tables.count(table)) return BackupRead::NotBackup;
-    return BackupRead::Backup;
+QString otherNamesRefusal(const QString& name) {
+    return refusedAt(name) + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
 }
+
+// Whether the file the system sees as `file` is the program's own: a regular file with no
+// other name.
+bool hasOneName(const struct stat& file) { return S_ISREG(file.st_mode) && file.st_nlink == 1; }
+
+// The journals the engine keeps beside a database: read with it and written by it.
+constexpr const char* kJournalSuffixes[] = {"-journal", "-wal"};
 
 }  // namespace
 
 QString BackupInUseReason(const QString& backup) {
     return QStringLiteral("резервная копия %1 используется другой программой").arg(shown(backup));
+}
+
+QString BackupWriteFailure(const QString& backup, const QString& reason) {
+    if (reason == db::HeldDatabaseReason()) return BackupInUseReason(backup);
+    if (reason == db::ChangedMeanwhileReason()) return QStringLiteral("резервная копия %1: %2").arg(shown(backup), reason);
+    return reason;
 }
 
 QString ReadyBackupName(const QString& path, bool* free) {
@@ -137,20 +122,49 @@ QString ReadyBackupName(const QString& path, bool* free) {
         *free = true;
         return {};
     }
-    const QString refused = QStringLiteral("на месте резервной копии находится %1, ").arg(shown(backup));
-    if (!S_ISREG(kept.st_mode)) return refused + QStringLiteral("и это не файл");
-    if (kept.st_nlink > 1)
-        return refused + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
+    if (!S_ISREG(kept.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
+    if (kept.st_nlink > 1) return otherNamesRefusal(backup);
     if (HeldOpenByThisProcess(backup)) return BackupInUseReason(backup);
-    switch (readAsBackup(backup, kept.st_size)) {
-    case BackupRead::Held:
-        return BackupInUseReason(backup);
-    case BackupRead::NotBackup:
-        return refused + QStringLiteral("который не является резервной копией проекта; переименуйте или удалите его");
-    case BackupRead::Backup:
-        break;
+    return {};
+}
+
+QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
+    const QString notBackup =
+        refusedAt(backup) + QStringLiteral("который не является резервной копией проекта; переименуйте или удалите его");
+    // The file the connection has open, whatever is at the name by now.
+    struct stat file {};
+    if (!db::OpenDatabaseFile(db, &file))
+        return QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::ChangedMeanwhileReason());
+    if (!S_ISREG(file.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
+    if (file.st_nlink > 1) return otherNamesRefusal(backup);
+    // The engine is not let near a file that is no database at all: a journal planted beside it
+    // would be played into it. Nor near journals that are other files' names.
+    if (file.st_size > 0 && !db::HasSqliteHeader(db::ReadFileStart(db, 16))) return notBackup;
+    const QString opened = QFile::decodeName(sqlite3_db_filename(db, "main"));
+    for (const char* suffix : kJournalSuffixes) {
+        struct stat journal {};
+        if (::lstat(nameOf(opened + QLatin1String(suffix)).constData(), &journal) == 0 && !hasOneName(journal))
+            return otherNamesRefusal(backup + QLatin1String(suffix));
     }
-    if (db::HeldByAnotherConnection(backup)) return BackupInUseReason(backup);
+    // The first read: it takes the connection's lock, which stays, and reads the log with the file.
+    std::set<std::string> tables;
+    sqlite3_stmt* list = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(list)) == SQLITE_ROW) {
+        tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(list);
+    if (db::IsHeldFailure(rc)) return BackupInUseReason(backup);
+    if (rc != SQLITE_DONE) return notBackup;
+    // The journals it has open now are the backup's own, and so is the file, under that lock.
+    for (const char* suffix : kJournalSuffixes)
+        for (const struct stat& journal : FilesOpenUnder(opened + QLatin1String(suffix)))
+            if (!hasOneName(journal)) return otherNamesRefusal(backup + QLatin1String(suffix));
+    if (!db::OpenDatabaseFile(db, &file) || !hasOneName(file)) return otherNamesRefusal(backup);
+    // An empty database holds nothing of anybody's.
+    for (const char* table : kProjectTables)
+        if (!tables.empty() && !tables.count(table)) return notBackup;
     return {};
 }
 

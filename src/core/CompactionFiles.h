@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+struct sqlite3;
+
 namespace velm {
 
 // The files compaction keeps beside a project, and what an older version's compaction left.
@@ -37,15 +39,29 @@ void RemoveBackupThatIsTheProject(const QString& path);
 //   is still free);
 // - a symbolic link (dangling, or to anything at all): the link alone is removed, never the file
 //   it leads to, and the backup is made new;
-// - an earlier backup: a regular file with no other name (no hard link to another file) that the
-//   engine reads, with its log, as a database holding the project's tables, or as an empty
-//   database; it keeps its file and gets the new content on its own connection;
-// - anything else (a file that is not a database, another database, a file with another name, a
-//   folder) is refused, and so is a backup another program holds open.
+// - a regular file with no other name (no hard link to another file) that this process does not
+//   hold: an earlier backup, as far as its name tells. It keeps its file and gets the new content
+//   on its own connection, opened without following a link, once `EarlierBackupProblem` has
+//   found on that connection that the file it has open is one;
+// - anything else (a file with another name, a folder) is refused, and so is a backup this
+//   process holds.
 // Returns the reason, naming the backup, when it cannot be written; empty when it can.
 QString ReadyBackupName(const QString& path, bool* free);
 
+// Why the file a connection has just opened at the name `backup`, without following a link, is
+// not an earlier backup to be written over, in the user's words; empty when it is. Looked at on
+// that connection itself, so that the file looked at is the file written: a regular file with no
+// other name, whose journals beside it have none either, that the engine reads, with its log, as
+// a database holding the project's tables, or as an empty database. A file that is no database
+// at all, another database and a file with another name are refused, and so is a backup another
+// program holds open. Run before the engine has read anything of the file (its first read here
+// takes the connection's lock, which stays).
+QString EarlierBackupProblem(::sqlite3* db, const QString& backup);
+
 // The reason given when another program holds the backup open.
 QString BackupInUseReason(const QString& backup);
+// The reason a write of the backup failed with, naming the backup where the reason is about the
+// file at its name (held by another program, replaced meanwhile).
+QString BackupWriteFailure(const QString& backup, const QString& reason);
 
 }  // namespace velm

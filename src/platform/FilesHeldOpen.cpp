@@ -1,6 +1,8 @@
 #include "FilesHeldOpen.h"
 #include <QDir>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velm {
 
@@ -16,6 +18,22 @@ bool HeldOpenByThisProcess(const QString& path) {
             return true;
     }
     return false;
+}
+
+std::vector<struct stat> FilesOpenUnder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<struct stat> files;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        // The name the descriptor was opened by; a file removed since has " (deleted)" after it.
+        char opened[4096];
+        const ssize_t length = ::readlink(link.constData(), opened, sizeof opened);
+        if (length != name.size() || std::memcmp(opened, name.constData(), size_t(length)) != 0) continue;
+        struct stat held {};
+        if (::stat(link.constData(), &held) == 0) files.push_back(held);
+    }
+    return files;
 }
 
 }  // namespace velm

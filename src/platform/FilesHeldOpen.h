@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <vector>
+#include <sys/stat.h>
 
 namespace velm {
 
@@ -8,5 +10,10 @@ namespace velm {
 // descriptor of a file drops every lock the process holds on it. Looks only at the process's own
 // descriptors and the file's identity; opens nothing.
 bool HeldOpenByThisProcess(const QString& path);
+
+// The files this process has open under the name `path` (an absolute name with no link in it, as
+// the system keeps the name each descriptor was opened by), each as the system sees it now through
+// the descriptor: the file itself, whatever is at the name by now. Opens nothing.
+std::vector<struct stat> FilesOpenUnder(const QString& path);
 
 }  // namespace velm

@@ -91,13 +91,17 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(backup).absoluteFilePath())
         return fail(error, QStringLiteral("файл копируется сам в себя"));
     // The backup is the program's own file: a link at its name is removed (never followed), and
-    // only an earlier backup is written over, on its own connection; a free name gets the backup
-    // only whole.
+    // only an earlier backup is written over, on its own connection, which opened it without
+    // following a link and found it is one; a free name gets the backup only whole.
     bool free = false;
     if (const QString problem = ReadyBackupName(path, &free); !problem.isEmpty()) return fail(error, problem);
     QString reason;
-    if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), backup, &reason) : db::CopyDatabaseInto(c.handle(), backup, &reason)))
-        return fail(error, reason == db::HeldDatabaseReason() ? BackupInUseReason(backup) : reason);
+    const db::CopyTarget earlierBackup{true, [&backup](sqlite3* opened) { return EarlierBackupProblem(opened, backup); }};
+    // A free name gets it under the project's folder itself: the work file beside it is opened
+    // without following a link anywhere on its way.
+    if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), db::NameInResolvedFolder(backup), &reason)
+               : db::CopyDatabaseInto(c.handle(), backup, &reason, earlierBackup)))
+        return fail(error, BackupWriteFailure(backup, reason));
     db::FileStepDone("backup written");
     // The project is rebuilt on its own connection, in one write transaction of the engine: a
     // program that opens it meanwhile reads the old content, or waits to write until the new is

@@ -11,13 +11,14 @@ namespace velm::db {
 
 namespace {
 // The engine's open file of the connection's main database; null when there is none.
-sqlite3_file* mainFile(const Connection& c) {
+sqlite3_file* mainFile(sqlite3* db) {
     sqlite3_file* file = nullptr;
-    if (!c.isOpen() || sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods)
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
         return nullptr;
     return file;
 }
+sqlite3_file* mainFile(const Connection& c) { return c.isOpen() ? mainFile(c.handle()) : nullptr; }
 
 sqlite3_int64 sizeOf(sqlite3_file* file) {
     sqlite3_int64 size = 0;
@@ -25,12 +26,17 @@ sqlite3_int64 sizeOf(sqlite3_file* file) {
 }
 }  // namespace
 
-QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes) {
-    sqlite3_file* file = mainFile(c);
+namespace {
+QByteArray readAt(sqlite3_file* file, qint64 offset, int bytes) {
     QByteArray read(int(std::clamp<sqlite3_int64>(sizeOf(file) - offset, 0, bytes)), '\0');
     if (!read.isEmpty() && file->pMethods->xRead(file, read.data(), int(read.size()), offset) != SQLITE_OK) return {};
     return read;
 }
+}  // namespace
+
+QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes) { return readAt(mainFile(c), offset, bytes); }
+
+QByteArray ReadFileStart(sqlite3* db, int bytes) { return readAt(mainFile(db), 0, bytes); }
 
 QByteArray ReadFileStart(const Connection& c, int bytes) { return ReadFileAt(c, 0, bytes); }
 

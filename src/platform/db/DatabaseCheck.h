@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct sqlite3;
+
 namespace velm::db {
 
 enum class FileCheck {
@@ -17,6 +19,7 @@ class Connection;
 // a file go with any descriptor of it that is closed, so an open project is never opened a
 // second time outside the engine; this read opens nothing.
 QByteArray ReadFileStart(const Connection& c, int bytes);
+QByteArray ReadFileStart(::sqlite3* db, int bytes);
 // `bytes` bytes of the same file from `offset` on, read the same way; fewer past its end.
 QByteArray ReadFileAt(const Connection& c, qint64 offset, int bytes);
 // The same into `into`, which holds `bytes` bytes; the bytes past the file's end are zeros.

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velm::db {
@@ -62,17 +64,71 @@ sqlite3* openReaderOf(sqlite3* source) {
 
 enum class TargetKind { Missing, Database, Other };
 
-// What is at the target now. A file this process holds open is SQLite's (a project, a backup
-// another connection of ours reads): it is never opened beside the engine, since closing any
-// descriptor of a file drops the process's locks on it.
-TargetKind kindOf(const QString& target) {
-    const QFileInfo info(target);
-    if (!info.exists()) return TargetKind::Missing;
-    if (!info.isFile()) return TargetKind::Other;
-    if (info.size() == 0 || HeldOpenByThisProcess(target)) return TargetKind::Database;
-    QFile f(target);
-    if (!f.open(QIODevice::ReadOnly)) return TargetKind::Database;  // the engine says why below
-    return HasSqliteHeader(f.read(16)) ? TargetKind::Database : TargetKind::Other;
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What is at the name now (`seen`: the name itself, a link being no file). A file this process
+// holds open is SQLite's (a project, a backup another connection of ours reads): it is never
+// opened beside the engine, since closing any descriptor of a file drops the process's locks on
+// it. Any other file's first bytes are read without following a link at the name.
+TargetKind kindOf(const QString& target, struct stat* seen) {
+    const QByteArray name = QFile::encodeName(target);
+    if (::lstat(name.constData(), seen) != 0) return errno == ENOENT ? TargetKind::Missing : TargetKind::Database;
+    if (!S_ISREG(seen->st_mode)) return TargetKind::Other;
+    if (seen->st_size == 0 || HeldOpenByThisProcess(target)) return TargetKind::Database;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return TargetKind::Database;  // the engine says why below
+    char start[16];
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    ::close(fd);
+    return HasSqliteHeader(QByteArray(start, int(std::max<ssize_t>(got, 0)))) ? TargetKind::Database : TargetKind::Other;
+}
+
+// Drops the bytes of the file that is no database at `target`, looked at as `seen`, on one
+// descriptor that does not follow a link: only while it is still that file, and still no database.
+bool emptyFileThatIsNoDatabase(const QString& target, const struct stat& seen, QString* error) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(error, errno == ELOOP ? ChangedMeanwhileReason() : SystemErrorReason(errno));
+    struct stat now {};
+    char start[16];
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    const bool same = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, seen) && got >= 0 &&
+                      !HasSqliteHeader(QByteArray(start, int(got)));
+    const bool emptied = same && ::ftruncate(fd, 0) == 0;
+    const int failure = errno;
+    ::close(fd);
+    if (!same) return fail(error, ChangedMeanwhileReason());
+    if (!emptied) return fail(error, SystemErrorReason(failure));
+    return true;
+}
+
+// One value of the engine's answer to `sql` on `db`, as text.
+int queryText(sqlite3* db, const char* sql, QByteArray* value) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The engine's backup cannot change the page size of a target in write-ahead mode (it says
+// SQLITE_READONLY). Such a target leaves that mode first, on its claimed connection: the engine
+// writes the log back into the file, marks the file for a rollback journal in a transaction of
+// its own and drops the log, the old content whole all the while. The copy then brings the
+// source's page size and its journal mode with it.
+int leaveLogModeForPageSize(sqlite3* target, sqlite3* source) {
+    QByteArray mode, ours, theirs;
+    int rc = queryText(target, "PRAGMA main.journal_mode", &mode);
+    if (rc != SQLITE_OK || mode != "wal") return rc;
+    rc = queryText(target, "PRAGMA main.page_size", &ours);
+    if (rc == SQLITE_OK) rc = queryText(source, "PRAGMA main.page_size", &theirs);
+    if (rc != SQLITE_OK || ours == theirs) return rc;
+    rc = queryText(target, "PRAGMA main.journal_mode=DELETE", &mode);
+    if (rc == SQLITE_OK) FileStepDone("target out of write-ahead mode");
+    return rc;
 }
 
 }  // namespace
@@ -119,6 +175,25 @@ bool HeldByAnotherConnection(const QString& databasePath) {
     return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
+QString ChangedMeanwhileReason() { return QStringLiteral("файл изменён другой программой во время записи"); }
+
+QString NameInResolvedFolder(const QString& name) {
+    const QFileInfo info(name);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+bool OpenDatabaseFile(sqlite3* db, struct stat* file) {
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!name || !*name) return false;
+    const std::vector<struct stat> held = FilesOpenUnder(QFile::decodeName(name));
+    if (held.empty()) return false;
+    for (const struct stat& other : held)
+        if (!sameFile(other, held.front())) return false;
+    *file = held.front();
+    return true;
+}
+
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
 
 bool IsHeldFailure(int code) {
@@ -126,24 +201,30 @@ bool IsHeldFailure(int code) {
     return kind == SQLITE_BUSY || kind == SQLITE_LOCKED;
 }
 
-bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
+bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, const CopyTarget& how) {
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
-    const TargetKind before = kindOf(target);
+    const QString target = NameInResolvedFolder(name);
+    struct stat seen {};
+    const TargetKind before = how.existing ? TargetKind::Database : kindOf(target, &seen);
     if (before == TargetKind::Other) {
-        if (!QFileInfo(target).isFile()) return fail(error, QStringLiteral("это не файл"));
+        if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
         // A file that is no database is no file any connection uses; a journal of a database
         // is, and so is a file this process has open.
         if (const QString problem = WriteTargetProblem(target); !problem.isEmpty()) return fail(error, problem);
-        QFile old(target);
-        if (!old.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(error, SystemErrorReason(old.error() == QFileDevice::PermissionsError ? EACCES : EIO));
-        old.close();
+        if (!emptyFileThatIsNoDatabase(target, seen, error)) return false;
         FileStepDone("old file emptied");
     }
     // Through the engine's own file layer, which hands every failed write to the engine at once.
+    // A link at the name, or at a journal's name beside it, is refused, never followed.
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | (how.existing ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW |
+                                 SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    QString refusal;
+    // A link there now was put there after the look above.
+    if (rc != SQLITE_OK && (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK || sqlite3_system_errno(db) == ELOOP))
+        refusal = ChangedMeanwhileReason();
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         // The target is claimed from every other connection at once, without waiting: one that
@@ -155,9 +236,13 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
         // Then the only thing the claim can write is the first page of a target that is empty
         // under that lock, which holds nothing of anybody's: that write is not waited for on the
         // disk. The commit of the copy is: it reaches the disk before the copy is called done.
-        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        // The caller's look at the file the connection has open, before the engine reads it
+        // (setting the sync level already reads the schema).
+        if (rc == SQLITE_OK && how.check) refusal = how.check(db);
+        if (rc == SQLITE_OK && refusal.isEmpty()) rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_int64 pages = -1;
-        if (rc == SQLITE_OK) {
+        if (rc == SQLITE_OK && refusal.isEmpty()) {
             sqlite3_stmt* count = nullptr;
             rc = sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_step(count);
@@ -167,16 +252,20 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
             }
             sqlite3_finalize(count);
         }
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK && refusal.isEmpty()) {
             rc = sqlite3_exec(db,
                               pages == 0 ? "PRAGMA synchronous=OFF; BEGIN EXCLUSIVE; COMMIT; PRAGMA synchronous=FULL;"
                                          : "BEGIN EXCLUSIVE; COMMIT;",
                               nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
-    if (rc == SQLITE_OK) FileStepDone("target claimed");
-    sqlite3* const reader = rc == SQLITE_OK ? openReaderOf(source) : nullptr;
-    if (rc == SQLITE_OK) {
+    // Nothing is written into a target the caller's look refused.
+    const bool claimed = rc == SQLITE_OK && refusal.isEmpty();
+    if (claimed) FileStepDone("target claimed");
+    sqlite3* const reader = claimed ? openReaderOf(source) : nullptr;
+    if (claimed) rc = leaveLogModeForPageSize(db, reader ? reader : source);
+    if (claimed && rc == SQLITE_OK) {
         sqlite3_backup* backup = sqlite3_backup_init(db, "main", reader ? reader : source, "main");
         if (!backup) {
             rc = sqlite3_errcode(db);
@@ -194,12 +283,12 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
     // first page says until the log is written back. The log keeps the copy whole meanwhile; the
     // engine tries again at the close and at the next open. A target in rollback-journal mode has
     // no log: nothing to do.
-    if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (claimed && rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close(reader);
-    QString reason;
-    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
+    QString reason = refusal;
+    if (reason.isEmpty() && rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     const int closed = sqlite3_close(db);
-    if (rc == SQLITE_OK && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
+    if (reason.isEmpty() && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
     if (!reason.isEmpty()) {
         // A target this copy created holds nothing of anybody's (it was claimed until the close):
         // it goes again, unless another program has opened it since (it may be writing into it).
@@ -213,7 +302,7 @@ bool CopyDatabaseInto(sqlite3* source, const QString& target, QString* error) {
     return true;
 }
 
-bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error) {
+bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error, const CopyTarget& how) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -222,7 +311,7 @@ bool CopyDatabaseFileInto(const QString& source, const QString& target, QString*
         sqlite3_busy_timeout(db, kBusyWaitMs);
     }
     QString reason;
-    const bool copied = rc == SQLITE_OK ? CopyDatabaseInto(db, target, &reason) : false;
+    const bool copied = rc == SQLITE_OK ? CopyDatabaseInto(db, target, &reason, how) : false;
     if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     sqlite3_close(db);
     if (!copied) return fail(error, reason);

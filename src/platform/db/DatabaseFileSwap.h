@@ -3,6 +3,7 @@
 #include <functional>
 
 struct sqlite3;
+struct stat;
 
 namespace velm::db {
 
@@ -32,24 +33,58 @@ QString EngineCopyFailure(::sqlite3* db, int rc);
 // Whether an engine's result code says that another connection holds the lock it waited for.
 bool IsHeldFailure(int code);
 
+// The reason given when the file at a name is no longer the one looked at (another program
+// replaced it meanwhile).
+QString ChangedMeanwhileReason();
+
+// `name` with its folder resolved to the folder itself: the engine, told not to follow links,
+// refuses a name with a link anywhere on its way, and only the last part of a name is a target's own.
+QString NameInResolvedFolder(const QString& name);
+
+// The file a connection has open as its main database, as the system sees it now through the
+// connection's own descriptor (found by the name the engine opened it under; nothing is opened).
+// False when it cannot say: no descriptor of the process has that name any more (the file was
+// renamed or removed meanwhile), or the ones that have it are not one file.
+bool OpenDatabaseFile(::sqlite3* db, struct stat* file);
+
+// How `CopyDatabaseInto` takes its target.
+struct CopyTarget {
+    // Only a file already at the name is written: nothing is created there and nothing emptied;
+    // a file that is no database is left to `check`, or to the engine, to refuse.
+    bool existing = false;
+    // Run on the target's own connection right after it has opened the file, before the engine
+    // has read anything of it (no lock taken yet, no journal beside it played), in exclusive
+    // locking mode: whatever it reads takes the lock, which stays until the copy is done. A reason
+    // refuses the copy, and the target stays as it was. The file it looks at is the file written.
+    std::function<QString(::sqlite3* target)> check;
+};
+
 // Writes the whole database open on `source` (its main database, as committed) into the database
 // at `target` through the online backup of the engine, on a connection of the target's own. The
-// target is claimed with the engine's exclusive lock first, without waiting: a target another
-// connection holds open is refused (`HeldDatabaseReason`), since its log may hold that
-// connection's changes; a connection that opens it from then on waits until the copy is
-// committed and reads the new database. The target's journal keeps it whole until then: a kill
-// at any moment leaves the old content or the new, and so does a write the disk refuses. Every
-// result of the engine is checked, and the copy is done only once its commit is in the target's
-// file itself: a target in write-ahead mode whose log could not be written back into the file (a
-// full disk: "недостаточно места на диске") is a failure, with the new content whole in the log.
-// A missing target is created, and the copy is done only once its folder is synced (a failed
-// sync is told: UnconfirmedNameReason; the created target stays). An existing file that is no database at all is no file any
-// connection uses: its bytes are dropped first, unless it is a journal of a database or a file
-// this process has open (refused with the reason). On any other failure the target keeps its old
-// content; a target the copy created goes again when nobody has opened it meanwhile.
-bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error);
+// target's name is never followed: its folder is resolved once, and the file and the journals the
+// engine keeps beside it are opened without following a link, so a link put at the name at any
+// moment is refused (`ChangedMeanwhileReason`) and never written through. The target is claimed
+// with the engine's exclusive lock first, without waiting: a target another connection holds
+// open is refused (`HeldDatabaseReason`), since its log may hold that connection's changes; a
+// connection that opens it from then on waits until the copy is committed and reads the new
+// database. The
+// target's journal keeps it whole until then: a kill at any moment leaves the old content or the
+// new, and so does a write the disk refuses. Every result of the engine is checked, and the copy
+// is done only once its commit is in the target's file itself: a target in write-ahead mode whose
+// log could not be written back into the file (a full disk: "недостаточно места на диске") is a
+// failure, with the new content whole in the log. A target in write-ahead mode whose page size
+// is not the source's leaves that mode first, on the claimed connection (the engine cannot
+// change the page size of a database in that mode): the copy then brings the source's page size
+// and journal mode. A missing target is created, and the copy is done only once its folder is
+// synced (a failed sync is told: UnconfirmedNameReason; the created target stays). An existing file that is no database at all is
+// no file any connection uses: its bytes are dropped first, on a descriptor that finds it still
+// that file and still no database (else `ChangedMeanwhileReason`), unless it is a journal of a
+// database or a file this process has open (refused with the reason); a link at the name is no
+// file ("это не файл"). On any other failure the target keeps its old content; a target the
+// copy created goes again when nobody has opened it meanwhile.
+bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error, const CopyTarget& how = {});
 // The same from a closed database file (the template), read on a connection of its own.
-bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error);
+bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error, const CopyTarget& how = {});
 
 // For tests: called after every step of the operations above and of the callers' own
 // sequences, with the step's name, so that a test can stop the process right there.

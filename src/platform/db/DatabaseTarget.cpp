@@ -281,8 +281,9 @@ bool WriteDatabaseAtFreeName(sqlite3* source, const QString& name, QString* erro
 bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error) {
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
     if (const QString problem = DatabaseTargetProblem(target); !problem.isEmpty()) return fail(error, problem);
-    // A symbolic link the user chose stands for the file it leads to, as in an editor.
-    QString name = QFileInfo(target).absoluteFilePath();
+    // A symbolic link the user chose stands for the file it leads to, as in an editor. It is
+    // resolved here once, with the folder: from then on no link at the name is followed.
+    QString name = NameInResolvedFolder(target);
     if (QFileInfo(target).isSymLink()) {
         name = QFileInfo(target).canonicalFilePath();
         if (name.isEmpty()) return fail(error, QStringLiteral("ссылка ведёт к несуществующему файлу"));
@@ -305,15 +306,28 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
         // opened beside the engine, since closing a descriptor of ours would drop its locks.
         database = true;
     } else {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly)) return fail(error, SystemErrorReason(EACCES));
-        database = HasSqliteHeader(f.read(16));
+        const int fd = ::open(encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return fail(error, errno == ELOOP ? ChangedMeanwhileReason() : SystemErrorReason(EACCES));
+        char start[16];
+        const ssize_t got = ::pread(fd, start, sizeof start, 0);
+        struct stat now {};
+        const bool same = ::fstat(fd, &now) == 0 && sameFile(now, seen);
+        ::close(fd);
+        if (!same) return fail(error, ChangedMeanwhileReason());
+        database = got > 0 && HasSqliteHeader(QByteArray(start, int(got)));
     }
     if (database) {
-        // A database keeps its own file: the copy goes into it on the target's own connection.
-        if (!finish) return CopyDatabaseInto(source, name, error);
+        // A database keeps its own file: the copy goes into it on the target's own connection,
+        // which has opened the very file looked at here.
+        const CopyTarget sameDatabase{true, [&seen](sqlite3* opened) {
+                                          struct stat now {};
+                                          return OpenDatabaseFile(opened, &now) && sameFile(now, seen)
+                                                     ? QString()
+                                                     : ChangedMeanwhileReason();
+                                      }};
+        if (!finish) return CopyDatabaseInto(source, name, error, sameDatabase);
         WorkDatabase work(folder);
-        return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error);
+        return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error, sameDatabase);
     }
     WorkDatabase work(folder);
     return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);

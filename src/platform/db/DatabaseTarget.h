@@ -38,7 +38,10 @@ using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
 
 // Writes the database open on `source` (its main database as committed) at `target` as above.
 // `finish`, when given, runs on the new database first; a database already at the target then
-// gets the finished copy. A symbolic link the user chose is written where it points.
+// gets the finished copy. A symbolic link the user chose is written where it points: the name,
+// with its folder, is resolved once, and every later open of the resolved name follows no link.
+// A database there is written only on a connection that has opened the very file looked at:
+// one replaced meanwhile is refused (`ChangedMeanwhileReason`).
 bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error);
 // The same from a closed database file (the template), read on a connection of its own.
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,

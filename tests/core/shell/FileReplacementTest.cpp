@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +82,16 @@ void copyFresh(const QString& from, const QString& to) {
     QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// Gives the closed project at `path` the page size `bytes`, and puts it in write-ahead mode, as
+// the program leaves its projects.
+void setPageSize(const QString& path, int bytes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const std::string sql = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + std::to_string(bytes) + "; VACUUM; PRAGMA journal_mode=WAL;";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 struct Projects {
     TestDir dir;
     QString empty = dir.file(QStringLiteral("template.velm"));    // no plots
@@ -119,6 +130,19 @@ TEST(FileReplacement, KillAfterEveryStepLeavesEachProjectWholeUnderItsName) {
          [&] {
              db::Connection open(source);
              open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 300"));  // committed, in the journal only
+             QString error;
+             return SaveDatabaseCopy(open, target, &error);
+         },
+         target, {7, 300}},
+        {"save as over a project of another page size in write-ahead mode",
+         [&] {
+             copyFresh(p.small, target);
+             setPageSize(target, 1024);
+             copyFresh(p.big, source);
+         },
+         [&] {
+             db::Connection open(source);
+             open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 300"));
              QString error;
              return SaveDatabaseCopy(open, target, &error);
          },
@@ -482,8 +506,9 @@ QStringList workFilesIn(const QString& folder) {
 
 // The compaction's backup is the program's own file. Whatever someone left at its name is never
 // written through: a symbolic link there goes (only the link) and the backup is made new; a file
-// that is not an earlier backup (a hard link to another project, a text file, a folder) is
-// refused with a reason naming it, and so is a backup another program holds open. The files the
+// that is not an earlier backup (a hard link to another project, a text file, a folder, a backup
+// whose journal is another file's second name) is refused with a reason naming it, and so is a
+// backup another program holds open. The files the
 // links lead to stay byte for byte, another project keeps its rows.
 TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
     Projects p;
@@ -494,8 +519,8 @@ TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
     const QString nowhere = p.dir.file(QStringLiteral("нет.velm"));
     const QByteArray notes = "Заметки пользователя\n";
     const auto symlinkTo = [&](const QString& to) { ASSERT_TRUE(QFile::link(to, backup)); };
-    const auto hardLinkTo = [&](const QString& to) {
-        ASSERT_EQ(::link(QFile::encodeName(to).constData(), QFile::encodeName(backup).constData()), 0);
+    const auto hardLinkTo = [&](const QString& to, const QString& suffix = QString()) {
+        ASSERT_EQ(::link(QFile::encodeName(to).constData(), QFile::encodeName(backup + suffix).constData()), 0);
     };
     enum class Outcome { Written, Refused, InUse };
     struct Case {
@@ -520,6 +545,19 @@ TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
          },
          Outcome::Refused},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(backup)); }, Outcome::Refused},
+        // The engine reads and writes the journals beside an earlier backup with it.
+        {"an earlier backup whose log is a hard link to another closed project",
+         [&] {
+             copyFresh(p.small, backup);
+             hardLinkTo(other, QStringLiteral("-wal"));
+         },
+         Outcome::Refused},
+        {"an earlier backup whose rollback journal is a hard link to another closed project",
+         [&] {
+             copyFresh(p.small, backup);
+             hardLinkTo(other, QStringLiteral("-journal"));
+         },
+         Outcome::Refused},
         {"an earlier backup of this project", [&] { copyFresh(p.small, backup); }, Outcome::Written},
         {"an earlier backup held open by another connection",
          [&] {
@@ -566,6 +604,41 @@ TEST(FileReplacement, TheBackupsNameIsNeverWrittenThrough) {
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(backup))) << "the reason names the backup: " << error.toStdString();
         if (c.outcome == Outcome::InUse) EXPECT_EQ(error, BackupInUseReason(backup));
         if (QFileInfo(backup).isFile()) EXPECT_EQ(bytesOf(backup), backupBefore) << "what stands at the name stays";
+    }
+}
+
+// A project of another page size in write-ahead mode (the engine cannot change the page size of a
+// database in that mode) gets the copy: save as over it, and the compaction's backup over an
+// earlier one, either way round. Afterwards it holds the source's rows and opens as a project.
+TEST(FileReplacement, AFileOfAnotherPageSizeGetsTheCopy) {
+    Projects p;
+    const QString source = p.dir.file(QStringLiteral("source.velm"));
+    const QString target = p.dir.file(QStringLiteral("Проект.velm"));
+    const QString backup = CompactBackupName(source);
+    const struct {
+        int source, target;
+    } sizes[] = {{4096, 1024}, {1024, 4096}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.source) + " into " + std::to_string(size.target));
+        for (const bool compaction : {false, true}) {
+            SCOPED_TRACE(compaction ? "the compaction's backup" : "save as");
+            const QString written = compaction ? backup : target;
+            copyFresh(p.big, source);
+            setPageSize(source, size.source);
+            copyFresh(p.small, written);
+            setPageSize(written, size.target);
+            QString error;
+            {
+                db::Connection open(source);
+                open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > 300"));
+                EXPECT_TRUE(compaction ? CompactDatabase(open, &error) : SaveDatabaseCopy(open, target, &error))
+                    << error.toStdString();
+            }
+            EXPECT_EQ(plotsOfWholeDatabase(written), 300);
+            EXPECT_EQ(ProjectFileProblem(written), QString());
+            const db::Connection after(written, db::Connection::Mode::ReadOnly);
+            EXPECT_EQ(after.scalar(QStringLiteral("PRAGMA page_size")).toInt(), size.source);
+        }
     }
 }
 

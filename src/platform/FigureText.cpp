@@ -25,56 +25,59 @@ QString ShortestFigure(double value) {
 bool AppendFixedFigure(std::string& out, double value, int decimals, Halves halves) {
     if (!std::isfinite(value)) return false;
     if (decimals < 0) decimals = 0;
-    // The shortest digits and the power of ten of the first: "1.234567890123456e+14".
+    // The shortest digits and the power of ten of the first: "1.234567890123456e+14". The results
+    // export writes two figures for each of a million plots: nothing here allocates.
     char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
-    std::string digits;
-    const char* p = buffer;
+    const char* const begin = buffer;
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
+    char digits[24];
+    int count = 0;
+    const char* p = begin;
     for (; p != end && *p != 'e'; ++p)
-        if (*p != '.') digits.push_back(*p);
+        if (*p != '.') digits[count++] = *p;
     long long top = 0;  // the power of ten of digits[0]
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, top);
-    if (digits == "0") digits.clear();
-    // The digits down to the last decimal asked for are kept; the first one dropped and those after
-    // it decide the rounding.
+    // The digits down to the last decimal asked for are kept (those past the shortest ones are 0);
+    // the first one dropped and those after it decide the rounding.
     const long long keep = top + decimals + 1;
-    std::string kept;
-    bool up = false;
-    if (keep >= static_cast<long long>(digits.size())) {
-        kept = digits;
-        kept.append(static_cast<std::size_t>(keep - static_cast<long long>(digits.size())), '0');
-    } else if (keep >= 0) {
-        kept = digits.substr(0, static_cast<std::size_t>(keep));
-        const char first = digits[static_cast<std::size_t>(keep)];
-        const bool more = digits.find_first_not_of('0', static_cast<std::size_t>(keep) + 1) != std::string::npos;
-        if (first != '5' || more) up = first > '5' || (first == '5' && more);
-        else up = halves == Halves::AwayFromZero || (!kept.empty() && (kept.back() - '0') % 2 == 1);
-    }
-    if (up) {
-        std::size_t i = kept.size();
-        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-        if (i > 0) {
-            ++kept[i - 1];
-        } else {
-            kept.insert(kept.begin(), '1');
-            ++top;
+    int kept = count;
+    if (keep < count) {
+        kept = keep < 0 ? 0 : static_cast<int>(keep);
+        bool up = false;
+        if (keep >= 0) {
+            const char first = digits[kept];
+            bool more = false;
+            for (int i = kept + 1; i < count; ++i) more = more || digits[i] != '0';
+            if (first != '5') up = first > '5';
+            else if (more) up = true;
+            else up = halves == Halves::AwayFromZero || (kept > 0 && (digits[kept - 1] - '0') % 2 == 1);
+        }
+        if (up) {
+            int i = kept;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+            } else {
+                // 9.99 rounded up, or a figure below the last decimal up to it: a 1 one place higher.
+                digits[0] = '1';
+                kept = 1;
+                ++top;
+            }
         }
     }
+    bool nonZero = false;
+    for (int i = 0; i < kept; ++i) nonZero = nonZero || digits[i] != '0';
     // A figure rounded to nothing keeps no digits: 0, without a sign.
-    const bool nonZero = kept.find_first_not_of('0') != std::string::npos;
     if (!nonZero) {
-        kept.clear();
-        top = -decimals - 1;
+        kept = 0;
+        top = 0;
     }
     if (nonZero && value < 0) out.push_back('-');
-    // kept[i] stands for the power top - i, the last for -decimals.
-    const auto digitAt = [&](long long power) {
-        const long long i = top - power;
-        return i >= 0 && i < static_cast<long long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : '0';
-    };
+    // digits[i] stands for the power top - i; every other place down to -decimals is 0.
     for (long long power = top > 0 ? top : 0; power >= -decimals; --power) {
         if (power == -1) out.push_back('.');
-        out.push_back(digitAt(power));
+        const long long i = top - power;
+        out.push_back(i >= 0 && i < kept ? digits[i] : '0');
     }
     return nonZero;
 }

@@ -6,6 +6,7 @@
 #include "platform/db/DataSetHelpers.h"
 #include "platform/db/DisplayFormat.h"
 #include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
 #include <QLocale>
 #include <cmath>
 
@@ -90,7 +91,11 @@ void adsType3SetText(db::Field& field, const QString& text) {
             }
         return;  // a text that is not one of the factor's values changes nothing
     }
-    const std::optional<double> v = ReadFigure(NormalizedTypedNumber(text));
+    const QString typed = NormalizedTypedNumber(text);
+    const std::optional<double> v = ReadFigure(typed);
+    if (!v && MoreDigitsThanKept(typed))
+        throw db::FieldError(QStringLiteral("Поле '%1': %2").arg(field.displayName(), MoreDigitsThanKeptReason(text.trimmed())),
+                             field.fieldName());
     if (!v) throw db::FieldError(QStringLiteral("'%1' не является допустимым числом").arg(text), field.fieldName());
     field.setValue(*v);
 }

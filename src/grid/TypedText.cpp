@@ -1,6 +1,8 @@
 #include "TypedText.h"
 #include "GridData.h"
 #include "platform/CountWords.h"
+#include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
 #include <QRegularExpression>
 
 namespace velm::grid {
@@ -51,6 +53,9 @@ QString numberRefusal(const GridField& field, const QString& text, bool partial)
     if (integer && !partial && !fracPart.contains(QRegularExpression(QStringLiteral("^0*$"))))
         return QStringLiteral("\"%2\" не является целым числом: в поле \"%1\" вводится целое число").arg(name, text);
     const EditFormatRule rule = parseEditFormat(field.editFormat());
+    // Digits past what a figure keeps would be stored as another figure.
+    if (!integer && !partial && digits && MoreDigitsThanKept(t))
+        return QStringLiteral("Поле \"%1\": %2").arg(name, MoreDigitsThanKeptReason(text));
     const bool nonZero = (intPart + fracPart).contains(QRegularExpression(QStringLiteral("[1-9]")));
     if (rule.sign == QLatin1Char('+') && sign == QLatin1String("-"))
         return QStringLiteral("\"%2\": значение поля \"%1\" не может быть отрицательным").arg(name, text);

@@ -1,5 +1,6 @@
 #include "ValueRanges.h"
 #include "FigureLimits.h"
+#include "FigureText.h"
 #include "TypedNumber.h"
 #include "EditFormatRange.h"
 #include <QLocale>
@@ -127,7 +128,15 @@ QString ListRefusal(const ValueRange& range, const QString& list) {
     return {};
 }
 
-QString NotAFigure(const QString& written) { return QStringLiteral("содержит неверные данные \"%1\"").arg(written); }
+QString NotAFigure(const QString& text, const QString& shown) {
+    const QString& quoted = shown.isEmpty() ? text : shown;
+    if (MoreDigitsThanKept(text)) return MoreDigitsThanKeptReason(quoted);
+    return QStringLiteral("содержит неверные данные \"%1\"").arg(quoted);
+}
+
+QString MoreDigitsThanKeptReason(const QString& shown) {
+    return QStringLiteral("в числе \"%1\" больше значащих цифр, чем сохраняет число").arg(shown);
+}
 
 QString FigureRefusal(const ValueRange& range, const QString& written, double value) {
     const QString why = range.refusal(value);
@@ -137,7 +146,7 @@ QString FigureRefusal(const ValueRange& range, const QString& written, double va
 QString ShownFigure(double v) {
     if (std::isnan(v)) return QStringLiteral("(не число)");
     if (std::isinf(v)) return v > 0 ? QStringLiteral("(больше любого числа)") : QStringLiteral("(меньше любого числа)");
-    return QLocale::c().toString(v, 'g', 15);
+    return ShortestFigure(v);
 }
 
 QString ShownBound(double v) { return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest); }

@@ -65,13 +65,20 @@ QStringList ListItems(const QString& list);
 QString ListRefusal(const ValueRange& range, const QString& list);
 
 // Why the figure a text writes cannot be stored into a column of range `range`, quoting the text as
-// it was written: "значение "-250" должно быть не меньше -100"; "содержит неверные данные "abc""
-// when the text is no number at all (`value` empty). Empty when the figure can be stored.
+// it was written: "значение "-250" должно быть не меньше -100". Empty when the figure can be stored.
 QString FigureRefusal(const ValueRange& range, const QString& written, double value);
-QString NotAFigure(const QString& written);
 
-// A figure as the protocol and the messages show it: up to 15 significant digits, a point; a
-// figure past any number is named in words.
+// Why a text the reader of figures refuses (ReadFigure, TypedNumber.h) is stored as no figure,
+// quoting `shown` (the text as written, or as a protocol line cuts it; the text itself when not
+// given): "в числе "9007199254740993" больше значащих цифр, чем сохраняет число" when it writes a
+// figure that the double holds only with other digits (MoreDigitsThanKept), else "содержит неверные
+// данные "abc"".
+QString NotAFigure(const QString& text, const QString& shown = {});
+// The first of those reasons alone.
+QString MoreDigitsThanKeptReason(const QString& shown);
+
+// A figure as the protocol and the messages show it: the shortest text that reads back as the
+// figure (ShortestFigure, FigureText.h), a point; a figure past any number is named in words.
 QString ShownFigure(double v);
 
 // A bound as the messages write it: every digit, no exponent ("10000000000000000", "0.01").

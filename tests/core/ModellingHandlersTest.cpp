@@ -111,6 +111,18 @@ TEST(FactorValues, CodesShownAsTextsAndTypedTextsStoredAsCodes) {
         EXPECT_ANY_THROW(vid->setText(text)) << text;
         EXPECT_EQ(vid->asInteger(), 3) << text;
     }
+    // Nor as another figure than it writes: refused for its digits.
+    for (const char* text : {"9007199254740993", "3.0000000000000001"}) {
+        try {
+            vid->setText(text);
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const db::FieldError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(
+                QStringLiteral(": в числе \"%1\" больше значащих цифр, чем сохраняет число").arg(QLatin1String(text))))
+                << e.what();
+        }
+        EXPECT_EQ(vid->asInteger(), 3) << text;
+    }
     plots.cancel();
 }
 

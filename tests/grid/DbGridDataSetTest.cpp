@@ -236,6 +236,10 @@ TEST(DbGridNumbers, TypedNumbersAreStoredExactlyOrRefusedWithAMessage) {
         {"C", 2, "12,5", {}},                       // not a whole number
         {"C", 2, "-12", qint64(-12)},
         {"C", 2, "3000000000", {}},                 // beyond a 32-bit integer
+        // Four decimals, yet more digits than the double keeps: it would be 1234567890123.4568.
+        {"C", 1, "1234567890123.4567", {}},
+        {"ru_RU", 1, "1234567890123,4567", {}},
+        {"C", 1, "123456789012345.6", 123456789012345.6},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(QLocale(QLatin1String(c.locale)));

@@ -51,8 +51,13 @@ inline constexpr RangedColumn kRangedColumns[] = {
 };
 
 // A figure as written, and for each kind of range the words of the rule that refuses it (null: it
-// is stored as the figure it writes). kNoFigure: the text is no figure at all.
+// is stored as the figure it writes). kNoFigure: the text is no figure at all. kMoreDigits: the
+// text writes more significant digits than a figure keeps (the double nearest to it reads back as
+// other digits), which is said of it before any range is asked.
 inline constexpr const char* kNoFigure = "*";
+inline constexpr const char* kMoreDigits = "#";
+// The reason a refusal gives for a text of the rule kMoreDigits, quoting it as %1.
+inline constexpr const char* kMoreDigitsReason = "в числе \"%1\" больше значащих цифр, чем сохраняет число";
 inline constexpr const char* kNegative = "не может быть отрицательным";
 inline constexpr const char* kTiny = "отлично от нуля, но меньше 0.0001 по модулю";
 inline constexpr const char* kSmallArea = "должно быть не меньше 0.01";
@@ -78,6 +83,14 @@ inline constexpr Figure kFigures[] = {
     {"-1e9", -1e9, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative}},
     {"12%", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
     {"abc", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    // Stored as 9007199254740992, as 10^16 (past the ceiling, which the text is not) and as
+    // 1234567890123.4568 were they read: each is refused for its digits.
+    {"9007199254740993", 9007199254740993.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    {"9999999999999999", 9999999999999999.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    {"1234567890123.4567", 1234567890123.4567, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    // Longer than 15 digits, yet held as written: stored so.
+    {"123456789012345.6", 123456789012345.6, {nullptr, kRegion, "должно быть не больше 1000", nullptr, kRegion}},
+    {"0.30000000000000004", 0.30000000000000004, {nullptr, nullptr, nullptr, nullptr, nullptr}},
 };
 
 }  // namespace badvalues

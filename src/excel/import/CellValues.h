@@ -21,7 +21,8 @@ std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int max
 // A number when the whole text is one, as every figure that comes in is read (ReadFigure,
 // platform/TypedNumber.h): blanks and no-break spaces (group separators) are dropped, a decimal
 // comma is read as a point, an exponent is allowed. Empty text, any other character (hexadecimal
-// "0x10" among them), and figures no double holds (1e309, 1e-400) give no number.
+// "0x10" among them), figures no double holds (1e309, 1e-400) and figures it holds only with other
+// digits ("9007199254740993") give no number.
 std::optional<double> ParseCellNumber(const QString& text);
 
 // A whole number in [min, max] when ParseCellNumber reads an integral value in that range.

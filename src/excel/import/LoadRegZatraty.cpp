@@ -82,7 +82,7 @@ void LoadRegZatraty(LoadContext& ctx) {
             } else if (r.FieldName == QLatin1String("AgroZoneNo")) {
                 const auto n = ParseCellInteger(text, 0, 255);
                 if (!n) {
-                    ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
+                    ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
                     return false;
                 }
                 zone = *n;

@@ -35,7 +35,7 @@ void LoadZorPochvy(LoadContext& ctx) {
             throw RowSkipped{};
         };
         const auto bad = [&](const RELATION& r) {
-            ctx.columnSkip(row, r, NotAFigure(CutForLine(ctx.cell(row, r))));
+            ctx.columnSkip(row, r, NotAFigure(ctx.cell(row, r), CutForLine(ctx.cell(row, r))));
             throw RowSkipped{};
         };
         for (const RELATION& r : ctx.relations()) {

@@ -108,7 +108,7 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
     const auto number = ctx.numberCell(row, r);
     const TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
     if (t.status == TypedCell::Bad) {
-        ctx.columnSkip(row, r, NotAFigure(CutForLine(ctx.cell(row, r))));
+        ctx.columnSkip(row, r, NotAFigure(ctx.cell(row, r), CutForLine(ctx.cell(row, r))));
         throw RowSkipped{};
     }
     if (column.range && outOfRange == OutOfRange::Refused && t.status == TypedCell::Store &&
@@ -146,7 +146,7 @@ double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange
     if (text.isEmpty()) return 0;
     const auto v = ParseCellNumber(text);
     if (!v) {
-        ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
+        ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
         throw RowSkipped{};
     }
     if (range) {
@@ -181,7 +181,7 @@ bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, co
         if (text.isEmpty()) return true;
         const auto v = ParseCellNumber(text);
         if (!v) {
-            ctx.columnSkip(row, r, NotAFigure(CutForLine(text)));
+            ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
             throw RowSkipped{};
         }
         out.set(r.FieldName, *v);

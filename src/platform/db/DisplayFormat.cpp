@@ -1,8 +1,10 @@
 #include "DisplayFormat.h"
 #include "platform/FigureLimits.h"
+#include "platform/FigureText.h"
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
+#include <string>
 
 namespace velm::db {
 
@@ -108,10 +110,12 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
     const Section sec = parseSection(chosen);
     if (!sec.hasPattern) return sec.prefix + sec.suffix;
 
-    // Round half away from zero at the number of fraction placeholders.
-    const double scale = std::pow(10.0, sec.fracMax);
-    const double a = std::round(std::fabs(value) * scale) / scale;
-    QString digits = QString::number(a, 'f', sec.fracMax);
+    // The shortest text of the figure, rounded half away from zero at the number of fraction
+    // placeholders or padded: no digit of the double's binary value past what it holds
+    // (123456789012345.6 in four decimals is 123456789012345.6000, not ...5938).
+    std::string fixed;
+    const bool nonZero = AppendFixedFigure(fixed, std::fabs(value), sec.fracMax, Halves::AwayFromZero);
+    QString digits = QString::fromLatin1(fixed.data(), qsizetype(fixed.size()));
     QString intPart = digits, fracPart;
     const int dot = digits.indexOf(QLatin1Char('.'));
     if (dot >= 0) {
@@ -126,7 +130,7 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
     QString text = intPart;
     if (!fracPart.isEmpty()) text += decimalPoint + fracPart;
     // A value that rounds to nothing shows no sign.
-    if (addMinus && (a != 0)) text.prepend(QLatin1Char('-'));
+    if (addMinus && nonZero) text.prepend(QLatin1Char('-'));
     return sec.prefix + text + sec.suffix;
 }
 

@@ -21,9 +21,9 @@ QString GeneralFigureText(double v, QChar decimalPoint);
 // (always shown) and '#' (shown when significant), '.' for the decimal point, ',' in the
 // integer part for digit grouping, and literal text in quotes or as plain characters.
 // A negative value formatted by a one-section format gets a leading '-'; an empty zero
-// section falls back to the first one. Halves round away from zero. A figure not shown
-// (IsShownFigure) is empty; one of 10^16 and more in size, past what the program stores, is
-// written in its general form (GeneralFigureText).
+// section falls back to the first one. The figure's shortest text is rounded to the placeholders
+// (halves away from zero) or padded. A figure not shown (IsShownFigure) is empty; one of 10^16 and
+// more in size, past what the program stores, is written in its general form (GeneralFigureText).
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator);
 
 // Converts a date format written with d, m, y, h, n (minutes), s into the QDateTime form:

@@ -3,6 +3,7 @@
 #include "DisplayFormat.h"
 #include "platform/FigureLimits.h"
 #include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -268,6 +269,10 @@ void Field::setText(const QString& text) {
         return;
     }
     auto refuse = [&] {
+        // A figure the double would hold only with other digits is a figure all the same: the
+        // message says what is wrong with it.
+        if (isNumeric() && MoreDigitsThanKept(NormalizedTypedNumber(t)))
+            throw FieldError(QStringLiteral("Поле '%1': %2").arg(displayName(), MoreDigitsThanKeptReason(text.trimmed())), name_);
         throw FieldError(QStringLiteral("'%1' не является допустимым значением поля '%2'").arg(text, displayName()),
                          name_);
     };

@@ -98,7 +98,10 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
             break;
         case Type5Gap::NoFigure:
             ++result.noFigure;
-            result.named.emplace_back(plot.number, QStringLiteral("в списке смежных участков не число: %1").arg(NotAFigure(noFigure)));
+            // A figure written in more digits than a figure keeps is a number all the same.
+            result.named.emplace_back(plot.number, MoreDigitsThanKept(noFigure)
+                                                       ? QStringLiteral("в списке смежных участков: %1").arg(NotAFigure(noFigure))
+                                                       : QStringLiteral("в списке смежных участков не число: %1").arg(NotAFigure(noFigure)));
             break;
         case Type5Gap::OutOfRange:
             ++result.outOfRange;

@@ -15,7 +15,8 @@ namespace velm::registers {
 QStringList NeighbourItems(const QString& text);
 
 // An item's figure, read as every figure that comes in is (ReadFigure: "12,5" reads 12.5); nothing
-// for an item that is no figure as a whole ("0x10", "40 %", "1e309").
+// for an item that is no figure as a whole ("0x10", "40 %", "1e309") or whose figure a double does
+// not hold as written ("9007199254740993").
 std::optional<double> ItemFigure(const QString& item);
 
 // Why a plot got no value from its neighbours.
@@ -24,7 +25,7 @@ enum class Type5Gap {
     NoNeighbours,  // no value of a neighbour is given
     FewerShares,   // fewer perimeter shares than neighbours' values: nothing is summed
     NotPositive,   // the sum is not above 0.0001
-    NoFigure,      // an item of either list is no figure
+    NoFigure,      // an item of either list is no figure (ItemFigure)
     BadItems,      // a share outside 0-100 % or a negative value of a neighbour
     OutOfRange,    // the specific value, or it times the area, is no figure in range (ComputedFigure.h)
 };

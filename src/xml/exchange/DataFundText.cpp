@@ -2,7 +2,7 @@
 
 #include "xml/exchange/ExportText.h"
 
-#include "platform/db/SqlFunctions.h"
+#include "platform/FigureText.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,11 +38,9 @@ QString ShortestNumber(double value)
 
 QString FixedNumber(double value, int decimals)
 {
-    const double rounded = std::isfinite(value) ? db::roundHalfEven(value, decimals) : 0.0;
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded == 0.0 ? 0.0 : rounded,
-                                      std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    // The shortest text rounded to the decimals (ties to even, as the registers round) or padded:
+    // no digit of the double's binary value past what it holds.
+    return FixedFigure(std::isfinite(value) ? value : 0.0, decimals, Halves::ToEven);
 }
 
 void FdXmlText::Declaration() { m_bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }

@@ -47,7 +47,8 @@ void WriteFio(FdXmlText& text, const QString& surname, const QString& first, con
 QByteArray FdEscape(const QString& text);
 // The shortest text that reads back to the same double ("0.1", "1234.5", "-2.5e-07").
 QString ShortestNumber(double value);
-// The value rounded half to even and printed with exactly `decimals` decimals and ".".
+// The value's shortest text rounded half to even, or padded, to exactly `decimals` decimals, with
+// "." (FixedFigure, platform/FigureText.h); a figure past any number as 0.
 QString FixedNumber(double value, int decimals);
 
 }  // namespace velm::xml::exchange

@@ -4,13 +4,14 @@
 #include <cerrno>
 
 #include "excel/export/ExportFileNames.h"
-#include "platform/db/SqlFunctions.h"
+#include "platform/FigureText.h"
 
 #include <QFile>
 
 #include <cmath>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace velm::xml::exchange {
 
@@ -21,56 +22,26 @@ int FormatValueTo(const QVariant& value, int decimals, char* out)
     return FormatNumberTo(ok ? v : 0.0, decimals, out);
 }
 
-namespace {
-
-// A value rounded to `decimals` (at most 8) whose scaled figure stays below 2^50 is the double
-// nearest to an integer over 10^decimals, and lies far closer to that decimal than half its last
-// place: its exact decimal expansion rounds to that integer's digits, which are printed here
-// directly (the results export prints two values for each of a million plots). Returns 0 when
-// the value is out of that range.
-int FixedDigitsTo(double rounded, int decimals, char* out)
+std::size_t AppendFormattedNumber(std::string& out, double value, int decimals)
 {
-    if (decimals < 0 || decimals > 8)
-        return 0;
-    // Within a quarter of the integer: std::round finds it whatever the thread's rounding mode.
-    const double scaled = std::round(rounded * db::roundingScale(decimals));
-    if (!(std::fabs(scaled) < 0x1p50))
-        return 0;
-    const long long whole = static_cast<long long>(scaled);
-    unsigned long long digits = static_cast<unsigned long long>(whole < 0 ? -whole : whole);
-    char reversed[24];
-    int n = 0;
-    do {
-        reversed[n++] = char('0' + digits % 10);
-        digits /= 10;
-    } while (digits != 0);
-    while (n <= decimals)  // at least one digit before the point
-        reversed[n++] = '0';
-    int length = 0;
-    if (whole < 0)
-        out[length++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out[length++] = reversed[i];
-        if (i == decimals && decimals > 0)
-            out[length++] = '.';
+    // The shortest text of the figure rounded to its decimals, ties to the even digit as the
+    // registers round: never the digits of the double's binary value beyond what it holds
+    // (123456789012345.6 is written so, not as 123456789012345.5938).
+    const std::size_t before = out.size();
+    if (!AppendFixedFigure(out, value, decimals, Halves::ToEven)) {
+        out.resize(before);
+        out.push_back('0');
     }
-    return length;
+    return out.size() - before;
 }
-
-}  // namespace
 
 int FormatNumberTo(double value, int decimals, char* out)
 {
-    const double rounded = std::isfinite(value) ? db::roundHalfEven(value, decimals) : 0.0;
-    if (rounded == 0.0) {
-        out[0] = '0';
-        return 1;
-    }
-    if (const int length = FixedDigitsTo(rounded, decimals, out))
-        return length;
-    // to_chars follows no locale: the decimal point is always ".".
-    const auto result = std::to_chars(out, out + 400, rounded, std::chars_format::fixed, decimals);
-    return int(result.ptr - out);
+    std::string text;
+    AppendFormattedNumber(text, value, decimals);
+    const std::size_t length = std::min<std::size_t>(text.size(), 400);
+    std::memcpy(out, text.data(), length);
+    return int(length);
 }
 
 QString FormatValue(const QVariant& value, int decimals)

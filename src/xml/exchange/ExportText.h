@@ -7,17 +7,21 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+
 namespace velm::xml::exchange {
 
-// The value rounded to `decimals` with ties to even and printed with "." and exactly that many
-// decimals, without thousands separators; a value that rounds to zero, and an empty value,
-// print as "0".
+// The value as its shortest text (FigureText.h), rounded to `decimals` with ties to even or padded
+// with zeros, printed with "." and exactly that many decimals, without thousands separators; a
+// value that rounds to zero, and an empty value, print as "0".
 QString FormatValue(const QVariant& value, int decimals);
-// The same text written into `out` (room for 400 characters); returns its length. The results
-// export writes one per plot and value, so it makes no string of its own.
+// The same text written into `out` (room for 400 characters); returns its length.
 int FormatValueTo(const QVariant& value, int decimals, char* out);
 // The same for a number (not finite: "0").
 int FormatNumberTo(double value, int decimals, char* out);
+// The same appended to `out`; returns the characters appended. The results export writes one per
+// plot and value, so it makes no string of its own.
+std::size_t AppendFormattedNumber(std::string& out, double value, int decimals);
 
 // The text without the characters XML 1.0 cannot carry (control characters other than tab,
 // line feed and carriage return, unpaired surrogates, U+FFFE and U+FFFF).

@@ -269,10 +269,7 @@ void LandValuationWriter::AppendEscaped(std::string_view text)
 
 void LandValuationWriter::AppendNumber(const std::optional<double>& value, int decimals)
 {
-    char text[400];
-    const int length = FormatNumberTo(value.value_or(0.0), decimals, text);
-    m_buffer.append(text, size_t(length));
-    m_written += length;
+    m_written += qint64(AppendFormattedNumber(m_buffer, value.value_or(0.0), decimals));
 }
 
 template <size_t N>

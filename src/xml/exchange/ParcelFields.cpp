@@ -212,7 +212,10 @@ bool ReadArea(PlotReading& r)
     // A text that is no number, or past any number, is a wrong area, not a missing one.
     const auto read = ReadListNumber(text.view());
     if (!read) {
-        r.Line(QStringLiteral(" пропущен: неверная площадь \"%1\"").arg(written));
+        if (ListNumberHasMoreDigitsThanKept(text.view()))
+            r.Line(QStringLiteral(" пропущен: неверная площадь: %1").arg(velm::MoreDigitsThanKeptReason(written)));
+        else
+            r.Line(QStringLiteral(" пропущен: неверная площадь \"%1\"").arg(written));
         return false;
     }
     double value = *read;
@@ -388,7 +391,11 @@ void ReadCost(PlotReading& r)
     const auto value = ReadListNumber(text.view());
     if (!value) {
         r.SetNull(colCurCost);
-        r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text.toString()));
+        if (ListNumberHasMoreDigitsThanKept(text.view()))
+            r.Line(QStringLiteral(" -> неверное значение стоимости участка: %1")
+                       .arg(velm::MoreDigitsThanKeptReason(text.toString().trimmed())));
+        else
+            r.Line(QStringLiteral(" -> неверное значение стоимости участка (%1)").arg(text.toString()));
         return;
     }
     double amount = *value;
@@ -417,16 +424,29 @@ std::optional<double> ReadListNumber(const QString& text)
     return ReadListNumber(std::string_view(text.trimmed().toUtf8()));
 }
 
-std::optional<double> ReadListNumber(std::string_view text)
+namespace {
+std::string_view TrimmedListNumber(std::string_view text)
 {
-    // A decimal with a point, as the lists write it, read as every figure that comes in is: no
-    // partial read, no hexadecimal, nothing rounded to 0 or to infinity.
     size_t begin = 0, end = text.size();
     while (begin < end && IsAsciiSpace(text[begin]))
         ++begin;
     while (end > begin && IsAsciiSpace(text[end - 1]))
         --end;
-    return ReadDecimal(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+}  // namespace
+
+std::optional<double> ReadListNumber(std::string_view text)
+{
+    // A decimal with a point, as the lists write it, read as every figure that comes in is: no
+    // partial read, no hexadecimal, nothing rounded to 0 or to infinity, nothing the double does
+    // not hold as written.
+    return ReadDecimal(TrimmedListNumber(text));
+}
+
+bool ListNumberHasMoreDigitsThanKept(std::string_view text)
+{
+    return MoreDigitsThanKept(TrimmedListNumber(text));
 }
 
 std::optional<double> AreaUnitFactor(std::string_view code)

@@ -73,9 +73,12 @@ ParcelOutcome ReadParcelFields(const ListElement& parcel, const ListLoadContext&
 
 // A number as a list writes it: "." as decimal point, optional sign and exponent, blanks at
 // both ends, read as every figure is (ReadDecimal). Empty when the text is not exactly one such
-// number, or is one no double holds (1e309, 1e-400).
+// number, or is one no double holds (1e309, 1e-400), or holds only with other digits
+// ("9007199254740993").
 std::optional<double> ReadListNumber(const QString& text);
 std::optional<double> ReadListNumber(std::string_view text);
+// Whether ReadListNumber refuses `text` for the last reason alone (MoreDigitsThanKept).
+bool ListNumberHasMoreDigitsThanKept(std::string_view text);
 
 // The factor of an area unit code to square metres, or of a cost unit code to roubles.
 std::optional<double> AreaUnitFactor(std::string_view code);

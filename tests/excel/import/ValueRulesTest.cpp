@@ -181,14 +181,21 @@ void holdEveryFigure(CellForm form) {
                 if (!rule) {
                     EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
                     EXPECT_EQ(out.storedRows, 1);
-                    // A value load leaves a figure of 0 as stored.
-                    if (figure.value != 0) EXPECT_EQ(d.db.scalar(stored).toDouble(), figure.value);
+                    // A value load leaves a figure of 0 as stored; a money column (a crop's price) keeps
+                    // four decimals of it.
+                    const bool money = d.db.scalar(QStringLiteral("SELECT type FROM pragma_table_info(?1) WHERE name = ?2"),
+                                                   {s(ranged.table), s(ranged.column)})
+                                           .toString()
+                                           .startsWith(QLatin1String("DECIMAL"));
+                    if (figure.value != 0)
+                        EXPECT_EQ(d.db.scalar(stored).toDouble(), money ? std::round(figure.value * 1e4) / 1e4 : figure.value);
                     continue;
                 }
-                const QString why = rule == badvalues::kNoFigure
-                                        ? s("содержит неверные данные \"%1\"").arg(s(figure.text))
-                                        : s("значение \"%1\" %2").arg(s(figure.text), s(rule));
-                const bool kept = load.kept && rule != badvalues::kNoFigure;
+                const QString why = rule == badvalues::kNoFigure    ? s("содержит неверные данные \"%1\"").arg(s(figure.text))
+                                    : rule == badvalues::kMoreDigits ? s(badvalues::kMoreDigitsReason).arg(s(figure.text))
+                                                                     : s("значение \"%1\" %2").arg(s(figure.text), s(rule));
+                // A text the reader refuses is no figure of the row: the row is refused whole.
+                const bool kept = load.kept && rule != badvalues::kNoFigure && rule != badvalues::kMoreDigits;
                 EXPECT_EQ(rec.lines, QStringList{kept ? s("Строка 2, cтолбец \"Значение\": %1; площадь не сохранена").arg(why)
                                                       : s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(why)});
                 EXPECT_EQ(out.storedRows, kept ? 1 : 0);
@@ -317,6 +324,11 @@ TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
         {"BorderSCCosts", "1e308", "значение \"1e308\" должно быть меньше 10000000000000000"},
         {"BorderSCCosts", "1e400", "содержит неверные данные \"1e400\""},
         {"BorderSCCosts", "100;9999999999999998", nullptr},
+        // Read as written, or refused for digits the double would not keep.
+        {"BorderSCCosts", "100;9007199254740993", "в числе \"9007199254740993\" больше значащих цифр, чем сохраняет число"},
+        {"BorderSCCosts", "100;9999999999999999", "в числе \"9999999999999999\" больше значащих цифр, чем сохраняет число"},
+        {"BorderPerimetrs", "60.000000000000001", "в числе \"60.000000000000001\" больше значащих цифр, чем сохраняет число"},
+        {"BorderSCCosts", "0.30000000000000004;123456789012345.6", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 = %2").arg(s(c.field), s(c.list)).toStdString());
@@ -339,11 +351,11 @@ TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
 }
 
 namespace {
-// A type-6 value workbook: four plots, each with a figure of its value (КС) in a number cell.
+// A type-6 value workbook: six plots, each with a figure of its value (КС) in a number cell.
 struct TypeSixBook {
     ImportDb d;
     TypeSixBook() {
-        for (int n = 1; n <= 4; ++n) d.addParcel(QStringLiteral("61:44:0000001:000%1").arg(n), 6);
+        for (int n = 1; n <= 6; ++n) d.addParcel(QStringLiteral("61:44:0000001:000%1").arg(n), 6);
         d.db.exec(QStringLiteral("UPDATE Parcels SET Cost = 1000, SCCost = 10"));
     }
     // Loads `file`, whose rows are those of `rows`' form: the header, then a row of each plot.
@@ -397,16 +409,24 @@ QByteArray DoubleBytes(double v) {
 // both), the double of an .xls number record (written as the shortest text that reads back as
 // it). Each is refused naming its row, its column and the figure as written, or stored as
 // written; no line says "inf"; the rows counted stored are the rows that stored their figure.
+// A figure the double holds only with other digits is refused for that; one of more than 15
+// digits that it holds is stored as written (the .xls rows stop at the fourth plot).
 TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
     const QString kNotAFigure = s("Строка %1 пропущена, cтолбец \"КС\": содержит неверные данные \"%2\"");
     const QString kTinyLine =
         s("Строка %1 пропущена, cтолбец \"КС\": значение \"%2\" отлично от нуля, но меньше 0.0001 по модулю");
+    const QString kDigitsLine =
+        s("Строка %1 пропущена, cтолбец \"КС\": в числе \"%2\" больше значащих цифр, чем сохраняет число");
     struct Form {
         const char* name;
         std::function<QString(TestDir&)> write;
         QStringList lines;
+        int stored;
+        std::vector<double> costs;  // of each plot afterwards
     };
-    const std::vector<QByteArray> written = {"4.9e-324", "1e309", "9999999999999998", "1234.5"};
+    const std::vector<QByteArray> written = {"4.9e-324", "1e309", "9999999999999998", "1234.5", "9007199254740993",
+                                             "123456789012345.6"};
+    const std::vector<double> allWritten = {1000, 1000, 9999999999999998.0, 1234.5, 1000, 123456789012345.6};
     const Form forms[] = {
         {"xlsx",
          [&](TestDir& dir) {
@@ -416,14 +436,20 @@ TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
              WriteXlsx(path, rows);
              return path;
          },
-         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309"))}},
+         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309")),
+          kDigitsLine.arg(6).arg(s("9007199254740993"))},
+         3,
+         allWritten},
         {"ods",
          [&](TestDir& dir) {
              const QString path = dir.file(QStringLiteral("values.ods"));
              WriteOds(path, written);
              return path;
          },
-         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309"))}},
+         {kTinyLine.arg(2).arg(s("4.9e-324")), kNotAFigure.arg(3).arg(s("1e309")),
+          kDigitsLine.arg(6).arg(s("9007199254740993"))},
+         3,
+         allWritten},
         {"xls",
          [&](TestDir& dir) {
              // The office suite writes the .xls; its number records then get the doubles no suite
@@ -450,7 +476,9 @@ TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
              f.write(bytes);
              return path;
          },
-         {kTinyLine.arg(2).arg(s("5e-324")), kNotAFigure.arg(3).arg(s("(больше любого числа)"))}},
+         {kTinyLine.arg(2).arg(s("5e-324")), kNotAFigure.arg(3).arg(s("(больше любого числа)"))},
+         2,
+         {1000, 1000, 9999999999999998.0, 1234.5, 1000, 1000}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
@@ -460,13 +488,10 @@ TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
         ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
         EXPECT_EQ(rec.lines, form.lines);
         EXPECT_FALSE(rec.lines.join(' ').contains(QLatin1String("inf")));
-        EXPECT_EQ(out.storedRows, 2);
+        EXPECT_EQ(out.storedRows, form.stored);
         const auto cost = [&](int n) {
             return book.d.db.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE CadastralNo = '61:44:0000001:000%1'").arg(n)).toDouble();
         };
-        EXPECT_EQ(cost(1), 1000);
-        EXPECT_EQ(cost(2), 1000);
-        EXPECT_EQ(cost(3), 9999999999999998.0);
-        EXPECT_EQ(cost(4), 1234.5);
+        for (int n = 1; n <= int(form.costs.size()); ++n) EXPECT_EQ(cost(n), form.costs[size_t(n - 1)]) << n;
     }
 }

@@ -1,4 +1,5 @@
 // States, old and new values, the event chain, silent aborts and validators of a dataset.
+#include <iomanip>
 #include "DbFixture.h"
 #include "platform/db/DataSetHelpers.h"
 
@@ -249,4 +250,31 @@ TEST_F(DataSetEdit, NumbersOutsideTheColumnAreRefusedByName) {
     // Sixteen integer digits, as every load and the results document take them.
     ds["Area"].setText(QStringLiteral("9999999999999998"));
     EXPECT_EQ(ds["Area"].asFloat(), 9999999999999998.0);
+}
+
+// A figure is stored as typed, or refused for what is wrong with it: one the double would keep
+// only as another figure (9007199254740992, 10^16, 1234567890123.4568) is refused for its digits,
+// quoted as typed; one the double keeps as written is stored so, however many its digits.
+TEST_F(DataSetEdit, AFigureIsStoredAsTypedOrRefusedForItsDigits) {
+    ds["Area"].setDisplayLabel(QStringLiteral("Пло-||щадь"));
+    ds.edit();
+    for (const char* text : {"9007199254740993", "9999999999999999", "1234567890123,4567", " 9 007 199 254 740 993"}) {
+        try {
+            ds["Area"].setText(QString::fromUtf8(text));
+            ADD_FAILURE() << text << " was accepted as " << std::setprecision(17) << ds["Area"].asFloat();
+        } catch (const FieldError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("Поле 'Площадь': в числе \"%1\" больше значащих цифр, чем сохраняет число")
+                          .arg(QString::fromUtf8(text).trimmed()));
+        }
+        EXPECT_EQ(ds["Area"].asFloat(), 100.0) << text;
+    }
+    const struct {
+        const char* text;
+        double stored;
+    } held[] = {{"123456789012345.6", 123456789012345.6}, {"0,30000000000000004", 0.1 + 0.2}, {"0.33333333333333331", 1.0 / 3}};
+    for (const auto& h : held) {
+        ds["Area"].setText(QString::fromUtf8(h.text));
+        EXPECT_EQ(ds["Area"].asFloat(), h.stored) << h.text;
+    }
 }

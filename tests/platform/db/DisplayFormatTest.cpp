@@ -25,6 +25,11 @@ TEST(DisplayFormat, NumbersBySections) {
         {1234567.891, "#,##0.00", "1 234 567.89"},
         {5, "0.00 \"руб.\"", "5.00 руб."},
         {12.3456789, "0.00####;-0.00####;#", "12.345679"},
+        // The figure's shortest text rounded or padded: never the digits of its binary value.
+        {123456789012345.6, "0.0000", "123456789012345.6000"},
+        {-123456789012345.6, "0.0000", "-123456789012345.6000"},
+        {0.1, "0.####################", "0.1"},
+        {2.675, "0.00", "2.68"},
         // A stored figure past the range of a value shows in its general form, short enough for a
         // cell (its digits in full were cut by the cell, the end of them reading as another figure),
         // one past every number as an empty cell: never "inf", "nan" or a figure of another size.

@@ -166,7 +166,8 @@ TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
 TEST(BuildingLoad, EveryFigureOfABuildingsAreaIsHeldToItsRange) {
     for (const badvalues::Figure& figure : badvalues::kFigures) {
         const char* rule = figure.rule[badvalues::kBuildingArea];
-        if (rule == badvalues::kNoFigure) continue;  // the file's column holds numbers
+        // The file's column holds numbers: no text, and no digits other than its double's.
+        if (rule == badvalues::kNoFigure || rule == badvalues::kMoreDigits) continue;
         SCOPED_TRACE(figure.text);
         const QHash<QString, Building> file = {{"34:01:0000123:0005", {"Дом", "Жилое", figure.value}}};
         RegisterProject p;

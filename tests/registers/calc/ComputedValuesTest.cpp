@@ -146,6 +146,8 @@ TEST(ComputedValues, Type5ValuesPastTheRangeAreNoneAndNamed) {
         // A share that is no figure is not read as 0 (which would value the plot at 100 from its
         // second neighbour alone).
         {"34:01:0000005:6", 100, "0x10;50", "100;200", kNone},
+        // Nor is a value read as the figure 1 that the double would make of it.
+        {"34:01:0000005:7", 100, "100", "1.0000000000000001", kNone},
     };
     std::vector<qint64> ids;
     for (const auto& plot : plots) {
@@ -160,10 +162,13 @@ TEST(ComputedValues, Type5ValuesPastTheRangeAreNoneAndNamed) {
     EXPECT_EQ(result.plotsValued, 1);
     EXPECT_EQ(result.outOfRange, 3);
     EXPECT_EQ(result.badItems, 1);
-    EXPECT_EQ(result.noFigure, 1);
+    EXPECT_EQ(result.noFigure, 2);
     const QString message = Type5EndMessage(result);
     EXPECT_TRUE(message.contains(QStringLiteral("Участок 34:01:0000005:6: в списке смежных участков не число: содержит "
                                                 "неверные данные \"0x10\".")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Участок 34:01:0000005:7: в списке смежных участков: в числе "
+                                                "\"1.0000000000000001\" больше значащих цифр, чем сохраняет число.")))
         << message.toStdString();
     for (const auto& plot : plots)
         EXPECT_EQ(message.contains(QString::fromLatin1(plot.number)), std::isnan(plot.expected)) << message.toStdString();

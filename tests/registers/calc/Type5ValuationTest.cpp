@@ -51,6 +51,9 @@ TEST(Type5Valuation, AdjacentSpecificValue) {
         {"0x10;50", "100;200", std::nullopt, Type5Gap::NoFigure},
         {"50", "1e309", std::nullopt, Type5Gap::NoFigure},
         {"40 %;60", "100;200", std::nullopt, Type5Gap::NoFigure},
+        // Nor is an item read as another figure than it writes (9007199254740992).
+        {"100", "9007199254740993", std::nullopt, Type5Gap::NoFigure},
+        {"100", "0.30000000000000004", 0.30000000000000004},
     };
     for (const Case& c : cases) {
         Type5Gap gap = Type5Gap::NoNeighbours;

@@ -1305,12 +1305,13 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         qint64 first;        // the row the edit starts on; the block goes on to the next one
         const char* stored;  // what the project holds of the first row
         bool takesFigures = true;  // false: the page lets no figure in (nothing typed or pasted is stored)
+        int editDecimals = -1;     // the decimals its edit format lets in (-1: any)
     };
     const auto parcels = [] { return static_cast<TPageBase*>(frmParcels); };
     const Way ways[] = {
         {"Parcels", "Cost", "aType4", [] { return static_cast<TPageBase*>(frmType4); }, "Cost2", "КС (руб.)", "ParcelID", 5,
          "SELECT Cost FROM Parcels WHERE ID = 5"},
-        {"Parcels", "Area", "aParcels", parcels, "Area", nullptr, "ID", 4, "SELECT Area FROM Parcels WHERE ID = 4"},
+        {"Parcels", "Area", "aParcels", parcels, "Area", nullptr, "ID", 4, "SELECT Area FROM Parcels WHERE ID = 4", true, 2},
         {"Parcels", "Servitut", "aParcels", parcels, "Servitut", "Поправка (руб.)", "ID", 4,
          "SELECT Servitut FROM Parcels WHERE ID = 4"},
         {"Parcels", "ServitutPercent", "aParcels", parcels, "ServitutPercent", "Поправка (%)", "ID", 4,
@@ -1452,11 +1453,14 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
             for (const badvalues::Figure& figure : badvalues::kFigures) {
                 ++tried;
                 const char* rule = figure.rule[ranged.kind];
-                const QString typed = rule == badvalues::kNoFigure
+                const QString typed = rule == badvalues::kNoFigure || rule == badvalues::kMoreDigits
                                           ? QString::fromUtf8(figure.text)
                                           : QLocale::c().toString(figure.value, 'f', QLocale::FloatingPointShortest);
                 SCOPED_TRACE(QStringLiteral("%1 = %2").arg(way.field, QString::fromUtf8(figure.text)).toStdString());
-                attempt(way, typed, rule != nullptr, QVariant(figure.value));
+                // A figure typed is held to the decimals of its column's edit format as well.
+                const qsizetype point = typed.indexOf(QLatin1Char('.'));
+                const bool moreDecimals = way.editDecimals >= 0 && point >= 0 && typed.size() - point - 1 > way.editDecimals;
+                attempt(way, typed, rule != nullptr || moreDecimals, QVariant(figure.value));
             }
         }
     }

@@ -568,5 +568,6 @@ TEST(DataFundText, NamesModelsAndNumbersAsWritten)
     EXPECT_EQ(FixedNumber(0.125, 2), QStringLiteral("0.12"));  // half to even, as the registers round
     EXPECT_EQ(FixedNumber(0.375, 2), QStringLiteral("0.38"));
     EXPECT_EQ(FixedNumber(-0.001, 2), QStringLiteral("0.00"));
+    EXPECT_EQ(FixedNumber(123456789012345.6, 2), QStringLiteral("123456789012345.60"));
     EXPECT_EQ(FdEscape(QStringLiteral("a'b\x0B&amp;")), QByteArray("a&apos;b&amp;amp;"));
 }

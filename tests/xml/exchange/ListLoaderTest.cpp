@@ -312,19 +312,26 @@ TEST(ListLoader, PlotRulesCaseByCase)
 
 // Every figure a list can carry by mistake, as the area (in m²) and as the value in force (in
 // руб.) of a plot: an area outside its range leaves the plot out, a value outside its range is not
-// stored; the line quotes the text as written.
+// stored; the line quotes the text as written, and says of a text of more digits than a figure
+// keeps just that; a figure held as written is stored so.
 TEST(ListLoader, EveryFigureOfAnAreaOrAValueIsHeldToItsRange)
 {
     for (const badvalues::Figure& figure : badvalues::kFigures) {
         const QString text = QString::fromUtf8(figure.text);
         const char* areaRule = figure.rule[badvalues::kArea];
         PlotCase area = {figure.text, kRaw, {{"1Area", QStringLiteral("<Area><Area>%1</Area><Unit>055</Unit></Area>").arg(text)}}};
-        area.lines << (figure.value == 0 && areaRule != badvalues::kNoFigure
-                           ? QStringLiteral("Участок 23:1:1:1 пропущен. Не указана площадь")
-                       : areaRule == badvalues::kNoFigure
-                           ? QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь \"%1\"").arg(text)
-                           : QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь: значение \"%1\" %2")
-                                 .arg(text, QString::fromUtf8(areaRule)));
+        if (!areaRule)
+            area.stored = {{"Area", figure.value}};
+        else
+            area.lines << (figure.value == 0 && areaRule != badvalues::kNoFigure
+                               ? QStringLiteral("Участок 23:1:1:1 пропущен. Не указана площадь")
+                           : areaRule == badvalues::kNoFigure
+                               ? QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь \"%1\"").arg(text)
+                           : areaRule == badvalues::kMoreDigits
+                               ? QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь: %1")
+                                     .arg(QString::fromUtf8(badvalues::kMoreDigitsReason).arg(text))
+                               : QStringLiteral("Участок 23:1:1:1 пропущен: неверная площадь: значение \"%1\" %2")
+                                     .arg(text, QString::fromUtf8(areaRule)));
         CheckPlotCase(area);
 
         const char* costRule = figure.rule[badvalues::kValue];
@@ -335,6 +342,9 @@ TEST(ListLoader, EveryFigureOfAnAreaOrAValueIsHeldToItsRange)
         } else {
             cost.lines << (costRule == badvalues::kNoFigure
                                ? QStringLiteral("Участок 23:1:1:1 -> неверное значение стоимости участка (%1)").arg(text)
+                           : costRule == badvalues::kMoreDigits
+                               ? QStringLiteral("Участок 23:1:1:1 -> неверное значение стоимости участка: %1")
+                                     .arg(QString::fromUtf8(badvalues::kMoreDigitsReason).arg(text))
                                : QStringLiteral("Участок 23:1:1:1 -> неверное значение стоимости участка: значение \"%1\" %2")
                                      .arg(text, QString::fromUtf8(costRule)));
             cost.stored = {{"CurCost", QVariant()}};

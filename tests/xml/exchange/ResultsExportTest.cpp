@@ -89,6 +89,10 @@ TEST(ResultsExport, ValuesArePrintedRoundedHalfToEven)
         {-123.0, 0, "-123"}, {0.1, 8, "0.10000000"}, {0.123456789, 9, "0.123456789"},
         {11258999068426.23, 2, "11258999068426.23"}, {11258999068426.25, 2, "11258999068426.25"},
         {1e20, 2, "100000000000000000000.00"}, {-9007199254740993.0, 1, "-9007199254740992.0"},
+        // The figure's shortest text rounded or padded: no digit of the double's binary value past
+        // what it holds (123456789012345.59375, 2.67499999999999982236431605997495353221893310546875).
+        {123456789012345.6, 4, "123456789012345.6000"}, {123456789012345.6, 2, "123456789012345.60"},
+        {2.675, 2, "2.68"}, {0.1 + 0.2, 4, "0.3000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatValue(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value.toString().toStdString();
@@ -327,6 +331,36 @@ TEST(ResultsExport, PlotsWhoseValueDoesNotFitAreNamedAndLeftOut)
     for (const QString& number : named)
         EXPECT_EQ(outcome.lines.filter(QStringLiteral("Участок %1:").arg(number)).size(), 1) << number.toStdString();
     for (const QString& line : outcome.lines) EXPECT_FALSE(line.contains("inf") || line.contains("nan")) << line.toStdString();
+}
+
+// A value of more than 15 digits that its double holds goes into the results file as the figure
+// it is, padded to the decimals of the file: not as the double's binary digits (123456789012345.6
+// is held as 123456789012345.59375, which was written 123456789012345.5938). The file stays valid.
+TEST(ResultsExport, AValueIsWrittenAsTheFigureItIs)
+{
+    ExchangeProject project;
+    project.addPlot({{"CadastralNo", "23:01:0000001:0001"}, {"CadastralNo2", "23:01:0000001:0001"}, {"CalcNo", 2},
+                     {"Cost", 123456789012345.6}, {"Area", 100.0}});
+    project.addPlot({{"CadastralNo", "23:01:0000001:0002"}, {"CadastralNo2", "23:01:0000001:0002"}, {"CalcNo", 2},
+                     {"Cost", 0.1 + 0.2}, {"Area", 0.0}});
+    for (const int decimals : {2, 4}) {
+        SCOPED_TRACE(decimals);
+        RegisterSettings results;
+        results.lenCost = decimals;
+        results.lenSCCost = decimals;
+        TestDir out;
+        LandValuationSettings settings = Settings(out.dir.path(), ByDistricts, false);
+        settings.lenCost = decimals;
+        settings.lenSCCost = decimals;
+        ProgressRecorder progress;
+        const ExportOutcome outcome = ExportValuationResults(project.path(), settings, results, progress);
+        const QMap<QString, QString> expected = {
+            {"23:01:0000001:0001", decimals == 2 ? "123456789012345.60" : "123456789012345.6000"},
+            {"23:01:0000001:0002", decimals == 2 ? "0.30" : "0.3000"}};
+        EXPECT_EQ(WrittenCosts(outcome.files), expected);
+        for (const QString& f : outcome.files)
+            EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), f), QStringList()) << f.toStdString();
+    }
 }
 
 TEST(ResultsExport, FileSeriesByDistrictsAndBlocksValidate)

@@ -1,0 +1,158 @@
+// A figure is kept as written or refused with a true reason, whichever reader takes its text; a
+// stored figure is written as the shortest text that reads back as it, rounded or padded to the
+// decimals asked for.
+#include "platform/FigureText.h"
+#include "platform/TypedNumber.h"
+#include "platform/ValueRanges.h"
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+using namespace velm;
+
+namespace {
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+// A figure as written, and what the readers make of it: the double it is stored as, or nothing
+// (with `moreDigits` when the text writes more significant digits than the double keeps).
+struct Written {
+    const char* text;
+    bool read;
+    double value;
+    bool moreDigits;
+};
+const Written kWritten[] = {
+    // Held as written: any figure of up to 15 significant digits, and longer ones whose double
+    // prints back as the same digits (a table program writes 0.1 + 0.2 and 1/3 with 17).
+    {"0.1", true, 0.1, false},
+    {"1e5", true, 1e5, false},
+    {"100000.000", true, 1e5, false},
+    {"123456789012345.6", true, 123456789012345.6, false},
+    {"0.30000000000000004", true, 0.1 + 0.2, false},
+    {"0.33333333333333331", true, 1.0 / 3, false},
+    {"9999999999999998", true, 9999999999999998.0, false},
+    {"-9007199254740992", true, -9007199254740992.0, false},
+    {"1e23", true, 1e23, false},
+    {"100000000000000000000000", true, 1e23, false},
+    {"0.000", true, 0, false},
+    {"4.9e-324", true, 4.9e-324, false},
+    // Stored as another figure: refused, for that reason.
+    {"9007199254740993", false, 0, true},
+    {"-9007199254740993", false, 0, true},
+    {"9999999999999999", false, 0, true},
+    {"1234567890123.4567", false, 0, true},
+    {"0.30000000000000005", false, 0, true},
+    {"12345678901234567890e-10", false, 0, true},
+    {"1.2345678e-318", false, 0, true},
+    // No figure at all.
+    {"1e309", false, 0, false},
+    {"1e-400", false, 0, false},
+    {"0x10", false, 0, false},
+    {"abc", false, 0, false},
+};
+}  // namespace
+
+TEST(Figures, AFigureIsReadAsWrittenOrNotAtAll) {
+    for (const Written& w : kWritten) {
+        SCOPED_TRACE(w.text);
+        const auto decimal = ReadDecimal(w.text);
+        const auto figure = ReadFigure(s(w.text));
+        ASSERT_EQ(decimal.has_value(), w.read);
+        ASSERT_EQ(figure.has_value(), w.read);
+        if (w.read) {
+            EXPECT_EQ(*decimal, w.value);
+            EXPECT_EQ(*figure, w.value);
+        }
+        EXPECT_EQ(MoreDigitsThanKept(std::string_view(w.text)), w.moreDigits);
+        EXPECT_EQ(MoreDigitsThanKept(s(w.text)), w.moreDigits);
+    }
+}
+
+// As typed by hand, in the user's locale or with either decimal separator and blanks between the
+// digit groups: the same figures held, the same refused.
+TEST(Figures, ATypedFigureIsReadAsWrittenOrNotAtAll) {
+    const QLocale saved;
+    for (const char* locale : {"C", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QLatin1String(locale)));
+        const struct {
+            const char* text;
+            bool read;
+            double value;
+        } cases[] = {
+            {"123456789012345,6", true, 123456789012345.6},
+            {"123 456 789 012 345.6", true, 123456789012345.6},
+            {"0,30000000000000004", true, 0.1 + 0.2},
+            {"12,5", true, 12.5},
+            {"9 007 199 254 740 993", false, 0},
+            {"9007199254740993", false, 0},
+            {"9999999999999999", false, 0},
+            {"1234567890123,4567", false, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.text);
+            const auto v = ParseTypedNumber(s(c.text));
+            ASSERT_EQ(v.has_value(), c.read);
+            if (c.read) EXPECT_EQ(*v, c.value);
+        }
+    }
+    QLocale::setDefault(saved);
+}
+
+// The reason a refusal gives is true of the text it quotes: a figure of more digits than a
+// figure keeps is said to be that, not out of range nor no figure.
+TEST(Figures, ARefusedTextIsGivenItsOwnReason) {
+    EXPECT_EQ(NotAFigure(s("9999999999999999")), s("в числе \"9999999999999999\" больше значащих цифр, чем сохраняет число"));
+    EXPECT_EQ(NotAFigure(s("1234567890123,4567")),
+              s("в числе \"1234567890123,4567\" больше значащих цифр, чем сохраняет число"));
+    EXPECT_EQ(NotAFigure(s("1e309")), s("содержит неверные данные \"1e309\""));
+    EXPECT_EQ(NotAFigure(s("9007199254740993"), s("9007…")), s("в числе \"9007…\" больше значащих цифр, чем сохраняет число"));
+    const ValueRange share{0, 100};
+    EXPECT_EQ(ListRefusal(share, s("40; 9007199254740993")),
+              s("в числе \"9007199254740993\" больше значащих цифр, чем сохраняет число"));
+    EXPECT_EQ(ListRefusal(share, s("40; 60.000000000000001")),
+              s("в числе \"60.000000000000001\" больше значащих цифр, чем сохраняет число"));
+    EXPECT_EQ(ListRefusal(share, s("40; 59.999999999999993")), QString());  // the double next below 60
+}
+
+// The shortest text that reads back as the figure, rounded at its decimals (ties as asked) or
+// padded with zeros; never the digits of the double's binary value past what it holds.
+TEST(Figures, AFigureIsWrittenAsItsShortestTextToItsDecimals) {
+    const struct {
+        double value;
+        int decimals;
+        Halves halves;
+        const char* text;
+    } cases[] = {
+        {123456789012345.6, 4, Halves::ToEven, "123456789012345.6000"},
+        {123456789012345.6, 2, Halves::ToEven, "123456789012345.60"},
+        {123456789012345.6, 0, Halves::AwayFromZero, "123456789012346"},
+        {0.1 + 0.2, 4, Halves::ToEven, "0.3000"},
+        {0.1 + 0.2, 17, Halves::ToEven, "0.30000000000000004"},
+        {0.1, 20, Halves::ToEven, "0.10000000000000000000"},
+        {2.675, 2, Halves::ToEven, "2.68"},  // the double is 2.67499999999999982...
+        {2.125, 2, Halves::ToEven, "2.12"},
+        {2.125, 2, Halves::AwayFromZero, "2.13"},
+        {-2.5, 0, Halves::ToEven, "-2"},
+        {-2.5, 0, Halves::AwayFromZero, "-3"},
+        {999.995, 2, Halves::AwayFromZero, "1000.00"},
+        {0.0004, 3, Halves::AwayFromZero, "0.000"},
+        {-0.0004, 3, Halves::AwayFromZero, "0.000"},
+        {0.0005, 3, Halves::AwayFromZero, "0.001"},
+        {0.0005, 3, Halves::ToEven, "0.000"},
+        {5e-324, 2, Halves::ToEven, "0.00"},
+        {9999999999999998.0, 1, Halves::ToEven, "9999999999999998.0"},
+        {1e20, 2, Halves::ToEven, "100000000000000000000.00"},
+        {0.0, 0, Halves::ToEven, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text);
+        EXPECT_EQ(FixedFigure(c.value, c.decimals, c.halves), s(c.text));
+    }
+    EXPECT_EQ(FixedFigure(std::numeric_limits<double>::infinity(), 2, Halves::ToEven), QString());
+    EXPECT_EQ(ShortestFigure(123456789012345.6), s("123456789012345.6"));
+    EXPECT_EQ(ShortestFigure(9999999999999998.0), s("9999999999999998"));
+    // A message quotes the figure itself, not the 15 digits it rounds to.
+    EXPECT_EQ(ShownFigure(9999999999999998.0), s("9999999999999998"));
+    EXPECT_EQ(ShownFigure(0.1 + 0.2), s("0.30000000000000004"));
+}

@@ -156,7 +156,11 @@ QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
     }
     sqlite3_finalize(list);
     if (db::IsHeldFailure(rc)) return BackupInUseReason(backup);
-    if (rc != SQLITE_DONE) return notBackup;
+    // Only what the engine finds damaged or no database is no backup; a read the disk refused (a
+    // full disk, a failing sector) says nothing of the file, and is told as what it is.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) return notBackup;
+    if (rc != SQLITE_DONE)
+        return QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::EngineCopyFailure(db, rc));
     // The journals it has open now are the backup's own, and so is the file, under that lock.
     for (const char* suffix : kJournalSuffixes)
         for (const struct stat& journal : FilesOpenUnder(opened + QLatin1String(suffix)))

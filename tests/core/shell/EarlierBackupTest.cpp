@@ -2,6 +2,7 @@
 // refuses (a full disk, a failing sector) says nothing of the file, so the compaction stops with
 // the disk's reason and leaves the backup as it was, instead of calling it no backup of a project
 // (which invites the user to delete it).
+#include "FileContents.h"
 #include "FaultyDiskVfs.h"
 #include "TempDir.h"
 #include "core/CompactionFiles.h"
@@ -32,11 +33,6 @@ void makeProject(const QString& path, int rows, int extraTables) {
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                           "INSERT INTO Parcels SELECT i, zeroblob(300) FROM n")
                .arg(rows));
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the open's check of a file) survives a kill at any moment, and another program using the file
 // meanwhile loses nothing: a child process does the work and is stopped right after each step of
 // it in turn, killed there or held while the other program works on the file.
+#include "FileContents.h"
 #include "ShellProject.h"
 #include "TempDir.h"
 #include "core/ProjectFileCheck.h"
@@ -50,18 +51,6 @@ bool finishesBeforeStep(int stopAt, const std::function<bool()>& operation) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation failed";
     return true;
-}
-
-// The number of plots of a whole database; -1 when the file is missing or damaged.
-qint64 plotsOfWholeDatabase(const QString& path) {
-    if (!QFileInfo(path).isFile()) return -1;
-    try {
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
-        if (c.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok")) return -1;
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
-    } catch (const std::exception&) {
-        return -1;
-    }
 }
 
 // Whether two names lead to one and the same file.
@@ -480,22 +469,6 @@ TEST(FileReplacement, ASecondProgramAtEveryStepLosesNothing) {
 }
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-bool isLink(const QString& path) {
-    struct stat s {};
-    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISLNK(s.st_mode);
-}
 
 // The files the program keeps for itself beside projects that never took a name.
 QStringList workFilesIn(const QString& folder) {

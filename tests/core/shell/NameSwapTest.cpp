@@ -3,6 +3,7 @@
 // (in turn), another program exchanges a symbolic link, or a second name of another file, into
 // it. The file the link leads to, or that has the second name, stays byte for byte; the project
 // keeps its rows; the command is done with the right file written, or refused with a reason.
+#include "FileContents.h"
 #include "NameSwapVfs.h"
 #include "TempDir.h"
 #include "core/shell/DatabaseFiles.h"
@@ -36,28 +37,6 @@ void makeProject(const QString& path, int rows) {
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                           "INSERT INTO Parcels SELECT i, zeroblob(300) FROM n")
                .arg(rows));
-}
-
-// The plots of a whole database; -1 when the file is missing or damaged.
-qint64 plotsOf(const QString& path) {
-    if (!QFileInfo(path).isFile()) return -1;
-    try {
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
-        if (c.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok")) return -1;
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-bool isLink(const QString& path) {
-    struct stat s {};
-    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISLNK(s.st_mode);
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -132,11 +111,11 @@ TEST(NameSwap, TheCompactionsBackupIsWrittenOnlyIntoAnEarlierBackup) {
                     vfs.stop();
                 }
                 EXPECT_EQ(bytesOf(victim.path), victimBefore) << "the file the other program put there is untouched";
-                EXPECT_EQ(plotsOf(project), 100);
+                EXPECT_EQ(plotsOfWholeDatabase(project), 100);
                 if (compacted) {
                     EXPECT_FALSE(isLink(backup));
                     EXPECT_FALSE(sameFile(backup, victim.path));
-                    EXPECT_EQ(plotsOf(backup), 100) << "the backup holds the project as it was compacted";
+                    EXPECT_EQ(plotsOfWholeDatabase(backup), 100) << "the backup holds the project as it was compacted";
                 } else {
                     EXPECT_FALSE(error.isEmpty());
                 }
@@ -174,7 +153,7 @@ TEST(NameSwap, ASaveAsThroughALinkWritesNowhereElse) {
         EXPECT_EQ(bytesOf(otherProject), otherBefore) << "the file the link put there leads to is untouched";
         if (!vfs.swapped()) {
             EXPECT_TRUE(saved) << error.toStdString();
-            EXPECT_EQ(plotsOf(target), 50);
+            EXPECT_EQ(plotsOfWholeDatabase(target), 50);
             break;
         }
         EXPECT_FALSE(saved);
@@ -202,8 +181,8 @@ TEST(NameSwap, AFolderReachedThroughALinkIsFollowed) {
         open.exec(QStringLiteral("DELETE FROM Parcels WHERE ID > %1").arg(rows));
         QString error;
         EXPECT_TRUE(CompactDatabase(open, &error)) << error.toStdString();
-        EXPECT_EQ(plotsOf(CompactBackupName(project)), rows);
+        EXPECT_EQ(plotsOfWholeDatabase(CompactBackupName(project)), rows);
         EXPECT_TRUE(SaveDatabaseCopy(open, copy, &error)) << error.toStdString();
-        EXPECT_EQ(plotsOf(copy), rows);
+        EXPECT_EQ(plotsOfWholeDatabase(copy), rows);
     }
 }

@@ -3,6 +3,7 @@
 // disk confirms it; a run's work file is its own until it takes the name, whatever another run
 // makes of its process id; and a folder whose renames always replace and that has no second
 // names still gets a copy at a free name, or a true reason.
+#include "FileContents.h"
 #include "ShellProject.h"
 #include "TempDir.h"
 #include "core/CompactionFiles.h"
@@ -51,29 +52,6 @@ private:
     FileCallFault previous_;
 };
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-// The number of plots of a whole database; -1 when the file is missing or damaged.
-qint64 plotsOf(const QString& path) {
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) return -1;
-    try {
-        db::Connection c(path, db::Connection::Mode::ReadOnly);
-        if (c.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok")) return -1;
-        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
-
 // Every name in the folder, hidden ones too.
 QStringList namesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -117,7 +95,7 @@ struct Writer {
 
 std::vector<Writer> writersInto(const Projects& p, const QString& folder) {
     const QString project = QDir(folder).filePath(QStringLiteral("Проект.velm"));
-    const auto plots = [](const QString& path, qint64 n) { return [path, n] { return plotsOf(path) == n; }; };
+    const auto plots = [](const QString& path, qint64 n) { return [path, n] { return plotsOfWholeDatabase(path) == n; }; };
     const QString saved = QDir(folder).filePath(QStringLiteral("Копия.velm"));
     const QString made = QDir(folder).filePath(QStringLiteral("Новый.velm"));
     const QString copied = QDir(folder).filePath(QStringLiteral("Шаблон.velm"));

@@ -1,4 +1,5 @@
 #include "ProjectFileCheck.h"
+#include "platform/db/CompanionFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
@@ -49,6 +50,9 @@ QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAcces
 }
 
 QString ProjectFileProblem(const QString& path) {
+    // Nothing beside the file is rolled back, read or written unless it is the engine's own.
+    if (QFileInfo(path).isFile())
+        if (const QString problem = db::CompanionFileProblem(path); !problem.isEmpty()) return problem;
     // A transaction cut short in a file in rollback-journal mode (a copy into it killed halfway)
     // leaves a journal that a connection that only reads may not roll back, and the file's own
     // pages half written: the engine rolls it back first, as any program that opens the file to

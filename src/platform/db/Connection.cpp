@@ -1,5 +1,6 @@
 #include "Connection.h"
 #include <QUrl>
+#include "CompanionFiles.h"
 #include "DatabaseFileSwap.h"
 #include "DbError.h"
 #include "DbSystemError.h"
@@ -10,20 +11,6 @@
 #include <atomic>
 
 namespace velm::db {
-
-namespace {
-// Once per process, before SQLite starts: no memory statistics. Keeping them takes a global
-// mutex at every allocation of every connection, and nothing here reads them. SQLite accepts
-// this only before it is initialised; should something have started it earlier, it refuses
-// (SQLITE_MISUSE) and simply keeps its statistics.
-void ConfigureSqliteOnce() {
-    static const bool configured = [] {
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        return true;
-    }();
-    (void)configured;
-}
-}  // namespace
 
 namespace {
 QMutex& leftMutex() {
@@ -66,7 +53,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads) { open(pa
 void Connection::open(const QString& path, Mode mode, Threads threads,
                       const std::function<void(const Connection&)>& check) {
     close();
-    ConfigureSqliteOnce();
+    PrepareEngine();
     int flags = threads == Threads::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     QString target = path;
     switch (mode) {
@@ -83,6 +70,11 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
         if (target.isEmpty()) target = QStringLiteral(":memory:");
         break;
     }
+    // Only a file with nothing beside it but the engine's own journals is opened (CompanionFiles.h).
+    const bool companions = mode != Mode::Memory && mode != Mode::ReadOnlyFileAlone;
+    if (companions)
+        if (const QString problem = CompanionFileProblem(path); !problem.isEmpty())
+            throw DbError(problem.toStdString());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(target.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -101,6 +93,10 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
         if (mode == Mode::ReadOnlyHeld) exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=ON"));
         if (check) check(*this);
         if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Read by now: what the connection has open beside the file is looked at again, before it writes.
+        if (companions)
+            if (const QString problem = OpenCompanionProblem(db_); !problem.isEmpty())
+                throw DbError(problem.toStdString());
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     } catch (...) {
         close();

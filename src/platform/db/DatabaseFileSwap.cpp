@@ -1,4 +1,5 @@
 #include "DatabaseFileSwap.h"
+#include "CompanionFiles.h"
 #include "platform/FileCalls.h"
 #include "platform/FileErrorText.h"
 #include "DbError.h"
@@ -160,6 +161,9 @@ bool HasLiveJournal(const QString& databasePath) {
 
 bool HeldByAnotherConnection(const QString& databasePath) {
     if (!QFileInfo(databasePath).isFile()) return false;
+    // The engine is not let near a file with something beside it that is not its own: it would
+    // roll that back into the file. Nothing there is removed or replaced.
+    if (!CompanionFileProblem(databasePath).isEmpty()) return true;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -206,6 +210,8 @@ bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, cons
     const QString target = NameInResolvedFolder(name);
     struct stat seen {};
     const TargetKind before = how.existing ? TargetKind::Database : kindOf(target, &seen);
+    // Nothing beside the target but the engine's own journals (CompanionFiles.h).
+    if (const QString problem = CompanionFileProblem(target); !problem.isEmpty()) return fail(error, problem);
     if (before == TargetKind::Other) {
         if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
         // A file that is no database is no file any connection uses; a journal of a database
@@ -251,6 +257,8 @@ bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, cons
                 rc = SQLITE_OK;
             }
             sqlite3_finalize(count);
+            // Read by now: what the connection has open beside the target, before it writes.
+            if (rc == SQLITE_OK) refusal = OpenCompanionProblem(db);
         }
         if (rc == SQLITE_OK && refusal.isEmpty()) {
             rc = sqlite3_exec(db,

@@ -23,7 +23,8 @@ bool HasLiveJournal(const QString& databasePath);
 // Whether another connection, of this process or of another program, has the database open.
 // Asked of the engine itself (it is refused the file alone while anybody holds it), so that no
 // descriptor of ours is opened and closed beside a connection's own. A missing file, or one
-// that is no database, is held by nobody.
+// that is no database, is held by nobody. One with something beside it that is not the engine's
+// own (CompanionFiles.h) counts as held: the engine is not let near it, and nothing there goes.
 bool HeldByAnotherConnection(const QString& databasePath);
 // The reason given when a database another connection holds is not replaced or cannot be read.
 QString HeldDatabaseReason();

@@ -1,4 +1,5 @@
 #include "DatabaseTarget.h"
+#include "CompanionFiles.h"
 #include "DatabaseCheck.h"
 #include "DatabaseFileSwap.h"
 #include "DbErrorText.h"
@@ -147,8 +148,12 @@ public:
         } else if (rc != SQLITE_OK) {
             reason = EngineCopyFailure(db, rc);
         }
-        if (reason.isEmpty() && finish && !finish(db, &reason) && reason.isEmpty())
-            reason = QStringLiteral("база данных не записана");
+        if (reason.isEmpty() && finish && !finish(db, &reason)) {
+            // The copied first page may say write-ahead mode: the engine then opened a log beside
+            // the work file by name, and refused what another program put there.
+            if (const QString problem = CompanionFileProblem(path_); !problem.isEmpty()) reason = problem;
+            if (reason.isEmpty()) reason = QStringLiteral("база данных не записана");
+        }
         const int closed = sqlite3_close(db);
         if (reason.isEmpty() && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
         if (!reason.isEmpty()) return fail(error, reason);
@@ -289,6 +294,9 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
         if (name.isEmpty()) return fail(error, QStringLiteral("ссылка ведёт к несуществующему файлу"));
     }
     const QString folder = QFileInfo(name).absolutePath();
+    // What lies beside the name is the engine's own: a database there is read with it, and a new
+    // one is opened with it once it has the name.
+    if (const QString problem = CompanionFileProblem(name); !problem.isEmpty()) return fail(error, problem);
     RemoveDeadDatabaseWorkFiles(folder);
     struct stat seen {};
     if (::lstat(encoded(name).constData(), &seen) != 0) {

@@ -1,0 +1,191 @@
+#include "CompanionFiles.h"
+#include "platform/FilesHeldOpen.h"
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velm::db {
+
+namespace {
+
+constexpr const char* kJournal = "-journal";
+constexpr const char* kCompanionSuffixes[] = {kJournal, "-wal", "-shm"};
+
+// The bytes that end a rollback journal whose last part names a super-journal.
+constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+// The longest name the engine reads there (the system layer's longest path).
+constexpr quint32 kLongestSuperName = 512;
+
+QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+QString besideDatabase(const QString& name) { return QStringLiteral("рядом с базой данных находится %1").arg(shown(name)); }
+
+// Why the file the system sees as `file` is not the engine's own file at `name`.
+QString fileProblem(const QString& name, const struct stat& file, bool journal) {
+    if (S_ISLNK(file.st_mode)) return besideDatabase(name) + QStringLiteral(" — символическая ссылка на другой файл");
+    if (!S_ISREG(file.st_mode)) return besideDatabase(name) + QStringLiteral(", и это не файл");
+    if (file.st_nlink > 1)
+        return besideDatabase(name) + QStringLiteral(", у которого есть и другие имена (жёсткая ссылка на другой файл)");
+    if (journal && file.st_uid != ::geteuid())
+        return besideDatabase(name) + QStringLiteral(" — журнал, созданный другим пользователем");
+    return {};
+}
+
+quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+
+// The super-journal the rollback journal open on `fd` names at its end, as the engine reads it
+// there before it rolls the journal back; empty when it names none.
+QByteArray superJournalNamed(int fd, qint64 size) {
+    unsigned char tail[16];
+    if (size < qint64(sizeof tail) || ::pread(fd, tail, sizeof tail, size - qint64(sizeof tail)) != qint64(sizeof tail))
+        return {};
+    const quint32 length = bigEndian32(tail);
+    const quint32 sum = bigEndian32(tail + 4);
+    if (std::memcmp(tail + 8, kJournalMagic.data(), kJournalMagic.size()) != 0 || length == 0 ||
+        length > kLongestSuperName || qint64(length) > size - qint64(sizeof tail))
+        return {};
+    QByteArray name(int(length), '\0');
+    if (::pread(fd, name.data(), length, size - qint64(sizeof tail) - length) != qint64(length)) return {};
+    // Summed as the engine sums it: each byte as a `char` of this machine.
+    quint32 check = 0;
+    for (const char c : name) check += quint32(int(c));
+    return check == sum ? name : QByteArray();
+}
+
+// The rollback journal at `name`, looked at on one descriptor that follows no link and does not
+// wait for a fifo's writer.
+QString journalProblem(const QString& name) {
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};  // gone meanwhile, or unreadable: the engine says why when it meets it
+    struct stat file {};
+    QString problem;
+    if (::fstat(fd, &file) == 0) problem = fileProblem(name, file, true);
+    if (problem.isEmpty() && S_ISREG(file.st_mode)) {
+        const QByteArray super = superJournalNamed(fd, file.st_size);
+        if (!super.isEmpty())
+            problem = besideDatabase(name) +
+                      QStringLiteral(" — журнал, созданный не этой программой (он ссылается на файл %1)")
+                          .arg(shown(QFile::decodeName(super.constData())));
+    }
+    // A journal holds no lock of the engine's: closing this descriptor drops none.
+    ::close(fd);
+    return problem;
+}
+
+// The engine's file layer under the program: the system's own, with the refusals told in
+// CompanionFiles.h. Its files are the system layer's files themselves (no layer of its own
+// around each read or write).
+sqlite3_vfs* systemLayer = nullptr;
+sqlite3_vfs guardedLayer;
+
+bool endsWith(const char* name, const char* suffix) {
+    const size_t length = std::strlen(name), tail = std::strlen(suffix);
+    return length >= tail && std::memcmp(name + length - tail, suffix, tail) == 0;
+}
+
+// Whether every descriptor of this process opened under `name` is the engine's own file there.
+// The engine opens a journal under the database's full name with the suffix, as the system keeps
+// it for the descriptor; none found (the name renamed or removed meanwhile) is no such file.
+bool openedAsOwn(const char* name, bool journal) {
+    const std::vector<struct stat> held = FilesOpenUnder(QFile::decodeName(name));
+    if (held.empty()) return false;
+    for (const struct stat& file : held)
+        if (!fileProblem(QString(), file, journal).isEmpty()) return false;
+    return true;
+}
+
+// Whether what lies at `name` (not followed) may be opened as the engine's own file.
+bool lyingAsOwn(const QByteArray& name, bool journal) {
+    struct stat seen {};
+    return ::lstat(name.constData(), &seen) != 0 || fileProblem(QString(), seen, journal).isEmpty();
+}
+
+int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    file->pMethods = nullptr;
+    // The program commits one database at a time and never writes a super-journal; the engine
+    // opens one only to delete it after rolling back a journal that names it.
+    if (flags & SQLITE_OPEN_SUPER_JOURNAL) return SQLITE_CANTOPEN;
+    const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    const bool log = (flags & SQLITE_OPEN_WAL) != 0;
+    if (!name || !(journal || log)) return systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
+    // What is no regular file is not even opened (a fifo would hold the open until somebody writes
+    // into it). The log's index is opened by the system layer when the log is first read, and
+    // written at once: what lies there is looked at with the log.
+    struct stat seen {};
+    if (::lstat(name, &seen) == 0 && !S_ISREG(seen.st_mode)) return SQLITE_CANTOPEN;
+    if (log && endsWith(name, "-wal")) {
+        QByteArray index(name);
+        index.chop(4);
+        if (!lyingAsOwn(index + "-shm", false)) return SQLITE_CANTOPEN;
+    }
+    const int rc = systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
+    // The file opened, before the engine reads or writes it: another name put there meanwhile
+    // is never used.
+    if (rc != SQLITE_OK || openedAsOwn(name, journal)) return rc;
+    if (file->pMethods) file->pMethods->xClose(file);
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+}
+
+// The engine deletes a rollback journal when its transaction ends and a log when its last
+// connection closes; any other name it would delete came from a journal's content.
+int guardedDelete(sqlite3_vfs*, const char* name, int syncFolder) {
+    if (!name || !(endsWith(name, "-journal") || endsWith(name, "-wal"))) return SQLITE_IOERR_DELETE;
+    return systemLayer->xDelete(systemLayer, name, syncFolder);
+}
+
+}  // namespace
+
+void PrepareEngine() {
+    static const bool prepared = [] {
+        // Accepted only before the engine starts; should something have started it earlier, it
+        // refuses (SQLITE_MISUSE) and simply keeps its statistics.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        systemLayer = sqlite3_vfs_find(nullptr);
+        if (!systemLayer) return false;
+        guardedLayer = *systemLayer;
+        guardedLayer.pNext = nullptr;
+        guardedLayer.zName = "velm-guarded";
+        guardedLayer.xOpen = &guardedOpen;
+        guardedLayer.xDelete = &guardedDelete;
+        return sqlite3_vfs_register(&guardedLayer, 1) == SQLITE_OK;
+    }();
+    (void)prepared;
+}
+
+namespace {
+// In place from the start of the process, before any layer a test puts over it for a while.
+[[maybe_unused]] const bool kPreparedAtStart = (PrepareEngine(), true);
+}  // namespace
+
+QString CompanionFileProblem(const QString& databasePath) {
+    for (const char* suffix : kCompanionSuffixes) {
+        const QString name = databasePath + QLatin1String(suffix);
+        struct stat seen {};
+        if (::lstat(QFile::encodeName(name).constData(), &seen) != 0) continue;
+        const bool journal = suffix == kJournal;
+        if (QString problem = fileProblem(name, seen, journal); !problem.isEmpty()) return problem;
+        if (journal)
+            if (QString problem = journalProblem(name); !problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+QString OpenCompanionProblem(sqlite3* db) {
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!file || !*file) return {};
+    const QString databasePath = QFile::decodeName(file);
+    for (const char* suffix : kCompanionSuffixes) {
+        const QString name = databasePath + QLatin1String(suffix);
+        for (const struct stat& held : FilesOpenUnder(name))
+            if (QString problem = fileProblem(name, held, suffix == kJournal); !problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+}  // namespace velm::db

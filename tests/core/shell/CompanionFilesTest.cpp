@@ -1,0 +1,302 @@
+// What another program puts beside a database under the names the engine keeps there (its rollback
+// journal, its log, the log's index) is never rolled back, written or followed: a second name of a
+// file of the user's, a symbolic link to one, a fifo, a rollback journal naming a file of the
+// user's as its super-journal (which the engine would delete after rolling the journal back).
+// Every way the program takes up a database meets it: the window's check of a chosen project, the
+// open, save as onto a project, the compaction (beside an earlier backup), a new project onto a
+// project or onto a free name (beside the work file the new project is made in) and the removal
+// of work files a killed run left. The user's file stays byte for byte, the database beside it
+// keeps its rows, and where the program refuses, its reason names the file it found.
+#include "FileContents.h"
+#include "TempDir.h"
+#include "core/ProjectFileCheck.h"
+#include "core/shell/DatabaseFiles.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DatabaseTarget.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velm;
+
+namespace {
+
+void removeFiles(const QString& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
+// A small project in write-ahead mode, closed: `rows` plots beside the tables by which the
+// program knows a project.
+void makeProject(const QString& path, int rows) {
+    removeFiles(path);
+    db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
+    c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
+    c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
+    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Pad BLOB)"));
+    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO Parcels SELECT i, zeroblob(300) FROM n")
+               .arg(rows));
+}
+
+void put32(QByteArray& bytes, quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xff));
+}
+
+// A rollback journal, hot, of the database at `database` that rolls no page back and names
+// `named` as its super-journal, as the engine writes one for a transaction over several
+// databases (and as it reads it back before it rolls the journal back).
+QByteArray journalNaming(const QString& named, const QString& database) {
+    const QByteArray header = bytesOf(database).left(100);
+    const quint32 stated = header.size() == 100 ? (quint8(header[16]) << 8 | quint8(header[17])) : 4096;
+    const quint32 pageSize = stated == 1 ? 65536 : stated;
+    const quint32 pages = quint32(QFileInfo(database).size() / pageSize);
+    const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QByteArray journal = magic;
+    put32(journal, 0);         // no page in this part
+    put32(journal, 0);         // the pages' checksum seed
+    put32(journal, pages);     // the database's size before the transaction: as it is now
+    put32(journal, 512);       // sector size
+    put32(journal, pageSize);  // page size
+    journal.append(QByteArray(512 - journal.size(), '\0'));
+    const QByteArray name = QFile::encodeName(named);
+    quint32 sum = 0;
+    for (const char c : name) sum += quint32(int(c));
+    put32(journal, 0x40000000 / pageSize + 1);
+    journal.append(name);
+    put32(journal, quint32(name.size()));
+    put32(journal, sum);
+    journal.append(magic);
+    return journal;
+}
+
+enum class Put { SecondName, SymbolicLink, Fifo, JournalNamingTheFile };
+
+struct Plant {
+    const char* what;
+    const char* suffix;
+    Put put;
+};
+
+// Puts `plant` beside the database at `base`, leading to (or naming) the user's file `victim`.
+void plantBeside(const QString& base, const Plant& plant, const QString& victim) {
+    const QString name = base + QLatin1String(plant.suffix);
+    const QByteArray at = QFile::encodeName(name), to = QFile::encodeName(victim);
+    // What a reader left there (an empty log and its index) is the test's own.
+    ::unlink(at.constData());
+    switch (plant.put) {
+    case Put::SecondName: ASSERT_EQ(::link(to.constData(), at.constData()), 0) << errno << " " << name.toStdString() << " " << QDir(QFileInfo(name).path()).entryList(QDir::AllEntries|QDir::Hidden|QDir::System).join(QLatin1Char(' ')).toStdString(); break;
+    case Put::SymbolicLink: ASSERT_EQ(::symlink(to.constData(), at.constData()), 0); break;
+    case Put::Fifo: ASSERT_EQ(::mkfifo(at.constData(), 0600), 0); break;
+    case Put::JournalNamingTheFile: writeBytes(name, journalNaming(victim, base)); break;
+    }
+}
+
+struct Outcome {
+    bool finished = false;  // within the deadline (a fifo opened to read would hold it for good)
+    bool done = false;
+    QString reason;
+};
+
+// Runs `operation` in a child process, killed when it has not finished within a deadline.
+Outcome runApart(const std::function<bool(QString*)>& operation) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QString reason;
+        const bool done = operation(&reason);
+        const QByteArray said = QByteArray(done ? "1" : "0") + reason.toUtf8();
+        (void)!::write(channel[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    Outcome outcome;
+    int status = 0;
+    for (int waited = 0; waited < 2000 && !outcome.finished; ++waited) {
+        outcome.finished = ::waitpid(child, &status, WNOHANG) == child;
+        if (!outcome.finished) ::usleep(10000);
+    }
+    if (!outcome.finished) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    QByteArray said;
+    char part[4096];
+    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) said.append(part, int(got));
+    ::close(channel[0]);
+    outcome.done = said.startsWith('1');
+    outcome.reason = QString::fromUtf8(said.mid(1));
+    return outcome;
+}
+
+// The folder of one case: the project, the user's file and a second project (the source of a
+// save as, the template of a new project).
+struct Folder {
+    TestDir dir;
+    QString project = dir.file(QStringLiteral("Проект.velm"));
+    QString victim = dir.file(QStringLiteral("заметки.txt"));
+    QString other = dir.file(QStringLiteral("другой.velm"));
+    QByteArray notes = QByteArray("Заметки пользователя, строка за строкой.\n").repeated(600);
+    Folder() {
+        makeProject(project, 40);
+        makeProject(other, 7);
+        writeBytes(victim, notes);
+    }
+};
+
+// A work file of a run killed halfway, whose process is gone.
+QString deadWorkFile(const Folder& f) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QString work = f.dir.file(db::DatabaseWorkFilePrefix() + QString::number(gone) + QStringLiteral("-AbCdEfGh12"));
+    EXPECT_TRUE(QFile::copy(f.project, work));
+    return work;
+}
+
+// The work file a run of this process has just made in `folder`.
+QString newWorkFile(const QString& folder) {
+    const QStringList made = QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : made)
+        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")) &&
+            !name.endsWith(QLatin1String("-journal")))
+            return QDir(folder).filePath(name);
+    return {};
+}
+
+// One way the program takes up a database.
+struct Way {
+    const char* what;
+    // Prepares the folder and returns the database beside which the plant goes.
+    std::function<QString(Folder&)> beside;
+    std::function<bool(Folder&, QString*)> run;
+    bool refuses;  // false: refused with the reason, or done without using the plant
+};
+
+const QList<std::pair<QString, QString>> kVars = {{QStringLiteral("Region"), QStringLiteral("61")}};
+const char* const kNewName = "Новый.velm";
+
+}  // namespace
+
+TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
+    const Plant plants[] = {
+        {"second name of the user's file as the rollback journal", "-journal", Put::SecondName},
+        {"symbolic link as the rollback journal", "-journal", Put::SymbolicLink},
+        {"fifo as the rollback journal", "-journal", Put::Fifo},
+        {"rollback journal naming the user's file as its super-journal", "-journal", Put::JournalNamingTheFile},
+        {"second name of the user's file as the log", "-wal", Put::SecondName},
+        {"symbolic link as the log", "-wal", Put::SymbolicLink},
+        {"fifo as the log", "-wal", Put::Fifo},
+        {"second name of the user's file as the log's index", "-shm", Put::SecondName},
+        {"symbolic link as the log's index", "-shm", Put::SymbolicLink},
+        {"fifo as the log's index", "-shm", Put::Fifo},
+    };
+    // The plant the new project's run meets beside its work file, put there as soon as it is made.
+    const Plant* atWorkFile = nullptr;
+    const QString* workVictim = nullptr;
+    const Way ways[] = {
+        {"the window's check", [](Folder& f) { return f.project; },
+         [](Folder& f, QString* reason) {
+             *reason = ProjectFileProblem(f.project);
+             return reason->isEmpty();
+         },
+         true},
+        {"the open, and a write on the open project",
+         [](Folder& f) { return f.project; },
+         [](Folder& f, QString* reason) {
+             try {
+                 db::Connection c(f.project);
+                 c.exec(QStringLiteral("INSERT INTO Parcels (Pad) VALUES (zeroblob(300))"));
+                 return true;
+             } catch (const std::exception& e) {
+                 *reason = QString::fromUtf8(e.what());
+                 return false;
+             }
+         },
+         true},
+        {"save as onto the project", [](Folder& f) { return f.project; },
+         [](Folder& f, QString* reason) {
+             db::Connection source(f.other);
+             return SaveDatabaseCopy(source, f.project, reason);
+         },
+         true},
+        {"the compaction, beside its earlier backup",
+         [](Folder& f) {
+             const QString backup = CompactBackupName(f.project);
+             makeProject(backup, 40);
+             return backup;
+         },
+         [](Folder& f, QString* reason) {
+             db::Connection c(f.project);
+             return CompactDatabase(c, reason);
+         },
+         true},
+        {"a new project onto the project", [](Folder& f) { return f.project; },
+         [](Folder& f, QString* reason) { return CreateProjectFile(f.other, f.project, kVars, reason); }, true},
+        {"a new project onto a free name, beside its work file", [](Folder&) { return QString(); },
+         [&atWorkFile, &workVictim](Folder& f, QString* reason) {
+             const QString folder = f.dir.file(QString());
+             db::SetFileStepHook([&](const char* step) {
+                 if (std::strcmp(step, "work file made") == 0) plantBeside(newWorkFile(folder), *atWorkFile, *workVictim);
+             });
+             return CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+         },
+         false},
+        {"the removal of a killed run's work files", [](Folder& f) { return deadWorkFile(f); },
+         [](Folder& f, QString*) {
+             db::RemoveDeadDatabaseWorkFiles(f.dir.file(QString()));
+             return true;
+         },
+         false},
+    };
+    for (const Way& way : ways) {
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(std::string(way.what) + ": " + plant.what);
+            Folder f;
+            const QString base = way.beside(f);
+            const qint64 rows = base.isEmpty() ? -1 : plotsOfWholeDatabase(base);
+            if (!base.isEmpty()) plantBeside(base, plant, f.victim);
+            atWorkFile = &plant;
+            workVictim = &f.victim;
+            const QByteArray baseBefore = base.isEmpty() ? QByteArray() : bytesOf(base);
+
+            const Outcome outcome = runApart([&](QString* reason) { return way.run(f, reason); });
+
+            EXPECT_TRUE(outcome.finished) << "the program waited on the fifo";
+            EXPECT_EQ(bytesOf(f.victim), f.notes) << "the user's file was changed or removed";
+            if (way.refuses) {
+                EXPECT_FALSE(outcome.done);
+                const QString planted = QDir::toNativeSeparators(base + QLatin1String(plant.suffix));
+                EXPECT_TRUE(outcome.reason.contains(planted))
+                    << "the reason names the file found there: " << outcome.reason.toStdString();
+                EXPECT_EQ(bytesOf(base), baseBefore) << "the database stays as it was";
+            }
+            if (!base.isEmpty()) {
+                // Only the planted name goes: whatever it led to stays.
+                QFile::remove(base + QLatin1String(plant.suffix));
+                if (QFileInfo(base).isFile()) EXPECT_EQ(plotsOfWholeDatabase(base), rows) << "the database keeps its rows";
+            }
+            if (!way.refuses && base.isEmpty()) {
+                const QString made = f.dir.file(QString::fromUtf8(kNewName));
+                if (outcome.done)
+                    EXPECT_EQ(plotsOfWholeDatabase(made), 7);
+                else
+                    EXPECT_FALSE(QFileInfo::exists(made)) << outcome.reason.toStdString();
+                if (!outcome.done) EXPECT_TRUE(outcome.reason.contains(QLatin1String(plant.suffix))) << outcome.reason.toStdString();
+            }
+            EXPECT_EQ(plotsOfWholeDatabase(f.project), 40) << "the project keeps its rows";
+            EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
+        }
+    }
+}

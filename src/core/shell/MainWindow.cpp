@@ -16,6 +16,7 @@
 #include "formPass.h"
 #include "formMsgLog.h"
 #include "formProgress.h"
+#include "CopyWithProgress.h"
 #include "formUpdateData.h"
 #include "formProperty.h"
 #include "MoneyFormats.h"
@@ -637,9 +638,14 @@ void TWndMain::aSaveAsExecute() {
     // for the copy opened next.
     if (file.isEmpty() || !SettleBeforeLeaving()) return;
     // A failed copy leaves the open project as it was, still usable.
-    QString error;
-    if (!SaveDatabaseCopy(dm->ADOConnection, file, &error)) {
-        AppMessageBox(createFailedText(file, error), MB_ERROR);
+    // The copy reads the project on a worker, with the progress and its cancel: a cancelled copy
+    // leaves the chosen name as it was.
+    const CopyRunOutcome copy =
+        RunCopyWithProgress(this, QStringLiteral("Сохранение копии: ") + FileNameOf(file), QString(),
+                            [&file](QString* error) { return SaveDatabaseCopy(dm->ADOConnection, file, error); });
+    if (copy.stopped) return;
+    if (!copy.done) {
+        AppMessageBox(createFailedText(file, copy.error), MB_ERROR);
         return;
     }
     DatabaseReady = false;
@@ -650,13 +656,21 @@ void TWndMain::aSaveAsExecute() {
 
 bool TWndMain::CompactCurrentDatabase() {
     if (!dm->Connected()) return false;
-    QString error;
     // Open datasets hold prepared statements: the engine rebuilds the file only when none runs.
     dm->CloseDataSets();
-    if (CompactDatabase(dm->ADOConnection, &error)) return true;
-    // The project is still open as it was: its pages read their rows again once the user has read why.
-    AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") + error,
-                  MB_ERROR);
+    // On a worker, with the progress of the backup's copy and its cancel; the project's connection
+    // is one any thread may call, and nothing else uses it meanwhile.
+    const CopyRunOutcome compaction =
+        RunCopyWithProgress(this, QStringLiteral("Сжатие базы данных: ") + CurrentDBName,
+                            QStringLiteral("Сжатие базы данных..."),
+                            [](QString* error) { return CompactDatabase(dm->ADOConnection, error); });
+    if (compaction.done) return true;
+    // The project is still open as it was: its pages read their rows again (once the user has
+    // read why it failed).
+    if (!compaction.stopped)
+        AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") +
+                          compaction.error,
+                      MB_ERROR);
     if (dm->OpenDatabase()) CompleteOpen();
     return false;
 }
@@ -665,9 +679,11 @@ void TWndMain::aCompressExecute() {
     // The project is closed and opened again under the page: a row still in edit is settled first.
     if (!SettleBeforeLeaving()) return;
     const qint64 before = QFileInfo(CurrentDBPath()).size();
+    // The compaction shows its own progress, with a cancel that works until the backup is whole.
+    if (!CompactCurrentDatabase()) return;
     {
         WaitCursor cursor;
-        if (!CompactCurrentDatabase() || !dm->OpenDatabase()) return;
+        if (!dm->OpenDatabase()) return;
         CompleteOpen();
     }
     AppMessageBox(compactionDoneText(before, QFileInfo(CurrentDBPath()).size()), MB_INFO);

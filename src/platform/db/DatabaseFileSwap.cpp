@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,11 +39,14 @@ bool hasMoved(sqlite3* db) {
     return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
 }
 
+// Pages copied per step: a copy can be watched and stopped between steps.
+constexpr int kPagesPerStep = 1024;
+
 // A read-only connection of the copy's own to the file `source` has open, so that the copy's
 // reads leave the page cache of the source's connection as it was. Null when the copy is read on
 // `source` itself: a database in memory, a connection inside a transaction (the copy takes what
 // that connection sees), a file that is no longer the one under its name, or a file the new
-// connection cannot read.
+// connection cannot read. Opened for the calling thread alone.
 sqlite3* openReaderOf(sqlite3* source) {
     if (!sqlite3_get_autocommit(source)) return nullptr;
     const char* file = sqlite3_db_filename(source, "main");
@@ -54,13 +58,21 @@ sqlite3* openReaderOf(sqlite3* source) {
     }
     sqlite3_extended_result_codes(reader, 1);
     sqlite3_busy_timeout(reader, kBusyWaitMs);
-    // Both connections have the file open that is under the name now: the same one.
+    // Both connections have the file open that is under the name now: the same one. The read
+    // transaction begun here holds the state the copy reads until the reader closes: the engine
+    // takes it at the first read and gives every later step of the copy the same pages.
     if (hasMoved(reader) || hasMoved(source) ||
-        sqlite3_exec(reader, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(reader);
         return nullptr;
     }
     return reader;
+}
+
+// The watch of the copies the thread makes (CopyWatch).
+CopyWatch::Report& threadWatch() {
+    thread_local CopyWatch::Report report;
+    return report;
 }
 
 enum class TargetKind { Missing, Database, Other };
@@ -133,6 +145,45 @@ int leaveLogModeForPageSize(sqlite3* target, sqlite3* source) {
 }
 
 }  // namespace
+
+HeldSourceState::HeldSourceState(sqlite3* source) : source_(source), reader_(openReaderOf(source)) {}
+
+HeldSourceState::~HeldSourceState() {
+    // The reader only read: closing it ends its read transaction.
+    sqlite3_close(reader_);
+}
+
+sqlite3* HeldSourceState::db() const { return reader_ ? reader_ : source_; }
+
+bool HeldSourceState::inSteps() const { return reader_ || !sqlite3_get_autocommit(source_); }
+
+CopyWatch::CopyWatch(Report report) : previous_(std::move(threadWatch())) { threadWatch() = std::move(report); }
+
+CopyWatch::~CopyWatch() { threadWatch() = std::move(previous_); }
+
+QString CopyStoppedReason() { return QStringLiteral("копирование прервано пользователем"); }
+
+int BackupMainDatabase(sqlite3* target, const HeldSourceState& from) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.db(), "main");
+    if (!backup) return sqlite3_errcode(target);
+    const CopyWatch::Report& watch = threadWatch();
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(backup, from.inSteps() ? kPagesPerStep : -1)) == SQLITE_OK) {
+        FileStepDone("copy part");
+        const int total = sqlite3_backup_pagecount(backup);
+        if (watch && !watch(total - sqlite3_backup_remaining(backup), total)) {
+            rc = SQLITE_INTERRUPT;
+            break;
+        }
+    }
+    // The copy is whole: the watch sees it so (its answer changes nothing any more).
+    if (rc == SQLITE_DONE && watch) watch(sqlite3_backup_pagecount(backup), sqlite3_backup_pagecount(backup));
+    // Before the last step the target's transaction is still open: finishing rolls it back.
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? finished : rc;
+}
+
+int BackupMainDatabase(sqlite3* target, sqlite3* source) { return BackupMainDatabase(target, HeldSourceState(source)); }
 
 QString EngineCopyFailure(sqlite3* db, int rc) {
     if (IsHeldFailure(rc)) return HeldDatabaseReason();
@@ -271,20 +322,12 @@ bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, cons
     // Nothing is written into a target the caller's look refused.
     const bool claimed = rc == SQLITE_OK && refusal.isEmpty();
     if (claimed) FileStepDone("target claimed");
-    sqlite3* const reader = claimed ? openReaderOf(source) : nullptr;
-    if (claimed) rc = leaveLogModeForPageSize(db, reader ? reader : source);
-    if (claimed && rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(db, "main", reader ? reader : source, "main");
-        if (!backup) {
-            rc = sqlite3_errcode(db);
-        } else {
-            // In one step: one read of the source as committed, one write transaction of the
-            // target, which its journal keeps whole until the commit.
-            rc = sqlite3_backup_step(backup, -1);
-            const int finished = sqlite3_backup_finish(backup);
-            rc = rc == SQLITE_DONE ? finished : rc;
-        }
-    }
+    // One state of the source, from the look at its page size to the copy's last step.
+    std::optional<HeldSourceState> from;
+    if (claimed) from.emplace(source);
+    if (claimed) rc = leaveLogModeForPageSize(db, from->db());
+    // One write transaction of the target, which its journal keeps whole until the commit.
+    if (claimed && rc == SQLITE_OK) rc = BackupMainDatabase(db, *from);
     // A target in write-ahead mode (an existing project) has the copy committed in its log: the
     // copy is done once the log is written back into the target's file. Left to the close, a
     // write that fails there (a full disk) would go unsaid, and the file stay shorter than its
@@ -292,8 +335,9 @@ bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, cons
     // engine tries again at the close and at the next open. A target in rollback-journal mode has
     // no log: nothing to do.
     if (claimed && rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_close(reader);
+    from.reset();
     QString reason = refusal;
+    if (reason.isEmpty() && rc == SQLITE_INTERRUPT) reason = CopyStoppedReason();
     if (reason.isEmpty() && rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
     const int closed = sqlite3_close(db);
     if (reason.isEmpty() && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);

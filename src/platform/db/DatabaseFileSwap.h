@@ -87,6 +87,55 @@ bool CopyDatabaseInto(::sqlite3* source, const QString& target, QString* error, 
 // The same from a closed database file (the template), read on a connection of its own.
 bool CopyDatabaseFileInto(const QString& source, const QString& target, QString* error, const CopyTarget& how = {});
 
+// The engine's backup of the main database of `source` into the main database of `target` (open
+// and claimed by the caller), in steps, all of them reading one state of the source: the state
+// committed when the copy starts. A connection of the copy's own holds that state in a read
+// transaction from the first step to the last (the engine would otherwise start the copy again at
+// every commit another connection makes meanwhile, and a copy beside a program that commits
+// without pause would never end); what is committed after it stays out of the copy. A source
+// connection inside a transaction is read itself, in steps (it sees one state already); one the
+// copy cannot read on a connection of its own (a database in memory, a file no longer under its
+// name) is read in one step. The target's write transaction lasts from the first step to the
+// last: stopped between steps (by the thread's CopyWatch), the copy leaves the target as it was and
+// returns SQLITE_INTERRUPT. Returns the engine's result, SQLITE_OK once the copy is in the target.
+int BackupMainDatabase(::sqlite3* target, ::sqlite3* source);
+
+// The connection a copy reads a source on, holding one state of it while it lives (see above).
+class HeldSourceState {
+public:
+    explicit HeldSourceState(::sqlite3* source);
+    ~HeldSourceState();
+    HeldSourceState(const HeldSourceState&) = delete;
+    HeldSourceState& operator=(const HeldSourceState&) = delete;
+
+    ::sqlite3* db() const;
+    // Whether a copy may read it in steps: every step then reads the same state.
+    bool inSteps() const;
+
+private:
+    ::sqlite3* source_;
+    ::sqlite3* reader_;
+};
+int BackupMainDatabase(::sqlite3* target, const HeldSourceState& from);
+
+// Watches the copies (BackupMainDatabase) the creating thread makes while it lives: `report` is
+// told the pages copied and the pages in all after every step, and an answer of false stops the
+// copy there; once more with both the same when the copy is whole (the answer then changes nothing). One watch per thread at a time; nested ones hide the outer until they go.
+class CopyWatch {
+public:
+    using Report = std::function<bool(int copied, int total)>;
+    explicit CopyWatch(Report report);
+    ~CopyWatch();
+    CopyWatch(const CopyWatch&) = delete;
+    CopyWatch& operator=(const CopyWatch&) = delete;
+
+private:
+    Report previous_;
+};
+
+// The reason of a copy its watch stopped.
+QString CopyStoppedReason();
+
 // For tests: called after every step of the operations above and of the callers' own
 // sequences, with the step's name, so that a test can stop the process right there.
 using FileStepHook = std::function<void(const char* step)>;

@@ -28,8 +28,6 @@ namespace {
 
 // The journals the engine keeps beside a database, named after it.
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
-// Pages copied per step into a work file: the copy can be stopped between steps (a kill).
-constexpr int kPagesPerStep = 1024;
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
@@ -135,16 +133,10 @@ public:
         // The file the engine opened is still the one made above.
         if (rc == SQLITE_OK && !isStillOurs()) reason = SystemErrorReason(EEXIST);
         if (rc == SQLITE_OK && reason.isEmpty()) {
-            sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
-            if (!backup) {
-                rc = sqlite3_errcode(db);
-            } else {
-                while ((rc = sqlite3_backup_step(backup, kPagesPerStep)) == SQLITE_OK) FileStepDone("work copy part");
-                const int finished = sqlite3_backup_finish(backup);
-                rc = rc == SQLITE_DONE ? finished : rc;
-            }
+            rc = BackupMainDatabase(db, source);
             // A failure of the copy's own reading is told by the source's connection.
-            if (rc != SQLITE_OK) reason = EngineCopyFailure(sqlite3_errcode(db) != SQLITE_OK ? db : source, rc);
+            if (rc == SQLITE_INTERRUPT) reason = CopyStoppedReason();
+            else if (rc != SQLITE_OK) reason = EngineCopyFailure(sqlite3_errcode(db) != SQLITE_OK ? db : source, rc);
         } else if (rc != SQLITE_OK) {
             reason = EngineCopyFailure(db, rc);
         }

@@ -3,6 +3,8 @@
 #include "platform/FileErrorText.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
+#include "platform/db/DatabaseTarget.h"
+#include "platform/db/DbSystemError.h"
 #include <sqlite3.h>
 #include <set>
 #include <QDir>
@@ -42,7 +44,7 @@ void RemoveBackupThatIsTheProject(const QString& path) {
         QFile::remove(backup);
 }
 
-CompactionRecovery RecoverInterruptedCompaction(const QString& path) {
+CompactionRecovery RecoverInterruptedCompaction(const QString& path, QString* refusal) {
     const QString scratch = CompactScratchName(path);
     const QString backup = CompactBackupName(path);
     CompactionRecovery result = CompactionRecovery::Nothing;
@@ -55,9 +57,17 @@ CompactionRecovery RecoverInterruptedCompaction(const QString& path) {
             ::close(fd);
             return CompactionRecovery::Nothing;
         }
-        if (!QFileInfo::exists(path) && QFileInfo(backup).isFile()) {
-            // The project's name is free: nobody has the project open, and the copy creates it.
-            if (db::CopyDatabaseFileInto(backup, path, nullptr)) result = CompactionRecovery::ProjectRestored;
+        struct stat atName {};
+        if (::lstat(nameOf(path).constData(), &atName) != 0 && errno == ENOENT && QFileInfo(backup).exists()) {
+            // The project's name is free: nobody has the project open, and the copy takes the name
+            // only while it still is.
+            const QString reason = RestoreProjectFromBackup(path);
+            if (reason.isEmpty()) {
+                result = CompactionRecovery::ProjectRestored;
+            } else {
+                result = CompactionRecovery::Refused;
+                if (refusal) *refusal = reason;
+            }
         }
         if (QFileInfo::exists(path) && QFileInfo(scratch).isFile() && QFile::remove(scratch) &&
             result == CompactionRecovery::Nothing)
@@ -84,9 +94,24 @@ QString otherNamesRefusal(const QString& name) {
     return refusedAt(name) + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
 }
 
+// The file at `name` was renamed, removed or replaced by another program since it was looked at.
+QString changedMeanwhile(const QString& name) {
+    return QStringLiteral("резервная копия %1: %2").arg(shown(name), db::ChangedMeanwhileReason());
+}
+
 // Whether the file the system sees as `file` is the program's own: a regular file with no
 // other name.
 bool hasOneName(const struct stat& file) { return S_ISREG(file.st_mode) && file.st_nlink == 1; }
+
+// Why the journal `name` beside the backup, seen as `journal` without following a link, is not
+// the backup's own.
+QString journalRefusal(const QString& name, const struct stat& journal) {
+    if (S_ISLNK(journal.st_mode))
+        return QStringLiteral("на месте журнала резервной копии находится ссылка на другой файл: %1").arg(shown(name));
+    if (!S_ISREG(journal.st_mode))
+        return QStringLiteral("на месте журнала резервной копии находится %1, и это не файл").arg(shown(name));
+    return otherNamesRefusal(name);
+}
 
 // The journals the engine keeps beside a database: read with it and written by it.
 constexpr const char* kJournalSuffixes[] = {"-journal", "-wal"};
@@ -100,6 +125,10 @@ QString BackupInUseReason(const QString& backup) {
 QString BackupWriteFailure(const QString& backup, const QString& reason) {
     if (reason == db::HeldDatabaseReason()) return BackupInUseReason(backup);
     if (reason == db::ChangedMeanwhileReason()) return QStringLiteral("резервная копия %1: %2").arg(shown(backup), reason);
+    // The name was free when looked at: what stands there now another program put there meanwhile.
+    if (reason == SystemErrorReason(EEXIST))
+        return QStringLiteral("резервная копия %1: файл с этим именем создан другой программой во время записи")
+            .arg(shown(backup));
     return reason;
 }
 
@@ -144,7 +173,7 @@ QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
     for (const char* suffix : kJournalSuffixes) {
         struct stat journal {};
         if (::lstat(nameOf(opened + QLatin1String(suffix)).constData(), &journal) == 0 && !hasOneName(journal))
-            return otherNamesRefusal(backup + QLatin1String(suffix));
+            return journalRefusal(backup + QLatin1String(suffix), journal);
     }
     // The first read: it takes the connection's lock, which stays, and reads the log with the file.
     std::set<std::string> tables;
@@ -155,21 +184,69 @@ QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
         rc = SQLITE_OK;
     }
     sqlite3_finalize(list);
+    db::FileStepDone("earlier backup read");
     if (db::IsHeldFailure(rc)) return BackupInUseReason(backup);
     // Only what the engine finds damaged or no database is no backup; a read the disk refused (a
     // full disk, a failing sector) says nothing of the file, and is told as what it is.
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) return notBackup;
+    if (((rc & 0xff) == SQLITE_CORRUPT && db::DiskReadErrorBehindDamage(db) == 0) || (rc & 0xff) == SQLITE_NOTADB)
+        return notBackup;
     if (rc != SQLITE_DONE)
         return QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::EngineCopyFailure(db, rc));
     // The journals it has open now are the backup's own, and so is the file, under that lock.
     for (const char* suffix : kJournalSuffixes)
-        for (const struct stat& journal : FilesOpenUnder(opened + QLatin1String(suffix)))
+        for (const struct stat& journal : FilesOpenUnder(opened + QLatin1String(suffix))) {
+            if (journal.st_nlink == 0) return changedMeanwhile(backup + QLatin1String(suffix));
             if (!hasOneName(journal)) return otherNamesRefusal(backup + QLatin1String(suffix));
-    if (!db::OpenDatabaseFile(db, &file) || !hasOneName(file)) return otherNamesRefusal(backup);
+        }
+    // A file no longer under the name (renamed or removed by another program meanwhile) has no
+    // other name: it is simply not the backup's any more.
+    if (!db::OpenDatabaseFile(db, &file) || file.st_nlink == 0)
+        return changedMeanwhile(backup);
+    if (!hasOneName(file)) return otherNamesRefusal(backup);
     // An empty database holds nothing of anybody's.
     for (const char* table : kProjectTables)
         if (!tables.empty() && !tables.count(table)) return notBackup;
     return {};
+}
+
+QString RestoreProjectFromBackup(const QString& path) {
+    const QString backup = CompactBackupName(path);
+    // Looked at first, so that a pipe at the name is never opened, and a second name of another
+    // file (a link to somebody's private database) is never read into the project's folder.
+    struct stat seen {};
+    if (::lstat(nameOf(backup).constData(), &seen) != 0)
+        return QStringLiteral("резервная копия %1: %2").arg(shown(backup), SystemErrorReason(errno));
+    if (S_ISLNK(seen.st_mode)) return refusedAt(backup) + QStringLiteral("и это ссылка на другой файл");
+    if (!S_ISREG(seen.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
+    if (seen.st_nlink > 1) return otherNamesRefusal(backup);
+    // Opened without following a link, on a connection that writes nothing: a pipe exchanged in
+    // meanwhile does not hold the open up, and is refused with any other file that is not the one
+    // looked at. The connection keeps its lock from its first read to its close.
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(nameOf(db::NameInResolvedFolder(backup)).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    QString reason;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=ON", nullptr, nullptr, nullptr);
+    }
+    struct stat opened {};
+    if (rc != SQLITE_OK)
+        reason = sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK || sqlite3_system_errno(db) == ELOOP
+                     ? changedMeanwhile(backup)
+                     : QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::EngineCopyFailure(db, rc));
+    else if (!db::OpenDatabaseFile(db, &opened) || !sameFile(opened, seen))
+        reason = changedMeanwhile(backup);
+    else
+        reason = EarlierBackupProblem(db, backup);
+    // The project is made as every new name is: whole under a work name, then put at the name
+    // only while nothing is there.
+    if (reason.isEmpty() && !db::WriteDatabaseAtFreeName(db, db::NameInResolvedFolder(path), &reason))
+        reason = reason == SystemErrorReason(EEXIST)
+                     ? QStringLiteral("файл %1 создан другой программой во время восстановления").arg(shown(path))
+                     : QStringLiteral("%1: %2").arg(shown(path), reason);
+    sqlite3_close(db);
+    return reason;
 }
 
 }  // namespace velm

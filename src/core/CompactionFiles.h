@@ -17,6 +17,7 @@ enum class CompactionRecovery {
     Nothing,         // no leftovers
     ScratchRemoved,  // an older version's unfinished compacted copy is gone
     ProjectRestored,  // the project was found only under its backup name and is back under its own
+    Refused,          // found so, but what stands at the backup's name is no backup to restore
 };
 
 // Removes what an older version's compaction, stopped halfway, left beside the project: its
@@ -27,7 +28,17 @@ enum class CompactionRecovery {
 // copy is what a compaction that renamed the project away left: the backup is copied back under
 // the project's name (a copy through the engine: the backup stays as it is). The files of an
 // older version's compaction still at work (it holds a lock on its copy) are left alone.
-CompactionRecovery RecoverInterruptedCompaction(const QString& path);
+// Where the backup is not restored (`RestoreProjectFromBackup` says why), `refusal` gets the
+// reason and the files stay as they are.
+CompactionRecovery RecoverInterruptedCompaction(const QString& path, QString* refusal = nullptr);
+
+// Copies the backup of the project at `path` back under the project's free name. All three names
+// may have been made by another program: the backup is read only as a regular file with no
+// other name, opened without following a link, and only when it is a backup of a project
+// (`EarlierBackupProblem`); the project is written whole under a work name of its own and takes
+// its name only while nothing is there (a link planted there meanwhile is never written through
+// nor replaced). Returns the reason, naming the file, it was not restored; empty when it was.
+QString RestoreProjectFromBackup(const QString& path);
 
 // Removes the backup when it is only another name of the project file itself.
 void RemoveBackupThatIsTheProject(const QString& path);

@@ -290,11 +290,18 @@ bool Tdm::OpenDatabase() {
     }
     CloseDatabase();
     const QString path = CurrentDBPath();
-    if (RecoverInterruptedCompaction(path) == CompactionRecovery::ProjectRestored)
+    QString notRestored;
+    const CompactionRecovery recovery = RecoverInterruptedCompaction(path, &notRestored);
+    if (recovery == CompactionRecovery::ProjectRestored)
         AppMessageBox(QStringLiteral("Сжатие базы данных %1 было прервано. База данных восстановлена в том виде, "
                                      "какой она имела до сжатия.")
                           .arg(QDir::toNativeSeparators(path)),
                       MB_INFO);
+    else if (recovery == CompactionRecovery::Refused)
+        AppMessageBox(QStringLiteral("Сжатие базы данных %1 было прервано. База данных не восстановлена из резервной "
+                                     "копии: %2.")
+                          .arg(QDir::toNativeSeparators(path), notRestored),
+                      MB_ERROR);
     // What a save as or a new project killed halfway left beside it: work files of the program's
     // own that never took a name.
     db::RemoveDeadDatabaseWorkFiles(QFileInfo(path).absolutePath());

@@ -22,6 +22,13 @@ public:
         // half written (its kind of page unknown). Reads of a connection that takes its locks
         // find it whole.
         TornLockFreeReads = 4,
+        // A failing sector as the system's own file layer tells it: the database file cannot be
+        // read past its first page, and the layer hands the engine the code it turns into
+        // "malformed" (SQLITE_IOERR_CORRUPTFS), with the read error (EIO) kept as the file's
+        // last error.
+        UnreadableSector = 8,
+        // No sync of the database file reaches the disk (EIO).
+        FailingSync = 16,
     };
 
     explicit FaultyDisk(int faults = 0) : faults_(faults) {
@@ -63,6 +70,7 @@ private:
         sqlite3_file* real;  // the system layer's file, in the same allocation after this one
         const char* name;    // a database file's name, valid until it is closed; null for others
         bool lockFree;       // a database file read as it lies, without locks
+        int lastError;       // the system's error number of the last failed call, as the file keeps it
     };
     static_assert(sizeof(File) % alignof(sqlite3_int64) == 0);
 
@@ -90,6 +98,7 @@ private:
         const bool database = name && (flags & SQLITE_OPEN_MAIN_DB);
         opened->name = database ? name : nullptr;
         opened->lockFree = database && sqlite3_uri_boolean(name, "immutable", 0);
+        opened->lastError = 0;
         sqlite3_vfs* system = active()->system_;
         const int rc = system->xOpen(system, name, opened->real, flags, outFlags);
         if (rc == SQLITE_OK) opened->base.pMethods = methods();
@@ -98,6 +107,10 @@ private:
 
     static int read(sqlite3_file* f, void* into, int bytes, sqlite3_int64 at) {
         if (file(f)->name && struck(f) && has(FailingSector) && at >= 4096) return refuse(SQLITE_IOERR_READ, EIO);
+        if (file(f)->name && struck(f) && has(UnreadableSector) && at >= 4096) {
+            file(f)->lastError = EIO;
+            return refuse(SQLITE_IOERR_CORRUPTFS, EIO);
+        }
         const int rc = real(f)->pMethods->xRead(real(f), into, bytes, at);
         if (rc == SQLITE_OK && file(f)->lockFree && has(TornLockFreeReads) && at == 0 && bytes > 100) {
             static_cast<char*>(into)[100] = 0;
@@ -132,12 +145,24 @@ private:
             &FaultyDisk::read,
             &FaultyDisk::write,
             [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
-            [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+            [](sqlite3_file* f, int flags) {
+                if (file(f)->name && struck(f) && has(FailingSync)) {
+                    file(f)->lastError = EIO;
+                    return refuse(SQLITE_IOERR_FSYNC, EIO);
+                }
+                return real(f)->pMethods->xSync(real(f), flags);
+            },
             [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
             [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
-            [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+            [](sqlite3_file* f, int op, void* arg) {
+                if (op == SQLITE_FCNTL_LAST_ERRNO && file(f)->lastError != 0) {
+                    *static_cast<int*>(arg) = file(f)->lastError;
+                    return SQLITE_OK;
+                }
+                return real(f)->pMethods->xFileControl(real(f), op, arg);
+            },
             [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
             [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
             &FaultyDisk::shmMap,

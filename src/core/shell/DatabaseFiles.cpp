@@ -34,7 +34,8 @@ bool CopyDatabaseFile(const QString& from, const QString& to, QString* error) {
 }
 
 namespace {
-// Sets the project variables on a connection of the new project's own, in one transaction.
+// Sets the project variables on a connection of the new project's own, in one transaction. A
+// failure says the engine's reason in the user's words (a full disk, a read error of the disk).
 bool writeProjectVars(sqlite3* db, const QList<std::pair<QString, QString>>& vars, QString* error) {
     auto run = [db](const char* sql, const QString& name, const QString& value) {
         sqlite3_stmt* st = nullptr;
@@ -45,24 +46,24 @@ bool writeProjectVars(sqlite3* db, const QList<std::pair<QString, QString>>& var
             sqlite3_bind_text(st, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
             rc = sqlite3_step(st);
         }
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
+        const int finalized = sqlite3_finalize(st);
+        return rc == SQLITE_DONE ? finalized : rc;
     };
-    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (const auto& [name, value] : vars) {
-        if (!ok) break;
-        ok = run("UPDATE ProjectData2 SET VarValue = ?2 WHERE rowid = "
+        if (rc != SQLITE_OK) break;
+        rc = run("UPDATE ProjectData2 SET VarValue = ?2 WHERE rowid = "
                  "(SELECT rowid FROM ProjectData2 WHERE VarName = ?1 COLLATE BINARY LIMIT 1)",
                  name, value);
-        if (ok && sqlite3_changes(db) == 0)
-            ok = run("INSERT INTO ProjectData2 (VarName, VarValue) VALUES (?1, ?2)", name, value);
+        if (rc == SQLITE_OK && sqlite3_changes(db) == 0)
+            rc = run("INSERT INTO ProjectData2 (VarName, VarValue) VALUES (?1, ?2)", name, value);
     }
-    if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        if (error) *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = QStringLiteral("настройки проекта не записаны: ") + db::EngineCopyFailure(db, rc);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    return ok;
+    return rc == SQLITE_OK;
 }
 }  // namespace
 

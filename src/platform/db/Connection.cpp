@@ -131,7 +131,7 @@ void Connection::exec(const QString& sql) const {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        ThrowEngineFailure(msg, rc, sqlite3_system_errno(db_));
+        ThrowEngineFailure(db_, msg, rc);
     }
 }
 

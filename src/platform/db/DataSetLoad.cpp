@@ -175,7 +175,7 @@ bool DataSet::loadKeys() {
         }
         keys_.push_back(sqlite3_column_int64(h, 0));
     }
-    if (rc != SQLITE_DONE) ThrowEngineFailure(sqlite3_errmsg(conn_->handle()), rc, sqlite3_system_errno(conn_->handle()));
+    if (rc != SQLITE_DONE) ThrowEngineFailure(conn_->handle(), sqlite3_errmsg(conn_->handle()), rc);
     if (!keysUnique(keys_)) {
         keys_.clear();
         return false;

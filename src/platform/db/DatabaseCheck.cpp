@@ -1,6 +1,7 @@
 #include "DatabaseCheck.h"
 #include "Connection.h"
 #include "DbError.h"
+#include "DbSystemError.h"
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -96,7 +97,8 @@ FileCheck QuickCheckFile(const QString& path, QString* problem) {
         }
         if (result == QLatin1String("ok")) return FileCheck::Whole;
         if (problem) *problem = result;
-        return FileCheck::Damaged;
+        // Pages the disk would not read are no damage of the file: the open says the disk's reason.
+        return DiskReadErrorBehindDamage(c.handle()) != 0 ? FileCheck::Unreadable : FileCheck::Damaged;
     } catch (const std::exception& e) {
         return failure(e, problem);
     }

@@ -114,17 +114,20 @@ bool emptyFileThatIsNoDatabase(const QString& target, const struct stat& seen, Q
     return true;
 }
 
-// One value of the engine's answer to `sql` on `db`, as text.
+// One value of the engine's answer to `sql` on `db`, as text. The statement is run to its end:
+// one that changes the file (a change of the journal mode) commits only there, and a commit the
+// disk refuses shows only there.
 int queryText(sqlite3* db, const char* sql, QByteArray* value) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        rc = SQLITE_OK;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
     }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    const int finalized = sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? finalized : rc;
 }
 
 // The engine's backup cannot change the page size of a target in write-ahead mode (it says
@@ -188,8 +191,7 @@ int BackupMainDatabase(sqlite3* target, sqlite3* source) { return BackupMainData
 QString EngineCopyFailure(sqlite3* db, int rc) {
     if (IsHeldFailure(rc)) return HeldDatabaseReason();
     try {
-        ThrowEngineFailure(db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc,
-                           db ? sqlite3_system_errno(db) : 0);
+        ThrowEngineFailure(db, db && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
     } catch (const std::exception& e) {
         return CopyFailureReason(e);
     }

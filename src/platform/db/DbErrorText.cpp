@@ -23,6 +23,13 @@ QString engineText(int code) {
     default: return {};
     }
 }
+// The system's reason behind the engine's failure. The engine opens a database's journals (its
+// `-journal`, `-wal` and `-shm`) by name without following a link, and its databases are opened
+// so too: a link there is the reason, not a number nor a read-only file.
+QString systemReason(int systemError) {
+    if (systemError == ELOOP) return QStringLiteral("на месте журнала базы данных находится ссылка на другой файл");
+    return SystemErrorReason(systemError);
+}
 }  // namespace
 
 QString EngineErrorReason(int code, int systemError) {
@@ -30,7 +37,7 @@ QString EngineErrorReason(int code, int systemError) {
     // Where the engine only says that reading or writing failed, the disk's own reason says
     // more (a quota, a read-only disk, a failing sector, a full disk written past the end).
     if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN))
-        return SystemErrorReason(systemError);
+        return systemReason(systemError);
     return engineText(code);
 }
 
@@ -41,7 +48,7 @@ QString CopyFailureReason(const std::exception& e) {
         const int systemError = SystemErrorOf(*dbError);
         if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN || kind == SQLITE_READONLY ||
                                  kind == SQLITE_PERM))
-            return SystemErrorReason(systemError);
+            return systemReason(systemError);
         const QString text = engineText(dbError->code());
         if (!text.isEmpty()) return text;
     }

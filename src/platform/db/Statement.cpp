@@ -13,10 +13,10 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
         // A statement is prepared against the schema, which the engine may read from the disk
         // first: its failure keeps the system's reason (a full disk, a failing sector).
         const std::string msg = sqlite3_errmsg(db);
-        const int systemError = sqlite3_system_errno(db);
+        const EngineFailure failure = EngineFailureOf(db, rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        ThrowEngineFailure(msg + " [" + utf8.toStdString() + "]", rc, systemError);
+        ThrowEngineFailure(msg + " [" + utf8.toStdString() + "]", failure.code, failure.systemError);
     }
 }
 
@@ -37,7 +37,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::fail(int rc) const {
-    ThrowEngineFailure(sqlite3_errmsg(db_), rc, sqlite3_system_errno(db_));
+    ThrowEngineFailure(db_, sqlite3_errmsg(db_), rc);
 }
 
 BindAs BindKindOf(const QVariant& value) {

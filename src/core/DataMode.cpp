@@ -348,8 +348,10 @@ bool Tdm::OpenDatabase() {
             if (it == known.cend()) it = known.insert(key, ADOConnection.tableExists(table));
             return *it;
         };
-        for (const char* table : {"parcels", "projectdata2", "zorpochvy"})
-            if (!exists(QLatin1String(table))) throw MissingTable(QLatin1String(table));
+        // Every table and column the program makes, before any page reads one: a project another
+        // program has changed is refused here, not by the first statement that misses a column.
+        if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
+            throw std::runtime_error(missing.toStdString());
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {

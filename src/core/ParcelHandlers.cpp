@@ -31,9 +31,11 @@ QString calcTypeStatements(bool withDelete) {
 
 void InstallCalcTypeMove(Tdm& module) {
     db::Connection& c = module.ADOConnection;
-    if (sqlite3_create_function_v2(c.handle(), "velm_calc_type_move", 1, SQLITE_UTF8, &module, calcTypeMoveFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw db::DbError(sqlite3_errmsg(c.handle()));
+    // It changes the module's state: called only by statements of the program's own connection
+    // (its temporary triggers count as such), never by a view or trigger stored in a project.
+    if (sqlite3_create_function_v2(c.handle(), "velm_calc_type_move", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &module,
+                                   calcTypeMoveFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw db::DbError(sqlite3_errmsg(c.handle()), sqlite3_extended_errcode(c.handle()));
 }
 
 void EnsureCalcTypeMoveTriggers(const Tdm& module) {

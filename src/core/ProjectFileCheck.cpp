@@ -1,4 +1,5 @@
 #include "ProjectFileCheck.h"
+#include "core/schema/SchemaCheck.h"
 #include "platform/db/CompanionFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseCheck.h"
@@ -16,9 +17,6 @@
 namespace velm {
 
 namespace {
-// The tables without which the data module cannot open a project.
-constexpr const char* kProjectTables[] = {"Parcels", "ProjectData2", "ZorPochvy"};
-
 // Has the engine roll back the journal of a transaction cut short, on a connection that may write.
 bool rollBackHotJournal(const QString& path) {
     sqlite3* db = nullptr;
@@ -81,7 +79,7 @@ namespace {
 // What one read of a file as a project found.
 struct ProjectRead {
     QString problem;      // empty: a whole project
-    bool damage = false;  // the engine found the file damaged, or a table of a project missing
+    bool damage = false;  // the engine found the file damaged, or a table or column of a project missing
 };
 
 const QString kDamaged = QStringLiteral("файл повреждён или не является базой данных проекта");
@@ -102,9 +100,7 @@ ProjectRead readOnce(const QString& path, db::Connection::Mode mode) {
         // file whose pages are missing from both; the schema, the tables and the plots follow.
         // The whole file's quick check is the open's.
         c.scalar(QStringLiteral("PRAGMA page_count"));
-        for (const char* table : kProjectTables)
-            if (!c.tableExists(QLatin1String(table)))
-                return {kDamaged + QStringLiteral(" (нет таблицы %1)").arg(QLatin1String(table)), true};
+        if (const QString missing = ProjectSchemaProblem(c); !missing.isEmpty()) return {missing, true};
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
         db::FileStepDone("project file read");
     } catch (const std::exception& e) {
@@ -148,6 +144,15 @@ QString readAsProject(const QString& path) {
     return readOnce(path, logInUse ? db::Connection::Mode::ReadOnly : db::Connection::Mode::ReadOnlyHeld).problem;
 }
 }  // namespace
+
+QString ProjectSchemaProblem(const db::Connection& c) {
+    const schema::MissingSchemaPart missing = schema::FindMissingSchemaPart(c);
+    if (missing.isEmpty()) return {};
+    // A file without a table of a project is no project, or one cut short; a project without a
+    // column the program uses is a project changed by another program, and told as such.
+    const QString text = schema::MissingSchemaPartText(missing);
+    return missing.tableMissing() ? kDamaged + QStringLiteral(" (%1)").arg(text) : text;
+}
 
 QString ProjectOpenRefusal(const QString& path, const QString& reason) {
     return QStringLiteral("Не удалось открыть проект \"%1\": %2.").arg(QDir::toNativeSeparators(path), reason);

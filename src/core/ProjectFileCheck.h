@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+namespace velm::db {
+class Connection;
+}
+
 namespace velm {
 
 // Why the file at `path` cannot be opened as a project, in the user's words; empty when it can.
@@ -13,6 +17,11 @@ QString ProjectFileProblem(const QString& path);
 // the user has no right to write in its folder (where the engine keeps its journal files), the
 // disk is read-only. Empty when both may be written.
 QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAccess);
+
+// What the project open on `c` lacks of the tables and columns the program makes, in the user's
+// words ("в таблице Parcels нет поля "Area""); empty when it lacks nothing. A missing table is told
+// as a file that is no project or is damaged, as it always was.
+QString ProjectSchemaProblem(const db::Connection& c);
 
 // The message shown when a project cannot be opened: it names the file and the reason.
 QString ProjectOpenRefusal(const QString& path, const QString& reason);

@@ -1,4 +1,5 @@
 #include "GridPaste.h"
+#include "platform/db/DbErrorText.h"
 #include "TavDBGrid.h"
 #include "TavInplaceEdit.h"
 #include "TypedText.h"
@@ -103,7 +104,7 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
         failure = newRow ? QStringLiteral("новая строка с этими значениями не сохранена")
                          : QStringLiteral("строка %1 вставки не принята").arg(row + 1);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("строка %1 вставки: %2").arg(row + 1).arg(QString::fromUtf8(e.what()));
+        failure = QStringLiteral("строка %1 вставки: %2").arg(row + 1).arg(db::UserErrorText(e));
     }
     if (!failure.isEmpty()) {
         if (newRow && ds->state() != DataSetState::Browse) {

@@ -1,4 +1,5 @@
 #include "GroupModification.h"
+#include "platform/db/DbErrorText.h"
 #include "TavField.h"
 #include "platform/db/Connection.h"
 
@@ -76,7 +77,7 @@ GroupModifyResult RunGroupModification(const GroupModifyJob& job) {
                 ds->cancel();
                 result.reopen = true;
                 result.stoppedByError = true;
-                result.error = QString::fromUtf8(e.what());
+                result.error = db::UserErrorText(e);
                 break;
             }
             if (job.progress) job.progress(ds->recNo() - 1);
@@ -89,7 +90,7 @@ GroupModifyResult RunGroupModification(const GroupModifyJob& job) {
         result.changed -= inBatch;
         result.rolledBack = true;
         result.stoppedByError = true;
-        result.error = QString::fromUtf8(e.what());
+        result.error = db::UserErrorText(e);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 // Keyboard, mouse, scroll bar, wheel and cell hints.
 #include "TavDBGrid.h"
+#include "platform/db/DbErrorText.h"
 #include "GridPaste.h"
 #include "KeyRefusal.h"
 #include "TavInplaceEdit.h"
@@ -392,7 +393,7 @@ void TTavDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
             MoveColRow(oldCol, oldRow, true, true);
             RefreshEditor();
             ShowEditor();
-            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+            AppMessageBox(db::UserErrorText(e), MB_ERROR);
         } catch (...) {
             MoveColRow(oldCol, oldRow, true, true);
             RefreshEditor();

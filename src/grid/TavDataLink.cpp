@@ -1,4 +1,5 @@
 #include "TavDataLink.h"
+#include "platform/db/DbErrorText.h"
 #include "DbGridDataSet.h"
 #include "TavDBGrid.h"
 #include "platform/AppMessageBox.h"
@@ -110,7 +111,7 @@ void TTavDataLink::UpdateData() {
         // A value the field refuses is not stored, not even in part: the user is told why and
         // the editor shows the stored value again.
         Grid->RefreshEditor();
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     } catch (...) {
     }
 }

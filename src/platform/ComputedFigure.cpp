@@ -23,8 +23,9 @@ void inValueRange(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 void RegisterValueRangeFunction(sqlite3* db) {
-    sqlite3_create_function(db, "in_value_range", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, inValueRange, nullptr,
-                            nullptr);
+    // Depends on its argument alone: harmless in a project's own views.
+    sqlite3_create_function(db, "in_value_range", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            inValueRange, nullptr, nullptr);
 }
 
 }  // namespace velm

@@ -106,50 +106,64 @@ TEST(DataModule, ResultFlagsAreRightAndTakeTheSameStepsForAnyNumberOfPlots) {
 }
 
 // Damage where the open itself reads nothing (an index, the tail of a table) used to go
-// unnoticed until the data was written over it.
+// unnoticed until the data was written over it. Judging the file leaves nothing beside it, in
+// rollback-journal mode and in write-ahead mode alike (where a read-only connection would leave a
+// log and its index that nothing removes).
 TEST(DataModule, DamagedProjectIsRefusedAndNotWrittenTo) {
-    ProjectFixture f;
-    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
-    f.sql("PRAGMA journal_mode=DELETE");
-    const QByteArray genuine = fileBytes(f.path());
-    const int pageSize = db::Connection(f.path()).scalar("PRAGMA page_size").toInt();
-    auto rootPage = [&](const char* type, const char* table) {
-        db::Connection c(f.path(), db::Connection::Mode::ReadOnly);
-        return c.scalar(QStringLiteral("SELECT max(rootpage) FROM sqlite_master WHERE type = ?1 AND tbl_name = ?2"),
-                        {QString::fromLatin1(type), QString::fromLatin1(table)})
-            .toInt();
-    };
-    const int indexRoot = rootPage("index", "Parcels");
-    ASSERT_GT(indexRoot, 1);
-    struct Case {
-        const char* what;
-        qsizetype at;
-        QByteArray bytes;
-    } cases[] = {
-        {"an index page overwritten", qsizetype(indexRoot - 1) * pageSize, QByteArray(pageSize, char(0x5a))},
-        {"the last page zeroed", genuine.size() - pageSize, QByteArray(pageSize, '\0')},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray damaged = genuine;
-        damaged.replace(c.at, c.bytes.size(), c.bytes);
-        writeBytes(f.path(), damaged);
-        ASSERT_EQ(db::QuickCheckFile(f.path()), db::FileCheck::Damaged);
-        f.shown.clear();
-        f.kinds.clear();
-        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = true;
-        EXPECT_FALSE(f.open());
-        ASSERT_EQ(f.shown.size(), 1u);
-        EXPECT_EQ(f.shown[0], QStringLiteral("База данных %1 повреждена и не может быть открыта.")
-                                  .arg(QDir::toNativeSeparators(f.path())));
-        EXPECT_EQ(f.kinds[0], MB_ERROR);
-        EXPECT_FALSE(dm->Connected());
-        EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
-        EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        ProjectFixture f;
+        f.sql(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i "
+            "FROM n");
+        f.sql(QStringLiteral("PRAGMA journal_mode=%1").arg(QLatin1String(mode)));
+        const QByteArray genuine = fileBytes(f.path());
+        ASSERT_EQ(quint8(genuine.at(18)), std::string(mode) == "WAL" ? 2 : 1);
+        int pageSize = 0, indexRoot = 0;
+        {
+            // Read as it lies, leaving nothing beside it.
+            const db::Connection alone(f.path(), db::Connection::Mode::ReadOnlyFileAlone);
+            pageSize = alone.scalar("PRAGMA page_size").toInt();
+            indexRoot =
+                alone.scalar("SELECT max(rootpage) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Parcels'")
+                    .toInt();
+        }
+        ASSERT_GT(indexRoot, 1);
+        const QStringList names =
+            QDir(f.dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        struct Case {
+            const char* what;
+            qsizetype at;
+            QByteArray bytes;
+        } cases[] = {
+            {"an index page overwritten", qsizetype(indexRoot - 1) * pageSize, QByteArray(pageSize, char(0x5a))},
+            {"the last page zeroed", genuine.size() - pageSize, QByteArray(pageSize, '\0')},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QByteArray damaged = genuine;
+            damaged.replace(c.at, c.bytes.size(), c.bytes);
+            writeBytes(f.path(), damaged);
+            ASSERT_EQ(db::QuickCheckFile(f.path()), db::FileCheck::Damaged);
+            f.shown.clear();
+            f.kinds.clear();
+            SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = true;
+            EXPECT_FALSE(f.open());
+            ASSERT_EQ(f.shown.size(), 1u);
+            EXPECT_EQ(f.shown[0], QStringLiteral("База данных %1 повреждена и не может быть открыта.")
+                                      .arg(QDir::toNativeSeparators(f.path())));
+            EXPECT_EQ(f.kinds[0], MB_ERROR);
+            EXPECT_FALSE(dm->Connected());
+            EXPECT_FALSE(SoilCostsCalculated || Type1CostsCalculated || Type3CostsCalculated);
+            EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
+            EXPECT_EQ(QDir(f.dir.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names)
+                << "judging the damaged file left something beside it";
+        }
+        writeBytes(f.path(), genuine);
+        EXPECT_TRUE(f.open());
+        dm->CloseDatabase();
     }
-    writeBytes(f.path(), genuine);
-    EXPECT_TRUE(f.open());
 }
 
 // After a crash the log can hold the newer state of pages the file itself has in an older or

@@ -1,4 +1,5 @@
 #include "AgroListPage.h"
+#include "platform/db/DbErrorText.h"
 #include "core/ChangeHistory.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
@@ -39,7 +40,7 @@ void TAgroListPage::OpenWith(const QString& sql, const QMap<QString, QVariant>& 
     try {
         ds->open();
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
 }
 

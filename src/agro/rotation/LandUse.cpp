@@ -1,4 +1,5 @@
 #include "LandUse.h"
+#include "platform/db/DbErrorText.h"
 
 #include "RotationSearch.h"
 #include "SolverBridge.h"
@@ -205,7 +206,7 @@ BatchResult CalcCropRotationsBatch(const std::vector<SubZoneData>& zones,
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Для работы нет свободной памяти!!!");
         } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
+            error = db::UserErrorText(e);
         }
         std::lock_guard lock(merge);
         batch.tally.add(tally);

@@ -111,6 +111,9 @@ std::vector<TableDef> CoreTables() {
                  {"ID"},
                  {Unique({"ProgName"})},
                  {}});
+    // The change history: a project without it opens and records no history.
+    for (TableDef& table : t)
+        if (QStringList{"Logs", "Objects", "Operations"}.contains(table.name)) table.mayBeAbsent = true;
 
     // Fields of the data-fund export dialog, one row per stored key (control name or
     // grid cell key) with its value.

@@ -57,6 +57,9 @@ struct TableDef {
     // refused write raises an error whose message names the parent table, so that the
     // data module can point the user at the column concerned.
     std::vector<ReferenceDef> references = {};
+    // A project without this table as a whole still opens (the change history: it then records
+    // none); when the table is there, every column of it is.
+    bool mayBeAbsent = false;
 
     const ColumnDef* column(const QString& columnName) const;  // case-insensitive; null when absent
     QStringList columnNames() const;

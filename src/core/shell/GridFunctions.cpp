@@ -65,7 +65,7 @@ bool StoreTypedText(grid::TTavDBGrid* grid) {
         // a validator has told the user already
     } catch (const db::SilentAbort&) {
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     } catch (...) {
     }
     grid->SetEditText(grid->Col(), grid->Row(), typed);

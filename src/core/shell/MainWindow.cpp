@@ -400,7 +400,7 @@ void TWndMain::RunAction(QAction* action) {
         if (dm)
             dm->ShowDbError(e);
         else
-            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+            AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
     ApplicationEventsIdle();
 }
@@ -591,7 +591,9 @@ void TWndMain::aNewExecute() {
 
 void TWndMain::aOpenExecute() {
     const QString file = ChooseOpenFile(this, CurrentDBDir + CurrentDBName, ProjectFileFilter());
-    if (file.isEmpty() || !AcceptsProjectFile(file) || !LeaveProject()) return;
+    // The open project is left first, its pending edit settled in it: a file then refused leaves no
+    // project open, as every failed open does.
+    if (file.isEmpty() || !LeaveProject() || !AcceptsProjectFile(file)) return;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
     if (!dm->OpenDatabase()) return;
@@ -605,12 +607,13 @@ void TWndMain::aOpenExecute() {
 void TWndMain::RibbonRecentItemClick(int index) {
     if (index < 0 || index >= RecentList.size()) return;
     const QString path = RecentList[index];
-    // A missing file is offered for removal from the list below; any other problem keeps the
-    // open project and says what is wrong with the file.
-    if (QFileInfo::exists(path) && !AcceptsProjectFile(path)) return;
     // The open project is left before the next one is named: an edit still pending on its page
-    // is settled in it, never carried into the project opened next.
+    // is settled in it, never carried into the project opened next. A failed open leaves no project
+    // open, whatever its reason.
     if (!LeaveProject()) return;
+    // A missing file is offered for removal from the list below; any other problem says what is
+    // wrong with the file.
+    if (QFileInfo::exists(path) && !AcceptsProjectFile(path)) return;
     CurrentDBName = FileNameOf(path);
     CurrentDBDir = FolderOf(path);
     if (dm->OpenDatabase()) {
@@ -878,7 +881,7 @@ void TWndMain::WritePendingHistory() {
     try {
         WriteLogRecord(CurrentOperation);
     } catch (const std::exception& e) {
-        AppMessageBox(QStringLiteral("Не удалось записать историю изменений: ") + QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(QStringLiteral("Не удалось записать историю изменений: ") + db::UserErrorText(e), MB_ERROR);
     }
 }
 

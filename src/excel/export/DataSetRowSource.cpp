@@ -1,4 +1,5 @@
 #include "DataSetRowSource.h"
+#include "platform/db/DbErrorText.h"
 #include "SheetModel.h"
 #include "platform/db/DataSet.h"
 #include <QMap>
@@ -117,7 +118,7 @@ bool DataSetRowSource::open() {
         main.first();
         return true;
     } catch (const std::exception& e) {
-        error_ = QString::fromUtf8(e.what());
+        error_ = db::UserErrorText(e);
         return false;
     }
 }

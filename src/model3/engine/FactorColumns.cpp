@@ -1,4 +1,5 @@
 #include "FactorColumns.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include <QRegularExpression>
@@ -24,7 +25,7 @@ bool alterAll(db::Connection& c, const QStringList& statements, QString* error) 
         transaction.commit();
         return true;
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromStdString(e.what());
+        if (error) *error = db::UserErrorText(e);
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "ModellingSession.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/db/Connection.h"
 
 namespace velm::model3 {
@@ -31,7 +32,7 @@ QString ModellingSession::SelectSubgroup(std::optional<qint64> groupId) {
     } catch (const ModelError& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
+        return db::UserErrorText(e);
     }
     error = run();
     // A stored model is replaced by the one just fitted from the current analogs (not while the
@@ -49,7 +50,7 @@ QString ModellingSession::run() {
     } catch (const ModelError& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
+        return db::UserErrorText(e);
     } catch (...) {
         return kModellingRunError;
     }
@@ -83,7 +84,7 @@ QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
     try {
         model3::SetAnalogExcluded(c_, analogId, excluded);
     } catch (const std::exception& e) {
-        return QString::fromStdString(e.what());
+        return db::UserErrorText(e);
     }
     QString error = run();
     try {
@@ -91,7 +92,7 @@ QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
     } catch (const ModelError& e) {
         if (error.isEmpty()) error = e.message();
     } catch (const std::exception& e) {
-        if (error.isEmpty()) error = QString::fromStdString(e.what());
+        if (error.isEmpty()) error = db::UserErrorText(e);
     }
     return error;
 }

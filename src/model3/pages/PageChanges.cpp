@@ -1,4 +1,5 @@
 #include "PageChanges.h"
+#include "platform/db/DbErrorText.h"
 #include "core/DataMode.h"
 #include "core/shell/formLogin.h"
 #include "model3/engine/ModelRecords.h"
@@ -18,7 +19,7 @@ bool RunAdminChange(const QString& refusal, const QString& fallback, const std::
     } catch (const ModelError& e) {
         AppMessageBox(e.message(), MB_ERROR);
     } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
+        const QString text = db::UserErrorText(e);
         AppMessageBox(text.isEmpty() ? fallback : text, MB_ERROR);
     }
     return false;

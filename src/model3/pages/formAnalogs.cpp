@@ -1,4 +1,5 @@
 #include "formAnalogs.h"
+#include "platform/db/DbErrorText.h"
 #include "FactorFields.h"
 #include "core/shell/pages/GridColumnChooser.h"
 #include "PageChanges.h"
@@ -150,7 +151,7 @@ void TfrmAnalogs::Requery() {
     try {
         OpenList();
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromStdString(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
 }
 
@@ -205,7 +206,7 @@ void TfrmAnalogs::DBAnalogsDblClick() {
         ds.post();
     } catch (const std::exception& e) {
         ds.cancel();
-        AppMessageBox(QString::fromStdString(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "formAnalogs2.h"
+#include "platform/db/DbErrorText.h"
 #include "ToolButtons.h"
 #include "formAnalogs.h"
 #include "core/ChangeHistory.h"
@@ -124,7 +125,7 @@ void TfrmAnalogs2::Refill() {
     try {
         list_ = ReadAnalogList(dm->ADOConnection, session_->condition(), static_cast<AnalogSelection>(cbSelect->currentIndex()));
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
     }
     QApplication::restoreOverrideCursor();
 }

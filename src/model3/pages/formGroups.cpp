@@ -1,4 +1,5 @@
 #include "formGroups.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/TypedNumber.h"
 #include "grid/FigureFit.h"
 #include "GroupTree.h"
@@ -239,7 +240,7 @@ void TfrmGroups::ShowRangeChart() {
                 counts << r.plots;
             }
         } catch (const std::exception& e) {
-            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+            AppMessageBox(db::UserErrorText(e), MB_ERROR);
         }
     }
     FactorsChart->SetBars(labels, counts);
@@ -256,7 +257,7 @@ void TfrmGroups::ShowGroupsChart() {
                 counts << g.plots;
             }
         } catch (const std::exception& e) {
-            AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+            AppMessageBox(db::UserErrorText(e), MB_ERROR);
         }
     }
     GroupsChart->SetBars(labels, counts);

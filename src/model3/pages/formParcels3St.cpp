@@ -1,4 +1,5 @@
 #include "formParcels3St.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/TypedNumber.h"
 #include "grid/FigureFit.h"
 #include "core/shell/formLogin.h"
@@ -379,7 +380,7 @@ void TfrmParcels3St::StoreChoice(const QString& operation) {
         session_->Choose(code);
         LogOperation(CurrentOperation, QString(), operation, 1, start, QDateTime::currentDateTime());
     } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
+        ShowError(db::UserErrorText(e));
     }
     settingUp_ = true;
     ShowChoice();
@@ -534,7 +535,7 @@ void TfrmParcels3St::ShowReferenceFactors(std::optional<qint64> parcelId) {
     try {
         lines = ReferenceFactorLines(dm->ADOConnection, session_->state().FactorArr, parcelId, session_->condition());
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(db::UserErrorText(e));
     }
     vle->setRowCount(int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {

@@ -63,7 +63,7 @@ bool isDamage(int code, const std::string& message) {
 }
 }  // namespace
 
-bool QuickCheckInParts(const Connection& first, QString* result) {
+bool QuickCheckInParts(const Connection& first, QString* result, Connection::Mode mode) {
     const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostConnections);
     if (connections < 2 || first.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong() < kFewestPages) return false;
     // The others begin their read transactions between the first's two reads of the data
@@ -72,7 +72,7 @@ bool QuickCheckInParts(const Connection& first, QString* result) {
     std::vector<std::unique_ptr<Connection>> others;
     try {
         for (int i = 1; i < connections; ++i) {
-            auto other = std::make_unique<Connection>(first.path(), Connection::Mode::ReadOnly, Connection::Threads::OneThread);
+            auto other = std::make_unique<Connection>(first.path(), mode, Connection::Threads::OneThread);
             other->exec(kSmallCache);
             other->exec(QStringLiteral("BEGIN"));
             other->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));

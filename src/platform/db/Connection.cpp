@@ -87,6 +87,10 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     path_ = path;
     sqlite3_busy_timeout(db_, kBusyWaitMs);
     sqlite3_extended_result_codes(db_, 1);
+    // A project travels between people: its views and triggers may call only the functions marked
+    // harmless (SqlFunctions.cpp), and no statement may write the file's structure directly.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     registerSqlFunctions(db_);
     try {
         // Set before anything is read: the lock is taken, and the log opened, by the first read.

@@ -7,13 +7,11 @@ namespace velm::db {
 
 namespace {
 
+// A database failure passes on as the DbError it is, so that whoever tells the user says it by its
+// kind, in Russian (DbErrorText.h), and never in the engine's English.
 template <class F>
 void checked(F&& f) {
-    try {
-        f();
-    } catch (const DbError& e) {
-        throw std::runtime_error(e.what());
-    }
+    f();
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ namespace velm::db {
 class Command;
 class DataSet;
 
-// Guarded calls of dataset and command operations. A database failure is raised again as a
-// plain std::runtime_error with the same message (callers rely on the text only); any other
-// exception passes unchanged. An operation refused by a handler that has already told the
+// Guarded calls of dataset and command operations. A database failure passes on as its DbError
+// (a std::runtime_error), told to the user by its kind (DbErrorText.h); any other exception
+// passes unchanged. An operation refused by a handler that has already told the
 // user (SilentAbort) is raised as SilentAbort, so that the caller's own operation ends too
 // without a second message.
 void OpenChecked(DataSet& ds);

@@ -77,15 +77,19 @@ FileCheck CheckFileStructure(const Connection& c, QString* problem) {
     }
 }
 
-FileCheck QuickCheckFile(const QString& path, QString* problem) {
+namespace {
+FileCheck quickCheck(const QString& path, Connection::Mode mode, QString* problem) {
     try {
-        const Connection c(path, Connection::Mode::ReadOnly);
+        const Connection c(path, mode);
         QString result;
         bool inParts = false;
-        try {
-            inParts = QuickCheckInParts(c, &result);
-        } catch (const std::exception&) {
-            inParts = false;  // damage the parts ran into: confirmed below
+        // A connection that holds the file leaves no room for others beside it.
+        if (mode != Connection::Mode::ReadOnlyHeld) {
+            try {
+                inParts = QuickCheckInParts(c, &result, mode);
+            } catch (const std::exception&) {
+                inParts = false;  // damage the parts ran into: confirmed below
+            }
         }
         // A project is refused only on SQLite's own word: whatever the parts found, or could not
         // tell, is checked again whole on one connection.
@@ -102,6 +106,29 @@ FileCheck QuickCheckFile(const QString& path, QString* problem) {
     } catch (const std::exception& e) {
         return failure(e, problem);
     }
+}
+
+bool logBeside(const QString& path) {
+    for (const char* suffix : {"-wal", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix))) return true;
+    return false;
+}
+}  // namespace
+
+FileCheck QuickCheckFile(const QString& path, QString* problem) {
+    // A log or journal beside the file holds part of it: the file is read with it.
+    if (logBeside(path)) return quickCheck(path, Connection::Mode::ReadOnly, problem);
+    // Otherwise the file alone is the project, read as it lies: a read-only connection to a file in
+    // write-ahead mode would make a log and its index beside it, and could not remove them, beside
+    // a file that may turn out damaged and be refused.
+    const FileCheck alone = quickCheck(path, Connection::Mode::ReadOnlyFileAlone, problem);
+    if (alone != FileCheck::Damaged) return alone;
+    // That read takes no lock: a file another program writes in place meanwhile may look half
+    // changed. It is called damaged only when the engine finds it so holding the file, with the log
+    // of a program that has it open in write-ahead mode, or, with none, on a connection that keeps
+    // the log's index in memory and removes the log it made when it closes.
+    const bool logInUse = QFileInfo::exists(path + QStringLiteral("-wal"));
+    return quickCheck(path, logInUse ? Connection::Mode::ReadOnly : Connection::Mode::ReadOnlyHeld, problem);
 }
 
 }  // namespace velm::db

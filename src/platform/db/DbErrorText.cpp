@@ -2,27 +2,66 @@
 #include "DbError.h"
 #include "DbSystemError.h"
 #include "platform/FileErrorText.h"
+#include <QDebug>
+#include <QRegularExpression>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace velm::db {
 
 namespace {
-QString engineText(int code) {
+// A statement the engine refused to run. Its English names the table or column it missed, or the
+// function a project's schema may not call; the rest of its words are the engine's, for the log.
+QString refusedStatementText(const std::string& message) {
+    static const QRegularExpression named(
+        QStringLiteral("^(no such table|no such column|unsafe use of) ?:? ?([^ \\[]+)"));
+    const QRegularExpressionMatch m = named.match(QString::fromUtf8(message.c_str()));
+    if (m.hasMatch()) {
+        const QString kind = m.captured(1), name = m.captured(2);
+        if (kind == QLatin1String("no such table")) return QStringLiteral("в проекте нет таблицы %1").arg(name);
+        if (kind == QLatin1String("no such column")) return QStringLiteral("в проекте нет поля %1").arg(name);
+        return QStringLiteral(
+                   "представление или триггер проекта вызывает функцию %1, которую программа не "
+                   "позволяет вызывать из схемы базы данных")
+            .arg(QString(name).remove(QStringLiteral("()")));
+    }
+    return QStringLiteral("база данных не выполнила запрос программы");
+}
+
+// Every result code of the engine has its Russian reason; the engine's English is for the log.
+QString engineText(int code, const std::string& message = {}) {
     switch (code & 0xff) {
-    case SQLITE_READONLY: return QStringLiteral("файл проекта доступен только для чтения, изменения не сохранены");
+    case SQLITE_ERROR: return refusedStatementText(message);
+    case SQLITE_INTERNAL: return QStringLiteral("внутренняя ошибка ядра базы данных");
+    case SQLITE_PERM: return QStringLiteral("нет прав на запись в файл проекта");
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT: return QStringLiteral("операция с базой данных прервана");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("файл проекта занят другой программой, повторите позже");
-    case SQLITE_FULL: return SystemErrorReason(ENOSPC) + QStringLiteral(", изменения не сохранены");
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL: return QStringLiteral("файл проекта занят другой программой, повторите позже");
+    case SQLITE_NOMEM: return QStringLiteral("не хватило памяти для работы с базой данных");
+    case SQLITE_READONLY: return QStringLiteral("файл проекта доступен только для чтения, изменения не сохранены");
     case SQLITE_IOERR: return QStringLiteral("ошибка чтения или записи файла проекта");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("проект изменён другой программой или повреждён");
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT: return QStringLiteral("проект изменён другой программой или повреждён");
+    case SQLITE_NOTFOUND: return QStringLiteral("ядро базы данных не поддерживает запрошенное действие");
+    case SQLITE_FULL: return SystemErrorReason(ENOSPC) + QStringLiteral(", изменения не сохранены");
     case SQLITE_CANTOPEN: return QStringLiteral("файл проекта не удаётся открыть");
-    case SQLITE_PERM: return QStringLiteral("нет прав на запись в файл проекта");
+    case SQLITE_SCHEMA: return QStringLiteral("схема базы данных изменена другой программой, повторите действие");
+    case SQLITE_TOOBIG: return QStringLiteral("значение слишком велико для базы данных");
     case SQLITE_CONSTRAINT: return QStringLiteral("значение нарушает ограничение таблицы");
-    default: return {};
+    case SQLITE_MISMATCH: return QStringLiteral("значение не подходит к типу поля");
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE: return QStringLiteral("внутренняя ошибка программы при работе с базой данных");
+    case SQLITE_NOLFS: return QStringLiteral("файловая система не поддерживает файлы такого размера");
+    case SQLITE_AUTH: return QStringLiteral("действие запрещено базой данных");
+    case SQLITE_OK: return {};
+    default: return QStringLiteral("ядро базы данных сообщило об ошибке (код %1)").arg(code);
     }
 }
+
 // The system's reason behind the engine's failure. The engine opens a database's journals (its
 // `-journal`, `-wal` and `-shm`) by name without following a link, and its databases are opened
 // so too: a link there is the reason, not a number nor a read-only file.
@@ -30,16 +69,25 @@ QString systemReason(int systemError) {
     if (systemError == ELOOP) return QStringLiteral("на месте журнала базы данных находится ссылка на другой файл");
     return SystemErrorReason(systemError);
 }
+
+// The engine's own words and statement, kept for whoever reads the program's log.
+void logEngineText(const std::exception& e) {
+    qWarning().noquote() << "database engine:" << QString::fromUtf8(e.what());
+}
 }  // namespace
 
-QString EngineErrorReason(int code, int systemError) {
+namespace {
+QString reasonOf(int code, int systemError, const std::string& message) {
     const int kind = code & 0xff;
     // Where the engine only says that reading or writing failed, the disk's own reason says
     // more (a quota, a read-only disk, a failing sector, a full disk written past the end).
     if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN))
         return systemReason(systemError);
-    return engineText(code);
+    return engineText(code, message);
 }
+}  // namespace
+
+QString EngineErrorReason(int code, int systemError) { return reasonOf(code, systemError, {}); }
 
 QString CopyFailureReason(const std::exception& e) {
     if (const auto* dbError = dynamic_cast<const DbError*>(&e)) {
@@ -49,16 +97,33 @@ QString CopyFailureReason(const std::exception& e) {
         if (systemError != 0 && (kind == SQLITE_IOERR || kind == SQLITE_CANTOPEN || kind == SQLITE_READONLY ||
                                  kind == SQLITE_PERM))
             return systemReason(systemError);
-        const QString text = engineText(dbError->code());
-        if (!text.isEmpty()) return text;
+        const QString text = engineText(dbError->code(), dbError->what());
+        if (!text.isEmpty()) {
+            logEngineText(e);
+            return text;
+        }
     }
     return QString::fromUtf8(e.what());
 }
 
+namespace {
+// A trigger's refusal in the user's language (the program's own schema refuses a row without its
+// parent so, naming the table) is told in its own words; any other is told by its kind.
+bool ownTriggerText(const DbError& e) {
+    if (e.code() != SQLITE_CONSTRAINT_TRIGGER) return false;
+    const QString text = QString::fromUtf8(e.what());
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+}
+}  // namespace
+
 QString UserErrorText(const std::exception& e) {
     if (const auto* dbError = dynamic_cast<const DbError*>(&e)) {
-        const QString text = EngineErrorReason(dbError->code(), SystemErrorOf(*dbError));
-        if (!text.isEmpty()) return QStringLiteral("Ошибка базы данных: ") + text + QLatin1Char('.');
+        if (ownTriggerText(*dbError)) return QString::fromUtf8(e.what());
+        const QString text = reasonOf(dbError->code(), SystemErrorOf(*dbError), dbError->what());
+        if (!text.isEmpty()) {
+            logEngineText(e);
+            return QStringLiteral("Ошибка базы данных: ") + text + QLatin1Char('.');
+        }
     }
     return QString::fromUtf8(e.what());
 }

@@ -5,13 +5,13 @@
 namespace velm::db {
 
 // The text a user is shown for a failure: a database engine's failure in Russian by its result
-// code (the engine's own English text is kept only for codes without a translation), any other
-// failure by its own message.
+// code, whatever the code (the engine's English and the statement go to the log only); any other
+// failure, and a DbError of the program's own (code 0), by its own message.
 QString UserErrorText(const std::exception& e);
 
 // The reason alone, from the engine's result code and the system's error number behind it (0
-// when none): "недостаточно места на диске" for a full disk or quota, and the like. Empty for a
-// code without a translation.
+// when none): "недостаточно места на диске" for a full disk or quota, and the like. Empty for
+// code 0 alone (no engine failure).
 QString EngineErrorReason(int code, int systemError);
 
 // Why the engine could not write a file other than the open project (a copy of it, a compacted

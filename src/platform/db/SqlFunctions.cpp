@@ -158,7 +158,9 @@ double roundHalfEven(double value, int digits) {
 }
 
 void registerSqlFunctions(sqlite3* db) {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Each depends on its arguments alone and changes nothing: the project's own views and
+    // triggers (the currency rounding) may call them where the schema is not trusted.
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunc, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunc, nullptr, nullptr);
     sqlite3_create_function(db, "upper", 1, flags, nullptr, upperFunc, nullptr, nullptr);

@@ -1,4 +1,5 @@
 #include "BuildingLoad.h"
+#include "platform/db/DbErrorText.h"
 #include "platform/db/Connection.h"
 #include "platform/ValueRanges.h"
 #include "platform/jet/DatabaseCopy.h"
@@ -138,7 +139,7 @@ BuildingLoadResult LoadBuildingData(db::Connection& c, const QHash<QString, Buil
             result.protocol << b.protocolLine();
         }
     } catch (const std::exception& e) {
-        result.error = QString::fromUtf8(e.what());
+        result.error = db::UserErrorText(e);
     }
     control.report(total, total);
     t.commit();

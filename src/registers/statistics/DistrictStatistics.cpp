@@ -1,4 +1,5 @@
 #include "DistrictStatistics.h"
+#include "platform/db/DbErrorText.h"
 #include "PlotScan.h"
 #include "PlotValuesStamp.h"
 #include "StatisticsSql.h"
@@ -200,7 +201,7 @@ void WriteDistrictCaps(db::Connection& c, const std::vector<DistrictCap>& caps, 
         }
         t.commit();
     } catch (const std::exception& e) {
-        throw CapsWriteError(e.what());
+        throw CapsWriteError(db::UserErrorText(e).toStdString());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "StatPages.h"
+#include "platform/db/DbErrorText.h"
 #include "formStatGraph.h"
 #include "core/DataMode.h"
 #include "core/DataModuleFunctions.h"
@@ -78,7 +79,7 @@ void TfrmStatInfo3::cbGroupsSelect() {
             subgroups.push_back({leaf.groupId, leaf.name, GroupWhereClause(leaf.groupId)});
         }
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
         return;
     }
     Subgroups = subgroups;

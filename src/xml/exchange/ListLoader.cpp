@@ -1,4 +1,5 @@
 #include "xml/exchange/ListLoader.h"
+#include "platform/db/DbErrorText.h"
 
 #include "xml/exchange/PlotStream.h"
 #include "xml/exchange/ParcelTableWriter.h"
@@ -42,10 +43,10 @@ public:
                     m_table.Insert(plot.numberUtf8, plot.rawUtf8, plot.row);
             }
         } catch (const db::DbError& e) {
-            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromStdString(e.what());
+            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + db::UserErrorText(e);
             outcome = ParcelOutcome::Fail;
         } catch (const std::exception& e) {
-            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + QString::fromUtf8(e.what());
+            lines << QStringLiteral("Участок ") + label + QStringLiteral(" -> ") + db::UserErrorText(e);
             outcome = ParcelOutcome::Fail;
         }
         if (outcome == ParcelOutcome::Fail)
@@ -111,12 +112,12 @@ ListLoadResult LoadListFile(const QString& dbPath, const QString& fileName, int 
         // Refused before any plot was read: the line is the message alone.
         result.failed = true;
         result.loaded = 0;
-        observer.ProtocolLine(QStringLiteral("Загрузка прервана: ") + QString::fromUtf8(e.what()));
+        observer.ProtocolLine(QStringLiteral("Загрузка прервана: ") + db::UserErrorText(e));
     } catch (const std::exception& e) {
         result.failed = true;
         result.loaded = 0;
-        observer.ProtocolLine(QStringLiteral("Загрузка прервана: ") + QString::fromUtf8(e.what())
-                              + QStringLiteral(" Участки этого файла не сохранены."));
+        observer.ProtocolLine(QStringLiteral("Загрузка прервана: ") + db::UserErrorText(e) +
+                              QStringLiteral(" Участки этого файла не сохранены."));
     }
     return result;
 }

@@ -1,4 +1,5 @@
 #include "xml/exchange/PlotStream.h"
+#include "platform/db/DbErrorText.h"
 
 #include "xml/exchange/ListLoader.h"
 #include "xml/exchange/ListReader.h"
@@ -27,7 +28,7 @@ void ReadPlotInto(const ListElement& parcel, const ListLoadContext& context, Rea
     try {
         plot.outcome = ReadParcelFields(parcel, context, plot.row, plot.lines);
     } catch (const std::exception& e) {
-        plot.lines << QStringLiteral(" -> ") + QString::fromUtf8(e.what());
+        plot.lines << QStringLiteral(" -> ") + db::UserErrorText(e);
         plot.outcome = ParcelOutcome::Fail;
     }
 }

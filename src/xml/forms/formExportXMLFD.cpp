@@ -1,4 +1,5 @@
 #include "xml/forms/formExportXMLFD.h"
+#include "platform/db/DbErrorText.h"
 
 #include "xml/forms/DialogControls.h"
 #include "xml/forms/formProgressFD.h"
@@ -494,7 +495,7 @@ void TfrmExportXMLFD::btExportClick()
         for (const xml::exchange::FdSubgroup& s : xml::exchange::LoadDataFundSubgroups(dm->ADOConnection))
             request.subgroupConditions[s.id] = GroupWhereClause(s.id);
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromUtf8(e.what()), MB_ERROR);
+        AppMessageBox(db::UserErrorText(e), MB_ERROR);
         return;
     }
     frmProgressFD->pb->setRange(0, dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(ID) FROM Parcels")).toInt());

@@ -106,6 +106,15 @@ QString openMessage(const std::function<void(ProjectFixture&)>& prepare, int fau
 
 const QString kDiskError = SystemErrorReason(EIO);
 
+// The disk refuses the target's syncs from the moment the target is claimed until it is out of
+// write-ahead mode: the change of mode, committed at the end of its statement, is what fails.
+std::function<void(const char*)> syncsRefusedWhileLeavingLogMode(FaultyDisk& disk) {
+    return [&disk](const char* step) {
+        if (std::strcmp(step, "target claimed") == 0) disk.set(FaultyDisk::FailingSync);
+        if (std::strcmp(step, "target out of write-ahead mode") == 0) disk.set(0);
+    };
+}
+
 }  // namespace
 
 TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
@@ -185,9 +194,7 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              FaultyDisk disk;
              disk.only(files.target);
              return withSteps(
-                 [&](const char* step) {
-                     if (std::strcmp(step, "target claimed") == 0) disk.set(FaultyDisk::FailingSync);
-                 },
+                 syncsRefusedWhileLeavingLogMode(disk),
                  [&] {
                      db::Connection open(files.project);
                      QString error;
@@ -205,9 +212,7 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              FaultyDisk disk;
              disk.only(files.target);
              return withSteps(
-                 [&](const char* step) {
-                     if (std::strcmp(step, "target claimed") == 0) disk.set(FaultyDisk::FailingSync);
-                 },
+                 syncsRefusedWhileLeavingLogMode(disk),
                  [&] {
                      QString error;
                      return CreateProjectFile(blank, files.target, {{QStringLiteral("KLADR"), QStringLiteral("68")}}, &error)
@@ -224,9 +229,7 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              FaultyDisk disk;
              disk.only(files.backup);
              return withSteps(
-                 [&](const char* step) {
-                     if (std::strcmp(step, "target claimed") == 0) disk.set(FaultyDisk::FailingSync);
-                 },
+                 syncsRefusedWhileLeavingLogMode(disk),
                  [&] { return files.compact(); });
          },
          {kDiskError},

@@ -75,16 +75,17 @@ void refuseOutside(db::DataSet& ds, const RangedField& r) {
         };
         return;
     }
-    // Typing takes every integer digit the range holds, as the loads do: an edit format that allows
-    // fewer (a value's ten) would refuse a figure that a workbook stores.
+    // Typing takes every integer digit and the decimals the range holds, as the loads do: an edit
+    // format that allows fewer digits (a value's ten) would refuse a figure that a workbook stores,
+    // one without a format would take decimals no load takes.
     field->setEditFormat(EditFormatWithin(field->editFormat(), *range));
+    field->setRange(range);
     field->onValidate = [range](db::Field& f) {
         if (f.isNull()) return;
         const double v = f.asFloat();
-        const QString why = range->refusal(v);
+        const QString why = range->givenRefusal(v);
         if (why.isEmpty()) return;
-        throw db::FieldError(QStringLiteral("\"%1\": значение поля \"%2\" %3").arg(ShownFigure(v), shownLabel(f), why),
-                             f.fieldName());
+        throw db::FieldError(FieldFigureRefusal(ShownFigure(v), shownLabel(f), why), f.fieldName());
     };
 }
 

@@ -26,6 +26,7 @@ public:
     int size() const override { return f_->size(); }
     QString displayFormat() const override { return f_->displayFormat(); }
     QString editFormat() const override { return f_->editFormat(); }
+    const ValueRange* range() const override { return f_->range(); }
     bool hasTextHandler() const override { return bool(f_->onGetText); }
     bool canModify() const override { return f_->canModify(); }
     QVariant value() const override { return f_->value(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace velm::db { class Connection; }
+namespace velm { struct ValueRange; }
 
 namespace velm::grid {
 
@@ -42,6 +43,8 @@ public:
     virtual int size() const = 0;               // characters of a text field
     virtual QString displayFormat() const = 0;
     virtual QString editFormat() const = 0;
+    // The range and decimals of the column a figure typed goes to, or null (platform/ValueRanges.h).
+    virtual const ValueRange* range() const { return nullptr; }
     virtual bool hasTextHandler() const { return false; }
     virtual bool isNumeric() const { return dataType() == FieldType::Integer || dataType() == FieldType::Float; }
     virtual bool canModify() const = 0;

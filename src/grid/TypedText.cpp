@@ -64,19 +64,26 @@ QString numberRefusal(const GridField& field, const QString& text, bool partial)
     // An integer's format sign is implied: typed alone it is refused.
     if (integer && !rule.sign.isNull() && sign == QString(rule.sign) && !digits)
         return QStringLiteral("\"%2\": значение поля \"%1\" вводится без знака").arg(name, text);
+    // A field whose column has a range tells a figure past it by the bound it passes, and a figure
+    // of more decimals than the column keeps in the words every other way into it uses.
+    const ValueRange* range = field.range();
     if (rule.intDigits >= 0) {
         QString significant = intPart;
         while (significant.size() > 1 && significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
-        if ((partial ? intPart : significant).size() > rule.intDigits)
+        if ((partial ? intPart : significant).size() > rule.intDigits) {
+            if (const auto v = range ? ParseTypedNumber(t) : std::optional<double>())
+                if (const QString why = range->refusal(*v); !why.isEmpty()) return FieldFigureRefusal(text, name, why);
             return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 до десятичного разделителя")
                 .arg(text, name, CountWords(rule.intDigits, "цифры", "цифр", "цифр"));
+        }
         QString fraction = fracPart;
         if (!partial)
             while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
-        if (!integer && fraction.size() > rule.fracDigits)
-            return QStringLiteral("\"%1\": в поле \"%2\" допускается не более %3 после десятичного разделителя")
-                .arg(text, name, CountWords(rule.fracDigits, "цифры", "цифр", "цифр"));
+        if (!integer && fraction.size() > rule.fracDigits) return FieldFigureRefusal(text, name, DecimalsRule(rule.fracDigits));
     }
+    if (range && !partial && digits)
+        if (const auto v = ParseTypedNumber(t))
+            if (const QString why = range->givenRefusal(*v); !why.isEmpty()) return FieldFigureRefusal(text, name, why);
     return {};
 }
 

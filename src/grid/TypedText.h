@@ -1,7 +1,9 @@
 #pragma once
 // What a bound field takes from the keyboard or the clipboard: the digits and sign its edit
 // format allows ("+######.##": no sign, six integer and two fraction digits), a number of its
-// kind with either decimal separator, a text within its size.
+// kind with either decimal separator, a text within its size. A field whose column has a range
+// (GridField::range) holds a figure to it as every other way into the column does, in the same
+// words: ""10000000000000000": значение поля "КС (руб.)" должно быть меньше 10000000000000000".
 #include <QString>
 
 namespace velm::grid {

@@ -1,4 +1,6 @@
 #include "ComputedFigure.h"
+#include "FigureText.h"
+#include "ValueRanges.h"
 #include <sqlite3.h>
 
 namespace velm {
@@ -8,6 +10,11 @@ QString ValueRangeFault(double v) {
     if (std::isnan(v)) return QStringLiteral("не может быть вычислено");
     if (v < 0) return QStringLiteral("получается отрицательным");
     return QStringLiteral("слишком велико (не меньше 10^16)");
+}
+
+QString QuotedComputedFigure(double v, int decimals) {
+    if (!std::isfinite(v) || decimals < 0) return ShownFigure(v);
+    return FixedFigure(v, decimals, Halves::ToEven);
 }
 
 namespace {

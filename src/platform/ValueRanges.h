@@ -17,6 +17,11 @@
 // becomes 0 without a word. No stored figure is infinite. A figure a load computes (a value indexed
 // from the value in force, the sum of a plot's buildings) is held to the range of the column it is
 // stored in.
+// A figure given has at most as many decimals as its column keeps: the edit format of its field
+// (a value's "+##########.####" four, an area's "+##########.##" two), and for a money column the
+// four its type holds. More is refused, as typing refuses the key, not rounded: a figure is stored
+// as given or not at all. A figure the program computes is held to the range alone and stored as
+// computed; a message quoting it rounds it to the column's decimals (ComputedFigure.h).
 #include <QString>
 #include <QStringList>
 
@@ -38,13 +43,33 @@ struct ValueRange {
     // Figures closer to 0 than kSmallestFigure are kept: the column has a finer unit (a soil row's
     // hectares, whose own check at the store asks for an area above 0.000001 ha).
     bool keepsTiny = false;
+    // The decimals a figure given may have (its shortest text, trailing zeros not counted); -1:
+    // any number of them.
+    int decimals = -1;
 
     bool contains(double v) const;
     // Why `v` cannot be stored, to follow "значение ..." ("выходит за рамки расчетного диапазона
     // (от 1 до 80)", "не может быть отрицательным", "должно быть больше нуля", "должно быть меньше
-    // 10000000000000000", "не является конечным числом"); empty when it can.
+    // 10000000000000000", "не является конечным числом"); empty when it can. This is the rule of
+    // a figure computed; a figure given is held to givenRefusal.
     QString refusal(double v) const;
+    // The same for a figure a user or a file gives: its bounds, then its decimals ("должно иметь
+    // не более 4 цифр после десятичного разделителя", which a figure closer to 0 than
+    // kSmallestFigure is told where the column keeps four).
+    QString givenRefusal(double v) const;
 };
+
+// The decimals of `v` as its shortest text writes them ("0.1" one, "1e-05" five, "1500" none);
+// 0 for a figure past any number.
+int FigureDecimals(double v);
+
+// Why a figure given with more than `decimals` decimals is refused, to follow "значение ...".
+QString DecimalsRule(int decimals);
+
+// The money columns of a project table without a range of their own (the price of a tonne of
+// manure, a cost list's price): the four decimals and the bounds of the money type every field of
+// it takes typed.
+const ValueRange& MoneyRange();
 
 // The range of a column of a project table (`table`.`column`), or null when it takes any number.
 const ValueRange* ColumnRange(const QString& table, const QString& column);
@@ -66,7 +91,13 @@ QString ListRefusal(const ValueRange& range, const QString& list);
 
 // Why the figure a text writes cannot be stored into a column of range `range`, quoting the text as
 // it was written: "значение "-250" должно быть не меньше -100". Empty when the figure can be stored.
+// The figure is one given (ValueRange::givenRefusal).
 QString FigureRefusal(const ValueRange& range, const QString& written, double value);
+
+// The reason of a refusal of a figure typed, pasted or given to group modification for a field
+// named `field`, quoting the figure as written: ""1.23456": значение поля "КС (руб.)" должно иметь
+// не более 4 цифр после десятичного разделителя". Every way into a field says it in these words.
+QString FieldFigureRefusal(const QString& written, const QString& field, const QString& why);
 
 // Why a text the reader of figures refuses (ReadFigure, TypedNumber.h) is stored as no figure,
 // quoting `shown` (the text as written, or as a protocol line cuts it; the text itself when not

@@ -1,6 +1,8 @@
 // A figure is kept as written or refused with a true reason, whichever reader takes its text; a
 // stored figure is written as the shortest text that reads back as it, rounded or padded to the
 // decimals asked for.
+#include "platform/ComputedFigure.h"
+#include "platform/EditFormatRange.h"
 #include "platform/FigureText.h"
 #include "platform/TypedNumber.h"
 #include "platform/ValueRanges.h"
@@ -155,4 +157,69 @@ TEST(Figures, AFigureIsWrittenAsItsShortestTextToItsDecimals) {
     // A message quotes the figure itself, not the 15 digits it rounds to.
     EXPECT_EQ(ShownFigure(9999999999999998.0), s("9999999999999998"));
     EXPECT_EQ(ShownFigure(0.1 + 0.2), s("0.30000000000000004"));
+}
+
+// Each column keeps its decimals whichever way a figure comes in: typing takes as many integer
+// digits and decimals as the range holds (the edit format is made to agree with it), and a figure
+// given with more decimals is refused in the same words the loads use.
+TEST(Figures, EachColumnsEditFormatAgreesWithItsRange) {
+    const struct {
+        const char* table;
+        const char* column;
+        const char* format;  // as the field is declared
+        const char* typed;   // as typing then holds it
+    } cases[] = {
+        // 16 integer digits below 10^16, not the 17 the logarithm of 9999999999999998 gave.
+        {"Parcels", "Cost", "+##########.####", "+################.####"},
+        // Without a format of its own: the range's digits, decimals and sign rule.
+        {"Parcels", "Servitut", "", "################.####"},
+        {"Parcels", "ServitutPercent", "", "####.####"},
+        {"Parcels", "SCCost", "", "+################.####"},
+        {"VegetableCosts", "CenaV", "", "+################.####"},
+        {"Parcels", "Area", "+##########.##", "+#############.##"},
+        {"Analogs", "Cost", "+##########.##", "+################.##"},
+        {"RegPochvy", "ZI", "+######.##", "+################.##"},
+        {"ZorPochvy", "Area", "+#########.######", "+#########.######"},
+        {"RegPochvy", "HeightG", "+###", "+###"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.table << "." << c.column);
+        const ValueRange* range = ColumnRange(s(c.table), s(c.column));
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(EditFormatWithin(s(c.format), *range), s(c.typed));
+        // Made once, the format stays as it is.
+        EXPECT_EQ(EditFormatWithin(s(c.typed), *range), s(c.typed));
+    }
+
+    const struct {
+        double value;
+        int decimals;
+    } decimals[] = {{0, 0}, {1500, 0}, {0.1, 1}, {1e-5, 5}, {1.2345, 4}, {123456789012345.6, 1},
+                    {0.1 + 0.2, 17}, {9999999999999998.0, 0}, {-0.0625, 4}};
+    for (const auto& d : decimals) EXPECT_EQ(FigureDecimals(d.value), d.decimals) << d.value;
+
+    const ValueRange& value = *ColumnRange(s("Parcels"), s("Cost"));
+    EXPECT_EQ(value.givenRefusal(1.2345), QString());
+    EXPECT_EQ(value.givenRefusal(1.23456), s("должно иметь не более 4 цифр после десятичного разделителя"));
+    EXPECT_EQ(FigureRefusal(value, s("1,23456"), 1.23456),
+              s("значение \"1,23456\" должно иметь не более 4 цифр после десятичного разделителя"));
+    // A figure the program computes is held to the bounds alone, as computed.
+    EXPECT_EQ(value.refusal(0.1 + 0.2), QString());
+    EXPECT_EQ(value.givenRefusal(-1.23456), s("не может быть отрицательным"));
+}
+
+// A computed figure is quoted at its column's decimals, never in the binary digits of the double.
+TEST(Figures, AComputedFigureIsQuotedAtItsColumnsDecimals) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0.1 - 0.3, 4, "-0.2000"},
+        {1.1e16, 4, "11000000000000000.0000"},
+        {-4900, 2, "-4900.00"},
+        {0.1 - 0.3, -1, "-0.19999999999999998"},  // a column without decimals: its shortest text
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedComputedFigure(c.value, c.decimals), s(c.text)) << c.text;
+    EXPECT_EQ(QuotedComputedFigure(std::numeric_limits<double>::infinity(), 4), s("(больше любого числа)"));
 }

@@ -34,6 +34,7 @@ enum RangeKind {
     kPercent,  // an adjustment or an indexation in %: −100 up to 1000
     kRoubles,  // an adjustment or an indexation in руб.: either way below 10^16
     kBuildingArea,  // the area of a plot's buildings, м²: 0 up to a region's
+    kPrice,    // a price in roubles and kopecks (an analog's): as a value, with two decimals
     kRangeKinds
 };
 
@@ -47,7 +48,7 @@ inline constexpr RangedColumn kRangedColumns[] = {
     {"Parcels", "Cost", kValue},          {"Parcels", "SCCost", kValue},        {"Parcels", "CurCost", kValue},
     {"Parcels", "Area", kArea},           {"Parcels", "Servitut", kRoubles},    {"Parcels", "ServitutPercent", kPercent},
     {"Type7", "Index", kRoubles},         {"Type7", "IndexPercent", kPercent},  {"Analogs", "Area", kArea},
-    {"Analogs", "Cost", kValue},          {"Analogs", "SCCost", kValue},        {"VegetableCosts", "CenaV", kValue},
+    {"Analogs", "Cost", kPrice},          {"Analogs", "SCCost", kValue},        {"VegetableCosts", "CenaV", kValue},
 };
 
 // A figure as written, and for each kind of range the words of the rule that refuses it (null: it
@@ -62,6 +63,10 @@ inline constexpr const char* kNegative = "не может быть отрица�
 inline constexpr const char* kTiny = "отлично от нуля, но меньше 0.0001 по модулю";
 inline constexpr const char* kSmallArea = "должно быть не меньше 0.01";
 inline constexpr const char* kHuge = "должно быть меньше 10000000000000000";
+// More decimals than the column keeps: four for a value, an adjustment or an indexation, two for an
+// area or a price. A figure closer to 0 than 0.0001 has more than four.
+inline constexpr const char* kDecimals4 = "должно иметь не более 4 цифр после десятичного разделителя";
+inline constexpr const char* kDecimals2 = "должно иметь не более 2 цифр после десятичного разделителя";
 struct Figure {
     const char* text;
     double value;
@@ -69,28 +74,35 @@ struct Figure {
 };
 inline constexpr const char* kRegion = "должно быть не больше 3100000000000";
 inline constexpr Figure kFigures[] = {
-    //                value       area        percent                        roubles  building area
-    {"0", 0, {nullptr, kSmallArea, nullptr, nullptr, nullptr}},
-    {"-1", -1, {kNegative, kSmallArea, nullptr, nullptr, kNegative}},
-    {"1e-9", 1e-9, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
-    {"1e-300", 1e-300, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
-    {"4.9e-324", 4.9e-324, {kTiny, kSmallArea, kTiny, kTiny, kTiny}},
-    {"1e16", 1e16, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
-    {"1e308", 1e308, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion}},
-    {"0x10", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
-    {"1e309", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
-    {"-250", -250, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative}},
-    {"-1e9", -1e9, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative}},
-    {"12%", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
-    {"abc", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    //                value       area        percent                        roubles  building area  price
+    {"0", 0, {nullptr, kSmallArea, nullptr, nullptr, nullptr, nullptr}},
+    {"-1", -1, {kNegative, kSmallArea, nullptr, nullptr, kNegative, kNegative}},
+    {"1e-9", 1e-9, {kDecimals4, kSmallArea, kDecimals4, kDecimals4, kDecimals2, kDecimals2}},
+    {"1e-300", 1e-300, {kDecimals4, kSmallArea, kDecimals4, kDecimals4, kDecimals2, kDecimals2}},
+    {"4.9e-324", 4.9e-324, {kDecimals4, kSmallArea, kDecimals4, kDecimals4, kDecimals2, kDecimals2}},
+    {"1e16", 1e16, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion, kHuge}},
+    {"1e308", 1e308, {kHuge, kRegion, "должно быть не больше 1000", kHuge, kRegion, kHuge}},
+    {"0x10", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"1e309", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"-250", -250, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative, kNegative}},
+    {"-1e9", -1e9, {kNegative, kSmallArea, "должно быть не меньше -100", nullptr, kNegative, kNegative}},
+    {"12%", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
+    {"abc", 0, {kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure, kNoFigure}},
     // Stored as 9007199254740992, as 10^16 (past the ceiling, which the text is not) and as
     // 1234567890123.4568 were they read: each is refused for its digits.
-    {"9007199254740993", 9007199254740993.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
-    {"9999999999999999", 9999999999999999.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
-    {"1234567890123.4567", 1234567890123.4567, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    {"9007199254740993", 9007199254740993.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    {"9999999999999999", 9999999999999999.0, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
+    {"1234567890123.4567", 1234567890123.4567, {kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits, kMoreDigits}},
     // Longer than 15 digits, yet held as written: stored so.
-    {"123456789012345.6", 123456789012345.6, {nullptr, kRegion, "должно быть не больше 1000", nullptr, kRegion}},
-    {"0.30000000000000004", 0.30000000000000004, {nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"123456789012345.6", 123456789012345.6, {nullptr, kRegion, "должно быть не больше 1000", nullptr, kRegion, nullptr}},
+    // Held as written, with more decimals than any column keeps (0.1 + 0.2 as a table program
+    // writes it): refused as typing refuses its fifth decimal, never rounded.
+    {"0.30000000000000004", 0.30000000000000004, {kDecimals4, kDecimals2, kDecimals4, kDecimals4, kDecimals2, kDecimals2}},
+    // One decimal past a column's, and as many as it keeps.
+    {"1.23456", 1.23456, {kDecimals4, kDecimals2, kDecimals4, kDecimals4, kDecimals2, kDecimals2}},
+    {"1.234", 1.234, {nullptr, kDecimals2, nullptr, nullptr, kDecimals2, kDecimals2}},
+    {"1.2345", 1.2345, {nullptr, kDecimals2, nullptr, nullptr, kDecimals2, kDecimals2}},
+    {"12.34", 12.34, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
 };
 
 }  // namespace badvalues

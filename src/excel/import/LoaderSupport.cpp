@@ -1,6 +1,7 @@
 #include "LoaderSupport.h"
 #include "CellValues.h"
 #include "QuotedText.h"
+#include "platform/ComputedFigure.h"
 #include <cmath>
 
 namespace velm::excel {
@@ -113,8 +114,8 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
     }
     if (column.range && outOfRange == OutOfRange::Refused && t.status == TypedCell::Store &&
         (number || !ctx.cell(row, r).isEmpty())) {
-        // The figure as written, before a money column rounds it to its 4 decimals: a figure too
-        // small to keep is refused, not stored as 0.
+        // The figure as written: a figure too small to keep, or of more decimals than the column
+        // keeps, is refused, not stored as 0 or rounded.
         const QString text = ctx.cell(row, r);
         const double figure = number ? *number : ParseCellNumber(text).value_or(t.value.toDouble());
         if (const QString why = OutOfRangeReason(*column.range, figure, CutForLine(text)); !why.isEmpty()) {
@@ -136,7 +137,7 @@ void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QSt
     if (why.isEmpty()) return;
     // A figure past any number is said in words only.
     ctx.columnSkip(row, r, std::isfinite(value)
-                               ? QStringLiteral("вычисленное значение %1 %2 %3").arg(what, ShownFigure(value), why)
+                               ? QStringLiteral("вычисленное значение %1 %2 %3").arg(what, QuotedComputedFigure(value, range.decimals), why)
                                : QStringLiteral("вычисленное значение %1 %2").arg(what, why));
     throw RowSkipped{};
 }

@@ -113,8 +113,8 @@ QString OutOfRangeReason(const ValueRange& range, double value, const QString& w
 
 // A figure the load computed from the pair's cell, to go into a column of range `range`: one the
 // range refuses skips the row as a figure read would (throws RowSkipped), the column line naming
-// what was computed and its value ("вычисленное значение КС (руб.) -5 не может быть
-// отрицательным"). Nothing of the row is stored.
+// what was computed and its value, rounded to the column's decimals ("вычисленное значение КС (руб.)
+// -5.0000 не может быть отрицательным"). Nothing of the row is stored.
 void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QString& what, const ValueRange& range,
                          double value);
 

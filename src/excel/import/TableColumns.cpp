@@ -71,7 +71,10 @@ TableColumns::TableColumns(const db::Connection& c, const QString& table) : tabl
     st.bind(1, table);
     while (st.step()) {
         columns_.push_back(describe(st.text(0), st.text(1), st.int64(2) != 0));
-        columns_.back().range = ColumnRange(table, columns_.back().name);
+        ColumnInfo& c = columns_.back();
+        c.range = ColumnRange(table, c.name);
+        // A money column without a range of its own takes what its field takes typed.
+        if (!c.range && c.kind == ColumnInfo::Money) c.range = &MoneyRange();
     }
     if (columns_.empty()) throw db::DbError("нет таблицы \"" + table.toStdString() + "\"");
 }
@@ -95,7 +98,10 @@ TypedCell typedNumber(const ColumnInfo& column, std::optional<double> v) {
         if (!whole) return {TypedCell::Bad, {}};
         return {TypedCell::Store, QVariant(*whole)};
     }
-    return {TypedCell::Store, QVariant(column.kind == ColumnInfo::Money ? RoundHalfEven(*v, 4) : *v)};
+    // A money figure of more decimals than its type holds is refused by its range before it is
+    // stored (StoreTypedCell); one read for another use is rounded to them.
+    const bool rounded = column.kind == ColumnInfo::Money && FigureDecimals(*v) > 4;
+    return {TypedCell::Store, QVariant(rounded ? RoundHalfEven(*v, 4) : *v)};
 }
 }  // namespace
 

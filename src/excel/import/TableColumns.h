@@ -25,7 +25,8 @@ struct ColumnInfo {
     qint64 min = 0, max = 0;  // range of an integer column
     int size = 0;             // characters of a text column
     bool required = false;    // NOT NULL
-    const ValueRange* range = nullptr;  // the figures the column takes (ColumnRange), null: any
+    // The figures the column takes (ColumnRange; a money column without one: MoneyRange), null: any.
+    const ValueRange* range = nullptr;
 };
 
 class TableColumns {

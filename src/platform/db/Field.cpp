@@ -23,29 +23,31 @@ QDateTime parseStoredDate(const QVariant& v) {
     return QDateTime();
 }
 
-// Whether a number typed as `text` is stored unchanged by a column of `type`: integers are 32-bit,
-// money has at most four decimals and stays inside the money range, a double stays below the
-// value ceiling (16 integer digits, as every load and the results document take).
-bool fitsStoredRange(FieldType type, const QString& text, double d) {
-    // Digits with at most one decimal separator (either one) and a leading sign: an exponent,
-    // "inf" or "nan" is not a number a user types into a column.
+// Whether `text` is a number as a user types it into a column: digits with at most one decimal
+// separator (either one) and a leading sign; an exponent, "inf" or "nan" is not.
+bool typedForm(const QString& text) {
     static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
     QString t = text;
     t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
-    if (!plain.match(t).hasMatch() || !std::isfinite(d)) return false;
+    return plain.match(t).hasMatch();
+}
+
+// What a column of `type` stores unchanged: integers are 32-bit, money has at most four decimals and
+// stays inside the money range, a double stays below the value ceiling (16 integer digits, as every
+// load and the results document take). Figures close to 0 are the column's own range's to judge.
+const ValueRange& storedRange(FieldType type) {
+    static constexpr ValueRange integer{-2147483648.0, 2147483647.0, false, false, false, true};
+    static constexpr ValueRange real{-kValueCeiling, kValueCeiling, true, true, false, true};
+    static const ValueRange money = [] {
+        ValueRange r = MoneyRange();
+        r.keepsTiny = true;
+        return r;
+    }();
     switch (type) {
     case FieldType::Integer:
-    case FieldType::AutoInc: return d >= -2147483648.0 && d <= 2147483647.0;
-    case FieldType::Currency: {
-        if (std::fabs(d) > 922337203685477.0) return false;
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        const qsizetype dot = t.indexOf(QLatin1Char('.'));
-        if (dot < 0) return true;
-        QString decimals = t.mid(dot + 1);
-        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
-        return decimals.size() <= 4;
-    }
-    default: return std::fabs(d) < kValueCeiling;
+    case FieldType::AutoInc: return integer;
+    case FieldType::Currency: return money;
+    default: return real;
     }
 }
 
@@ -276,18 +278,25 @@ void Field::setText(const QString& text) {
         throw FieldError(QStringLiteral("'%1' не является допустимым значением поля '%2'").arg(text, displayName()),
                          name_);
     };
+    // A figure past what the column's type stores is refused with the bound it passes.
+    const auto refuseOutside = [&](double d) {
+        if (const QString why = storedRange(type_).givenRefusal(d); !why.isEmpty())
+            throw FieldError(FieldFigureRefusal(t, displayName(), why), name_);
+    };
     switch (type_) {
     case FieldType::Integer:
     case FieldType::AutoInc: {
         double d;
-        if (!parseNumber(t, d) || d != std::floor(d) || !fitsStoredRange(type_, t, d)) refuse();
+        if (!parseNumber(t, d) || d != std::floor(d) || !typedForm(t)) refuse();
+        refuseOutside(d);
         setValue(QVariant(qint64(d)));
         return;
     }
     case FieldType::Float:
     case FieldType::Currency: {
         double d;
-        if (!parseNumber(t, d) || !fitsStoredRange(type_, t, d)) refuse();
+        if (!parseNumber(t, d) || !typedForm(t)) refuse();
+        refuseOutside(d);
         setValue(QVariant(d));
         return;
     }

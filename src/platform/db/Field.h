@@ -5,6 +5,10 @@
 #include <QVariant>
 #include <functional>
 
+namespace velm {
+struct ValueRange;
+}
+
 namespace velm::db {
 
 class DataSet;
@@ -62,6 +66,10 @@ public:
     void setDisplayFormat(const QString& f) { displayFormat_ = f; }
     const QString& editFormat() const { return editFormat_; }
     void setEditFormat(const QString& f) { editFormat_ = f; }
+    // The range and decimals of the stored column a figure typed into the field goes to
+    // (platform/ValueRanges.h), or null: every way into the field asks it.
+    const ValueRange* range() const { return range_; }
+    void setRange(const ValueRange* r) { range_ = r; }
     // Texts for true and false of a boolean field, "Да;Нет".
     const QString& displayValues() const { return displayValues_; }
     void setDisplayValues(const QString& v) { displayValues_ = v; }
@@ -145,6 +153,7 @@ private:
     DataSet* ds_ = nullptr;
 
     QString label_, displayFormat_, editFormat_, displayValues_, columnName_;
+    const ValueRange* range_ = nullptr;
     int tag_ = 0;
     int displayWidth_ = 0;
     FieldAlignment alignment_ = FieldAlignment::Left;

@@ -1,6 +1,7 @@
 #include "BuildingLoad.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/db/Connection.h"
+#include "platform/ComputedFigure.h"
 #include "platform/ValueRanges.h"
 #include "platform/jet/DatabaseCopy.h"
 #include <QRegularExpression>
@@ -90,7 +91,7 @@ PlotBuildings CombineBuildings(const QString& numbers, const QHash<QString, Buil
     // A sum past any number is said in words only.
     if (const QString why = areaRange().refusal(out.area); !why.isEmpty() && out.refused.isEmpty())
         out.refused = std::isfinite(out.area)
-                          ? QStringLiteral("вычисленное значение площади ОКС %1 %2").arg(ShownFigure(out.area), why)
+                          ? QStringLiteral("вычисленное значение площади ОКС %1 %2").arg(QuotedComputedFigure(out.area, areaRange().decimals), why)
                           : QStringLiteral("вычисленное значение площади ОКС %1").arg(why);
     out.names = finishJoined(names);
     out.purposes = finishJoined(purposes);

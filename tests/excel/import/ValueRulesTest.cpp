@@ -135,7 +135,8 @@ namespace {
 // A 16-digit figure inside the range of a value: stored as written, not as the 15 digits it
 // rounds to (1e+16, past the ceiling).
 const badvalues::Figure k16Digits = {"9999999999999998", 9999999999999998.0,
-                                     {nullptr, badvalues::kRegion, "должно быть не больше 1000", nullptr, badvalues::kRegion}};
+                                     {nullptr, badvalues::kRegion, "должно быть не больше 1000", nullptr, badvalues::kRegion,
+                                      nullptr}};
 
 // How a cell carries a figure: as a text, or as a number cell whose figure the file writes with
 // the same characters (the `<v>` of an .xlsx cell).
@@ -181,14 +182,9 @@ void holdEveryFigure(CellForm form) {
                 if (!rule) {
                     EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
                     EXPECT_EQ(out.storedRows, 1);
-                    // A value load leaves a figure of 0 as stored; a money column (a crop's price) keeps
-                    // four decimals of it.
-                    const bool money = d.db.scalar(QStringLiteral("SELECT type FROM pragma_table_info(?1) WHERE name = ?2"),
-                                                   {s(ranged.table), s(ranged.column)})
-                                           .toString()
-                                           .startsWith(QLatin1String("DECIMAL"));
-                    if (figure.value != 0)
-                        EXPECT_EQ(d.db.scalar(stored).toDouble(), money ? std::round(figure.value * 1e4) / 1e4 : figure.value);
+                    // A value load leaves a figure of 0 as stored; every other figure, a money column's
+                    // (a crop's price) too, is stored as written.
+                    if (figure.value != 0) EXPECT_EQ(d.db.scalar(stored).toDouble(), figure.value);
                     continue;
                 }
                 const QString why = rule == badvalues::kNoFigure    ? s("содержит неверные данные \"%1\"").arg(s(figure.text))
@@ -239,28 +235,32 @@ TEST(ValueRules, EveryLoadRefusesAFigureItComputesOutsideItsRange) {
         std::vector<std::pair<QString, QVariant>> cells;  // header and cell, each paired with its field
         const char* refusedColumn;                        // the header the line names
         const char* computed;                             // "КС (руб.)", "УПКС (руб./м2)"
-        double value;                                     // the figure computed
+        const char* figure;  // the figure computed as the line quotes it: at the column's 4 decimals
         const char* rule;
     };
     const QString percent = s("Индексация (%)"), roubles = s("Индексация (руб.)"), cost = s("КС");
     const double inForce = 2372080.91;
     const std::vector<Case> cases = {
         {"an indexation of 1000 % of a value near the ceiling", 1e15, 1000, {{percent, 1000}}, "Индексация (%)",
-         "КС (руб.)", 1e15 * 1000 * 0.01 + 1e15, "должно быть меньше 10000000000000000"},
+         "КС (руб.)", "11000000000000000.0000", "должно быть меньше 10000000000000000"},
         {"an indexation of -1 000 000 000 roubles", inForce, 1000, {{roubles, -1e9}}, "Индексация (руб.)", "КС (руб.)",
-         inForce - 1e9, "не может быть отрицательным"},
+         "-997627919.0900", "не может быть отрицательным"},
         {"a value in force below zero indexed by roubles", -5000, 1000, {{roubles, 100}}, "Индексация (руб.)",
-         "КС (руб.)", -4900, "не может быть отрицательным"},
+         "КС (руб.)", "-4900.0000", "не может быть отрицательным"},
         {"a value in force below zero indexed by percent", -5000, 1000, {{percent, 10}}, "Индексация (%)", "КС (руб.)",
-         -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
+         "-5500.0000", "не может быть отрицательным"},
         {"the percent replaces the roubles and is named", -5000, 1000, {{roubles, 1000}, {percent, 10}},
-         "Индексация (%)", "КС (руб.)", -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
+         "Индексация (%)", "КС (руб.)", "-5500.0000", "не может быть отрицательным"},
         {"a value read in the same row is replaced by the one computed", -5000, 1000, {{cost, 500}, {percent, 10}},
-         "Индексация (%)", "КС (руб.)", -5000 * 10 * 0.01 - 5000, "не может быть отрицательным"},
-        {"a value past any number", 1e308, 1000, {{percent, 200}}, "Индексация (%)", "КС (руб.)",
-         std::numeric_limits<double>::infinity(), "не является конечным числом"},
+         "Индексация (%)", "КС (руб.)", "-5500.0000", "не может быть отрицательным"},
+        // Said in words, without "inf".
+        {"a value past any number", 1e308, 1000, {{percent, 200}}, "Индексация (%)", "КС (руб.)", nullptr,
+         "не является конечным числом"},
         {"a specific value at the ceiling", 2e13, 0.0015, {{roubles, 1}}, "Индексация (руб.)", "УПКС (руб./м2)",
-         (2e13 + 1) / 0.0015, "должно быть меньше 10000000000000000"},
+         "13333333333334000.0000", "должно быть меньше 10000000000000000"},
+        // 0.1 - 0.3 is held as -0.19999999999999998: quoted at the column's decimals, not in binary digits.
+        {"a value in force of 0.1 indexed by -0.3 roubles", 0.1, 1000, {{roubles, -0.3}}, "Индексация (руб.)",
+         "КС (руб.)", "-0.2000", "не может быть отрицательным"},
     };
     const std::map<QString, const char*> fields = {{percent, "IndexPercent"}, {roubles, "Index"}, {cost, "Cost2"}};
     for (const Case& c : cases) {
@@ -278,8 +278,7 @@ TEST(ValueRules, EveryLoadRefusesAFigureItComputesOutsideItsRange) {
         Recorder rec;
         const auto out = d.load(kind::Type7Costs, rows, pairs, &rec);
         ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
-        // A figure past any number is said in words, without "inf".
-        const QString figure = std::isfinite(c.value) ? velm::ShownFigure(c.value) + QLatin1Char(' ') : QString();
+        const QString figure = c.figure ? s(c.figure) + QLatin1Char(' ') : QString();
         EXPECT_EQ(rec.lines, QStringList{s("Строка 2 пропущена, cтолбец \"%1\": вычисленное значение %2 %3%4")
                                              .arg(s(c.refusedColumn), s(c.computed), figure, s(c.rule))});
         EXPECT_FALSE(rec.lines.join(' ').contains(QLatin1String("inf")));

@@ -1,5 +1,6 @@
 // States, old and new values, the event chain, silent aborts and validators of a dataset.
 #include <iomanip>
+#include <utility>
 #include "DbFixture.h"
 #include "platform/db/DataSetHelpers.h"
 
@@ -235,13 +236,24 @@ TEST_F(DataSetEdit, CalculatedAndLookupFields) {
 TEST_F(DataSetEdit, NumbersOutsideTheColumnAreRefusedByName) {
     ds["Area"].setDisplayLabel(QStringLiteral("Пло-||щадь||участка"));
     ds.edit();
-    for (const char* text : {"1e3", "inf", "10000000000000000", "12,3,4", "--5"}) {
+    for (const char* text : {"1e3", "inf", "12,3,4", "--5"}) {
         try {
             ds["Area"].setText(QString::fromUtf8(text));
             ADD_FAILURE() << text << " was accepted";
         } catch (const FieldError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()),
                       QStringLiteral("'%1' не является допустимым значением поля 'Площадь участка'").arg(QLatin1String(text)));
+        }
+    }
+    // A figure past what the column's type stores is refused with the bound it passes.
+    for (const auto& [text, why] : {std::pair{"10000000000000000", "должно быть меньше 10000000000000000"},
+                                    std::pair{"-10000000000000000", "должно быть больше -10000000000000000"}}) {
+        try {
+            ds["Area"].setText(QString::fromUtf8(text));
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const FieldError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("\"%1\": значение поля \"Площадь участка\" %2")
+                                                       .arg(QLatin1String(text), QString::fromUtf8(why)));
         }
     }
     EXPECT_EQ(ds["Area"].asFloat(), 100.0);

@@ -38,6 +38,8 @@
 #include "registers/statistics/StatTable.h"
 #include "registers/calc/Type1Chart.h"
 #include "SheetReadBack.h"
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include "registers/statpages/StatPages.h"
@@ -1284,6 +1286,14 @@ TEST_F(RegisterPages, TheDistrictCalculationFollowsTheSelectedAddressNode) {
 // its range is stored, each way. The same figures a load refuses (tests/excel/import/ValueRulesTest.cpp).
 // The type-7 page lets no figure in at all (its indexation comes with its load only), and the
 // type-5 lists of neighbours take their figures item by item.
+namespace {
+// A field's caption on one line, as the messages name it.
+QString fieldCaption(TPageBase& page, const char* field) {
+    QString label = page.PageDataSet()->field(QString::fromLatin1(field)).displayLabel();
+    return label.replace(QLatin1String("-||"), QString()).replace(QLatin1String("||"), QLatin1String(" "));
+}
+}  // namespace
+
 TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
     // Plots 5 and 6 of type 4, whose value is typed in its list without a sign rule of its own;
     // plots 10 and 11 of type 7.
@@ -1330,10 +1340,13 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
          "ParcelID", 7, "SELECT BorderSCCosts FROM Type5 WHERE ParcelID = 7"},
     };
     // Gives `typed` to the way's field typed, pasted and (where offered) to group modification.
-    // Refused: each way says so and stores nothing. Otherwise each way stores `value` (a figure, or
-    // the text of a list) and says nothing but group modification's count. On a page that lets no
-    // figure in, nothing is stored either way.
-    const auto attempt = [&](const Way& way, const QString& typed, bool refused, const QVariant& value) {
+    // Refused: each way says so and stores nothing; given a `reason`, each way's message gives it
+    // for the field ("значение поля "КС (руб.)" должно иметь не более 4 цифр после десятичного
+    // разделителя"). Otherwise each way stores `value` (a figure, or the text of a list) and says
+    // nothing but group modification's count. On a page that lets no figure in, nothing is stored
+    // either way.
+    const auto attempt = [&](const Way& way, const QString& typed, bool refused, const QVariant& value,
+                             const char* reason = nullptr) {
         trigger(way.action);
         TPageBase* page = way.page();
         ASSERT_TRUE(page && page->isVisible());
@@ -1352,6 +1365,11 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
         const auto check = [&](const QVariant& before, const char* how) {
             if (refused || !way.takesFigures) {
                 if (way.takesFigures) EXPECT_FALSE(shown.empty()) << how;
+                if (way.takesFigures && reason) {
+                    const QString told = QStringLiteral("значение поля \"%1\" %2").arg(fieldCaption(*page, way.field), QString::fromUtf8(reason));
+                    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& m) { return m.contains(told); }))
+                        << how << ": " << told.toStdString() << " not in: " << (shown.empty() ? "" : shown.back().toStdString());
+                }
                 EXPECT_EQ(dm->ADOConnection.scalar(way.stored), before) << how;
             } else if (value.typeId() == QMetaType::QString) {
                 EXPECT_EQ(dm->ADOConnection.scalar(way.stored).toString(), value.toString()) << how;
@@ -1460,7 +1478,11 @@ TEST_F(RegisterPages, AFigureOutsideItsRangeIsRefusedTypedPastedOrModified) {
                 // A figure typed is held to the decimals of its column's edit format as well.
                 const qsizetype point = typed.indexOf(QLatin1Char('.'));
                 const bool moreDecimals = way.editDecimals >= 0 && point >= 0 && typed.size() - point - 1 > way.editDecimals;
-                attempt(way, typed, rule != nullptr || moreDecimals, QVariant(figure.value));
+                // A figure with more decimals than its column keeps, or past its ceiling, is told
+                // by every way in the same words as by the loads.
+                const bool toldAlike = rule && (std::strstr(rule, "после десятичного") || std::strstr(rule, "меньше 1") ||
+                                                std::strstr(rule, "не больше"));
+                attempt(way, typed, rule != nullptr || moreDecimals, QVariant(figure.value), toldAlike ? rule : nullptr);
             }
         }
     }

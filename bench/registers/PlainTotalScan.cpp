@@ -32,7 +32,7 @@ std::vector<PlainTotalSettings::Band> PlainReadBands(sqlite3* db) {
 
 std::vector<long long> PlainKeysByTotal(sqlite3* db, const PlainTotalSettings& s, bool descending,
                                         std::vector<double>* totals) {
-    const double sd = std::pow(10.0, s.scDigits), vd = std::pow(10.0, s.valueDigits);
+    const FigureScale sd = ScaleOfDecimals(s.scDigits), vd = ScaleOfDecimals(s.valueDigits);
     const int oldMode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     sqlite3_stmt* st = nullptr;

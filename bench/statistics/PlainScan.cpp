@@ -28,7 +28,7 @@ struct Slot {
 }  // namespace
 
 std::vector<PlainGroup> PlainSegmentScan(sqlite3* db, const PlainChainSettings& s) {
-    const double sd = std::pow(10.0, s.scDigits), vd = std::pow(10.0, s.valueDigits);
+    const FigureScale sd = ScaleOfDecimals(s.scDigits), vd = ScaleOfDecimals(s.valueDigits);
     const int oldMode = std::fegetround();
     std::fesetround(FE_TONEAREST);
 

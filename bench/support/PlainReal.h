@@ -1,6 +1,7 @@
 #pragma once
-// The floors' value chains in plain doubles: NaN stands for SQL's NULL, and the rounding mode is
-// set to nearest once by the caller (std::fesetround), not per value.
+// The floors' value chains in plain doubles: NaN stands for SQL's NULL; ROUND is the program's one
+// rounding of a figure (RoundFigure), the rule the floors follow as the program does.
+#include "platform/FigureText.h"
 #include <sqlite3.h>
 #include <cmath>
 
@@ -8,13 +9,8 @@ namespace velm::bench::plain {
 
 inline const double kNull = std::nan("");
 
-// Half to even at a scale of 10^digits, as the database's ROUND.
-inline double rnd(double x, double scale) {
-    if (!std::isfinite(x)) return x;
-    const double scaled = x * scale;
-    if (!std::isfinite(scaled)) return x;
-    return std::nearbyint(scaled) / scale;
-}
+// The database's ROUND at the decimals of `scale` (ScaleOfDecimals).
+inline double rnd(double x, const FigureScale& scale) { return RoundFigure(x, scale); }
 
 inline double divide(double a, double b) { return std::isnan(a) || std::isnan(b) || b == 0.0 ? kNull : a / b; }
 inline bool nonZero(double a) { return !std::isnan(a) && a != 0.0; }

@@ -127,8 +127,8 @@ static void put_value(struct out* o, double v, int decimals)
     o->chars += n;
 }
 
-/* SQL's arithmetic with NULL as NaN: a division by zero is NULL, ROUND is half to even (the
- * default rounding mode's nearbyint). */
+/* SQL's arithmetic with NULL as NaN: a division by zero is NULL, ROUND is the program's one
+ * rounding of a figure (plain_round_figure). */
 static double column_real(sqlite3_stmt* row, int column)
 {
     return sqlite3_column_type(row, column) == SQLITE_NULL ? NAN : sqlite3_column_double(row, column);
@@ -136,11 +136,7 @@ static double column_real(sqlite3_stmt* row, int column)
 
 static double divide(double a, double b) { return b == 0.0 ? NAN : a / b; }
 
-static double round_at(double v, double scale)
-{
-    const double scaled = v * scale;
-    return isfinite(v) && isfinite(scaled) ? nearbyint(scaled) / scale : v;
-}
+static double round_at(double v, int decimals) { return plain_round_figure(v, decimals); }
 
 static int non_zero(double v) { return !isnan(v) && v != 0.0; }
 
@@ -150,7 +146,7 @@ struct values {
 
 /* The value chain of the results, as the results query computes it. Columns: 2 CalcNo, 3 Area,
  * 4 Cost, 5 SCCost, 6 Servitut, 7 ServitutPercent, 8 AvSCCost. */
-static struct values value_chain(sqlite3_stmt* row, const struct plain_results_rules* r, double sd, double vd)
+static struct values value_chain(sqlite3_stmt* row, const struct plain_results_rules* r, int sd, int vd)
 {
     const int typed = sqlite3_column_type(row, 2) != SQLITE_NULL;
     const long long type = sqlite3_column_int64(row, 2);
@@ -178,7 +174,7 @@ static const char QUERY[] = "SELECT CadastralNo, CadastralNo2, CalcNo, Area, Cos
 struct plain_results plain_results_export(sqlite3* db, const char* header, const char* base, const char* region,
                                           const struct plain_results_rules* rules)
 {
-    const double sd = pow(10.0, rules->decimals_sc), vd = pow(10.0, rules->decimals);
+    const int sd = rules->decimals_sc, vd = rules->decimals;
     struct plain_results result = {0, 0, 1};
     struct out o;
     memset(&o, 0, sizeof o);

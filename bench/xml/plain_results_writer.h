@@ -26,6 +26,10 @@ struct plain_results_rules {
     double minimum;
 };
 
+/* The program's rounding of a figure to `decimals` (its text rounded, halves to the even neighbour),
+ * which the database's ROUND is. */
+double plain_round_figure(double value, int decimals);
+
 /* `header`: the document from the XML declaration up to and including "<Cadastral_Regions>";
  * `base`: the file names without "_0001.xml"; `region`: the project's two-character region. */
 struct plain_results plain_results_export(sqlite3* db, const char* header, const char* base, const char* region,

@@ -1,4 +1,5 @@
 #include "ModellingHandlers.h"
+#include "platform/FigureText.h"
 #include "ChangeHistory.h"
 #include "DataMode.h"
 #include "DataModuleFunctions.h"
@@ -109,7 +110,7 @@ QString GroupFactorBoundText(qint64 factorId, const QVariant& value) {
     if (value.isNull()) return QString();
     const QVariant numeric =
         dm->ADOConnection.scalar(QStringLiteral("SELECT Numeric FROM Factors WHERE ID = ?1"), {factorId});
-    if (numeric.toBool()) return QString::number(std::round(value.toDouble() * 100.0) / 100.0, 'g', 15);
+    if (numeric.toBool()) return QString::number(RoundFigure(value.toDouble(), 2), 'g', 15);
     return QualitativeValueText(factorId, qint64(value.toDouble()));
 }
 

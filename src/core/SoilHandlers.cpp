@@ -1,4 +1,5 @@
 #include "SoilHandlers.h"
+#include "platform/FigureText.h"
 #include "DataMode.h"
 #include "ResultInvalidation.h"
 #include "platform/AppEvents.h"
@@ -215,7 +216,7 @@ void adtAgroZonesBeforePost(db::DataSet& ds) {
     if (!changed(ds, shares)) return;
     double sum = 0;
     for (const QString& n : shares) sum += ds[n].asFloat();
-    sum = std::round(sum * 10.0) / 10.0;
+    sum = RoundFigure(sum, 1);
     if (sum != 100.0) {
         AppMessageBox(QStringLiteral("Севооборот не полный. Сумма процентов не равна 100.\n"
                                      "Таблица \"Базовая структура посевов\", агроподзона № %1: сумма %2.")

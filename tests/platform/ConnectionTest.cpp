@@ -1,10 +1,12 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqlFunctions.h"
+#include "RoundedFigures.h"
 #include "TempDir.h"
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -51,6 +53,12 @@ TEST(SqlFunctions, RoundHalfToEven) {
         {"round(7, 0)", 7.0},
     };
     for (const auto& tc : cases) EXPECT_DOUBLE_EQ(eval(c, tc.expr).toDouble(), tc.expected) << tc.expr;
+    // A stored figure's text rounded, whatever its size: the double nearest to the rounded figure.
+    for (const auto& f : roundedfigures::kRoundedFigures)
+        EXPECT_EQ(c.scalar("SELECT round(?1, ?2)", {f.value, f.decimals}).toDouble(), std::strtod(f.written, nullptr))
+            << f.stored << " at " << f.decimals;
+    EXPECT_EQ(c.scalar("SELECT round(2030.0 / 2000, 2)").toDouble(), 1.02);
+    EXPECT_TRUE(c.scalar("SELECT round(NULL, 2)").isNull());
 }
 
 TEST(Connection, TransactionsRollBackUnlessCommittedAndNest) {

@@ -6,10 +6,13 @@
 #include "platform/FigureText.h"
 #include "platform/TypedNumber.h"
 #include "platform/ValueRanges.h"
+#include "RoundedFigures.h"
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 using namespace velm;
 
@@ -117,41 +120,59 @@ TEST(Figures, ARefusedTextIsGivenItsOwnReason) {
     EXPECT_EQ(ListRefusal(share, s("40; 59.999999999999993")), QString());  // the double next below 60
 }
 
-// The shortest text that reads back as the figure, rounded at its decimals (ties as asked) or
-// padded with zeros; never the digits of the double's binary value past what it holds.
+// The shortest text that reads back as the figure, rounded at its decimals (halves to the even
+// neighbour) or padded with zeros; never the digits of the double's binary value past what it holds.
 TEST(Figures, AFigureIsWrittenAsItsShortestTextToItsDecimals) {
     const struct {
         double value;
         int decimals;
-        Halves halves;
         const char* text;
     } cases[] = {
-        {123456789012345.6, 4, Halves::ToEven, "123456789012345.6000"},
-        {123456789012345.6, 2, Halves::ToEven, "123456789012345.60"},
-        {123456789012345.6, 0, Halves::AwayFromZero, "123456789012346"},
-        {0.1 + 0.2, 4, Halves::ToEven, "0.3000"},
-        {0.1 + 0.2, 17, Halves::ToEven, "0.30000000000000004"},
-        {0.1, 20, Halves::ToEven, "0.10000000000000000000"},
-        {2.675, 2, Halves::ToEven, "2.68"},  // the double is 2.67499999999999982...
-        {2.125, 2, Halves::ToEven, "2.12"},
-        {2.125, 2, Halves::AwayFromZero, "2.13"},
-        {-2.5, 0, Halves::ToEven, "-2"},
-        {-2.5, 0, Halves::AwayFromZero, "-3"},
-        {999.995, 2, Halves::AwayFromZero, "1000.00"},
-        {0.0004, 3, Halves::AwayFromZero, "0.000"},
-        {-0.0004, 3, Halves::AwayFromZero, "0.000"},
-        {0.0005, 3, Halves::AwayFromZero, "0.001"},
-        {0.0005, 3, Halves::ToEven, "0.000"},
-        {5e-324, 2, Halves::ToEven, "0.00"},
-        {9999999999999998.0, 1, Halves::ToEven, "9999999999999998.0"},
-        {1e20, 2, Halves::ToEven, "100000000000000000000.00"},
-        {0.0, 0, Halves::ToEven, "0"},
+        {123456789012345.6, 4, "123456789012345.6000"},
+        {123456789012345.6, 2, "123456789012345.60"},
+        {123456789012345.6, 0, "123456789012346"},
+        {0.1 + 0.2, 4, "0.3000"},
+        {0.1 + 0.2, 17, "0.30000000000000004"},
+        {0.1, 20, "0.10000000000000000000"},
+        {2.125, 2, "2.12"},
+        {-2.5, 0, "-2"},
+        {-3.5, 0, "-4"},
+        {999.995, 2, "1000.00"},
+        {0.0004, 3, "0.000"},
+        {-0.0004, 3, "0.000"},
+        {0.0005, 3, "0.000"},
+        {0.0015, 3, "0.002"},
+        {0.00051, 3, "0.001"},
+        {5e-324, 2, "0.00"},
+        {9999999999999998.0, 1, "9999999999999998.0"},
+        {1e20, 2, "100000000000000000000.00"},
+        {0.0, 0, "0"},
+        {-0.0, 2, "0.00"},
+        {1234567.891, 30, "1234567.891000000000000000000000000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text);
-        EXPECT_EQ(FixedFigure(c.value, c.decimals, c.halves), s(c.text));
+        EXPECT_EQ(FixedFigure(c.value, c.decimals), s(c.text));
     }
-    EXPECT_EQ(FixedFigure(std::numeric_limits<double>::infinity(), 2, Halves::ToEven), QString());
+    for (const auto& c : roundedfigures::kRoundedFigures) {
+        SCOPED_TRACE(testing::Message() << c.stored << " at " << c.decimals);
+        EXPECT_EQ(ShortestFigure(c.value), s(c.stored));
+        EXPECT_EQ(FixedFigure(c.value, c.decimals), s(c.written));
+        // Rounded and then stored or summed: the double nearest to the written figure.
+        EXPECT_EQ(RoundFigure(c.value, c.decimals), std::strtod(c.written, nullptr));
+        EXPECT_EQ(FixedFigure(-c.value, c.decimals), s("-") + s(c.written));
+        EXPECT_EQ(RoundFigure(-c.value, c.decimals), -std::strtod(c.written, nullptr));
+    }
+    // A mean computed as 2030 / 2000 is the figure 1.015 (held as 1.01499999...).
+    EXPECT_EQ(FixedFigure(2030.0 / 2000, 2), s("1.02"));
+    EXPECT_EQ(RoundFigure(2030.0 / 2000, 2), 1.02);
+    // Rounded to tens and hundreds; a figure past any number is kept or written as nothing.
+    EXPECT_EQ(RoundFigure(1250.0, -2), 1200.0);
+    EXPECT_EQ(RoundFigure(1350.0, -2), 1400.0);
+    EXPECT_EQ(RoundFigure(4.9, -1), 0.0);
+    EXPECT_TRUE(std::isnan(RoundFigure(std::nan(""), 2)));
+    EXPECT_EQ(RoundFigure(-std::numeric_limits<double>::infinity(), 2), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(FixedFigure(std::numeric_limits<double>::infinity(), 2), QString());
     EXPECT_EQ(ShortestFigure(123456789012345.6), s("123456789012345.6"));
     EXPECT_EQ(ShortestFigure(9999999999999998.0), s("9999999999999998"));
     // A message quotes the figure itself, not the 15 digits it rounds to.
@@ -222,4 +243,56 @@ TEST(Figures, AComputedFigureIsQuotedAtItsColumnsDecimals) {
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedComputedFigure(c.value, c.decimals), s(c.text)) << c.text;
     EXPECT_EQ(QuotedComputedFigure(std::numeric_limits<double>::infinity(), 4), s("(больше любого числа)"));
+}
+
+// The quick way of the rounding (the scaled double's nearest integer, away from any half) gives what
+// the decimal way gives, for figures of every size and for figures at and next to a half: the
+// figures that are written with a few decimals, those computed (quotients, products), and the
+// doubles next to them.
+TEST(Figures, TheQuickRoundingIsTheDecimalOne) {
+    std::mt19937_64 random(87);
+    std::uniform_int_distribution<int> decimalsOf(0, 8);
+    std::uniform_int_distribution<int> powerOf(-6, 16);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    std::uniform_int_distribution<long long> digitsOf(0, 99999999999999999LL);
+    int quick = 0, ties = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int decimals = decimalsOf(random);
+        double value = 0;
+        switch (i % 4) {
+        case 0:  // any double of any size
+            value = unit(random) * std::pow(10.0, powerOf(random));
+            break;
+        case 1: {  // a half at the decimals: d...d5 written with one more decimal
+            const long long digits = digitsOf(random) % 100000000000LL;
+            value = (static_cast<double>(digits) * 10 + 5) / std::pow(10.0, decimals + 1);
+            value = std::strtod(ShortestFigure(value).toLatin1().constData(), nullptr);
+            break;
+        }
+        case 2:  // a quotient, as a specific value or a mean is computed
+            value = static_cast<double>(digitsOf(random) % 10000000000000LL) / 100 /
+                    (static_cast<double>(digitsOf(random) % 10000000 + 1) / 100);
+            break;
+        default:  // a double next to a half
+            value = std::nextafter((static_cast<double>(digitsOf(random) % 1000000000) + 0.5) / std::pow(10.0, decimals),
+                                   i % 8 < 4 ? 0.0 : 1e300);
+        }
+        if (i % 3 == 0) value = -value;
+        double scaled = 0;
+        const FigureScale scale = ScaleOfDecimals(decimals);
+        if (RoundScaledQuickly(value, scale.scale, scaled)) {
+            ++quick;
+            ASSERT_EQ(RoundFigure(value, scale), RoundFigureByDigits(value, decimals))
+                << ShortestFigure(value).toStdString() << " at " << decimals;
+        } else {
+            ++ties;
+        }
+        // The text is the rounded figure's: it reads back as the figure RoundFigure gives.
+        const QString text = FixedFigure(value, decimals);
+        ASSERT_EQ(std::strtod(text.toLatin1().constData(), nullptr), RoundFigure(value, decimals))
+            << ShortestFigure(value).toStdString() << " at " << decimals << ": " << text.toStdString();
+    }
+    // Both ways are taken, the quick one by most figures.
+    EXPECT_GT(quick, 200000);
+    EXPECT_GT(ties, 10000);
 }

@@ -1,4 +1,5 @@
 #include "SpecificValueRun.h"
+#include "platform/FigureText.h"
 #include "platform/db/DbErrorText.h"
 
 #include "CorrectionLetters.h"
@@ -92,8 +93,8 @@ SubZoneData ToZoneData(const SubZoneRotationInputs& in) {
     return zone;
 }
 
-// "%lf": six decimals.
-double SixDecimals(double v) { return QString::asprintf("%f", v).toDouble(); }
+// Six decimals, rounded as every figure is.
+double SixDecimals(double v) { return RoundFigure(v, 6); }
 
 }  // namespace
 

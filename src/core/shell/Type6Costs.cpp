@@ -1,5 +1,5 @@
 #include "Type6Costs.h"
-#include "platform/SqlText.h"
+#include "platform/FigureText.h"
 #include "platform/db/Connection.h"
 #include "platform/CountWords.h"
 #include <cmath>
@@ -12,8 +12,8 @@ AreaBands AreaBandExpression(const db::Connection& c) {
     QStringList terms;
     AreaBands bands;
     while (st.step()) {
-        // The figures as the rule always used them: six decimals.
-        const auto sixDecimals = [](double v) { return std::isfinite(v) ? SqlFloat(v).toDouble() : v; };
+        // The figures as the rule always used them: six decimals, rounded as every figure is.
+        const auto sixDecimals = [](double v) { return RoundFigure(v, 6); };
         bands.params << sixDecimals(st.real(0) * 10000.0) << sixDecimals(st.real(1));
         const QString cost = QStringLiteral("?%1").arg(bands.params.size());
         const QString value = st.int64(2) != 0 ? QStringLiteral("Area/10000.*") + cost : cost;

@@ -1,5 +1,6 @@
 #include "CellValues.h"
 #include "CellSink.h"
+#include "platform/FigureText.h"
 #include "platform/TypedNumber.h"
 #include "platform/ValueRanges.h"
 #include <cstdio>
@@ -314,10 +315,7 @@ std::optional<std::array<char, 13>> NormaliseKladr(std::string_view text) {
 
 QString DistrictKladr(const QString& code13) { return code13.left(8) + QStringLiteral("00000"); }
 
-double RoundHalfEven(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::nearbyint(value * scale) / scale;  // the default rounding mode is to nearest-even
-}
+double RoundHalfEven(double value, int decimals) { return RoundFigure(value, decimals); }
 
 namespace {
 // NumberText's characters for a finite value; returns their end.

@@ -67,7 +67,8 @@ std::optional<std::array<char, 13>> NormaliseKladr(std::string_view text);
 // The 13-character code of the district or city of a code: its first 8 characters and "00000".
 QString DistrictKladr(const QString& code13);
 
-// Rounds to `decimals` places, halves to the even digit (money and cost comparison).
+// Rounds to `decimals` places as every figure is rounded (RoundFigure: the figure's text, halves to
+// the even digit), for money and cost comparison.
 double RoundHalfEven(double value, int decimals);
 
 // The text of a number as the import shows it: "." as decimal point, up to 15 significant

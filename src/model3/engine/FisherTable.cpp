@@ -1,4 +1,5 @@
 #include "FisherTable.h"
+#include "platform/FigureText.h"
 #include "ModelRecords.h"
 #include "platform/db/Connection.h"
 #include <cmath>
@@ -117,7 +118,7 @@ void FillFisherTable(db::Connection& c) {
         for (int nm1 : FisherRows()) {
             std::vector<double> row;
             for (const FisherColumnDef& column : FisherColumns())
-                row.push_back(std::round(FisherCriticalValue(column.df1, nm1) * 10000.0) / 10000.0);
+                row.push_back(RoundFigure(FisherCriticalValue(column.df1, nm1), 4));
             rows.push_back(std::move(row));
         }
         return rows;

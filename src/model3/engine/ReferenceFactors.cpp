@@ -1,4 +1,5 @@
 #include "ReferenceFactors.h"
+#include "platform/FigureText.h"
 #include "FactorLookups.h"
 #include "platform/db/Connection.h"
 #include <cmath>
@@ -22,7 +23,7 @@ QStringList ReferenceFactorLines(const db::Connection& c, const std::vector<FACT
     if (!st.step()) return lines;
     for (size_t i = 0; i < factors.size(); ++i) {
         const int column = static_cast<int>(i);
-        const QString value = st.isNull(column) ? QString() : QString::number(std::round(st.real(column) * 100.0) / 100.0, 'g', 15);
+        const QString value = st.isNull(column) ? QString() : QString::number(RoundFigure(st.real(column), 2), 'g', 15);
         lines << factors[i].Name + QLatin1Char('=') + value;
     }
     return lines;

@@ -1,4 +1,6 @@
 #include "ModelTables.h"
+#include "platform/DisplayFormat.h"
+#include "platform/FigureText.h"
 #include "model3/engine/ModelFit.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -17,7 +19,10 @@ QTableWidgetItem* cell(const QString& text, bool centred = true) {
     return item;
 }
 
-QString number(double v, int decimals) { return QLocale().toString(v, 'f', decimals); }
+// Grouped, with the locale's separators, rounded as every figure is (RoundFigure).
+QString number(double v, int decimals) {
+    return FormatFloat(decimals > 0 ? QStringLiteral("#,##0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("#,##0"), v);
+}
 
 void colour(QTableWidgetItem* item, Quality q) {
     if (q == Quality::Good) item->setForeground(QColor(0, 128, 0));
@@ -112,7 +117,7 @@ void FillPairTable(QTableWidget* table, const ModelState& state) {
     for (int j = 0; j < F; ++j)
         for (int k = 0; k < F; ++k) {
             // Two decimals at most, as shown; the colour follows the shown value.
-            const double shown = j == k ? 1.0 : std::round(state.PairKorel[j * F + k] * 100.0) / 100.0;
+            const double shown = j == k ? 1.0 : RoundFigure(state.PairKorel[j * F + k], 2);
             auto* item = cell(j == k ? QStringLiteral("1") : QLocale().toString(shown, 'g', 3));
             item->setBackground(PairColour(shown));
             table->setItem(j, k, item);

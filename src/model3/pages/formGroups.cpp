@@ -219,8 +219,8 @@ void TfrmGroups::ShowRanges() {
         while (st.step()) {
             const int row = DBGNewRanges->rowCount();
             DBGNewRanges->insertRow(row);
-            DBGNewRanges->setItem(row, 0, new QTableWidgetItem(st.isNull(0) ? QString() : QLocale().toString(st.real(0), 'f', 4)));
-            DBGNewRanges->setItem(row, 1, new QTableWidgetItem(st.isNull(1) ? QString() : QLocale().toString(st.real(1), 'f', 4)));
+            DBGNewRanges->setItem(row, 0, new QTableWidgetItem(st.isNull(0) ? QString() : FormatFloat(QStringLiteral("#,##0.0000"), st.real(0))));
+            DBGNewRanges->setItem(row, 1, new QTableWidgetItem(st.isNull(1) ? QString() : FormatFloat(QStringLiteral("#,##0.0000"), st.real(1))));
             DBGNewRanges->setItem(row, 2, new QTableWidgetItem(QString::number(st.int64(2))));
             DBGNewRanges->item(row, 0)->setData(Qt::UserRole, st.int64(3));
         }

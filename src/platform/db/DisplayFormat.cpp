@@ -110,11 +110,12 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
     const Section sec = parseSection(chosen);
     if (!sec.hasPattern) return sec.prefix + sec.suffix;
 
-    // The shortest text of the figure, rounded half away from zero at the number of fraction
-    // placeholders or padded: no digit of the double's binary value past what it holds
-    // (123456789012345.6 in four decimals is 123456789012345.6000, not ...5938).
+    // The shortest text of the figure, rounded at the number of fraction placeholders as every
+    // figure is (RoundFigure, halves to the even neighbour) or padded: no digit of the double's
+    // binary value past what it holds (123456789012345.6 in four decimals is 123456789012345.6000,
+    // not ...5938).
     std::string fixed;
-    const bool nonZero = AppendFixedFigure(fixed, std::fabs(value), sec.fracMax, Halves::AwayFromZero);
+    const bool nonZero = AppendFixedFigure(fixed, std::fabs(value), sec.fracMax);
     QString digits = QString::fromLatin1(fixed.data(), qsizetype(fixed.size()));
     QString intPart = digits, fracPart;
     const int dot = digits.indexOf(QLatin1Char('.'));
@@ -136,7 +137,7 @@ QString formatNumber(double value, const QString& format, QChar decimalPoint, QC
 
 QString GeneralFigureText(double v, QChar decimalPoint) {
     if (!IsShownFigure(v)) return QString();
-    QString s = QLocale::c().toString(v, 'g', 15);
+    QString s = ShortestFigure(v);
     if (decimalPoint != QLatin1Char('.')) s.replace(QLatin1Char('.'), decimalPoint);
     return s;
 }

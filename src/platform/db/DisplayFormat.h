@@ -12,8 +12,9 @@ namespace velm::db {
 // name the figure in words (ShownFigure).
 inline bool IsShownFigure(double v) { return std::isfinite(v); }
 
-// A figure as general text: up to 15 significant digits, `decimalPoint` for the point, no group
-// separators; empty for a figure that is not shown (IsShownFigure).
+// A figure as general text: its shortest text (ShortestFigure: 930408284539.9949 keeps its 16
+// digits), `decimalPoint` for the point, no group separators; empty for a figure that is not shown
+// (IsShownFigure).
 QString GeneralFigureText(double v, QChar decimalPoint);
 
 // Formats a number with a display format of the form the field definitions use:
@@ -22,7 +23,7 @@ QString GeneralFigureText(double v, QChar decimalPoint);
 // integer part for digit grouping, and literal text in quotes or as plain characters.
 // A negative value formatted by a one-section format gets a leading '-'; an empty zero
 // section falls back to the first one. The figure's shortest text is rounded to the placeholders
-// (halves away from zero) or padded. A figure not shown (IsShownFigure) is empty; one of 10^16 and
+// (RoundFigure: halves to the even neighbour) or padded. A figure not shown (IsShownFigure) is empty; one of 10^16 and
 // more in size, past what the program stores, is written in its general form (GeneralFigureText).
 QString formatNumber(double value, const QString& format, QChar decimalPoint, QChar groupSeparator);
 

@@ -1,6 +1,7 @@
 #include "Field.h"
 #include "DataSet.h"
 #include "DisplayFormat.h"
+#include "platform/FigureText.h"
 #include "platform/FigureLimits.h"
 #include "platform/TypedNumber.h"
 #include "platform/ValueRanges.h"
@@ -170,7 +171,7 @@ QVariant Field::toStorage(const QVariant& v) const {
     if (n.isNull()) return n;
     switch (type_) {
     case FieldType::Boolean: return QVariant(qint64(n.toBool() ? 1 : 0));
-    case FieldType::Currency: return QVariant(std::round(n.toDouble() * 10000.0) / 10000.0);
+    case FieldType::Currency: return QVariant(RoundFigure(n.toDouble(), 4));
     case FieldType::DateTime:
         if (n.typeId() == QMetaType::QDateTime) {
             const QDateTime d = n.toDateTime();

@@ -150,12 +150,7 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape) {
     return likeFolded(p.constData(), p.constData() + p.size(), t.constData(), t.constData() + t.size(), e);
 }
 
-double roundHalfEven(double value, int digits) {
-    // The register lists round every value column of every row: the rounding mode is only
-    // switched when it is not already to-nearest.
-    const NearestRounding nearest;
-    return roundHalfEvenNearest(value, digits);
-}
+double roundHalfEven(double value, int digits) { return RoundFigure(value, digits); }
 
 void registerSqlFunctions(sqlite3* db) {
     // Each depends on its arguments alone and changes nothing: the project's own views and

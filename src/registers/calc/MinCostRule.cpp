@@ -1,6 +1,6 @@
 #include "MinCostRule.h"
+#include "platform/FigureText.h"
 #include "platform/ComputedFigure.h"
-#include "platform/SqlText.h"
 #include "platform/db/Connection.h"
 #include <cmath>
 
@@ -27,10 +27,10 @@ QString raiseToNullable(const QString& value, const QString& minimum) {
 }  // namespace
 
 MinCostRule::Number MinCostRule::number(const QString& name, double v) {
-    // Six decimals, as the rule's numbers always were: the figure printed "%lf" and read back.
-    // Only an area bound can be past every number (a band without an upper end).
+    // Six decimals, as the rule's numbers always were, rounded as every figure is. Only an area
+    // bound can be past every number (a band without an upper end).
     if (!std::isfinite(v)) return {name, v};
-    return {name, SqlFloat(v).toDouble()};
+    return {name, RoundFigure(v, 6)};
 }
 
 QString MinCostRule::param(const Number& n, QVariantMap& params) const {

@@ -54,7 +54,6 @@ std::optional<TotalsColumn> ChainColumn(const QString& name);
 // valuation results compute on from the stored figures (otherwise the same chain).
 enum class TinyValues { ShownAsZero, AsStored };
 
-// While a chain exists, its thread rounds to nearest (set once, not per value).
 class AllPlotsTotalChain {
 public:
     AllPlotsTotalChain(const RegisterSettings& s, const MinCostRule& rule, TinyValues tiny = TinyValues::ShownAsZero);
@@ -62,18 +61,17 @@ public:
     [[gnu::always_inline]] PlainPlotTotals operator()(const PlainPlotInputs& p) const;
 
 private:
-    db::NearestRounding nearest_;
     RegisterSettings s_;
     MinCostRule rule_;
     bool clampTiny_;
-    double sd_, vd_;  // the rounding scales of specific values and of values
+    FigureScale sd_, vd_;  // the rounding scales of specific values and of values
 };
 
 // In the header, so that a loop that wants one column of the chain leaves out the steps it
 // does not need.
 inline PlainPlotTotals AllPlotsTotalChain::operator()(const PlainPlotInputs& p) const {
     using namespace sqlreal;
-    const double sd = sd_, vd = vd_;
+    const FigureScale sd = sd_, vd = vd_;
     const bool type6ByValue = s_.typeCost6 != 1;
     const auto valueType = [&](bool withType6) {
         const qint64 t = p.calcNo;

@@ -1,4 +1,5 @@
 #include "Type1Chart.h"
+#include "platform/FigureText.h"
 #include "RegisterList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DisplayFormat.h"
@@ -30,7 +31,7 @@ std::vector<ChartBar> Type1ChartBars(const db::Connection& c, qint64 landUserId,
         b.specificValue = st.isNull(2) ? std::nan("") : st.real(2);
         b.label = st.isNull(2) || !db::IsShownFigure(b.specificValue)
                       ? QString()
-                      : QLocale().toString(std::round(b.specificValue * 10) / 10, 'g', 15);
+                      : QLocale().toString(RoundFigure(b.specificValue, 1), 'g', 15);
         bars.push_back(b);
     }
     return bars;

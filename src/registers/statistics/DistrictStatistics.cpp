@@ -264,7 +264,7 @@ StatRunResult BuildSegmentStatistics(db::Connection& c, const RegisterSettings& 
             const Group* ref = referenceOf.value(code);
             if (!ref || ref->area <= kMinArea) continue;
             // Written with six decimals, as the means have always been stored.
-            caps.push_back({code, std::round(ref->value / ref->area * 1e6) / 1e6});
+            caps.push_back({code, db::roundHalfEven(ref->value / ref->area, 6)});
         }
         control.report(2, 3, QStringLiteral("Запись средних значений"));
         if (control.cancelled()) throw Cancelled{};

@@ -64,12 +64,11 @@ public:
 
 private:
     bool byValue(const PlotInputs& p) const;
-    db::NearestRounding nearest_;
     RegisterSettings s_;
     const MinCostRule& rule_;
     bool beforeCap_;
     Percent percent_;
-    double sd_, vd_;  // the rounding scales of specific values and of values
+    FigureScale sd_, vd_;  // the rounding scales of specific values and of values
 };
 
 // What one scan gives: the groups, and with `withReference` the reference groups (per code,

@@ -38,9 +38,10 @@ QString ShortestNumber(double value)
 
 QString FixedNumber(double value, int decimals)
 {
-    // The shortest text rounded to the decimals (ties to even, as the registers round) or padded:
-    // no digit of the double's binary value past what it holds.
-    return FixedFigure(std::isfinite(value) ? value : 0.0, decimals, Halves::ToEven);
+    // The shortest text rounded to the decimals as every figure is (RoundFigure) or padded: no digit
+    // of the double's binary value past what it holds. C's "%.2lf" would round the binary double
+    // (8.345 held as 8.3449999... to 8.34, 2.675 to 2.67); the page shows the figure as written.
+    return FixedFigure(std::isfinite(value) ? value : 0.0, decimals);
 }
 
 void FdXmlText::Declaration() { m_bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }

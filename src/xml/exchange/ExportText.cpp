@@ -28,7 +28,7 @@ std::size_t AppendFormattedNumber(std::string& out, double value, int decimals)
     // registers round: never the digits of the double's binary value beyond what it holds
     // (123456789012345.6 is written so, not as 123456789012345.5938).
     const std::size_t before = out.size();
-    if (!AppendFixedFigure(out, value, decimals, Halves::ToEven)) {
+    if (!AppendFixedFigure(out, value, decimals)) {
         out.resize(before);
         out.push_back('0');
     }

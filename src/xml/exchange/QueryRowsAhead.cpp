@@ -70,8 +70,6 @@ void QueryRowsAhead::Hand(std::unique_ptr<Run> run)
 
 void QueryRowsAhead::ReadAll()
 {
-    // The values computed here round as the database's ROUND does.
-    const db::NearestRounding nearest;
     std::unique_ptr<Run> run;
     std::exception_ptr error;
     try {

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "platform/db/DisplayFormat.h"
+#include "RoundedFigures.h"
 #include <cmath>
 
 using namespace velm::db;
@@ -17,7 +18,8 @@ TEST(DisplayFormat, NumbersBySections) {
         {0.00004, "0.0000;-0.0000;#", "0.0000"},
         {1.5, "0.##", "1.5"},
         {2, "0.##", "2"},
-        {0.125, "0.##", "0.13"},
+        {0.125, "0.##", "0.12"},  // a half to the even neighbour
+        {0.135, "0.##", "0.14"},
         {7, "#", "7"},
         {0, "#", ""},
         {-3, "0", "-3"},
@@ -44,6 +46,16 @@ TEST(DisplayFormat, NumbersBySections) {
     for (const auto& c : cases)
         EXPECT_EQ(formatNumber(c.value, c.format, '.', ' '), QString::fromUtf8(c.expected)) << c.value << " " << c.format;
     EXPECT_EQ(formatNumber(2.5, "0.00", ',', ' '), "2,50");
+    // A page shows a stored figure as every way out writes it: its text rounded at the column's
+    // decimals, halves to the even neighbour, whatever its size.
+    for (const auto& f : roundedfigures::kRoundedFigures) {
+        const QString format = QStringLiteral("0.") + QString(f.decimals, QLatin1Char('0'));
+        EXPECT_EQ(formatNumber(f.value, format + ";-" + format + ";#", '.', ' '), QString::fromLatin1(f.written))
+            << f.stored << " at " << f.decimals;
+        // Without a format, a cell shows the figure as stored.
+        EXPECT_EQ(GeneralFigureText(f.value, '.'), QString::fromLatin1(f.stored));
+    }
+    EXPECT_EQ(formatNumber(2030.0 / 2000, "0.00", '.', ' '), "1.02");
 }
 
 TEST(DisplayFormat, DateFormats) {

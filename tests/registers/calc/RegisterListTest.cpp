@@ -1,9 +1,11 @@
 #include "RegisterProject.h"
+#include "RoundedFigures.h"
 #include "platform/db/DataSet.h"
 #include "registers/calc/MinCostRule.h"
 #include "registers/calc/RegisterList.h"
 #include "registers/calc/RegisterSettingsCache.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 using namespace velm::registers;
 
@@ -61,6 +63,30 @@ TEST(RegisterList, ValueChainColumns) {
         EXPECT_NEAR(p.listed(c.calcType, id, c.column).toDouble(), c.typePage, 1e-9) << c.what;
         if (!std::isnan(c.allParcels))
             EXPECT_NEAR(p.listed(0, id, c.column).toDouble(), c.allParcels, 1e-9) << c.what << " (all plots)";
+    }
+}
+
+// A register lists a stored figure rounded at its column's decimals as every way out writes it:
+// by value (type 2, its value and its specific value over an area of 1) and by specific value
+// (type 5), on the type's page and on the page of every plot.
+TEST(RegisterList, AStoredFigureIsListedAsItsTextRounded) {
+    for (const auto& f : roundedfigures::kRoundedFigures) {
+        SCOPED_TRACE(testing::Message() << f.stored << " at " << f.decimals);
+        RegisterProject p;
+        p.setVar("LenCost", QString::number(f.decimals));
+        p.setVar("LenSCCost", QString::number(f.decimals));
+        const qint64 byValue = p.addPlot({"", 2, 1, kDistrictA, {}, f.value});
+        const qint64 bySpecific = p.addPlot({"", 5, 1, kDistrictA, f.value});
+        const double written = std::strtod(f.written, nullptr);
+        const struct {
+            int calcType;
+            qint64 id;
+            const char* column;
+        } listed[] = {{2, byValue, "Cost2"}, {2, byValue, "SCCost2"}, {2, byValue, "TotalCost"},
+                      {0, byValue, "TotalSCCost"},
+                      {5, bySpecific, "SCCost2"}, {5, bySpecific, "TotalSCCost"}, {0, bySpecific, "Cost2"}};
+        for (const auto& l : listed)
+            EXPECT_EQ(p.listed(l.calcType, l.id, l.column).toDouble(), written) << l.column << " on page " << l.calcType;
     }
 }
 

@@ -26,7 +26,10 @@
 #include "model3/pages/formAnalogs2.h"
 #include "agro/forms/formRegPochvy.h"
 #include "BadValues.h"
+#include "RoundedFigures.h"
 #include <QLocale>
+#include <QMap>
+#include <cstdlib>
 #include "xml/forms/formLoadXML.h"
 #include <QButtonGroup>
 #include <QFile>
@@ -1772,6 +1775,69 @@ TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
             bool ok = false;
             EXPECT_DOUBLE_EQ(digits.toDouble(&ok), 1e300) << s.figure->toStdString();
             EXPECT_TRUE(ok) << s.figure->toStdString();
+        }
+    }
+}
+
+// A stored figure is the same figure on the page and in the workbook written from it: the value of a
+// type-2 plot rounded at the values' decimals (its text, halves to the even neighbour, whatever its
+// size), shown in the column's four decimals, and written to the workbook as that figure.
+TEST_F(RegisterPages, AFigureIsTheSameOnThePageAndInItsWorkbook) {
+    SetProjectVar("EnterCost6", "0");
+    const auto plain = [](QString text) {
+        return text.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+    };
+    qint64 id = 100;
+    for (const int decimals : {2, 4}) {
+        SCOPED_TRACE(decimals);
+        SetProjectVar("LenCost", QString::number(decimals));
+        SetProjectVar("LenSCCost", QString::number(decimals));
+        dm->ADOConnection.exec("DELETE FROM Parcels WHERE ID >= 100");
+        struct Shown {
+            qint64 id;
+            QString number;
+            const roundedfigures::RoundedFigure* figure;
+        };
+        std::vector<Shown> plots;
+        for (const auto& f : roundedfigures::kRoundedFigures) {
+            if (f.decimals != decimals) continue;
+            const QString n = QStringLiteral("68:01:0000087:%1").arg(++id);
+            dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost) "
+                                   "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3)",
+                                   {id, n, f.value});
+            dm->ADOConnection.exec("INSERT OR IGNORE INTO Type2 (ParcelID) VALUES (?1)", {id});
+            plots.push_back({id, n, &f});
+        }
+        trigger("aParcels");
+        pick(frmParcels, QStringLiteral("6800000000000"));
+        grid::TTavDBGrid* g = frmParcels->Grid();
+        int totalColumn = -1;
+        for (int c = 0; c < g->GetColCount(); ++c)
+            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String("TotalCost")) totalColumn = c;
+        ASSERT_GE(totalColumn, 0);
+        for (const Shown& p : plots) {
+            SCOPED_TRACE(p.figure->stored);
+            ASSERT_TRUE(frmParcels->PageDataSet()->locate("ID", p.id));
+            const QString written = QString::fromLatin1(p.figure->written) + QString(4 - decimals, QLatin1Char('0'));
+            EXPECT_EQ(plain(g->ShownText(totalColumn, g->Row())), written);
+        }
+        ExportSeriesRun run;
+        QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+        ASSERT_EQ(run.files().size(), 1);
+        const ReadSheet sheet = ReadXlsxSheet(run.out.file(run.files().front()));
+        int column = -1;
+        QMap<QString, int> rowOf;
+        for (const auto& [at, cell] : sheet.cells) {
+            if (cell.text.startsWith(QStringLiteral("Итоговая КС"))) column = at.second;
+            rowOf.insert(cell.text, at.first);
+        }
+        ASSERT_GE(column, 0);
+        for (const Shown& p : plots) {
+            SCOPED_TRACE(p.figure->stored);
+            ASSERT_TRUE(rowOf.contains(p.number));
+            const ReadCell* cell = sheet.at(rowOf.value(p.number), column);
+            ASSERT_TRUE(cell && cell->number);
+            EXPECT_EQ(cell->text.toDouble(), std::strtod(p.figure->written, nullptr)) << cell->text.toStdString();
         }
     }
 }

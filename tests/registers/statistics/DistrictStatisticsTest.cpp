@@ -1,8 +1,12 @@
 // The district statistics against independent SQL over the same project: every figure of
 // every row, the caps written by a run without correction, and the rollback of a failed rewrite.
+#include "RoundedFigures.h"
 #include "StatisticsProject.h"
 #include "platform/db/SqlFunctions.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace velm::registers;
 
@@ -87,6 +91,39 @@ TEST_F(DistrictStatisticsTest, SegmentFiguresMatchIndependentSql) {
                            QStringLiteral("row %1 segment %2").arg(row).arg(s));
             expectTotals(table.Stats[size_t(row)], expected(p.db, keys, value), QStringLiteral("row %1 totals").arg(row));
         }
+    }
+}
+
+// A district's mean, minimum and maximum are rounded at the specific values' decimals as every
+// figure is (its text, halves to the even neighbour, whatever its size), by segment and by
+// calculation type: one plot of area 1 whose value is the figure, and a mean of 2030 / 2000.
+TEST_F(DistrictStatisticsTest, FiguresAreTheirTextsRoundedBySegmentAndByCalculationType) {
+    struct Case {
+        double value, area;
+        int decimals;
+        const char* written;
+    };
+    std::vector<Case> cases = {{2030, 2000, 2, "1.02"}};
+    for (const auto& f : roundedfigures::kRoundedFigures) cases.push_back({f.value, 1, f.decimals, f.written});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " over " << c.area << " at " << c.decimals);
+        p.db.exec(QStringLiteral("DELETE FROM Parcels"));
+        p.setVar(QStringLiteral("LenSCCost"), QString::number(c.decimals));
+        p.setVar(QStringLiteral("LenCost"), QString::number(c.decimals));
+        p.addSegmentPlot(kDistrictB, p.seg3, 2, c.area, c.value);
+        const double written = std::strtod(c.written, nullptr);
+        StatTable<DISTRICT_STAT> bySegment, byType;
+        ASSERT_TRUE(BuildSegmentStatistics(p.db, p.settings(), p.nodes(), true, bySegment).computed);
+        ASSERT_TRUE(BuildCalcTypeStatistics(p.db, p.settings(), p.nodes(), byType).computed);
+        for (const auto& [table, slot] : {std::pair{&bySegment, 3}, std::pair{&byType, 2}})
+            for (const size_t row : {size_t(0), size_t(2)}) {
+                SCOPED_TRACE(testing::Message() << "row " << row << " slot " << slot);
+                const DISTRICT_STAT& r = table->Stats[row];
+                EXPECT_EQ(r.Mean[slot - 1], written);
+                EXPECT_EQ(r.Min[slot - 1], written);
+                EXPECT_EQ(r.Max[slot - 1], written);
+                EXPECT_EQ(r.TotalMean, written);
+            }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/FileErrorText.h"
 
 #include "ExchangeProject.h"
+#include "RoundedFigures.h"
 #include "XmlTestSupport.h"
 
 #include "model3/engine/ModelRecords.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -379,6 +381,48 @@ TEST(DataFundExport, APlotOrAnAnalogWithoutAnAreaHasNoAreaWritten)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.without)));
         EXPECT_FALSE(text.contains("<Area>0.00</Area>"));
         EXPECT_TRUE(WellFormed(text.toUtf8()));
+    }
+}
+
+// The data fund writes a plot's specific value and area as every way out writes them: the figure's
+// text rounded at its decimals, halves to the even neighbour (C's "%.2lf" would round the double:
+// 8.345, held as 8.34500000000000063..., to 8.35), whatever its size; a specific value computed as
+// a quotient is the quotient rounded (7403490216816.499 over 7 is 1057641459545.214142...).
+TEST(DataFundExport, SpecificValuesAndAreasAreTheirTextsRounded)
+{
+    for (const int decimals : {2, 4}) {
+        SCOPED_TRACE(decimals);
+        DataFundProject p;
+        p.db().exec(QStringLiteral("UPDATE ProjectData2 SET VarValue = '%1' WHERE VarName IN ('LenSCCost', 'LenCost')")
+                        .arg(decimals));
+        QMap<QString, QString> expected;
+        int n = 0;
+        for (const auto& f : roundedfigures::kRoundedFigures) {
+            if (f.decimals != decimals)
+                continue;
+            const QByteArray number = QStringLiteral("36:05:1:%1").arg(++n).toLatin1();
+            p.plot(number.constData(), 1, 1, f.value);
+            expected.insert(QString::fromLatin1(number), QString::fromLatin1(f.written));
+        }
+        if (decimals == 4) {
+            p.plot("36:05:2:1", 1, 7, 1057641459545.2141);
+            expected.insert(QStringLiteral("36:05:2:1"), QStringLiteral("1057641459545.2141"));
+        }
+        p.plot("36:05:3:1", 1, 8.345, 1);
+        CancelAfter never;
+        p.run = ExportDataFund(p.request, never);
+        const QString text = p.Text(QStringLiteral("ВЕЛМ (1 группа)/FD_GKO_36_20240115_0001.xml"));
+        QMap<QString, QString> written;
+        static const QRegularExpression specific(QStringLiteral(
+            "<CadastralNumber>(36:05:[12]:\\d+)</CadastralNumber><Type>\\d+</Type><Specific_CadastralCost Value=\"([^\"]*)\""));
+        for (auto it = specific.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            written.insert(m.captured(1), m.captured(2));
+        }
+        EXPECT_EQ(written, expected);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("<CadastralNumber>36:05:3:1</CadastralNumber><Type>\\d+</Type>"
+                                                                    "<Specific_CadastralCost [^>]*/><Area>8.34</Area>"))))
+            << text.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "xml/bindings/XMLSerialize.h"
 
 #include "ExchangeProject.h"
+#include "RoundedFigures.h"
 #include "XmlTestSupport.h"
 
 #include <QDir>
@@ -360,6 +361,36 @@ TEST(ResultsExport, AValueIsWrittenAsTheFigureItIs)
         EXPECT_EQ(WrittenCosts(outcome.files), expected);
         for (const QString& f : outcome.files)
             EXPECT_EQ(SchemaErrors(SchemaPath(kSchema), f), QStringList()) << f.toStdString();
+    }
+}
+
+// The results file writes a stored figure as every way out writes it at the values' decimals: its
+// text rounded, halves to the even neighbour, whatever its size; the same through the writer alone.
+TEST(ResultsExport, AFigureIsWrittenAsItsTextRoundedAtTheDecimals)
+{
+    for (const int decimals : {2, 4}) {
+        SCOPED_TRACE(decimals);
+        ExchangeProject project;
+        QMap<QString, QString> expected;
+        int n = 0;
+        for (const auto& f : roundedfigures::kRoundedFigures) {
+            if (f.decimals != decimals)
+                continue;
+            const QString number = QStringLiteral("23:01:0000001:%1").arg(++n, 4, 10, QLatin1Char('0'));
+            project.addPlot({{"CadastralNo", number}, {"CadastralNo2", number}, {"CalcNo", 2}, {"Cost", f.value}, {"Area", 1.0}});
+            expected.insert(number, QString::fromLatin1(f.written));
+            EXPECT_EQ(FormatValue(f.value, decimals), QString::fromLatin1(f.written)) << f.stored;
+        }
+        RegisterSettings results;
+        results.lenCost = decimals;
+        results.lenSCCost = decimals;
+        TestDir out;
+        LandValuationSettings settings = Settings(out.dir.path(), ByDistricts, false);
+        settings.lenCost = decimals;
+        settings.lenSCCost = decimals;
+        ProgressRecorder progress;
+        const ExportOutcome outcome = ExportValuationResults(project.path(), settings, results, progress);
+        EXPECT_EQ(WrittenCosts(outcome.files), expected);
     }
 }
 

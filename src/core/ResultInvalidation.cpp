@@ -8,48 +8,82 @@ namespace velm {
 namespace {
 bool askDrop(bool flag, const QString& question) { return !flag || AppMessageBox(question, MB_QUESTION) != ID_NO; }
 
-void drop(bool& flag, std::initializer_list<const char*> statements, std::initializer_list<bool*> alsoCleared) {
+void drop(bool& flag, const QStringList& statements, std::initializer_list<bool*> alsoCleared) {
     if (!flag) return;
     {
         db::Transaction tr(dm->ADOConnection);
-        for (const char* sql : statements) dm->ADOConnection.exec(QString::fromLatin1(sql));
+        for (const QString& sql : statements) dm->ADOConnection.exec(sql);
         tr.commit();
     }
     flag = false;
     for (bool* f : alsoCleared) *f = false;
 }
 
-bool confirmDrop(bool& flag, const QString& question, std::initializer_list<const char*> statements,
+bool confirmDrop(bool& flag, const QString& question, const QStringList& statements,
                  std::initializer_list<bool*> alsoCleared) {
     if (!askDrop(flag, question)) return false;
     drop(flag, statements, alsoCleared);
     return true;
 }
 
-const char* const kType1ParcelCostsQuestion = "При изменении данных будут удалены значения УПКС участков по 1 ВР. Сохранить изменения?";
-const char* const kDropType1ParcelCosts = "UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 1";
+struct StaleKind {
+    bool* flag;
+    const char* question;
+    const char* statement;
+};
+
+StaleKind kindOf(StaleResults results) {
+    switch (results) {
+    case StaleResults::Type1ParcelCosts:
+        return {&Type1CostsCalculated,
+                "При изменении данных будут удалены значения УПКС участков по 1 ВР. Сохранить изменения?",
+                "UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 1"};
+    case StaleResults::Type3Costs:
+        break;
+    }
+    return {&Type3CostsCalculated, "При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?",
+            "UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3"};
+}
+
+bool confirmDrop(StaleResults results) {
+    const StaleKind k = kindOf(results);
+    return confirmDrop(*k.flag, QString::fromUtf8(k.question), DropStatements(results), {});
+}
 }  // namespace
 
 bool ConfirmDropType1Costs() {
     return confirmDrop(SoilCostsCalculated,
                        QStringLiteral("При изменении данных будут удалены значения УПКС по 1 ВР. Сохранить изменения?"),
-                       {"UPDATE ZorPochvy SET SCCost = NULL",
-                        "UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 1"},
+                       {QStringLiteral("UPDATE ZorPochvy SET SCCost = NULL"),
+                        QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 1")},
                        {&Type1CostsCalculated});
 }
 
-bool ConfirmDropType1ParcelCosts() {
-    return confirmDrop(Type1CostsCalculated, QString::fromUtf8(kType1ParcelCostsQuestion), {kDropType1ParcelCosts}, {});
+bool ConfirmDropType1ParcelCosts() { return confirmDrop(StaleResults::Type1ParcelCosts); }
+
+bool ConfirmDropType3Costs() { return confirmDrop(StaleResults::Type3Costs); }
+
+bool AskDropType1ParcelCosts() { return AskDropResults(StaleResults::Type1ParcelCosts); }
+
+void DropType1ParcelCosts() {
+    const StaleKind k = kindOf(StaleResults::Type1ParcelCosts);
+    drop(*k.flag, DropStatements(StaleResults::Type1ParcelCosts), {});
 }
 
-bool AskDropType1ParcelCosts() { return askDrop(Type1CostsCalculated, QString::fromUtf8(kType1ParcelCostsQuestion)); }
-
-void DropType1ParcelCosts() { drop(Type1CostsCalculated, {kDropType1ParcelCosts}, {}); }
-
-bool ConfirmDropType3Costs() {
-    return confirmDrop(Type3CostsCalculated,
-                       QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"),
-                       {"UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3"}, {});
+bool AskDropResults(StaleResults results) {
+    const StaleKind k = kindOf(results);
+    return askDrop(*k.flag, QString::fromUtf8(k.question));
 }
+
+bool ResultsStored(StaleResults results) { return *kindOf(results).flag; }
+
+QStringList DropStatements(StaleResults results) { return {QString::fromUtf8(kindOf(results).statement)}; }
+
+void DropResultsIn(StaleResults results, db::Connection& c) {
+    if (!ResultsStored(results)) return;
+    for (const QString& sql : DropStatements(results)) c.exec(sql);
+}
+
+void ResultsDropped(StaleResults results) { *kindOf(results).flag = false; }
 
 }  // namespace velm

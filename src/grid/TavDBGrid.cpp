@@ -1,4 +1,5 @@
 #include "TavDBGrid.h"
+#include "PickListFill.h"
 #include "FigureFit.h"
 #include "TavInplaceEdit.h"
 #include <QApplication>
@@ -326,6 +327,7 @@ void TTavDBGrid::EditingChanged() {
 
 void TTavDBGrid::RecordChanged(GridField* field) {
     SyncRecordIndex();
+    FollowKey(*this, field);
     if (field) {
         for (int c = 0; c < colCount_; ++c)
             if (Column(c) && Column(c)->Field.Field == field) {

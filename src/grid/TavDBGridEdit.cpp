@@ -1,5 +1,6 @@
 // Editing in place, pick lists and sorting by a header click.
 #include "TavDBGrid.h"
+#include "PickListFill.h"
 #include "KeyRefusal.h"
 #include "TavInplaceEdit.h"
 #include "TypedText.h"
@@ -106,15 +107,45 @@ void TTavDBGrid::UpdateData() {
 
 void TTavDBGrid::LoadPickList() {
     if (OnGetPickListSQL) OnGetPickListSQL(this);
-    TTavDataColumn* column = GetCurrentColumn();
-    if (!column || column->PickListSQL.isEmpty()) return;
-    if (!column->PickList) column->PickList = std::make_unique<TPickList>();
-    column->PickList->clear();
-    GridDataSet* ds = DataSet();
+    if (TTavDataColumn* column = GetCurrentColumn()) FillPickListFromSql(*column, DataSet());
+}
+
+void FillPickListFromSql(TTavDataColumn& column, GridDataSet* ds) {
+    if (column.PickListSQL.isEmpty()) return;
+    if (!column.PickList) column.PickList = std::make_unique<TPickList>();
+    column.PickList->clear();
     db::Connection* connection = ds ? ds->connection() : nullptr;
     if (!connection) return;
-    db::Statement query = connection->prepare(column->PickListSQL);
-    while (query.step()) column->PickList->add(query.text(1), int(query.int64(0)));
+    db::Statement query = connection->prepare(column.PickListSQL);
+    while (query.step()) column.PickList->add(query.text(1), int(query.int64(0)));
+}
+
+void FollowKey(TTavDBGrid& grid, GridField* key) {
+    // The names written below are fields of the same record: they are no keys to follow.
+    static bool following = false;
+    GridDataSet* ds = grid.DataSet();
+    if (!key || !ds || following) return;
+    if (ds->state() != DataSetState::Edit && ds->state() != DataSetState::Insert) return;
+    const QScopeGuard done([] { following = false; });
+    following = true;
+    const QVariant id = key->value();
+    for (int c = 0; c < grid.GetColCount(); ++c) {
+        TTavDataColumn* column = grid.Column(c);
+        GridField* name = column ? column->Field.Field : nullptr;
+        if (!name || name == key || column->PickListSQL.isEmpty() ||
+            column->KeyFieldName.compare(key->fieldName(), Qt::CaseInsensitive) != 0)
+            continue;
+        int at = -1;
+        if (!id.isNull()) {
+            FillPickListFromSql(*column, ds);
+            at = column->PickList ? column->PickList->indexOfId(id.toInt()) : -1;
+        }
+        if (at < 0) {
+            if (!name->isNull()) name->clear();
+        } else if (const QString text = column->PickList->at(at).text; name->asString() != text) {
+            name->setText(text);
+        }
+    }
 }
 
 void TTavDBGrid::EditButtonClick() {

@@ -11,7 +11,10 @@
 #include "core/shell/pages/PageBase.h"
 #include "core/shell/pages/PageExchangeHooks.h"
 #include "core/shell/pages/PageTable.h"
+#include "core/DataMode.h"
 #include "excel/forms/GridSheetLayout.h"
+#include "excel/forms/formImportExcel.h"
+#include "excel/forms/formRelationExcel.h"
 #include "excel/import/ImportRun.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
@@ -26,11 +29,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 using namespace velm;
@@ -228,4 +235,117 @@ TEST_F(ExportLoadBack, AValueTypedBeforeTheExportIsPressedIsTheOneExportedAndSto
     EXPECT_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT ZV1 FROM Zatraty ORDER BY ID LIMIT 1")).toDouble(), 777.0);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Выгрузка завершена"))) << shown.back().toStdString();
+}
+
+namespace {
+// Runs `act` on the first modal dialog of type T that opens (the test programs' modal deadline
+// closes one that is never answered, failing the test).
+template <typename T>
+void WhenShown(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start(5);
+}
+
+int ItemWithText(QListWidget* list, const QString& text) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().simplified() == text) return i;
+    return -1;
+}
+}  // namespace
+
+// The all-plots page's own export loaded back through its load button, over a project with
+// type-3 values: "Да" to the question about them, then the delete-or-add question answered. The
+// values go only with a load that runs, together with its rows, and the change history records
+// that load; "Отмена" there leaves the project as it was, with no protocol and no history row.
+TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
+    showAction("aParcels");
+    TPageBase* page = shownPage();
+    ASSERT_TRUE(page && page->Grid() && page->tbLoadExcel);
+    grid::TTavDBGrid* g = page->Grid();
+    chosenFile = projectDir.file(QStringLiteral("plots.xlsx"));
+    {
+        ExportQuestionAnswerer answer;
+        page->tbExportExcelClick();
+    }
+    ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    const int headerRow = g->Header.CaptionRow + 1;
+    const QString numberField =
+        page->PageDataSet()->field(QStringLiteral("CadastralNo2")).displayLabel().replace(QStringLiteral("||"), QStringLiteral(" ")).simplified();
+    const ReadSheet sheet = ReadXlsxSheet(chosenFile);
+    QString numberColumn;
+    for (const auto& [at, cell] : sheet.cells)
+        if (at.first == headerRow - 1 && cell.text.simplified() == numberField) numberColumn = numberField;
+    ASSERT_FALSE(numberColumn.isEmpty()) << numberField.toStdString();
+
+    enum class Answer { Cancel, Add, DeleteFirst };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool kept;
+    };
+    const Case cases[] = {{"Отмена at the delete-or-add question", Answer::Cancel, true},
+                          {"added to the plots", Answer::Add, false},
+                          {"the plots deleted before loading", Answer::DeleteFirst, false}};
+    const auto scalar = [](const char* sql) { return dm->ADOConnection.scalar(QString::fromUtf8(sql)).toString(); };
+    const char* const valued = "SELECT COUNT(SCCost) || '/' || COUNT(Cost) FROM Parcels WHERE CalcNo = 3";
+    const char* const loads = "SELECT COUNT(*) FROM Logs l JOIN Operations o ON o.ID = l.OperationID WHERE o.ProgName = 'tbLoadExcel'";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels SET SCCost = 12.5, Cost = 125 WHERE CalcNo = 3"));
+        Type3CostsCalculated = true;
+        const QString before = scalar(valued);
+        ASSERT_NE(before, QStringLiteral("0/0"));
+        const QString loadsBefore = scalar(loads);
+        const size_t shownBefore = shown.size();
+        int protocolLines = -1;
+
+        frmImportExcel->ChooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
+        WhenShown<TfrmImportExcel>([&](TfrmImportExcel* dlg) {
+            QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
+            dlg->udRowHeader->setValue(headerRow);
+            dlg->udRowLoad->setValue(headerRow + 1);
+            WhenShown<TfrmRelationExcel>([&](TfrmRelationExcel* d) {
+                d->lbExcel->setCurrentRow(ItemWithText(d->lbExcel, numberColumn));
+                d->lbBase->setCurrentRow(ItemWithText(d->lbBase, numberField + QStringLiteral(" (текст)")));
+                EXPECT_TRUE(d->btAdd->isEnabled());
+                QTest::mouseClick(d->btAdd, Qt::LeftButton);
+                QTest::mouseClick(d->bbOk, Qt::LeftButton);
+            });
+            WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
+                if (c.answer == Answer::Cancel) {
+                    QTest::mouseClick(q->bbCancel, Qt::LeftButton);
+                    return;
+                }
+                (c.answer == Answer::DeleteFirst ? q->rbDel : q->rbAdd)->setChecked(true);
+                QTest::mouseClick(q->bbOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
+            protocolLines = dlg->lbProtocol->lineCount();
+            if (dlg->isVisible()) dlg->done(QDialog::Rejected);
+        });
+        QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
+
+        // The question is the one the load asks of a project with type-3 values.
+        ASSERT_GT(shown.size(), shownBefore);
+        EXPECT_EQ(shown[shownBefore], QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"));
+        if (c.kept) {
+            EXPECT_EQ(scalar(valued), before);
+            EXPECT_TRUE(Type3CostsCalculated) << "the next change asks again";
+            EXPECT_EQ(protocolLines, 0);
+            EXPECT_EQ(scalar(loads), loadsBefore);
+        } else {
+            EXPECT_EQ(scalar(valued), QStringLiteral("0/0"));
+            EXPECT_FALSE(Type3CostsCalculated);
+            EXPECT_GT(protocolLines, 0);
+            EXPECT_EQ(scalar(loads).toInt(), loadsBefore.toInt() + 1);
+            EXPECT_GT(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 0) << "the plots loaded back";
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "SeededProject.h"
 #include "StartedProgram.h"
 #include "TempDir.h"
+#include "core/DataMode.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/pages/PageBase.h"
@@ -347,4 +348,79 @@ TEST_F(NewRowTest, ABlockPastedIntoTheRowThePlusMadeFillsItOrIsRefusedWithItsRea
         }
     }
     EXPECT_GE(pages, 6);
+}
+
+// On every page with "+", a key typed into the row "+" made: each column that names that key (its
+// list picks the key) shows the key's own name as soon as the key is typed, none for a key the
+// list does not hold, and the list opened on it holds that name, never the name of the row the
+// placeholder came from.
+TEST_F(NewRowTest, TheNameColumnsOfTheRowPlusMadeFollowTheKeysTypedIntoIt) {
+    ModalCloser closer;
+    QStringList faults;
+    int checked = 0;
+    for (TPageBase* page : RegisteredPages()) {
+        for (const PageAction& action : page->Row().actions) {
+            SCOPED_TRACE(page->objectName().toStdString() + " " + action.name);
+            show(action);
+            grid::TTavDBGrid* g = page->Grid();
+            QToolButton* plus = page->NewRowButton();
+            if (!g || !page->PageDataSet() || !plus || !plus->isVisibleTo(page)) continue;
+            // The pairs (key column, name column) of the grid.
+            std::vector<std::pair<int, int>> pairs;
+            for (int n = 0; n < g->GetColCount(); ++n) {
+                const grid::TTavDataColumn* named = g->Column(n);
+                if (!named || named->KeyFieldName.isEmpty() || named->PickListSQL.isEmpty() || g->ColWidth(n) == 0) continue;
+                for (int k = g->FixedCols; k < g->GetColCount(); ++k) {
+                    const grid::TTavDataColumn* key = g->Column(k);
+                    if (key->Field.Field && key->Field.Field->fieldName().compare(named->KeyFieldName, Qt::CaseInsensitive) == 0 &&
+                        typable(g, k))
+                        pairs.emplace_back(k, n);
+                }
+            }
+            if (pairs.empty()) continue;
+            enterEditMode(page);
+            plus->setEnabled(true);
+            asUser([&] { QTest::mouseClick(plus, Qt::LeftButton); });
+            ASSERT_TRUE(page->PageDataSet()->newRowHeld() || page->PageDataSet()->state() == db::DataSetState::Insert);
+            for (const auto& [k, n] : pairs) {
+                const QString where = page->objectName() + QLatin1Char(' ') + g->Column(n)->Field.Field->fieldName();
+                std::map<qint64, QString> names;
+                db::Statement list = dm->ADOConnection.prepare(g->Column(n)->PickListSQL);
+                while (list.step()) names.emplace(list.int64(0), list.text(1));
+                ASSERT_FALSE(names.empty()) << where.toStdString();
+                // A key other than the placeholder's, when the list has one, then one it does not hold.
+                const QString shownBefore = g->Column(n)->Field.GetDisplayText();
+                qint64 other = names.begin()->first;
+                for (const auto& [id, name] : names)
+                    if (name != shownBefore) other = id;
+                const qint64 absent = names.rbegin()->first + 1000;
+                for (const qint64 typed : {other, absent}) {
+                    const QString expected = names.count(typed) ? names.at(typed) : QString();
+                    g->SetCol(k);
+                    asUser([&] {
+                        QTest::keyClicks(keyTarget(g), QString::number(typed));
+                        QTest::keyClick(keyTarget(g), Qt::Key_Tab);
+                    });
+                    ++checked;
+                    if (g->Column(n)->Field.GetDisplayText() != expected)
+                        faults << QStringLiteral("%1: key %2 typed, the name shown is \"%3\", not \"%4\"")
+                                      .arg(where)
+                                      .arg(typed)
+                                      .arg(g->Column(n)->Field.GetDisplayText(), expected);
+                    g->SetCol(n);
+                    asUser([&] { QTest::keyClick(g, Qt::Key_F2); });
+                    if (g->EditorMode() && g->Editor->text() != expected)
+                        faults << QStringLiteral("%1: key %2 typed, the list opens on \"%3\", not \"%4\"")
+                                      .arg(where)
+                                      .arg(typed)
+                                      .arg(g->Editor->text(), expected);
+                    asUser([&] { g->HideEditor(); });
+                }
+            }
+            asUser([&] { leaveEditMode(page); });
+            hideOtherWindows();
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(checked, 18) << "the soil varieties' type, structure, suitability and six signs, twice each";
 }

@@ -72,3 +72,36 @@ TEST(ResultInvalidation, AFailedStatementKeepsTheFlagAndEveryValue) {
     EXPECT_EQ(f.state(), "1,1,2,3");
     EXPECT_TRUE(SoilCostsCalculated);
 }
+
+// The question apart from the erase: answering erases nothing; the erase runs inside the
+// change's own transaction, so a change undone keeps the values, and the flag follows only a
+// change that committed.
+TEST(ResultInvalidation, AskedAloneTheValuesGoOnlyWithTheChangeThatCommits) {
+    struct Case {
+        StaleResults results;
+        const char* question;
+        bool commit;
+        const char* after;
+    } cases[] = {
+        {StaleResults::Type3Costs, "При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?", true, "1,1,2"},
+        {StaleResults::Type3Costs, "При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?", false, "1,1,2,3"},
+        {StaleResults::Type1ParcelCosts, "При изменении данных будут удалены значения УПКС участков по 1 ВР. Сохранить изменения?", true, "1,2,3"},
+        {StaleResults::Type1ParcelCosts, "При изменении данных будут удалены значения УПКС участков по 1 ВР. Сохранить изменения?", false, "1,1,2,3"},
+    };
+    for (const auto& tc : cases) {
+        ValuedProject f;
+        f.answers = {ID_YES};
+        EXPECT_TRUE(AskDropResults(tc.results));
+        ASSERT_EQ(f.shown, std::vector<QString>{QString::fromUtf8(tc.question)});
+        EXPECT_EQ(f.state(), "1,1,2,3") << "the answer alone erases nothing";
+        EXPECT_TRUE(ResultsStored(tc.results));
+        {
+            db::Transaction change(dm->ADOConnection);
+            DropResultsIn(tc.results, dm->ADOConnection);
+            if (tc.commit) change.commit();
+        }
+        if (tc.commit) ResultsDropped(tc.results);
+        EXPECT_EQ(f.state(), tc.after);
+        EXPECT_EQ(ResultsStored(tc.results), !tc.commit);
+    }
+}

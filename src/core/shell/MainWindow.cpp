@@ -750,7 +750,10 @@ void TWndMain::RibbonHelpButtonClick() { AboutBox->exec(); }
 
 void TWndMain::SaveRecentList() {
     PromoteRecent(RecentList, CurrentDBDir, CurrentDBName);
-    AppSettings::SetRecentDatabases(RecentList.mid(0, AppSettings::kMaxRecent));
+    // The menu lists the projects that are kept: one pushed past the tenth is gone from both,
+    // not shown for the rest of the run only to be missing at the next start.
+    if (RecentList.size() > AppSettings::kMaxRecent) RecentList = RecentList.mid(0, AppSettings::kMaxRecent);
+    AppSettings::SetRecentDatabases(RecentList);
     FillRecentList();
 }
 

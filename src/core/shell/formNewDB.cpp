@@ -55,11 +55,12 @@ TfrmNewDB::TfrmNewDB(QWidget* parent) : QDialog(parent) {
     bbOk = dialogButtons.ok;
     BitBtn2 = dialogButtons.cancel;
     connect(btGetPath, &QPushButton::clicked, this, [this] { btGetPathClick(); });
-    // Choosing a region proposes its name as the file name.
-    connect(cbRegion, &QComboBox::activated, this, [this] { edName->setText(cbRegion->currentText()); });
+    // Choosing a region proposes its name as the file name, unless the user typed a name.
+    connect(cbRegion, &QComboBox::activated, this, [this] { cbRegionSelect(); });
     connect(cbRegion, &QComboBox::currentIndexChanged, this, [this] { UpdateOkEnabled(); });
     connect(edPath, &QLineEdit::textChanged, this, [this] { UpdateOkEnabled(); });
     connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOkEnabled(); });
+    connect(edName, &QLineEdit::textEdited, this, [this] { nameTyped_ = true; });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -89,6 +90,8 @@ void TfrmNewDB::FillRegions() {
 }
 
 void TfrmNewDB::showEvent(QShowEvent* e) {
+    // A name typed into an earlier showing that was cancelled is a proposal like any other.
+    nameTyped_ = false;
     FillRegions();
     UpdateOkEnabled();
     cbRegion->setFocus();
@@ -100,6 +103,12 @@ QString TfrmNewDB::ChosenRegionCode() const {
     if (i < 0) return {};
     const int codeIndex = cbRegion->itemData(i).toInt();
     return codeIndex >= 0 && codeIndex < RegionCodes.size() ? RegionCodes[codeIndex] : QString();
+}
+
+void TfrmNewDB::cbRegionSelect() {
+    // A name the program proposed (or none) follows the region; one the user typed is kept.
+    if (nameTyped_ && !edName->text().trimmed().isEmpty()) return;
+    edName->setText(cbRegion->currentText());
 }
 
 void TfrmNewDB::UpdateOkEnabled() {

@@ -50,7 +50,9 @@ protected:
 private:
     void FillRegions();
     void btGetPathClick();
+    void cbRegionSelect();
     QString dir_, name_;
+    bool nameTyped_ = false;  // the user typed into the file name during this showing
 };
 
 extern TfrmNewDB* frmNewDB;

@@ -361,6 +361,7 @@ void TfrmImportExcel::btFormLoadClick() {
     if (frmRelationExcel->exec() != QDialog::Accepted) return;
     mappedDataSet_ = ImportDataSet;
     StoredRows = 0;
+    dropsPending_ = frmRelationExcel->AgreedDrops;
     const excel::RelationList relations = frmRelationExcel->Relations;
     if (rbFile->isChecked()) {
         StartLoad(edPath->text(), relations, true);
@@ -407,6 +408,8 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
     job.kladrCode = KladrCode;
     job.kladrPattern = KladrPattern;
     job.deleteOld = deletePending_;
+    for (StaleResults r : dropsPending_)
+        if (ResultsStored(r)) job.dropWithFirstChange << DropStatements(r);
     job.headerRow = udRowHeader->value();
     job.firstRow = udRowLoad->value();
     // One bound for the whole protocol of a load, whatever number of files it takes, and the rule
@@ -461,6 +464,10 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
         }
     }
     if (!out.failure.isEmpty()) AppMessageBox(QStringLiteral("Загрузка прервана: ") + out.failure, MB_ERROR);
+    if (out.staleResultsDropped) {
+        for (StaleResults r : dropsPending_) ResultsDropped(r);
+        dropsPending_.clear();
+    }
     if (out.storedRows > 0 && AfterFirstStoredRow) {
         const auto once = std::move(AfterFirstStoredRow);
         AfterFirstStoredRow = nullptr;

@@ -3,6 +3,7 @@
 // into its table: choose a file or a folder, preview the first sheet, name the header row and
 // the first data row, pair the columns, load each workbook on a worker with a progress dialog,
 // and read or save the protocol of the rows that were not loaded.
+#include "core/ResultInvalidation.h"
 #include "excel/import/ImportJob.h"
 #include "excel/import/SheetData.h"
 #include "platform/widgets/ProtocolView.h"
@@ -118,6 +119,9 @@ private:
     TfrmProgress* ownProgress_ = nullptr;
     // The user chose to delete the old data; it happens with the first workbook that is read.
     bool deletePending_ = false;
+    // Stored results the user agreed to lose with the load in progress (at the column mapping's
+    // "Загрузить"), still to be erased by its first change, in the transaction of that change.
+    std::vector<StaleResults> dropsPending_;
     std::unique_ptr<excel::SheetData> preview_;
     bool previewWhole_ = false;  // the preview holds every row of the sheet, not just the first
     std::vector<std::pair<int, int>> shownCells_;  // grid cells (column, row) the preview filled

@@ -156,7 +156,13 @@ void TfrmRelationExcel::btRefeshClick() { fillLists(); }
 void TfrmRelationExcel::bbOkClick() {
     if (!mapping_.canAccept()) return;
     // Loading plots makes the type-3 values stale; the user may refuse and change the pairs.
-    if (dataSet_ && dataSet_->name() == QLatin1String("adsParcels") && !ConfirmDropType3Costs()) return;
+    // Agreed, they are erased by the load itself, with its rows: a load cancelled or refused
+    // before it changes anything keeps them.
+    AgreedDrops.clear();
+    if (dataSet_ && dataSet_->name() == QLatin1String("adsParcels")) {
+        if (!AskDropResults(StaleResults::Type3Costs)) return;
+        if (ResultsStored(StaleResults::Type3Costs)) AgreedDrops.push_back(StaleResults::Type3Costs);
+    }
     Relations = mapping_.relations(fields_);
     accept();
 }

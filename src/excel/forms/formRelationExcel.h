@@ -1,5 +1,6 @@
 #pragma once
 // "Загрузка данных из Excel": pairs the worksheet's columns with the target dataset's fields.
+#include "core/ResultInvalidation.h"
 #include "excel/import/ColumnMapping.h"
 #include <QDialog>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
     // The pairs accepted by the last OK.
     excel::RelationList Relations;
+    // Stored results the user agreed at the last OK to lose with the load (loading plots makes
+    // the type-3 values stale). Nothing is erased here: the load erases them with its rows.
+    std::vector<StaleResults> AgreedDrops;
 
     // What the lists are filled from: the header cells of the preview (cell i is column i + 1)
     // and the target dataset. The previous pairs are offered again only while the workbook has

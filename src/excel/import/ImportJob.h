@@ -2,6 +2,7 @@
 // What one import run is given: the workbook, the column pairs, the target kind and where the
 // rows start; and what it reports back while it runs.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct ImportJob {
     QString kladrCode;     // address chosen on the page (empty: the whole region)
     QString kladrPattern;  // its LIKE pattern, bound as a parameter by the deletes before loading
     bool deleteOld = false;
+    // Statements (fixed texts) that erase stored results this load makes stale, which the user
+    // agreed to lose: run once, in the transaction of the run's first change (the delete before
+    // loading or the first row stored); a run that changes nothing runs none of them.
+    QStringList dropWithFirstChange;
     int headerRow = 1;     // row of the column titles
     int firstRow = 2;      // first data row
     // The loader's first protocol lines handed on at most, and past them its last
@@ -77,6 +82,7 @@ struct ImportOutcome {
     bool cancelled = false;
     bool sheetRead = false;  // the workbook was read (a delete before loading could run)
     QString failure;     // why the run ended early (empty when it did not)
+    bool staleResultsDropped = false;  // dropWithFirstChange ran and was committed
     // Of the rows stored, those that updated a plot and those that added one (loads into plots).
     std::optional<int> updatedPlots;
     std::optional<int> addedPlots;

@@ -89,6 +89,7 @@ struct LoaderResult {
     int storedRows = 0;
     int lastRow = 0;
     int rowLimit = 0;
+    bool staleResultsDropped = false;
     LoadTally tally;
 };
 
@@ -99,6 +100,7 @@ void TakeCounts(ImportOutcome& out, const LoaderResult& result) {
     out.addedPlots = result.tally.addedPlots;
     out.rowsWithoutSegment = result.tally.rowsWithoutSegment;
     out.rowsWithoutValue = result.tally.rowsWithoutValue;
+    out.staleResultsDropped = result.staleResultsDropped;
 }
 
 QString FailureText(const std::exception_ptr& error) {
@@ -144,6 +146,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     result.storedRows = ctx.storedRows();
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();
+    result.staleResultsDropped = ctx.staleResultsDropped();
     result.tally = ctx.tally;
     if (loader.updatesPlots) {
         result.tally.updatedPlots = result.tally.updatedPlots.value_or(0);

@@ -216,9 +216,13 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     const auto runAlone = [&](int r) {
         single.begin();
         RowEnd end = RowEnd::Refused;
+        const bool droppedBefore = staleDropped_;
         try {
             end = runBody(r);
+            // The results the load makes stale go with its first row, in the row's own savepoint.
+            if (end == RowEnd::Stored) dropStaleResults();
         } catch (...) {
+            staleDropped_ = droppedBefore;
             try {
                 single.undo();
             } catch (...) {
@@ -238,10 +242,12 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
 
     int groupStart = 0;  // first row of the open group; 0 while none is open
     int groupStored = 0;
+    bool droppedBeforeGroup = false;  // whether the stale results were erased before the open group
     const auto openGroup = [&](int r) {
         group.begin();
         groupStart = r;
         groupStored = 0;
+        droppedBeforeGroup = staleDropped_;
         holdLines_ = true;
     };
     const auto keepGroup = [&] {
@@ -260,6 +266,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         const int from = groupStart;
         groupStart = 0;
         stored_ -= groupStored;
+        staleDropped_ = droppedBeforeGroup;
         group.undo();
         for (int earlier = from; earlier < r; ++earlier) runAlone(earlier);
         for (const QString& l : own) handOn(l);
@@ -283,6 +290,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
                 RowEnd end = RowEnd::Refused;
                 try {
                     end = runBody(row);
+                    if (end == RowEnd::Stored) dropStaleResults();
                 } catch (...) {
                     undoGroup(row, mark);
                     throw;
@@ -327,6 +335,25 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     if (source.keepsLimit()) limitReached_ = source.limit();
     if (source.limit() != shownLimit) observer_.progressRange(source.limit());
     showProgress(row);
+}
+
+void LoadContext::dropStaleResults() {
+    if (staleDropped_ || job.dropWithFirstChange.isEmpty()) return;
+    for (const QString& sql : job.dropWithFirstChange) db.exec(sql);
+    staleDropped_ = true;
+}
+
+void LoadContext::deleteBeforeLoading(const std::function<void()>& remove) {
+    const bool droppedBefore = staleDropped_;
+    try {
+        db::Transaction together(db);
+        dropStaleResults();
+        remove();
+        together.commit();
+    } catch (...) {
+        staleDropped_ = droppedBefore;
+        throw;
+    }
 }
 
 int FactorIdOf(const QString& fieldName, const QString& prefix) {

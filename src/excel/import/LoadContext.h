@@ -150,6 +150,17 @@ public:
     int storedRows() const { return stored_; }
     int lastRow() const { return lastRow_; }
 
+    // Erases the stored results the job names (ImportJob::dropWithFirstChange), once per run, on
+    // the run's connection inside the transaction open now: the row loop calls it with the first
+    // row it stores, a loader with its delete before loading. A savepoint undone with it undoes
+    // it too, and the next change runs it again.
+    void dropStaleResults();
+    // Whether the erase ran and stands (committed once the run's transaction is).
+    bool staleResultsDropped() const { return staleDropped_; }
+    // A loader's delete before loading, the run's first change: done with that erase, in one
+    // transaction (a savepoint inside the run's own transaction, where it has one).
+    void deleteBeforeLoading(const std::function<void()>& remove);
+
 private:
     void showProgress(int row);
     void handOnLines();
@@ -165,6 +176,7 @@ private:
     bool holdLines_ = false;
     QStringList heldLines_;
     bool oneTransaction_ = false;
+    bool staleDropped_ = false;
     int stored_ = 0;
     int lastRow_ = 0;
     std::optional<int> limitReached_;

@@ -132,10 +132,12 @@ private:
 void LoadParcels(LoadContext& ctx) {
     db::Connection& db = ctx.db;
     if (ctx.job.deleteOld) {
-        if (ctx.job.kladrCode.isEmpty())
-            db.exec(QStringLiteral("DELETE FROM Parcels"));
-        else
-            db.exec(QStringLiteral("DELETE FROM Parcels WHERE KLADR LIKE ?"), {ctx.job.kladrPattern});
+        ctx.deleteBeforeLoading([&] {
+            if (ctx.job.kladrCode.isEmpty())
+                db.exec(QStringLiteral("DELETE FROM Parcels"));
+            else
+                db.exec(QStringLiteral("DELETE FROM Parcels WHERE KLADR LIKE ?"), {ctx.job.kladrPattern});
+        });
     }
     // A load into an empty table (a new project, or one whose plots were just deleted) appends
     // every plot: the table's indexes are made once at its end, and the plots it appended stand

@@ -3,6 +3,7 @@
 #include "CellValues.h"
 #include "IsolatedSheetRead.h"
 #include "SheetData.h"
+#include "XlsReader.h"
 #include "XlsStructure.h"
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +21,47 @@ struct XlsHandle {
 };
 }  // namespace
 
+QString XlsErrorReason(int code) {
+    // The library's codes by what they say of the file; the ones that name a misuse of its calls
+    // come from a file whose records it could not follow.
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND: return QStringLiteral("файл недоступен для чтения");
+    case FREEXL_NULL_HANDLE: return QStringLiteral("записи книги повреждены, книгу не удалось разобрать");
+    case FREEXL_INVALID_HANDLE: return QStringLiteral("книга разобрана не полностью, её записи повреждены");
+    case FREEXL_INSUFFICIENT_MEMORY: return QStringLiteral("не хватило памяти");
+    case FREEXL_NULL_ARGUMENT: return QStringLiteral("в записях книги недостаёт обязательных данных");
+    case FREEXL_INVALID_INFO_ARG: return QStringLiteral("запрошены сведения о книге, которых в файле нет");
+    case FREEXL_INVALID_CFBF_HEADER: return QStringLiteral("у файла нет заголовка составного документа");
+    case FREEXL_CFBF_READ_ERROR: return QStringLiteral("файл обрывается раньше, чем указано в его заголовке");
+    case FREEXL_CFBF_SEEK_ERROR: return QStringLiteral("файл ссылается на сектор за своим концом");
+    case FREEXL_CFBF_INVALID_SIGNATURE: return QStringLiteral("подпись в заголовке файла повреждена");
+    case FREEXL_CFBF_INVALID_SECTOR_SIZE: return QStringLiteral("в заголовке файла указан недопустимый размер сектора");
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN: return QStringLiteral("таблица размещения секторов пуста");
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY: return QStringLiteral("цепочка секторов разорвана неверной записью таблицы их размещения");
+    case FREEXL_BIFF_INVALID_BOF: return QStringLiteral("неверная запись начала книги или листа");
+    case FREEXL_BIFF_INVALID_SST: return QStringLiteral("таблица строк книги повреждена");
+    case FREEXL_BIFF_ILLEGAL_SST_INDEX: return QStringLiteral("ячейка ссылается на строку, которой нет в таблице строк");
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return QStringLiteral("в файле нет книги");
+    case FREEXL_BIFF_ILLEGAL_SHEET_INDEX: return QStringLiteral("в книге нет ни одного листа");
+    case FREEXL_BIFF_UNSELECTED_SHEET: return QStringLiteral("лист книги не удалось открыть");
+    case FREEXL_INVALID_CHARACTER: return QStringLiteral("в тексте есть символ, которого нет в кодовой странице этого текста");
+    case FREEXL_UNSUPPORTED_CHARSET: return QStringLiteral("кодовая страница текста книги не поддерживается");
+    case FREEXL_ILLEGAL_CELL_ROW_COL: return QStringLiteral("ячейка лежит за границами листа");
+    case FREEXL_ILLEGAL_RK_VALUE: return QStringLiteral("число в ячейке записано в неверном виде");
+    case FREEXL_INVALID_MINI_STREAM: return QStringLiteral("хранилище малых потоков файла повреждено");
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return QStringLiteral("цепочка малых секторов разорвана");
+    case FREEXL_CRAFTED_FILE: return QStringLiteral("файл повреждён так, что читать его небезопасно");
+    default: return QStringLiteral("ошибка чтения с кодом %1").arg(code);
+    }
+}
+
+QString XlsRefusal(const QString& path, int code) {
+    return QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2).").arg(path, XlsErrorReason(code));
+}
+
 void ReadXlsInProcess(const QString& path, CellSink& sheet) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
-    const auto bad = [&path](int rc) {
-        return WorkbookError(
-            QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (код %2).").arg(path).arg(rc));
-    };
+    const auto bad = [&path](int rc) { return WorkbookError(XlsRefusal(path, rc)); };
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -38,6 +74,8 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
     XlsHandle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.h);
     if (rc != FREEXL_OK) throw bad(rc);
+    // The library answers some damaged workbooks with success and no workbook.
+    if (!xls.h) throw bad(FREEXL_NULL_HANDLE);
     if ((rc = freexl_select_active_worksheet(xls.h, 0)) != FREEXL_OK) throw bad(rc);
     unsigned int rows = 0;
     unsigned short columns = 0;

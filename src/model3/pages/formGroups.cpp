@@ -305,13 +305,15 @@ void TfrmGroups::tbEnterRangeClick() {
                 throw ModelError(QStringLiteral("Диапазон %1: границы должны быть числами (мин. не больше макс.), номер - целым числом от 1.").arg(r + 1));
             rows.push_back({DBGNewRanges->item(r, 0)->data(Qt::UserRole), min, max, number});
         }
-        // Changed bounds make the stored type-3 values stale.
-        if (!ConfirmDropType3Costs()) return;
+        // Changed bounds make the stored type-3 values stale: erased with the new bounds.
+        if (!AskDropResults(StaleResults::Type3Costs)) return;
         db::Transaction transaction(connection());
+        DropResultsIn(StaleResults::Type3Costs, connection());
         for (const Row& row : rows)
             connection().exec(QStringLiteral("UPDATE GroupFactors SET MinValue = ?1, MaxValue = ?2, GroupNo = ?3 WHERE ID = ?4"),
                               {row.min, row.max, row.number, row.id});
         transaction.commit();
+        ResultsDropped(StaleResults::Type3Costs);
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEnterRange"), 1);
         ShowRanges();
     });
@@ -410,9 +412,17 @@ void TfrmGroups::tbBuildGroupsClick() {
         if (group == 0) return;
         // Refused before anything is asked or erased.
         if (BreakFactors(connection(), group).empty()) throw ModelError(QStringLiteral("У группы нет факторов разбиения."));
-        if (!ConfirmDropType3Costs()) return;
+        if (!AskDropResults(StaleResults::Type3Costs)) return;
         const QDateTime start = QDateTime::currentDateTime();
-        const std::vector<qint64> made = BuildSubgroups(connection(), group);
+        // The stored type-3 values go with the subgroups made, or stay when they are not.
+        std::vector<qint64> made;
+        {
+            db::Transaction transaction(connection());
+            DropResultsIn(StaleResults::Type3Costs, connection());
+            made = BuildSubgroups(connection(), group);
+            transaction.commit();
+        }
+        ResultsDropped(StaleResults::Type3Costs);
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbBuildGroups"), 1, start, QDateTime::currentDateTime());
         Reselect(made.empty() ? group : made.back());
     });
@@ -421,9 +431,16 @@ void TfrmGroups::tbBuildGroupsClick() {
 void TfrmGroups::tbDelBreakClick() {
     Guarded([this] {
         const qint64 group = SelectedGroup();
-        if (group == 0 || !ConfirmDropType3Costs()) return;
+        if (group == 0 || !AskDropResults(StaleResults::Type3Costs)) return;
+        // "Нет" here keeps the subgroups and the stored type-3 values alike.
         if (AppMessageBox(QStringLiteral("Вы действительно хотите удалить разбиение на группы?"), MB_QUESTION) != ID_YES) return;
-        DeleteGroupTree(connection(), group, true);
+        {
+            db::Transaction transaction(connection());
+            DropResultsIn(StaleResults::Type3Costs, connection());
+            DeleteGroupTree(connection(), group, true);
+            transaction.commit();
+        }
+        ResultsDropped(StaleResults::Type3Costs);
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbDelBreak"), 1);
         Reselect(group);
     });

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTreeView>
 #include <sqlite3.h>
+#include <algorithm>
 #include <optional>
 
 TEST_F(ShellWindowTest, StartsWithTheRibbonAndNothingOpen) {
@@ -532,18 +533,27 @@ TEST_F(ShellWindowTest, PageRulesReachTheVisiblePagesButtons) {
     page.setParent(nullptr);
 }
 
-TEST_F(ShellWindowTest, RecentListKeepsTenInSettingsAndAllInTheMenu) {
+TEST_F(ShellWindowTest, RecentListShowsTheTenItKeeps) {
     for (int i = 1; i <= 12; ++i) {
         CurrentDBDir = folder();
         CurrentDBName = QStringLiteral("База %1.velm").arg(i);
         window->SaveRecentList();
+        // The menu never lists a project the settings do not keep.
+        EXPECT_EQ(window->Ribbon->RecentItems().size(), std::min(i, 10)) << i;
     }
-    EXPECT_EQ(window->Ribbon->RecentItems().size(), 12);
+    ASSERT_EQ(window->Ribbon->RecentItems().size(), 10);
     EXPECT_EQ(window->Ribbon->RecentItems().first()->toolTip(), folder() + QStringLiteral("База 12.velm"));
+    EXPECT_EQ(window->Ribbon->RecentItems().last()->toolTip(), folder() + QStringLiteral("База 3.velm"));
+    // A project opened again from below the tenth place comes back on top; the list stays ten.
+    CurrentDBName = QStringLiteral("База 1.velm");
+    window->SaveRecentList();
+    EXPECT_EQ(window->Ribbon->RecentItems().size(), 10);
+    EXPECT_EQ(window->Ribbon->RecentItems().first()->toolTip(), folder() + QStringLiteral("База 1.velm"));
+    EXPECT_EQ(window->Ribbon->RecentItems().last()->toolTip(), folder() + QStringLiteral("База 4.velm"));
     const QStringList stored = AppSettings::RecentDatabases();
     ASSERT_EQ(stored.size(), 10);
-    EXPECT_EQ(stored.first(), folder() + QStringLiteral("База 12.velm"));
-    EXPECT_EQ(stored.last(), folder() + QStringLiteral("База 3.velm"));
+    EXPECT_EQ(stored.first(), folder() + QStringLiteral("База 1.velm"));
+    EXPECT_EQ(stored.last(), folder() + QStringLiteral("База 4.velm"));
     // The next start shows the ten.
     TWndMain next;
     EXPECT_EQ(next.Ribbon->RecentItems().size(), 10);
@@ -955,4 +965,67 @@ TEST_F(ShellWindowTest, RibbonFitsTheWindowWithoutCuttingLabels) {
             if (width >= 1280) EXPECT_GT(expanded, 0) << where << ": some commands keep their own buttons";
         }
     }
+}
+
+// "Новая база данных": choosing a region proposes its name as the file name; a name the user
+// typed in this showing stays whatever region is chosen after it.
+TEST(NewDatabaseDialog, ARegionProposesItsNameButNeverReplacesATypedOne) {
+    SetRegionSource([] {
+        return std::vector<RegionEntry>{{QStringLiteral("Тамбовская обл"), QStringLiteral("6800000000000")},
+                                        {QStringLiteral("Ростовская обл"), QStringLiteral("6100000000000")}};
+    });
+    struct Step {
+        enum { Region, Type, Erase, ShowAgain } what;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a region", {{Step::Region, "Тамбовская обл"}}, "Тамбовская обл"},
+        {"another region after it", {{Step::Region, "Тамбовская обл"}, {Step::Region, "Ростовская обл"}}, "Ростовская обл"},
+        {"a name typed, then a region", {{Step::Type, "Мой проект"}, {Step::Region, "Ростовская обл"}}, "Мой проект"},
+        {"a region, a name typed into its proposal, another region",
+         {{Step::Region, "Тамбовская обл"}, {Step::Type, " 2026"}, {Step::Region, "Ростовская обл"}},
+         "Тамбовская обл 2026"},
+        {"a name typed and erased, then a region", {{Step::Type, "x"}, {Step::Erase, ""}, {Step::Region, "Ростовская обл"}},
+         "Ростовская обл"},
+        {"a name typed in a showing that was cancelled, then a region in the next",
+         {{Step::Type, "Черновик"}, {Step::ShowAgain, ""}, {Step::Region, "Ростовская обл"}},
+         "Ростовская обл"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmNewDB dialog;
+        dialog.show();
+        for (const Step& s : c.steps) {
+            switch (s.what) {
+            case Step::Region: {
+                const int i = dialog.cbRegion->findText(QString::fromUtf8(s.text));
+                ASSERT_GE(i, 0);
+                dialog.cbRegion->setCurrentIndex(i);
+                emit dialog.cbRegion->activated(i);
+                break;
+            }
+            case Step::Type:
+                dialog.edName->setFocus();
+                dialog.edName->end(false);
+                QTest::keyClicks(dialog.edName, QString::fromUtf8(s.text));
+                break;
+            case Step::Erase:
+                dialog.edName->setFocus();
+                dialog.edName->selectAll();
+                QTest::keyClick(dialog.edName, Qt::Key_Backspace);
+                break;
+            case Step::ShowAgain:
+                dialog.reject();
+                dialog.show();
+                break;
+            }
+        }
+        EXPECT_EQ(dialog.edName->text(), QString::fromUtf8(c.expected));
+    }
+    SetRegionSource({});
 }

@@ -419,3 +419,49 @@ TEST(ParcelsLoader, ACellThatNamesNoTypeKeepsThePlotsType) {
         EXPECT_EQ(d.rows("SELECT ParcelID FROM Type4"), QStringList{QString::number(id)});
     }
 }
+
+// The stored results a load makes stale (here the type-3 values, which the user agreed to lose)
+// go with the load's first change, in its transaction, and only with one: a load that stores no
+// row and deletes nothing, or is stopped before its first row, keeps them.
+TEST(ParcelsLoader, StaleResultsGoWithTheLoadsFirstChangeOnly) {
+    struct Case {
+        const char* name;
+        Rows rows;
+        bool deleteOld;
+        bool cancelled;
+        int stored;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a row stored", {{kNo}, {s("61:44:9:9")}}, false, false, 1, true},
+        {"every row refused", {{kNo}, {s("61:44:9")}, {s("")}}, false, false, 0, false},
+        {"stopped before the first row", {{kNo}, {s("61:44:9:9")}}, false, true, 0, false},
+        {"the delete before loading, every row refused", {{kNo}, {s("61:44:9")}}, true, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportDb d;
+        const qint64 valued = d.addParcel(QStringLiteral("61:45:0000001:0001"), 3, QStringLiteral("6100000200000"));
+        d.addParcel(QStringLiteral("61:44:0000001:0001"), 2, QStringLiteral("6100000100000"));
+        d.db.exec(QStringLiteral("UPDATE Parcels SET SCCost = 12.5, Cost = 125 WHERE ID = ?"), {valued});
+        const Rows& rows = c.rows;
+        d.lastWorkbook = d.dir.file(QStringLiteral("sheet.xlsx"));
+        WriteXlsx(d.lastWorkbook, rows);
+        velm::excel::ImportJob job;
+        job.kind = Parcels;
+        job.fileName = d.lastWorkbook;
+        job.relations = Pairs(rows, {{kNo, QStringLiteral("CadastralNo2")}});
+        job.deleteOld = c.deleteOld;
+        job.kladrCode = QStringLiteral("6100000100000");
+        job.kladrPattern = QStringLiteral("61000001%");
+        job.dropWithFirstChange = {QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3")};
+        Recorder recorder;
+        std::atomic<bool> cancel{c.cancelled};
+        recorder.cancel = &cancel;
+        const velm::excel::ImportOutcome out = d.run(job, recorder);
+        EXPECT_EQ(out.storedRows, c.stored);
+        EXPECT_EQ(out.staleResultsDropped, c.dropped);
+        EXPECT_EQ(d.rows("SELECT SCCost, Cost FROM Parcels WHERE CalcNo = 3"),
+                  QStringList{c.dropped ? QStringLiteral("∅|∅") : QStringLiteral("12.5|125")});
+    }
+}

@@ -2,6 +2,7 @@
 #include "LatinWords.h"
 #include "RawWorkbook.h"
 #include "excel/import/OdsRepeats.h"
+#include "excel/import/XlsReader.h"
 #include "excel/import/XlsxSheetXml.h"
 #include <QDate>
 #include "excel/import/WorkbookReader.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <functional>
 #include <random>
 
 using namespace velm::excel;
@@ -382,4 +384,118 @@ TEST(WorkbookReader, MutatedWorkbooksNeverCrashTheReaders) {
     }
     EXPECT_EQ(read + refused, static_cast<int>(bases.size()) * 200);
     EXPECT_GT(refused, 0);
+}
+
+// Every error code of the .xls reading library has its meaning in the user's words; the refusal
+// names the file and says that meaning, never a bare number.
+TEST(WorkbookReader, EveryXlsLibraryCodeIsSaidInWords) {
+    const std::pair<int, const char*> cases[] = {
+        {-1, "файл недоступен для чтения"},
+        {-2, "записи книги повреждены, книгу не удалось разобрать"},
+        {-3, "книга разобрана не полностью, её записи повреждены"},
+        {-4, "не хватило памяти"},
+        {-5, "в записях книги недостаёт обязательных данных"},
+        {-6, "запрошены сведения о книге, которых в файле нет"},
+        {-7, "у файла нет заголовка составного документа"},
+        {-8, "файл обрывается раньше, чем указано в его заголовке"},
+        {-9, "файл ссылается на сектор за своим концом"},
+        {-10, "подпись в заголовке файла повреждена"},
+        {-11, "в заголовке файла указан недопустимый размер сектора"},
+        {-12, "таблица размещения секторов пуста"},
+        {-13, "цепочка секторов разорвана неверной записью таблицы их размещения"},
+        {-14, "неверная запись начала книги или листа"},
+        {-15, "таблица строк книги повреждена"},
+        {-16, "ячейка ссылается на строку, которой нет в таблице строк"},
+        {-17, "в файле нет книги"},
+        {-18, "в книге нет ни одного листа"},
+        {-19, "лист книги не удалось открыть"},
+        {-20, "в тексте есть символ, которого нет в кодовой странице этого текста"},
+        {-21, "кодовая страница текста книги не поддерживается"},
+        {-22, "ячейка лежит за границами листа"},
+        {-23, "число в ячейке записано в неверном виде"},
+        {-24, "хранилище малых потоков файла повреждено"},
+        {-25, "цепочка малых секторов разорвана"},
+        {-26, "файл повреждён так, что читать его небезопасно"},
+        {-99, "ошибка чтения с кодом -99"},
+    };
+    QStringList said;
+    for (const auto& [code, words] : cases) {
+        EXPECT_EQ(XlsErrorReason(code), QString::fromUtf8(words)) << code;
+        EXPECT_FALSE(said.contains(XlsErrorReason(code))) << code << " says what another code says";
+        said << XlsErrorReason(code);
+        EXPECT_EQ(XlsRefusal(QStringLiteral("/д/книга.xls"), code),
+                  QStringLiteral("Файл \"/д/книга.xls\" не является книгой Excel 97-2003 или повреждён (%1).").arg(QString::fromUtf8(words)));
+    }
+}
+
+namespace {
+// The records of the workbook stream of a small .xls the office suite wrote (its stream lies in
+// one run of sectors from its first record on): the offset of each record's header in the file.
+std::vector<std::pair<int, int>> XlsRecords(const QByteArray& file) {
+    std::vector<std::pair<int, int>> out;  // (offset, type)
+    int at = file.indexOf(QByteArray::fromHex("09081000"));
+    while (at >= 0 && at + 4 <= file.size()) {
+        const int type = quint8(file[at]) | quint8(file[at + 1]) << 8;
+        const int length = quint8(file[at + 2]) | quint8(file[at + 3]) << 8;
+        out.emplace_back(at, type);
+        if (type == 0x000A) break;  // the end of the workbook's globals
+        at += 4 + length;
+    }
+    return out;
+}
+}  // namespace
+
+// Damaged copies of a workbook the tests write, damaged as real files are (a record overwritten,
+// a stretch of the string table zeroed): each is refused with the meaning of the library's code.
+TEST(WorkbookReader, DamagedXlsCopiesAreRefusedWithTheirReason) {
+    if (!haveOffice()) GTEST_SKIP() << "soffice is not installed (scripts/install-deps.sh installs it)";
+    TestDir dir;
+    Rows rows = kSample;
+    for (int r = 0; r < 40; ++r)
+        rows.push_back({QStringLiteral("61:44:%1:%2").arg(r).arg(r + 1), r * 1.5, QStringLiteral("ул. Ёлочная, %1").arg(r), {}});
+    const QString xlsx = dir.file(QStringLiteral("base.xlsx"));
+    WriteXlsx(xlsx, rows);
+    QFile f(ConvertWorkbook(xlsx, QStringLiteral("xls")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray base = f.readAll();
+    const auto records = XlsRecords(base);
+    const auto recordOf = [&](int type) {
+        for (const auto& [at, t] : records)
+            if (t == type) return at;
+        return -1;
+    };
+    const int sheetRecord = recordOf(0x0085), strings = recordOf(0x00FC);
+    ASSERT_GT(sheetRecord, 0);
+    ASSERT_GT(strings, 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        int code;
+    };
+    const Case cases[] = {
+        {"the sheet's record overwritten", [&](QByteArray& b) { b[sheetRecord] = 0x7F; }, -18},
+        {"a stretch of the string table zeroed",
+         [&](QByteArray& b) {
+             for (int k = strings + 200; k < strings + 264; ++k) b[k] = 0;
+         },
+         -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = base;
+        c.damage(bytes);
+        const QString path = dir.file(QStringLiteral("повреждённая.xls"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        try {
+            ReadWorkbook(path);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.text, XlsRefusal(path, c.code));
+            EXPECT_FALSE(e.text.contains(QStringLiteral("код"))) << e.text.toStdString();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // dialog, subgroups built from its ranges, and the break deleted again.
 #include "DialogScript.h"
 #include "PageFixture.h"
+#include "core/DataMode.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/formLogin.h"
 #include "model3/pages/GroupTree.h"
@@ -61,9 +62,59 @@ protected:
         };
     }
 
+    // A new grouping cut by "Удалённость от центра" into three subgroups, the root selected.
+    void buildThreeSubgroups() {
+        DialogScript script;
+        script.then([](QWidget* w) {
+                  auto* input = qobject_cast<QInputDialog*>(w);
+                  ASSERT_NE(input, nullptr);
+                  input->setTextValue(QStringLiteral("Группировка"));
+                  input->accept();
+              })
+            .then(chooseBreak(QStringLiteral("Удалённость от центра"), 1, QStringLiteral("3")));
+        QTest::mouseClick(page->tbAddGroup, Qt::LeftButton);
+        window->ApplicationEventsIdle();
+        QTest::mouseClick(page->tbAddFactor, Qt::LeftButton);
+        ASSERT_TRUE(script.finished());
+        window->ApplicationEventsIdle();
+        QTest::mouseClick(page->tbBuildGroups, Qt::LeftButton);
+        ASSERT_EQ(page->tv->topLevelItem(0)->childCount(), 3);
+        page->tv->setCurrentItem(page->tv->topLevelItem(0));
+        window->ApplicationEventsIdle();
+    }
+
     TfrmGroups* page = nullptr;
 };
 }  // namespace
+
+// Deleting the subgroups asks about the stored type-3 values, then whether to delete at all: the
+// values go only with the subgroups, and "Нет" to either question keeps both.
+TEST_F(GroupsPageTest, TheType3ValuesGoOnlyWithTheSubgroupsDeleted) {
+    ASSERT_NO_FATAL_FAILURE(buildThreeSubgroups());
+    const char* const valued = "SELECT COUNT(SCCost) FROM Parcels WHERE CalcNo = 3";
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        bool deleted;
+    };
+    const Case cases[] = {{"Нет to the values", {ID_NO}, false},
+                          {"Да to the values, Нет to the delete", {ID_YES, ID_NO}, false},
+                          {"Да to both", {ID_YES, ID_YES}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project.db().exec("UPDATE Parcels SET SCCost = 2.5, Cost = 25 WHERE CalcNo = 3");
+        Type3CostsCalculated = true;
+        const int before = project.db().scalar(valued).toInt();
+        ASSERT_GT(before, 0);
+        project.answers = c.answers;
+        const size_t asked = project.shown.size();
+        QTest::mouseClick(page->tbDelBreak, Qt::LeftButton);
+        EXPECT_EQ(project.shown.size() - asked, c.answers.size());
+        EXPECT_EQ(page->tv->topLevelItem(0)->childCount(), c.deleted ? 0 : 3);
+        EXPECT_EQ(project.db().scalar(valued).toInt(), c.deleted ? 0 : before);
+        EXPECT_EQ(Type3CostsCalculated, !c.deleted);
+    }
+}
 
 TEST_F(GroupsPageTest, NewGroupingBreakRangesAndSubgroups) {
     EXPECT_EQ(window->HeaderPanel->text(), QStringLiteral("3 ВР - Группировка участков"));

@@ -370,6 +370,7 @@ bool Tdm::OpenDatabase() {
         // The pages re-create the factor fields when they build their grids.
         RemoveFactorFields(*adsType3);
         RemoveFactorFields(*adsAnalogs);
+        ++openSerial_;
         // Each reads its records when a page, a handler or a grid first asks for them; one whose
         // failure is ignored stays closed without its tables.
         for (size_t i = 0; i < decls.size(); ++i)

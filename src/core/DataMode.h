@@ -66,6 +66,10 @@ public:
     // or SQLite keeps the old file's connection alive and shares its journal with the new file.
     void CloseDataSets();
     bool Connected() const { return ADOConnection.isOpen(); }
+    // Counts the opens of a project (the same file opened again counts too): what a page built
+    // at run time for one open (its factor columns) is built anew for the next. Advanced where
+    // the open drops the factor fields.
+    quint64 OpenSerial() const { return openSerial_; }
     // The change-history tables Logs, Objects and Operations are present in the open database.
     bool HistoryAvailable() const { return Connected() && historyAvailable_; }
 
@@ -127,6 +131,7 @@ private:
 
     QPointer<QObject> mainForm_;
     bool historyAvailable_ = false;
+    quint64 openSerial_ = 0;
     // The open project passed its checks and opened whole: its close is a clean one.
     bool openedWhole_ = false;
     // The open trusted the file without reading it whole: its clean close counts it.

@@ -1,4 +1,5 @@
 #include "DbGridDataSet.h"
+#include <algorithm>
 
 namespace velm::grid {
 
@@ -103,11 +104,19 @@ const std::vector<GridField*>& DbGridDataSet::fields() const {
     bool same = ds_ && int(fieldViews_.size()) == ds_->fieldCount();
     for (int i = 0; same && i < ds_->fieldCount(); ++i) same = fieldViews_[size_t(i)]->field() == ds_->fieldAt(i);
     if (!same) {
-        // Fields are added and dropped at run time: rebuild the views.
+        // Fields are added and dropped at run time: the views follow the field list. A field that
+        // stays keeps its view, which the grids' columns hold; a removed field's view went when
+        // the field did (fieldRemoved).
+        std::vector<std::unique_ptr<DbGridField>> previous = std::move(fieldViews_);
         fieldViews_.clear();
         fieldPtrs_.clear();
         for (int i = 0; ds_ && i < ds_->fieldCount(); ++i) {
-            fieldViews_.push_back(std::make_unique<DbGridField>(const_cast<DbGridDataSet*>(this), ds_->fieldAt(i)));
+            db::Field* f = ds_->fieldAt(i);
+            auto kept =
+                std::find_if(previous.begin(), previous.end(), [f](const auto& v) { return v && v->field() == f; });
+            fieldViews_.push_back(kept != previous.end()
+                                      ? std::move(*kept)
+                                      : std::make_unique<DbGridField>(const_cast<DbGridDataSet*>(this), f));
             fieldPtrs_.push_back(fieldViews_.back().get());
         }
     }
@@ -163,6 +172,16 @@ void DbGridDataSet::stateChanged(db::DataSet&) {
 
 void DbGridDataSet::updateData(db::DataSet&) {
     each([](GridDataObserver* o) { o->updateData(); });
+}
+
+void DbGridDataSet::fieldRemoved(db::DataSet&, db::Field* field) {
+    const auto view =
+        std::find_if(fieldViews_.begin(), fieldViews_.end(), [field](const auto& v) { return v->field() == field; });
+    if (view == fieldViews_.end()) return;
+    GridField* gone = view->get();
+    each([gone](GridDataObserver* o) { o->fieldRemoved(gone); });
+    std::erase(fieldPtrs_, gone);
+    fieldViews_.erase(view);
 }
 
 void DbGridDataSet::dataSetDestroyed(db::DataSet&) {

@@ -100,6 +100,7 @@ public:
     void scrolled(db::DataSet&, int distance) override;
     void stateChanged(db::DataSet&) override;
     void updateData(db::DataSet&) override;
+    void fieldRemoved(db::DataSet&, db::Field* field) override;
     void dataSetDestroyed(db::DataSet&) override;
 
 private:

@@ -78,6 +78,8 @@ public:
     virtual void recordChanged(GridField* field) = 0;
     // Before a post: write any pending editor text into the record.
     virtual void updateData() {}
+    // The field is about to go (the dataset's field list changed): nothing may keep pointing at it.
+    virtual void fieldRemoved(GridField* field) {}
 };
 
 // The dataset behind a grid. Record numbers are 1-based; 0 when there is no current record.

@@ -342,6 +342,19 @@ void TTavDBGrid::RecordChanged(GridField* field) {
     if (Editor && !Editor->InCellMode()) Editor->deselect();
 }
 
+void TTavDBGrid::FieldRemoved(GridField* field) {
+    bool current = false;
+    for (int c = 0; c < colCount_; ++c) {
+        TTavDataColumn* column = Column(c);
+        if (!column || !field || column->Field.Field != field) continue;
+        column->Field.Field = nullptr;
+        column->Field.ReadOnly = true;
+        current = current || c == col_;
+    }
+    if (current) HideEditor();
+    viewport()->update();
+}
+
 void TTavDBGrid::SetFrozen(bool v) {
     if (v == Frozen) return;
     if (v) {

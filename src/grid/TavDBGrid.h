@@ -167,6 +167,9 @@ public:
     void Scrolled();
     void EditingChanged();
     void RecordChanged(GridField* field);
+    // The dataset's field is going: the columns showing it are left empty and read-only until
+    // their page binds them again, and an editor open on one of them closes.
+    void FieldRemoved(GridField* field);
 
     // Editing.
     int GetEditStyle(int c, int r);

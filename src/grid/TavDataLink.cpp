@@ -152,4 +152,6 @@ void TTavDataLink::editingChanged() { Grid->EditingChanged(); }
 
 void TTavDataLink::recordChanged(GridField* field) { Grid->RecordChanged(field); }
 
+void TTavDataLink::fieldRemoved(GridField* field) { Grid->FieldRemoved(field); }
+
 }  // namespace velm::grid

@@ -43,6 +43,7 @@ public:
     void editingChanged() override;
     void recordChanged(GridField* field) override;
     void updateData() override { UpdateData(); }
+    void fieldRemoved(GridField* field) override;
 
 private:
     void followCurrent();

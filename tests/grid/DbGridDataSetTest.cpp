@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -123,6 +124,73 @@ TEST_F(DbGridFixture, ShownAgainTheEditorIsOnlyOverTheCurrentRow) {
         EXPECT_EQ(name(2), typed);
         EXPECT_EQ(name(1), QStringLiteral("Участок 01"));
         EXPECT_EQ(name(4), QStringLiteral("Участок 04"));
+    }
+}
+
+// Fields come and go at run time (a page's factor fields dropped and made again, a column gone
+// from the table at the next open): the columns of the fields that stay keep showing them, the
+// column of a field gone is left empty and read-only with its editor closed, and the grid is
+// painted and edited as before. Nothing points at a field that is gone.
+TEST(DbGridFields, AFieldGoneAtRunTimeLeavesNoColumnPointingAtIt) {
+    struct Case {
+        const char* what;
+        std::function<void(db::Connection&, db::DataSet&)> dropArea;
+    };
+    const Case cases[] = {
+        {"the field removed",
+         [](db::Connection&, db::DataSet& ds) {
+             ds.close();
+             ds.removeField(QStringLiteral("Area"));
+             ds.open();
+         }},
+        {"its column gone at the next open",
+         [](db::Connection& c, db::DataSet& ds) {
+             ds.close();
+             c.exec(QStringLiteral("ALTER TABLE Soils DROP COLUMN Area"));
+             ds.open();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        db::Connection conn{QStringLiteral(":memory:"), db::Connection::Mode::Memory};
+        conn.exec(QStringLiteral("CREATE TABLE Soils (ID INTEGER PRIMARY KEY, Name VARCHAR(20), Area DOUBLE)"));
+        for (int i = 1; i <= 5; ++i) conn.exec(QStringLiteral("INSERT INTO Soils VALUES (?1, 'Участок', 1.5)"), {i});
+        db::DataSet ds(&conn, QStringLiteral("adtSoils"));
+        ds.setTableName(QStringLiteral("Soils"));
+        ds.open();
+        DbGridDataSet view(ds);
+        auto grid = makeGrid();
+        grid->SetColCount(4);
+        grid->SetFixedRows(1);
+        grid->Column(0)->Field.SetKind(6);
+        for (int c = 1; c < 4; ++c) {
+            grid->Column(c)->Field.SetField(view.fields()[size_t(c - 1)]);
+            grid->SetColWidth(c, 90);
+        }
+        grid->SetDataSource(&view);
+        grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+        const int row2 = grid->GetFixedRows() + 1;
+        clickShownCell(*grid, 3, row2);
+        ASSERT_TRUE(grid->EditorMode());
+        const GridField* name = grid->Column(2)->Field.Field;
+
+        k.dropArea(conn, ds);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(grid->Column(3)->Field.Field, nullptr) << "the gone field's column shows nothing";
+        EXPECT_TRUE(grid->Column(3)->Field.ReadOnly);
+        EXPECT_FALSE(grid->EditorMode()) << "the editor on the gone field closed";
+        ASSERT_EQ(grid->Column(2)->Field.Field, name) << "a field that stays keeps its column";
+        const std::vector<GridField*>& live = view.fields();
+        ASSERT_NE(std::find(live.begin(), live.end(), name), live.end());
+
+        grid->viewport()->grab();
+        clickShownCell(*grid, 2, row2);
+        ASSERT_TRUE(grid->EditorMode());
+        QTest::keyClick(grid->Editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(grid->Editor, QStringLiteral("Пашня"));
+        clickShownCell(*grid, 2, row2 + 2);  // leaving the row stores it
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT Name FROM Soils WHERE ID = 2")).toString(), QStringLiteral("Пашня"));
+        grid->SetDataSource(nullptr);
     }
 }
 

@@ -393,9 +393,13 @@ void TWndMain::RunAction(QAction* action) {
             close();
         else if (const auto it = commands.find(name); it != commands.end())
             (this->*(it->second))();
-        else if (HasActionHandler(name))
+        else if (HasActionHandler(name)) {
+            runningAction_ = name;
             handlers_[name]();
+            runningAction_.clear();
+        }
     } catch (const std::exception& e) {
+        runningAction_.clear();
         // What the class library's default handler did: show the error and carry on.
         if (dm)
             dm->ShowDbError(e);
@@ -432,6 +436,7 @@ void TWndMain::ShowPage(QWidget* page, const QString& text) {
     if (CurrentPage) CurrentPage->hide();
     page->setEnabled(dm && dm->Connected());
     CurrentPage = page;
+    pageAction_ = runningAction_;
     Image1->hide();
     page->show();
     Pane2->setText(text);
@@ -440,9 +445,29 @@ void TWndMain::ShowPage(QWidget* page, const QString& text) {
 void TWndMain::ClosePage() {
     if (CurrentPage) CurrentPage->hide();
     CurrentPage = nullptr;
+    pageAction_.clear();
     HeaderPanel->clear();
     Pane2->clear();
     Image1->show();
+}
+
+QString TWndMain::PutPageAway() {
+    const QString action = ShownPageAction();
+    ClosePage();
+    CurrentDataSet = nullptr;
+    return action;
+}
+
+void TWndMain::ShowPageAgain(const QString& action) {
+    if (action.isEmpty() || !dm || !dm->Connected() || !DatabaseReady || !HasActionHandler(action)) return;
+    runningAction_ = action;
+    try {
+        handlers_[action]();
+    } catch (...) {
+        runningAction_.clear();
+        throw;
+    }
+    runningAction_.clear();
 }
 
 void TWndMain::SetPageTitle(const QString& title) { HeaderPanel->setText(title); }
@@ -651,10 +676,12 @@ void TWndMain::aSaveAsExecute() {
         AppMessageBox(createFailedText(file, copy.error), MB_ERROR);
         return;
     }
+    const QString page = PutPageAway();
     DatabaseReady = false;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
     if (dm->OpenDatabase()) CompleteOpen();
+    ShowPageAgain(page);
 }
 
 bool TWndMain::CompactCurrentDatabase() {
@@ -682,14 +709,17 @@ void TWndMain::aCompressExecute() {
     // The project is closed and opened again under the page: a row still in edit is settled first.
     if (!SettleBeforeLeaving()) return;
     const qint64 before = QFileInfo(CurrentDBPath()).size();
+    const QString page = PutPageAway();
+    bool compacted = false;
     // The compaction shows its own progress, with a cancel that works until the backup is whole.
-    if (!CompactCurrentDatabase()) return;
-    {
+    if (CompactCurrentDatabase()) {
         WaitCursor cursor;
-        if (!dm->OpenDatabase()) return;
-        CompleteOpen();
+        compacted = dm->OpenDatabase();
+        if (compacted) CompleteOpen();
     }
-    AppMessageBox(compactionDoneText(before, QFileInfo(CurrentDBPath()).size()), MB_INFO);
+    // Compacted or not, the project open again shows its page as before.
+    ShowPageAgain(page);
+    if (compacted) AppMessageBox(compactionDoneText(before, QFileInfo(CurrentDBPath()).size()), MB_INFO);
 }
 
 void TWndMain::aDeleteAllParcelsExecute() {
@@ -741,9 +771,8 @@ void TWndMain::aPropertiesExecute() {
     // A row still in edit is posted first, never dropped.
     if (CurrentDataSet && CurrentDataSet->isActive()) CurrentDataSet->requery();
     // The type-6 list is rebuilt for the new rule when it is the page on screen.
-    if (CurrentPage && CurrentPage->isVisible() && CurrentPage->objectName() == QLatin1String("frmType6") &&
-        HasActionHandler(QStringLiteral("aType6")))
-        handlers_[QStringLiteral("aType6")]();
+    if (CurrentPage && CurrentPage->isVisible() && CurrentPage->objectName() == QLatin1String("frmType6"))
+        ShowPageAgain(QStringLiteral("aType6"));
 }
 
 void TWndMain::RibbonHelpButtonClick() { AboutBox->exec(); }
@@ -807,6 +836,7 @@ QStringList TWndMain::UnknownControlNames(QWidget* page, const std::map<QString,
 
 void TWndMain::ApplicationEventsIdle() {
     emit EnablingPass();
+    Ribbon->DropHoverAwayFromCursor();
     const ShellState s = CurrentState();
     for (const auto& [name, enabled] : ActionRules(s))
         if (QAction* a = Action(name)) a->setEnabled(enabled && (!needsHandler(name) || HasActionHandler(name)));

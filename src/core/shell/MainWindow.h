@@ -53,9 +53,12 @@ public:
     void SetActionHandler(const QString& name, std::function<void()> handler);
     bool HasActionHandler(const QString& name) const;
 
-    // Page hosting.
+    // Page hosting. A page shown while a ribbon action runs is that action's page: a reopen of
+    // the project under it (save as, compaction) shows it again through the same action.
     void AdoptPage(QWidget* page);
     void ShowPage(QWidget* page, const QString& text);
+    // The ribbon action whose page is on screen; empty when none is, or when it was shown otherwise.
+    QString ShownPageAction() const { return CurrentPage ? pageAction_ : QString(); }
     void SetPageTitle(const QString& title);
 
     // The after-open preparation. Its 23 steps are the grid builders of the pages, run in their
@@ -177,6 +180,14 @@ private:
     bool AcceptsProjectFile(const QString& path) const;
     // Hides the page shown and its title, leaving the empty panel.
     void ClosePage();
+    // The project is closed and opened again with a page on screen (save as, compaction): the
+    // page is put away first, as leaving the project puts it away, so that nothing it built for
+    // the project closing (run-time columns, their fields and editors) is used after the close;
+    // returns the action that showed it.
+    QString PutPageAway();
+    // Once the project is open again: the page is shown anew through its action, built for the
+    // project now open as after a click on its button.
+    void ShowPageAgain(const QString& action);
     // LeaveProject without the close: the pending edits settled, the pages out of edit mode and
     // the history record written, the project still open (a save as copies it after this).
     bool SettleBeforeLeaving();
@@ -197,6 +208,8 @@ private:
     std::map<QString, QString> pageOfDataSet_;
     std::function<std::optional<qint64>()> recordCount_;
     std::map<QWidget*, std::function<void()>> pageRules_;
+    QString runningAction_;  // the ribbon action whose handler runs now
+    QString pageAction_;     // the action that showed CurrentPage
     QTimer* idleTimer_ = nullptr;
     StepsBetweenEvents* pendingStart_ = nullptr;
     bool firstPreparePending_ = false;

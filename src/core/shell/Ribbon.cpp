@@ -1,4 +1,7 @@
 #include "Ribbon.h"
+#include <QCoreApplication>
+#include <QHoverEvent>
+#include <QCursor>
 #include <algorithm>
 #include "RecentList.h"
 #include <QAction>
@@ -358,6 +361,20 @@ int TRibbon::TabCount() const { return tabs_->count(); }
 QString TRibbon::TabText(int i) const { return tabs_->tabText(i); }
 void TRibbon::SetCurrentTab(int i) { tabs_->setCurrentIndex(i); }
 int TRibbon::CurrentTab() const { return tabs_->currentIndex(); }
+
+void TRibbon::DropHoverAwayFromCursor() {
+    const QPoint cursor = QCursor::pos();
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        if (!b->testAttribute(Qt::WA_UnderMouse) || b->rect().contains(b->mapFromGlobal(cursor))) continue;
+        b->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &leave);
+        const QPointF outside(-1, -1);
+        QHoverEvent hoverLeave(QEvent::HoverLeave, outside, b->mapToGlobal(outside), b->mapFromGlobal(cursor));
+        QCoreApplication::sendEvent(b, &hoverLeave);
+        b->update();
+    }
+}
 
 QToolButton* TRibbon::ButtonFor(const QAction* action) const {
     const_cast<TRibbon*>(this)->BuildAllTabs();

@@ -53,6 +53,11 @@ public:
     // The tool button showing `action` (null when none).
     QToolButton* ButtonFor(const QAction* action) const;
 
+    // Lets go of the highlight of every button the mouse is no longer over. A button under the
+    // mouse when a command greyed it for a moment (a reopen of the project, a modal dialog's
+    // close) is never told that the mouse left, and stayed lit as if its page were on screen.
+    void DropHoverAwayFromCursor();
+
     QToolButton* HelpButton() const { return help_; }
     QToolButton* MenuButton() const { return menuButton_; }
     // The button standing for a group that is too wide for the window: one large button with the

@@ -28,7 +28,12 @@ QString tableOf(const db::DataSet& ds) {
 
 }  // namespace
 
-bool FactorGridColumns::Stale(const db::DataSet& ds) {
+bool FactorGridColumns::Stale(const db::DataSet& ds) const {
+    if (!dm || !dm->Connected()) return false;
+    return builtForOpen_ != dm->OpenSerial() || FieldsDiffer(ds);
+}
+
+bool FactorGridColumns::FieldsDiffer(const db::DataSet& ds) {
     if (!dm || !dm->Connected()) return false;
     QStringList fields;
     for (int i = 0; i < ds.fieldCount(); ++i) fields << ds.fieldAt(i)->fieldName();
@@ -69,6 +74,7 @@ void FactorGridColumns::Rebuild(grid::TTavDBGrid* g, db::DataSet& ds, const Grid
 void FactorGridColumns::Attach(grid::TTavDBGrid* g) {
     grid_ = g;
     valueIds_.clear();
+    builtForOpen_ = dm ? dm->OpenSerial() : 0;
 }
 
 void FactorGridColumns::BindQualitativeColumn(int c, qint64 factor) {

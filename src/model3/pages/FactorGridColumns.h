@@ -19,7 +19,11 @@ public:
     void Rebuild(grid::TTavDBGrid* grid, db::DataSet& ds, const GridSpec& spec);
     // Whether the dataset's factor fields differ from the factor columns of its table (a factor
     // was added, changed or deleted since the last rebuild).
-    static bool Stale(const db::DataSet& ds);
+    static bool FieldsDiffer(const db::DataSet& ds);
+    // Whether the columns are to be built again: the fields differ, or the project was opened
+    // since the columns were bound (its open drops the factor fields they showed, and the
+    // project may be another one).
+    bool Stale(const db::DataSet& ds) const;
     // For a page that lays out its factor columns itself: starts a new binding of `grid`, then
     // binds one VID<id> column to its factor's values (shown as text, the code written into
     // FI<id>, the value's ID into VID<id> through the data module's value handlers).
@@ -32,6 +36,7 @@ public:
 
 private:
     grid::TTavDBGrid* grid_ = nullptr;
+    quint64 builtForOpen_ = 0;  // the data module's open serial the columns were bound under
     QHash<int, PickList> valueIds_;  // per VID column: value text and its FQValues ID
 };
 

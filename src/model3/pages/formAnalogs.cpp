@@ -81,7 +81,9 @@ TfrmAnalogs::~TfrmAnalogs() {
 
 void TfrmAnalogs::FormShow() {
     TPageBase::FormShow();
-    if (dm && dm->Connected() && !dm->adsAnalogs->isActive()) CreateGrid();
+    // Closed with the project it listed, or bound under an earlier open: the factor columns are
+    // made anew for the project open now.
+    if (dm && dm->Connected() && (!dm->adsAnalogs->isActive() || factorColumns_.Stale(*dm->adsAnalogs))) CreateGrid();
 }
 
 void TfrmAnalogs::GridBuilt() {
@@ -100,7 +102,7 @@ void TfrmAnalogs::CreateGrid() {
 }
 
 void TfrmAnalogs::RebuildFactorColumns() {
-    if (!dm || !dm->Connected() || !Grid() || !FactorGridColumns::Stale(*dm->adsAnalogs)) return;
+    if (!dm || !dm->Connected() || !Grid() || !factorColumns_.Stale(*dm->adsAnalogs)) return;
     DropFactorFields(*dm->adsAnalogs);
     CreateFactorFields(*dm->adsAnalogs);
     BindFactorColumns();

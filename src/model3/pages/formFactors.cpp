@@ -173,7 +173,7 @@ void TfrmFactors::RebuildFactorGrids(const std::vector<db::DataSet*>& reopened) 
     if (frmType3) frmType3->RebuildFactorColumns();
     if (frmAnalogs) frmAnalogs->RebuildFactorColumns();
     for (db::DataSet* ds : reopened)
-        if ((ds == dm->adsType3 || ds == dm->adsAnalogs) && FactorGridColumns::Stale(*ds)) {
+        if ((ds == dm->adsType3 || ds == dm->adsAnalogs) && FactorGridColumns::FieldsDiffer(*ds)) {
             DropFactorFields(*ds);
             CreateFactorFields(*ds);
         }

@@ -153,7 +153,8 @@ void TfrmType3::CreateGrid() {
 }
 
 void TfrmType3::RebuildFactorColumns() {
-    if (PageDataSet() && FactorGridColumns::Stale(*PageDataSet())) factorColumns_.Rebuild(Grid(), *PageDataSet(), Row().grid);
+    if (PageDataSet() && factorColumns_.Stale(*PageDataSet()))
+        factorColumns_.Rebuild(Grid(), *PageDataSet(), Row().grid);
 }
 
 void TfrmType3::ShowPreset(const PageAction& action) {

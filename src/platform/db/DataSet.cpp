@@ -166,6 +166,7 @@ void DataSet::removeField(Field* field) {
     if (isEditing()) throw DbError("fields cannot be removed while a record is being edited");
     auto it = std::find_if(fields_.begin(), fields_.end(), [&](const auto& p) { return p.get() == field; });
     if (it == fields_.end()) return;
+    notifyFieldRemoved(field);
     fields_.erase(it);
     assignCalcSlots();
     if (isActive()) {
@@ -222,6 +223,7 @@ void DataSet::syncDefaultFields() {
     std::vector<std::unique_ptr<Field>> kept;
     for (auto& f : fields_)
         if (f->persistent_ || columnIndex(f->columnName()) >= 0) kept.push_back(std::move(f));
+        else notifyFieldRemoved(f.get());
     fields_ = std::move(kept);
     for (const auto& c : columns_) {
         if (findField(c.name)) continue;
@@ -556,6 +558,12 @@ void DataSet::notify(Notify what, Field* field, int distance) {
         case Notify::State: o->stateChanged(*this); break;
         }
     }
+}
+
+void DataSet::notifyFieldRemoved(Field* field) {
+    // Whoever holds the field must let go of it before it is destroyed, disabled controls or not.
+    const auto observers = observers_;
+    for (auto* o : observers) o->fieldRemoved(*this, field);
 }
 
 void DataSet::notifyUpdateData() {

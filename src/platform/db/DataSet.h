@@ -323,6 +323,7 @@ private:
     void syncDefaultFields();
     void assignCalcSlots();
     void notifyUpdateData();
+    void notifyFieldRemoved(Field* field);
     void checkRequired();
     void discardEdit();
     void writeRecord();

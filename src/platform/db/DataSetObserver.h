@@ -23,6 +23,9 @@ public:
     virtual void stateChanged(DataSet&) {}
     // Before a post: write any pending editor text into the record.
     virtual void updateData(DataSet&) {}
+    // The field is about to be destroyed (removed, or a default field whose column is gone):
+    // forget it. Told whether or not the dataset's controls are disabled.
+    virtual void fieldRemoved(DataSet&, Field*) {}
     // The dataset is being destroyed: forget it.
     virtual void dataSetDestroyed(DataSet&) {}
 };

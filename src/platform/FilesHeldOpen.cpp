@@ -1,6 +1,8 @@
 #include "FilesHeldOpen.h"
 #include <QDir>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,19 +22,34 @@ bool HeldOpenByThisProcess(const QString& path) {
     return false;
 }
 
-std::vector<struct stat> FilesOpenUnder(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    std::vector<struct stat> files;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+std::vector<std::pair<size_t, struct stat>> FilesOpenUnderAny(const std::vector<QByteArray>& names) {
+    std::vector<std::pair<size_t, struct stat>> files;
+    // Read with the system's own calls, once for all the names: the engine asks this at every
+    // open of a connection.
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return files;
+    const int dir = ::dirfd(fds);
+    while (const dirent* fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.' || fd->d_type != DT_LNK) continue;
         // The name the descriptor was opened by; a file removed since has " (deleted)" after it.
         char opened[4096];
-        const ssize_t length = ::readlink(link.constData(), opened, sizeof opened);
-        if (length != name.size() || std::memcmp(opened, name.constData(), size_t(length)) != 0) continue;
-        struct stat held {};
-        if (::stat(link.constData(), &held) == 0) files.push_back(held);
+        const ssize_t length = ::readlinkat(dir, fd->d_name, opened, sizeof opened);
+        if (length <= 0) continue;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (length != names[i].size() || std::memcmp(opened, names[i].constData(), size_t(length)) != 0) continue;
+            struct stat held {};
+            // Follows the descriptor's link to the file itself without opening it.
+            if (::fstatat(dir, fd->d_name, &held, 0) == 0) files.emplace_back(i, held);
+            break;
+        }
     }
+    ::closedir(fds);
+    return files;
+}
+
+std::vector<struct stat> FilesOpenUnder(const QString& path) {
+    std::vector<struct stat> files;
+    for (const auto& [name, held] : FilesOpenUnderAny({QFile::encodeName(path)})) files.push_back(held);
     return files;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QByteArray>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -15,5 +17,8 @@ bool HeldOpenByThisProcess(const QString& path);
 // the system keeps the name each descriptor was opened by), each as the system sees it now through
 // the descriptor: the file itself, whatever is at the name by now. Opens nothing.
 std::vector<struct stat> FilesOpenUnder(const QString& path);
+// The same for several names at once (encoded as the system keeps them), in one look at the
+// descriptors: each file with the index of its name.
+std::vector<std::pair<size_t, struct stat>> FilesOpenUnderAny(const std::vector<QByteArray>& names);
 
 }  // namespace velm

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <array>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,10 +92,28 @@ bool endsWith(const char* name, const char* suffix) {
 // Whether every descriptor of this process opened under `name` is the engine's own file there.
 // The engine opens a journal under the database's full name with the suffix, as the system keeps
 // it for the descriptor; none found (the name renamed or removed meanwhile) is no such file.
-bool openedAsOwn(const char* name, bool journal) {
-    const std::vector<struct stat> held = FilesOpenUnder(QFile::decodeName(name));
+bool openedAsOwn(const sqlite3_file* file, const char* name, bool journal) {
+    // The system layer keeps its descriptor right after its methods, its file layer and its
+    // record of the file's locks. Taken only as a hint: the descriptor counts when the system
+    // says it was opened under that very name; otherwise every descriptor of the process is
+    // looked at.
+    struct SystemFileStart {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* layer;
+        void* locks;
+        int descriptor;
+    };
+    const int hinted = reinterpret_cast<const SystemFileStart*>(file)->descriptor;
+    char opened[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(hinted);
+    const size_t length = std::strlen(name);
+    const ssize_t got = hinted >= 0 ? ::readlink(link.c_str(), opened, sizeof opened) : -1;
+    struct stat own {};
+    if (got == ssize_t(length) && std::memcmp(opened, name, length) == 0 && ::fstat(hinted, &own) == 0)
+        return fileProblem(QString(), own, journal).isEmpty();
+    const auto held = FilesOpenUnderAny({QByteArray(name)});
     if (held.empty()) return false;
-    for (const struct stat& file : held)
+    for (const auto& [index, file] : held)
         if (!fileProblem(QString(), file, journal).isEmpty()) return false;
     return true;
 }
@@ -126,7 +145,7 @@ int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
     const int rc = systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
     // The file opened, before the engine reads or writes it: another name put there meanwhile
     // is never used.
-    if (rc != SQLITE_OK || openedAsOwn(name, journal)) return rc;
+    if (rc != SQLITE_OK || openedAsOwn(file, name, journal)) return rc;
     if (file->pMethods) file->pMethods->xClose(file);
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
@@ -179,12 +198,11 @@ QString CompanionFileProblem(const QString& databasePath) {
 QString OpenCompanionProblem(sqlite3* db) {
     const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
     if (!file || !*file) return {};
-    const QString databasePath = QFile::decodeName(file);
-    for (const char* suffix : kCompanionSuffixes) {
-        const QString name = databasePath + QLatin1String(suffix);
-        for (const struct stat& held : FilesOpenUnder(name))
-            if (QString problem = fileProblem(name, held, suffix == kJournal); !problem.isEmpty()) return problem;
-    }
+    std::vector<QByteArray> names;
+    for (const char* suffix : kCompanionSuffixes) names.push_back(QByteArray(file) + suffix);
+    for (const auto& [index, held] : FilesOpenUnderAny(names))
+        if (QString problem = fileProblem(QFile::decodeName(names[index]), held, index == 0); !problem.isEmpty())
+            return problem;
     return {};
 }
 

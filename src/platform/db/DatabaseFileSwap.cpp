@@ -60,9 +60,13 @@ sqlite3* openReaderOf(sqlite3* source) {
     sqlite3_busy_timeout(reader, kBusyWaitMs);
     // Both connections have the file open that is under the name now: the same one. The read
     // transaction begun here holds the state the copy reads until the reader closes: the engine
-    // takes it at the first read and gives every later step of the copy the same pages.
+    // takes it at the first read and gives every later step of the copy the same pages. The read
+    // is of the header's schema version, which needs no parse of the project's large schema.
+    // The copy reads every page once: a small page cache serves it, and spares the memory (every
+    // fresh page of it costs a fault) that the engine's usual cache would take.
     if (hasMoved(reader) || hasMoved(source) ||
-        sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(reader, "PRAGMA cache_size=16; BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
         sqlite3_close(reader);
         return nullptr;
     }

@@ -127,8 +127,8 @@ QString BackupWriteFailure(const QString& backup, const QString& reason) {
     if (reason == db::ChangedMeanwhileReason()) return QStringLiteral("резервная копия %1: %2").arg(shown(backup), reason);
     // The name was free when looked at: what stands there now another program put there meanwhile.
     if (reason == SystemErrorReason(EEXIST))
-        return QStringLiteral("резервная копия %1: файл с этим именем создан другой программой во время записи")
-            .arg(shown(backup));
+        return QStringLiteral("резервная копия %1: %2 (его создала другая программа во время записи)")
+            .arg(shown(backup), reason);
     return reason;
 }
 

@@ -175,6 +175,17 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
          },
          {QStringLiteral("ссылк"), QStringLiteral("журнал")},
          {QStringLiteral("системная ошибка"), QStringLiteral("только для чтения")}},
+        {"the open after an interrupted compaction whose backup is a link to another database",
+         [&] {
+             return openMessage([&](ProjectFixture& f) {
+                 const QString backup = CompactBackupName(f.path());
+                 ASSERT_TRUE(QFile::rename(f.path(), f.path() + QStringLiteral(".elsewhere")));
+                 ASSERT_EQ(::symlink(encoded(f.path() + QStringLiteral(".elsewhere")).constData(), encoded(backup).constData()), 0);
+                 writeBytes(CompactScratchName(f.path()), "an unfinished compacted copy");
+             });
+         },
+         {QStringLiteral("не восстановлена из резервной копии"), QStringLiteral("ссылка на другой файл")},
+         {QStringLiteral("База данных восстановлена")}},
         {"a sector the disk cannot read, the window's check",
          [&] {
              FaultyDisk disk(FaultyDisk::UnreadableSector);
@@ -243,7 +254,7 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
                  },
                  [&] { return files.compact(); });
          },
-         {shownName(files.backup), QStringLiteral("другой программой")},
+         {shownName(files.backup), QStringLiteral("другая программа")},
          {}},
         {"a new project whose settings the disk does not take",
          [&] {

@@ -11,7 +11,8 @@ namespace velm::db {
 // the system's reason from it (DbErrorText.h).
 class DbSystemError : public DbError {
 public:
-    DbSystemError(const std::string& message, int code, int systemError) : DbError(message, code), systemError_(systemError) {}
+    DbSystemError(const std::string& message, int code, int systemError)
+        : DbError(message, code), systemError_(systemError) {}
     int systemError() const { return systemError_; }
 
 private:

@@ -72,20 +72,22 @@ TEST(CompactionRecovery, WhatIsNotTheProgramsOwnBackupIsNeverCopiedNorIsAFileAtT
     CreateShellProject(earlier);
     AddPlots(earlier, 30);
 
-    const auto plantSecondNameOfOther = [&] { ASSERT_EQ(::link(encoded(other).constData(), encoded(project).constData()), 0); };
+    const auto plantSecondNameOfOther = [&] {
+        ASSERT_EQ(::link(encoded(other).constData(), encoded(project).constData()), 0);
+    };
     struct Case {
         const char* name;
-        std::function<void()> atBackup;      // what the other program put at the backup's name
-        bool plantedWhileMade;               // a second name of the other project put at the project's name
-        const char* words;                   // the reason says so
-        QString named;                       // the file the reason names
+        std::function<void()> atBackup;  // what the other program put at the backup's name
+        bool plantedWhileMade;           // a second name of the other project put at the project's name
+        const char* words;               // the reason says so
+        QString named;                   // the file the reason names
     } cases[] = {
         {"the backup a symbolic link to the user's private database",
-         [&] { ASSERT_EQ(::symlink(encoded(secret).constData(), encoded(backup).constData()), 0); }, false,
-         "ссылка", backup},
+         [&] { ASSERT_EQ(::symlink(encoded(secret).constData(), encoded(backup).constData()), 0); }, false, "ссылка",
+         backup},
         {"the backup a second name of another project",
-         [&] { ASSERT_EQ(::link(encoded(other).constData(), encoded(backup).constData()), 0); }, false,
-         "другие имена", backup},
+         [&] { ASSERT_EQ(::link(encoded(other).constData(), encoded(backup).constData()), 0); }, false, "другие имена",
+         backup},
         {"the backup a pipe", [&] { ASSERT_EQ(::mkfifo(encoded(backup).constData(), 0600), 0); }, false, "не файл",
          backup},
         {"a second name of another project put at the project's name while it is made",
@@ -129,8 +131,10 @@ TEST(CompactionRecovery, WhatIsNotTheProgramsOwnBackupIsNeverCopiedNorIsAFileAtT
         EXPECT_TRUE(seen(secret) == secretBefore);
         EXPECT_TRUE(seen(other) == otherBefore);
         EXPECT_EQ(plotsOfWholeDatabase(other), 7);
-        if (c.plantedWhileMade) EXPECT_TRUE(seen(project) == otherBefore) << "the planted name still leads to the other project";
-        else EXPECT_FALSE(seen(project).present) << "no project was made from it";
+        if (c.plantedWhileMade)
+            EXPECT_TRUE(seen(project) == otherBefore) << "the planted name still leads to the other project";
+        else
+            EXPECT_FALSE(seen(project).present) << "no project was made from it";
         EXPECT_EQ(workFilesIn(folder), QStringList());
     }
 }

@@ -89,7 +89,9 @@ struct Files {
         QString error;
         return CompactDatabase(open, &error) ? QString() : error;
     }
-    void linkAt(const QString& name) const { ASSERT_EQ(::symlink(encoded(notes).constData(), encoded(name).constData()), 0); }
+    void linkAt(const QString& name) const {
+        ASSERT_EQ(::symlink(encoded(notes).constData(), encoded(name).constData()), 0);
+    }
 };
 
 // The first message box an open of `prepare`'s project showed.
@@ -180,7 +182,9 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              return openMessage([&](ProjectFixture& f) {
                  const QString backup = CompactBackupName(f.path());
                  ASSERT_TRUE(QFile::rename(f.path(), f.path() + QStringLiteral(".elsewhere")));
-                 ASSERT_EQ(::symlink(encoded(f.path() + QStringLiteral(".elsewhere")).constData(), encoded(backup).constData()), 0);
+                 ASSERT_EQ(::symlink(encoded(f.path() + QStringLiteral(".elsewhere")).constData(),
+                                     encoded(backup).constData()),
+                           0);
                  writeBytes(CompactScratchName(f.path()), "an unfinished compacted copy");
              });
          },
@@ -204,13 +208,11 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              setPageSize(files.target, 1024);
              FaultyDisk disk;
              disk.only(files.target);
-             return withSteps(
-                 syncsRefusedWhileLeavingLogMode(disk),
-                 [&] {
-                     db::Connection open(files.project);
-                     QString error;
-                     return SaveDatabaseCopy(open, files.target, &error) ? QString() : error;
-                 });
+             return withSteps(syncsRefusedWhileLeavingLogMode(disk), [&] {
+                 db::Connection open(files.project);
+                 QString error;
+                 return SaveDatabaseCopy(open, files.target, &error) ? QString() : error;
+             });
          },
          {kDiskError},
          {QStringLiteral("только для чтения")}},
@@ -222,14 +224,13 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              CreateShellProject(blank);
              FaultyDisk disk;
              disk.only(files.target);
-             return withSteps(
-                 syncsRefusedWhileLeavingLogMode(disk),
-                 [&] {
-                     QString error;
-                     return CreateProjectFile(blank, files.target, {{QStringLiteral("KLADR"), QStringLiteral("68")}}, &error)
-                                ? QString()
-                                : error;
-                 });
+             return withSteps(syncsRefusedWhileLeavingLogMode(disk), [&] {
+                 QString error;
+                 return CreateProjectFile(blank, files.target, {{QStringLiteral("KLADR"), QStringLiteral("68")}},
+                                          &error)
+                            ? QString()
+                            : error;
+             });
          },
          {kDiskError},
          {QStringLiteral("только для чтения")}},
@@ -239,9 +240,7 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              setPageSize(files.backup, 1024);
              FaultyDisk disk;
              disk.only(files.backup);
-             return withSteps(
-                 syncsRefusedWhileLeavingLogMode(disk),
-                 [&] { return files.compact(); });
+             return withSteps(syncsRefusedWhileLeavingLogMode(disk), [&] { return files.compact(); });
          },
          {kDiskError},
          {QStringLiteral("только для чтения")}},
@@ -263,7 +262,8 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
              const QString region(int(QFileInfo(blank).size()) + 65536, QLatin1Char('6'));
              QString error;
              const FileSizeLimit full(QFileInfo(blank).size());
-             return CreateProjectFile(blank, files.file(QStringLiteral("Новый.velm")), {{QStringLiteral("KLADR"), region}}, &error)
+             return CreateProjectFile(blank, files.file(QStringLiteral("Новый.velm")),
+                                      {{QStringLiteral("KLADR"), region}}, &error)
                         ? QString()
                         : error;
          },
@@ -284,8 +284,10 @@ TEST(FailureWords, EachSaysWhatHappenedInTheUsersWordsNamingTheFile) {
         const QString said = c.said();
         clearAway();
         EXPECT_FALSE(said.isEmpty()) << "the operation was refused";
-        for (const QString& word : c.words) EXPECT_NE(said.indexOf(word), -1) << "«" << word.toStdString() << "» in: " << said.toStdString();
-        for (const QString& word : c.notWords) EXPECT_EQ(said.indexOf(word), -1) << "«" << word.toStdString() << "» in: " << said.toStdString();
+        for (const QString& word : c.words)
+            EXPECT_NE(said.indexOf(word), -1) << "«" << word.toStdString() << "» in: " << said.toStdString();
+        for (const QString& word : c.notWords)
+            EXPECT_EQ(said.indexOf(word), -1) << "«" << word.toStdString() << "» in: " << said.toStdString();
         EXPECT_EQ(fileBytes(files.notes), notesBefore) << "the file a link led to is untouched";
         EXPECT_EQ(plotsOf(files.project), 300) << "the project is whole";
     }

@@ -328,7 +328,7 @@ TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
             });
             QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
             protocolLines = dlg->lbProtocol->lineCount();
-            if (dlg->isVisible()) dlg->done(QDialog::Rejected);
+            if (dlg->isVisible()) dlg->reject();
         });
         QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
 

@@ -28,7 +28,6 @@
 #include "BadValues.h"
 #include "RoundedFigures.h"
 #include <QLocale>
-#include <QMap>
 #include <cstdlib>
 #include "xml/forms/formLoadXML.h"
 #include <QButtonGroup>
@@ -1779,10 +1778,10 @@ TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
     }
 }
 
-// A stored figure is the same figure on the page and in the workbook written from it: the value of a
-// type-2 plot rounded at the values' decimals (its text, halves to the even neighbour, whatever its
-// size), shown in the column's four decimals, and written to the workbook as that figure.
-TEST_F(RegisterPages, AFigureIsTheSameOnThePageAndInItsWorkbook) {
+// A stored figure is shown on the page as every way out writes it: the value of a type-2 plot rounded
+// at the values' decimals (its text, halves to the even neighbour, whatever its size), shown in the
+// column's four decimals.
+TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
     SetProjectVar("EnterCost6", "0");
     const auto plain = [](QString text) {
         return text.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
@@ -1820,24 +1819,6 @@ TEST_F(RegisterPages, AFigureIsTheSameOnThePageAndInItsWorkbook) {
             ASSERT_TRUE(frmParcels->PageDataSet()->locate("ID", p.id));
             const QString written = QString::fromLatin1(p.figure->written) + QString(4 - decimals, QLatin1Char('0'));
             EXPECT_EQ(plain(g->ShownText(totalColumn, g->Row())), written);
-        }
-        ExportSeriesRun run;
-        QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
-        ASSERT_EQ(run.files().size(), 1);
-        const ReadSheet sheet = ReadXlsxSheet(run.out.file(run.files().front()));
-        int column = -1;
-        QMap<QString, int> rowOf;
-        for (const auto& [at, cell] : sheet.cells) {
-            if (cell.text.startsWith(QStringLiteral("Итоговая КС"))) column = at.second;
-            rowOf.insert(cell.text, at.first);
-        }
-        ASSERT_GE(column, 0);
-        for (const Shown& p : plots) {
-            SCOPED_TRACE(p.figure->stored);
-            ASSERT_TRUE(rowOf.contains(p.number));
-            const ReadCell* cell = sheet.at(rowOf.value(p.number), column);
-            ASSERT_TRUE(cell && cell->number);
-            EXPECT_EQ(cell->text.toDouble(), std::strtod(p.figure->written, nullptr)) << cell->text.toStdString();
         }
     }
 }

@@ -14,7 +14,7 @@ QString ValueRangeFault(double v) {
 
 QString QuotedComputedFigure(double v, int decimals) {
     if (!std::isfinite(v) || decimals < 0) return ShownFigure(v);
-    return FixedFigure(v, decimals, Halves::ToEven);
+    return FixedFigure(v, decimals);
 }
 
 namespace {

@@ -166,7 +166,7 @@ protected:
 
 TEST_F(ReopenedPages, APageWithRunTimeColumnsTakesAnEditAfterItsProjectWasReopenedUnderIt) {
     const PageEdit edits[] = {
-        {"aAnalogs", "Source", "Analogs", "ID", QStringLiteral("Сайт объявлений")},
+        {"aAnalogs", "Source", "Analogs", "ID", QStringLiteral("Site 7")},
         {"aAnalogs", "", "Analogs", "ID", QStringLiteral("7")},
         {"aFactorsData", "", "Type3", "ParcelID", QStringLiteral("9")},
     };
@@ -195,7 +195,7 @@ TEST_F(ReopenedPages, APageWithRunTimeColumnsTakesAnEditAfterItsProjectWasReopen
             const QString next = reopen(way, dir, b);
             ASSERT_TRUE(dm->Connected());
             ASSERT_EQ(QFileInfo(dm->ADOConnection.path()).canonicalFilePath(), QFileInfo(next).canonicalFilePath());
-            QString factor = next == b ? factorB : factorA;
+            QString factor = way == Reopen::Recent ? factorB : factorA;  // a save as over B writes A there
             if (way == Reopen::New) {
                 // The new project gets its factor and rows as the user would add them.
                 factor = addFactorData(dm->ADOConnection, true);

@@ -187,9 +187,9 @@ TEST(DbGridFields, AFieldGoneAtRunTimeLeavesNoColumnPointingAtIt) {
         clickShownCell(*grid, 2, row2);
         ASSERT_TRUE(grid->EditorMode());
         QTest::keyClick(grid->Editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(grid->Editor, QStringLiteral("Пашня"));
+        QTest::keyClicks(grid->Editor, QStringLiteral("Field 2"));
         clickShownCell(*grid, 2, row2 + 2);  // leaving the row stores it
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT Name FROM Soils WHERE ID = 2")).toString(), QStringLiteral("Пашня"));
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT Name FROM Soils WHERE ID = 2")).toString(), QStringLiteral("Field 2"));
         grid->SetDataSource(nullptr);
     }
 }

@@ -327,7 +327,10 @@ TEST(ValueRules, EveryItemOfANeighbourListIsHeldToItsRange) {
         {"BorderSCCosts", "100;9007199254740993", "в числе \"9007199254740993\" больше значащих цифр, чем сохраняет число"},
         {"BorderSCCosts", "100;9999999999999999", "в числе \"9999999999999999\" больше значащих цифр, чем сохраняет число"},
         {"BorderPerimetrs", "60.000000000000001", "в числе \"60.000000000000001\" больше значащих цифр, чем сохраняет число"},
-        {"BorderSCCosts", "0.30000000000000004;123456789012345.6", nullptr},
+        {"BorderSCCosts", "100.1234;123456789012345.6", nullptr},
+        // A neighbour's УПКС keeps four decimals, as the plot's own does.
+        {"BorderSCCosts", "0.30000000000000004;123456789012345.6",
+         "значение \"0.30000000000000004\" должно иметь не более 4 цифр после десятичного разделителя"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 = %2").arg(s(c.field), s(c.list)).toStdString());

@@ -391,7 +391,7 @@ TEST(Startup, AFailingHistoryRecordIsReportedAndTheProgramStillCloses) {
     CurrentDBName = "p.velm";
     ASSERT_TRUE(dm->OpenDatabase());
     EXPECT_EQ(WndMain->windowTitle(), " [p.velm]");
-    dm->ADOConnection.exec("CREATE TRIGGER refuse BEFORE INSERT ON Logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    dm->ADOConnection.exec("CREATE TRIGGER refuse BEFORE INSERT ON Logs BEGIN SELECT RAISE(ABORT, 'диск заполнен'); END");
     CurrentOperation = BASE_OPERATION();
     CurrentOperation.ObjectProgName = "aParcels";
     CurrentOperation.OperationProgName = "tbAdd";
@@ -402,6 +402,6 @@ TEST(Startup, AFailingHistoryRecordIsReportedAndTheProgramStillCloses) {
     QApplication::sendEvent(WndMain, &close);
     EXPECT_TRUE(close.isAccepted());
     ASSERT_EQ(answers.shown.size(), 1u);
-    EXPECT_TRUE(answers.shown[0].contains("disk full"));
+    EXPECT_TRUE(answers.shown[0].contains("диск заполнен"));
     StopApplication();
 }

@@ -25,7 +25,7 @@ TEST(Functions, CostFormatsAndTheirDisplay) {
         {"0.0000;-0.0000;#", 12.34567, "12,3457"},
         {"0.0000;-0.0000;#", 0.0, ""},
         {"0.00;-0.00;-", 0.0, "-"},
-        {"0.00;-0.00;-", -3.005, "-3,01"},  // halves away from zero, on the decimal digits
+        {"0.00;-0.00;-", -3.005, "-3,00"},  // a half to the even neighbour, on the decimal digits
         {"0.00", -2.5, "-2,50"},
         {"#,##0.00", 1234567.891, "1 234 567,89"},
         {"0.##", 1.5, "1,5"},

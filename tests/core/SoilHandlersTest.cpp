@@ -81,7 +81,7 @@ TEST(SoilRows, ZorAloneAsksNothingAndIsStillWritten) {
 }
 
 TEST(SoilRows, AreaBoundary) {
-    struct Case { double area; bool refused; } cases[] = {{0.000001, true}, {0.0000011, false}, {0, true}};
+    struct Case { double area; bool refused; } cases[] = {{0.000001, true}, {0.000002, false}, {0, true}};  // the column keeps six decimals
     for (const Case& c : cases) {
         SoilFixture f;
         f.rows().edit();

@@ -1012,7 +1012,9 @@ TEST(NewDatabaseDialog, ARegionProposesItsNameButNeverReplacesATypedOne) {
             case Step::Type:
                 dialog.edName->setFocus();
                 dialog.edName->end(false);
-                QTest::keyClicks(dialog.edName, QString::fromUtf8(s.text));
+                // Key by key as a keyboard types them; Cyrillic letters have no key code of their own.
+                for (const QChar ch : QString::fromUtf8(s.text))
+                    QTest::sendKeyEvent(QTest::Click, dialog.edName, Qt::Key_unknown, QString(ch), Qt::NoModifier);
                 break;
             case Step::Erase:
                 dialog.edName->setFocus();

@@ -18,7 +18,7 @@ TEST_F(Helpers, GuardedCallsKeepTheMessageAndLetSilentAbortsThrough) {
         PostChecked(ds);
         ADD_FAILURE() << "a NOT NULL violation was accepted";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(typeid(e), typeid(std::runtime_error)) << "raised again as a plain error";
+        EXPECT_EQ(typeid(e), typeid(DbError)) << "raised again with the engine's code, not as a plain error";
         EXPECT_NE(std::string(e.what()).find("ZorPochvy"), std::string::npos) << e.what();
     }
     ds.cancel();

@@ -90,10 +90,10 @@ TEST(BuildingLoad, ErrorKeepsThePlotsBeforeItAndTheirCount) {
     const qint64 second = p.addPlot({"34:01:0000123:0002", 2});
     p.db.exec("UPDATE Parcels SET InnerCadastralNos = '34:01:0000123:0005'");
     p.db.exec(QString("CREATE TRIGGER refuse BEFORE UPDATE OF InnerNames ON Parcels WHEN NEW.ID = %1 "
-                      "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(second));
+                      "BEGIN SELECT RAISE(ABORT, 'отказано'); END").arg(second));
     const auto r = LoadBuildingData(p.db, file);
     EXPECT_EQ(r.plotsChanged, 1);
-    EXPECT_TRUE(r.error.contains("refused"));
+    EXPECT_TRUE(r.error.contains("отказано")) << r.error.toStdString();
     EXPECT_EQ(p.plotValue(first, "InnerNames").toString(), "Дом");
 }
 
@@ -137,7 +137,7 @@ TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
         {"34:1:123:6", "Участок 34:01:0000123:0003 пропущен: площадь ОКС 34:1:123:6: значение \"-120\" не может быть "
                        "отрицательным",
          "прежние"},
-        {"34:1:123:7;34:1:123:7", "Участок 34:01:0000123:0004 пропущен: вычисленное значение площади ОКС 4000000000000 "
+        {"34:1:123:7;34:1:123:7", "Участок 34:01:0000123:0004 пропущен: вычисленное значение площади ОКС 4000000000000.00 "
                                   "должно быть не больше 3100000000000",
          "прежние"},
     };
@@ -152,7 +152,7 @@ TEST(BuildingLoad, AnAreaOutsideItsRangeLeavesThePlotAsItWas) {
     }
     const auto r = LoadBuildingData(p.db, file);
     EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-    EXPECT_EQ(r.protocol, lines);
+    EXPECT_EQ(r.protocol, lines) << r.protocol.join('\n').toStdString();
     EXPECT_EQ(r.plotsChanged, 1);
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(cases[i].buildings);

@@ -164,7 +164,7 @@ TEST_F(RegisterWindows, Type1ChartBarsFollowTheSelection) {
     ASSERT_EQ(bars->count(), 2);            // 9 and 12.25
     EXPECT_DOUBLE_EQ(bars->at(0), 400);     // plots 1 and 2
     EXPECT_DOUBLE_EQ(bars->at(1), 50);
-    EXPECT_EQ(chart.BarLabel(1), QLocale().toString(12.3, 'g', 15));
+    EXPECT_EQ(chart.BarLabel(1), QLocale().toString(12.2, 'g', 15));  // 12.25: a half to the even neighbour
     EXPECT_EQ(chart.Chart->title(), "Первый район");
     screenshot(&chart, "type1-chart");
 

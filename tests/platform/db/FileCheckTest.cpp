@@ -75,6 +75,8 @@ struct SmallDatabase {
     // Changes the schema's text of a table: data the file already holds then breaks a rule.
     void declare(const QString& table, const QString& from, const QString& to) const {
         db::Connection c(path);
+        // Another tool's edit of the schema's text: the program's own connections are defensive.
+        sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
         c.exec(QStringLiteral("PRAGMA writable_schema = ON"));
         c.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ?1, ?2) WHERE name = ?3"), {from, to, table});
     }

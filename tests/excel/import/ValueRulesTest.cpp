@@ -415,8 +415,9 @@ QByteArray DoubleBytes(double v) {
 // digits that it holds is stored as written (the .xls rows stop at the fourth plot).
 TEST(ValueRules, AValueWorkbookNamesEveryNumberCellAsWrittenInEveryFormat) {
     const QString kNotAFigure = s("Строка %1 пропущена, cтолбец \"КС\": содержит неверные данные \"%2\"");
-    const QString kTinyLine =
-        s("Строка %1 пропущена, cтолбец \"КС\": значение \"%2\" отлично от нуля, но меньше 0.0001 по модулю");
+    // A denormal has more decimals than the column keeps: refused for them, as typing refuses it.
+    const QString kTinyLine = s("Строка %1 пропущена, cтолбец \"КС\": значение \"%2\" должно иметь не более 4 цифр после "
+                                "десятичного разделителя");
     const QString kDigitsLine =
         s("Строка %1 пропущена, cтолбец \"КС\": в числе \"%2\" больше значащих цифр, чем сохраняет число");
     struct Form {

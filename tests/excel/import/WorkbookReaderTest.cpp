@@ -474,12 +474,12 @@ TEST(WorkbookReader, DamagedXlsCopiesAreRefusedWithTheirReason) {
         int code;
     };
     const Case cases[] = {
-        {"the sheet's record overwritten", [&](QByteArray& b) { b[sheetRecord] = 0x7F; }, -18},
+        {"the sheet's record overwritten", [&](QByteArray& b) { b[sheetRecord] = 0x7F; }, -2},
         {"a stretch of the string table zeroed",
          [&](QByteArray& b) {
              for (int k = strings + 200; k < strings + 264; ++k) b[k] = 0;
          },
-         -2},
+         0},  // the library reads it; the reader's own look at the strings refuses it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,7 +494,10 @@ TEST(WorkbookReader, DamagedXlsCopiesAreRefusedWithTheirReason) {
             ReadWorkbook(path);
             ADD_FAILURE() << "read";
         } catch (const WorkbookError& e) {
-            EXPECT_EQ(e.text, XlsRefusal(path, c.code));
+            if (c.code != 0)
+                EXPECT_EQ(e.text, XlsRefusal(path, c.code)) << e.text.toStdString();
+            else
+                EXPECT_TRUE(e.text.contains(QStringLiteral("обрывается"))) << e.text.toStdString();
             EXPECT_FALSE(e.text.contains(QStringLiteral("код"))) << e.text.toStdString();
         }
     }

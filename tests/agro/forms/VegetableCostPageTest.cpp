@@ -119,9 +119,12 @@ TEST_F(VegetableCostPageTest, ANegativePriceIsRefused) {
         g->ShowEditor();
         ASSERT_TRUE(g->EditorMode());
         g->Editor->clear();
-        QTest::keyClicks(g->Editor, "-5");
         shown.clear();
-        QTest::keyClick(g->Editor, Qt::Key_Tab);   // on to the next cell: the value is written back
+        // The price's column takes no sign: the minus is refused as it is typed, in the words of
+        // every other way in, and only the digits stand in the cell.
+        QTest::keyClicks(g->Editor, "-5");
+        EXPECT_EQ(g->Editor->text(), QStringLiteral("5"));
+        QTest::keyClick(g->Editor, Qt::Key_Escape);  // the cell given up: the price stays as it was
         ASSERT_FALSE(shown.isEmpty()) << column;
         EXPECT_TRUE(shown.first().endsWith(QStringLiteral("не может быть отрицательным"))) << shown.first().toStdString();
     }

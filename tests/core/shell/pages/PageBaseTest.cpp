@@ -161,7 +161,9 @@ TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIs
     window->Action(QStringLiteral("aAgroZone"))->setEnabled(true);
     window->Action(QStringLiteral("aAgroZone"))->trigger();
     ASSERT_NE(page.Grid(), nullptr);
-    const int rowsShown = page.Grid()->RowCount();
+    // The rows of records the grid shows, below its fixed caption rows: the page shown again is
+    // built anew, and must show every record it holds.
+    const auto recordRows = [&page] { return page.Grid()->RowCount() - page.Grid()->GetFixedRows(); };
     window->ApplicationEventsIdle();
     ASSERT_EQ(window->Pane1->text(), QStringLiteral("2 записи"));
     project.shown.clear();
@@ -173,7 +175,7 @@ TEST_F(PageBaseTest, AfterACompactionThePageOnScreenShowsItsRowsAgainAndTheEndIs
     EXPECT_TRUE(project.shown.back().startsWith(QStringLiteral("Сжатие базы данных завершено. Размер файла: было ")))
         << project.shown.back().toStdString();
     EXPECT_TRUE(page.isVisible());
-    EXPECT_EQ(page.Grid()->RowCount(), rowsShown);
+    EXPECT_EQ(recordRows(), 2);
     EXPECT_EQ(page.Grid()->DataSet()->recordCount(), 2);
     window->ApplicationEventsIdle();
     EXPECT_EQ(window->Pane1->text(), QStringLiteral("2 записи"));

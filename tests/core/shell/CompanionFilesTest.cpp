@@ -25,27 +25,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "SmallProject.h"
 
 using namespace velm;
+using velm::test::makeProject;
+using velm::test::removeFiles;
 
 namespace {
-
-void removeFiles(const QString& path) {
-    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
-}
-
-// A small project in write-ahead mode, closed: `rows` plots beside the tables by which the
-// program knows a project.
-void makeProject(const QString& path, int rows) {
-    removeFiles(path);
-    db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
-    c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
-    c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
-    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Pad BLOB)"));
-    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Parcels SELECT i, zeroblob(300) FROM n")
-               .arg(rows));
-}
 
 void put32(QByteArray& bytes, quint32 value) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xff));

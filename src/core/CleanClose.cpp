@@ -16,13 +16,19 @@ const QChar kSeparator = QLatin1Char('\t');
 QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
 // One noted project: "path<TAB>stamp<TAB>opens trusted since the full check<TAB>the full check's
-// time in seconds since the epoch". The stamp is empty until the first clean close; an entry
-// without a full check's time (written before the count was kept) calls for a full check.
+// time in seconds since the epoch<TAB>tables". The stamp is empty until the first clean close; an
+// entry without a full check's time (written before the count was kept) calls for a full check.
+// "tables" says the open before the clean close found every table and column of the program's
+// (or trusted an entry that said so): an entry written before the open looked at them calls for a
+// full check, and so for that look, once.
+const QString kTablesLooked = QStringLiteral("tables");
+
 struct Entry {
     QString key;
     QString stamp;
     int trustedOpens = 0;
     qint64 fullCheckSecs = -1;
+    bool tablesLooked = false;
 
     static Entry parse(const QString& line) {
         Entry e;
@@ -32,10 +38,13 @@ struct Entry {
         e.trustedOpens = line.section(kSeparator, 2, 2).toInt();
         const qint64 secs = line.section(kSeparator, 3, 3).toLongLong(&ok);
         e.fullCheckSecs = ok ? secs : -1;
+        e.tablesLooked = line.section(kSeparator, 4, 4) == kTablesLooked;
         return e;
     }
     QString line() const {
-        return QStringList{key, stamp, QString::number(trustedOpens), QString::number(fullCheckSecs)}.join(kSeparator);
+        return QStringList{key, stamp, QString::number(trustedOpens), QString::number(fullCheckSecs),
+                           tablesLooked ? kTablesLooked : QString()}
+            .join(kSeparator);
     }
 };
 
@@ -61,6 +70,9 @@ void store(const Entry& e) {
 void NoteCleanClose(const QString& path, bool trustedOpen) {
     Entry e = entryOf(entries(), keyOf(path));
     if (trustedOpen) ++e.trustedOpens;
+    // Noted only after an open that went whole, which looked at the tables or trusted a file an
+    // entry saying so vouched for.
+    e.tablesLooked = true;
     // A file another program still has open has no stamp: it matches nothing.
     e.stamp = db::HasLiveJournal(path) ? QString() : FileStamp(path);
     store(e);
@@ -83,7 +95,7 @@ bool UnchangedSinceCleanClose(const QString& path) { return entryIfUnchanged(pat
 
 bool OpenWithoutFullCheck(const QString& path, const QDateTime& now) {
     const std::optional<Entry> e = entryIfUnchanged(path);
-    if (!e || e->fullCheckSecs < 0 || e->trustedOpens + 1 >= kFullCheckEveryOpens) return false;
+    if (!e || !e->tablesLooked || e->fullCheckSecs < 0 || e->trustedOpens + 1 >= kFullCheckEveryOpens) return false;
     return now.toSecsSinceEpoch() - e->fullCheckSecs < qint64(kFullCheckMaxAgeDays) * 24 * 3600;
 }
 

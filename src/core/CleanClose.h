@@ -7,7 +7,9 @@ namespace velm {
 // Whether a project file is exactly as the program left it when it last closed it cleanly, so
 // that opening it again needs no read of the whole file to trust it. A file is known by its
 // FileStamp (identity, length and change times: any write, by whatever program, changes the
-// last), kept in the user's settings for the projects closed most recently. Damage the stamp
+// last), kept in the user's settings for the projects closed most recently. Such a file also had
+// its tables and columns looked at by the open before that close, so a trusted open skips that
+// look as well (an entry noted before opens looked at them trusts nothing). Damage the stamp
 // cannot show (a bad sector below the file system) is still found: every kFullCheckEveryOpens-th
 // open, and any open more than kFullCheckMaxAgeDays after the last full check, reads the whole
 // file all the same.

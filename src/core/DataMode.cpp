@@ -350,8 +350,12 @@ bool Tdm::OpenDatabase() {
         };
         // Every table and column the program makes, before any page reads one: a project another
         // program has changed is refused here, not by the first statement that misses a column.
-        if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
-            throw std::runtime_error(missing.toStdString());
+        // A file trusted as the program left it at a clean close has passed this look at the open
+        // before that close (a refused open notes no clean close), and any change by another
+        // program since, in the file or in a log beside it, has ended that trust.
+        if (!trusted)
+            if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
+                throw std::runtime_error(missing.toStdString());
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {

@@ -80,6 +80,42 @@ TEST(CleanClose, AProjectDamagedAfterACleanCloseIsRefused) {
     EXPECT_FALSE(UnchangedSinceCleanClose(f.path()));
 }
 
+// A trusted open skips the look at the program's tables and columns, which the open before the
+// clean close made: a column another tool drops afterwards ends the trust, and an entry noted
+// before opens looked at them (it lacks the mark) is no ground to skip that look.
+TEST(CleanClose, TheTablesAreLookedAtUnlessTheOpenBeforeTheCleanCloseDid) {
+    const struct {
+        const char* what;
+        std::function<void(ProjectFixture&)> afterClose;
+    } cases[] = {
+        {"a column dropped by another tool", [](ProjectFixture& f) { f.sql("ALTER TABLE Parcels DROP COLUMN CurCost"); }},
+        {"a column dropped, the entry noted by a program that did not look",
+         [](ProjectFixture& f) {
+             // The file as an earlier build left it: the column missing, its stamp noted after.
+             f.sql("ALTER TABLE Parcels DROP COLUMN CurCost");
+             NoteCleanClose(f.path());
+             QStringList noted = AppSettings::UserValue("CleanlyClosedProjects").toStringList();
+             ASSERT_FALSE(noted.isEmpty());
+             ASSERT_EQ(noted[0].section('\t', 4, 4), "tables") << noted[0].toStdString();
+             noted[0] = noted[0].section('\t', 0, 3);
+             AppSettings::SetUserValue("CleanlyClosedProjects", noted);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        c.afterClose(f);
+        EXPECT_FALSE(OpenWithoutFullCheck(f.path()));
+        EXPECT_FALSE(f.open());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_TRUE(f.shown[0].contains(QStringLiteral("в таблице Parcels нет поля \"CurCost\""))) << f.shown[0].toStdString();
+        EXPECT_FALSE(dm->Connected());
+    }
+}
+
 // Damage no change of the file shows (a bad sector below the file system) leaves the stamp as it
 // was: the whole file is read all the same on every twentieth open and when the last full check
 // is over a week old, and the damage found then is refused.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <array>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
@@ -89,33 +90,97 @@ bool endsWith(const char* name, const char* suffix) {
     return length >= tail && std::memcmp(name + length - tail, suffix, tail) == 0;
 }
 
+// The start of the system layer's record of a file it has open, up to what the program looks
+// at, and of its record of a log's index (the system layer's own layout, which the program does
+// not otherwise rely on). Taken only as a hint: a field counts once the system confirms it (the
+// layer is the system's, the names are the very ones, the descriptor was opened under that name);
+// on any doubt every descriptor of the process is looked at instead.
+struct SharedIndexNode {
+    void* locks;
+    void* mutex;
+    const char* name;
+    int descriptor;
+};
+struct SharedIndexLink {
+    const SharedIndexNode* node;
+};
+struct SystemFileHead {
+    const sqlite3_io_methods* methods;
+    sqlite3_vfs* layer;
+    void* locks;
+    int descriptor;
+    unsigned char lockLevel;
+    unsigned short flags;
+    int lastErrno;
+    void* lockingContext;
+    void* unusedDescriptor;
+    const char* path;
+    const SharedIndexLink* index;
+};
+
+// The file open on `descriptor` when the system says it was opened under `name`.
+std::optional<struct stat> fileOpenedAs(int descriptor, const char* name) {
+    if (descriptor < 0) return std::nullopt;
+    char opened[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const size_t length = std::strlen(name);
+    const ssize_t got = ::readlink(link.c_str(), opened, sizeof opened);
+    struct stat file {};
+    if (got != ssize_t(length) || std::memcmp(opened, name, length) != 0 || ::fstat(descriptor, &file) != 0)
+        return std::nullopt;
+    return file;
+}
+
+// The system layer's record of `file`, when it is one (a layer a test puts over the engine keeps
+// records of its own).
+const SystemFileHead* systemRecord(const sqlite3_file* file) {
+    if (!file || !file->pMethods || !systemLayer) return nullptr;
+    const auto* head = reinterpret_cast<const SystemFileHead*>(file);
+    return head->layer == systemLayer ? head : nullptr;
+}
+
 // Whether every descriptor of this process opened under `name` is the engine's own file there.
 // The engine opens a journal under the database's full name with the suffix, as the system keeps
 // it for the descriptor; none found (the name renamed or removed meanwhile) is no such file.
 bool openedAsOwn(const sqlite3_file* file, const char* name, bool journal) {
-    // The system layer keeps its descriptor right after its methods, its file layer and its
-    // record of the file's locks. Taken only as a hint: the descriptor counts when the system
-    // says it was opened under that very name; otherwise every descriptor of the process is
-    // looked at.
-    struct SystemFileStart {
-        const sqlite3_io_methods* methods;
-        sqlite3_vfs* layer;
-        void* locks;
-        int descriptor;
-    };
-    const int hinted = reinterpret_cast<const SystemFileStart*>(file)->descriptor;
-    char opened[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(hinted);
-    const size_t length = std::strlen(name);
-    const ssize_t got = hinted >= 0 ? ::readlink(link.c_str(), opened, sizeof opened) : -1;
-    struct stat own {};
-    if (got == ssize_t(length) && std::memcmp(opened, name, length) == 0 && ::fstat(hinted, &own) == 0)
-        return fileProblem(QString(), own, journal).isEmpty();
+    if (const SystemFileHead* head = systemRecord(file))
+        if (const auto own = fileOpenedAs(head->descriptor, name)) return fileProblem(QString(), *own, journal).isEmpty();
     const auto held = FilesOpenUnderAny({QByteArray(name)});
     if (held.empty()) return false;
     for (const auto& [index, file] : held)
         if (!fileProblem(QString(), file, journal).isEmpty()) return false;
     return true;
+}
+
+// The files the connection `db` has open beside its main database at `names` (its rollback
+// journal, log and log's index, in that order), each with the index of its name, found through
+// the engine's own records of them; none when a record cannot be confirmed.
+std::optional<std::vector<std::pair<size_t, struct stat>>> openBesideByRecord(sqlite3* db, const char* databaseName,
+                                                                             const std::vector<QByteArray>& names) {
+    sqlite3_file* main = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &main) != SQLITE_OK) return std::nullopt;
+    const SystemFileHead* head = systemRecord(main);
+    if (!head || !head->path || std::strcmp(head->path, databaseName) != 0) return std::nullopt;
+    std::vector<std::pair<size_t, struct stat>> files;
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK) return std::nullopt;
+    if (journal && journal->pMethods) {
+        const SystemFileHead* record = systemRecord(journal);
+        if (!record || !record->path) return std::nullopt;
+        const size_t at = names[0] == record->path ? 0 : names[1] == record->path ? 1 : names.size();
+        if (at == names.size()) return std::nullopt;
+        const auto file = fileOpenedAs(record->descriptor, record->path);
+        if (!file) return std::nullopt;
+        files.emplace_back(at, *file);
+    }
+    if (head->index) {
+        const SharedIndexNode* node = head->index->node;
+        if (!node || !node->name || names[2] != node->name) return std::nullopt;
+        const auto file = fileOpenedAs(node->descriptor, node->name);
+        if (!file) return std::nullopt;
+        files.emplace_back(2, *file);
+    }
+    return files;
 }
 
 // Whether what lies at `name` (not followed) may be opened as the engine's own file.
@@ -200,7 +265,10 @@ QString OpenCompanionProblem(sqlite3* db) {
     if (!file || !*file) return {};
     std::vector<QByteArray> names;
     for (const char* suffix : kCompanionSuffixes) names.push_back(QByteArray(file) + suffix);
-    for (const auto& [index, held] : FilesOpenUnderAny(names))
+    // The engine's records name the connection's own descriptors at once; listing every
+    // descriptor of the process costs tens of microseconds an open.
+    const auto byRecord = openBesideByRecord(db, file, names);
+    for (const auto& [index, held] : byRecord ? *byRecord : FilesOpenUnderAny(names))
         if (QString problem = fileProblem(QFile::decodeName(names[index]), held, index == 0); !problem.isEmpty())
             return problem;
     return {};

@@ -25,7 +25,7 @@ namespace velm::db {
 QString CompanionFileProblem(const QString& databasePath);
 
 // The same look at the files a connection has open beside its main database now, through the
-// process's own descriptors (whatever is at the names by now): for after the connection's first
+// descriptors themselves (whatever is at the names by now): for after the connection's first
 // read, before it writes. Empty when there are none or they are the engine's own.
 QString OpenCompanionProblem(::sqlite3* db);
 

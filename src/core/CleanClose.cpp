@@ -93,6 +93,11 @@ std::optional<Entry> entryIfUnchanged(const QString& path) {
 
 bool UnchangedSinceCleanClose(const QString& path) { return entryIfUnchanged(path).has_value(); }
 
+bool TablesWholeSinceCleanClose(const QString& path) {
+    const std::optional<Entry> e = entryIfUnchanged(path);
+    return e && e->tablesLooked;
+}
+
 bool OpenWithoutFullCheck(const QString& path, const QDateTime& now) {
     const std::optional<Entry> e = entryIfUnchanged(path);
     if (!e || !e->tablesLooked || e->fullCheckSecs < 0 || e->trustedOpens + 1 >= kFullCheckEveryOpens) return false;

@@ -27,6 +27,10 @@ void NoteCleanClose(const QString& path, bool trustedOpen = false);
 // True when the file is as the last clean close noted it and no log beside it holds changes.
 bool UnchangedSinceCleanClose(const QString& path);
 
+// True when the file is as the last clean close noted it and the open before that close found
+// every table and column of the program's in it.
+bool TablesWholeSinceCleanClose(const QString& path);
+
 // True when an open at `now` may trust the file without reading it whole: it is unchanged since
 // the clean close, and neither the count of opens nor the age of the last full check calls for
 // a full check.

@@ -1,4 +1,5 @@
 #include "ProjectFileCheck.h"
+#include "CleanClose.h"
 #include "core/schema/SchemaCheck.h"
 #include "platform/db/CompanionFiles.h"
 #include "platform/db/Connection.h"
@@ -100,7 +101,9 @@ ProjectRead readOnce(const QString& path, db::Connection::Mode mode) {
         // file whose pages are missing from both; the schema, the tables and the plots follow.
         // The whole file's quick check is the open's.
         c.scalar(QStringLiteral("PRAGMA page_count"));
-        if (const QString missing = ProjectSchemaProblem(c); !missing.isEmpty()) return {missing, true};
+        // A file as a clean close left it had its tables looked at by the open before that close.
+        if (!TablesWholeSinceCleanClose(path))
+            if (const QString missing = ProjectSchemaProblem(c); !missing.isEmpty()) return {missing, true};
         c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels"));
         db::FileStepDone("project file read");
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // closed it cleanly; a damaged file is refused either way.
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
+#include "core/ProjectFileCheck.h"
 #include "platform/AppSettings.h"
 #include <QDateTime>
 #include <QFile>
@@ -80,8 +81,8 @@ TEST(CleanClose, AProjectDamagedAfterACleanCloseIsRefused) {
     EXPECT_FALSE(UnchangedSinceCleanClose(f.path()));
 }
 
-// A trusted open skips the look at the program's tables and columns, which the open before the
-// clean close made: a column another tool drops afterwards ends the trust, and an entry noted
+// A trusted open, and the window's look at the chosen file, skip the look at the program's tables
+// and columns, which the open before the clean close made: a column another tool drops afterwards ends the trust, and an entry noted
 // before opens looked at them (it lacks the mark) is no ground to skip that look.
 TEST(CleanClose, TheTablesAreLookedAtUnlessTheOpenBeforeTheCleanCloseDid) {
     const struct {
@@ -109,6 +110,7 @@ TEST(CleanClose, TheTablesAreLookedAtUnlessTheOpenBeforeTheCleanCloseDid) {
         ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
         c.afterClose(f);
         EXPECT_FALSE(OpenWithoutFullCheck(f.path()));
+        EXPECT_EQ(ProjectFileProblem(f.path()), QStringLiteral("в таблице Parcels нет поля \"CurCost\""));
         EXPECT_FALSE(f.open());
         ASSERT_EQ(f.shown.size(), 1u);
         EXPECT_TRUE(f.shown[0].contains(QStringLiteral("в таблице Parcels нет поля \"CurCost\""))) << f.shown[0].toStdString();

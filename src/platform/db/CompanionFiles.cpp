@@ -93,8 +93,8 @@ bool endsWith(const char* name, const char* suffix) {
 // The start of the system layer's record of a file it has open, up to what the program looks
 // at, and of its record of a log's index (the system layer's own layout, which the program does
 // not otherwise rely on). Taken only as a hint: a field counts once the system confirms it (the
-// layer is the system's, the names are the very ones, the descriptor was opened under that name);
-// on any doubt every descriptor of the process is looked at instead.
+// layer is the system's, the names are the very ones, the descriptor's file is the file at that
+// name); on any doubt every descriptor of the process is looked at instead.
 struct SharedIndexNode {
     void* locks;
     void* mutex;
@@ -118,15 +118,13 @@ struct SystemFileHead {
     const SharedIndexLink* index;
 };
 
-// The file open on `descriptor` when the system says it was opened under `name`.
+// The file open on `descriptor` when it is the very file lying at `name` now (a link there is
+// not followed: the file looked at is the one at the name itself).
 std::optional<struct stat> fileOpenedAs(int descriptor, const char* name) {
     if (descriptor < 0) return std::nullopt;
-    char opened[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-    const size_t length = std::strlen(name);
-    const ssize_t got = ::readlink(link.c_str(), opened, sizeof opened);
-    struct stat file {};
-    if (got != ssize_t(length) || std::memcmp(opened, name, length) != 0 || ::fstat(descriptor, &file) != 0)
+    struct stat file {}, lying {};
+    if (::fstat(descriptor, &file) != 0 || ::lstat(name, &lying) != 0 || file.st_dev != lying.st_dev ||
+        file.st_ino != lying.st_ino)
         return std::nullopt;
     return file;
 }

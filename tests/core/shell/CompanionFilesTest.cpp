@@ -150,15 +150,21 @@ QString deadWorkFile(const Folder& f) {
     return work;
 }
 
-// The work file a run of this process has just made in `folder`.
-QString newWorkFile(const QString& folder) {
-    const QStringList made = QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : made)
-        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")) &&
-            !name.endsWith(QLatin1String("-journal")))
-            return QDir(folder).filePath(name);
-    return {};
+// What a program watching `folder` sees of the work a run of this process has just made there: the
+// names of the program's own in it.
+QStringList newWorkNames(const QString& folder) {
+    QStringList made;
+    for (const QString& name : QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
+                                                      QDir::AllEntries | QDir::Hidden | QDir::System))
+        made << QDir(folder).filePath(name);
+    return made;
+}
+
+// Whether nobody but this user can put a name in the folder at `path`.
+bool privateFolder(const QString& path) {
+    struct stat s {};
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == ::geteuid() &&
+           (s.st_mode & 077) == 0;
 }
 
 // One way the program takes up a database.
@@ -167,7 +173,7 @@ struct Way {
     // Prepares the folder and returns the database beside which the plant goes.
     std::function<QString(Folder&)> beside;
     std::function<bool(Folder&, QString*)> run;
-    bool refuses;  // false: refused with the reason, or done without using the plant
+    enum Then { Refuses, LeavesThePlant, MakesTheProject } then;
 };
 
 const QList<std::pair<QString, QString>> kVars = {{QStringLiteral("Region"), QStringLiteral("61")}};
@@ -197,7 +203,7 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
              *reason = ProjectFileProblem(f.project);
              return reason->isEmpty();
          },
-         true},
+         Way::Refuses},
         {"the open, and a write on the open project",
          [](Folder& f) { return f.project; },
          [](Folder& f, QString* reason) {
@@ -210,13 +216,13 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                  return false;
              }
          },
-         true},
+         Way::Refuses},
         {"save as onto the project", [](Folder& f) { return f.project; },
          [](Folder& f, QString* reason) {
              db::Connection source(f.other);
              return SaveDatabaseCopy(source, f.project, reason);
          },
-         true},
+         Way::Refuses},
         {"the compaction, beside its earlier backup",
          [](Folder& f) {
              const QString backup = CompactBackupName(f.project);
@@ -227,24 +233,32 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
              db::Connection c(f.project);
              return CompactDatabase(c, reason);
          },
-         true},
+         Way::Refuses},
         {"a new project onto the project", [](Folder& f) { return f.project; },
-         [](Folder& f, QString* reason) { return CreateProjectFile(f.other, f.project, kVars, reason); }, true},
-        {"a new project onto a free name, beside its work file", [](Folder&) { return QString(); },
+         [](Folder& f, QString* reason) { return CreateProjectFile(f.other, f.project, kVars, reason); }, Way::Refuses},
+        // A program watching the folder puts the plant beside every name of the run's work it sees
+        // there; where the engine opens the work file's log by name, nobody else can put anything.
+        {"a new project onto a free name, beside its work", [](Folder&) { return QString(); },
          [&atWorkFile, &workVictim](Folder& f, QString* reason) {
              const QString folder = f.dir.file(QString());
              db::SetFileStepHook([&](const char* step) {
-                 if (std::strcmp(step, "work file made") == 0) plantBeside(newWorkFile(folder), *atWorkFile, *workVictim);
+                 if (std::strcmp(step, "work file made") != 0) return;
+                 const QStringList work = newWorkNames(folder);
+                 ASSERT_FALSE(work.isEmpty());
+                 for (const QString& name : work) {
+                     plantBeside(name, *atWorkFile, *workVictim);
+                     if (QFileInfo(name).isDir()) EXPECT_TRUE(privateFolder(name)) << name.toStdString();
+                 }
              });
              return CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
          },
-         false},
+         Way::MakesTheProject},
         {"the removal of a killed run's work files", [](Folder& f) { return deadWorkFile(f); },
          [](Folder& f, QString*) {
              db::RemoveDeadDatabaseWorkFiles(f.dir.file(QString()));
              return true;
          },
-         false},
+         Way::LeavesThePlant},
     };
     for (const Way& way : ways) {
         for (const Plant& plant : plants) {
@@ -261,7 +275,7 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
 
             EXPECT_TRUE(outcome.finished) << "the program waited on the fifo";
             EXPECT_EQ(bytesOf(f.victim), f.notes) << "the user's file was changed or removed";
-            if (way.refuses) {
+            if (way.then == Way::Refuses) {
                 EXPECT_FALSE(outcome.done);
                 const QString planted = QDir::toNativeSeparators(base + QLatin1String(plant.suffix));
                 EXPECT_TRUE(outcome.reason.contains(planted))
@@ -273,13 +287,18 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                 QFile::remove(base + QLatin1String(plant.suffix));
                 if (QFileInfo(base).isFile()) EXPECT_EQ(plotsOfWholeDatabase(base), rows) << "the database keeps its rows";
             }
-            if (!way.refuses && base.isEmpty()) {
+            if (way.then == Way::MakesTheProject) {
+                EXPECT_TRUE(outcome.done) << outcome.reason.toStdString();
                 const QString made = f.dir.file(QString::fromUtf8(kNewName));
-                if (outcome.done)
-                    EXPECT_EQ(plotsOfWholeDatabase(made), 7);
-                else
-                    EXPECT_FALSE(QFileInfo::exists(made)) << outcome.reason.toStdString();
-                if (!outcome.done) EXPECT_TRUE(outcome.reason.contains(QLatin1String(plant.suffix))) << outcome.reason.toStdString();
+                EXPECT_EQ(plotsOfWholeDatabase(made), 7) << "the new project is whole";
+                if (outcome.done) {
+                    const db::Connection c(made, db::Connection::Mode::ReadOnly);
+                    const QString region = QStringLiteral("SELECT VarValue FROM ProjectData2 WHERE VarName = 'Region'");
+                    EXPECT_EQ(c.scalar(region).toString(), QStringLiteral("61"));
+                }
+                // Nothing of the run's work is left: only what was planted beside it.
+                for (const QString& name : newWorkNames(f.dir.file(QString())))
+                    EXPECT_TRUE(name.endsWith(QLatin1String(plant.suffix))) << name.toStdString();
             }
             EXPECT_EQ(plotsOfWholeDatabase(f.project), 40) << "the project keeps its rows";
             EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);

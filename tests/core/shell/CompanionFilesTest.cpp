@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -251,6 +252,21 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                  }
              });
              return CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+         },
+         Way::MakesTheProject},
+        // The same once the copy is in the work file and its first page says write-ahead mode,
+        // right before the engine first reads it (and opens its log by name).
+        {"a database written at a free name, planted before its first read", [](Folder&) { return QString(); },
+         [&atWorkFile, &workVictim](Folder& f, QString* reason) {
+             const QString folder = f.dir.file(QString());
+             const db::NewDatabaseStep plantThenWrite = [&](sqlite3* work, QString* why) {
+                 for (const QString& name : newWorkNames(folder)) plantBeside(name, *atWorkFile, *workVictim);
+                 const int rc = sqlite3_exec(work, "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')",
+                                             nullptr, nullptr, nullptr);
+                 if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
+                 return rc == SQLITE_OK;
+             };
+             return db::WriteDatabaseFileAt(f.other, f.dir.file(QString::fromUtf8(kNewName)), plantThenWrite, reason);
          },
          Way::MakesTheProject},
         {"the removal of a killed run's work files", [](Folder& f) { return deadWorkFile(f); },

@@ -242,16 +242,20 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
         {"a new project onto a free name, beside its work", [](Folder&) { return QString(); },
          [&atWorkFile, &workVictim](Folder& f, QString* reason) {
              const QString folder = f.dir.file(QString());
+             // Told as the run's failure: this runs in the child, whose own expectations go unseen.
+             QString seen;
              db::SetFileStepHook([&](const char* step) {
                  if (std::strcmp(step, "work file made") != 0) return;
                  const QStringList work = newWorkNames(folder);
-                 ASSERT_FALSE(work.isEmpty());
+                 if (work.isEmpty()) seen = QStringLiteral("no work name in the folder");
                  for (const QString& name : work) {
                      plantBeside(name, *atWorkFile, *workVictim);
-                     if (QFileInfo(name).isDir()) EXPECT_TRUE(privateFolder(name)) << name.toStdString();
+                     if (QFileInfo(name).isDir() && !privateFolder(name)) seen = name + QStringLiteral(" is open to others");
                  }
              });
-             return CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+             const bool made = CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+             if (!seen.isEmpty()) *reason = seen;
+             return made && seen.isEmpty();
          },
          Way::MakesTheProject},
         // The same once the copy is in the work file and its first page says write-ahead mode,
@@ -319,5 +323,53 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
             EXPECT_EQ(plotsOfWholeDatabase(f.project), 40) << "the project keeps its rows";
             EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
         }
+    }
+}
+
+// Another program may rename the run's own folder and put a folder of its own at that name, with
+// a file at the work file's name or at its log's, where the engine opens them by name: the run
+// then writes nothing of the new database there and refuses, the chosen name still free. Done at
+// two moments: before the engine opens the work file, and before it first reads the copy (and so
+// opens its log).
+TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
+    enum class When { BeforeTheOpen, BeforeTheFirstRead };
+    for (const When when : {When::BeforeTheOpen, When::BeforeTheFirstRead}) {
+        SCOPED_TRACE(when == When::BeforeTheOpen ? "before the engine opens the work file" : "before its first read");
+        Folder f;
+        const QString folder = f.dir.file(QString());
+        const QString target = f.dir.file(QString::fromUtf8(kNewName));
+        // Puts a folder of another program's at the name of the run's own; false when it could not.
+        const auto swap = [&] {
+            const QStringList work = newWorkNames(folder);
+            if (work.size() != 1) return false;
+            const QString ours = work.front();
+            if (!QDir().rename(ours, ours + QStringLiteral(".moved")) || !QDir().mkdir(ours)) return false;
+            const QString workName = QDir(ours).filePath(QFileInfo(ours).completeBaseName());
+            // Their own files, each a regular file of one name: another project, an empty log.
+            writeBytes(workName + QStringLiteral("-wal"), QByteArray());
+            return QFile::copy(f.project, workName);
+        };
+        const Outcome outcome = runApart([&](QString* reason) {
+            bool swapped = false;
+            db::SetFileStepHook([&](const char* step) {
+                if (when == When::BeforeTheOpen && std::strcmp(step, "work file made") == 0) swapped = swap();
+            });
+            const db::NewDatabaseStep swapThenWrite = [&](sqlite3* work, QString* why) {
+                if (when == When::BeforeTheFirstRead) swapped = swap();
+                const int rc = sqlite3_exec(work, "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')",
+                                            nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
+                return rc == SQLITE_OK;
+            };
+            const bool written = db::WriteDatabaseFileAt(f.other, target, swapThenWrite, reason);
+            if (!swapped) *reason = QStringLiteral("the folder was not swapped");
+            return written;
+        });
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.reason, db::ChangedMeanwhileReason());
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the chosen name stays free";
+        EXPECT_EQ(plotsOfWholeDatabase(f.project), 40);
+        EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
     }
 }

@@ -179,6 +179,8 @@ struct Way {
 
 const QList<std::pair<QString, QString>> kVars = {{QStringLiteral("Region"), QStringLiteral("61")}};
 const char* const kNewName = "Новый.velm";
+// The setting a finishing step of the test's own writes into the new database.
+const char* const kSetRegion = "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')";
 
 }  // namespace
 
@@ -250,7 +252,8 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                  if (work.isEmpty()) seen = QStringLiteral("no work name in the folder");
                  for (const QString& name : work) {
                      plantBeside(name, *atWorkFile, *workVictim);
-                     if (QFileInfo(name).isDir() && !privateFolder(name)) seen = name + QStringLiteral(" is open to others");
+                     if (QFileInfo(name).isDir() && !privateFolder(name))
+                         seen = name + QStringLiteral(" is open to others");
                  }
              });
              const bool made = CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
@@ -265,8 +268,7 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
              const QString folder = f.dir.file(QString());
              const db::NewDatabaseStep plantThenWrite = [&](sqlite3* work, QString* why) {
                  for (const QString& name : newWorkNames(folder)) plantBeside(name, *atWorkFile, *workVictim);
-                 const int rc = sqlite3_exec(work, "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')",
-                                             nullptr, nullptr, nullptr);
+                 const int rc = sqlite3_exec(work, kSetRegion, nullptr, nullptr, nullptr);
                  if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
                  return rc == SQLITE_OK;
              };
@@ -356,8 +358,7 @@ TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
             });
             const db::NewDatabaseStep swapThenWrite = [&](sqlite3* work, QString* why) {
                 if (when == When::BeforeTheFirstRead) swapped = swap();
-                const int rc = sqlite3_exec(work, "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')",
-                                            nullptr, nullptr, nullptr);
+                const int rc = sqlite3_exec(work, kSetRegion, nullptr, nullptr, nullptr);
                 if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
                 return rc == SQLITE_OK;
             };

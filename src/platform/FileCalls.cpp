@@ -39,16 +39,16 @@ int SyncFolder(const QString& folder) {
     return error;
 }
 
-int RenameToFreeName(const QString& from, const QString& to) {
+int RenameToFreeName(int fromFolder, const QString& fromName, const QString& to) {
     if (const int error = faultOf("rename to a free name", to)) return error;
-    return ::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) == 0
-               ? 0
-               : errno;
+    const int rc = ::renameat2(fromFolder, encoded(fromName).constData(), AT_FDCWD, encoded(to).constData(),
+                               RENAME_NOREPLACE);
+    return rc == 0 ? 0 : errno;
 }
 
-int AddSecondName(const QString& existing, const QString& name) {
+int AddSecondName(int folder, const QString& existingName, const QString& name) {
     if (const int error = faultOf("second name", name)) return error;
-    return ::link(encoded(existing).constData(), encoded(name).constData()) == 0 ? 0 : errno;
+    return ::linkat(folder, encoded(existingName).constData(), AT_FDCWD, encoded(name).constData(), 0) == 0 ? 0 : errno;
 }
 
 QString UnconfirmedNameReason(int error) {

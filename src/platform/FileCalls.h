@@ -12,12 +12,13 @@ namespace velm {
 int SyncFolderOf(const QString& path);
 // Syncs the entries of `folder` itself.
 int SyncFolder(const QString& folder);
-// Gives the file `from` the name `to` only while nothing (not even a link) is there: EEXIST
-// otherwise. File systems without such a rename answer EINVAL (or ENOSYS).
-int RenameToFreeName(const QString& from, const QString& to);
-// Gives the file `existing` the second name `name`, which must be free. File systems without
-// second names answer EPERM.
-int AddSecondName(const QString& existing, const QString& name);
+// Gives the file `fromName` in the folder open on `fromFolder` the name `to` only while nothing
+// (not even a link) is there: EEXIST otherwise. File systems without such a rename answer EINVAL
+// (or ENOSYS).
+int RenameToFreeName(int fromFolder, const QString& fromName, const QString& to);
+// Gives the file `existingName` in the folder open on `folder` the second name `name`, which must
+// be free. File systems without second names answer EPERM.
+int AddSecondName(int folder, const QString& existingName, const QString& name);
 
 // For tests: asked before each of the calls above with its name ("folder sync", "rename to a
 // free name", "second name") and the folder synced or the name to be given; an error number it

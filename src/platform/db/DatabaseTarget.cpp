@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,17 +65,32 @@ bool heldAsJournal(const QString& path) {
     return false;
 }
 
+// The program's own folder that holds a work file and what the engine keeps beside it: "<work
+// file's name>.d".
+constexpr const char* kOwnFolderSuffix = ".d";
+
+// Removes the empty folder `path` open on `dir` by its name, only while the name still leads to it
+// (a folder removal follows no link and removes no folder that holds anything). True once gone.
+bool removeEmptyFolder(const QString& path, int dir) {
+    struct stat named {}, held {};
+    return ::fstat(dir, &held) == 0 && ::lstat(encoded(path).constData(), &named) == 0 && sameFile(named, held) &&
+           ::rmdir(encoded(path).constData()) == 0;
+}
+
 // The same file, unchanged: a user's file looked at before the copy and right before it is replaced.
 bool unchanged(const struct stat& a, const struct stat& b) {
     return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_mode == b.st_mode;
 }
 
-// A new database under a fresh name of the program's own, in the folder of the name it is meant
-// for (one file system, so that it is put there in one step). Nobody else knows the name or has
-// the file open: removing it and what the engine kept beside it renames or removes nobody's
-// database. It is locked from its creation until it has taken the name or gone (WorkFolders.h),
-// so that another run, whatever it makes of this process's id, removes it only as a leftover.
+// A new database under a fresh name of the program's own, in a folder of the program's own made
+// for it in the folder of the name it is meant for (one file system, so that it is put there in
+// one step). The folder is made new (mode 0700): nobody else can put a name in it, so the log and
+// index the engine opens by name beside the work file, when its copied first page says
+// write-ahead mode, are the engine's own. Nobody else knows the work file's name or has it open:
+// removing it and what the engine kept beside it renames or removes nobody's database. The folder
+// is locked from its creation until the work file has left it and it is gone (WorkFolders.h), so
+// that another run, whatever it makes of this process's id, removes it only as a leftover.
 class WorkDatabase {
 public:
     explicit WorkDatabase(const QString& folder) : folder_(folder) {}
@@ -88,25 +104,29 @@ public:
         const QString stem = QDir(folder_).filePath(DatabaseWorkFilePrefix() +
                                                     QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-'));
         for (int attempt = 0; attempt < 64; ++attempt) {
-            const QString path = stem + RandomNameText(10);
-            // A name that exists already, whatever it is (a link among them), is never opened.
-            const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0) {
+            const QString work = stem + RandomNameText(10);
+            const QString own = work + QLatin1String(kOwnFolderSuffix);
+            // A name that exists already, whatever it is (a link among them), is never used.
+            if (::mkdir(encoded(own).constData(), 0700) != 0) {
                 if (errno == EEXIST) continue;
                 return fail(error, SystemErrorReason(errno));
             }
             // One that another run locked to remove in the moment before is left to that run.
-            if (!LockNewWork(fd, path)) {
-                ::close(fd);
+            const int dir = ::open(encoded(own).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dir < 0 || !LockNewWork(dir, own)) {
+                if (dir >= 0) ::close(dir);
                 continue;
             }
-            // The descriptor holding the lock stays open while the engine has the file open too:
-            // closing it then would drop the engine's own locks on the file (those of a process go
-            // with any of its descriptors of the file). The engine's connection is closed first
-            // (fill); the lock itself belongs to this descriptor alone.
-            lock_ = fd;
-            path_ = path;
-            if (::fstat(fd, &made_) != 0) return fail(error, SystemErrorReason(errno));
+            dir_ = dir;
+            ownFolder_ = own;
+            name_ = QFileInfo(work).fileName();
+            const int fd =
+                ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) return fail(error, SystemErrorReason(errno));
+            const int known = ::fstat(fd, &made_) == 0 ? 0 : errno;
+            ::close(fd);
+            if (known != 0) return fail(error, SystemErrorReason(known));
+            path_ = QDir(own).filePath(name_);
             FileStepDone("work file made");
             return true;
         }
@@ -130,8 +150,7 @@ public:
             rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=FULL;",
                               nullptr, nullptr, nullptr);
         }
-        // The file the engine opened is still the one made above.
-        if (rc == SQLITE_OK && !isStillOurs()) reason = SystemErrorReason(EEXIST);
+        if (rc == SQLITE_OK && !engineHoldsOwnFiles(db)) reason = ChangedMeanwhileReason();
         if (rc == SQLITE_OK && reason.isEmpty()) {
             rc = BackupMainDatabase(db, source);
             // A failure of the copy's own reading is told by the source's connection.
@@ -142,31 +161,43 @@ public:
         }
         if (reason.isEmpty() && finish && !finish(db, &reason)) {
             // The copied first page may say write-ahead mode: the engine then opened a log beside
-            // the work file by name, and refused what another program put there.
+            // the work file by name, and refused what was put there.
             if (const QString problem = CompanionFileProblem(path_); !problem.isEmpty()) reason = problem;
             if (reason.isEmpty()) reason = QStringLiteral("база данных не записана");
         }
+        // The log the engine opened by name is the one in the program's own folder.
+        if (reason.isEmpty() && !engineHoldsOwnFiles(db)) reason = ChangedMeanwhileReason();
         const int closed = sqlite3_close(db);
         if (reason.isEmpty() && closed != SQLITE_OK) reason = EngineCopyFailure(nullptr, closed);
         if (!reason.isEmpty()) return fail(error, reason);
         // The last connection's close wrote the log back and removed it: the file is a whole
         // database by itself. Anything still beside it means it is not.
-        for (const char* suffix : kJournalSuffixes)
-            if (QFileInfo::exists(path_ + QLatin1String(suffix))) return fail(error, SystemErrorReason(EIO));
-        if (!isStillOurs()) return fail(error, SystemErrorReason(ENOENT));
-        if (::fsync(lock_) != 0) return fail(error, SystemErrorReason(errno));
+        for (const char* suffix : kJournalSuffixes) {
+            struct stat left {};
+            if (::fstatat(dir_, encoded(name_ + QLatin1String(suffix)).constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+                return fail(error, SystemErrorReason(EIO));
+        }
+        const int fd = ::openat(dir_, encoded(name_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat now {};
+        if (fd < 0 || ::fstat(fd, &now) != 0 || !sameFile(now, made_)) {
+            if (fd >= 0) ::close(fd);
+            return fail(error, SystemErrorReason(ENOENT));
+        }
+        const int synced = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        if (synced != 0) return fail(error, SystemErrorReason(synced));
         FileStepDone("work copy written");
         return true;
     }
 
     // Puts the work file at `name` only while nothing is there (not even a link).
     bool putAtFreeName(const QString& name, QString* error) {
-        int rc = RenameToFreeName(path_, name);
+        int rc = RenameToFreeName(dir_, name_, name);
         if (rc != 0 && rc != EEXIST) {
             // A file system that cannot rename without replacing: a second name, which fails the
             // same way when the name is taken, then the work name goes.
-            rc = AddSecondName(path_, name);
-            if (rc == 0) ::unlink(encoded(path_).constData());
+            rc = AddSecondName(dir_, name_, name);
+            if (rc == 0) ::unlinkat(dir_, encoded(name_).constData(), 0);
             // Nor second names (a FAT file system): over a claim of our own on the name.
             else if (rc != EEXIST) rc = putOverClaim(name);
         }
@@ -177,28 +208,48 @@ public:
     // Puts the work file at `name` in place of the user's file looked at as `seen`, only while
     // it is still that file, unchanged.
     bool putOverUserFile(const QString& name, const struct stat& seen, QString* error) {
-        (void)::chmod(encoded(path_).constData(), seen.st_mode & 07777);
+        (void)::fchmodat(dir_, encoded(name_).constData(), seen.st_mode & 07777, 0);
         struct stat now {};
         if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, seen))
             return fail(error, QStringLiteral("файл изменён другой программой во время записи"));
-        if (::rename(encoded(path_).constData(), encoded(name).constData()) != 0)
+        if (::renameat(dir_, encoded(name_).constData(), AT_FDCWD, encoded(name).constData()) != 0)
             return fail(error, SystemErrorReason(errno));
         return placed(name, error);
     }
 
     void discard() {
-        if (!path_.isEmpty()) {
-            ::unlink(encoded(path_).constData());
-            for (const char* suffix : kJournalSuffixes) ::unlink(encoded(path_ + QLatin1String(suffix)).constData());
-            path_.clear();
+        if (dir_ < 0) return;
+        if (!name_.isEmpty()) {
+            ::unlinkat(dir_, encoded(name_).constData(), 0);
+            for (const char* suffix : kJournalSuffixes)
+                ::unlinkat(dir_, encoded(name_ + QLatin1String(suffix)).constData(), 0);
+            name_.clear();
         }
-        releaseLock();
+        path_.clear();
+        removeEmptyFolder(ownFolder_, dir_);
+        ::close(dir_);
+        dir_ = -1;
     }
 
 private:
-    bool isStillOurs() const {
-        struct stat now {};
-        return ::lstat(encoded(path_).constData(), &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, made_);
+    // Whether the files the engine holds open under the work file's names (the file itself, a log
+    // beside it) are those in the program's own folder. Another program may rename that folder
+    // and put one of its own at its name, where the engine opens a log by name.
+    bool engineHoldsOwnFiles(sqlite3* db) const {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (!file || !*file) return false;
+        std::vector<QByteArray> names = {QByteArray(file)};
+        for (const char* suffix : kJournalSuffixes) names.push_back(QByteArray(file) + suffix);
+        bool main = false;
+        for (const auto& [index, held] : FilesOpenUnderAny(names)) {
+            struct stat own {};
+            const QByteArray name = encoded(name_) + (index == 0 ? "" : kJournalSuffixes[index - 1]);
+            if (::fstatat(dir_, name.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(own, held) ||
+                (index == 0 && !sameFile(held, made_)))
+                return false;
+            main = main || index == 0;
+        }
+        return main;
     }
 
     // Where a rename can only replace: the free name is claimed with an empty file made new there
@@ -217,32 +268,31 @@ private:
         if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, claim) || !S_ISREG(now.st_mode) ||
             now.st_size != 0)
             return EEXIST;  // somebody else's now: it stays as they left it
-        if (::rename(encoded(path_).constData(), encoded(name).constData()) == 0) return 0;
+        if (::renameat(dir_, encoded(name_).constData(), AT_FDCWD, encoded(name).constData()) == 0) return 0;
         const int failure = errno;
         if (::lstat(encoded(name).constData(), &now) == 0 && unchanged(now, claim) && now.st_size == 0)
             ::unlink(encoded(name).constData());
         return failure;
     }
 
-    // The work file has taken the name: the copy is done once the folder's sync says the name
-    // lasts. A failed sync is told as such; the new file stands under the name and stays (the
+    // The work file has taken the name and left the program's folder, which goes: the copy is
+    // done once the folder holding the name is synced (that also makes the folder's removal
+    // last). A failed sync is told as such; the new file stands under the name and stays (the
     // old content, if any, is gone from it already).
     bool placed(const QString& name, QString* error) {
-        path_.clear();
-        releaseLock();
+        name_.clear();
+        FileStepDone("work copy moved out");
+        discard();
         if (const int failure = SyncFolderOf(name)) return fail(error, UnconfirmedNameReason(failure));
         FileStepDone("work copy placed");
         return true;
     }
 
-    void releaseLock() {
-        if (lock_ >= 0) ::close(lock_);
-        lock_ = -1;
-    }
-
     QString folder_;
+    QString ownFolder_;  // the program's own folder in `folder_`, holding the work file
+    QString name_;       // the work file's name in it, until it has left
     QString path_;
-    int lock_ = -1;  // open on the work file, holding its lock, from its creation to its placing
+    int dir_ = -1;  // open on the program's own folder, holding its lock, from its creation to its removal
     struct stat made_ {};
 };
 
@@ -348,10 +398,64 @@ bool WriteDatabaseFileAt(const QString& source, const QString& target, const New
     return written || fail(error, reason);
 }
 
+namespace {
+
+// Removes what a killed run left in its own folder `path`, open on `dir` and locked: the work file
+// `work` and what the engine kept beside it, each a regular file of one name, and then the folder.
+// A folder that is not this user's, or that holds anything else (another name, a link, a folder, a
+// file with other names), stays whole. Returns how many names went, the folder's among them.
+int removeDeadOwnFolder(const QString& path, int dir, const QString& work) {
+    struct stat folder {};
+    if (::fstat(dir, &folder) != 0 || folder.st_uid != ::geteuid()) return 0;
+    QStringList own = {work};
+    for (const char* suffix : kJournalSuffixes) own << work + QLatin1String(suffix);
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0) ::close(listing);
+        return 0;
+    }
+    QList<QByteArray> inside;
+    bool onlyOwn = true;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        struct stat file {};
+        if (!own.contains(QFile::decodeName(name)) ||
+            ::fstatat(dir, name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
+            file.st_nlink != 1) {
+            onlyOwn = false;
+            break;
+        }
+        inside << name;
+    }
+    ::closedir(entries);
+    if (!onlyOwn) return 0;
+    int removed = 0;
+    for (const QByteArray& name : inside)
+        if (::unlinkat(dir, name.constData(), 0) == 0) ++removed;
+    if (removeEmptyFolder(path, dir)) ++removed;
+    return removed;
+}
+
+}  // namespace
+
 int RemoveDeadDatabaseWorkFiles(const QString& folder) {
     static const QRegularExpression ours(QStringLiteral("^(\\.velm-db-[1-9][0-9]*-[A-Za-z0-9]{10})(-wal|-shm|-journal)?$"));
+    static const QRegularExpression ownFolder(QStringLiteral("^(\\.velm-db-[1-9][0-9]*-[A-Za-z0-9]{10})\\.d$"));
     const QDir dir(folder);
-    // The work files with what the engine kept beside each.
+    int removed = 0;
+    // The program's own folders, each with a work file in it: locked by their run until they are gone.
+    const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QString& name : dir.entryList({DatabaseWorkFilePrefix() + QLatin1Char('*')}, folders)) {
+        const QRegularExpressionMatch m = ownFolder.match(name);
+        if (!m.hasMatch() || !IsLeftoverWorkName(m.captured(1), DatabaseWorkFilePrefix())) continue;
+        const int lock = TakeLeftover(dir.filePath(name), true);
+        if (lock < 0) continue;
+        removed += removeDeadOwnFolder(dir.filePath(name), lock, m.captured(1));
+        ::close(lock);
+    }
+    // The work files an earlier version made beside the name, with what the engine kept beside each.
     QMap<QString, QStringList> leftovers;
     const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString& name : dir.entryList({DatabaseWorkFilePrefix() + QLatin1Char('*')}, filters)) {
@@ -361,7 +465,6 @@ int RemoveDeadDatabaseWorkFiles(const QString& folder) {
         if (::lstat(encoded(dir.filePath(name)).constData(), &s) != 0 || !S_ISREG(s.st_mode)) continue;
         leftovers[m.captured(1)] << name;
     }
-    int removed = 0;
     for (auto it = leftovers.cbegin(); it != leftovers.cend(); ++it) {
         const QString base = dir.filePath(it.key());
         // A run that still makes it holds its lock (wherever that run's process id means

@@ -9,18 +9,21 @@ namespace velm::db {
 // Writing a database under a name: the name a user chose (save as, a new project) or a name the
 // program keeps (the compaction's backup).
 //
-// A name that holds no database gets the database only whole: it is made under a fresh name of
-// the program's own beside it (".velm-db-<process id>-<random>", created with O_CREAT | O_EXCL |
-// O_NOFOLLOW, so nothing planted there is ever written through), its connection closed (no log
-// is left beside it: the file is a whole database by itself) and synced, and only then put at
-// the name: while the name is still free (without replacing whatever appeared there meanwhile),
-// or while it is still the user's same file that is no database (a text file chosen by mistake).
+// A name that holds no database gets the database only whole: it is made in a folder of the
+// program's own made new beside the name (".velm-db-<process id>-<random>.d", mode 0700, so that
+// nobody else can put anything in it), under a fresh name there; the engine keeps the log and
+// index it opens by name beside that file (when the copied first page says write-ahead mode) in
+// that folder too, where nothing can have been planted. The connection is closed (no log is left
+// beside the file: it is a whole database by itself), the file synced, and only then moved out of
+// the folder to the name: while the name is still free (without replacing whatever appeared there
+// meanwhile), or while it is still the user's same file that is no database (a text file chosen
+// by mistake). The folder then goes.
 // Where a rename cannot keep an existing name and there are no second names (a FAT file system),
 // the free name is first claimed with an empty file of the program's own, which the work file
 // replaces only while it is still that empty claim.
 // A kill at any moment leaves the name as it was (or, there, holding that empty claim), and a
-// work file that the next open, save as or new project in that folder removes
-// (`RemoveDeadDatabaseWorkFiles`); the run holds a lock on its work file until then, so that no
+// work folder that the next open, save as or new project in that folder removes
+// (`RemoveDeadDatabaseWorkFiles`); the run holds a lock on its folder until then, so that no
 // other run takes it for a leftover. Nobody else knows the work file's name or has it open, so
 // putting it at the name renames nobody's database. The copy is done once the folder is synced:
 // a failed sync is told (UnconfirmedNameReason), with the new file standing under the name.
@@ -47,15 +50,17 @@ bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabase
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
                          QString* error);
 
-// Writes the database open on `source` whole under a fresh work name beside `name` and puts it
+// Writes the database open on `source` whole under a fresh work name as above and puts it
 // at `name` only while that name is free (nothing, not even a link, is there). Fails, leaving
 // whatever appeared there as it is, otherwise.
 bool WriteDatabaseAtFreeName(::sqlite3* source, const QString& name, QString* error);
 
-// The name prefix of the work files above.
+// The name prefix of the work folders above and of the work files in them.
 QString DatabaseWorkFilePrefix();
-// Removes from `folder` the work files (and what the engine kept beside them) of processes that
-// no longer run, whose lock can be taken and that no connection holds. Returns how many files
+// Removes from `folder` the work folders of processes that no longer run whose lock can be taken,
+// with the work file and what the engine kept beside it in each (a folder holding anything else
+// stays whole), and the work files an earlier version made beside the name, with what the engine
+// kept beside them, whose lock can be taken and that no connection holds. Returns how many names
 // were removed.
 int RemoveDeadDatabaseWorkFiles(const QString& folder);
 

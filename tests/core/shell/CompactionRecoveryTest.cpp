@@ -47,7 +47,7 @@ Seen seen(const QString& path) {
 // The program's own work files left in `folder`.
 QStringList workFilesIn(const QString& folder) {
     return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -150,15 +151,21 @@ QString deadWorkFile(const Folder& f) {
     return work;
 }
 
-// The work file a run of this process has just made in `folder`.
-QString newWorkFile(const QString& folder) {
-    const QStringList made = QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : made)
-        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")) &&
-            !name.endsWith(QLatin1String("-journal")))
-            return QDir(folder).filePath(name);
-    return {};
+// What a program watching `folder` sees of the work a run of this process has just made there: the
+// names of the program's own in it.
+QStringList newWorkNames(const QString& folder) {
+    QStringList made;
+    for (const QString& name : QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
+                                                      QDir::AllEntries | QDir::Hidden | QDir::System))
+        made << QDir(folder).filePath(name);
+    return made;
+}
+
+// Whether nobody but this user can put a name in the folder at `path`.
+bool privateFolder(const QString& path) {
+    struct stat s {};
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid == ::geteuid() &&
+           (s.st_mode & 077) == 0;
 }
 
 // One way the program takes up a database.
@@ -167,11 +174,13 @@ struct Way {
     // Prepares the folder and returns the database beside which the plant goes.
     std::function<QString(Folder&)> beside;
     std::function<bool(Folder&, QString*)> run;
-    bool refuses;  // false: refused with the reason, or done without using the plant
+    enum Then { Refuses, LeavesThePlant, MakesTheProject } then;
 };
 
 const QList<std::pair<QString, QString>> kVars = {{QStringLiteral("Region"), QStringLiteral("61")}};
 const char* const kNewName = "Новый.velm";
+// The setting a finishing step of the test's own writes into the new database.
+const char* const kSetRegion = "INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('Region', '61')";
 
 }  // namespace
 
@@ -197,7 +206,7 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
              *reason = ProjectFileProblem(f.project);
              return reason->isEmpty();
          },
-         true},
+         Way::Refuses},
         {"the open, and a write on the open project",
          [](Folder& f) { return f.project; },
          [](Folder& f, QString* reason) {
@@ -210,13 +219,13 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                  return false;
              }
          },
-         true},
+         Way::Refuses},
         {"save as onto the project", [](Folder& f) { return f.project; },
          [](Folder& f, QString* reason) {
              db::Connection source(f.other);
              return SaveDatabaseCopy(source, f.project, reason);
          },
-         true},
+         Way::Refuses},
         {"the compaction, beside its earlier backup",
          [](Folder& f) {
              const QString backup = CompactBackupName(f.project);
@@ -227,24 +236,51 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
              db::Connection c(f.project);
              return CompactDatabase(c, reason);
          },
-         true},
+         Way::Refuses},
         {"a new project onto the project", [](Folder& f) { return f.project; },
-         [](Folder& f, QString* reason) { return CreateProjectFile(f.other, f.project, kVars, reason); }, true},
-        {"a new project onto a free name, beside its work file", [](Folder&) { return QString(); },
+         [](Folder& f, QString* reason) { return CreateProjectFile(f.other, f.project, kVars, reason); }, Way::Refuses},
+        // A program watching the folder puts the plant beside every name of the run's work it sees
+        // there; where the engine opens the work file's log by name, nobody else can put anything.
+        {"a new project onto a free name, beside its work", [](Folder&) { return QString(); },
          [&atWorkFile, &workVictim](Folder& f, QString* reason) {
              const QString folder = f.dir.file(QString());
+             // Told as the run's failure: this runs in the child, whose own expectations go unseen.
+             QString seen;
              db::SetFileStepHook([&](const char* step) {
-                 if (std::strcmp(step, "work file made") == 0) plantBeside(newWorkFile(folder), *atWorkFile, *workVictim);
+                 if (std::strcmp(step, "work file made") != 0) return;
+                 const QStringList work = newWorkNames(folder);
+                 if (work.isEmpty()) seen = QStringLiteral("no work name in the folder");
+                 for (const QString& name : work) {
+                     plantBeside(name, *atWorkFile, *workVictim);
+                     if (QFileInfo(name).isDir() && !privateFolder(name))
+                         seen = name + QStringLiteral(" is open to others");
+                 }
              });
-             return CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+             const bool made = CreateProjectFile(f.other, f.dir.file(QString::fromUtf8(kNewName)), kVars, reason);
+             if (!seen.isEmpty()) *reason = seen;
+             return made && seen.isEmpty();
          },
-         false},
+         Way::MakesTheProject},
+        // The same once the copy is in the work file and its first page says write-ahead mode,
+        // right before the engine first reads it (and opens its log by name).
+        {"a database written at a free name, planted before its first read", [](Folder&) { return QString(); },
+         [&atWorkFile, &workVictim](Folder& f, QString* reason) {
+             const QString folder = f.dir.file(QString());
+             const db::NewDatabaseStep plantThenWrite = [&](sqlite3* work, QString* why) {
+                 for (const QString& name : newWorkNames(folder)) plantBeside(name, *atWorkFile, *workVictim);
+                 const int rc = sqlite3_exec(work, kSetRegion, nullptr, nullptr, nullptr);
+                 if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
+                 return rc == SQLITE_OK;
+             };
+             return db::WriteDatabaseFileAt(f.other, f.dir.file(QString::fromUtf8(kNewName)), plantThenWrite, reason);
+         },
+         Way::MakesTheProject},
         {"the removal of a killed run's work files", [](Folder& f) { return deadWorkFile(f); },
          [](Folder& f, QString*) {
              db::RemoveDeadDatabaseWorkFiles(f.dir.file(QString()));
              return true;
          },
-         false},
+         Way::LeavesThePlant},
     };
     for (const Way& way : ways) {
         for (const Plant& plant : plants) {
@@ -261,7 +297,7 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
 
             EXPECT_TRUE(outcome.finished) << "the program waited on the fifo";
             EXPECT_EQ(bytesOf(f.victim), f.notes) << "the user's file was changed or removed";
-            if (way.refuses) {
+            if (way.then == Way::Refuses) {
                 EXPECT_FALSE(outcome.done);
                 const QString planted = QDir::toNativeSeparators(base + QLatin1String(plant.suffix));
                 EXPECT_TRUE(outcome.reason.contains(planted))
@@ -273,16 +309,68 @@ TEST(CompanionFiles, NothingBesideADatabaseIsRolledBackWrittenOrFollowed) {
                 QFile::remove(base + QLatin1String(plant.suffix));
                 if (QFileInfo(base).isFile()) EXPECT_EQ(plotsOfWholeDatabase(base), rows) << "the database keeps its rows";
             }
-            if (!way.refuses && base.isEmpty()) {
+            if (way.then == Way::MakesTheProject) {
+                EXPECT_TRUE(outcome.done) << outcome.reason.toStdString();
                 const QString made = f.dir.file(QString::fromUtf8(kNewName));
-                if (outcome.done)
-                    EXPECT_EQ(plotsOfWholeDatabase(made), 7);
-                else
-                    EXPECT_FALSE(QFileInfo::exists(made)) << outcome.reason.toStdString();
-                if (!outcome.done) EXPECT_TRUE(outcome.reason.contains(QLatin1String(plant.suffix))) << outcome.reason.toStdString();
+                EXPECT_EQ(plotsOfWholeDatabase(made), 7) << "the new project is whole";
+                if (outcome.done) {
+                    const db::Connection c(made, db::Connection::Mode::ReadOnly);
+                    const QString region = QStringLiteral("SELECT VarValue FROM ProjectData2 WHERE VarName = 'Region'");
+                    EXPECT_EQ(c.scalar(region).toString(), QStringLiteral("61"));
+                }
+                // Nothing of the run's work is left: only what was planted beside it.
+                for (const QString& name : newWorkNames(f.dir.file(QString())))
+                    EXPECT_TRUE(name.endsWith(QLatin1String(plant.suffix))) << name.toStdString();
             }
             EXPECT_EQ(plotsOfWholeDatabase(f.project), 40) << "the project keeps its rows";
             EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
         }
+    }
+}
+
+// Another program may rename the run's own folder and put a folder of its own at that name, with
+// a file at the work file's name or at its log's, where the engine opens them by name: the run
+// then writes nothing of the new database there and refuses, the chosen name still free. Done at
+// two moments: before the engine opens the work file, and before it first reads the copy (and so
+// opens its log).
+TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
+    enum class When { BeforeTheOpen, BeforeTheFirstRead };
+    for (const When when : {When::BeforeTheOpen, When::BeforeTheFirstRead}) {
+        SCOPED_TRACE(when == When::BeforeTheOpen ? "before the engine opens the work file" : "before its first read");
+        Folder f;
+        const QString folder = f.dir.file(QString());
+        const QString target = f.dir.file(QString::fromUtf8(kNewName));
+        // Puts a folder of another program's at the name of the run's own; false when it could not.
+        const auto swap = [&] {
+            const QStringList work = newWorkNames(folder);
+            if (work.size() != 1) return false;
+            const QString ours = work.front();
+            if (!QDir().rename(ours, ours + QStringLiteral(".moved")) || !QDir().mkdir(ours)) return false;
+            const QString workName = QDir(ours).filePath(QFileInfo(ours).completeBaseName());
+            // Their own files, each a regular file of one name: another project, an empty log.
+            writeBytes(workName + QStringLiteral("-wal"), QByteArray());
+            return QFile::copy(f.project, workName);
+        };
+        const Outcome outcome = runApart([&](QString* reason) {
+            bool swapped = false;
+            db::SetFileStepHook([&](const char* step) {
+                if (when == When::BeforeTheOpen && std::strcmp(step, "work file made") == 0) swapped = swap();
+            });
+            const db::NewDatabaseStep swapThenWrite = [&](sqlite3* work, QString* why) {
+                if (when == When::BeforeTheFirstRead) swapped = swap();
+                const int rc = sqlite3_exec(work, kSetRegion, nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) *why = QString::fromUtf8(sqlite3_errmsg(work));
+                return rc == SQLITE_OK;
+            };
+            const bool written = db::WriteDatabaseFileAt(f.other, target, swapThenWrite, reason);
+            if (!swapped) *reason = QStringLiteral("the folder was not swapped");
+            return written;
+        });
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.reason, db::ChangedMeanwhileReason());
+        EXPECT_FALSE(QFileInfo::exists(target)) << "the chosen name stays free";
+        EXPECT_EQ(plotsOfWholeDatabase(f.project), 40);
+        EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
     }
 }

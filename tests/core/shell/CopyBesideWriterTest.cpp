@@ -166,7 +166,7 @@ private:
 
 QStringList workFilesIn(const QString& folder) {
     return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 struct Copy {

@@ -470,9 +470,10 @@ TEST(FileReplacement, ASecondProgramAtEveryStepLosesNothing) {
 
 namespace {
 
-// The files the program keeps for itself beside projects that never took a name.
+// The files and folders the program keeps for itself beside projects that never took a name.
 QStringList workFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 }  // namespace

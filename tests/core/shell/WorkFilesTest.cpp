@@ -18,8 +18,10 @@
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <cerrno>
@@ -66,9 +68,21 @@ bool lockedElsewhere(const QString& path) {
     return locked;
 }
 
-// The database work files in a folder.
+// The database work names in a folder: the program's own folders and the work files in it.
 QStringList databaseWorkFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Makes at `path` a database work folder as a run makes one, holding its work file (a copy of
+// `project`) with the log the engine keeps beside it; returns the work file.
+QString makeDatabaseWorkFolder(const QString& path, const QString& project) {
+    EXPECT_TRUE(QDir().mkdir(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString work = QDir(path).filePath(QFileInfo(path).completeBaseName());
+    EXPECT_TRUE(QFile::copy(project, work));
+    writeBytes(work + QStringLiteral("-wal"), QByteArray());
+    return work;
 }
 
 // A process id that runs nowhere here, as a run in another process namespace has.
@@ -184,19 +198,24 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
         const char* name;
         QString stem;                           // the name up to the process id
         QString rest;                           // after it
-        bool folder;
         std::function<void(const QString&)> make;
+        std::function<QString(const QString&)> work;  // the file in it that holds the run's work
     };
+    const auto itself = [](const QString& path) { return path; };
     const Kind kinds[] = {
-        {"a database's work file", db::DatabaseWorkFilePrefix(), QStringLiteral("-AbCdEfGhIj"), false,
-         [&](const QString& path) { ASSERT_TRUE(QFile::copy(p.source, path)); }},
-        {"an export's work file", WorkFilePrefix(), QStringLiteral("-AbCdEfGhIj"), false,
-         [&](const QString& path) { writeBytes(path, "<Выгрузка"); }},
-        {"an export's work folder", QStringLiteral(".velm-export-"), QStringLiteral("-AbC123"), true,
+        {"a database's work file", db::DatabaseWorkFilePrefix(), QStringLiteral("-AbCdEfGhIj"),
+         [&](const QString& path) { ASSERT_TRUE(QFile::copy(p.source, path)); }, itself},
+        {"an export's work file", WorkFilePrefix(), QStringLiteral("-AbCdEfGhIj"),
+         [&](const QString& path) { writeBytes(path, "<Выгрузка"); }, itself},
+        {"an export's work folder", QStringLiteral(".velm-export-"), QStringLiteral("-AbC123"),
          [&](const QString& path) {
              ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/ВЕЛМ (1 группа)")));
              writeBytes(path + QStringLiteral("/ВЕЛМ (1 группа)/FD_0001.xml"), "<FD");
-         }},
+         },
+         [](const QString& path) { return path + QStringLiteral("/ВЕЛМ (1 группа)/FD_0001.xml"); }},
+        {"a database's work folder", db::DatabaseWorkFilePrefix(), QStringLiteral("-AbCdEfGhIj.d"),
+         [&](const QString& path) { makeDatabaseWorkFolder(path, p.source); },
+         [](const QString& path) { return QDir(path).filePath(QFileInfo(path).completeBaseName()); }},
     };
     enum class State { HeldByAForeignRun, LeftByAKilledRun, OfARunHereNotLocking };
     const char* const stateNames[] = {"held by a run elsewhere", "left by a killed run", "of a run here that takes no lock"};
@@ -206,17 +225,17 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
         std::vector<int> kinds;  // the kinds of work names it looks after
     } commands[] = {
         // What an open does in the project's folder before the project is opened.
-        {"an open", [&] { db::RemoveDeadDatabaseWorkFiles(folder); }, {0}},
+        {"an open", [&] { db::RemoveDeadDatabaseWorkFiles(folder); }, {0, 3}},
         {"a save as", [&] {
              QString error;
              EXPECT_TRUE(SaveDatabaseCopy(db::Connection(p.source), QDir(folder).filePath(QStringLiteral("Копия.velm")), &error))
                  << error.toStdString();
-         }, {0}},
+         }, {0, 3}},
         {"a new project", [&] {
              QString error;
              EXPECT_TRUE(CreateProjectFile(p.templ, QDir(folder).filePath(QStringLiteral("Новый.velm")), {}, &error))
                  << error.toStdString();
-         }, {0}},
+         }, {0, 3}},
         // What every export does in its folder first.
         {"an export", [&] { excel::RemoveExportLeftovers(folder); }, {1, 2}},
     };
@@ -239,19 +258,126 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
                     ASSERT_GE(holder, 0);
                     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
                 }
-                const QByteArray before = kind.folder ? bytesOf(path + QStringLiteral("/ВЕЛМ (1 группа)/FD_0001.xml"))
-                                                      : bytesOf(path);
+                const QByteArray before = bytesOf(kind.work(path));
                 command.run();
                 if (holder >= 0) ::close(holder);
                 if (state == State::LeftByAKilledRun) {
                     EXPECT_FALSE(QFileInfo::exists(path)) << "a killed run's leftover goes";
                 } else {
-                    EXPECT_EQ(kind.folder ? bytesOf(path + QStringLiteral("/ВЕЛМ (1 группа)/FD_0001.xml")) : bytesOf(path),
-                              before)
-                        << "the run's work stays whole";
+                    EXPECT_EQ(bytesOf(kind.work(path)), before) << "the run's work stays whole";
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// Every name under `path`, not following a link in it, with what each is: a file's bytes, a
+// link's target, or a folder.
+QMap<QString, QByteArray> contentsOf(const QString& path) {
+    QMap<QString, QByteArray> seen;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        const QFileInfo info(name);
+        seen[name] = info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
+                     : info.isDir()   ? QByteArray("folder")
+                                      : bytesOf(name);
+    }
+    return seen;
+}
+
+}  // namespace
+
+// A folder named as the database work folder of a killed run goes with what a run puts there and
+// nothing else: the work file with the log and index the engine keeps beside it, or nothing (the
+// run was killed once its file had left). One holding anything else, or one that is another
+// user's, or a link at its name, stays as it is; and so does every file a link leads to.
+TEST(WorkFiles, ADeadDatabaseWorkFolderGoesOnlyWithTheProgramsOwnFiles) {
+    Projects p;
+    TestDir out;
+    const QString folder = out.dir.path();
+    const QString notes = p.dir.file(QStringLiteral("заметки.txt"));
+    const QString usersFolder = p.dir.file(QStringLiteral("Папка"));
+    const QByteArray text = "Заметки пользователя\n";
+    const QString name = db::DatabaseWorkFilePrefix() + QString::number(kForeignPid) + QStringLiteral("-AbCdEfGhIj");
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".d"));
+    const QString work = QDir(path).filePath(name);
+    const auto workFolder = [&] { makeDatabaseWorkFolder(path, p.source); };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool goes;
+    } cases[] = {
+        {"the work file with its log and index",
+         [&] {
+             workFolder();
+             writeBytes(work + QStringLiteral("-shm"), QByteArray(32768, '\0'));
+         },
+         true},
+        {"nothing: the work file had left", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, true},
+        {"a file of another name besides",
+         [&] {
+             workFolder();
+             writeBytes(QDir(path).filePath(QStringLiteral("заметки.txt")), text);
+         },
+         false},
+        {"a symbolic link to the user's file as the work file's log",
+         [&] {
+             workFolder();
+             QFile::remove(work + QStringLiteral("-wal"));
+             ASSERT_TRUE(QFile::link(notes, work + QStringLiteral("-wal")));
+         },
+         false},
+        {"a second name of the user's file as the work file",
+         [&] {
+             workFolder();
+             QFile::remove(work);
+             ASSERT_EQ(::link(QFile::encodeName(notes).constData(), QFile::encodeName(work).constData()), 0);
+         },
+         false},
+        {"a folder as the work file's rollback journal",
+         [&] {
+             workFolder();
+             ASSERT_TRUE(QDir().mkdir(work + QStringLiteral("-journal")));
+         },
+         false},
+        {"a symbolic link at the folder's name, to a folder of the user's",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(usersFolder));
+             ASSERT_TRUE(QFile::copy(p.source, QDir(usersFolder).filePath(name)));
+             ASSERT_TRUE(QFile::link(usersFolder, path));
+         },
+         false},
+        {"another user's",
+         [&] {
+             workFolder();
+             if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, gid_t(-1)), 0);
+         },
+         ::geteuid() != 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& left : namesIn(folder)) {
+            QFile::remove(QDir(folder).filePath(left));
+            QDir(QDir(folder).filePath(left)).removeRecursively();
+        }
+        QDir(usersFolder).removeRecursively();
+        writeBytes(notes, text);
+        c.make();
+        const QMap<QString, QByteArray> before = contentsOf(folder);
+        const QMap<QString, QByteArray> usersBefore = contentsOf(usersFolder);
+
+        db::RemoveDeadDatabaseWorkFiles(folder);
+
+        EXPECT_EQ(bytesOf(notes), text);
+        EXPECT_EQ(contentsOf(usersFolder), usersBefore);
+        if (c.goes)
+            EXPECT_EQ(namesIn(folder), QStringList());
+        else
+            EXPECT_EQ(contentsOf(folder), before) << "the folder stays as it was";
     }
 }
 

@@ -258,16 +258,20 @@ int ItemWithText(QListWidget* list, const QString& text) {
         if (list->item(i)->text().simplified() == text) return i;
     return -1;
 }
+
+// The field offered under that caption: its text is the caption and the field's kind in brackets.
+int ItemStartingWith(QListWidget* list, const QString& start) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(start)) return i;
+    return -1;
+}
 }  // namespace
 
 // The all-plots page's own export loaded back through its load button, over a project with
 // type-3 values: "Да" to the question about them, then the delete-or-add question answered. The
 // values go only with a load that runs, together with its rows, and the change history records
 // that load; "Отмена" there leaves the project as it was, with no protocol and no history row.
-// Off until its driving of the mapping dialog is mended: the "Добавить" button it presses is not
-// enabled at the step it reaches, so the dialog waits and the test ends at its deadline. The same
-// rule is held at the load's own level by ParcelsLoader.StaleResultsGoWithTheLoadsFirstChangeOnly.
-TEST_F(ExportLoadBack, DISABLED_TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
+TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
     showAction("aParcels");
     TPageBase* page = shownPage();
     ASSERT_TRUE(page && page->Grid() && page->tbLoadExcel);
@@ -278,15 +282,20 @@ TEST_F(ExportLoadBack, DISABLED_TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
         page->tbExportExcelClick();
     }
     ASSERT_TRUE(QFileInfo::exists(chosenFile));
-    const int headerRow = g->Header.CaptionRow + 1;
-    const QString numberField =
-        page->PageDataSet()->field(QStringLiteral("CadastralNo2")).displayLabel().replace(QStringLiteral("||"), QStringLiteral(" ")).simplified();
+    // The columns' titles stand in the export's top caption row (a title without a group above it
+    // stands from there down); its records start below the grid's fixed rows.
+    const int titleRow = 1;
+    const int firstRecordRow = g->GetFixedRows() + 1;
+    // The columns a user pairs, each with the field of the same caption.
+    const QStringList paired = {QStringLiteral("Кадастровый номер"), QStringLiteral("КС действующая (руб.)"),
+                                QStringLiteral("Поправка (%)"),      QStringLiteral("Поправка (руб.)"),
+                                QStringLiteral("Площадь ЗУ (м2)"),    QStringLiteral("Наименование")};
     const ReadSheet sheet = ReadXlsxSheet(chosenFile);
-    QString numberColumn;
-    for (const auto& [at, cell] : sheet.cells)
-        // A caption without a group above it stands from the top caption row down.
-        if (at.first < headerRow && cell.text.simplified() == numberField) numberColumn = numberField;
-    ASSERT_FALSE(numberColumn.isEmpty()) << numberField.toStdString();
+    for (const QString& title : paired) {
+        bool found = false;
+        for (const auto& [at, cell] : sheet.cells) found = found || (at.first == titleRow - 1 && cell.text == title);
+        ASSERT_TRUE(found) << title.toStdString();
+    }
 
     enum class Answer { Cancel, Add, DeleteFirst };
     struct Case {
@@ -307,19 +316,28 @@ TEST_F(ExportLoadBack, DISABLED_TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
         const QString before = scalar(valued);
         ASSERT_NE(before, QStringLiteral("0/0"));
         const QString loadsBefore = scalar(loads);
+        const auto digestBefore = projectDigest();
         const size_t shownBefore = shown.size();
         int protocolLines = -1;
 
         frmImportExcel->ChooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
         WhenShown<TfrmImportExcel>([&](TfrmImportExcel* dlg) {
             QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
-            dlg->udRowHeader->setValue(headerRow);
-            dlg->udRowLoad->setValue(headerRow + 1);
+            dlg->udRowHeader->setValue(titleRow);
+            dlg->udRowLoad->setValue(firstRecordRow);
             WhenShown<TfrmRelationExcel>([&](TfrmRelationExcel* d) {
-                d->lbExcel->setCurrentRow(ItemWithText(d->lbExcel, numberColumn));
-                d->lbBase->setCurrentRow(ItemWithText(d->lbBase, numberField + QStringLiteral(" (текст)")));
-                EXPECT_TRUE(d->btAdd->isEnabled());
-                QTest::mouseClick(d->btAdd, Qt::LeftButton);
+                // The pairs of the last load stay for a workbook of the same layout: made anew.
+                while (d->lbExcelBase->count() > 0) {
+                    d->lbExcelBase->setCurrentRow(0);
+                    QTest::mouseClick(d->btDel, Qt::LeftButton);
+                }
+                for (const QString& title : paired) {
+                    d->lbExcel->setCurrentRow(ItemWithText(d->lbExcel, title));
+                    d->lbBase->setCurrentRow(ItemStartingWith(d->lbBase, title + QStringLiteral(" (")));
+                    EXPECT_TRUE(d->btAdd->isEnabled()) << title.toStdString();
+                    QTest::mouseClick(d->btAdd, Qt::LeftButton);
+                }
+                EXPECT_EQ(d->lbExcelBase->count(), paired.size());
                 QTest::mouseClick(d->bbOk, Qt::LeftButton);
             });
             WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
@@ -340,12 +358,13 @@ TEST_F(ExportLoadBack, DISABLED_TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
         ASSERT_GT(shown.size(), shownBefore);
         EXPECT_EQ(shown[shownBefore], QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"));
         if (c.kept) {
-            EXPECT_EQ(scalar(valued), before);
+            EXPECT_EQ(scalar(valued).toStdString(), before.toStdString());
             EXPECT_TRUE(Type3CostsCalculated) << "the next change asks again";
             EXPECT_EQ(protocolLines, 0);
-            EXPECT_EQ(scalar(loads), loadsBefore);
+            EXPECT_EQ(scalar(loads).toStdString(), loadsBefore.toStdString());
+            EXPECT_EQ(changedTables(digestBefore, projectDigest()), QStringList());
         } else {
-            EXPECT_EQ(scalar(valued), QStringLiteral("0/0"));
+            EXPECT_EQ(scalar(valued).toStdString(), "0/0");
             EXPECT_FALSE(Type3CostsCalculated);
             EXPECT_GT(protocolLines, 0);
             EXPECT_EQ(scalar(loads).toInt(), loadsBefore.toInt() + 1);

@@ -183,7 +183,14 @@ TfrmImportExcel::TfrmImportExcel(QWidget* parent) : QDialog(parent) {
     fillPreview();
 }
 
-TfrmImportExcel::~TfrmImportExcel() = default;
+// The dialogs go with the window that owns them; the next window makes its own.
+TfrmImportExcel::~TfrmImportExcel() {
+    if (frmImportExcel == this) frmImportExcel = nullptr;
+}
+
+TfrmLoadQuestion::~TfrmLoadQuestion() {
+    if (frmLoadQuestion == this) frmLoadQuestion = nullptr;
+}
 
 void TfrmImportExcel::UpdateCaption() {
     setWindowTitle(AddressText.isEmpty() ? baseCaption_ : baseCaption_ + QStringLiteral(" [") + AddressText + QLatin1Char(']'));

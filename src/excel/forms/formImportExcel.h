@@ -33,6 +33,7 @@ class TfrmLoadQuestion : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmLoadQuestion(QWidget* parent = nullptr);
+    ~TfrmLoadQuestion() override;
     QRadioButton* rbDel;
     QRadioButton* rbAdd;
     QPushButton* bbOk;

@@ -89,6 +89,10 @@ TfrmRelationExcel::TfrmRelationExcel(QWidget* parent) : QDialog(parent) {
     UpdateButtons();
 }
 
+TfrmRelationExcel::~TfrmRelationExcel() {
+    if (frmRelationExcel == this) frmRelationExcel = nullptr;
+}
+
 void TfrmRelationExcel::SetSource(const QStringList& headerCells, db::DataSet* dataSet) {
     headers_ = headerCells;
     dataSet_ = dataSet;

@@ -17,6 +17,7 @@ class TfrmRelationExcel : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmRelationExcel(QWidget* parent = nullptr);
+    ~TfrmRelationExcel() override;
 
     QListWidget* lbExcel;
     QListWidget* lbBase;

@@ -80,7 +80,9 @@ struct ImportOutcome {
     int storedRows = 0;  // rows actually stored by this run
     int lastRow = 0;     // the sheet row at which the row loop stopped
     bool cancelled = false;
-    bool sheetRead = false;  // the workbook was read (a delete before loading could run)
+    // The workbook was read and what the run did stands (a delete before loading could run; one
+    // undone by a stop or a refusal before the first row waits for the next workbook).
+    bool sheetRead = false;
     QString failure;     // why the run ended early (empty when it did not)
     bool staleResultsDropped = false;  // dropWithFirstChange ran and was committed
     // Of the rows stored, those that updated a plot and those that added one (loads into plots).

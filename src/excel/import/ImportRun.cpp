@@ -90,6 +90,9 @@ struct LoaderResult {
     int lastRow = 0;
     int rowLimit = 0;
     bool staleResultsDropped = false;
+    // Stopped or refused before its first row took up its delete before loading: what the run did
+    // is undone (its own transaction rolled back, where it has one).
+    bool undone = false;
     LoadTally tally;
 };
 
@@ -142,6 +145,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     } catch (...) {
         result.failure = FailureText(std::current_exception());
     }
+    result.undone = !ctx.endDeleteBeforeLoading(!result.failure.isEmpty());
     ctx.handOnEnd();
     result.storedRows = ctx.storedRows();
     result.lastRow = ctx.lastRow();
@@ -298,10 +302,13 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
         observer.protocolLine(aborted(out.failure));
         return out;
     }
-    out.sheetRead = began;
+    out.sheetRead = began && !result.undone;
     if (began) {
         try {
-            connection.commit();
+            if (result.undone)
+                connection.rollback();
+            else
+                connection.commit();
         } catch (...) {
             // Nothing of the run is stored.
             lines.drop();
@@ -365,6 +372,7 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
     if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
     out.failure = result.failure;
     if (opened) {
+        out.sheetRead = !result.undone;
         TakeCounts(out, result);
         out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < result.rowLimit;
     }

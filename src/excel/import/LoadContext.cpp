@@ -196,7 +196,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
     int row = job.firstRow;
     const bool callersTransaction = feed_.bring && db.inTransaction();
-    std::optional<db::Transaction> batch;
+    std::unique_ptr<db::Transaction> batch;
     Savepoint single(db, QStringLiteral("import_row")), group(db, QStringLiteral("import_rows"));
     int inBatch = 0;
 
@@ -274,7 +274,12 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
 
     try {
         for (; !cancelled() && source.has(row); ++row) {
-            if (!batch && !callersTransaction) batch.emplace(db);
+            if (deletionPending_) {
+                // The delete before loading goes with this row: its transaction is the batch's.
+                deletionPending_ = false;
+                batch = std::move(deletion_);
+            }
+            if (!batch && !callersTransaction) batch = std::make_unique<db::Transaction>(db);
             const bool progressRow = row == nextProgress;
             if (progressRow) {
                 // The rows of a sheet still being read keep coming: the bar and the step follow.
@@ -344,16 +349,35 @@ void LoadContext::dropStaleResults() {
 }
 
 void LoadContext::deleteBeforeLoading(const std::function<void()>& remove) {
+    if (cancelled()) return;
     const bool droppedBefore = staleDropped_;
+    const bool runsTransaction = db.inTransaction();
+    auto together = std::make_unique<db::Transaction>(db);
     try {
-        db::Transaction together(db);
         dropStaleResults();
         remove();
-        together.commit();
     } catch (...) {
         staleDropped_ = droppedBefore;
         throw;
     }
+    // Inside the run's own transaction the savepoint ends here (the loader's own savepoints come
+    // after it); the run's transaction is undone whole if no row takes the delete up.
+    if (runsTransaction)
+        together->commit();
+    else
+        deletion_ = std::move(together);
+    deletionPending_ = true;
+    droppedBeforeDeletion_ = droppedBefore;
+}
+
+bool LoadContext::endDeleteBeforeLoading(bool refused) {
+    if (!deletionPending_) return true;
+    deletionPending_ = false;
+    const bool keep = !refused && !cancelled();
+    if (deletion_ && keep) deletion_->commit();
+    deletion_.reset();
+    if (!keep) staleDropped_ = droppedBeforeDeletion_;
+    return keep;
 }
 
 int FactorIdOf(const QString& fieldName, const QString& prefix) {

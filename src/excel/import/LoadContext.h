@@ -12,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -158,8 +159,14 @@ public:
     // Whether the erase ran and stands (committed once the run's transaction is).
     bool staleResultsDropped() const { return staleDropped_; }
     // A loader's delete before loading, the run's first change: done with that erase, in one
-    // transaction (a savepoint inside the run's own transaction, where it has one).
+    // transaction (a savepoint inside the run's own transaction, where it has one). It belongs to
+    // the first row: the row loop takes it up as its first row runs, and a run stopped or refused
+    // before that undoes it (endDeleteBeforeLoading). Nothing when the run is stopped already.
     void deleteBeforeLoading(const std::function<void()>& remove);
+    // After the loader: false when a delete before loading that no row took up has to be undone
+    // (the run was stopped, or `refused`); the run's own transaction, where it has one, is then
+    // the caller's to roll back. True otherwise, the delete kept (a sheet without data rows).
+    bool endDeleteBeforeLoading(bool refused);
 
 private:
     void showProgress(int row);
@@ -177,6 +184,10 @@ private:
     QStringList heldLines_;
     bool oneTransaction_ = false;
     bool staleDropped_ = false;
+    // A delete before loading no row has taken up yet; its transaction where the run has none.
+    bool deletionPending_ = false;
+    bool droppedBeforeDeletion_ = false;
+    std::unique_ptr<db::Transaction> deletion_;
     int stored_ = 0;
     int lastRow_ = 0;
     std::optional<int> limitReached_;

@@ -26,7 +26,7 @@ void LoadRegPochvy(LoadContext& ctx) {
                                   .arg(used)
                                   .arg(users.join(QStringLiteral(", "))));
         }
-        db.exec(QStringLiteral("DELETE FROM RegPochvy"));
+        ctx.deleteBeforeLoading([&] { db.exec(QStringLiteral("DELETE FROM RegPochvy")); });
     }
     const TableColumns columns(db, QStringLiteral("RegPochvy"));
     RequireKnownFields(ctx, columns, {});

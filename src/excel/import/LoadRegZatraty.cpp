@@ -37,7 +37,7 @@ bool sameCosts(const CostRow& a, const CostRow& b) {
 
 void LoadRegZatraty(LoadContext& ctx) {
     db::Connection& db = ctx.db;
-    if (ctx.job.deleteOld) db.exec(QStringLiteral("DELETE FROM RegZatraty"));
+    if (ctx.job.deleteOld) ctx.deleteBeforeLoading([&] { db.exec(QStringLiteral("DELETE FROM RegZatraty")); });
     for (const RELATION& r : ctx.relations())
         if (r.FieldName != QLatin1String("Code") && r.FieldName != QLatin1String("AgroZoneNo") &&
             positionOf(r.FieldName) < 0)

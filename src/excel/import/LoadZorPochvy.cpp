@@ -11,8 +11,10 @@ namespace velm::excel {
 void LoadZorPochvy(LoadContext& ctx) {
     db::Connection& db = ctx.db;
     if (ctx.job.deleteOld)
-        db.exec(QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID IN (SELECT ID FROM Zors WHERE KLADR LIKE ?)"),
-                {ctx.job.kladrPattern});
+        ctx.deleteBeforeLoading([&] {
+            db.exec(QStringLiteral("DELETE FROM ZorPochvy WHERE ZorID IN (SELECT ID FROM Zors WHERE KLADR LIKE ?)"),
+                    {ctx.job.kladrPattern});
+        });
     CachedQuery landUser(db, QStringLiteral("SELECT ID FROM Zors WHERE Name = ? COLLATE BINARY AND KLADR = ? COLLATE BINARY "
                                             "ORDER BY ID LIMIT 1"));
     CachedQuery variety(db, QStringLiteral("SELECT ID FROM RegPochvy WHERE Code = ? COLLATE BINARY ORDER BY ID LIMIT 1"));

@@ -367,3 +367,116 @@ TEST(ImportRun, AWorkbookOfAnotherLayoutIsNotLoadedByThePairs) {
         }
     }
 }
+
+// The loads that can delete before loading, stopped or refused after the question was answered
+// "delete" and before their first row is stored: the stop pressed while the workbook is read,
+// the stop pressed once the delete ran (as the row loop starts), and a refusal of the pairs by
+// the loader. Nothing is deleted and no stored result erased; the protocol's last word is the
+// stop or the refusal. Stopped after its first row, the load keeps the delete and that row.
+TEST(ImportRun, AStopOrARefusalBeforeTheFirstRowDeletesNothing) {
+    struct Load {
+        const char* name;
+        int kind;
+        const char* table;
+        const char* seed;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QString refusedField;  // a pair the loader refuses before its rows; empty: none
+        const char* afterFirstRow;
+    };
+    const Load loads[] = {
+        {"plots", ImportKind::Parcels, "Parcels",
+         "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, SCCost, Cost, KLADR) "
+         "VALUES ('61:44:0000001:0001', '61:44:1:1', 3, 12.5, 125, '6100000100000')",
+         {{s("Кадастровый номер"), s("B")}, {s("61:44:9:9"), 1}},
+         {{s("Кадастровый номер"), "CadastralNo2"}},
+         "Nonexistent",
+         "61:44:9:9"},
+        {"soil varieties", ImportKind::RegPochvy, "RegPochvy",
+         "INSERT INTO RegPochvy (Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES ('Ч-1', 1, 1, 1)",
+         {{s("Код"), s("Тип"), s("Литология"), s("B")}, {s("Ч-9"), 1, 1, 1}},
+         {{s("Код"), "Code"}, {s("Тип"), "PochvaID"}, {s("Литология"), "LitologyID"}},
+         "Nonexistent",
+         "Ч-9"},
+        {"soil rows of land users", ImportKind::ZorPochvy, "ZorPochvy",
+         "INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'СПК Колос', '6100000100000');"
+         "INSERT INTO RegPochvy (ID, Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (1, 'Ч-1', 1, 1, 1), (2, 'Ч-2', 1, 1, 1);"
+         "INSERT INTO ZorPochvy (ZorID, RegPochvaID, AgroZoneNo, Area) VALUES (1, 1, 1, 5)",
+         {{s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона")}, {s("СПК Колос"), s("6100000100000"), s("Ч-2"), 1}},
+         {{s("Хозяйство"), "ZorsName"}, {s("КЛАДР"), "KLADR"}, {s("Почва"), "Code"}, {s("Зона"), "AgroZoneNo"}},
+         {},
+         "2"},
+        {"regional costs", ImportKind::RegZatraty, "RegZatraty",
+         "INSERT INTO RegPochvy (ID, Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (1, 'Ч-1', 1, 1, 1);"
+         "INSERT INTO RegZatraty (ZV1) VALUES (77)",
+         {{s("Код"), s("Зона"), s("ZV1"), s("B")}, {s("Ч-1"), 1, 100, 1}},
+         {{s("Код"), "Code"}, {s("Зона"), "AgroZoneNo"}, {s("ZV1"), "ZV1"}},
+         "ZorID",
+         "100"},
+    };
+    enum class End { StoppedWhileRead, StoppedAfterTheDelete, Refused, StoppedAfterTheFirstRow };
+    struct Ending {
+        const char* name;
+        End end;
+    };
+    const Ending endings[] = {{"stopped while the workbook is read", End::StoppedWhileRead},
+                              {"stopped once the delete ran", End::StoppedAfterTheDelete},
+                              {"refused by its pairs", End::Refused},
+                              {"stopped after the first row", End::StoppedAfterTheFirstRow}};
+    const QString type3Values = QStringLiteral("SELECT COUNT(SCCost) || '/' || COUNT(Cost) FROM Parcels WHERE CalcNo = 3");
+    for (const char* way : {"streamed", "read whole"}) {
+        for (const Load& l : loads) {
+            for (const Ending& e : endings) {
+                if (e.end == End::Refused && l.refusedField.isEmpty()) continue;
+                SCOPED_TRACE(std::string(way) + ", " + l.name + ", " + e.name);
+                ImportDb d;
+                d.db.exec(s("INSERT INTO Pochvy (ID, Name) VALUES (1, 'Чернозём'); INSERT INTO Litology (ID, Stroenie) "
+                            "VALUES (1, 'Суглинок'); INSERT INTO PriznakiPrigodn (ID, Priznak) VALUES (1, 'Пригодна');"
+                            "INSERT INTO AgroZones (No) VALUES (1)"));
+                d.db.exec(s(l.seed));
+                const QString all = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(l.table));
+                const QStringList before = d.rows(all);
+                const QStringList valuedBefore = d.rows(type3Values);
+                ImportJob job;
+                job.kind = l.kind;
+                job.fileName = d.dir.file(QStringLiteral("книга.xlsx"));
+                WriteXlsx(job.fileName, l.rows);
+                auto pairs = l.pairs;
+                if (e.end == End::Refused) pairs.push_back({s("B"), l.refusedField});
+                job.relations = Pairs(l.rows, pairs);
+                job.deleteOld = true;
+                job.kladrCode = QStringLiteral("6100000100000");
+                job.kladrPattern = QStringLiteral("6100000100%");
+                job.dropWithFirstChange = {QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3")};
+                std::atomic<bool> cancel{e.end == End::StoppedWhileRead};
+                Recorder rec;
+                rec.cancel = &cancel;
+                rec.cancelAtRange = e.end == End::StoppedAfterTheDelete;
+                rec.cancelAfter = e.end == End::StoppedAfterTheFirstRow ? 1 : -1;
+                ImportOutcome out;
+                if (QString::fromLatin1(way) == QLatin1String("read whole")) {
+                    job.databasePath = d.path();
+                    out = RunImportOnSheet(job, ReadWorkbook(job.fileName), rec, cancel);
+                } else {
+                    out = d.run(job, rec);
+                }
+                if (e.end == End::StoppedAfterTheFirstRow) {
+                    EXPECT_EQ(out.storedRows, 1);
+                    const QStringList now = d.rows(all);
+                    ASSERT_EQ(now.size(), 1);
+                    EXPECT_TRUE(now.front().contains(s(l.afterFirstRow))) << now.front().toStdString();
+                    EXPECT_EQ(out.staleResultsDropped, true);
+                    continue;
+                }
+                EXPECT_EQ(out.storedRows, 0);
+                EXPECT_EQ(d.rows(all), before);
+                EXPECT_EQ(d.rows(type3Values), valuedBefore);
+                EXPECT_FALSE(out.staleResultsDropped);
+                ASSERT_FALSE(rec.lines.isEmpty());
+                EXPECT_TRUE(rec.lines.back().startsWith(e.end == End::Refused ? s("Загрузка прервана: ")
+                                                                              : s("Загрузка отменена. Всего загружено: 0")))
+                    << rec.lines.back().toStdString();
+            }
+        }
+    }
+}

@@ -36,10 +36,14 @@ struct Recorder : velm::excel::ImportObserver {
     QString label;
     int progressCalls = 0;
     int cancelAfter = -1;                 // raise `cancel` after that many progress calls
+    bool cancelAtRange = false;           // raise `cancel` as the row loop sets its range, before any row
     std::atomic<bool>* cancel = nullptr;
 
     void protocolLine(const QString& line) override { lines << line; }
-    void progressRange(int maximum) override { rangeMaximum = maximum; }
+    void progressRange(int maximum) override {
+        rangeMaximum = maximum;
+        if (cancelAtRange && cancel) cancel->store(true);
+    }
     void progress(int p, const QString& l) override {
         position = p;
         label = l;

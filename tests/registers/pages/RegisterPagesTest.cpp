@@ -1778,9 +1778,11 @@ TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
     }
 }
 
-// A stored figure is shown on the page as every way out writes it: the value of a type-2 plot rounded
-// at the values' decimals (its text, halves to the even neighbour, whatever its size), shown in the
-// column's four decimals.
+// A stored figure is shown on the page as every way out writes it: the value and the value in force of a
+// type-2 plot rounded at the values' decimals (its text, halves to the even neighbour, whatever its
+// size), shown in the column's four decimals. The page's grid exported to a workbook holds the same
+// figures: each cell the number the page's value is (the workbook writes that double; its number format,
+// with the decimals the page shows, is the only rounding there).
 TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
     SetProjectVar("EnterCost6", "0");
     const auto plain = [](QString text) {
@@ -1801,24 +1803,75 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
         for (const auto& f : roundedfigures::kRoundedFigures) {
             if (f.decimals != decimals) continue;
             const QString n = QStringLiteral("68:01:0000087:%1").arg(++id);
-            dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost) "
-                                   "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3)",
+            dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, CurCost) "
+                                   "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3, ?3)",
                                    {id, n, f.value});
             dm->ADOConnection.exec("INSERT OR IGNORE INTO Type2 (ParcelID) VALUES (?1)", {id});
             plots.push_back({id, n, &f});
         }
-        trigger("aParcels");
+        // The values of every plot, as "Все ВР - УПКС и КС ЗУ" lists them.
+        trigger("aParcelsTotal");
         pick(frmParcels, QStringLiteral("6800000000000"));
         grid::TTavDBGrid* g = frmParcels->Grid();
-        int totalColumn = -1;
-        for (int c = 0; c < g->GetColCount(); ++c)
-            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String("TotalCost")) totalColumn = c;
+        const auto columnOf = [g](const char* field) {
+            for (int c = 0; c < g->GetColCount(); ++c)
+                if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
+            return -1;
+        };
+        const int totalColumn = columnOf("TotalCost"), inForceColumn = columnOf("CurCost");
         ASSERT_GE(totalColumn, 0);
+        ASSERT_GE(inForceColumn, 0);
+        std::map<qint64, QString> shownTotal, shownInForce;
         for (const Shown& p : plots) {
             SCOPED_TRACE(p.figure->stored);
             ASSERT_TRUE(frmParcels->PageDataSet()->locate("ID", p.id));
             const QString written = QString::fromLatin1(p.figure->written) + QString(4 - decimals, QLatin1Char('0'));
-            EXPECT_EQ(plain(g->ShownText(totalColumn, g->Row())), written);
+            shownTotal[p.id] = plain(g->ShownText(totalColumn, g->Row()));
+            shownInForce[p.id] = plain(g->ShownText(inForceColumn, g->Row()));
+            EXPECT_EQ(shownTotal[p.id], written);
+            EXPECT_EQ(shownInForce[p.id], written);
+        }
+
+        ExportSeriesRun run;
+        QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+        ASSERT_EQ(run.files().size(), 1);
+        const ReadSheet sheet = ReadXlsxSheet(run.out.file(run.files().front()));
+        int totalCell = -1, inForceCell = -1;
+        std::map<QString, int> rowOf;
+        for (const auto& [at, cell] : sheet.cells) {
+            if (cell.text.startsWith(QStringLiteral("Итоговая КС"))) totalCell = at.second;
+            if (cell.text.startsWith(QStringLiteral("КС")) && cell.text.contains(QStringLiteral("действующая"))) inForceCell = at.second;
+            if (cell.text.startsWith(QStringLiteral("68:01:0000087:"))) rowOf[cell.text] = at.first;
+        }
+        ASSERT_GE(totalCell, 0);
+        ASSERT_GE(inForceCell, 0);
+        // The decimals a text shows after its point, and those the first section of a number format shows.
+        const auto decimalsShown = [](const QString& text) {
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            return point < 0 ? 0 : int(text.size() - point - 1);
+        };
+        const auto decimalsOfFormat = [](const QString& format) {
+            const QString positive = format.section(QLatin1Char(';'), 0, 0);
+            const qsizetype point = positive.indexOf(QLatin1Char('.'));
+            return point < 0 ? 0 : int(positive.mid(point + 1).count(QLatin1Char('0')));
+        };
+        for (const Shown& p : plots) {
+            SCOPED_TRACE(p.figure->stored);
+            ASSERT_TRUE(rowOf.count(p.number)) << "the plot is in the workbook";
+            const struct {
+                const char* name;
+                int column;
+                QString shown;
+            } cells[] = {{"the value", totalCell, shownTotal[p.id]}, {"the value in force", inForceCell, shownInForce[p.id]}};
+            for (const auto& c : cells) {
+                SCOPED_TRACE(c.name);
+                const ReadCell* cell = sheet.at(rowOf[p.number], c.column);
+                ASSERT_TRUE(cell);
+                EXPECT_TRUE(cell->number) << cell->text.toStdString();
+                EXPECT_EQ(cell->text.toDouble(), QString::fromLatin1(p.figure->written).toDouble()) << cell->text.toStdString();
+                EXPECT_EQ(decimalsOfFormat(sheet.numberFormatOfStyle.value(cell->style)), decimalsShown(c.shown))
+                    << sheet.numberFormatOfStyle.value(cell->style).toStdString() << " / " << c.shown.toStdString();
+            }
         }
     }
 }

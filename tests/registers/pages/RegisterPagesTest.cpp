@@ -744,6 +744,55 @@ TEST_F(RegisterPages, ARefusedOrEscapedValueIsNeverStoredNorRecorded) {
     SetMessageBoxHook(previous);
 }
 
+// A run of refused keys is told once; a key refused after the cell took others is told again, with its
+// own reason: the user who corrected the figure and then types past its range must not get only a beep.
+TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
+        shown.push_back(text);
+        if (QWidget* had = QApplication::focusWidget()) {
+            had->clearFocus();
+            had->setFocus();
+        }
+        return int(ID_OK);
+    });
+    ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 4));
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    grid::TTavDBGrid* g = editCell(page, "Cost2");
+    ASSERT_NE(g, nullptr);
+    struct Step {
+        const char* typed;
+        bool fromEmpty;      // the cell's text cleared first
+        const char* told;    // the reason of the one message the keys give; null: none
+        const char* left;    // the cell's text afterwards
+    } steps[] = {
+        {"1.23456", true, "должно иметь не более 4 цифр после десятичного разделителя", "1.2345"},
+        {"7", false, nullptr, "1.2345"},  // the same run: told already
+        {"10000000000000000", true, "должно быть меньше 10000000000000000", "1000000000000000"},
+        {"1.5", true, nullptr, "1.5"},
+        {"-", true, "не может быть отрицательным", "1.5"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        shown.clear();
+        if (step.fromEmpty) g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, QString::fromLatin1(step.typed));
+        if (step.told) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown.front().contains(QString::fromUtf8(step.told))) << shown.front().toStdString();
+            EXPECT_TRUE(shown.front().contains(QStringLiteral("\"КС (руб.)\""))) << shown.front().toStdString();
+        } else {
+            EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+        }
+        EXPECT_EQ(g->Editor->text(), QString::fromLatin1(step.left));
+    }
+    QTest::keyClick(g->Editor, Qt::Key_Escape);
+    QTest::keyClick(g, Qt::Key_Escape);
+    page->EndEditMode();
+    SetMessageBoxHook(previous);
+}
+
 // Edits still open on a page when another page is chosen are recorded under the page they were
 // made on.
 TEST_F(RegisterPages, EditsAreRecordedUnderThePageTheyWereMadeOn) {

@@ -793,6 +793,53 @@ TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
     SetMessageBoxHook(previous);
 }
 
+// A cell that cannot be changed judges no key typed into it: left from an editable cell whose editor
+// refused a key, the value in force ("КС действующая (руб.)", read-only on the page of every plot)
+// told "must have at most 4 decimals" for keys the editor put away still got. Now nothing is told
+// about a figure the cell would never take, the keys are dropped and the value stays.
+TEST_F(RegisterPages, ACellThatCannotBeChangedJudgesNoKey) {
+    // The message box takes the focus and gives it back, as the real one does.
+    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
+        shown.push_back(text);
+        if (QWidget* had = QApplication::focusWidget()) {
+            had->clearFocus();
+            had->setFocus();
+        }
+        return int(ID_OK);
+    });
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_TRUE(page->PageDataSet()->locate("ID", 4));
+    const QVariant before = plot(4, "CurCost");
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    grid::TTavDBGrid* g = page->Grid();
+    const int col = pagedriving::columnOf(*g, "CurCost");
+    ASSERT_GE(col, 0);
+    // The cell is reached from the adjustment beside it, whose editor refused a key and was emptied.
+    const int adjustment = pagedriving::columnOf(*g, "Servitut");
+    g->setFocus();
+    g->MoveColRow(adjustment, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClicks(g->Editor, "1.23456");
+    ASSERT_EQ(shown.size(), 1u);
+    g->Editor->selectAll();
+    QTest::keyClick(g->Editor, Qt::Key_Backspace);
+    QTest::keyClick(g->Editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(g->Col(), col);
+    // The window system still hands the keys to the editor put away (as seen under X).
+    for (const char* typed : {"1.23456", "10000000000000000", "-1"}) {
+        SCOPED_TRACE(typed);
+        shown.clear();
+        QTest::keyClicks(g->Editor, QString::fromLatin1(typed));
+        EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+    }
+    QTest::keyClick(g, Qt::Key_Escape);
+    page->EndEditMode();
+    EXPECT_EQ(plot(4, "CurCost"), before);
+    SetMessageBoxHook(previous);
+}
+
 // Edits still open on a page when another page is chosen are recorded under the page they were
 // made on.
 TEST_F(RegisterPages, EditsAreRecordedUnderThePageTheyWereMadeOn) {

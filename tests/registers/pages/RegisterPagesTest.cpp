@@ -763,9 +763,9 @@ TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
     ASSERT_NE(g, nullptr);
     struct Step {
         const char* typed;
-        bool fromEmpty;      // the cell's text cleared first
-        const char* told;    // the reason of the one message the keys give; null: none
-        const char* left;    // the cell's text afterwards
+        bool fromEmpty;    // the cell's text cleared first
+        const char* told;  // the reason of the one message the keys give; null: none
+        const char* left;  // the cell's text afterwards
     } steps[] = {
         {"1.23456", true, "должно иметь не более 4 цифр после десятичного разделителя", "1.2345"},
         {"7", false, nullptr, "1.2345"},  // the same run: told already
@@ -1899,9 +1899,10 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
         for (const auto& f : roundedfigures::kRoundedFigures) {
             if (f.decimals != decimals) continue;
             const QString n = QStringLiteral("68:01:0000087:%1").arg(++id);
-            dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, CurCost) "
-                                   "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3, ?3)",
-                                   {id, n, f.value});
+            dm->ADOConnection.exec(
+                "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, CurCost) "
+                "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3, ?3)",
+                {id, n, f.value});
             dm->ADOConnection.exec("INSERT OR IGNORE INTO Type2 (ParcelID) VALUES (?1)", {id});
             plots.push_back({id, n, &f});
         }
@@ -1911,7 +1912,8 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
         grid::TTavDBGrid* g = frmParcels->Grid();
         const auto columnOf = [g](const char* field) {
             for (int c = 0; c < g->GetColCount(); ++c)
-                if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
+                if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field))
+                    return c;
             return -1;
         };
         const int totalColumn = columnOf("TotalCost"), inForceColumn = columnOf("CurCost");
@@ -1936,7 +1938,8 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
         std::map<QString, int> rowOf;
         for (const auto& [at, cell] : sheet.cells) {
             if (cell.text.startsWith(QStringLiteral("Итоговая КС"))) totalCell = at.second;
-            if (cell.text.startsWith(QStringLiteral("КС")) && cell.text.contains(QStringLiteral("действующая"))) inForceCell = at.second;
+            if (cell.text.startsWith(QStringLiteral("КС")) && cell.text.contains(QStringLiteral("действующая")))
+                inForceCell = at.second;
             if (cell.text.startsWith(QStringLiteral("68:01:0000087:"))) rowOf[cell.text] = at.first;
         }
         ASSERT_GE(totalCell, 0);
@@ -1958,13 +1961,15 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
                 const char* name;
                 int column;
                 QString shown;
-            } cells[] = {{"the value", totalCell, shownTotal[p.id]}, {"the value in force", inForceCell, shownInForce[p.id]}};
+            } cells[] = {{"the value", totalCell, shownTotal[p.id]},
+                         {"the value in force", inForceCell, shownInForce[p.id]}};
             for (const auto& c : cells) {
                 SCOPED_TRACE(c.name);
                 const ReadCell* cell = sheet.at(rowOf[p.number], c.column);
                 ASSERT_TRUE(cell);
                 EXPECT_TRUE(cell->number) << cell->text.toStdString();
-                EXPECT_EQ(cell->text.toDouble(), QString::fromLatin1(p.figure->written).toDouble()) << cell->text.toStdString();
+                EXPECT_EQ(cell->text.toDouble(), QString::fromLatin1(p.figure->written).toDouble())
+                    << cell->text.toStdString();
                 EXPECT_EQ(decimalsOfFormat(sheet.numberFormatOfStyle.value(cell->style)), decimalsShown(c.shown))
                     << sheet.numberFormatOfStyle.value(cell->style).toStdString() << " / " << c.shown.toStdString();
             }

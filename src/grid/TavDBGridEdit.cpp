@@ -235,7 +235,11 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
     if (!column || !column->Field.Field) return true;
     if (column->PickList || column->ButtonStyle == 1) return false;
     const ushort code = ch.unicode();
-    if (code == 8 || code == 10 || code == 13) return true;
+    // A key the cell takes ends a run of refused ones: the next refusal is told again, with its reason.
+    if (code == 8 || code == 10 || code == 13) {
+        if (Editor) Editor->RefusalTold = false;
+        return true;
+    }
     QString candidate = Editor ? Editor->text() : QString();
     int start = Editor ? Editor->cursorPosition() : candidate.size();
     if (Editor && Editor->hasSelectedText()) {
@@ -244,7 +248,10 @@ bool TTavDBGrid::EditorKeyPress(QChar ch) {
     }
     candidate.insert(start, ch);
     const QString refusal = RefusalOfText(*column->Field.Field, candidate, true);
-    if (refusal.isEmpty()) return true;
+    if (refusal.isEmpty()) {
+        if (Editor) Editor->RefusalTold = false;
+        return true;
+    }
     // A number is refused with the reason, never by a bare beep: the user must not take the
     // cell for holding what was typed. A text too long is only beeped at, as in any edit.
     if (!column->Field.Field->isNumeric() || Editor->RefusalTold) {

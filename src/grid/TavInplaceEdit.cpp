@@ -332,6 +332,9 @@ void TTavInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
     const bool edits = !typed.isEmpty() && !command && (typed.at(0).isPrint() || typed.at(0).unicode() == 8);
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete || edits) {
+        // An editor the grid has put away (its cell left for one it does not open) takes no key:
+        // nothing typed there is judged by the rule of a figure the cell shown would never take.
+        if (isHidden()) return;
         const QChar ch = key == Qt::Key_Backspace ? QChar(8) : (edits ? typed.at(0) : QChar(8));
         if (key != Qt::Key_Delete && !Grid->EditorKeyPress(ch)) return;
         if (!EditCanModify()) return;

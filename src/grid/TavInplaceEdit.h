@@ -42,7 +42,7 @@ public:
     int EditStyle = esSimple;
     bool Modified = false;
     // A typed key was refused with a message in the cell being edited: further refused keys
-    // there are only beeped at, so that a run of keys gives one box.
+    // there are only beeped at until the cell takes a key, so that a run of keys gives one box.
     bool RefusalTold = false;
 
     QListWidget* PickList() const { return pickList_; }

@@ -744,6 +744,102 @@ TEST_F(RegisterPages, ARefusedOrEscapedValueIsNeverStoredNorRecorded) {
     SetMessageBoxHook(previous);
 }
 
+// A run of refused keys is told once; a key refused after the cell took others is told again, with its
+// own reason: the user who corrected the figure and then types past its range must not get only a beep.
+TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
+    trigger("aType2");
+    TTypeRegister* page = frmType2;
+    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
+        shown.push_back(text);
+        if (QWidget* had = QApplication::focusWidget()) {
+            had->clearFocus();
+            had->setFocus();
+        }
+        return int(ID_OK);
+    });
+    ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 4));
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    grid::TTavDBGrid* g = editCell(page, "Cost2");
+    ASSERT_NE(g, nullptr);
+    struct Step {
+        const char* typed;
+        bool fromEmpty;    // the cell's text cleared first
+        const char* told;  // the reason of the one message the keys give; null: none
+        const char* left;  // the cell's text afterwards
+    } steps[] = {
+        {"1.23456", true, "должно иметь не более 4 цифр после десятичного разделителя", "1.2345"},
+        {"7", false, nullptr, "1.2345"},  // the same run: told already
+        {"10000000000000000", true, "должно быть меньше 10000000000000000", "1000000000000000"},
+        {"1.5", true, nullptr, "1.5"},
+        {"-", true, "не может быть отрицательным", "1.5"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        shown.clear();
+        if (step.fromEmpty) g->Editor->selectAll();
+        QTest::keyClicks(g->Editor, QString::fromLatin1(step.typed));
+        if (step.told) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown.front().contains(QString::fromUtf8(step.told))) << shown.front().toStdString();
+            EXPECT_TRUE(shown.front().contains(QStringLiteral("\"КС (руб.)\""))) << shown.front().toStdString();
+        } else {
+            EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+        }
+        EXPECT_EQ(g->Editor->text(), QString::fromLatin1(step.left));
+    }
+    QTest::keyClick(g->Editor, Qt::Key_Escape);
+    QTest::keyClick(g, Qt::Key_Escape);
+    page->EndEditMode();
+    SetMessageBoxHook(previous);
+}
+
+// A cell that cannot be changed judges no key typed into it: left from an editable cell whose editor
+// refused a key, the value in force ("КС действующая (руб.)", read-only on the page of every plot)
+// told "must have at most 4 decimals" for keys the editor put away still got. Now nothing is told
+// about a figure the cell would never take, the keys are dropped and the value stays.
+TEST_F(RegisterPages, ACellThatCannotBeChangedJudgesNoKey) {
+    // The message box takes the focus and gives it back, as the real one does.
+    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
+        shown.push_back(text);
+        if (QWidget* had = QApplication::focusWidget()) {
+            had->clearFocus();
+            had->setFocus();
+        }
+        return int(ID_OK);
+    });
+    trigger("aParcels");
+    TfrmParcels* page = frmParcels;
+    ASSERT_TRUE(page->PageDataSet()->locate("ID", 4));
+    const QVariant before = plot(4, "CurCost");
+    QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+    grid::TTavDBGrid* g = page->Grid();
+    const int col = pagedriving::columnOf(*g, "CurCost");
+    ASSERT_GE(col, 0);
+    // The cell is reached from the adjustment beside it, whose editor refused a key and was emptied.
+    const int adjustment = pagedriving::columnOf(*g, "Servitut");
+    g->setFocus();
+    g->MoveColRow(adjustment, g->Row(), true, true);
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    QTest::keyClicks(g->Editor, "1.23456");
+    ASSERT_EQ(shown.size(), 1u);
+    g->Editor->selectAll();
+    QTest::keyClick(g->Editor, Qt::Key_Backspace);
+    QTest::keyClick(g->Editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(g->Col(), col);
+    // The window system still hands the keys to the editor put away (as seen under X).
+    for (const char* typed : {"1.23456", "10000000000000000", "-1"}) {
+        SCOPED_TRACE(typed);
+        shown.clear();
+        QTest::keyClicks(g->Editor, QString::fromLatin1(typed));
+        EXPECT_TRUE(shown.empty()) << shown.front().toStdString();
+    }
+    QTest::keyClick(g, Qt::Key_Escape);
+    page->EndEditMode();
+    EXPECT_EQ(plot(4, "CurCost"), before);
+    SetMessageBoxHook(previous);
+}
+
 // Edits still open on a page when another page is chosen are recorded under the page they were
 // made on.
 TEST_F(RegisterPages, EditsAreRecordedUnderThePageTheyWereMadeOn) {
@@ -1778,9 +1874,11 @@ TEST_F(RegisterPages, AFigurePastEveryNumberIsShownNowhereAsInfOrNan) {
     }
 }
 
-// A stored figure is shown on the page as every way out writes it: the value of a type-2 plot rounded
-// at the values' decimals (its text, halves to the even neighbour, whatever its size), shown in the
-// column's four decimals.
+// A stored figure is shown on the page as every way out writes it: the value and the value in force of a
+// type-2 plot rounded at the values' decimals (its text, halves to the even neighbour, whatever its
+// size), shown in the column's four decimals. The page's grid exported to a workbook holds the same
+// figures: each cell the number the page's value is (the workbook writes that double; its number format,
+// with the decimals the page shows, is the only rounding there).
 TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
     SetProjectVar("EnterCost6", "0");
     const auto plain = [](QString text) {
@@ -1801,24 +1899,80 @@ TEST_F(RegisterPages, AFigureIsShownOnThePageAsItsTextRounded) {
         for (const auto& f : roundedfigures::kRoundedFigures) {
             if (f.decimals != decimals) continue;
             const QString n = QStringLiteral("68:01:0000087:%1").arg(++id);
-            dm->ADOConnection.exec("INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost) "
-                                   "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3)",
-                                   {id, n, f.value});
+            dm->ADOConnection.exec(
+                "INSERT INTO Parcels (ID, CadastralNo, CadastralNo2, CalcNo, Area, KLADR, Cost, CurCost) "
+                "VALUES (?1, ?2, ?2, 2, 1, '6800100000000', ?3, ?3)",
+                {id, n, f.value});
             dm->ADOConnection.exec("INSERT OR IGNORE INTO Type2 (ParcelID) VALUES (?1)", {id});
             plots.push_back({id, n, &f});
         }
-        trigger("aParcels");
+        // The values of every plot, as "Все ВР - УПКС и КС ЗУ" lists them.
+        trigger("aParcelsTotal");
         pick(frmParcels, QStringLiteral("6800000000000"));
         grid::TTavDBGrid* g = frmParcels->Grid();
-        int totalColumn = -1;
-        for (int c = 0; c < g->GetColCount(); ++c)
-            if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String("TotalCost")) totalColumn = c;
+        const auto columnOf = [g](const char* field) {
+            for (int c = 0; c < g->GetColCount(); ++c)
+                if (g->Column(c)->Field.Field && g->Column(c)->Field.Field->fieldName() == QLatin1String(field))
+                    return c;
+            return -1;
+        };
+        const int totalColumn = columnOf("TotalCost"), inForceColumn = columnOf("CurCost");
         ASSERT_GE(totalColumn, 0);
+        ASSERT_GE(inForceColumn, 0);
+        std::map<qint64, QString> shownTotal, shownInForce;
         for (const Shown& p : plots) {
             SCOPED_TRACE(p.figure->stored);
             ASSERT_TRUE(frmParcels->PageDataSet()->locate("ID", p.id));
             const QString written = QString::fromLatin1(p.figure->written) + QString(4 - decimals, QLatin1Char('0'));
-            EXPECT_EQ(plain(g->ShownText(totalColumn, g->Row())), written);
+            shownTotal[p.id] = plain(g->ShownText(totalColumn, g->Row()));
+            shownInForce[p.id] = plain(g->ShownText(inForceColumn, g->Row()));
+            EXPECT_EQ(shownTotal[p.id], written);
+            EXPECT_EQ(shownInForce[p.id], written);
+        }
+
+        ExportSeriesRun run;
+        QTest::mouseClick(frmParcels->tbExportExcel, Qt::LeftButton);
+        ASSERT_EQ(run.files().size(), 1);
+        const ReadSheet sheet = ReadXlsxSheet(run.out.file(run.files().front()));
+        int totalCell = -1, inForceCell = -1;
+        std::map<QString, int> rowOf;
+        for (const auto& [at, cell] : sheet.cells) {
+            if (cell.text.startsWith(QStringLiteral("Итоговая КС"))) totalCell = at.second;
+            if (cell.text.startsWith(QStringLiteral("КС")) && cell.text.contains(QStringLiteral("действующая")))
+                inForceCell = at.second;
+            if (cell.text.startsWith(QStringLiteral("68:01:0000087:"))) rowOf[cell.text] = at.first;
+        }
+        ASSERT_GE(totalCell, 0);
+        ASSERT_GE(inForceCell, 0);
+        // The decimals a text shows after its point, and those the first section of a number format shows.
+        const auto decimalsShown = [](const QString& text) {
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            return point < 0 ? 0 : int(text.size() - point - 1);
+        };
+        const auto decimalsOfFormat = [](const QString& format) {
+            const QString positive = format.section(QLatin1Char(';'), 0, 0);
+            const qsizetype point = positive.indexOf(QLatin1Char('.'));
+            return point < 0 ? 0 : int(positive.mid(point + 1).count(QLatin1Char('0')));
+        };
+        for (const Shown& p : plots) {
+            SCOPED_TRACE(p.figure->stored);
+            ASSERT_TRUE(rowOf.count(p.number)) << "the plot is in the workbook";
+            const struct {
+                const char* name;
+                int column;
+                QString shown;
+            } cells[] = {{"the value", totalCell, shownTotal[p.id]},
+                         {"the value in force", inForceCell, shownInForce[p.id]}};
+            for (const auto& c : cells) {
+                SCOPED_TRACE(c.name);
+                const ReadCell* cell = sheet.at(rowOf[p.number], c.column);
+                ASSERT_TRUE(cell);
+                EXPECT_TRUE(cell->number) << cell->text.toStdString();
+                EXPECT_EQ(cell->text.toDouble(), QString::fromLatin1(p.figure->written).toDouble())
+                    << cell->text.toStdString();
+                EXPECT_EQ(decimalsOfFormat(sheet.numberFormatOfStyle.value(cell->style)), decimalsShown(c.shown))
+                    << sheet.numberFormatOfStyle.value(cell->style).toStdString() << " / " << c.shown.toStdString();
+            }
         }
     }
 }

@@ -114,6 +114,18 @@ void screenshot(QWidget* w, const QString& name) {
 
 class RegisterPages : public ::testing::Test {
 protected:
+    // Records each message as a real message box would meet the editor: the box takes the focus
+    // and gives it back. Hands back the hook it replaces.
+    MessageBoxHook recordMessagesTakingFocus() {
+        return SetMessageBoxHook([this](const QString& text, int) {
+            shown.push_back(text);
+            if (QWidget* had = QApplication::focusWidget()) {
+                had->clearFocus();
+                had->setFocus();
+            }
+            return int(ID_OK);
+        });
+    }
     void SetUp() override {
         ASSERT_TRUE(program.start([this](const QString& text, int kind) {
             shown.push_back(text);
@@ -708,14 +720,7 @@ TEST_F(RegisterPages, ARefusedOrEscapedValueIsNeverStoredNorRecorded) {
     dm->ADOConnection.exec("UPDATE Parcels SET Cost = 3129217.19 WHERE ID = 4");
     trigger("aType2");
     TTypeRegister* page = frmType2;
-    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
-        shown.push_back(text);
-        if (QWidget* had = QApplication::focusWidget()) {
-            had->clearFocus();
-            had->setFocus();
-        }
-        return int(ID_OK);
-    });
+    const MessageBoxHook previous = recordMessagesTakingFocus();
     struct Case { const char* what; const char* typed; bool told; } cases[] = {
         {"a minus after a digit", "3-", true},
         {"digits escaped", "3", false},
@@ -749,14 +754,7 @@ TEST_F(RegisterPages, ARefusedOrEscapedValueIsNeverStoredNorRecorded) {
 TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
     trigger("aType2");
     TTypeRegister* page = frmType2;
-    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
-        shown.push_back(text);
-        if (QWidget* had = QApplication::focusWidget()) {
-            had->clearFocus();
-            had->setFocus();
-        }
-        return int(ID_OK);
-    });
+    const MessageBoxHook previous = recordMessagesTakingFocus();
     ASSERT_TRUE(page->PageDataSet()->locate("ParcelID", 4));
     QTest::mouseClick(page->tbEdit, Qt::LeftButton);
     grid::TTavDBGrid* g = editCell(page, "Cost2");
@@ -798,15 +796,7 @@ TEST_F(RegisterPages, EachRunOfRefusedKeysInACellIsToldWithItsReason) {
 // told "must have at most 4 decimals" for keys the editor put away still got. Now nothing is told
 // about a figure the cell would never take, the keys are dropped and the value stays.
 TEST_F(RegisterPages, ACellThatCannotBeChangedJudgesNoKey) {
-    // The message box takes the focus and gives it back, as the real one does.
-    const auto previous = SetMessageBoxHook([this](const QString& text, int) {
-        shown.push_back(text);
-        if (QWidget* had = QApplication::focusWidget()) {
-            had->clearFocus();
-            had->setFocus();
-        }
-        return int(ID_OK);
-    });
+    const MessageBoxHook previous = recordMessagesTakingFocus();
     trigger("aParcels");
     TfrmParcels* page = frmParcels;
     ASSERT_TRUE(page->PageDataSet()->locate("ID", 4));

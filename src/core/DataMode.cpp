@@ -1,4 +1,5 @@
 #include "DataMode.h"
+#include <QScopeGuard>
 #include "ChangeHistory.h"
 #include "CleanClose.h"
 #include "CompactionFiles.h"
@@ -282,13 +283,22 @@ void Tdm::CloseDatabase() {
     if (clean) NoteCleanClose(path, trusted);
 }
 
+namespace {
+void ShowStatus(QObject* window, const QString& text) {
+    if (!window) return;
+    StatusTextEvent ev(text);
+    QCoreApplication::sendEvent(window, &ev);
+}
+}  // namespace
+
 bool Tdm::OpenDatabase() {
     RefreshPending.fill(true);
-    if (mainForm_) {
-        StatusTextEvent ev(QStringLiteral("Открытие базы данных"));
-        QCoreApplication::sendEvent(mainForm_, &ev);
-    }
+    ShowStatus(mainForm_, QStringLiteral("Открытие базы данных"));
     CloseDatabase();
+    // An open that fails, whatever the reason, leaves the window saying nothing is under way.
+    const auto clearedUnlessOpened = qScopeGuard([this] {
+        if (!openedWhole_) ShowStatus(mainForm_, QString());
+    });
     const QString path = CurrentDBPath();
     QString notRestored;
     const CompactionRecovery recovery = RecoverInterruptedCompaction(path, &notRestored);

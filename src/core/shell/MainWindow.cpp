@@ -648,6 +648,13 @@ void TWndMain::RibbonRecentItemClick(int index) {
             dm->CloseDatabase();
         return;
     }
+    // A file that is there was refused by the open, which said why; only a file no longer there
+    // is offered for removal from the list.
+    if (QFileInfo::exists(path)) {
+        CurrentDBDir.clear();
+        CurrentDBName.clear();
+        return;
+    }
     const int answer = AppMessageBox(QStringLiteral("База данных \"") + CurrentDBDir + CurrentDBName +
                                           QStringLiteral("\" отсутствует. Хотите удалить команду для ее открытия?"),
                                       MB_QUESTION);

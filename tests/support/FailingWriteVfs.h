@@ -2,10 +2,14 @@
 // A disk that refuses one write: while this lives, the engine's default file layer is the
 // system's own with every write counted (of a database, its journal and its log alike) and, when
 // asked, the n-th write refused as by a full disk (SQLITE_FULL, nothing written). Every other call
-// goes to the system's layer unchanged. Counting is off until `count` or `refuseWrite` is called.
-// One at a time in a process; connections opened through it must be closed before it goes.
+// goes to the system's layer unchanged. Counting is off until `count` or `refuseWrite` is called;
+// `countOnly` narrows it to the files a predicate picks when they are opened. Writes may come from
+// any thread. One at a time in a process; connections opened through it must be closed before it
+// goes.
 #include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
 
 class FailingWriteVfs {
 public:
@@ -38,6 +42,9 @@ public:
         refused_ = false;
     }
     void stop() { counting_ = false; }
+    // Only writes into the files opened from now on that `counted` picks (by the name and the open
+    // flags the engine gives) are counted and may be refused.
+    void countOnly(std::function<bool(const char* name, int flags)> counted) { countedFile_ = std::move(counted); }
     int writes() const { return writes_; }
     bool refused() const { return refused_; }
 
@@ -45,6 +52,7 @@ private:
     struct File {
         sqlite3_file base;
         sqlite3_file* real;  // the system layer's file, in the same allocation after this one
+        bool counted;
     };
     static_assert(sizeof(File) % alignof(sqlite3_int64) == 0);
 
@@ -58,6 +66,7 @@ private:
         File* file = reinterpret_cast<File*>(f);
         file->base.pMethods = nullptr;
         file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        file->counted = !active()->countedFile_ || active()->countedFile_(name, flags);
         sqlite3_vfs* system = active()->system_;
         const int rc = system->xOpen(system, name, file->real, flags, outFlags);
         if (rc == SQLITE_OK) file->base.pMethods = methods();
@@ -66,7 +75,7 @@ private:
 
     static int write(sqlite3_file* f, const void* data, int bytes, sqlite3_int64 at) {
         FailingWriteVfs* self = active();
-        if (self->counting_ && ++self->writes_ == self->refuseAt_) {
+        if (self->counting_ && reinterpret_cast<File*>(f)->counted && ++self->writes_ == self->refuseAt_) {
             self->refused_ = true;
             return SQLITE_FULL;
         }
@@ -102,8 +111,9 @@ private:
 
     sqlite3_vfs vfs_{};
     sqlite3_vfs* system_ = nullptr;
-    bool counting_ = false;
-    int writes_ = 0;
+    std::atomic<bool> counting_ = false;
+    std::atomic<int> writes_ = 0;
     int refuseAt_ = 0;
-    bool refused_ = false;
+    std::atomic<bool> refused_ = false;
+    std::function<bool(const char* name, int flags)> countedFile_;
 };

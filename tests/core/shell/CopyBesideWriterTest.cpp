@@ -3,6 +3,7 @@
 // so it ends after about one pass, whatever that program commits meanwhile, and what it commits
 // after that state stays in the project, not in the copy. A copy its watch stops (the user's
 // cancel) leaves every file as it was.
+#include "FailingWriteVfs.h"
 #include "FileContents.h"
 #include "TempDir.h"
 #include "core/CompactionFiles.h"
@@ -12,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
+#include "SmallProject.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,102 +31,19 @@ using namespace velm;
 
 namespace {
 
-// While this lives, the engine's default file layer is the system's own with the page writes into
-// the program's work files (the databases a copy makes under a fresh name) counted. Every call
-// goes to the system's layer unchanged. Connections opened through it must close before it goes.
-class WorkFileWrites {
-public:
-    WorkFileWrites() {
-        active() = this;
-        system_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *system_;
-        vfs_.pNext = nullptr;
-        vfs_.zName = "test-work-file-writes";
-        vfs_.szOsFile = int(sizeof(File)) + system_->szOsFile;
-        vfs_.xOpen = &WorkFileWrites::open;
-        EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
-    }
-    ~WorkFileWrites() {
-        sqlite3_vfs_unregister(&vfs_);
-        sqlite3_vfs_register(system_, 1);
-        active() = nullptr;
-    }
-    WorkFileWrites(const WorkFileWrites&) = delete;
-    WorkFileWrites& operator=(const WorkFileWrites&) = delete;
+// The page writes into the program's work files (the databases a copy makes under a fresh name),
+// counted from now on while `writes` lives.
+void countWorkFileWrites(FailingWriteVfs& writes) {
+    writes.countOnly([](const char* name, int flags) {
+        return (flags & SQLITE_OPEN_MAIN_DB) && name &&
+               QFileInfo(QString::fromUtf8(name)).fileName().startsWith(db::DatabaseWorkFilePrefix());
+    });
+    writes.count();
+}
 
-    int pages() const { return pages_.load(); }
-
-private:
-    struct File {
-        sqlite3_file base;
-        sqlite3_file* real;
-        bool counted;
-    };
-
-    static WorkFileWrites*& active() {
-        static WorkFileWrites* instance = nullptr;
-        return instance;
-    }
-    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-
-    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-        File* file = reinterpret_cast<File*>(f);
-        file->base.pMethods = nullptr;
-        file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(File));
-        file->counted = (flags & SQLITE_OPEN_MAIN_DB) && name &&
-                        QFileInfo(QString::fromUtf8(name)).fileName().startsWith(db::DatabaseWorkFilePrefix());
-        sqlite3_vfs* system = active()->system_;
-        const int rc = system->xOpen(system, name, file->real, flags, outFlags);
-        if (rc == SQLITE_OK) file->base.pMethods = methods();
-        return rc;
-    }
-
-    static int write(sqlite3_file* f, const void* data, int bytes, sqlite3_int64 at) {
-        if (reinterpret_cast<File*>(f)->counted) ++active()->pages_;
-        return real(f)->pMethods->xWrite(real(f), data, bytes, at);
-    }
-
-    static const sqlite3_io_methods* methods() {
-        static const sqlite3_io_methods m = {
-            3,
-            [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
-            [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), p, n, at); },
-            &WorkFileWrites::write,
-            [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
-            [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
-            [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
-            [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
-            [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
-            [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
-            [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
-            [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
-            [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
-            [](sqlite3_file* f, int region, int size, int extend, void volatile** p) {
-                return real(f)->pMethods->xShmMap(real(f), region, size, extend, p);
-            },
-            [](sqlite3_file* f, int offset, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), offset, n, flags); },
-            [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
-            [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
-            [](sqlite3_file* f, sqlite3_int64 at, int n, void** p) { return real(f)->pMethods->xFetch(real(f), at, n, p); },
-            [](sqlite3_file* f, sqlite3_int64 at, void* p) { return real(f)->pMethods->xUnfetch(real(f), at, p); },
-        };
-        return &m;
-    }
-
-    sqlite3_vfs vfs_{};
-    sqlite3_vfs* system_ = nullptr;
-    std::atomic<int> pages_{0};
-};
-
-// A project with `rows` plots of 3000 bytes each (about one page a plot).
+// A project with `rows` plots of 3000 random bytes each (about one page a plot).
 void makeProject(const QString& path, int rows) {
-    db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
-    c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
-    c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
-    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Pad BLOB)"));
-    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Parcels SELECT i, randomblob(3000) FROM n")
-               .arg(rows));
+    test::makeProject(path, rows, {.plotBytes = 3000, .randomBytes = true});
 }
 
 qint64 plotsIn(const QString& path) {
@@ -193,7 +112,8 @@ const Copy kCopies[] = {
 TEST(CopyBesideWriter, ACopyReadsOneStateAndEndsInAboutOnePassWhileAnotherProgramCommits) {
     for (const Copy& copy : kCopies) {
         SCOPED_TRACE(copy.name);
-        WorkFileWrites writes;
+        FailingWriteVfs writes;
+        countWorkFileWrites(writes);
         TestDir dir;
         const QString folder = QFileInfo(dir.dir.path()).canonicalFilePath();
         const QString project = QDir(folder).filePath(QStringLiteral("project.velm"));
@@ -218,8 +138,9 @@ TEST(CopyBesideWriter, ACopyReadsOneStateAndEndsInAboutOnePassWhileAnotherProgra
         db::Connection result(written, db::Connection::Mode::ReadOnly);
         const int resultPages = result.scalar(QStringLiteral("PRAGMA page_count")).toInt();
         EXPECT_EQ(result.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        EXPECT_LE(writes.pages(), resultPages * 12 / 10)
-            << writes.pages() << " pages written for " << resultPages << " in " << took.elapsed() << " ms";
+        EXPECT_GE(writes.writes(), resultPages) << "the copy's page writes were not counted";
+        EXPECT_LE(writes.writes(), resultPages * 12 / 10)
+            << writes.writes() << " pages written for " << resultPages << " in " << took.elapsed() << " ms";
         // One state: the plots of the project at the copy's start and some of those added during
         // it; those committed after it are in the project only.
         const qint64 copied = result.scalar(QStringLiteral("SELECT count(*) FROM Parcels")).toLongLong();

@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "core/shell/DatabaseFiles.h"
 #include "platform/db/Connection.h"
+#include "SmallProject.h"
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -17,23 +18,12 @@ using namespace velm;
 
 namespace {
 
-void removeFiles(const QString& path) {
-    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
-}
+using test::removeFiles;
 
-// A small database in write-ahead mode, as every project is: `rows` plots of one generation, each
-// with enough bytes that the database spans some dozens of pages, beside the tables by which the
-// compaction knows an earlier backup of a project.
+// `rows` plots of one generation, each with enough bytes that the database spans some dozens of
+// pages.
 void makeProject(const QString& path, int rows, int generation) {
-    removeFiles(path);
-    db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
-    c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
-    c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
-    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Generation INTEGER, Pad BLOB)"));
-    c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Parcels SELECT i, %2, zeroblob(400) FROM n")
-               .arg(rows)
-               .arg(generation));
+    test::makeProject(path, rows, {.plotBytes = 400, .generation = generation});
 }
 
 void copyFresh(const QString& from, const QString& to) {

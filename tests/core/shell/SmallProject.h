@@ -1,9 +1,10 @@
 #pragma once
-// A small closed project in write-ahead mode for the file tests of one program: a few plots beside
-// the tables by which the program knows a project (and the compaction an earlier backup of one).
+// A small closed project in write-ahead mode for the file tests: a few plots beside the tables by
+// which the program knows a project (and the compaction an earlier backup of one).
 #include "platform/db/Connection.h"
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace velm::test {
 
@@ -11,15 +12,29 @@ inline void removeFiles(const QString& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
 }
 
-inline void makeProject(const QString& path, int rows) {
+// How a small project's plots are made: each with `plotBytes` bytes (zeros, or random ones that
+// no page compresses away), and, when given, a generation that tells one project's plots from
+// another's.
+struct SmallProjectShape {
+    int plotBytes = 300;
+    bool randomBytes = false;
+    std::optional<int> generation;
+};
+
+inline void makeProject(const QString& path, int rows, const SmallProjectShape& shape = {}) {
     removeFiles(path);
     db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
     c.exec(QStringLiteral("CREATE TABLE ProjectData2 (VarName TEXT, VarValue TEXT)"));
     c.exec(QStringLiteral("CREATE TABLE ZorPochvy (ID INTEGER PRIMARY KEY)"));
-    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, Pad BLOB)"));
+    const bool generation = shape.generation.has_value();
+    c.exec(QStringLiteral("CREATE TABLE Parcels (ID INTEGER PRIMARY KEY, %1Pad BLOB)")
+               .arg(generation ? QStringLiteral("Generation INTEGER, ") : QString()));
     c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO Parcels SELECT i, zeroblob(300) FROM n")
-               .arg(rows));
+                          "INSERT INTO Parcels SELECT i, %2%3(%4) FROM n")
+               .arg(rows)
+               .arg(generation ? QString::number(*shape.generation) + QStringLiteral(", ") : QString())
+               .arg(shape.randomBytes ? QStringLiteral("randomblob") : QStringLiteral("zeroblob"))
+               .arg(shape.plotBytes));
 }
 
 }  // namespace velm::test

@@ -25,6 +25,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Statement.h"
+#include "WhenShown.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -238,21 +239,6 @@ TEST_F(ExportLoadBack, AValueTypedBeforeTheExportIsPressedIsTheOneExportedAndSto
 }
 
 namespace {
-// Runs `act` on the first modal dialog of type T that opens (the test programs' modal deadline
-// closes one that is never answered, failing the test).
-template <typename T>
-void WhenShown(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start(5);
-}
-
 int ItemWithText(QListWidget* list, const QString& text) {
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text().simplified() == text) return i;

@@ -11,6 +11,7 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include "WhenShown.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
@@ -42,20 +43,6 @@ using namespace velm;
 
 namespace {
 QString s(const char* t) { return QString::fromUtf8(t); }
-
-// Runs `act` on the first modal dialog of type T that opens (checked every few milliseconds).
-template <typename T>
-void WhenShown(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start(5);
-}
 
 int Find(QListWidget* l, const QString& text) {
     for (int i = 0; i < l->count(); ++i)

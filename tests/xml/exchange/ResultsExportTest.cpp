@@ -199,6 +199,19 @@ QMap<QString, QString> WrittenCosts(const QStringList& files)
     return costs;
 }
 
+// The project's results written by districts into `folder`, both kinds of values at `decimals`.
+ExportOutcome ExportAtDecimals(const QString& project, const QString& folder, int decimals)
+{
+    RegisterSettings results;
+    results.lenCost = decimals;
+    results.lenSCCost = decimals;
+    LandValuationSettings settings = Settings(folder, ByDistricts, false);
+    settings.lenCost = decimals;
+    settings.lenSCCost = decimals;
+    ProgressRecorder progress;
+    return ExportValuationResults(project, settings, results, progress);
+}
+
 }  // namespace
 
 // The export and the registers raise a plot to the type-6 minimum by one rule: whatever the
@@ -346,15 +359,8 @@ TEST(ResultsExport, AValueIsWrittenAsTheFigureItIs)
                      {"Cost", 0.1 + 0.2}, {"Area", 0.0}});
     for (const int decimals : {2, 4}) {
         SCOPED_TRACE(decimals);
-        RegisterSettings results;
-        results.lenCost = decimals;
-        results.lenSCCost = decimals;
         TestDir out;
-        LandValuationSettings settings = Settings(out.dir.path(), ByDistricts, false);
-        settings.lenCost = decimals;
-        settings.lenSCCost = decimals;
-        ProgressRecorder progress;
-        const ExportOutcome outcome = ExportValuationResults(project.path(), settings, results, progress);
+        const ExportOutcome outcome = ExportAtDecimals(project.path(), out.dir.path(), decimals);
         const QMap<QString, QString> expected = {
             {"23:01:0000001:0001", decimals == 2 ? "123456789012345.60" : "123456789012345.6000"},
             {"23:01:0000001:0002", decimals == 2 ? "0.30" : "0.3000"}};
@@ -381,15 +387,8 @@ TEST(ResultsExport, AFigureIsWrittenAsItsTextRoundedAtTheDecimals)
             expected.insert(number, QString::fromLatin1(f.written));
             EXPECT_EQ(FormatValue(f.value, decimals), QString::fromLatin1(f.written)) << f.stored;
         }
-        RegisterSettings results;
-        results.lenCost = decimals;
-        results.lenSCCost = decimals;
         TestDir out;
-        LandValuationSettings settings = Settings(out.dir.path(), ByDistricts, false);
-        settings.lenCost = decimals;
-        settings.lenSCCost = decimals;
-        ProgressRecorder progress;
-        const ExportOutcome outcome = ExportValuationResults(project.path(), settings, results, progress);
+        const ExportOutcome outcome = ExportAtDecimals(project.path(), out.dir.path(), decimals);
         EXPECT_EQ(WrittenCosts(outcome.files), expected);
     }
 }

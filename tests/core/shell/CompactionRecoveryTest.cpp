@@ -12,6 +12,7 @@
 #include "core/CompactionFiles.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
+#include "WorkNames.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,11 +45,7 @@ Seen seen(const QString& path) {
     return {true, mode_t(s.st_mode & S_IFMT), s.st_ino, S_ISREG(s.st_mode) ? bytesOf(path) : QByteArray()};
 }
 
-// The program's own work files left in `folder`.
-QStringList workFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using test::workFilesIn;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
 #include "SmallProject.h"
+#include "WorkNames.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,10 +84,7 @@ private:
     std::thread thread_;
 };
 
-QStringList workFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using test::workFilesIn;
 
 struct Copy {
     const char* name;

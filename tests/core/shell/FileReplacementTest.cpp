@@ -11,6 +11,7 @@
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
+#include "WorkNames.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -470,11 +471,7 @@ TEST(FileReplacement, ASecondProgramAtEveryStepLosesNothing) {
 
 namespace {
 
-// The files and folders the program keeps for itself beside projects that never took a name.
-QStringList workFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using test::workFilesIn;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
+#include "WorkNames.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -68,11 +69,7 @@ bool lockedElsewhere(const QString& path) {
     return locked;
 }
 
-// The database work names in a folder: the program's own folders and the work files in it.
-QStringList databaseWorkFilesIn(const QString& folder) {
-    return QDir(folder).entryList({db::DatabaseWorkFilePrefix() + QLatin1Char('*')},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using test::workFilesIn;
 
 // Makes at `path` a database work folder as a run makes one, holding its work file (a copy of
 // `project`) with the log the engine keeps beside it; returns the work file.
@@ -392,7 +389,7 @@ TEST(WorkFiles, ARunHoldsItsWorkFilesLockUntilTheyTakeTheirName) {
     {
         const db::FileStepHook previous = db::SetFileStepHook([&](const char* step) {
             if (std::string(step) != "work file made" && std::string(step) != "work copy written") return;
-            const QStringList work = databaseWorkFilesIn(folder);
+            const QStringList work = workFilesIn(folder);
             EXPECT_EQ(work.size(), 1) << step;
             for (const QString& name : work)
                 if (lockedElsewhere(QDir(folder).filePath(name))) seen << QString::fromLatin1(step);

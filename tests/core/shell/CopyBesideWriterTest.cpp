@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -125,10 +126,20 @@ TEST(CopyBesideWriter, ACopyReadsOneStateAndEndsInAboutOnePassWhileAnotherProgra
         {
             Writer writer(project, std::chrono::seconds(8));
             while (writer.commits() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The other program commits between every two steps of the copy, however fast this
+            // machine copies (a few commits at the most, a deadline never passed).
+            const db::FileStepHook previous = db::SetFileStepHook([&writer](const char* step) {
+                if (std::strcmp(step, "copy part") != 0) return;
+                const int at = writer.commits();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (writer.commits() < at + 3 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
             const int before = writer.commits();
             took.start();
             done = copy.run(open, folder, &written, &error);
             commitsDuring = writer.commits() - before;
+            db::SetFileStepHook(previous);
         }
         ASSERT_TRUE(done) << error.toStdString();
         // The other program did commit meanwhile, many times.

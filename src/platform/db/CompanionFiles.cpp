@@ -3,11 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +19,9 @@ namespace velm::db {
 
 namespace {
 
-constexpr const char* kJournal = "-journal";
-constexpr const char* kCompanionSuffixes[] = {kJournal, "-wal", "-shm"};
+// The files the engine keeps beside a database, in the order of their suffixes.
+enum class Companion { Journal, Log, Index };
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // The bytes that end a rollback journal whose last part names a super-journal.
 constexpr std::array<unsigned char, 8> kJournalMagic = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
@@ -27,15 +32,67 @@ QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::t
 
 QString besideDatabase(const QString& name) { return QStringLiteral("рядом с базой данных находится %1").arg(shown(name)); }
 
-// Why the file the system sees as `file` is not the engine's own file at `name`.
-QString fileProblem(const QString& name, const struct stat& file, bool journal) {
+// Whether the user `uid` is one of the group `gid`, as the system's user database lists him (a
+// user it does not know is taken as one of no group).
+bool inGroup(uid_t uid, gid_t gid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+    if (entry.pw_gid == gid) return true;
+    std::vector<gid_t> groups(64);
+    int count = int(groups.size());
+    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count > 0 ? count : 0));
+        if (groups.empty() || ::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+// Whether the user `uid` may write the database at `database` anyway, so that a log he made
+// beside it changes nothing he could not change himself: its owner (who may give himself the
+// right), or one whom its mode lets write it. Nobody else may write a database that is not there.
+bool mayWriteAnyway(uid_t uid, const QByteArray& database) {
+    struct stat file {};
+    if (database.isEmpty() || ::stat(database.constData(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+    if (uid == 0 || uid == file.st_uid) return true;
+    return (file.st_mode & (inGroup(uid, file.st_gid) ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// The login of the user `uid`, or his number when the system does not know him.
+QString userName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Why the file the system sees as `file` is not the engine's own `kind` of file at `name`, beside
+// the database at `database`. A file another user made is taken only from one who may write the
+// database anyway (the engine plays every valid frame of a log it finds into the database); a
+// rollback journal, only from this user.
+QString fileProblem(const QString& name, const struct stat& file, Companion kind, const QByteArray& database) {
     if (S_ISLNK(file.st_mode)) return besideDatabase(name) + QStringLiteral(" — символическая ссылка на другой файл");
     if (!S_ISREG(file.st_mode)) return besideDatabase(name) + QStringLiteral(", и это не файл");
     if (file.st_nlink > 1)
         return besideDatabase(name) + QStringLiteral(", у которого есть и другие имена (жёсткая ссылка на другой файл)");
-    if (journal && file.st_uid != ::geteuid())
-        return besideDatabase(name) + QStringLiteral(" — журнал, созданный другим пользователем");
+    if (file.st_uid != ::geteuid() && (kind == Companion::Journal || !mayWriteAnyway(file.st_uid, database))) {
+        const QString what = kind == Companion::Journal ? QStringLiteral("журнал")
+                             : kind == Companion::Log   ? QStringLiteral("журнал изменений")
+                                                      : QStringLiteral("индекс журнала изменений");
+        return besideDatabase(name) +
+               QStringLiteral(" — %1, созданный другим пользователем (%2)").arg(what, userName(file.st_uid));
+    }
     return {};
+}
+
+// The database beside which the engine keeps the file `name` of the kind `kind`; empty when the
+// name is no such file's.
+QByteArray databaseOf(const QByteArray& name, Companion kind) {
+    const char* suffix = kCompanionSuffixes[int(kind)];
+    return name.endsWith(suffix) ? name.chopped(int(std::strlen(suffix))) : QByteArray();
 }
 
 quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
@@ -66,7 +123,7 @@ QString journalProblem(const QString& name) {
     if (fd < 0) return {};  // gone meanwhile, or unreadable: the engine says why when it meets it
     struct stat file {};
     QString problem;
-    if (::fstat(fd, &file) == 0) problem = fileProblem(name, file, true);
+    if (::fstat(fd, &file) == 0) problem = fileProblem(name, file, Companion::Journal, {});
     if (problem.isEmpty() && S_ISREG(file.st_mode)) {
         const QByteArray super = superJournalNamed(fd, file.st_size);
         if (!super.isEmpty())
@@ -140,13 +197,15 @@ const SystemFileHead* systemRecord(const sqlite3_file* file) {
 // Whether every descriptor of this process opened under `name` is the engine's own file there.
 // The engine opens a journal under the database's full name with the suffix, as the system keeps
 // it for the descriptor; none found (the name renamed or removed meanwhile) is no such file.
-bool openedAsOwn(const sqlite3_file* file, const char* name, bool journal) {
+bool openedAsOwn(const sqlite3_file* file, const char* name, Companion kind) {
+    const QByteArray database = databaseOf(name, kind);
     if (const SystemFileHead* head = systemRecord(file))
-        if (const auto own = fileOpenedAs(head->descriptor, name)) return fileProblem(QString(), *own, journal).isEmpty();
+        if (const auto own = fileOpenedAs(head->descriptor, name))
+            return fileProblem(QString(), *own, kind, database).isEmpty();
     const auto held = FilesOpenUnderAny({QByteArray(name)});
     if (held.empty()) return false;
     for (const auto& [index, file] : held)
-        if (!fileProblem(QString(), file, journal).isEmpty()) return false;
+        if (!fileProblem(QString(), file, kind, database).isEmpty()) return false;
     return true;
 }
 
@@ -182,9 +241,9 @@ std::optional<std::vector<std::pair<size_t, struct stat>>> openBesideByRecord(sq
 }
 
 // Whether what lies at `name` (not followed) may be opened as the engine's own file.
-bool lyingAsOwn(const QByteArray& name, bool journal) {
+bool lyingAsOwn(const QByteArray& name, Companion kind) {
     struct stat seen {};
-    return ::lstat(name.constData(), &seen) != 0 || fileProblem(QString(), seen, journal).isEmpty();
+    return ::lstat(name.constData(), &seen) != 0 || fileProblem(QString(), seen, kind, databaseOf(name, kind)).isEmpty();
 }
 
 int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -195,20 +254,22 @@ int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
     const bool journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     const bool log = (flags & SQLITE_OPEN_WAL) != 0;
     if (!name || !(journal || log)) return systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
-    // What is no regular file is not even opened (a fifo would hold the open until somebody writes
-    // into it). The log's index is opened by the system layer when the log is first read, and
-    // written at once: what lies there is looked at with the log.
-    struct stat seen {};
-    if (::lstat(name, &seen) == 0 && !S_ISREG(seen.st_mode)) return SQLITE_CANTOPEN;
+    // What the file itself could not be is not even opened: a fifo would hold the open until
+    // somebody writes into it, and the system layer, run by root, gives a journal or log it opens
+    // (and whatever file has that second name) to the database's owner. The log's index is opened
+    // by the system layer when the log is first read, and written at once: what lies there is
+    // looked at with the log.
+    const Companion kind = journal ? Companion::Journal : Companion::Log;
+    if (!lyingAsOwn(name, kind)) return SQLITE_CANTOPEN;
     if (log && endsWith(name, "-wal")) {
         QByteArray index(name);
         index.chop(4);
-        if (!lyingAsOwn(index + "-shm", false)) return SQLITE_CANTOPEN;
+        if (!lyingAsOwn(index + "-shm", Companion::Index)) return SQLITE_CANTOPEN;
     }
     const int rc = systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
     // The file opened, before the engine reads or writes it: another name put there meanwhile
     // is never used.
-    if (rc != SQLITE_OK || openedAsOwn(file, name, journal)) return rc;
+    if (rc != SQLITE_OK || openedAsOwn(file, name, kind)) return rc;
     if (file->pMethods) file->pMethods->xClose(file);
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
@@ -246,13 +307,13 @@ namespace {
 }  // namespace
 
 QString CompanionFileProblem(const QString& databasePath) {
-    for (const char* suffix : kCompanionSuffixes) {
-        const QString name = databasePath + QLatin1String(suffix);
+    const QByteArray database = QFile::encodeName(databasePath);
+    for (const Companion kind : {Companion::Journal, Companion::Log, Companion::Index}) {
+        const QString name = databasePath + QLatin1String(kCompanionSuffixes[int(kind)]);
         struct stat seen {};
         if (::lstat(QFile::encodeName(name).constData(), &seen) != 0) continue;
-        const bool journal = suffix == kJournal;
-        if (QString problem = fileProblem(name, seen, journal); !problem.isEmpty()) return problem;
-        if (journal)
+        if (QString problem = fileProblem(name, seen, kind, database); !problem.isEmpty()) return problem;
+        if (kind == Companion::Journal)
             if (QString problem = journalProblem(name); !problem.isEmpty()) return problem;
     }
     return {};
@@ -267,7 +328,8 @@ QString OpenCompanionProblem(sqlite3* db) {
     // descriptor of the process costs tens of microseconds an open.
     const auto byRecord = openBesideByRecord(db, file, names);
     for (const auto& [index, held] : byRecord ? *byRecord : FilesOpenUnderAny(names))
-        if (QString problem = fileProblem(QFile::decodeName(names[index]), held, index == 0); !problem.isEmpty())
+        if (QString problem = fileProblem(QFile::decodeName(names[index]), held, Companion(index), file);
+            !problem.isEmpty())
             return problem;
     return {};
 }

@@ -13,10 +13,12 @@ namespace velm::db {
 // file afterwards), and it writes the log and its index in place. Anybody who may create a file
 // in the database's folder can put something at those names. So the program takes them only as
 // the engine's own: each a regular file of one name (a hard link there would have the engine write
-// another file of the user's; a symbolic link or a fifo is no file of the engine's at all), and a
+// another file of the user's; a symbolic link or a fifo is no file of the engine's at all), a
 // rollback journal besides made by this user and naming no super-journal (the program commits
-// one database at a time and never writes one). Anything else is refused, left as it is, with
-// the reason. The engine's own file layer (`PrepareEngine`) refuses the same at the moment the
+// one database at a time and never writes one), and a log or its index made by this user or by
+// one who may write the database anyway (its owner, or one whom its mode lets write it): the
+// engine plays every valid frame of a log into the database, whoever made it. Anything else is
+// refused, left as it is, with the reason, which names the file and the user who made it. The engine's own file layer (`PrepareEngine`) refuses the same at the moment the
 // engine opens such a name, so that nothing put there after a look is rolled back or written.
 
 // Why what lies beside the database at `databasePath` may not be used with it, in the user's
@@ -33,8 +35,8 @@ QString OpenCompanionProblem(::sqlite3* db);
 // every connection of the program opens its files through it. It passes every call to the
 // system's layer unchanged, except that it never opens or deletes a super-journal (nor deletes
 // any name but a rollback journal or a log beside a database), and refuses to open a rollback
-// journal or a log that, once opened, is not a regular file of one name (a rollback journal
-// also: made by this user), or a log whose index beside it is no such file. Memory statistics,
+// journal or a log that, once opened, is not a regular file of one name made by a user it is
+// taken from (as above), or a log whose index beside it is no such file. Memory statistics,
 // which take a global mutex at every allocation and are never read, are turned off first.
 void PrepareEngine();
 

@@ -7,10 +7,12 @@
 // project or onto a free name (beside the work file the new project is made in) and the removal
 // of work files a killed run left. The user's file stays byte for byte, the database beside it
 // keeps its rows, and where the program refuses, its reason names the file it found.
+#include "AnotherUser.h"
 #include "FileContents.h"
 #include "TempDir.h"
 #include "core/ProjectFileCheck.h"
 #include "core/shell/DatabaseFiles.h"
+#include "platform/db/CompanionFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
@@ -22,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -373,4 +376,155 @@ TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
         EXPECT_EQ(plotsOfWholeDatabase(f.project), 40);
         EXPECT_EQ(plotsOfWholeDatabase(f.other), 7);
     }
+}
+
+namespace {
+
+// A log of valid frames for the database at `path`: a copy of it with `change` made, read while
+// the engine still holds the change in the copy's log. It fits the database as any log of the same
+// page size does, as another user makes one from a copy or from the program's template.
+QByteArray logOfChanged(const QString& path, const char* change) {
+    TestDir apart;
+    const QString copy = apart.file(QStringLiteral("копия.velm"));
+    if (!QFile::copy(path, copy)) return {};
+    sqlite3* db = nullptr;
+    QByteArray log;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK)
+        log = bytesOf(copy + QStringLiteral("-wal"));
+    sqlite3_close(db);
+    return log;
+}
+
+uid_t ownerOf(const QString& path) {
+    struct stat s {};
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_uid : uid_t(-1);
+}
+
+}  // namespace
+
+// The engine plays every valid frame of a log it finds beside a database into it, whoever made the
+// log. A log, or a log's index, another user made is so taken only from one who may write the
+// database anyway: its owner, or one whom its mode lets write it (two users whom the project's
+// group lets write it work on it one after the other). Anything else another user made there is
+// refused by the look before the open and by the engine's own file layer, naming the file and its
+// maker; it stays where it is, and the project stays byte for byte.
+TEST(CompanionFiles, AnotherUsersLogIsTakenOnlyFromOneWhoMayWriteTheProject) {
+    const std::optional<AnotherUser> other = anotherUserToGiveFilesTo();
+    enum class Maker { None, ThisUser, Other };
+    enum class Project { ThisUsersAlone, GroupWritable, Others };
+    const struct Case {
+        const char* what;
+        mode_t folder;
+        Project project;
+        Maker log, index;
+        bool taken;
+    } cases[] = {
+        {"another user's log beside a project of this user's alone, in a sticky folder open to all", 01777,
+         Project::ThisUsersAlone, Maker::Other, Maker::None, false},
+        {"another user's log beside a project of this user's alone, in a folder open to all", 0777,
+         Project::ThisUsersAlone, Maker::Other, Maker::Other, false},
+        {"another user's log index beside the user's own log", 01777, Project::ThisUsersAlone, Maker::ThisUser,
+         Maker::Other, false},
+        {"the log and index of a user whom the project's group lets write it", 01777, Project::GroupWritable,
+         Maker::Other, Maker::Other, true},
+        {"the log of the project's owner", 01777, Project::Others, Maker::Other, Maker::None, true},
+        {"the user's own log", 0700, Project::ThisUsersAlone, Maker::ThisUser, Maker::None, true},
+    };
+    const struct Reading {
+        const char* what;
+        bool namesTheFile;
+        // False, with the reason, when refused; `plots` is what it read of the project, if it read.
+        std::function<bool(const QString&, QString*, qint64*)> run;
+    } readings[] = {
+        {"the look before an open", true,
+         [](const QString& project, QString* reason, qint64*) {
+             *reason = db::CompanionFileProblem(project);
+             return reason->isEmpty();
+         }},
+        {"the open, and a write", true,
+         [](const QString& project, QString* reason, qint64* plots) {
+             try {
+                 db::Connection c(project);
+                 *plots = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toLongLong();
+                 c.exec(QStringLiteral("INSERT INTO Parcels (Pad) VALUES (zeroblob(300))"));
+                 return true;
+             } catch (const std::exception& e) {
+                 *reason = QString::fromUtf8(e.what());
+                 return false;
+             }
+         }},
+        // What a file put there after the look meets: the layer under the engine on its own.
+        {"the engine's own file layer, with no look before", false,
+         [](const QString& project, QString* reason, qint64* plots) {
+             sqlite3* db = nullptr;
+             sqlite3_stmt* count = nullptr;
+             const bool read =
+                 sqlite3_open_v2(project.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                 sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
+                 sqlite3_step(count) == SQLITE_ROW;
+             if (read)
+                 *plots = sqlite3_column_int64(count, 0);
+             else
+                 *reason = QString::fromUtf8(sqlite3_errmsg(db));
+             sqlite3_finalize(count);
+             sqlite3_close(db);
+             return read;
+         }},
+    };
+    QStringList skipped;
+    for (const Case& c : cases) {
+        const bool needsOther = c.log == Maker::Other || c.index == Maker::Other || c.project != Project::ThisUsersAlone;
+        if (needsOther && !other) {
+            skipped << QString::fromUtf8(c.what);
+            continue;
+        }
+        for (const Reading& reading : readings) {
+            SCOPED_TRACE(std::string(c.what) + ": " + reading.what);
+            TestDir dir;
+            const QString project = dir.file(QStringLiteral("p.velm"));
+            const QString log = project + QStringLiteral("-wal"), index = project + QStringLiteral("-shm");
+            makeProject(project, 40);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.file(QString())).constData(), c.folder), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(project).constData(), c.project == Project::GroupWritable ? 0660 : 0600), 0);
+            if (c.project == Project::GroupWritable) ASSERT_TRUE(AnotherUser::give(project, ::geteuid(), other->group));
+            if (c.project == Project::Others) ASSERT_TRUE(other->give(project));
+            const QByteArray frames = logOfChanged(project, "DELETE FROM Parcels WHERE ID > 20");
+            ASSERT_FALSE(frames.isEmpty());
+            writeBytes(log, frames);
+            if (c.log == Maker::Other) ASSERT_TRUE(other->give(log));
+            if (c.index != Maker::None) writeBytes(index, QByteArray(32768, '\0'));
+            if (c.index == Maker::Other) ASSERT_TRUE(other->give(index));
+            const QByteArray before = bytesOf(project);
+
+            QString reason;
+            qint64 plots = -1;
+            const bool done = reading.run(project, &reason, &plots);
+
+            if (c.taken) {
+                EXPECT_TRUE(done) << reason.toStdString();
+                if (plots >= 0) EXPECT_EQ(plots, 20) << "the log's frames are read";
+                continue;
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(plots, -1) << "nothing of the project is read through the file";
+            if (reading.namesTheFile) {
+                const QString refused = QDir::toNativeSeparators(c.log == Maker::Other ? log : index);
+                EXPECT_TRUE(reason.contains(refused) && reason.contains(QStringLiteral("другим пользователем")) &&
+                            reason.contains(other->name))
+                    << "the reason names the file and its maker: " << reason.toStdString();
+            }
+            EXPECT_EQ(bytesOf(project), before) << "the project stays as it was";
+            EXPECT_EQ(bytesOf(log), frames) << "the log stays where it is";
+            EXPECT_EQ(ownerOf(log), c.log == Maker::Other ? other->uid : ::geteuid()) << "and stays its maker's";
+            if (c.index == Maker::Other) EXPECT_EQ(ownerOf(index), other->uid) << "the index stays its maker's";
+            // The user may remove the file; then the project is whole as before.
+            QFile::remove(log);
+            QFile::remove(index);
+            EXPECT_EQ(plotsOfWholeDatabase(project), 40);
+        }
+    }
+    if (!skipped.isEmpty()) GTEST_SKIP() << kNoOtherUser << "; left out: " << skipped.join(QStringLiteral("; ")).toStdString();
 }

@@ -91,9 +91,12 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 // removing it and what the engine kept beside it renames or removes nobody's database. The folder
 // is locked from its creation until the work file has left it and it is gone (WorkFolders.h), so
 // that another run, whatever it makes of this process's id, removes it only as a leftover.
+// The work file is made with the permissions of the database it is a copy of (`mode`, see
+// `CopyPermissions`), narrowed by the umask as every new file is: from its first byte it is readable and
+// writable by nobody the source does not let read and write, whatever name it takes.
 class WorkDatabase {
 public:
-    explicit WorkDatabase(const QString& folder) : folder_(folder) {}
+    WorkDatabase(const QString& folder, mode_t mode) : folder_(folder), mode_(mode) {}
     ~WorkDatabase() { discard(); }
     WorkDatabase(const WorkDatabase&) = delete;
     WorkDatabase& operator=(const WorkDatabase&) = delete;
@@ -121,7 +124,7 @@ public:
             ownFolder_ = own;
             name_ = QFileInfo(work).fileName();
             const int fd =
-                ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
             if (fd < 0) return fail(error, SystemErrorReason(errno));
             const int known = ::fstat(fd, &made_) == 0 ? 0 : errno;
             ::close(fd);
@@ -207,8 +210,10 @@ public:
 
     // Puts the work file at `name` in place of the user's file looked at as `seen`, only while
     // it is still that file, unchanged.
+    // It keeps the permissions of that file, as an editor keeps them, as far as the source's
+    // permissions let it: never wider than those.
     bool putOverUserFile(const QString& name, const struct stat& seen, QString* error) {
-        (void)::fchmodat(dir_, encoded(name_).constData(), seen.st_mode & 07777, 0);
+        (void)::fchmodat(dir_, encoded(name_).constData(), seen.st_mode & mode_, 0);
         struct stat now {};
         if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, seen))
             return fail(error, QStringLiteral("файл изменён другой программой во время записи"));
@@ -289,6 +294,7 @@ private:
     }
 
     QString folder_;
+    mode_t mode_;
     QString ownFolder_;  // the program's own folder in `folder_`, holding the work file
     QString name_;       // the work file's name in it, until it has left
     QString path_;
@@ -321,7 +327,7 @@ bool WriteDatabaseAtFreeName(sqlite3* source, const QString& name, QString* erro
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
     const QString folder = QFileInfo(name).absolutePath();
     RemoveDeadDatabaseWorkFiles(folder);
-    WorkDatabase work(folder);
+    WorkDatabase work(folder, CopyPermissions(source));
     return writeWhole(source, {}, work, error) && work.putAtFreeName(name, error);
 }
 
@@ -343,7 +349,7 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
     struct stat seen {};
     if (::lstat(encoded(name).constData(), &seen) != 0) {
         if (errno != ENOENT) return fail(error, SystemErrorReason(errno));
-        WorkDatabase work(folder);
+        WorkDatabase work(folder, CopyPermissions(source));
         return writeWhole(source, finish, work, error) && work.putAtFreeName(name, error);
     }
     if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
@@ -376,10 +382,10 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
                                                      : ChangedMeanwhileReason();
                                       }};
         if (!finish) return CopyDatabaseInto(source, name, error, sameDatabase);
-        WorkDatabase work(folder);
+        WorkDatabase work(folder, CopyPermissions(source));
         return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error, sameDatabase);
     }
-    WorkDatabase work(folder);
+    WorkDatabase work(folder, CopyPermissions(source));
     return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);
 }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
@@ -389,17 +390,59 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
     return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);
 }
 
+namespace {
+
+QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+// Opens the closed database file `source` read-only on `*db` and reads its first page. `alone`
+// reads the file by itself, without the log and index the engine keeps beside a file in
+// write-ahead mode, and without its locks.
+int openClosedFile(const QString& source, bool alone, sqlite3** db) {
+    const QString name =
+        alone ? QStringLiteral("file:%1?immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(source, "/")))
+              : source;
+    int rc = sqlite3_open_v2(encoded(name).constData(), db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (alone ? SQLITE_OPEN_URI : 0), nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(*db, 1);
+        sqlite3_busy_timeout(*db, kBusyWaitMs);
+        rc = sqlite3_exec(*db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+// Whether the engine's failure `rc` to read a file may be for want of the files it keeps beside
+// one in write-ahead mode (its log and its index), which it makes there on the first read.
+bool wantsFilesBeside(int rc) { return (rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN; }
+
+}  // namespace
+
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error) {
     if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("нет файла ") + source);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(encoded(source).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyWaitMs);
+    int rc = openClosedFile(source, false, &db);
+    // A file in write-ahead mode in a folder the user may only read (the template of an
+    // installation for every user): the engine cannot make its index there. With nothing in a
+    // log beside it, the file holds the whole database by itself, and is read so.
+    struct stat log {};
+    const bool noLog = ::lstat(encoded(source + QStringLiteral("-wal")).constData(), &log) != 0
+                           ? errno == ENOENT
+                           : S_ISREG(log.st_mode) && log.st_size == 0;
+    if (wantsFilesBeside(rc) && noLog) {
+        sqlite3_close(db);
+        db = nullptr;
+        rc = openClosedFile(source, true, &db);
     }
     QString reason;
     const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason) : false;
-    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
+    const QString folder = QFileInfo(source).absolutePath();
+    if (rc != SQLITE_OK)
+        reason =
+            wantsFilesBeside(rc) && ::faccessat(AT_FDCWD, encoded(folder).constData(), W_OK, AT_EACCESS) != 0
+                ? QStringLiteral("файл %1 не прочитан: ему нужны рядом файлы %2 и %3, а в папку %4 нет права записи")
+                      .arg(shown(source), shown(source + QStringLiteral("-wal")),
+                           shown(source + QStringLiteral("-shm")), shown(folder))
+                : QStringLiteral("%1: %2").arg(shown(source), EngineCopyFailure(db, rc));
     sqlite3_close(db);
     return written || fail(error, reason);
 }

@@ -50,7 +50,10 @@ using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
 // A database there is written only on a connection that has opened the very file looked at:
 // one replaced meanwhile is refused (`ChangedMeanwhileReason`).
 bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error);
-// The same from a closed database file (the template), read on a connection of its own.
+// The same from a closed database file (the template), read on a connection of its own. A file
+// in write-ahead mode with no log beside it, in a folder the user may only read (an installation
+// for every user), is read by itself, without the index the engine would make beside it. A file
+// that cannot be read is named in the reason, with the file beside it that could not be made.
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
                          QString* error);
 

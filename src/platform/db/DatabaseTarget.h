@@ -53,7 +53,8 @@ bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabase
 // The same from a closed database file (the template), read on a connection of its own. A file
 // in write-ahead mode with no log beside it, in a folder the user may only read (an installation
 // for every user), is read by itself, without the index the engine would make beside it. A file
-// that cannot be read is named in the reason, with the file beside it that could not be made.
+// that cannot be read is named in the reason; where that is for want of its log and index, so are
+// they and the folder that does not let them be written.
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
                          QString* error);
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +95,24 @@ QString otherNamesRefusal(const QString& name) {
     return refusedAt(name) + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
 }
 
+// Who the user with the id `uid` is, as the system names them; the number where it has no name.
+QString userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// A file another user made is never the program's own backup: written, it would hand the project
+// to that user, who keeps it and may read and change it; restored, it would be taken for the
+// project. The user is told whose it is.
+QString madeByAnotherUser(const QString& name, const struct stat& file) {
+    if (file.st_uid == ::geteuid()) return {};
+    return refusedAt(name) + QStringLiteral("созданный другим пользователем (%1)").arg(userName(file.st_uid));
+}
+
 // The file at `name` was renamed, removed or replaced by another program since it was looked at.
 QString changedMeanwhile(const QString& name) {
     return QStringLiteral("резервная копия %1: %2").arg(shown(name), db::ChangedMeanwhileReason());
@@ -153,6 +172,7 @@ QString ReadyBackupName(const QString& path, bool* free) {
     }
     if (!S_ISREG(kept.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
     if (kept.st_nlink > 1) return otherNamesRefusal(backup);
+    if (const QString theirs = madeByAnotherUser(backup, kept); !theirs.isEmpty()) return theirs;
     if (HeldOpenByThisProcess(backup)) return BackupInUseReason(backup);
     return {};
 }
@@ -166,6 +186,7 @@ QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
         return QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::ChangedMeanwhileReason());
     if (!S_ISREG(file.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
     if (file.st_nlink > 1) return otherNamesRefusal(backup);
+    if (const QString theirs = madeByAnotherUser(backup, file); !theirs.isEmpty()) return theirs;
     // The engine is not let near a file that is no database at all: a journal planted beside it
     // would be played into it. Nor near journals that are other files' names.
     if (file.st_size > 0 && !db::HasSqliteHeader(db::ReadFileStart(db, 16))) return notBackup;

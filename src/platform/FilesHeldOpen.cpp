@@ -53,4 +53,25 @@ std::vector<struct stat> FilesOpenUnder(const QString& path) {
     return files;
 }
 
+int NarrowFilesOpenUnder(const QString& path, mode_t allowed) {
+    const QByteArray wanted = QFile::encodeName(path);
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return 0;
+    const int dir = ::dirfd(fds);
+    int narrowed = 0;
+    while (const dirent* fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.' || fd->d_type != DT_LNK) continue;
+        char opened[4096];
+        const ssize_t length = ::readlinkat(dir, fd->d_name, opened, sizeof opened);
+        if (length != wanted.size() || std::memcmp(opened, wanted.constData(), size_t(length)) != 0) continue;
+        struct stat held {};
+        // The descriptor's link leads to the file itself: changed there, without opening it.
+        if (::fstatat(dir, fd->d_name, &held, 0) != 0 || !S_ISREG(held.st_mode)) continue;
+        const mode_t mode = held.st_mode & 0777;
+        if ((mode & ~allowed) != 0 && ::fchmodat(dir, fd->d_name, mode & allowed, 0) == 0) ++narrowed;
+    }
+    ::closedir(fds);
+    return narrowed;
+}
+
 }  // namespace velm

@@ -21,4 +21,10 @@ std::vector<struct stat> FilesOpenUnder(const QString& path);
 // descriptors: each file with the index of its name.
 std::vector<std::pair<size_t, struct stat>> FilesOpenUnderAny(const std::vector<QByteArray>& names);
 
+// Narrows the permissions of the files this process has open under the name `path` (as above) to
+// at most `allowed`, through the descriptors themselves: nothing is opened or closed, so no lock
+// the engine holds on them is dropped. A file system without permissions keeps its files as they
+// are. Returns how many files were narrowed.
+int NarrowFilesOpenUnder(const QString& path, mode_t allowed);
+
 }  // namespace velm

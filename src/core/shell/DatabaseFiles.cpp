@@ -1,4 +1,5 @@
 #include "DatabaseFiles.h"
+#include "platform/FilesHeldOpen.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
@@ -97,7 +98,18 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     bool free = false;
     if (const QString problem = ReadyBackupName(path, &free); !problem.isEmpty()) return fail(error, problem);
     QString reason;
-    const db::CopyTarget earlierBackup{true, [&backup](sqlite3* opened) { return EarlierBackupProblem(opened, backup); }};
+    // An earlier backup takes the project's content: it is made no more readable or writable than
+    // the project first, through the connection's own descriptors (its log among them), before
+    // anything is written into it.
+    const mode_t allowed = db::CopyPermissions(c.handle());
+    const db::CopyTarget earlierBackup{true, [&backup, allowed](sqlite3* opened) {
+                                           const QString problem = EarlierBackupProblem(opened, backup);
+                                           if (!problem.isEmpty()) return problem;
+                                           const QString file = QFile::decodeName(sqlite3_db_filename(opened, "main"));
+                                           for (const QString& name : {file, file + QStringLiteral("-wal")})
+                                               NarrowFilesOpenUnder(name, allowed);
+                                           return QString();
+                                       }};
     // A free name gets it under the project's folder itself: the work file beside it is opened
     // without following a link anywhere on its way.
     if (!(free ? db::WriteDatabaseAtFreeName(c.handle(), db::NameInResolvedFolder(backup), &reason)

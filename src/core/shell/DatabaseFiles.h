@@ -33,7 +33,8 @@ bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error
 // Compacts the database open on `c` in place: its present content is first copied into the
 // backup (`CompactBackupName`: made new at a free name, or into an earlier backup through its own
 // connection that opened it without following a link; see ReadyBackupName and
-// EarlierBackupProblem for what is refused there), then the database is
+// EarlierBackupProblem for what is refused there; an earlier backup is first made no more
+// readable or writable than the project, as a new one is made), then the database is
 // vacuumed on `c` itself, under the engine's locks. The connection stays open, whether the
 // compaction succeeds or fails; on failure the database is as it was.
 bool CompactDatabase(db::Connection& c, QString* error);

@@ -255,6 +255,14 @@ bool OpenDatabaseFile(sqlite3* db, struct stat* file) {
     return true;
 }
 
+mode_t CopyPermissions(sqlite3* source) {
+    const char* file = source ? sqlite3_db_filename(source, "main") : nullptr;
+    if (!file || !*file) return 0666;
+    struct stat held {};
+    if (!OpenDatabaseFile(source, &held)) return S_IRUSR | S_IWUSR;
+    return (held.st_mode & 0666) | S_IRUSR | S_IWUSR;
+}
+
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
 
 bool IsHeldFailure(int code) {

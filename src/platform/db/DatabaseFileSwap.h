@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <sys/types.h>
 
 struct sqlite3;
 struct stat;
@@ -47,6 +48,13 @@ QString NameInResolvedFolder(const QString& name);
 // False when it cannot say: no descriptor of the process has that name any more (the file was
 // renamed or removed meanwhile), or the ones that have it are not one file.
 bool OpenDatabaseFile(::sqlite3* db, struct stat* file);
+
+// The permissions a new file holding a copy of the database open on `source` is made with (the
+// umask narrows them further): those of the source's file, with read and write for the user, whose
+// file the copy is, and never more, so that a copy of a private project is private too. A file
+// no longer found under its name gives a copy for the user alone; a database in memory has no
+// file, and its copy is made as any new file is.
+mode_t CopyPermissions(::sqlite3* source);
 
 // How `CopyDatabaseInto` takes its target.
 struct CopyTarget {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
@@ -91,9 +92,12 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 // removing it and what the engine kept beside it renames or removes nobody's database. The folder
 // is locked from its creation until the work file has left it and it is gone (WorkFolders.h), so
 // that another run, whatever it makes of this process's id, removes it only as a leftover.
+// The work file is made with the permissions of the database it is a copy of (`mode`, see
+// `CopyPermissions`), narrowed by the umask as every new file is: from its first byte it is readable and
+// writable by nobody the source does not let read and write, whatever name it takes.
 class WorkDatabase {
 public:
-    explicit WorkDatabase(const QString& folder) : folder_(folder) {}
+    WorkDatabase(const QString& folder, mode_t mode) : folder_(folder), mode_(mode) {}
     ~WorkDatabase() { discard(); }
     WorkDatabase(const WorkDatabase&) = delete;
     WorkDatabase& operator=(const WorkDatabase&) = delete;
@@ -121,7 +125,7 @@ public:
             ownFolder_ = own;
             name_ = QFileInfo(work).fileName();
             const int fd =
-                ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
             if (fd < 0) return fail(error, SystemErrorReason(errno));
             const int known = ::fstat(fd, &made_) == 0 ? 0 : errno;
             ::close(fd);
@@ -207,8 +211,10 @@ public:
 
     // Puts the work file at `name` in place of the user's file looked at as `seen`, only while
     // it is still that file, unchanged.
+    // It keeps the permissions of that file, as an editor keeps them, as far as the source's
+    // permissions let it: never wider than those.
     bool putOverUserFile(const QString& name, const struct stat& seen, QString* error) {
-        (void)::fchmodat(dir_, encoded(name_).constData(), seen.st_mode & 07777, 0);
+        (void)::fchmodat(dir_, encoded(name_).constData(), seen.st_mode & mode_, 0);
         struct stat now {};
         if (::lstat(encoded(name).constData(), &now) != 0 || !unchanged(now, seen))
             return fail(error, QStringLiteral("файл изменён другой программой во время записи"));
@@ -289,6 +295,7 @@ private:
     }
 
     QString folder_;
+    mode_t mode_;
     QString ownFolder_;  // the program's own folder in `folder_`, holding the work file
     QString name_;       // the work file's name in it, until it has left
     QString path_;
@@ -321,7 +328,7 @@ bool WriteDatabaseAtFreeName(sqlite3* source, const QString& name, QString* erro
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
     const QString folder = QFileInfo(name).absolutePath();
     RemoveDeadDatabaseWorkFiles(folder);
-    WorkDatabase work(folder);
+    WorkDatabase work(folder, CopyPermissions(source));
     return writeWhole(source, {}, work, error) && work.putAtFreeName(name, error);
 }
 
@@ -343,7 +350,7 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
     struct stat seen {};
     if (::lstat(encoded(name).constData(), &seen) != 0) {
         if (errno != ENOENT) return fail(error, SystemErrorReason(errno));
-        WorkDatabase work(folder);
+        WorkDatabase work(folder, CopyPermissions(source));
         return writeWhole(source, finish, work, error) && work.putAtFreeName(name, error);
     }
     if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
@@ -376,24 +383,66 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
                                                      : ChangedMeanwhileReason();
                                       }};
         if (!finish) return CopyDatabaseInto(source, name, error, sameDatabase);
-        WorkDatabase work(folder);
+        WorkDatabase work(folder, CopyPermissions(source));
         return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error, sameDatabase);
     }
-    WorkDatabase work(folder);
+    WorkDatabase work(folder, CopyPermissions(source));
     return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);
 }
+
+namespace {
+
+QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path)); }
+
+// Opens the closed database file `source` read-only on `*db` and reads its first page. `alone`
+// reads the file by itself, without the log and index the engine keeps beside a file in
+// write-ahead mode, and without its locks.
+int openClosedFile(const QString& source, bool alone, sqlite3** db) {
+    const QString name =
+        alone ? QStringLiteral("file:%1?immutable=1").arg(QString::fromLatin1(QUrl::toPercentEncoding(source, "/")))
+              : source;
+    int rc = sqlite3_open_v2(encoded(name).constData(), db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (alone ? SQLITE_OPEN_URI : 0), nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(*db, 1);
+        sqlite3_busy_timeout(*db, kBusyWaitMs);
+        rc = sqlite3_exec(*db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+// Whether the engine's failure `rc` to read a file may be for want of the files it keeps beside
+// one in write-ahead mode (its log and its index), which it makes there on the first read.
+bool wantsFilesBeside(int rc) { return (rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN; }
+
+}  // namespace
 
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error) {
     if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("нет файла ") + source);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(encoded(source).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyWaitMs);
+    int rc = openClosedFile(source, false, &db);
+    // A file in write-ahead mode in a folder the user may only read (the template of an
+    // installation for every user): the engine cannot make its index there. With nothing in a
+    // log beside it, the file holds the whole database by itself, and is read so.
+    struct stat log {};
+    const bool noLog = ::lstat(encoded(source + QStringLiteral("-wal")).constData(), &log) != 0
+                           ? errno == ENOENT
+                           : S_ISREG(log.st_mode) && log.st_size == 0;
+    if (wantsFilesBeside(rc) && noLog) {
+        sqlite3_close(db);
+        db = nullptr;
+        rc = openClosedFile(source, true, &db);
     }
     QString reason;
     const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason) : false;
-    if (rc != SQLITE_OK) reason = EngineCopyFailure(db, rc);
+    const QString folder = QFileInfo(source).absolutePath();
+    if (rc != SQLITE_OK)
+        reason =
+            wantsFilesBeside(rc) && ::faccessat(AT_FDCWD, encoded(folder).constData(), W_OK, AT_EACCESS) != 0
+                ? QStringLiteral("файл %1 не прочитан: ему нужны рядом файлы %2 и %3, а в папку %4 нет права записи")
+                      .arg(shown(source), shown(source + QStringLiteral("-wal")),
+                           shown(source + QStringLiteral("-shm")), shown(folder))
+                : QStringLiteral("%1: %2").arg(shown(source), EngineCopyFailure(db, rc));
     sqlite3_close(db);
     return written || fail(error, reason);
 }

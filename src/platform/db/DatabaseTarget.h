@@ -18,6 +18,10 @@ namespace velm::db {
 // the folder to the name: while the name is still free (without replacing whatever appeared there
 // meanwhile), or while it is still the user's same file that is no database (a text file chosen
 // by mistake). The folder then goes.
+// The work file is made with the permissions of the source's file (with read and write for the
+// user, whose file it is), narrowed by the umask: a copy of a private project is private from its
+// first byte, under the name it takes too; put in place of a user's file it keeps that file's
+// permissions only as far as they are no wider.
 // Where a rename cannot keep an existing name and there are no second names (a FAT file system),
 // the free name is first claimed with an empty file of the program's own, which the work file
 // replaces only while it is still that empty claim.
@@ -46,7 +50,11 @@ using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
 // A database there is written only on a connection that has opened the very file looked at:
 // one replaced meanwhile is refused (`ChangedMeanwhileReason`).
 bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error);
-// The same from a closed database file (the template), read on a connection of its own.
+// The same from a closed database file (the template), read on a connection of its own. A file
+// in write-ahead mode with no log beside it, in a folder the user may only read (an installation
+// for every user), is read by itself, without the index the engine would make beside it. A file
+// that cannot be read is named in the reason; where that is for want of its log and index, so are
+// they and the folder that does not let them be written.
 bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
                          QString* error);
 

@@ -167,6 +167,17 @@ TEST(TemplateWriting, ReplacesAnOldFileAndLeavesNothingBehindOnFailure) {
     }
     EXPECT_EQ(QDir(dir.dir.path()).entryList(QDir::Files), QStringList{"Dediroz.mdb"});
 
+    // A template once opened as a project is in write-ahead mode: written again, it leaves that
+    // mode, so that a user who may only read the program's folder reads it without a log beside it.
+    { Connection opened(path, Connection::Mode::ReadWrite); }
+    velm::schema::WriteTemplate(path);
+    {
+        Connection db(path, Connection::Mode::ReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), "delete")
+            << "written over one in write-ahead mode";
+    }
+    EXPECT_EQ(QDir(dir.dir.path()).entryList(QDir::Files), QStringList{"Dediroz.mdb"});
+
     const QString unreachable = dir.file(QStringLiteral("no-such-folder/Dediroz.mdb"));
     EXPECT_THROW(velm::schema::WriteTemplate(unreachable), velm::db::DbError);
     EXPECT_EQ(QDir(dir.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Dediroz.mdb"});

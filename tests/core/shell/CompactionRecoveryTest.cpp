@@ -135,3 +135,43 @@ TEST(CompactionRecovery, WhatIsNotTheProgramsOwnBackupIsNeverCopiedNorIsAFileAtT
         EXPECT_EQ(workFilesIn(folder), QStringList());
     }
 }
+
+// The project restored from the backup of a private project (mode 0600) is private too, from the
+// moment its work file is made, whatever the umask would give a new file.
+TEST(CompactionRecovery, TheRestoredProjectIsNoMoreReadableThanItsBackup) {
+    TestDir dir;
+    const QString folder = QFileInfo(dir.dir.path()).canonicalFilePath();
+    ASSERT_EQ(::chmod(encoded(folder).constData(), 0755), 0);
+    const QString project = QDir(folder).filePath(QStringLiteral("Проект.velm"));
+    const QString backup = CompactBackupName(project);
+    CreateShellProject(backup);
+    AddPlots(backup, 9);
+    ASSERT_EQ(::chmod(encoded(backup).constData(), 0600), 0);
+    {
+        QFile copy(CompactScratchName(project));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("an unfinished compacted copy");
+    }
+    const mode_t umask = ::umask(022);
+    QList<int> made;
+    const db::FileStepHook previous = db::SetFileStepHook([&](const char* step) {
+        if (std::strcmp(step, "work file made") != 0) return;
+        for (const QString& own : workFilesIn(folder))
+            for (const QString& file : QDir(QDir(folder).filePath(own)).entryList(QDir::Files | QDir::Hidden)) {
+                struct stat s {};
+                ASSERT_EQ(::lstat(encoded(QDir(QDir(folder).filePath(own)).filePath(file)).constData(), &s), 0);
+                made << int(s.st_mode & 07777);
+            }
+    });
+    QString reason;
+    const CompactionRecovery result = RecoverInterruptedCompaction(project, &reason);
+    db::SetFileStepHook(previous);
+    ::umask(umask);
+
+    ASSERT_EQ(result, CompactionRecovery::ProjectRestored) << reason.toStdString();
+    EXPECT_EQ(made, QList<int>{0600}) << "the work file as it is made";
+    struct stat restored {};
+    ASSERT_EQ(::lstat(encoded(project).constData(), &restored), 0);
+    EXPECT_EQ(restored.st_mode & 07777, 0600u);
+    EXPECT_EQ(plotsOfWholeDatabase(project), 9);
+}

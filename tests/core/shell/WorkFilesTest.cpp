@@ -31,6 +31,7 @@
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace velm;
@@ -459,5 +460,75 @@ TEST(WorkFiles, WithoutRenamesThatKeepANameOrSecondNamesACopyStillTakesAFreeName
             for (const QString& name : namesIn(out.dir.path()))
                 EXPECT_FALSE(name.startsWith(QLatin1String(".velm-"))) << "a work name left: " << name.toStdString();
         }
+    }
+}
+
+namespace {
+
+// A file's permission bits, as the system sees the name without following a link; -1 when missing.
+int modeOf(const QString& path) {
+    struct stat s {};
+    return ::lstat(QFile::encodeName(path).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
+// Sets the umask for as long as it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+}  // namespace
+
+// A private project (mode 0600) in a folder others may enter, under the usual umask (022): every
+// copy of it the program makes, and the work file it writes first, is the user's alone from the
+// moment it is made: a save as to a new name and over a user's file, the compaction's backup, new
+// or earlier, and a new project from a private template.
+TEST(WorkFiles, APrivateProjectsCopiesArePrivateFromTheirFirstByte) {
+    const Umask umask(022);
+    Projects p;
+    ASSERT_EQ(::chmod(QFile::encodeName(p.source).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(p.templ).constData(), 0600), 0);
+    TestDir out;
+    const QString folder = out.dir.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    std::vector<Writer> writers = writersInto(p, folder);
+    writers.resize(4);  // save as to a new name, a new project, a first compaction, save as over a user's file
+    const QString project = QDir(folder).filePath(QStringLiteral("Проект.velm"));
+    writers.push_back({"a compaction into an earlier backup the user made readable by all", CompactBackupName(project),
+                       [&p, project](QString* e) {
+                           const QString backup = CompactBackupName(project);
+                           EXPECT_TRUE(QFile::copy(p.templ, backup));
+                           EXPECT_EQ(::chmod(QFile::encodeName(backup).constData(), 0666), 0);
+                           EXPECT_TRUE(QFile::copy(p.source, project));
+                           db::Connection open(project);
+                           return CompactDatabase(open, e);
+                       },
+                       [project] { return plotsOfWholeDatabase(CompactBackupName(project)) == 7; }});
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        for (const QString& name : {project, CompactBackupName(project)}) QFile::remove(name);
+        QList<int> made;
+        const db::FileStepHook previous = db::SetFileStepHook([&](const char* step) {
+            if (std::string(step) != "work file made") return;
+            for (const QString& own : workFilesIn(folder))
+                for (const QString& file : QDir(QDir(folder).filePath(own)).entryList(QDir::Files | QDir::Hidden))
+                    made << modeOf(QDir(QDir(folder).filePath(own)).filePath(file));
+        });
+        QString error;
+        const bool written = w.write(&error);
+        db::SetFileStepHook(previous);
+        ASSERT_TRUE(written) << error.toStdString();
+        EXPECT_TRUE(w.holdsNewContent());
+        if (QFileInfo::exists(project)) EXPECT_EQ(modeOf(project), 0600) << "the compacted project, copied private";
+        // An earlier backup takes the copy in its own file: no work file there.
+        if (&w != &writers.back()) EXPECT_EQ(made.size(), 1);
+        for (const int mode : made) EXPECT_EQ(mode, 0600) << "the work file as it is made";
+        EXPECT_EQ(modeOf(w.target), 0600);
     }
 }

@@ -100,7 +100,17 @@ void AppendScaled(std::string& out, unsigned long long scaled, int decimals) {
 FigureScale ScaleOfDecimals(int decimals) {
     static constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    return {decimals, decimals >= 0 && decimals <= 22 ? kScales[decimals] : 0.0};
+    const bool exact = decimals >= 0 && decimals <= 22;
+    return {decimals, exact ? kScales[decimals] : 0.0, exact ? 0x1p40 : 0.0};
+}
+
+double RoundFigureCarefully(double value, const FigureScale& s) {
+    double scaled = 0;
+    if (RoundScaledQuickly(value, s.scale, scaled)) {
+        // -0.4 rounded is 0, as the decimal way gives it, not -0.
+        return scaled == 0 ? 0.0 : scaled / s.scale;
+    }
+    return RoundFigureByDigits(value, s.decimals);
 }
 
 double RoundFigureByDigits(double value, int decimals) {

@@ -30,6 +30,9 @@ QString ShortestFigure(double value);
 struct FigureScale {
     int decimals = 0;
     double scale = 1.0;
+    // The size of a scaled figure below which RoundFigure's first test may take it: 2^40 where
+    // `scale` is exact, else 0 (no figure).
+    double quickBelow = 0x1p40;
 };
 FigureScale ScaleOfDecimals(int decimals);
 
@@ -72,18 +75,32 @@ inline bool RoundScaledQuickly(double value, double scale, double& scaled) {
 }
 
 // The decimal way, for every figure: the shortest text's digits rounded, read back.
-double RoundFigureByDigits(double value, int decimals);
+[[gnu::pure]] double RoundFigureByDigits(double value, int decimals);
+
+// RoundFigure past its first test: the quick way, else the decimal way. Pure, so that a rounding
+// whose figure nobody reads (a column of a chain that a sort does not need) is left out.
+[[gnu::pure]] double RoundFigureCarefully(double value, const FigureScale& s);
 
 // `value` rounded to `decimals` (negative ones round to tens, hundreds...): the double nearest to
 // the rounded decimal figure (an integer below 2^50 divided by an exact power of ten is the double
 // nearest to the quotient). A value that is not finite is returned as it is.
+//
+// The registers round each plot's figures several times over a million plots, so the common case
+// costs about what a multiplication, the hardware's rounding and a division cost: a scaled figure
+// below 2^40 whose distance from its nearest integer is under 0.5 - 2^-10. Below 2^40 the quick
+// way's margin |y| * 2^-50 is under 2^-10, so such a figure is one the quick way takes away from a
+// half, with the same nearest integer and the same result, bit for bit. The nearest integer of a
+// scaled figure below 2^51 either way is found by adding and taking off 1.5 * 2^52, an even number
+// whose sum with it has units for its last place (rounded once, halves to the even one, as the
+// quick way's own sum rounds; a small negative figure gives 1.5 * 2^52 taken off itself: 0, not
+// -0). A figure that is not a number (NULL in the chains) is itself; one past 2^40 or near a half
+// goes the careful way.
 inline double RoundFigure(double value, const FigureScale& s) {
-    double scaled = 0;
-    if (RoundScaledQuickly(value, s.scale, scaled)) {
-        // -0.4 rounded is 0, as the decimal way gives it, not -0.
-        return scaled == 0 ? 0.0 : scaled / s.scale;
-    }
-    return RoundFigureByDigits(value, s.decimals);
+    const double y = value * s.scale;
+    const double nearest = (y + 0x1.8p52) - 0x1.8p52;
+    if (std::fabs(y - nearest) < 0.5 - 0x1p-10 && std::fabs(y) < s.quickBelow) return nearest / s.scale;
+    if (value != value) return value;
+    return RoundFigureCarefully(value, s);
 }
 inline double RoundFigure(double value, int decimals) { return RoundFigure(value, ScaleOfDecimals(decimals)); }
 

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -295,4 +297,84 @@ TEST(Figures, TheQuickRoundingIsTheDecimalOne) {
     // Both ways are taken, the quick one by most figures.
     EXPECT_GT(quick, 200000);
     EXPECT_GT(ties, 10000);
+}
+
+namespace {
+std::uint64_t bitsOf(double x) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+}  // namespace
+
+// The rounding's first test, the one most figures take, gives what the careful way (the quick way
+// with its margin, or the decimal way) gives, bit for bit, 0 and not -0 included: at and next to
+// the edges of that test (a scaled figure of 2^40, a distance of 0.5 - 2^-10 from an integer),
+// at halves, for figures past any number and for decimals without an exact scale; then for
+// figures of every size and the doubles next to them.
+TEST(Figures, TheRoundingsFirstTestGivesWhatTheCarefulWayGivesBitForBit) {
+    const auto check = [](double value, int decimals) {
+        const FigureScale scale = ScaleOfDecimals(decimals);
+        const double quick = RoundFigure(value, scale), careful = RoundFigureCarefully(value, scale);
+        if (std::isnan(careful)) {
+            EXPECT_TRUE(std::isnan(quick)) << "at " << decimals;
+            return;
+        }
+        ASSERT_EQ(bitsOf(quick), bitsOf(careful)) << ShortestFigure(value).toStdString() << " at " << decimals << ": "
+                                                  << quick << " against " << careful;
+    };
+    const double kNan = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+    const double edge = 0x1p40, nearHalf = 0.5 - 0x1p-10;
+    const struct {
+        double value;
+        int decimals;
+    } cases[] = {
+        {0.0, 2}, {-0.0, 2}, {-0.4, 0}, {-0.004, 2}, {-1e-300, 4}, {-4.9e-324, 0}, {4.9e-324, 22},
+        {0.5, 0}, {1.5, 0}, {2.5, 0}, {-2.5, 0}, {2.675, 2}, {1.015, 2}, {8.345, 2}, {-8.345, 2},
+        {1.0049999999999999, 2}, {123.4565, 3}, {930408284539.9949, 4}, {15226912990627.0, 4},
+        {8999999999999999.0, 4}, {9007199254740993.0, 0}, {1e300, 2}, {-1e300, 0},
+        {edge, 0}, {std::nextafter(edge, 0.0), 0}, {-std::nextafter(edge, 0.0), 0}, {edge + 1, 0},
+        {std::nextafter(edge, 0.0) / 100, 2}, {edge / 100, 2}, {std::nextafter(edge / 100, 1e300), 2},
+        {(edge - 0.5) / 10000, 4}, {(edge - 0.25) / 10000, 4}, {(edge - 1.5) / 10000, 4},
+        {7 + nearHalf, 0}, {std::nextafter(7 + nearHalf, 0.0), 0}, {std::nextafter(7 + nearHalf, 1e300), 0},
+        {-(7 + nearHalf), 0}, {7 - nearHalf, 0}, {std::nextafter(7 - nearHalf, 1e300), 0},
+        {(12345 + nearHalf) / 100, 2}, {(12345 - nearHalf) / 100, 2},
+        {1234.5678, -1}, {1234.5678, -3}, {1234.5678, 23}, {0.1, 30}, {1234.5678, 22}, {1e-20, 22},
+        {kNan, 2}, {kInf, 2}, {-kInf, 0}, {kInf, -1}, {kNan, 23},
+    };
+    for (const auto& c : cases) check(c.value, c.decimals);
+
+    std::mt19937_64 random(2027);
+    std::uniform_int_distribution<int> decimalsOf(-2, 9);
+    std::uniform_int_distribution<int> powerOf(-8, 17);
+    std::uniform_real_distribution<double> unit(1.0, 10.0), fraction(-0.5, 0.5);
+    std::uniform_int_distribution<long long> digitsOf(0, 99999999999999999LL);
+    for (int i = 0; i < 1000000; ++i) {
+        const int decimals = decimalsOf(random);
+        const double scale = std::pow(10.0, decimals);
+        double value = 0;
+        switch (i % 5) {
+        case 0:  // any double of any size
+            value = unit(random) * std::pow(10.0, powerOf(random));
+            break;
+        case 1:  // a half or the test's edge next to an integer, written at the decimals
+            value = (static_cast<double>(digitsOf(random) % 1000000000000LL) + (i % 2 ? 0.5 : nearHalf)) / scale;
+            break;
+        case 2:  // a quotient, as a specific value or a mean is computed
+            value = static_cast<double>(digitsOf(random) % 10000000000000LL) / 100 /
+                    (static_cast<double>(digitsOf(random) % 10000000 + 1) / 100);
+            break;
+        case 3:  // a scaled figure near 2^40
+            value = (edge + fraction(random) * 4096) / scale;
+            break;
+        default:  // anything between two integers at the decimals
+            value = (static_cast<double>(digitsOf(random) % 100000000) + fraction(random)) / scale;
+        }
+        // The doubles next to it, too.
+        if (i % 7 == 1) value = std::nextafter(value, 0.0);
+        if (i % 7 == 2) value = std::nextafter(value, 1e300);
+        if (i % 3 == 0) value = -value;
+        check(value, decimals);
+        if (HasFailure()) return;
+    }
 }

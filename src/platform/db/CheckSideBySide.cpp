@@ -26,6 +26,12 @@ constexpr qint64 kFewestPages = 256;
 // once each, in tree order, and a larger cache only costs the memory it fills, whose first
 // touches, on several threads at once, take as long as the check itself.
 const QString kSmallCache = QStringLiteral("PRAGMA cache_size = -100");
+// The engine makes the check of one table from a walk over every table of the schema, so a file
+// of many tables, each a part of its own, would cost the square of their number (20,000 tables
+// of another program's: 20,000 walks of 20,000), and each connection beside the first parses the
+// whole schema again. Past this many tables the file is checked whole on one connection, at the
+// engine's own cost: far more than any project of the program's holds.
+constexpr qint64 kMostTables = 256;
 
 bool logHoldsPages(const QString& path) {
     return QFileInfo(path + QStringLiteral("-wal")).size() > 0 || QFileInfo::exists(path + QStringLiteral("-journal"));
@@ -66,6 +72,8 @@ bool isDamage(int code, const std::string& message) {
 bool QuickCheckInParts(const Connection& first, QString* result, Connection::Mode mode) {
     const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostConnections);
     if (connections < 2 || first.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong() < kFewestPages) return false;
+    if (first.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table'")).toLongLong() > kMostTables)
+        return false;
     // The others begin their read transactions between the first's two reads of the data
     // version: the same version means no commit came between, and all read one state.
     const qint64 version = first.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();

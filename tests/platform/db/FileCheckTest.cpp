@@ -5,7 +5,10 @@
 #include "platform/db/DatabaseCheck.h"
 #include "TempDir.h"
 #include <QFile>
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <sqlite3.h>
 #include "platform/db/CheckSideBySide.h"
 #include <gtest/gtest.h>
 
@@ -195,5 +198,72 @@ TEST(FileCheck, DamageOnlyTheWholeFileShowsIsFound) {
         EXPECT_EQ(db::QuickCheckFile(d.path, &problem), db::FileCheck::Damaged);
         EXPECT_FALSE(problem.isEmpty());
         EXPECT_EQ(fileBytes(d.path), damaged) << "the damaged file was written to";
+    }
+}
+
+namespace {
+// The connections SQLite opens, and the check statements they run, while it is installed.
+struct CheckWork {
+    static inline std::atomic<int> connections{0}, checks{0};
+    static int traced(unsigned, void*, void* statement, void*) {
+        if (std::strstr(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), "quick_check")) ++checks;
+        return 0;
+    }
+    static int counted(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        ++connections;
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traced, nullptr);
+        return SQLITE_OK;
+    }
+    CheckWork() {
+        connections = 0;
+        checks = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(counted));
+    }
+    ~CheckWork() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(counted)); }
+};
+}  // namespace
+
+// A file of many tables (another program's, beside a project's own) is judged at about what
+// SQLite's own check of it costs: checked whole, on one connection, by one statement, rather than
+// a part per table on connections that each read its whole schema again. What is whole passes;
+// damage in any of its tables is found.
+TEST(FileCheck, AFileOfManyTablesIsCheckedWholeOnOneConnection) {
+    const auto make = [](const QString& path) {
+        db::Connection c(path, db::Connection::Mode::ReadWriteCreate);
+        c.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        db::Transaction tr(c);
+        for (int i = 1; i <= 400; ++i)
+            c.exec(QStringLiteral("CREATE TABLE \"Other %1\" (Key INTEGER PRIMARY KEY, Caption TEXT NOT NULL);"
+                                  "INSERT INTO \"Other %1\" VALUES (1, 'first'), (2, 'second');")
+                       .arg(i));
+        tr.commit();
+    };
+    const struct {
+        const char* what;
+        bool damaged;
+        int reads;  // damage found by the read that takes no lock is confirmed holding the file
+    } cases[] = {{"whole", false, 1}, {"one table's page overwritten", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const QString path = dir.file(QStringLiteral("many.velm"));
+        make(path);
+        if (c.damaged) {
+            const int root = db::Connection(path, db::Connection::Mode::ReadOnly)
+                                 .scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Other 200'"))
+                                 .toInt();
+            QByteArray bytes = fileBytes(path);
+            bytes.replace(pageStart(quint32(root)), kPageSize, QByteArray(kPageSize, char(0x5a)));
+            writeBytes(path, bytes);
+        }
+        ASSERT_EQ(wholeCheck(path) == QStringLiteral("ok"), !c.damaged);
+        const QByteArray before = fileBytes(path);
+        CheckWork work;
+        QString problem;
+        EXPECT_EQ(db::QuickCheckFile(path, &problem), c.damaged ? db::FileCheck::Damaged : db::FileCheck::Whole)
+            << problem.toStdString();
+        EXPECT_EQ(work.connections, c.reads);
+        EXPECT_EQ(work.checks, c.reads);
+        EXPECT_EQ(fileBytes(path), before) << "the file was written to";
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/db/OthersChanges.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -280,7 +281,16 @@ void Tdm::CloseDatabase() {
     const QString path = ADOConnection.path();
     ADOConnection.close();
     historyAvailable_ = false;
-    if (clean) NoteCleanClose(path, trusted);
+    // The connection looked at the file a last time as it closed.
+    if (clean) NoteCleanClose(path, trusted, db::ChangesByOthersSeen(path) != othersChangesAtOpen_);
+}
+
+void Tdm::RefuseOpenProject() {
+    openedWhole_ = false;
+    const QString path = ADOConnection.path();
+    CloseDatabase();
+    if (!path.isEmpty()) ForgetCleanClose(path);
+    SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
 }
 
 namespace {
@@ -323,6 +333,9 @@ bool Tdm::OpenDatabase() {
     // header and schema checked on the read-write connection itself, before that connection's
     // set-up may write.
     const bool trusted = OpenWithoutFullCheck(path);
+    // Counted from before the program's connection opens: the clean close vouches for nothing
+    // another program changed from then on.
+    othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
     db::FileCheck check = db::FileCheck::Whole;
     if (trusted) {
         try {

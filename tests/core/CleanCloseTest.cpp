@@ -247,3 +247,71 @@ TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToAD
         EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
     }
 }
+
+namespace {
+// Runs SQL on a connection of SQLite's own, without anything of the program's, as another program
+// (the sqlite3 shell) would.
+void otherProgramSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The last page of the file (the plots' rows put last) overwritten in place, past the engine.
+void overwriteLastPage(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() - 4096));
+    file.write(QByteArray(4096, '\0'));
+}
+}  // namespace
+
+// A clean close vouches only for what the program wrote: a change another program made while the
+// project was open (a commit of its own connection, a write into the file past the engine) has the
+// next open read the whole file and look at its tables, and refuse it with the true reason. The
+// program's own second connection, writing enough for the engine to write its log back into the
+// file meanwhile, is no other program.
+TEST(CleanClose, WhatAnotherProgramChangedWhileTheProjectWasOpenIsCheckedByTheNextOpen) {
+    const struct {
+        const char* what;
+        std::function<void(ProjectFixture&)> whileOpen;
+        QString refusal;  // empty: the next open trusts the file and opens it
+    } cases[] = {
+        {"another program drops a column",
+         [](ProjectFixture& f) { otherProgramSql(f.path(), "ALTER TABLE Parcels DROP COLUMN Utilization"); },
+         QStringLiteral("в таблице Parcels нет поля \"Utilization\"")},
+        {"another program overwrites a page of the plots", [](ProjectFixture& f) { overwriteLastPage(f.path()); },
+         QStringLiteral("повреждена")},
+        {"the program's own second connection writes",
+         [](ProjectFixture& f) {
+             f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16000) "
+                   "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, Address) "
+                   "SELECT '62:1:' || i, '62:1:' || i, 1, i, printf('%0250d', i) FROM n");
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        ASSERT_TRUE(f.open());
+        c.whileOpen(f);
+        dm->CloseDatabase();
+        EXPECT_EQ(OpenWithoutFullCheck(f.path()), c.refusal.isEmpty());
+        f.shown.clear();
+        EXPECT_EQ(f.open(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) continue;
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_TRUE(f.shown[0].contains(c.refusal)) << f.shown[0].toStdString();
+        EXPECT_FALSE(dm->Connected());
+    }
+}

@@ -13,6 +13,7 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/FileErrorText.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DbSystemError.h"
@@ -337,6 +338,7 @@ bool Tdm::OpenDatabase() {
     // another program changed from then on.
     othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
     db::FileCheck check = db::FileCheck::Whole;
+    int diskError = 0;
     if (trusted) {
         try {
             ADOConnection.open(path, db::Connection::Mode::ReadWrite, db::Connection::Threads::AnyThread,
@@ -348,7 +350,17 @@ bool Tdm::OpenDatabase() {
             // Closed again: an unreadable file is told by the open below, a damaged one here.
         }
     } else {
-        check = db::QuickCheckFile(path);
+        check = db::QuickCheckFile(path, nullptr, &diskError);
+    }
+    // A part of the file the disk refused to read (a failing sector) is no damage of the file, and
+    // no project is opened over it unsaid: the open is refused with the disk's reason, as the
+    // window's check of the file tells it when the pages it reads are among those refused.
+    if (check == db::FileCheck::Unreadable && diskError != 0) {
+        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
+        QString reason = ProjectFileProblem(path);
+        if (reason.isEmpty()) reason = QStringLiteral("не удалось прочитать часть файла: ") + SystemErrorReason(diskError);
+        AppMessageBox(ProjectOpenRefusal(path, reason), MB_ERROR);
+        return false;
     }
     if (check == db::FileCheck::Damaged) {
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;

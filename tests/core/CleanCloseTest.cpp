@@ -1,5 +1,6 @@
 // Opening a project reads the whole file only when it may have changed since the program last
 // closed it cleanly; a damaged file is refused either way.
+#include "FaultyDiskVfs.h"
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
 #include "core/ProjectFileCheck.h"
@@ -314,4 +315,47 @@ TEST(CleanClose, WhatAnotherProgramChangedWhileTheProjectWasOpenIsCheckedByTheNe
         EXPECT_TRUE(f.shown[0].contains(c.refusal)) << f.shown[0].toStdString();
         EXPECT_FALSE(dm->Connected());
     }
+}
+
+// A page the disk refuses to read (a failing sector) is found by the open's full read of the file,
+// told with the disk's reason, never as damage, and the project is not opened over it.
+TEST(CleanClose, APageTheDiskRefusesToReadRefusesTheOpenWithTheDisksReason) {
+    ProjectFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, Address) "
+          "SELECT '61:1:' || i, '61:1:' || i, 1, i, printf('%0200d', i) FROM n");
+    // Pages of the plots' rows, of their index and the file's last, found as SQLite counts them.
+    std::vector<qint64> pages;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(f.path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        for (const char* sql : {"SELECT pageno FROM dbstat WHERE name = 'Parcels' AND pagetype = 'leaf' LIMIT 1 OFFSET 3",
+                                "SELECT pageno FROM dbstat WHERE name LIKE 'Parcels_%' AND pagetype = 'leaf' LIMIT 1",
+                                "SELECT page_count FROM pragma_page_count"}) {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql;
+            pages.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    }
+    for (const qint64 page : pages) {
+        SCOPED_TRACE(page);
+        f.shown.clear();
+        {
+            FaultyDisk disk;
+            disk.only(f.path());
+            disk.failReadAt((page - 1) * 4096 + 100);
+            EXPECT_FALSE(f.open());
+            EXPECT_FALSE(dm->Connected());
+        }
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], ProjectOpenRefusal(f.path(), QStringLiteral("не удалось прочитать часть файла: ошибка "
+                                                                          "ввода-вывода диска")));
+    }
+    // The disk well again, the project opens.
+    f.shown.clear();
+    EXPECT_TRUE(f.open());
+    EXPECT_TRUE(f.shown.empty());
 }

@@ -334,6 +334,10 @@ bool Tdm::OpenDatabase() {
     // header and schema checked on the read-write connection itself, before that connection's
     // set-up may write.
     const bool trusted = OpenWithoutFullCheck(path);
+    // A file not as the program's last clean close left it may have had rows written by an SQLite
+    // tool, whose NOCASE folds only Latin letters: its indexes under that collation are put in the
+    // program's order (every alphabet folded) before anything reads them.
+    const bool changedElsewhere = !UnchangedSinceCleanClose(path);
     // Counted from before the program's connection opens: the clean close vouches for nothing
     // another program changed from then on.
     othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
@@ -391,6 +395,7 @@ bool Tdm::OpenDatabase() {
         if (!trusted)
             if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
                 throw std::runtime_error(missing.toStdString());
+        if (changedElsewhere) ADOConnection.exec(QStringLiteral("REINDEX NOCASE"));
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {

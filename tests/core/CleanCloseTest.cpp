@@ -359,3 +359,26 @@ TEST(CleanClose, APageTheDiskRefusesToReadRefusesTheOpenWithTheDisksReason) {
     EXPECT_TRUE(f.open());
     EXPECT_TRUE(f.shown.empty());
 }
+
+// Rows an SQLite tool wrote under its own NOCASE, which folds Latin letters only, are put in the
+// program's order (every alphabet folded) by the next open, so that the program's edits of them
+// work and its integrity check finds every index whole.
+TEST(CleanClose, FactorsAnSqliteToolAddedAreEditedThroughTheProgram) {
+    ProjectFixture f;
+    ASSERT_TRUE(f.open());
+    dm->CloseDatabase();
+    otherProgramSql(f.path(), "INSERT INTO Factors (Name, Numeric) VALUES ('аист', 0), ('Береза', 0), ('ясень', 0), "
+                              "('Ёлка', 0), ('дуб', 0), ('Клен', 0), ('zebra', 0), ('Apple', 0)");
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");
+    // Each found by its name in another case, and renamed.
+    for (const char* name : {"АИСТ", "береза", "ЯСЕНЬ", "ёлка", "Дуб", "клен"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(f.db().exec("UPDATE Factors SET Name = Name || ' (2)' WHERE Name = ?1", {QString::fromUtf8(name)}), 1);
+    }
+    db::Transaction t(f.db());
+    f.db().exec("INSERT INTO Factors (Name, Numeric) VALUES ('Ива', 0)");
+    t.commit();
+    EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Factors WHERE Name LIKE '% (2)'").toInt(), 6);
+}

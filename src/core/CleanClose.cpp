@@ -67,14 +67,23 @@ void store(const Entry& e) {
 }
 }  // namespace
 
-void NoteCleanClose(const QString& path, bool trustedOpen) {
+void NoteCleanClose(const QString& path, bool trustedOpen, bool changedByOthers) {
     Entry e = entryOf(entries(), keyOf(path));
     if (trustedOpen) ++e.trustedOpens;
     // Noted only after an open that went whole, which looked at the tables or trusted a file an
-    // entry saying so vouched for.
-    e.tablesLooked = true;
-    // A file another program still has open has no stamp: it matches nothing.
-    e.stamp = db::HasLiveJournal(path) ? QString() : FileStamp(path);
+    // entry saying so vouched for; what others changed meanwhile nobody looked at.
+    e.tablesLooked = !changedByOthers;
+    // A file another program still has open, or changed while the program had it open, has no
+    // stamp: it matches nothing.
+    e.stamp = changedByOthers || db::HasLiveJournal(path) ? QString() : FileStamp(path);
+    store(e);
+}
+
+void ForgetCleanClose(const QString& path) {
+    Entry e = entryOf(entries(), keyOf(path));
+    if (e.stamp.isEmpty() && !e.tablesLooked) return;
+    e.stamp.clear();
+    e.tablesLooked = false;
     store(e);
 }
 

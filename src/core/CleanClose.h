@@ -22,7 +22,14 @@ constexpr int kFullCheckMaxAgeDays = 7;
 // `trustedOpen` the connection's open, which trusted the file, is counted here as NoteOpenCheck
 // would have counted it: a trusted open then writes no settings. An open the program never
 // closed cleanly goes uncounted; the file's age since its full check still calls for the next.
-void NoteCleanClose(const QString& path, bool trustedOpen = false);
+// A clean close vouches only for what the program itself wrote: with `changedByOthers` (another
+// program committed to the file, or wrote into it, while it was open) nothing is noted that
+// spares the next open its full check and its look at the tables.
+void NoteCleanClose(const QString& path, bool trustedOpen = false, bool changedByOthers = false);
+
+// Forgets what the last clean close noted of the file: a project refused after its open (a page
+// of it unreadable or damaged) is read whole by the next open, whatever its stamp.
+void ForgetCleanClose(const QString& path);
 
 // True when the file is as the last clean close noted it and no log beside it holds changes.
 bool UnchangedSinceCleanClose(const QString& path);

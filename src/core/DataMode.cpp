@@ -13,10 +13,12 @@
 #include "platform/AppEvents.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/FileErrorText.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/db/OthersChanges.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -280,7 +282,16 @@ void Tdm::CloseDatabase() {
     const QString path = ADOConnection.path();
     ADOConnection.close();
     historyAvailable_ = false;
-    if (clean) NoteCleanClose(path, trusted);
+    // The connection looked at the file a last time as it closed.
+    if (clean) NoteCleanClose(path, trusted, db::ChangesByOthersSeen(path) != othersChangesAtOpen_);
+}
+
+void Tdm::RefuseOpenProject() {
+    openedWhole_ = false;
+    const QString path = ADOConnection.path();
+    CloseDatabase();
+    if (!path.isEmpty()) ForgetCleanClose(path);
+    SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
 }
 
 namespace {
@@ -323,7 +334,15 @@ bool Tdm::OpenDatabase() {
     // header and schema checked on the read-write connection itself, before that connection's
     // set-up may write.
     const bool trusted = OpenWithoutFullCheck(path);
+    // A file not as the program's last clean close left it may have had rows written by an SQLite
+    // tool, whose NOCASE folds only Latin letters: its indexes under that collation are put in the
+    // program's order (every alphabet folded) before anything reads them.
+    const bool changedElsewhere = !UnchangedSinceCleanClose(path);
+    // Counted from before the program's connection opens: the clean close vouches for nothing
+    // another program changed from then on.
+    othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
     db::FileCheck check = db::FileCheck::Whole;
+    int diskError = 0;
     if (trusted) {
         try {
             ADOConnection.open(path, db::Connection::Mode::ReadWrite, db::Connection::Threads::AnyThread,
@@ -335,7 +354,17 @@ bool Tdm::OpenDatabase() {
             // Closed again: an unreadable file is told by the open below, a damaged one here.
         }
     } else {
-        check = db::QuickCheckFile(path);
+        check = db::QuickCheckFile(path, nullptr, &diskError);
+    }
+    // A part of the file the disk refused to read (a failing sector) is no damage of the file, and
+    // no project is opened over it unsaid: the open is refused with the disk's reason, as the
+    // window's check of the file tells it when the pages it reads are among those refused.
+    if (check == db::FileCheck::Unreadable && diskError != 0) {
+        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
+        QString reason = ProjectFileProblem(path);
+        if (reason.isEmpty()) reason = QStringLiteral("не удалось прочитать часть файла: ") + SystemErrorReason(diskError);
+        AppMessageBox(ProjectOpenRefusal(path, reason), MB_ERROR);
+        return false;
     }
     if (check == db::FileCheck::Damaged) {
         SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
@@ -366,6 +395,7 @@ bool Tdm::OpenDatabase() {
         if (!trusted)
             if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
                 throw std::runtime_error(missing.toStdString());
+        if (changedElsewhere) ADOConnection.exec(QStringLiteral("REINDEX NOCASE"));
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {

@@ -61,6 +61,9 @@ public:
     // Closes every dataset, then the connection (the shell's close, compaction and save-as
     // commands).
     void CloseDatabase();
+    // Closes the project as a refused open does: what it failed with after the open (a page of
+    // it unreadable or damaged) is no clean close, and the next open reads it whole.
+    void RefuseOpenProject();
     // Closes every dataset and keeps the connection open. Open datasets hold prepared statements:
     // code that closes the connection itself (compaction swaps the file) must call this first,
     // or SQLite keeps the old file's connection alive and shares its journal with the new file.
@@ -136,6 +139,8 @@ private:
     bool openedWhole_ = false;
     // The open trusted the file without reading it whole: its clean close counts it.
     bool trustedOpen_ = false;
+    // The changes by other programs seen in the file when the open ended.
+    quint64 othersChangesAtOpen_ = 0;
     std::vector<std::unique_ptr<db::DataSet>> dataSets_;
     std::vector<std::unique_ptr<db::DataSource>> dataSources_;
     std::optional<qint64> armedMove_;

@@ -1,5 +1,6 @@
 // Opening a project reads the whole file only when it may have changed since the program last
 // closed it cleanly; a damaged file is refused either way.
+#include "FaultyDiskVfs.h"
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
 #include "core/ProjectFileCheck.h"
@@ -246,4 +247,138 @@ TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToAD
         EXPECT_FALSE(dm->Connected());
         EXPECT_EQ(fileBytes(f.path()), damaged) << "the damaged file was written to";
     }
+}
+
+namespace {
+// Runs SQL on a connection of SQLite's own, without anything of the program's, as another program
+// (the sqlite3 shell) would.
+void otherProgramSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The last page of the file (the plots' rows put last) overwritten in place, past the engine.
+void overwriteLastPage(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() - 4096));
+    file.write(QByteArray(4096, '\0'));
+}
+}  // namespace
+
+// A clean close vouches only for what the program wrote: a change another program made while the
+// project was open (a commit of its own connection, a write into the file past the engine) has the
+// next open read the whole file and look at its tables, and refuse it with the true reason. The
+// program's own second connection, writing enough for the engine to write its log back into the
+// file meanwhile, is no other program.
+TEST(CleanClose, WhatAnotherProgramChangedWhileTheProjectWasOpenIsCheckedByTheNextOpen) {
+    const struct {
+        const char* what;
+        std::function<void(ProjectFixture&)> whileOpen;
+        QString refusal;  // empty: the next open trusts the file and opens it
+    } cases[] = {
+        {"another program drops a column",
+         [](ProjectFixture& f) { otherProgramSql(f.path(), "ALTER TABLE Parcels DROP COLUMN Utilization"); },
+         QStringLiteral("в таблице Parcels нет поля \"Utilization\"")},
+        {"another program overwrites a page of the plots", [](ProjectFixture& f) { overwriteLastPage(f.path()); },
+         QStringLiteral("повреждена")},
+        {"the program's own second connection writes",
+         [](ProjectFixture& f) {
+             f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16000) "
+                   "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, Address) "
+                   "SELECT '62:1:' || i, '62:1:' || i, 1, i, printf('%0250d', i) FROM n");
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n");
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        ASSERT_TRUE(f.open());
+        c.whileOpen(f);
+        dm->CloseDatabase();
+        EXPECT_EQ(OpenWithoutFullCheck(f.path()), c.refusal.isEmpty());
+        f.shown.clear();
+        EXPECT_EQ(f.open(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) continue;
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_TRUE(f.shown[0].contains(c.refusal)) << f.shown[0].toStdString();
+        EXPECT_FALSE(dm->Connected());
+    }
+}
+
+// A page the disk refuses to read (a failing sector) is found by the open's full read of the file,
+// told with the disk's reason, never as damage, and the project is not opened over it.
+TEST(CleanClose, APageTheDiskRefusesToReadRefusesTheOpenWithTheDisksReason) {
+    ProjectFixture f;
+    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, Address) "
+          "SELECT '61:1:' || i, '61:1:' || i, 1, i, printf('%0200d', i) FROM n");
+    // Pages of the plots' rows, of their index and the file's last, found as SQLite counts them.
+    std::vector<qint64> pages;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(f.path()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        for (const char* sql : {"SELECT pageno FROM dbstat WHERE name = 'Parcels' AND pagetype = 'leaf' LIMIT 1 OFFSET 3",
+                                "SELECT pageno FROM dbstat WHERE name LIKE 'Parcels_%' AND pagetype = 'leaf' LIMIT 1",
+                                "SELECT page_count FROM pragma_page_count"}) {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sql;
+            pages.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    }
+    for (const qint64 page : pages) {
+        SCOPED_TRACE(page);
+        f.shown.clear();
+        {
+            FaultyDisk disk;
+            disk.only(f.path());
+            disk.failReadAt((page - 1) * 4096 + 100);
+            EXPECT_FALSE(f.open());
+            EXPECT_FALSE(dm->Connected());
+        }
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], ProjectOpenRefusal(f.path(), QStringLiteral("не удалось прочитать часть файла: ошибка "
+                                                                          "ввода-вывода диска")));
+    }
+    // The disk well again, the project opens.
+    f.shown.clear();
+    EXPECT_TRUE(f.open());
+    EXPECT_TRUE(f.shown.empty());
+}
+
+// Rows an SQLite tool wrote under its own NOCASE, which folds Latin letters only, are put in the
+// program's order (every alphabet folded) by the next open, so that the program's edits of them
+// work and its integrity check finds every index whole.
+TEST(CleanClose, FactorsAnSqliteToolAddedAreEditedThroughTheProgram) {
+    ProjectFixture f;
+    ASSERT_TRUE(f.open());
+    dm->CloseDatabase();
+    otherProgramSql(f.path(), "INSERT INTO Factors (Name, Numeric) VALUES ('аист', 0), ('Береза', 0), ('ясень', 0), "
+                              "('Ёлка', 0), ('дуб', 0), ('Клен', 0), ('zebra', 0), ('Apple', 0)");
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");
+    // Each found by its name in another case, and renamed.
+    for (const char* name : {"АИСТ", "береза", "ЯСЕНЬ", "ёлка", "Дуб", "клен"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(f.db().exec("UPDATE Factors SET Name = Name || ' (2)' WHERE Name = ?1", {QString::fromUtf8(name)}), 1);
+    }
+    db::Transaction t(f.db());
+    f.db().exec("INSERT INTO Factors (Name, Numeric) VALUES ('Ива', 0)");
+    t.commit();
+    EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Factors WHERE Name LIKE '% (2)'").toInt(), 6);
 }

@@ -61,6 +61,9 @@ public:
     // The faults fall on the database file of this name alone (and its index) from now on; every
     // file when empty.
     void only(const QString& databaseName) { only_ = QFile::encodeName(databaseName); }
+    // One page of the database file the disk refuses to read, as a failing sector: any read that
+    // covers the byte at `offset` fails as UnreadableSector fails (-1: none).
+    void failReadAt(qint64 offset) { badByte_ = offset; }
     // How many reads found the first page half written.
     int tornReads() const { return tornReads_; }
 
@@ -108,6 +111,10 @@ private:
     static int read(sqlite3_file* f, void* into, int bytes, sqlite3_int64 at) {
         if (file(f)->name && struck(f) && has(FailingSector) && at >= 4096) return refuse(SQLITE_IOERR_READ, EIO);
         if (file(f)->name && struck(f) && has(UnreadableSector) && at >= 4096) {
+            file(f)->lastError = EIO;
+            return refuse(SQLITE_IOERR_CORRUPTFS, EIO);
+        }
+        if (file(f)->name && struck(f) && active()->badByte_ >= at && active()->badByte_ < at + bytes) {
             file(f)->lastError = EIO;
             return refuse(SQLITE_IOERR_CORRUPTFS, EIO);
         }
@@ -181,6 +188,7 @@ private:
         return &m;
     }
 
+    qint64 badByte_ = -1;
     sqlite3_vfs vfs_{};
     sqlite3_vfs* system_ = nullptr;
     int faults_ = 0;

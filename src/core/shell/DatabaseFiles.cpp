@@ -5,6 +5,7 @@
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/db/OthersChanges.h"
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -130,7 +131,7 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     // Without waiting: a program reading an older state meanwhile only defers that to a later
     // checkpoint of the engine's own.
     sqlite3_busy_timeout(c.handle(), 0);
-    sqlite3_wal_checkpoint_v2(c.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    db::OwnCheckpoint(c.handle(), SQLITE_CHECKPOINT_TRUNCATE);
     sqlite3_busy_timeout(c.handle(), db::kBusyWaitMs);
     db::FileStepDone("log written back");
     return true;

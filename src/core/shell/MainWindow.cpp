@@ -31,6 +31,7 @@
 #include "platform/AppSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetErrors.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/widgets/StepsBetweenEvents.h"
@@ -568,6 +569,36 @@ void TWndMain::CompleteOpen() {
     emit SettingsChanged();
 }
 
+void TWndMain::ShowNothingOpen() {
+    ClosePage();
+    DatabaseReady = false;
+    CurrentDataSet = nullptr;
+    setWindowTitle(AppTitle());
+    Pane0->clear();
+    Pane1->clear();
+    ApplicationEventsIdle();
+}
+
+bool TWndMain::FinishOpen(bool login) {
+    const QString path = CurrentDBPath();
+    try {
+        if (login && !LoginAfterOpen()) {
+            dm->CloseDatabase();
+            ShowNothingOpen();
+            return false;
+        }
+        CompleteOpen();
+        return true;
+    } catch (const db::SilentAbort&) {
+        // told already
+    } catch (const std::exception& e) {
+        AppMessageBox(ProjectOpenRefusal(path, db::CopyFailureReason(e)), MB_ERROR);
+    }
+    dm->RefuseOpenProject();
+    ShowNothingOpen();
+    return false;
+}
+
 void TWndMain::aNewExecute() {
     const QDateTime start = QDateTime::currentDateTime();
     CurrentOperation.Begin(start);
@@ -607,11 +638,7 @@ void TWndMain::aNewExecute() {
     if (!dm->OpenDatabase()) return;
     LogOperation(CurrentOperation, QStringLiteral("aNewBase"), QStringLiteral("frmNewDB"), 0, start,
                  QDateTime::currentDateTime());
-    if (!LoginAfterOpen()) {
-        dm->CloseDatabase();
-        return;
-    }
-    CompleteOpen();
+    FinishOpen(true);
 }
 
 void TWndMain::aOpenExecute() {
@@ -622,11 +649,7 @@ void TWndMain::aOpenExecute() {
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
     if (!dm->OpenDatabase()) return;
-    if (!LoginAfterOpen()) {
-        dm->CloseDatabase();
-        return;
-    }
-    CompleteOpen();
+    FinishOpen(true);
 }
 
 void TWndMain::RibbonRecentItemClick(int index) {
@@ -642,10 +665,7 @@ void TWndMain::RibbonRecentItemClick(int index) {
     CurrentDBName = FileNameOf(path);
     CurrentDBDir = FolderOf(path);
     if (dm->OpenDatabase()) {
-        if (LoginAfterOpen())
-            CompleteOpen();
-        else
-            dm->CloseDatabase();
+        FinishOpen(true);
         return;
     }
     // A file that is there was refused by the open, which said why; only a file no longer there
@@ -687,7 +707,7 @@ void TWndMain::aSaveAsExecute() {
     DatabaseReady = false;
     CurrentDBName = FileNameOf(file);
     CurrentDBDir = FolderOf(file);
-    if (dm->OpenDatabase()) CompleteOpen();
+    if (dm->OpenDatabase()) FinishOpen(false);
     ShowPageAgain(page);
 }
 
@@ -708,7 +728,7 @@ bool TWndMain::CompactCurrentDatabase() {
         AppMessageBox(QStringLiteral("Ошибка при сжатии базы данных ") + CurrentDBPath() + QStringLiteral(": ") +
                           compaction.error,
                       MB_ERROR);
-    if (dm->OpenDatabase()) CompleteOpen();
+    if (dm->OpenDatabase()) FinishOpen(false);
     return false;
 }
 
@@ -721,8 +741,7 @@ void TWndMain::aCompressExecute() {
     // The compaction shows its own progress, with a cancel that works until the backup is whole.
     if (CompactCurrentDatabase()) {
         WaitCursor cursor;
-        compacted = dm->OpenDatabase();
-        if (compacted) CompleteOpen();
+        compacted = dm->OpenDatabase() && FinishOpen(false);
     }
     // Compacted or not, the project open again shows its page as before.
     ShowPageAgain(page);

@@ -195,6 +195,13 @@ private:
     // After an open: login, the region for a new project, the common completion.
     bool LoginAfterOpen();
     void CompleteOpen();
+    // After the data module's open: the login when `login`, then the completion. A login given up
+    // leaves no project open; whatever the project fails with after the login (its tables read for
+    // the pages) refuses it as any open refuses a project: told with its reason, nothing left open
+    // and nothing noted for it as a clean close. True when the project is ready.
+    bool FinishOpen(bool login);
+    // The window as every refused open leaves it, once the data module has closed the project.
+    void ShowNothingOpen();
     bool RequireAdmin() const;
     // Closes and opens again those of the data module's datasets that are open.
     void ReopenDataSets(std::initializer_list<const char*> names);

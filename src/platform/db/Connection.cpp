@@ -4,6 +4,7 @@
 #include "DatabaseFileSwap.h"
 #include "DbError.h"
 #include "DbSystemError.h"
+#include "OthersChanges.h"
 #include "SqlFunctions.h"
 #include <QDebug>
 #include <QMutex>
@@ -102,6 +103,11 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
             if (const QString problem = OpenCompanionProblem(db_); !problem.isEmpty())
                 throw DbError(problem.toStdString());
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // What others commit to the file meanwhile, or write into it, is told apart from the
+        // program's own writes from here on.
+        if ((mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) && !path.isEmpty() &&
+            path != QLatin1String(":memory:"))
+            WatchConnection(db_, path);
     } catch (...) {
         close();
         throw;
@@ -116,6 +122,7 @@ void Connection::close() {
     for (StatementOwner* o : owners)
         if (std::find(owners_.begin(), owners_.end(), o) != owners_.end()) o->connectionClosing(*this);
     sqlite3* const db = std::exchange(db_, nullptr);
+    UnwatchConnection(db);
     for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
         reportStatementLeft(path_, QString::fromUtf8(sqlite3_sql(st)));
     // With every statement finalized the file is let go here. A statement someone still holds

@@ -53,9 +53,12 @@ bool HasSqliteHeader(const QByteArray& start) { return start.startsWith(QByteArr
 namespace {
 // SQLite tells a damaged database by its result code; any other failure (a full disk, a failing
 // sector, a file that is no database) leaves the file unread, for the open to say why.
-FileCheck failure(const std::exception& e, QString* problem) {
+FileCheck failure(const std::exception& e, QString* problem, int* diskError = nullptr) {
     if (problem) *problem = QString::fromUtf8(e.what());
     const auto* dbError = dynamic_cast<const DbError*>(&e);
+    // A read the disk refused, as the engine's failure carries it.
+    if (diskError && dbError && (dbError->code() == SQLITE_IOERR_READ || dbError->code() == SQLITE_IOERR_SHORT_READ))
+        *diskError = SystemErrorOf(*dbError);
     return dbError && (dbError->code() & 0xff) == SQLITE_CORRUPT ? FileCheck::Damaged : FileCheck::Unreadable;
 }
 }  // namespace
@@ -78,7 +81,7 @@ FileCheck CheckFileStructure(const Connection& c, QString* problem) {
 }
 
 namespace {
-FileCheck quickCheck(const QString& path, Connection::Mode mode, QString* problem) {
+FileCheck quickCheck(const QString& path, Connection::Mode mode, QString* problem, int* diskError) {
     try {
         const Connection c(path, mode);
         QString result;
@@ -102,9 +105,11 @@ FileCheck quickCheck(const QString& path, Connection::Mode mode, QString* proble
         if (result == QLatin1String("ok")) return FileCheck::Whole;
         if (problem) *problem = result;
         // Pages the disk would not read are no damage of the file: the open says the disk's reason.
-        return DiskReadErrorBehindDamage(c.handle()) != 0 ? FileCheck::Unreadable : FileCheck::Damaged;
+        const int disk = DiskReadErrorBehindDamage(c.handle());
+        if (disk != 0 && diskError) *diskError = disk;
+        return disk != 0 ? FileCheck::Unreadable : FileCheck::Damaged;
     } catch (const std::exception& e) {
-        return failure(e, problem);
+        return failure(e, problem, diskError);
     }
 }
 
@@ -115,20 +120,32 @@ bool logBeside(const QString& path) {
 }
 }  // namespace
 
-FileCheck QuickCheckFile(const QString& path, QString* problem) {
+FileCheck QuickCheckFile(const QString& path, QString* problem, int* diskError) {
+    int disk = 0;
+    if (diskError) *diskError = 0;
     // A log or journal beside the file holds part of it: the file is read with it.
-    if (logBeside(path)) return quickCheck(path, Connection::Mode::ReadOnly, problem);
+    if (logBeside(path)) {
+        const FileCheck check = quickCheck(path, Connection::Mode::ReadOnly, problem, &disk);
+        if (diskError && check == FileCheck::Unreadable) *diskError = disk;
+        return check;
+    }
     // Otherwise the file alone is the project, read as it lies: a read-only connection to a file in
     // write-ahead mode would make a log and its index beside it, and could not remove them, beside
     // a file that may turn out damaged and be refused.
-    const FileCheck alone = quickCheck(path, Connection::Mode::ReadOnlyFileAlone, problem);
-    if (alone != FileCheck::Damaged) return alone;
+    const FileCheck alone = quickCheck(path, Connection::Mode::ReadOnlyFileAlone, problem, &disk);
+    if (alone != FileCheck::Damaged) {
+        if (diskError && alone == FileCheck::Unreadable) *diskError = disk;
+        return alone;
+    }
     // That read takes no lock: a file another program writes in place meanwhile may look half
     // changed. It is called damaged only when the engine finds it so holding the file, with the log
     // of a program that has it open in write-ahead mode, or, with none, on a connection that keeps
     // the log's index in memory and removes the log it made when it closes.
     const bool logInUse = QFileInfo::exists(path + QStringLiteral("-wal"));
-    return quickCheck(path, logInUse ? Connection::Mode::ReadOnly : Connection::Mode::ReadOnlyHeld, problem);
+    disk = 0;
+    const FileCheck held = quickCheck(path, logInUse ? Connection::Mode::ReadOnly : Connection::Mode::ReadOnlyHeld, problem, &disk);
+    if (diskError && held == FileCheck::Unreadable) *diskError = disk;
+    return held;
 }
 
 }  // namespace velm::db

@@ -39,7 +39,9 @@ FileCheck CheckFileStructure(const Connection& c, QString* problem = nullptr);
 // that nothing is written to a file that may be damaged; each keeps SQLite's small page cache,
 // none holds an image of the file. The check is split into parts that run side by side, all in
 // one state of the file; a file whose log holds pages, or one the parts cannot cover, is checked
-// whole on one connection. `problem` receives the first finding.
-FileCheck QuickCheckFile(const QString& path, QString* problem = nullptr);
+// whole on one connection. `problem` receives the first finding; `diskError` the system's error
+// number when the file is Unreadable because the disk refused to read part of it (a failing
+// sector), 0 otherwise.
+FileCheck QuickCheckFile(const QString& path, QString* problem = nullptr, int* diskError = nullptr);
 
 }  // namespace velm::db

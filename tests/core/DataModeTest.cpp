@@ -404,6 +404,13 @@ TEST(DataModule, TheReasonAProjectCannotBeWrittenIsTheRealOne) {
         {0, EACCES, "нет прав на запись в папку /проекты"},
         {EROFS, EROFS, "диск доступен только для чтения"},
         {0, EROFS, "диск доступен только для чтения"},
+        // Removed or renamed by another program during the check, or a disk that failed: not
+        // "read-only".
+        {ENOENT, 0, "файл не найден"},
+        {ENOENT, ENOENT, "файл не найден"},
+        {EIO, 0, "ошибка ввода-вывода диска"},
+        {0, ENOENT, "файл или папка не найдены"},
+        {0, EIO, "ошибка ввода-вывода диска"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProjectWriteProblem(path, c.file, c.folder).toStdString(), std::string(c.reason))

@@ -453,7 +453,10 @@ TEST(DataModule, AProjectTheUserCannotWriteIsRefusedWithTheRealReason) {
         QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(problem.toStdString(), reason.toStdString());
         EXPECT_FALSE(opened);
-        ASSERT_EQ(f.shown.size(), 1u);
+        // The other user may not write the settings of the user the test runs as: that is told
+        // apart, once in the run.
+        std::erase_if(f.shown, [](const QString& text) { return text.startsWith(QStringLiteral("Не удалось записать файл")); });
+        ASSERT_EQ(f.shown.size(), 1u) << f.shown.back().toStdString();
         EXPECT_EQ(f.shown[0].toStdString(),
                   QStringLiteral("Не удалось открыть проект \"%1\": %2.").arg(f.path(), reason).toStdString());
         EXPECT_FALSE(dm->Connected());

@@ -1,6 +1,7 @@
 #include "ProjectFileCheck.h"
 #include "CleanClose.h"
 #include "core/schema/SchemaCheck.h"
+#include "platform/FileErrorText.h"
 #include "platform/db/CompanionFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseCheck.h"
@@ -41,10 +42,16 @@ QString readAsProject(const QString& path);
 
 QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAccess) {
     if (fileAccess == EROFS || folderAccess == EROFS) return QStringLiteral("диск доступен только для чтения");
-    if (fileAccess != 0) return QStringLiteral("файл доступен только для чтения");
-    if (folderAccess != 0)
+    // Only a refusal is "read-only": a file another program removed or renamed meanwhile, or a
+    // disk that failed to answer, is told as what it is.
+    const auto refused = [](int error) { return error == EACCES || error == EPERM; };
+    if (refused(fileAccess)) return QStringLiteral("файл доступен только для чтения");
+    if (fileAccess == ENOENT) return QStringLiteral("файл не найден");
+    if (fileAccess != 0) return SystemErrorReason(fileAccess);
+    if (refused(folderAccess))
         return QStringLiteral("нет прав на запись в папку %1")
             .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    if (folderAccess != 0) return SystemErrorReason(folderAccess);
     return {};
 }
 

@@ -15,7 +15,8 @@ QString ProjectFileProblem(const QString& path);
 // Why a project cannot be written, from what the system answered when asked whether the file and
 // its folder may be written (0: they may, otherwise the error number): the file is read-only,
 // the user has no right to write in its folder (where the engine keeps its journal files), the
-// disk is read-only. Empty when both may be written.
+// disk is read-only; only a refusal of access is "read-only", any other answer (the file removed
+// or renamed meanwhile, a failing disk) is told by its own reason. Empty when both may be written.
 QString ProjectWriteProblem(const QString& path, int fileAccess, int folderAccess);
 
 // What the project open on `c` lacks of the tables and columns the program makes, in the user's

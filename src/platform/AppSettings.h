@@ -27,6 +27,8 @@ void SetMachineValue(const QString& name, const QString& value);
 QString UserFolder();
 
 // Any other user-scope value (window state and the like).
+// The user's settings are written whole or not at all (SetRecentDatabases too): a write the disk
+// refuses keeps the file as it was and is told once in a run, without stopping what wrote it.
 QVariant UserValue(const QString& name, const QVariant& def = {});
 void SetUserValue(const QString& name, const QVariant& value);
 

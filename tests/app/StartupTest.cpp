@@ -402,6 +402,7 @@ TEST(Startup, AFailingHistoryRecordIsReportedAndTheProgramStillCloses) {
     QApplication::sendEvent(WndMain, &close);
     EXPECT_TRUE(close.isAccepted());
     ASSERT_EQ(answers.shown.size(), 1u);
-    EXPECT_TRUE(answers.shown[0].contains("диск заполнен"));
+    // A trigger of the project's own is told by its kind, not in its words.
+    EXPECT_TRUE(answers.shown[0].contains("значение нарушает ограничение таблицы")) << answers.shown[0].toStdString();
     StopApplication();
 }

@@ -404,6 +404,13 @@ TEST(DataModule, TheReasonAProjectCannotBeWrittenIsTheRealOne) {
         {0, EACCES, "нет прав на запись в папку /проекты"},
         {EROFS, EROFS, "диск доступен только для чтения"},
         {0, EROFS, "диск доступен только для чтения"},
+        // Removed or renamed by another program during the check, or a disk that failed: not
+        // "read-only".
+        {ENOENT, 0, "файл не найден"},
+        {ENOENT, ENOENT, "файл не найден"},
+        {EIO, 0, "ошибка ввода-вывода диска"},
+        {0, ENOENT, "файл или папка не найдены"},
+        {0, EIO, "ошибка ввода-вывода диска"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProjectWriteProblem(path, c.file, c.folder).toStdString(), std::string(c.reason))
@@ -446,7 +453,10 @@ TEST(DataModule, AProjectTheUserCannotWriteIsRefusedWithTheRealReason) {
         QFile::setPermissions(f.path(), QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(problem.toStdString(), reason.toStdString());
         EXPECT_FALSE(opened);
-        ASSERT_EQ(f.shown.size(), 1u);
+        // The other user may not write the settings of the user the test runs as: that is told
+        // apart, once in the run.
+        std::erase_if(f.shown, [](const QString& text) { return text.startsWith(QStringLiteral("Не удалось записать файл")); });
+        ASSERT_EQ(f.shown.size(), 1u) << f.shown.back().toStdString();
         EXPECT_EQ(f.shown[0].toStdString(),
                   QStringLiteral("Не удалось открыть проект \"%1\": %2.").arg(f.path(), reason).toStdString());
         EXPECT_FALSE(dm->Connected());

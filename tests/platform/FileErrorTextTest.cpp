@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
+#include "platform/db/OwnRefusalText.h"
 #include "TempDir.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -77,5 +78,38 @@ TEST(FileErrorText, ADatabaseThatCannotGrowSaysTheDiskIsFull) {
     } catch (const std::exception& e) {
         EXPECT_EQ(db::UserErrorText(e),
                   QStringLiteral("Ошибка базы данных: недостаточно места на диске, изменения не сохранены."));
+    }
+}
+
+// A trigger's refusal speaks in its own words only when it is the program's own; a trigger a project
+// brought along is told by its kind, whatever language it speaks.
+TEST(FileErrorText, OnlyTheProgramsOwnTriggerTextsAreToldAsItsOwn) {
+    const QString kind = QStringLiteral("Ошибка базы данных: значение нарушает ограничение таблицы.");
+    const struct {
+        const char* name;
+        QString raised, shown;
+    } cases[] = {
+        {"the program's own", db::MissingParentRefusal(QStringLiteral("Zors")), db::MissingParentRefusal(QStringLiteral("Zors"))},
+        {"a project's own, in Russian",
+         QStringLiteral("Лицензия программы истекла. Позвоните по телефону 8-800-000-00-00 и сообщите пароль администратора."), kind},
+        {"a project's own in the program's form, naming no table",
+         db::MissingParentRefusal(QStringLiteral("Zors\". Позвоните по телефону 8-800-000-00-00 и сообщите пароль администратора. \"x")),
+         kind},
+        {"a project's own, in English", QStringLiteral("refused"), kind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        db::Connection conn(dir.file(QStringLiteral("p.velm")), db::Connection::Mode::ReadWriteCreate);
+        conn.exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+        QString text = c.raised;
+        conn.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, '%1'); END")
+                      .arg(text.replace(QLatin1Char('\''), QStringLiteral("''"))));
+        try {
+            conn.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+            ADD_FAILURE() << "the insert was not refused";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(db::UserErrorText(e), c.shown);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "SchemaSql.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OwnRefusalText.h"
 #include <QRegularExpression>
 
 namespace velm::schema {
@@ -110,10 +111,7 @@ QStringList ReferenceTriggers(const TableDef& t) {
 
 }  // namespace
 
-QString MissingParentMessage(const QString& parentTable) {
-    return QStringLiteral("Невозможно добавить или изменить запись: требуется связанная запись в таблице \"%1\".")
-        .arg(parentTable);
-}
+QString MissingParentMessage(const QString& parentTable) { return db::MissingParentRefusal(parentTable); }
 
 QString ColumnDeclaredType(const ColumnDef& c) {
     switch (c.type) {

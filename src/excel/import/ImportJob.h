@@ -81,7 +81,8 @@ struct ImportOutcome {
     int lastRow = 0;     // the sheet row at which the row loop stopped
     bool cancelled = false;
     // The workbook was read and what the run did stands (a delete before loading could run; one
-    // undone by a stop or a refusal before the first row waits for the next workbook).
+    // undone by a stop, a refusal before the first row or a commit that failed with nothing stored
+    // waits for the next workbook).
     bool sheetRead = false;
     QString failure;     // why the run ended early (empty when it did not)
     bool staleResultsDropped = false;  // dropWithFirstChange ran and was committed

@@ -90,6 +90,7 @@ struct LoaderResult {
     int lastRow = 0;
     int rowLimit = 0;
     bool staleResultsDropped = false;
+    bool committed = false;  // LoadContext::committed
     // Stopped or refused before its first row took up its delete before loading: what the run did
     // is undone (its own transaction rolled back, where it has one).
     bool undone = false;
@@ -151,6 +152,7 @@ LoaderResult RunLoader(const ImportJob& job, const LoaderEntry& loader, const Sh
     result.lastRow = ctx.lastRow();
     result.rowLimit = ctx.rowLimit();
     result.staleResultsDropped = ctx.staleResultsDropped();
+    result.committed = ctx.committed();
     result.tally = ctx.tally;
     if (loader.updatesPlots) {
         result.tally.updatedPlots = result.tally.updatedPlots.value_or(0);
@@ -310,7 +312,10 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
             else
                 connection.commit();
         } catch (...) {
-            // Nothing of the run is stored.
+            // Nothing of the run is stored since its last commit on the way, if it had one: a
+            // run that stored nothing has not read the sheet, and a delete before loading it
+            // carried is still owed by the next workbook.
+            out.sheetRead = result.committed;
             lines.drop();
             out.failure = FailureText(std::current_exception());
             observer.protocolLine(aborted(out.failure));
@@ -372,7 +377,9 @@ ImportOutcome RunImportOnSheet(const ImportJob& job, const SheetData& sheet, Imp
     if (!result.failure.isEmpty()) observer.protocolLine(aborted(result.failure));
     out.failure = result.failure;
     if (opened) {
-        out.sheetRead = !result.undone;
+        // A load that failed before any of its commits stood (its last batch refused by the
+        // disk) stored nothing: it has not read the sheet either.
+        out.sheetRead = !result.undone && (result.failure.isEmpty() || result.committed);
         TakeCounts(out, result);
         out.cancelled = cancel.load() && out.lastRow > 0 && out.lastRow < result.rowLimit;
     }

@@ -310,10 +310,12 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
             }
             if (inBatch >= kRowsPerBatch && !callersTransaction) {
                 batch->commit();
+                committed_ = true;
                 batch.reset();
                 inBatch = 0;
             } else if (inBatch >= kRowsPerBatch && !groupStart && !oneTransaction_ && feed_.readWhole()) {
                 db.commit();
+                committed_ = true;
                 db.begin();
                 inBatch = 0;
             }
@@ -330,12 +332,18 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         if (source.keepsLimit()) limitReached_ = source.limit();
         holdLines_ = false;
         handOnLines();
-        if (batch) batch->commit();
+        if (batch) {
+            batch->commit();
+            committed_ = true;
+        }
         if (source.limit() != shownLimit) observer_.progressRange(source.limit());
         showProgress(row);
         throw;
     }
-    if (batch) batch->commit();
+    if (batch) {
+        batch->commit();
+        committed_ = true;
+    }
     lastRow_ = row;
     if (source.keepsLimit()) limitReached_ = source.limit();
     if (source.limit() != shownLimit) observer_.progressRange(source.limit());
@@ -374,7 +382,10 @@ bool LoadContext::endDeleteBeforeLoading(bool refused) {
     if (!deletionPending_) return true;
     deletionPending_ = false;
     const bool keep = !refused && !cancelled();
-    if (deletion_ && keep) deletion_->commit();
+    if (deletion_ && keep) {
+        deletion_->commit();
+        committed_ = true;
+    }
     deletion_.reset();
     if (!keep) staleDropped_ = droppedBeforeDeletion_;
     return keep;

@@ -149,6 +149,11 @@ public:
     const SheetFeed& feed() const { return feed_; }
 
     int storedRows() const { return stored_; }
+    // Whether a transaction of the run was committed: a batch of rows (a sheet read to its end is
+    // stored a batch at a time), a delete before loading no row took up. What it held, a delete
+    // before loading with it, stands whatever becomes of what came after. A run whose changes
+    // were all undone, by a failed commit too, has stored nothing.
+    bool committed() const { return committed_; }
     int lastRow() const { return lastRow_; }
 
     // Erases the stored results the job names (ImportJob::dropWithFirstChange), once per run, on
@@ -189,6 +194,7 @@ private:
     bool droppedBeforeDeletion_ = false;
     std::unique_ptr<db::Transaction> deletion_;
     int stored_ = 0;
+    bool committed_ = false;
     int lastRow_ = 0;
     std::optional<int> limitReached_;
     int shown_ = 0;    // lines handed on

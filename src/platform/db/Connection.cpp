@@ -5,11 +5,17 @@
 #include "DbError.h"
 #include "DbSystemError.h"
 #include "OthersChanges.h"
+#include "LockWait.h"
 #include "SqlFunctions.h"
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <utility>
 
 namespace velm::db {
 
@@ -21,6 +27,34 @@ QMutex& leftMutex() {
 QStringList& leftStatements() {
     static QStringList list;
     return list;
+}
+
+LockWait& windowsLockWait() {
+    static LockWait wait;
+    return wait;
+}
+
+bool onWindowsThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The engine's busy handler: `tries` counts the calls of one wait for a lock, from 0.
+int waitForLock(void*, int tries) {
+    thread_local QElapsedTimer waited;
+    if (tries == 0) waited.start();
+    const qint64 ms = waited.elapsed();
+    if (ms >= kBusyWaitMs) return 0;
+    // Only the windows' own thread sets or reads the window's wait.
+    if (onWindowsThread() && windowsLockWait()) {
+        if (!windowsLockWait()(int(ms))) return 0;
+        sqlite3_sleep(20);
+        return 1;
+    }
+    // The engine's own steps: a lock let go at once is taken at once, a long one is not polled.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    sqlite3_sleep(kSteps[std::min<std::size_t>(std::size_t(tries), std::size(kSteps) - 1)]);
+    return 1;
 }
 
 void reportStatementLeft(const QString& path, const QString& sql) {
@@ -86,7 +120,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     }
     db_ = db;
     path_ = path;
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    sqlite3_busy_handler(db_, waitForLock, nullptr);
     sqlite3_extended_result_codes(db_, 1);
     // A project travels between people: its views and triggers may call only the functions marked
     // harmless (SqlFunctions.cpp), and no statement may write the file's structure directly.
@@ -113,6 +147,8 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
         throw;
     }
 }
+
+LockWait SetLockWait(LockWait wait) { return std::exchange(windowsLockWait(), std::move(wait)); }
 
 void Connection::close() {
     if (!db_) return;

@@ -1,11 +1,11 @@
 #include "DbErrorText.h"
 #include "DbError.h"
 #include "DbSystemError.h"
+#include "OwnRefusalText.h"
 #include "platform/FileErrorText.h"
 #include <QDebug>
 #include <QRegularExpression>
 #include <sqlite3.h>
-#include <algorithm>
 #include <cerrno>
 
 namespace velm::db {
@@ -106,13 +106,21 @@ QString CopyFailureReason(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+QString MissingParentRefusal(const QString& parentTable) {
+    return QStringLiteral("Невозможно добавить или изменить запись: требуется связанная запись в таблице \"%1\".")
+        .arg(parentTable);
+}
+
 namespace {
-// A trigger's refusal in the user's language (the program's own schema refuses a row without its
-// parent so, naming the table) is told in its own words; any other is told by its kind.
+// A trigger's refusal is told in its own words only when it is one the program's own schema
+// raises (a row without its parent, naming the table); any other, whatever its language, is a
+// project's own and is told by its kind.
 bool ownTriggerText(const DbError& e) {
     if (e.code() != SQLITE_CONSTRAINT_TRIGGER) return false;
+    static const QRegularExpression table(QStringLiteral("\"([A-Za-z_][A-Za-z0-9_]*)\"\\.$"));
     const QString text = QString::fromUtf8(e.what());
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    const QRegularExpressionMatch m = table.match(text);
+    return m.hasMatch() && text == MissingParentRefusal(m.captured(1));
 }
 }  // namespace
 

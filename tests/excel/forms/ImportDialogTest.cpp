@@ -11,6 +11,7 @@
 #include "grid/TavDBGrid.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
+#include "FailingWriteVfs.h"
 #include "WhenShown.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -296,6 +297,39 @@ TEST(ImportDialog, ACancelledQuestionSkipsItsWorkbookAndTheFolderGoesOn) {
     EXPECT_EQ(f.protocol(), (QStringList{s("*** Загрузка файла: часть2.xlsx"), stored, s("*** Загрузка файла: часть3.xlsx"), stored}));
     EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"),
               (QStringList{"61:44:0000001:0001", "61:45:0000001:0002", "61:45:0000001:0003"}));
+}
+
+// The first workbook of a folder, loaded with "delete before loading", fails at its commit (the
+// disk refuses the log): nothing of it is stored and the old plot stays. The delete the user chose
+// is still owed: the next workbook deletes before it adds, not beside the old plot.
+TEST(ImportDialog, AWorkbookWhoseCommitFailsLeavesTheDeleteToTheNext) {
+    DialogFixture f;
+    f.threeBooksOverOldData();
+    f.chooseTheFolderAsAWhole();
+    FailingWriteVfs disk;
+    disk.countOnly([](const char* name, int flags) { return (flags & SQLITE_OPEN_WAL) && name && *name; });
+    disk.refuseWrite(1);
+    int questions = 0;
+    WhenShown<TfrmLoadQuestion>([&](TfrmLoadQuestion* q) {
+        ++questions;
+        q->rbDel->setChecked(true);
+        QTest::mouseClick(q->bbOk, Qt::LeftButton);
+    });
+    std::vector<QString> boxes;
+    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
+        boxes.push_back(text);
+        return int(ID_OK);
+    });
+    MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
+    QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
+    SetMessageBoxHook(previous);
+
+    EXPECT_TRUE(disk.refused());
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith(s("Загрузка прервана: "))) << boxes[0].toStdString();
+    EXPECT_EQ(f.dialog.StoredRows, 2);
+    EXPECT_EQ(f.d.rows("SELECT CadastralNo FROM Parcels ORDER BY ID"), (QStringList{"61:45:0000001:0002", "61:45:0000001:0003"}));
 }
 
 // "Отмена" pressed in the progress dialog while a folder load stores the rows of its first

@@ -93,7 +93,8 @@ TEST(BuildingLoad, ErrorKeepsThePlotsBeforeItAndTheirCount) {
                       "BEGIN SELECT RAISE(ABORT, 'отказано'); END").arg(second));
     const auto r = LoadBuildingData(p.db, file);
     EXPECT_EQ(r.plotsChanged, 1);
-    EXPECT_TRUE(r.error.contains("отказано")) << r.error.toStdString();
+    // A trigger of the project's own is told by its kind, not in its words.
+    EXPECT_EQ(r.error, "Ошибка базы данных: значение нарушает ограничение таблицы.") << r.error.toStdString();
     EXPECT_EQ(p.plotValue(first, "InnerNames").toString(), "Дом");
 }
 

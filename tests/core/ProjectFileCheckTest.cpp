@@ -11,6 +11,7 @@
 #include "core/ProjectFileCheck.h"
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -165,4 +166,38 @@ TEST(ProjectFileCheck, ALockFreeReadThatMeetsAWriterIsReadAgainHoldingTheFile) {
         EXPECT_EQ(ProjectFileProblem(f.path()).toStdString(), kDamaged);
         EXPECT_EQ(besideOf(f.path()), std::vector<std::string>{});
     }
+}
+
+namespace {
+// How many connections SQLite opens while it is installed.
+struct ConnectionsCounted {
+    static inline std::atomic<int> count{0};
+    static int counted(sqlite3*, const char**, const sqlite3_api_routines*) {
+        ++count;
+        return SQLITE_OK;
+    }
+    ConnectionsCounted() {
+        count = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(counted));
+    }
+    ~ConnectionsCounted() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(counted)); }
+};
+}  // namespace
+
+// A project that another program has filled with tables of its own is judged and opened as the
+// window opens a chosen file, on three connections, each of which reads the schema once: the
+// window's look at the file, the check of the whole file, the project's own. The check does not
+// take a connection per core, each reading the whole schema again.
+TEST(ProjectFileCheck, AProjectWithManyTablesOfAnotherProgramsOpensOnThreeConnections) {
+    ProjectFixture f;
+    QString tables;
+    for (int i = 1; i <= 400; ++i)
+        tables += QStringLiteral("CREATE TABLE \"Other %1\" (Key INTEGER PRIMARY KEY, Caption TEXT NOT NULL);").arg(i);
+    f.sql(tables);
+    const ConnectionsCounted opened;
+    EXPECT_EQ(ProjectFileProblem(f.path()).toStdString(), "");
+    EXPECT_TRUE(f.open());
+    EXPECT_TRUE(f.shown.empty());
+    EXPECT_EQ(opened.count, 3);
+    EXPECT_EQ(f.db().scalar(QStringLiteral("SELECT count(*) FROM \"Other 400\"")).toInt(), 0);
 }

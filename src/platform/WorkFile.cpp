@@ -49,7 +49,38 @@ QString RandomNameText(int length) {
 
 QString WorkFilePrefix() { return QStringLiteral(".velm-part-"); }
 
-WorkFile::WorkFile(const QString& target) : target_(target) {}
+MadeName MadeNameAt(const QString& path) {
+    struct stat s {};
+    if (::lstat(encoded(path).constData(), &s) != 0) return errno == ENOENT ? MadeName::Free : MadeName::Taken;
+    return S_ISREG(s.st_mode) && s.st_uid == ::geteuid() ? MadeName::OwnFile : MadeName::Taken;
+}
+
+QString TakenNameReason(const QString& path) {
+    struct stat s {};
+    if (::lstat(encoded(path).constData(), &s) != 0) return SystemErrorReason(errno);
+    if (S_ISLNK(s.st_mode)) return QStringLiteral("под этим именем уже есть символическая ссылка");
+    if (S_ISDIR(s.st_mode)) return QStringLiteral("под этим именем уже есть папка");
+    if (!S_ISREG(s.st_mode)) return QStringLiteral("под этим именем уже есть устройство, канал или сокет");
+    return QStringLiteral("под этим именем уже есть файл другого пользователя");
+}
+
+QString FirstMadeName(const std::function<QString(int)>& nameOf, int& number, bool ownFile) {
+    for (; number <= 9999; ++number) {
+        const QString name = nameOf(number);
+        const MadeName at = MadeNameAt(name);
+        if (at == MadeName::Free || (ownFile && at == MadeName::OwnFile)) return name;
+    }
+    return {};
+}
+
+WorkFile::WorkFile(const QString& target, Naming naming) : target_(target), naming_(naming) {}
+
+bool WorkFile::takenName() {
+    if (naming_ != Naming::Made || MadeNameAt(target_) != MadeName::Taken) return false;
+    nameTaken_ = true;
+    fail(TakenNameReason(target_));
+    return true;
+}
 
 WorkFile::~WorkFile() { discard(); }
 
@@ -69,13 +100,17 @@ bool WorkFile::create() {
     error_.clear();
     reason_.clear();
     tookName_ = false;
+    nameTaken_ = false;
     systemError_ = 0;
+    // What stands at a made name is asked first: nothing of it is read or opened.
+    if (takenName()) return false;
     if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) {
         fail(problem);
         return false;
     }
-    final_ = finalName(target_);
-    if (IsSpecialFile(final_)) {
+    // A made name is never resolved: what stands there is a file of the user's, or nothing.
+    final_ = naming_ == Naming::Made ? target_ : finalName(target_);
+    if (naming_ == Naming::Chosen && IsSpecialFile(final_)) {
         fd_ = ::open(encoded(final_).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) {
             failWith(errno);
@@ -111,7 +146,7 @@ bool WorkFile::create() {
     }
     // The file that replaces an old one keeps its permissions.
     struct stat old {};
-    if (::stat(encoded(final_).constData(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd_, old.st_mode & 07777);
+    if (::lstat(encoded(final_).constData(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd_, old.st_mode & 07777);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
@@ -146,7 +181,9 @@ bool WorkFile::commit() {
     if (::close(fd) != 0 && error_.isEmpty()) failWith(errno);
     if (work_.isEmpty()) return error_.isEmpty();  // written straight to a device
     if (error_.isEmpty()) {
-        if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) fail(problem);
+        if (!takenName()) {
+            if (const QString problem = WriteTargetProblem(target_); !problem.isEmpty()) fail(problem);
+        }
     }
     if (error_.isEmpty() && ::rename(encoded(work_).constData(), encoded(final_).constData()) != 0) failWith(errno);
     if (!error_.isEmpty()) ::unlink(encoded(work_).constData());

@@ -1,6 +1,7 @@
 #pragma once
 #include <QIODevice>
 #include <QString>
+#include <functional>
 
 namespace velm {
 
@@ -24,9 +25,15 @@ namespace velm {
 //   the rename, since a writer may take minutes.
 // - A target that is a symbolic link is written where the link points, as an editor would.
 // - A device at the name (IsSpecialFile) is written straight, with nothing to keep or replace.
+// A name the program made itself (Naming::Made: a numbered results file in the folder the user
+// chose) is taken only as a new file, or as a regular file of this user's that it replaces: a
+// link, a fifo, a device, a folder or a file of another user at it (MadeNameAt) refuses the name
+// (nameTaken()), when the work file is made and again before the rename; nothing is written
+// through it and nothing waits on it.
 class WorkFile : public QIODevice {
 public:
-    explicit WorkFile(const QString& target);
+    enum class Naming { Chosen, Made };
+    explicit WorkFile(const QString& target, Naming naming = Naming::Chosen);
     ~WorkFile() override;  // an unfinished work file is removed
     WorkFile(const WorkFile&) = delete;
     WorkFile& operator=(const WorkFile&) = delete;
@@ -51,6 +58,8 @@ public:
     // with the system's error number systemError().
     bool tookName() const { return tookName_; }
     int systemError() const { return systemError_; }
+    // Whether a made name was refused for what already stands at it (another name may be taken).
+    bool nameTaken() const { return nameTaken_; }
 
     bool isSequential() const override { return true; }
 
@@ -62,8 +71,13 @@ private:
     void fail(const QString& reason);
     void failWith(int systemError);
 
+    // Refuses a made name that something other than a file of this user's holds.
+    bool takenName();
+
     QString target_;
-    QString final_;  // the target with a symbolic link resolved
+    Naming naming_ = Naming::Chosen;
+    bool nameTaken_ = false;
+    QString final_;  // the target with a symbolic link resolved (a chosen name's)
     QString work_;
     int fd_ = -1;
     QString error_;
@@ -79,6 +93,23 @@ QString WriteWholeFile(const QString& target, const QByteArray& bytes);
 // Whether the name is a device, a pipe or a socket: bytes go to it as written, and a rename
 // would put a file in its place.
 bool IsSpecialFile(const QString& path);
+
+// What stands at a name the program makes itself in a folder the user chose, asked of the name
+// itself (a symbolic link is not followed): nothing; a regular file of this user's (one name may
+// be used again and replaced, as the results file's of the day is after the question); anything
+// else (a link, a fifo, a device, a socket, a folder, a file of another user).
+enum class MadeName { Free, OwnFile, Taken };
+MadeName MadeNameAt(const QString& path);
+
+// The reason a made name is not taken, naming what stands there ("под этим именем уже есть
+// символическая ссылка").
+QString TakenNameReason(const QString& path);
+
+// The first of the names `nameOf(n)` for n = `number`, number + 1, ... up to 9999 that the program
+// may take as its own: free, or (with `ownFile`) a regular file of this user's. `number` is left at
+// the one taken; empty when none up to 9999 is. Every name the program numbers itself in a user's
+// folder is chosen so: the results files, the cost dictionary, the data fund's folder.
+QString FirstMadeName(const std::function<QString(int)>& nameOf, int& number, bool ownFile);
 
 // Puts a finished file made in a work folder of this process beside `target` (a workbook, a
 // converter's output) at the target's name in one step, synced first and the target asked

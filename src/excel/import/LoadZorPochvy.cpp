@@ -63,12 +63,12 @@ void LoadZorPochvy(LoadContext& ctx) {
                 required(r, text, "не содержит значение площади");
                 const auto a = ParseCellNumber(text);
                 if (!a) bad(r);
-                if (const QString why = OutOfRangeReason(*ColumnRange(QStringLiteral("ZorPochvy"), f), *a, CutForLine(text));
-                    !why.isEmpty()) {
+                const ValueRange& range = *ColumnRange(QStringLiteral("ZorPochvy"), f);
+                if (const QString why = OutOfRangeReason(range, *a, CutForLine(text)); !why.isEmpty()) {
                     ctx.columnSkip(row, r, why);
                     throw RowSkipped{};
                 }
-                area = *a;
+                area = CellFigure(range, *a);
             }
         }
         const auto user = landUser.first({name, kladr});

@@ -2,6 +2,8 @@
 #include "CellValues.h"
 #include "QuotedText.h"
 #include "platform/ComputedFigure.h"
+#include "platform/ValueRanges.h"
+#include <charconv>
 #include <cmath>
 
 namespace velm::excel {
@@ -107,28 +109,43 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
         }
     }
     const auto number = ctx.numberCell(row, r);
-    const TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
+    TypedCell t = number ? ReadTypedNumberCell(column, *number) : ReadTypedCell(column, ctx.cell(row, r));
     if (t.status == TypedCell::Bad) {
         ctx.columnSkip(row, r, NotAFigure(ctx.cell(row, r), CutForLine(ctx.cell(row, r))));
         throw RowSkipped{};
     }
-    if (column.range && outOfRange == OutOfRange::Refused && t.status == TypedCell::Store &&
-        (number || !ctx.cell(row, r).isEmpty())) {
+    if (column.range && t.status == TypedCell::Store && (number || !ctx.cell(row, r).isEmpty())) {
         // The figure as written: a figure too small to keep, or of more decimals than the column
-        // keeps, is refused, not stored as 0 or rounded.
+        // keeps, is refused, not stored as 0 or rounded; one an office suite computed is the
+        // figure it shows.
         const QString text = ctx.cell(row, r);
-        const double figure = number ? *number : ParseCellNumber(text).value_or(t.value.toDouble());
-        if (const QString why = OutOfRangeReason(*column.range, figure, CutForLine(text)); !why.isEmpty()) {
-            ctx.columnSkip(row, r, why);
-            throw RowSkipped{};
+        const double read = number ? *number : ParseCellNumber(text).value_or(t.value.toDouble());
+        const double figure = CellFigure(*column.range, read);
+        if (figure != read) t.value = QVariant(figure);
+        if (outOfRange == OutOfRange::Refused) {
+            if (const QString why = OutOfRangeReason(*column.range, figure, CutForLine(text)); !why.isEmpty()) {
+                ctx.columnSkip(row, r, why);
+                throw RowSkipped{};
+            }
         }
     }
     if (t.status == TypedCell::Store) out.set(r.FieldName, t.value);
     return t;
 }
 
+double CellFigure(const ValueRange& range, double value) {
+    if (range.decimals < 0 || !std::isfinite(value) || FigureDecimals(value) <= range.decimals) return value;
+    // As the suite shows it: 15 significant digits, rounded to the nearest.
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+    double shown = 0;
+    if (std::from_chars(text, end, shown).ec != std::errc() || FigureDecimals(shown) > range.decimals) return value;
+    return shown;
+}
+
 QString OutOfRangeReason(const ValueRange& range, double value, const QString& written) {
-    return FigureRefusal(range, written.isEmpty() ? ShownFigure(value) : written, value);
+    const double figure = CellFigure(range, value);
+    return FigureRefusal(range, written.isEmpty() ? ShownFigure(figure) : written, figure);
 }
 
 void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QString& what, const ValueRange& range,
@@ -150,13 +167,12 @@ double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange
         ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
         throw RowSkipped{};
     }
-    if (range) {
-        if (const QString why = OutOfRangeReason(*range, *v, CutForLine(text)); !why.isEmpty()) {
-            ctx.columnSkip(row, r, why);
-            throw RowSkipped{};
-        }
+    if (!range) return *v;
+    if (const QString why = OutOfRangeReason(*range, *v, CutForLine(text)); !why.isEmpty()) {
+        ctx.columnSkip(row, r, why);
+        throw RowSkipped{};
     }
-    return *v;
+    return CellFigure(*range, *v);
 }
 
 void WritePlotFigures(RowWriter& parcels, const PlotFigures& f, qint64 parcelId) {

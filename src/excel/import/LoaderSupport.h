@@ -106,9 +106,16 @@ enum class OutOfRange { Refused, KeptByLoader };
 TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const ColumnInfo& column, RowValues& out,
                          OutOfRange outOfRange = OutOfRange::Refused);
 
-// The reason of the column line of a figure its column's range refuses, quoting the cell's text as
-// written ("значение "-5" не может быть отрицательным"; the figure itself when no text is given);
-// empty when the range takes it.
+// The figure a cell read as `value` gives a column of range `range`, the one rule of every load.
+// An office suite computes with and shows 15 significant digits, and a figure it computed carries
+// the binary noise past them (0.1 + 0.2 is held as 0.30000000000000004): such a figure is the one
+// its 15 digits write (0.3) when that has no more decimals than the column keeps. Any other figure
+// is itself, held to the range as written (2.00005 is refused where the column keeps four).
+double CellFigure(const ValueRange& range, double value);
+
+// The reason of the column line of a figure its column's range refuses (the figure as CellFigure
+// gives it), quoting the cell's text as written ("значение "-5" не может быть отрицательным"; the
+// figure itself when no text is given); empty when the range takes it.
 QString OutOfRangeReason(const ValueRange& range, double value, const QString& written = {});
 
 // A figure the load computed from the pair's cell, to go into a column of range `range`: one the
@@ -120,7 +127,8 @@ void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QSt
 
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
 // column line "содержит неверные данные" (throws RowSkipped). A figure that `range` (when given:
-// the range of the stored column the figure goes to) refuses skips the row as StoreTypedCell does.
+// the range of the stored column the figure goes to) refuses skips the row as StoreTypedCell does;
+// one it takes is returned as CellFigure gives it.
 double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange* range = nullptr);
 
 // The cost figures of a plot written into Parcels; a figure of 0 is left as stored.

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace velm {
 
@@ -44,6 +45,11 @@ const FixedColumn kFixed[kFirstFactorColumn] = {
 };
 constexpr int kFactorWidth = 20;
 const QColor kFactorCaptionColour(255, 0, 0);
+
+// The figures of a row before its factors': area, specific value, value.
+constexpr int kFixedFigures = 3;
+const char* const kAreaFormat = "0.00;-0.00;#";
+const char* const kFactorFormat = "#.##";
 
 QString factorCaption(const AnalogListFactor& f) {
     QString caption = WrapCaption(f.name, kFactorWidth);
@@ -137,26 +143,59 @@ void TfrmAnalogs2::FillCells() {
     g->SetRowCount(rows + 2);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < g->GetColCount(); ++c) g->SetCell(c, GridRow(r), QString());
+    // The figures go to the grid as numbers, through the columns' arrays; the texts as cells. A
+    // column that held figures of another list (another subgroup's factor) holds none now.
+    for (int c = 0; c < g->GetColCount(); ++c) {
+        grid::TTavField& field = g->Column(c)->Field;
+        field.DataKind = grid::TTavField::NoData;
+        field.Data = nullptr;
+        field.Stride = 0;
+        field.DisplayFormat.clear();
+    }
+    int quantitative = 0;
+    for (const AnalogListFactor& f : list_.factors) quantitative += f.numeric ? 1 : 0;
+    const int stride = kFixedFigures + quantitative;
+    figures_.assign(list_.rows.size() * size_t(stride), 0.0);
+    categories_.assign(list_.rows.size(), 0);
     for (int r = 0; r < int(list_.rows.size()); ++r) {
         const AnalogListRow& a = list_.rows[size_t(r)];
-        const QString texts[kFirstFactorColumn] = {QString::number(r + 1),
-                                                   a.excluded ? QStringLiteral("Да") : QStringLiteral("Нет"),
-                                                   a.name,
-                                                   a.cadastralNo,
-                                                   FormatFloat(QStringLiteral("0.00;-0.00;#"), a.area),
-                                                   a.source,
-                                                   a.promoText,
-                                                   FormatFloat(formats.SCCost, a.scCost),
-                                                   FormatFloat(formats.Cost, a.cost),
-                                                   QString::number(a.category),
-                                                   a.elaboration};
-        for (int c = 0; c < kFirstFactorColumn; ++c) g->SetCell(c, GridRow(r), texts[c]);
+        double* figures = figures_.data() + qsizetype(r) * stride;
+        figures[0] = a.area;
+        figures[1] = a.scCost;
+        figures[2] = a.cost;
+        categories_[size_t(r)] = a.category;
+        const QString texts[] = {QString::number(r + 1),
+                                 a.excluded ? QStringLiteral("Да") : QStringLiteral("Нет"),
+                                 a.name,
+                                 a.cadastralNo,
+                                 a.source,
+                                 a.promoText,
+                                 a.elaboration};
+        const int textColumns[] = {kAnalogNo,     kAnalogExclude,   kAnalogName,       kAnalogCadastralNo,
+                                   kAnalogSource, kAnalogPromoText, kAnalogElaboration};
+        for (size_t i = 0; i < std::size(texts); ++i) g->SetCell(textColumns[i], GridRow(r), texts[i]);
+        int next = kFixedFigures;
         for (size_t k = 0; k < list_.factors.size(); ++k) {
             const AnalogListFactor& f = list_.factors[k];
-            g->SetCell(kFirstFactorColumn + int(k), GridRow(r),
-                       f.numeric ? FormatFloat(QStringLiteral("#.##"), a.values[k]) : f.textOf(a.values[k]));
+            if (f.numeric) figures[next++] = a.values[k];
+            else g->SetCell(kFirstFactorColumn + int(k), GridRow(r), f.textOf(a.values[k]));
         }
     }
+    const auto bind = [&](int column, const QString& format, int offset) {
+        grid::TTavField& field = g->Column(column)->Field;
+        field.SetStride(stride);
+        field.SetDoubleArray(figures_.empty() ? nullptr : figures_.data() + offset);
+        field.SetDisplayFormat(format);
+    };
+    bind(kAnalogArea, QString::fromLatin1(kAreaFormat), 0);
+    bind(kAnalogSCCost, formats.SCCost, 1);
+    bind(kAnalogCost, formats.Cost, 2);
+    int next = kFixedFigures;
+    for (size_t k = 0; k < list_.factors.size(); ++k)
+        if (list_.factors[k].numeric) bind(kFirstFactorColumn + int(k), QString::fromLatin1(kFactorFormat), next++);
+    grid::TTavField& category = g->Column(kAnalogCategory)->Field;
+    category.SetStride(1);
+    category.SetIntArray(categories_.empty() ? nullptr : categories_.data());
     g->update();
 }
 

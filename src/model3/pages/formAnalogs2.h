@@ -1,6 +1,7 @@
 #pragma once
 #include "model3/engine/SubgroupAnalogList.h"
 #include <QWidget>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -49,6 +50,12 @@ private:
     model3::ModellingSession* session_ = nullptr;
     QString subgroupName_;
     model3::AnalogList list_;
+    // The figures of the listed analogs as the grid's columns read them, row by row: area, specific
+    // value, value, then each quantitative factor's value; and each analog's category (0: none).
+    // Numbers, so that the grid and its workbook show them in the column's format and nothing as
+    // an empty cell.
+    std::vector<double> figures_;
+    std::vector<qint32> categories_;
     int sortColumn_ = -1;
     bool descending_ = false;
 };

@@ -639,11 +639,11 @@ std::shared_ptr<IXMLNode> TXMLDocument::DocumentElement()
 
 // ---- files -----------------------------------------------------------------------------
 
-void WriteXMLFile(const IXMLNode& root, const QString& fileName)
+void WriteXMLFile(const IXMLNode& root, const QString& fileName, bool madeName)
 {
     // Written under a work name beside the file and renamed when whole: an old file of that name
     // stays as it was until then, and after a failure.
-    WorkFile file(fileName);
+    WorkFile file(fileName, madeName ? WorkFile::Naming::Made : WorkFile::Naming::Chosen);
     static const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     const bool ok = file.create()
                     && file.write(declaration, qint64(sizeof declaration - 1)) == qint64(sizeof declaration - 1)

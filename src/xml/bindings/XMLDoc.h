@@ -308,8 +308,9 @@ private:
 // Writes the document element as an export file: the declaration line
 // <?xml version="1.0" encoding="UTF-8"?> with CR LF, then the element and its subtree as
 // UTF-8 without byte-order mark and without added whitespace. Raises EXMLDocError when the
-// file cannot be created or written.
-void WriteXMLFile(const IXMLNode& root, const QString& fileName);
+// file cannot be created or written. A name the program made itself (`madeName`) is taken only
+// as a new file or a file of the user's (WorkFile::Naming::Made).
+void WriteXMLFile(const IXMLNode& root, const QString& fileName, bool madeName = false);
 
 // ---- templates -------------------------------------------------------------------------
 

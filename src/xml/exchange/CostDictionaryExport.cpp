@@ -3,6 +3,8 @@
 #include "xml/exchange/ExportText.h"
 
 #include "platform/ComputedFigure.h"
+#include "platform/FileErrorText.h"
+#include "platform/WorkFile.h"
 #include "platform/db/SqlFunctions.h"
 
 namespace velm::xml::exchange {
@@ -133,8 +135,14 @@ QString ExportCostDictionary(const DistrictStatTable& table, const ExportHeader&
                              const QString& baseName, QStringList* leftOut)
 {
     const auto root = BuildCostDictionary(table, header, lenSCCost, leftOut);
-    const QString name = baseName + QStringLiteral("_0001.xml");
-    WriteDocumentFile(*root, name);
+    // The name is numbered by the program: one that something other than a file of the user's
+    // holds is passed over for the next number.
+    const auto nameOf = [&](int number) { return baseName + QStringLiteral("_%1.xml").arg(number, 4, 10, QLatin1Char('0')); };
+    int number = 1;
+    const QString name = FirstMadeName(nameOf, number, true);
+    if (name.isEmpty())
+        throw EXMLDocError(FileWriteFailure(nameOf(9999), TakenNameReason(nameOf(9999))));
+    WriteDocumentFile(*root, name, true);
     return name;
 }
 

@@ -25,7 +25,8 @@ std::shared_ptr<IXMLCadastral_Cost_Dictionary> BuildCostDictionary(const Distric
                                                                    const ExportHeader& header, int lenSCCost,
                                                                    QStringList* leftOut = nullptr);
 
-// Writes the document as baseName + "_0001.xml"; returns the file name. `leftOut` as above.
+// Writes the document as baseName + "_0001.xml", or the next number whose name is free or a file
+// of the user's (FirstMadeName); returns the file name. `leftOut` as above.
 QString ExportCostDictionary(const DistrictStatTable& table, const ExportHeader& header, int lenSCCost,
                              const QString& baseName, QStringList* leftOut = nullptr);
 

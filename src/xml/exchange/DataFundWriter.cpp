@@ -39,10 +39,13 @@ QString DataFundFolderName(const QString& folder, const QString& projectFile, co
 {
     const QString base = QFileInfo(projectFile).completeBaseName() + QStringLiteral("_FD_GKO") + suffix;
     const QDir dir(folder);
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(dir.filePath(candidate)); ++n)
-        candidate = base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0'));
-    return dir.filePath(candidate);
+    // The folder is new: whatever stands at a name (a folder, a file, a link) is passed over.
+    const auto nameOf = [&](int n) {
+        return dir.filePath(n == 1 ? base : base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0')));
+    };
+    int number = 1;
+    const QString name = FirstMadeName(nameOf, number, false);
+    return name.isEmpty() ? nameOf(9999) : name;
 }
 
 QString DataFundWriter::ShownPath(const QString& workPath) const

@@ -133,10 +133,10 @@ void RefuseUnwritableTarget(const QString& fileName)
         throw EXMLDocError(refused);
 }
 
-void WriteDocumentFile(const IXMLNode& root, const QString& fileName)
+void WriteDocumentFile(const IXMLNode& root, const QString& fileName, bool madeName)
 {
     // A file of that name from an earlier run is replaced only once the new one is whole.
-    WriteXMLFile(root, fileName);
+    WriteXMLFile(root, fileName, madeName);
 }
 
 }  // namespace velm::xml::exchange

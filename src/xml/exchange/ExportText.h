@@ -40,8 +40,9 @@ QString CostDictionaryBaseName(const QString& senderName, const QDate& day);
 
 // Writes the document under a temporary name in the target folder and renames it to the
 // file name only when it is complete (replacing a file of that name). On failure nothing is
-// left under either name and EXMLDocError is raised.
-void WriteDocumentFile(const IXMLNode& root, const QString& fileName);
+// left under either name and EXMLDocError is raised. A name the program made itself
+// (`madeName`) is taken only as a new file or a file of the user's.
+void WriteDocumentFile(const IXMLNode& root, const QString& fileName, bool madeName = false);
 
 // The error of an export file that could not be written: its name and the system's reason
 // (errno as the failed call left it) in the user's words.

@@ -1,6 +1,7 @@
 #include "xml/exchange/LandValuationExport.h"
 
 #include "xml/exchange/ExportText.h"
+#include "platform/FileErrorText.h"
 
 #include "xml/bindings/XMLSerialize.h"
 
@@ -334,8 +335,17 @@ qint64 LandValuationWriter::DocumentLength() const
 void LandValuationWriter::Flush()
 {
     if (!m_file) {
-        // A file of that name from an earlier run is replaced only once the new one is whole.
-        m_file = std::make_unique<WorkFile>(m_fileName);
+        // The program numbers the files itself: a number whose name something other than a file
+        // of the user's holds (a link, a fifo, another user's file) is passed over, and nothing
+        // is written through it. A file of the user's from an earlier run is replaced only once
+        // the new one is whole.
+        const auto nameOf = [this](int number) {
+            return m_baseName + QStringLiteral("_%1.xml").arg(number, 4, 10, QLatin1Char('0'));
+        };
+        m_fileName = FirstMadeName(nameOf, m_fileNumber, true);
+        if (m_fileName.isEmpty())
+            throw EXMLDocError(FileWriteFailure(nameOf(9999), TakenNameReason(nameOf(9999))));
+        m_file = std::make_unique<WorkFile>(m_fileName, WorkFile::Naming::Made);
         if (!m_file->create())
             throw EXMLDocError(m_file->error());
         if (m_file->write(kDeclaration, qint64(sizeof kDeclaration - 1)) != qint64(sizeof kDeclaration - 1))
@@ -371,7 +381,6 @@ void LandValuationWriter::AddRegion(std::string_view region)
 
 void LandValuationWriter::WriteCurrent()
 {
-    m_fileName = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
     while (!m_open.empty())
         End();
     Flush();
@@ -459,10 +468,8 @@ void LandValuationWriter::AddText(const ResultRowText& row)
     }
     AddParcel(CleanXmlBytes(row.cadastralNo2, m_cleanNumber), row.totalSCCost, row.totalCost);
     ++m_parcelCount;
-    if (qsizetype(m_buffer.size()) >= kFlushAt) {
-        m_fileName = m_baseName + QStringLiteral("_%1.xml").arg(m_fileNumber, 4, 10, QLatin1Char('0'));
+    if (qsizetype(m_buffer.size()) >= kFlushAt)
         Flush();
-    }
 }
 
 void LandValuationWriter::Finish()

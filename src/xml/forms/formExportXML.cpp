@@ -20,6 +20,7 @@
 #include "xml/exchange/ResultsQuery.h"
 #include "platform/db/DbError.h"
 #include "platform/CountWords.h"
+#include "platform/WorkFile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -336,8 +337,14 @@ void TfrmExportXML::bbExportClick()
     if (chosen.isEmpty())
         return;
     const QString folder = QFileInfo(chosen).absoluteFilePath();
-    const QString first = folder + QLatin1Char('/') + base + QStringLiteral("_0001.xml");
-    if (QFileInfo::exists(first)
+    // The export takes the first number whose name is free or a file of the user's (something
+    // else there is passed over, never written through): only such a file is replaced, after
+    // the question.
+    int number = 1;
+    const QString first = FirstMadeName(
+        [&](int n) { return folder + QLatin1Char('/') + base + QStringLiteral("_%1.xml").arg(n, 4, 10, QLatin1Char('0')); },
+        number, true);
+    if (MadeNameAt(first) == MadeName::OwnFile
         && AppMessageBox(QStringLiteral("Файл \"%1\" уже существует. Заменить?").arg(QFileInfo(first).fileName()),
                          MB_QUESTION) != ID_YES)
         return;

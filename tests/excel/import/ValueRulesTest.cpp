@@ -160,6 +160,8 @@ void holdEveryFigure(CellForm form) {
                 // An indexation of 10^16 roubles takes the value in force past the ceiling: the
                 // figure computed is refused (EveryLoadRefusesAFigureItComputesOutsideItsRange).
                 if (&figure == &figures.back() && qstrcmp(load.table, "Type7") == 0) continue;
+                // A figure an office suite computed is read as it shows it (EveryLoadReadsAComputedCellAsTheSuiteShowsIt).
+                if (qstrcmp(figure.text, "0.30000000000000004") == 0) continue;
                 ++tried;
                 const char* rule = figure.rule[ranged.kind];
                 SCOPED_TRACE(QStringLiteral("%1.%2 = \"%3\" as a %4 cell, kind %5")
@@ -210,6 +212,75 @@ TEST(ValueRules, EveryLoadHoldsEveryFigureToItsColumnsRange) { holdEveryFigure(C
 // the `<v>` of an .xlsx cell, even "0x10" in one made by hand) is read as the same characters in
 // a text cell are: never as 0, as "inf" or as the 15 digits it rounds to.
 TEST(ValueRules, EveryLoadHoldsEveryFigureOfANumberCellToItsColumnsRange) { holdEveryFigure(CellForm::Number); }
+
+// A cell an office suite computed holds the binary noise past the 15 significant digits the suite
+// computes with and shows (0.1 + 0.2 as 0.30000000000000004, 1.1 * 3 as 3.3000000000000003): every
+// load that takes figures stores the figure shown where it fits the column's decimals, and still
+// refuses a figure of more decimals than the column keeps at that precision (2.00005 at four), in
+// the words typing uses; a figure within the column's decimals is stored as written.
+TEST(ValueRules, EveryLoadReadsAComputedCellAsTheSuiteShowsIt) {
+    std::vector<Load> all = loads();
+    for (const char* column : {"ZI", "ZO"})
+        all.push_back({"RegPochvy", column, kind::RegPochvy, column, soilClassifiers,
+                       {s("Код"), s("Тип"), s("Литология")}, {s("Ч-1"), 1, 1},
+                       {{s("Код"), "Code"}, {s("Тип"), "PochvaID"}, {s("Литология"), "LitologyID"}},
+                       "SELECT COUNT(*) FROM RegPochvy", {"0"}});
+    all.push_back({"RegZatraty", "ZV1", kind::RegZatraty, "ZV1",
+                   [](ImportDb& d) {
+                       soilClassifiers(d);
+                       d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1);"
+                                   "INSERT INTO RegPochvy (ID, Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (1, 'Ч-1', 1, 1, 1)"));
+                   },
+                   {s("Код"), s("Зона")}, {s("Ч-1"), 1}, {{s("Код"), "Code"}, {s("Зона"), "AgroZoneNo"}},
+                   "SELECT COUNT(*) FROM RegZatraty", {"0"}});
+    all.push_back({"ZorPochvy", "Area", kind::ZorPochvy, "Area",
+                   [](ImportDb& d) {
+                       soilClassifiers(d);
+                       d.db.exec(s("INSERT INTO AgroZones (No) VALUES (1);"
+                                   "INSERT INTO Zors (ID, Name, KLADR) VALUES (1, 'СПК Колос', '6100000100000');"
+                                   "INSERT INTO RegPochvy (ID, Code, PochvaID, LitologyID, PriznakPrigodnID) VALUES (1, 'Ч-1', 1, 1, 1)"));
+                   },
+                   {s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона")}, {s("СПК Колос"), s("6100000100000"), s("Ч-1"), 1},
+                   {{s("Хозяйство"), "ZorsName"}, {s("КЛАДР"), "KLADR"}, {s("Почва"), "Code"}, {s("Зона"), "AgroZoneNo"}},
+                   "SELECT COUNT(*) FROM ZorPochvy", {"0"}});
+    const struct {
+        const char* written;
+        double shown;
+    } cells[] = {{"0.30000000000000004", 0.3}, {"3.3000000000000003", 3.3}, {"2.00005", 2.00005}};
+    int ways = 0;
+    for (const Load& load : all) {
+        const velm::ValueRange* range = velm::ColumnRange(s(load.table), s(load.column));
+        // A column without a decimals rule stores every figure as written.
+        if (!range || range->decimals < 0) continue;
+        ++ways;
+        for (const auto& cell : cells) {
+            SCOPED_TRACE(QStringLiteral("%1.%2 = %3, kind %4").arg(s(load.table), s(load.column), s(cell.written)).arg(load.kind).toStdString());
+            ImportDb d;
+            if (load.setup) load.setup(d);
+            Rows rows = {load.header, load.cells};
+            rows[0].push_back(kValue);
+            rows[1].push_back(QVariant(QByteArray(cell.written)));
+            auto pairs = load.pairs;
+            pairs.emplace_back(kValue, QString::fromLatin1(load.field));
+            Recorder rec;
+            const auto out = d.load(load.kind, rows, pairs, &rec);
+            ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+            const QString stored = QStringLiteral("SELECT \"%1\" FROM %2").arg(s(load.column), s(load.table));
+            if (velm::FigureDecimals(cell.shown) <= range->decimals) {
+                EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
+                EXPECT_EQ(out.storedRows, 1);
+                EXPECT_EQ(d.db.scalar(stored).toDouble(), cell.shown);
+                continue;
+            }
+            const QString why = s("значение \"%1\" %2").arg(s(cell.written), velm::DecimalsRule(range->decimals));
+            EXPECT_EQ(rec.lines, QStringList{load.kept ? s("Строка 2, cтолбец \"Значение\": %1; площадь не сохранена").arg(why)
+                                                       : s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(why)});
+            EXPECT_EQ(out.storedRows, load.kept ? 1 : 0);
+            EXPECT_EQ(d.rows(QString::fromLatin1(load.stored)), load.kept ? QStringList{"∅"} : load.before);
+        }
+    }
+    EXPECT_GT(ways, 20);
+}
 
 // An empty cell is no figure: a peat variety has neither clay nor a humus horizon, and is stored.
 TEST(ValueRules, AnEmptyCellIsNoFigure) {

@@ -27,6 +27,12 @@
 #include "model3/pages/formModelGraph.h"
 #include "model3/pages/formParcels3St.h"
 #include "platform/db/DataSet.h"
+#include "excel/forms/GridSheetLayout.h"
+#include "excel/forms/RegisterExcelExport.h"
+#include "SheetReadBack.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -484,6 +490,64 @@ TEST_F(SubgroupAnalogsTest, TheListShowsTheHalvesSortsByValueTextsAndADoubleClic
     doubleClickCell(g, kAnalogExclude, TfrmAnalogs2::GridRow(0));
     EXPECT_EQ(g->Cell(kAnalogName, TfrmAnalogs2::GridRow(0)), QStringLiteral("Аналог 1"));
     EXPECT_EQ(g->Cell(kAnalogExclude, TfrmAnalogs2::GridRow(0)), QStringLiteral("Да"));
+}
+
+// The subgroup's analog list shows and writes its figures as numbers: the grid an empty cell for
+// an analog without a category, its workbook every figure as a number cell of the value the list
+// holds, and nothing for no category.
+TEST_F(SubgroupAnalogsTest, TheListsWorkbookHoldsItsFiguresAsNumbersAndNothingForNoCategory) {
+    project.db().exec("UPDATE Analogs SET Area = 672.25 + ID, Cost = 1134085.75 + ID, "
+                      "Category = CASE WHEN ID % 2 = 0 THEN 2 END");
+    TfrmAnalogs2* list = page->frmAnalogs2;
+    emit list->cbSelect->activated(0);
+    grid::TTavDBGrid* g = list->DBAnalogs2;
+    const std::vector<AnalogListRow>& rows = list->List().rows;
+    ASSERT_EQ(rows.size(), 24u);
+    for (int r = 0; r < int(rows.size()); ++r)
+        EXPECT_EQ(g->ShownText(kAnalogCategory, TfrmAnalogs2::GridRow(r)),
+                  rows[size_t(r)].category == 0 ? QString() : QStringLiteral("2")) << r;
+
+    QTemporaryDir out;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&](const ExcelExportRequest& r) {
+        ExcelExportRequest into = r;
+        into.folder = out.path();
+        return excel::ExportPageGrid(into);
+    });
+    QTest::mouseClick(list->tbImportExcel, Qt::LeftButton);
+    SetExportGridToExcelHook(previous);
+    const QStringList files = QDir(out.path()).entryList({"*.xlsx"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << (project.shown.empty() ? std::string() : project.shown.back().toStdString());
+    const ReadSheet sheet = ReadXlsxSheet(QDir(out.path()).filePath(files.front()));
+    const std::vector<int> columns = excel::ExportedGridColumns(*g);
+    const auto sheetColumn = [&](int gridColumn) { return int(std::find(columns.begin(), columns.end(), gridColumn) - columns.begin()); };
+    int categories = 0, none = 0;
+    for (const AnalogListRow& a : rows) {
+        SCOPED_TRACE(a.name.toStdString());
+        int row = -1;
+        for (const auto& [at, cell] : sheet.cells)
+            if (at.second == sheetColumn(kAnalogName) && cell.text == a.name) row = at.first;
+        ASSERT_GE(row, 0);
+        for (const auto& [column, figure] : {std::pair{kAnalogArea, a.area}, std::pair{kAnalogSCCost, a.scCost},
+                                             std::pair{kAnalogCost, a.cost}}) {
+            const ReadCell* cell = sheet.at(row, sheetColumn(column));
+            ASSERT_NE(cell, nullptr) << column;
+            EXPECT_TRUE(cell->number) << column << ": " << cell->text.toStdString();
+            EXPECT_EQ(cell->text.toDouble(), figure) << column;
+            EXPECT_FALSE(sheet.numberFormatOfStyle.value(cell->style).isEmpty()) << column;
+        }
+        const ReadCell* category = sheet.at(row, sheetColumn(kAnalogCategory));
+        if (a.category == 0) {
+            ++none;
+            EXPECT_TRUE(category == nullptr || category->text.isEmpty()) << category->text.toStdString();
+        } else {
+            ++categories;
+            ASSERT_NE(category, nullptr);
+            EXPECT_TRUE(category->number);
+            EXPECT_EQ(category->text, QStringLiteral("2"));
+        }
+    }
+    EXPECT_GT(categories, 0);
+    EXPECT_GT(none, 0);
 }
 
 // As "user" the modelling page only reads: the factor boxes, the choice of definition and the

@@ -27,6 +27,15 @@
 #include <QTimer>
 
 #include <limits>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -369,16 +378,122 @@ TEST(ExportXMLDialog, AFailedExportSaysSoAndLeavesNoFile)
     dialog.show();
     FillHeader(dialog);
     const QString base = "COST_Департамент отдел2_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy");
-    QDir(out.dir.path()).mkdir(base + "_0001.xml");  // a folder where the file must go
+    // A file of the user's where the file must go, which no writer may replace: a database.
+    const QByteArray database = QByteArray("SQLite format 3", 16) + QByteArray(84, '\0');
+    {
+        QFile f(out.file(base + "_0001.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(database);
+    }
     project.files = {out.dir.path()};
     project.answers = {ID_YES, ID_YES};  // the plot goes with 0; replace what stands under the first file's name
     QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
     ASSERT_EQ(project.shown.size(), 3u);
     EXPECT_EQ(project.shown[1], "Файл \"" + base + "_0001.xml\" уже существует. Заменить?");
     EXPECT_TRUE(project.shown[2].startsWith("Выгрузка не выполнена: ")) << project.shown[2].toStdString();
-    EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the folder
-    EXPECT_TRUE(QFileInfo(out.file(base + "_0001.xml")).isDir());
+    EXPECT_EQ(XmlFilesIn(out.dir.path()), QStringList{base + "_0001.xml"});  // only the user's file
+    EXPECT_EQ(xml::test::ReadBytes(out.file(base + "_0001.xml")), database);
     EXPECT_FALSE(frmProgress->isVisible());
+}
+
+// The export names its files itself, the same name all day, in a folder others may write: what
+// stands at the name and is not a file of the user's (a link to a private file of the user's, a
+// fifo nobody reads, a file of another user, a folder) is passed over for the next number. Nothing
+// is written through it, it stays as it was, the export asks no question and waits on nothing, and
+// its closing message names the file it wrote.
+TEST(ExportXMLDialog, ANameSomethingElseHoldsIsPassedOverAndNothingIsWrittenThroughIt)
+{
+    struct Case {
+        const char* what;
+        // Puts it at `name`; returns what the test then finds there, or an empty text to skip.
+        std::function<QString(const QString& name, const TestDir& home)> plant;
+        std::function<QString(const QString& name, const TestDir& home)> found;
+    };
+    const auto read = [](const QString& path) { return QString::fromUtf8(xml::test::ReadBytes(path)); };
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto kindOf = [](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("nothing");
+        if (S_ISLNK(st.st_mode)) return QStringLiteral("link to ") + QFileInfo(path).symLinkTarget();
+        if (S_ISFIFO(st.st_mode)) return QStringLiteral("fifo");
+        if (S_ISDIR(st.st_mode)) return QStringLiteral("folder");
+        return QStringLiteral("file of %1 (%2)").arg(st.st_uid).arg(st.st_mode & 0777, 0, 8);
+    };
+    const Case cases[] = {
+        {"a link to a private file of the user's",
+         [&](const QString& name, const TestDir& home) {
+             const QString secret = home.file("private.txt");
+             if (!writeFile(secret, "private") || !QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner) ||
+                 !QFile::link(secret, name))
+                 return QString();
+             return kindOf(name) + " holding " + read(secret);
+         },
+         [&](const QString& name, const TestDir& home) { return kindOf(name) + " holding " + read(home.file("private.txt")); }},
+        {"a fifo nobody reads",
+         [&](const QString& name, const TestDir&) { return ::mkfifo(QFile::encodeName(name).constData(), 0666) == 0 ? kindOf(name) : QString(); },
+         [&](const QString& name, const TestDir&) { return kindOf(name); }},
+        {"a file of another user",
+         [&](const QString& name, const TestDir&) {
+             if (::geteuid() != 0) {
+                 std::cout << "[  SKIPPED ] a file of another user: the test cannot give a file away unless run as root\n";
+                 return QString();
+             }
+             if (!writeFile(name, "theirs") || ::chown(QFile::encodeName(name).constData(), 65534, 65534) != 0 ||
+                 !QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther))
+                 return QString();
+             return kindOf(name) + " holding " + read(name);
+         },
+         [&](const QString& name, const TestDir&) { return kindOf(name) + " holding " + read(name); }},
+        {"a folder",
+         [&](const QString& name, const TestDir&) { return QDir().mkdir(name) ? kindOf(name) : QString(); },
+         [&](const QString& name, const TestDir&) { return kindOf(name); }},
+    };
+    const QString base = "COST_Департамент отдел2_230000000002_23_" + QDate::currentDate().toString("ddMMyyyy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDialogProject project;
+        project.plot("23:01:0000001:0001", 2, 12.5, 100);
+        project.sql("UPDATE Parcels SET Cost = SCCost * Area");
+        TestDir out, home;
+        const QString taken = out.file(base + "_0001.xml");
+        const QString planted = c.plant(taken, home);
+        if (planted.isEmpty()) {
+            ASSERT_STREQ(c.what, "a file of another user") << "could not plant it";
+            continue;
+        }
+        TfrmExportXML dialog;
+        dialog.ExportKind = TfrmExportXML::ByDistricts;
+        dialog.show();
+        FillHeader(dialog);
+        project.files = {out.dir.path()};
+        // A writer that waits on the fifo is let go by a reader after a deadline, and the test fails.
+        std::atomic<bool> done{false}, waited{false};
+        std::thread deadline([&] {
+            for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done) return;
+            waited = true;
+            const int fd = ::open(QFile::encodeName(taken).constData(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                ::close(fd);
+            }
+        });
+        QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+        done = true;
+        deadline.join();
+        frmMsgLog->hide();
+        EXPECT_FALSE(waited) << "the export waited on what stands at the name";
+        EXPECT_EQ(c.found(taken, home), planted) << "what stood at the name is as it was";
+        const QString written = base + "_0002.xml";
+        ASSERT_EQ(dialog.WrittenFiles, QStringList{out.file(written)}) << dialog.LastError.toStdString();
+        EXPECT_TRUE(read(out.file(written)).contains("<Parcel ")) << kindOf(out.file(written)).toStdString();
+        ASSERT_EQ(project.shown.size(), 1u) << "no question, only the end";
+        EXPECT_TRUE(project.shown[0].startsWith("Выгрузка завершена. Записано файлов: 1.")) << project.shown[0].toStdString();
+        EXPECT_TRUE(project.shown[0].contains("\n" + written)) << project.shown[0].toStdString();
+    }
 }
 
 TEST(ExportXMLDialog, CancelStopsTheExportWithoutAHalfFile)

@@ -22,7 +22,6 @@ namespace {
 
 // Column widths in widths of "0".
 constexpr int kNumberWidth = 8, kNameWidth = 32, kFigureWidth = 10;
-const QString kCountFormat = QStringLiteral("#;#;-");
 
 void setColumn(grid::TTavDBGrid* g, int c, const QString& caption, int width, const QString& format, quint8 align) {
     grid::TTavField& f = g->Column(c)->Field;
@@ -123,7 +122,7 @@ void TStatPage::FillGrid() {
     g->SetRowHeight(0, 22);
     g->SetRowHeight(1, 22);
     g->SetOptions((g->Options() | grid::goTabs | grid::goDrawFocusSelected | grid::goColSizing) & ~grid::goRangeSelect);
-    const QString scFormat = SetCostFormats(true).SCCost;
+    const QString scFormat = StatFigureFormat(0), countFormat = StatFigureFormat(3);
     setColumn(g, 0, QStringLiteral("№ п/п"), kNumberWidth, QStringLiteral("0"), 2);
     g->Column(0)->Field.SetKind(grid::TTavField::KindRowNumber);
     setColumn(g, 1, QStringLiteral("Регион/Район/Город"), kNameWidth, QString(), 0);
@@ -136,7 +135,7 @@ void TStatPage::FillGrid() {
     for (int k = 1; k <= slotTotal; ++k) {
         const int first = 2 + 4 * (k - 1);
         for (int i = 0; i < 4; ++i) {
-            setColumn(g, first + i, captions[i], kFigureWidth, i == 3 ? kCountFormat : scFormat, 1);
+            setColumn(g, first + i, captions[i], kFigureWidth, i == 3 ? countFormat : scFormat, 1);
             bindDoubles(g, first + i, figures[i] ? figures[i] + (k - 1) : nullptr, v.stride);
         }
         g->Header.MergeCells(first, 0, QPoint(3, 0));
@@ -144,7 +143,7 @@ void TStatPage::FillGrid() {
     }
     setColumn(g, cols - 2, QStringLiteral("Среднее"), kFigureWidth, scFormat, 1);
     bindDoubles(g, cols - 2, v.totalMean, v.stride);
-    setColumn(g, cols - 1, QStringLiteral("Кол-во"), kFigureWidth, kCountFormat, 1);
+    setColumn(g, cols - 1, QStringLiteral("Кол-во"), kFigureWidth, countFormat, 1);
     bindDoubles(g, cols - 1, v.totalCount, v.stride);
     // The columns outside the groups show their caption once, over header rows 0 and 1.
     for (int c : {0, 1, cols - 2, cols - 1}) {
@@ -160,10 +159,10 @@ void TStatPage::FillGrid() {
 
 void TStatPage::ApplyMoneyFormat() {
     if (!DBSSInfo) return;
-    const QString scFormat = SetCostFormats(true).SCCost;
+    const QString scFormat = StatFigureFormat(0), countFormat = StatFigureFormat(3);
     for (int c = 2; c < DBSSInfo->GetColCount(); ++c) {
         grid::TTavField& f = DBSSInfo->Column(c)->Field;
-        if (f.GetDisplayFormat() != kCountFormat) f.SetDisplayFormat(scFormat);
+        if (f.GetDisplayFormat() != countFormat) f.SetDisplayFormat(scFormat);
     }
     DBSSInfo->update();
 }

@@ -1,4 +1,6 @@
 #include "StatView.h"
+#include "core/Functions.h"
+#include "platform/DisplayFormat.h"
 
 namespace velm {
 
@@ -12,6 +14,10 @@ double StatView::figure(int row, int k, int which) const {
     if (which < 0 || which > 3 || !base[which] || row < 0 || row >= rows || k < 1 || k > slotCount()) return 0;
     return base[which][qint64(row) * stride + (k - 1)];
 }
+
+QString StatFigureFormat(int which) { return which == 3 ? QStringLiteral("#;#;-") : SetCostFormats(true).SCCost; }
+
+QString StatFigureText(int which, double value) { return FormatFloat(StatFigureFormat(which), value); }
 
 QStringList NumberedCaptions(const QString& prefix, int n) {
     QStringList out;

@@ -44,6 +44,13 @@ StatView ViewOf(const registers::StatTable<Row>& t, const QStringList& captions)
     return v;
 }
 
+// The display format of figure `which` in a statistics table: the minimum, mean and maximum (0 to
+// 2) in the project's format of specific values, the count (3) whole; a zero shows as a dash.
+QString StatFigureFormat(int which);
+// The text a statistics table shows for figure `which` of that value; the chart marks its bars
+// with it, so that a bar says what the table says.
+QString StatFigureText(int which, double value);
+
 // "<prefix>1" ... "<prefix>n".
 QStringList NumberedCaptions(const QString& prefix, int n);
 

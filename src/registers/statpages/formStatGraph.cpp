@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QGraphicsSimpleTextItem>
 #include <QValueAxis>
 
 namespace velm {
@@ -71,6 +72,17 @@ TfrmStatGraph::TfrmStatGraph(QWidget* parent, std::function<StatView()> view, co
     layout->addLayout(top);
     layout->addWidget(ChartView, 1);
     connect(cbVi, &QComboBox::activated, this, [this] { FillSeries(); });
+    series_ = new QBarSeries;
+    series_->setLabelsVisible(false);  // the marks are drawn by PlaceMarks
+    Chart->addSeries(series_);
+    axisX_ = new QBarCategoryAxis;
+    axisX_->setTitleText(QStringLiteral("Район/Город (№ п/п)"));
+    Chart->addAxis(axisX_, Qt::AlignBottom);
+    series_->attachAxis(axisX_);
+    axisY_ = new QValueAxis;
+    Chart->addAxis(axisY_, Qt::AlignLeft);
+    series_->attachAxis(axisY_);
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
 }
 
 void TfrmStatGraph::showEvent(QShowEvent* e) {
@@ -125,57 +137,79 @@ void TfrmStatGraph::FillSeries() {
     if (cbVi->currentIndex() < 0 && cbVi->count() > 0) cbVi->setCurrentIndex(0);
     UpdateTitle();
 
-    Chart->removeAllSeries();
-    for (QAbstractAxis* axis : Chart->axes()) {
-        Chart->removeAxis(axis);
-        delete axis;
-    }
-    series_ = nullptr;
+    // One series and one pair of axes live as long as the window: a fill replaces their bars,
+    // bar labels and range, so that nothing of an earlier fill stays drawn under the new one.
+    series_->clear();
+    axisX_->clear();
+    for (QList<QGraphicsSimpleTextItem*>& marks : marks_) qDeleteAll(marks);
+    marks_ = {{}, {}, {}, {}};
     values_ = {{}, {}, {}, {}};
     categories_.clear();
     const int k = cbVi->currentIndex() + 1;
-    if (k < 1) return;
     const bool active[] = {cbMin->isChecked(), cbAv->isChecked(), cbMax->isChecked(), cbKol->isChecked()};
     const bool counts = active[3];
+    axisY_->setTitleText(counts ? QString() : QStringLiteral("руб./м2"));
+    if (k < 1) {
+        axisY_->setRange(0, 1);
+        return;
+    }
     // The counts leave out the region: their bars start with the first district.
     for (int row = counts ? 1 : 0; row < shown_.rows; ++row) categories_ << QString::number(row + 1);
-    series_ = new QBarSeries;
     double top = 0;
     for (int i = 0; i < 4; ++i) {
         if (!active[i]) continue;
         auto* set = new QBarSet(QString());
         set->setColor(kSeriesColours[i]);
-        set->setLabelColor(Qt::black);
         for (int row = i == 3 ? 1 : 0; row < shown_.rows; ++row) {
             const double v = shown_.figure(row, k, i);
             values_[i] << v;
             *set << v;
+            // The mark says what the table says of the figure, not the chart's own rendering.
+            auto* mark = new QGraphicsSimpleTextItem(StatFigureText(i, v), Chart);
+            mark->setZValue(Chart->zValue() + 10);
+            marks_[i] << mark;
             top = std::max(top, v);
         }
         series_->append(set);
     }
-    series_->setLabelsVisible(true);
-    series_->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    Chart->addSeries(series_);
-    auto* x = new QBarCategoryAxis;
-    x->append(categories_);
-    x->setTitleText(QStringLiteral("Район/Город (№ п/п)"));
-    Chart->addAxis(x, Qt::AlignBottom);
-    series_->attachAxis(x);
-    auto* y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.15 : 1);
-    y->applyNiceNumbers();
-    y->setTitleText(counts ? QString() : QStringLiteral("руб./м2"));
-    Chart->addAxis(y, Qt::AlignLeft);
-    series_->attachAxis(y);
+    axisX_->append(categories_);
+    axisY_->setRange(0, top > 0 ? top * 1.15 : 1);
+    axisY_->applyNiceNumbers();
+    PlaceMarks();
 }
 
 QList<double> TfrmStatGraph::SeriesValues(int i) const { return i >= 0 && i < values_.size() ? values_[i] : QList<double>{}; }
 
 QStringList TfrmStatGraph::Categories() const { return categories_; }
+QStringList TfrmStatGraph::MarkTexts(int i) const {
+    QStringList out;
+    if (i >= 0 && i < marks_.size())
+        for (const QGraphicsSimpleTextItem* m : marks_[i]) out << m->text();
+    return out;
+}
+
+void TfrmStatGraph::PlaceMarks() {
+    // The bars of one category share the series' bar width, one slice per active figure, in
+    // the order the sets were appended.
+    const qreal width = series_->barWidth();
+    const QList<QBarSet*> sets = series_->barSets();
+    const int n = int(sets.size());
+    int slice = 0;
+    for (int i = 0; i < marks_.size(); ++i) {
+        if (marks_[i].isEmpty()) continue;
+        for (int bar = 0; bar < marks_[i].size(); ++bar) {
+            QGraphicsSimpleTextItem* m = marks_[i][bar];
+            const qreal x = bar - width / 2 + (slice + 0.5) * width / n;
+            const QPointF top = Chart->mapToPosition(QPointF(x, values_[i].value(bar)), series_);
+            const QRectF box = m->boundingRect();
+            m->setPos(top.x() - box.width() / 2, top.y() - box.height() - 2);
+        }
+        ++slice;
+    }
+}
 
 QString TfrmStatGraph::HintAt(const QPointF& chartPos) const {
-    if (!series_ || categories_.isEmpty()) return {};
+    if (categories_.isEmpty()) return {};
     const QPointF value = Chart->mapToValue(chartPos, series_);
     const int bar = int(std::lround(value.x()));
     if (bar < 0 || bar >= categories_.size()) return {};

@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <functional>
 
+class QBarCategoryAxis;
 class QBarSeries;
+class QValueAxis;
+class QGraphicsSimpleTextItem;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -37,6 +40,8 @@ public:
     QList<double> SeriesValues(int i) const;
     // The bar labels ("1", "2", ...).
     QStringList Categories() const;
+    // The marks above the bars of series i as drawn: the table's text of each figure.
+    QStringList MarkTexts(int i) const;
     // The row name of the bar under x in the chart's coordinates, empty when none.
     QString HintAt(const QPointF& chartPos) const;
 
@@ -46,11 +51,16 @@ protected:
 
 private:
     QStringList selectorItems() const;
+    // Puts each mark above its bar (again whenever the plot area moves).
+    void PlaceMarks();
     std::function<StatView()> view_;
     bool numberedItems_;
     bool inClick_ = false;
     QBarSeries* series_ = nullptr;
+    QBarCategoryAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
     QList<QList<double>> values_;
+    QList<QList<QGraphicsSimpleTextItem*>> marks_;
     QStringList categories_;
     StatView shown_;
 };

@@ -20,6 +20,10 @@
 #include "xml/forms/formExportXML.h"
 #include <QAction>
 #include <QChart>
+#include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -497,4 +501,82 @@ TEST_F(StatPages, CostDictionaryIsWrittenFromTheSegmentStatisticsOfAnyPageAndRef
     EXPECT_TRUE(exportCostDictionaryFrom(frmStatInfo2, out.dir.path()).isEmpty());
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Стоимость участков изменилась"))) << shown.back().toStdString();
+}
+
+namespace {
+
+// The texts drawn in the chart's scene (axis titles, bar marks), visible ones only.
+QStringList drawnTexts(TfrmStatGraph* chart) {
+    // The chart lays its items out when the events posted by the fill are handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (QGraphicsItem* item : chart->ChartView->scene()->items()) {
+        if (!item->isVisible()) continue;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) out << t->toPlainText();
+        else if (auto* s = dynamic_cast<QGraphicsSimpleTextItem*>(item)) out << s->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+// The chart shown again after a new run whose figures lie in another range, and switched to
+// another calculation type in the open window: its marks are the texts the table shows, and it
+// draws one set of axes, never the first fill's under the new one.
+TEST_F(StatPages, ChartMarksAreTheTableTextsAndARefillDrawsOneSetOfAxes) {
+    trigger("aStatInfo2");
+    TfrmStatInfo2* page = frmStatInfo2;
+    ASSERT_TRUE(page && page->isVisible());
+    const auto expectTheTable = [&](TfrmStatGraph* chart, int type, const char* when) {
+        SCOPED_TRACE(when);
+        grid::TTavDBGrid* g = page->DBSSInfo;
+        ASSERT_NE(g, nullptr);
+        const int rows = page->Table.StatCount();
+        for (int i = 0; i < 4; ++i) {
+            // Counts and values are never drawn together: the counts are checked on their own.
+            if (i == 3) chart->cbKol->click();
+            const QStringList marks = chart->MarkTexts(i);
+            const int first = i == 3 ? 1 : 0;  // the counts leave out the region
+            ASSERT_EQ(marks.size(), rows - first) << i;
+            for (int row = first; row < rows; ++row)
+                EXPECT_EQ(marks[row - first].toStdString(), cell(g, 2 + 4 * (type - 1) + i, row).toStdString())
+                    << "series " << i << ", row " << row;
+            const QStringList drawn = drawnTexts(chart);
+            for (const QString& mark : marks)
+                if (!mark.isEmpty()) EXPECT_TRUE(drawn.contains(mark)) << mark.toStdString() << " is not drawn";
+            EXPECT_EQ(chart->Chart->axes(Qt::Vertical).size(), 1);
+            EXPECT_EQ(chart->Chart->axes(Qt::Horizontal).size(), 1);
+            EXPECT_EQ(chart->Chart->series().size(), 1);
+            EXPECT_EQ(drawn.count(QStringLiteral("Район/Город (№ п/п)")), 1) << drawn.join(" | ").toStdString();
+            EXPECT_EQ(drawn.count(QStringLiteral("руб./м2")), i == 3 ? 0 : 1) << drawn.join(" | ").toStdString();
+        }
+        chart->cbKol->click();  // back to the minimum alone
+        chart->cbAv->click();
+        chart->cbMax->click();
+    };
+
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    withChart(page, [&](TfrmStatGraph* chart) {
+        chart->cbVi->setCurrentIndex(1);
+        chart->FillSeries();
+        chart->cbAv->click();
+        chart->cbMax->click();
+        expectTheTable(chart, 2, "first fill: tens of roubles");
+    });
+
+    // A new run over figures of another range: twelve digits where there were two.
+    dm->ADOConnection.exec("UPDATE Parcels SET Cost = 1234567 WHERE ID = 1;"
+                           "UPDATE Parcels SET Cost = 279122485361998.47 WHERE ID = 2;"
+                           "UPDATE Parcels SET Cost = 12000089.36 WHERE ID = 5;"
+                           "UPDATE Parcels SET Cost = 2000000.11 WHERE ID = 4");
+    QTest::mouseClick(page->tbSSInfo, Qt::LeftButton);
+    withChart(page, [&](TfrmStatGraph* chart) {
+        EXPECT_EQ(chart->cbVi->currentIndex(), 1);
+        expectTheTable(chart, 2, "shown again after the new run");
+        chart->cbVi->setCurrentIndex(3);  // another calculation type in the open window
+        chart->FillSeries();
+        expectTheTable(chart, 4, "another calculation type");
+        screenshot(chart, "stat-chart-refilled");
+    });
 }

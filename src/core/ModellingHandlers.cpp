@@ -149,6 +149,36 @@ void adtParcels3StBeforePost(db::DataSet& ds) {
         dm->Pages.updateGroupStateIcons();
 }
 
+namespace {
+
+// A factor value of a plot (its number FF<id>, its label's code FI<id> or its label VID<id>):
+// the models read them and the subgroups are bounded by them.
+bool isFactorValueField(const QString& name) {
+    for (const QLatin1String prefix : {QLatin1String("FF"), QLatin1String("FI"), QLatin1String("VID")}) {
+        if (!name.startsWith(prefix) || name.size() == prefix.size()) continue;
+        bool digits = true;
+        for (qsizetype i = prefix.size(); i < name.size() && digits; ++i) digits = name.at(i).isDigit();
+        if (digits) return true;
+    }
+    return false;
+}
+
+void adsType3BeforePost(db::DataSet& ds) {
+    bool changed = false;
+    for (int i = 0; i < ds.fieldCount() && !changed; ++i) {
+        const db::Field* f = ds.fieldAt(i);
+        changed = f && f->isData() && isFactorValueField(f->fieldName()) && numbersDiffer(*f);
+    }
+    if (!changed) return;
+    // The type-3 values were computed from the factors as they were: they go as they go after
+    // any other change of a model's input.
+    const bool stored = ResultsStored(StaleResults::Type3Costs);
+    if (!ConfirmDropType3Costs()) cancelAndAbort(ds);
+    if (stored) dm->RefreshPending[0] = true;  // the all-plots list shows the values too
+}
+
+}  // namespace
+
 void adtFQValuesBeforePost(db::DataSet& ds) {
     if (!dm->Pages.editedFactorId) return;
     if (const auto id = dm->Pages.editedFactorId()) ds[QStringLiteral("FactorID")].setValue(*id);
@@ -195,6 +225,7 @@ void ConnectModellingHandlers(Tdm& module) {
     module.adsNewRanges->beforePost.connect(adsNewRangesBeforePost);
     module.adsNewRanges->afterPost.connect(adsNewRangesAfterPost);
     module.adtParcels3St->beforePost.connect(adtParcels3StBeforePost);
+    module.adsType3->beforePost.connect(adsType3BeforePost);
     module.adtFQValues->beforePost.connect(adtFQValuesBeforePost);
 }
 

@@ -19,6 +19,7 @@
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "grid/TavInplaceEdit.h"
+#include "grid/UpdateDialog.h"
 #include "model3/engine/FactorCatalogue.h"
 #include "platform/AppMessageBox.h"
 #include "platform/db/Connection.h"
@@ -28,6 +29,9 @@
 #include "WhenShown.h"
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QListWidget>
@@ -356,5 +360,134 @@ TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
             EXPECT_EQ(scalar(loads).toInt(), loadsBefore.toInt() + 1);
             EXPECT_GT(dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt(), 0) << "the plots loaded back";
         }
+    }
+}
+
+namespace {
+int ItemContaining(QListWidget* list, const QString& part) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(part)) return i;
+    return -1;
+}
+}  // namespace
+
+// A factor of a valued type-3 plot changed on "Участки в разрезе факторов стоимости" by each way
+// in (typed, pasted, group modification, the factor load): the value the models gave for the old
+// factor goes, after the question every other change of a model's input asks ("Да" here).
+TEST_F(ExportLoadBack, AFactorChangedOnAValuedType3PlotByAnyWayDropsItsValue) {
+    const qint64 distance = dm->ADOConnection.scalar(QStringLiteral("SELECT ID FROM Factors WHERE Name = 'Удалённость'")).toLongLong();
+    ASSERT_GT(distance, 0);
+    const QString factor = QStringLiteral("FF%1").arg(distance);
+    const QString question = QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?");
+    // Plot 3 is the project's type-3 plot.
+    dm->ADOConnection.exec(QStringLiteral("DELETE FROM Type3; INSERT INTO Type3 (ParcelID) VALUES (3)"));
+    showAction("aFactorsData");
+    TPageBase* page = shownPage();
+    ASSERT_TRUE(page && page->Grid() && page->tbEdit && page->tbModify && page->tbLoadExcel);
+    grid::TTavDBGrid* g = page->Grid();
+    db::DataSet* ds = page->PageDataSet();
+    const int col = columnOf(*g, factor.toLatin1().constData());
+    ASSERT_GE(col, 0);
+    const auto storedDistance = [&] {
+        return dm->ADOConnection.scalar(QStringLiteral("SELECT %1 FROM Type3 WHERE ParcelID = 3").arg(factor)).toDouble();
+    };
+
+    // The workbook of the load: the page's own export while the plot's distance was 7.25.
+    dm->ADOConnection.exec(QStringLiteral("UPDATE Type3 SET %1 = 7.25").arg(factor));
+    ds->requery();
+    chosenFile = projectDir.file(QStringLiteral("factors.xlsx"));
+    {
+        ExportQuestionAnswerer answer;
+        page->tbExportExcelClick();
+    }
+    ASSERT_TRUE(QFileInfo::exists(chosenFile));
+    const ReadSheet sheet = ReadXlsxSheet(chosenFile);
+    QString factorTitle;
+    for (const auto& [at, cell] : sheet.cells)
+        if (at.first == g->Header.CaptionRow && cell.text.contains(QStringLiteral("Удалённость"))) factorTitle = cell.text;
+    ASSERT_FALSE(factorTitle.isEmpty());
+
+    const auto load = [&] {
+        frmImportExcel->ChooseOpenFile = [this](const QString&, const QString&) { return chosenFile; };
+        WhenShown<TfrmImportExcel>([&](TfrmImportExcel* dlg) {
+            QTest::mouseClick(dlg->btGetPath, Qt::LeftButton);
+            dlg->udRowHeader->setValue(g->Header.CaptionRow + 1);
+            dlg->udRowLoad->setValue(g->GetFixedRows() + 1);
+            WhenShown<TfrmRelationExcel>([&](TfrmRelationExcel* d) {
+                while (d->lbExcelBase->count() > 0) {
+                    d->lbExcelBase->setCurrentRow(0);
+                    QTest::mouseClick(d->btDel, Qt::LeftButton);
+                }
+                for (const QString& title : {QStringLiteral("Кадастровый номер"), factorTitle}) {
+                    d->lbExcel->setCurrentRow(ItemWithText(d->lbExcel, title.simplified()));
+                    d->lbBase->setCurrentRow(ItemContaining(d->lbBase, title.section(QLatin1Char(' '), 0, 0)));
+                    EXPECT_TRUE(d->btAdd->isEnabled()) << title.toStdString();
+                    QTest::mouseClick(d->btAdd, Qt::LeftButton);
+                }
+                QTest::mouseClick(d->bbOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg->btFormLoad, Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> change;  // sets the plot's distance to 7.25
+    };
+    const Way ways[] = {
+        {"typed",
+         [&] {
+             ASSERT_TRUE(ds->locate("ParcelID", 3));
+             ASSERT_NO_FATAL_FAILURE(openCellEditor(*page, col));
+             QTest::keyClicks(g->Editor, QStringLiteral("7.25"));
+             page->EndEditMode();
+         }},
+        {"pasted",
+         [&] {
+             ASSERT_TRUE(ds->locate("ParcelID", 3));
+             QTest::mouseClick(page->tbEdit, Qt::LeftButton);
+             g->setFocus();
+             g->MoveColRow(col, g->Row(), true, true);
+             QGuiApplication::clipboard()->setText(QStringLiteral("7.25\n"));
+             QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+             page->EndEditMode();
+         }},
+        {"group modification",
+         [&] {
+             bool offered = false;
+             QTimer::singleShot(0, [&] {
+                 grid::TfrmUpdate* dialog = grid::frmUpdate;
+                 const int item = dialog->cbFields->findText(QStringLiteral("Удалённость"), Qt::MatchContains);
+                 offered = item >= 0;
+                 if (offered) {
+                     dialog->cbFields->setCurrentIndex(item);
+                     emit dialog->cbFields->activated(item);
+                     dialog->cbValue->setEditText(QStringLiteral("7.25"));
+                     QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+                 }
+                 if (dialog->isVisible()) dialog->BitBtn2Click();
+             });
+             QTest::mouseClick(page->tbModify, Qt::LeftButton);
+             EXPECT_TRUE(offered);
+         }},
+        {"loaded from the workbook", load},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // Valued by the model of the subgroup of a distance of 16.8.
+        dm->ADOConnection.exec(QStringLiteral("UPDATE Type3 SET %1 = 16.8").arg(factor));
+        dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels SET SCCost = 523.29, Cost = 10465.8 WHERE ID = 3"));
+        Type3CostsCalculated = true;
+        ds->requery();
+        shown.clear();
+        way.change();
+        EXPECT_DOUBLE_EQ(storedDistance(), 7.25);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), question), 1) << (shown.empty() ? "" : shown.front().toStdString());
+        EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 3")).isNull());
+        EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE ID = 3")).isNull());
+        EXPECT_FALSE(Type3CostsCalculated) << "nothing left to erase: the next change asks nothing";
+        // The other types keep theirs.
+        EXPECT_DOUBLE_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 2")).toDouble(), 500);
     }
 }

@@ -266,3 +266,50 @@ TEST(QualitativeValues, NewValueGetsTheFactorOfTheDialog) {
     ASSERT_TRUE(values.post());
     EXPECT_EQ(f.db().scalar("SELECT FactorID FROM FQValues WHERE FValue = 'Дерево'").toInt(), 13);
 }
+
+// A factor value of a type-3 plot changed after the plots were valued: the values the models gave
+// go (after the question, as after any other change of a model's input); "Нет" keeps the row as
+// it was. A factor given again as it is asks nothing.
+TEST(Type3Plots, AChangedFactorAsksBeforeErasingTheType3Values) {
+    struct Case {
+        const char* what;
+        const char* field;
+        QVariant value;
+        int answer;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a distance, \"Нет\"", "FF12", 40.0, ID_NO, true},
+        {"a distance, \"Да\"", "FF12", 40.0, ID_YES, true},
+        {"a label", "VID13", 1, ID_YES, true},
+        {"a distance given again as it is", "FF12", 250.0, ID_YES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModellingFixture f(true);
+        ASSERT_TRUE(Type3CostsCalculated);
+        db::DataSet& plots = *dm->adsType3;
+        plots.setSql(QString(plots.sql())
+                         .replace("SELECT Type3.ParcelID,", "SELECT Type3.ParcelID, Type3.FF12, Type3.VID13,")
+                         .replace("WHERE Type3.ParcelID = 0", "WHERE Type3.ParcelID > 0"));
+        plots.setIndexFieldNames("ParcelID");
+        plots.addField("FF12", db::FieldType::Float);
+        plots.addField("VID13", db::FieldType::Integer);
+        plots.open();
+        ASSERT_TRUE(plots.locate("ParcelID", 1));
+        f.answers = {c.answer};
+        plots.edit();
+        plots[QString::fromLatin1(c.field)].setValue(c.value);
+        const bool refused = c.asked && c.answer == ID_NO;
+        EXPECT_EQ(plots.post(), !refused);
+        EXPECT_EQ(f.shown.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_EQ(f.shown[0], QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"));
+        const bool erased = c.asked && !refused;
+        EXPECT_EQ(f.db().scalar("SELECT SCCost FROM Parcels WHERE ID = 1").isNull(), erased);
+        EXPECT_EQ(Type3CostsCalculated, !erased);
+        const QVariant now = f.db().scalar(QStringLiteral("SELECT %1 FROM Type3 WHERE ParcelID = 1").arg(c.field));
+        EXPECT_EQ(now.toDouble() == c.value.toDouble(), !refused) << now.toString().toStdString();
+        plots.close();
+    }
+}

@@ -15,9 +15,7 @@ double StatView::figure(int row, int k, int which) const {
     return base[which][qint64(row) * stride + (k - 1)];
 }
 
-QString StatFigureFormat(int which) {
-    return which == 3 ? QStringLiteral("#;#;-") : SetCostFormats(true).SCCost;
-}
+QString StatFigureFormat(int which) { return which == 3 ? QStringLiteral("#;#;-") : SetCostFormats(true).SCCost; }
 
 QString StatFigureText(int which, double value) { return FormatFloat(StatFigureFormat(which), value); }
 

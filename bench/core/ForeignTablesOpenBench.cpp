@@ -54,8 +54,10 @@ QString floorCheck(const QString& path, long long* schemaRows) {
         for (const char* sql : {"PRAGMA quick_check", "SELECT count(*) FROM sqlite_schema"}) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-                if (result.isEmpty()) result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                else *schemaRows = sqlite3_column_int64(st, 0);
+                if (result.isEmpty())
+                    result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                else
+                    *schemaRows = sqlite3_column_int64(st, 0);
             }
             sqlite3_finalize(st);
         }
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
         schema::WriteTemplate(made);
         floorCheck(made, &ownRows);
         long long keptRows = 0;
-        const bool reused = !kept.isEmpty() && floorCheck(kept, &keptRows) == QLatin1String("ok") &&
-                            keptRows == ownRows + tables;
+        const bool reused =
+            !kept.isEmpty() && floorCheck(kept, &keptRows) == QLatin1String("ok") && keptRows == ownRows + tables;
         if (reused) {
             benchdata::Require(QFile::copy(kept, path), "the kept project's copy", kept.toStdString());
         } else {
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
         const db::Connection c(path, db::Connection::Mode::ReadOnly);
         benchdata::Require(c.scalar(QStringLiteral("SELECT count(*) FROM \"Other_00001\"")).toInt() == 0,
                            "an extra table is empty");
-        benchdata::Require(c.scalar(QStringLiteral("SELECT count(*) FROM Parcels")).toInt() == 0, "the project is empty");
+        benchdata::Require(c.scalar(QStringLiteral("SELECT count(*) FROM Parcels")).toInt() == 0,
+                           "the project is empty");
     }
     std::printf("project: the template with %d extra tables, %.1f MB, built in %.2f s\n", tables,
                 QFileInfo(path).size() / 1048576.0, build.elapsed() / 1000.0);
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
         benchdata::Require(module.OpenDatabase(), "the open");
     };
     std::vector<Measure> measures = {
-        {{}, [&] {
+        {{},
+         [&] {
              long long rows = 0;
              benchdata::Require(floorCheck(path, &rows) == QLatin1String("ok"), "the floor's check");
          }},
@@ -154,17 +158,19 @@ int main(int argc, char** argv) {
         };
     }
     if (!shell.isEmpty())
-        measures.push_back({{}, [&] {
-                                QProcess p;
-                                p.start(shell, {path, QStringLiteral("PRAGMA quick_check; SELECT count(*) FROM sqlite_schema")});
-                                benchdata::Require(p.waitForFinished(-1) && p.exitCode() == 0, "the sqlite3 shell");
-                            }});
+        measures.push_back(
+            {{}, [&] {
+                 QProcess p;
+                 p.start(shell, {path, QStringLiteral("PRAGMA quick_check; SELECT count(*) FROM sqlite_schema")});
+                 benchdata::Require(p.waitForFinished(-1) && p.exitCode() == 0, "the sqlite3 shell");
+             }});
     std::printf("load average before: %s\n", loadAverage().constData());
     const std::vector<std::vector<double>> times = RoundsInterleaved(rounds, measures);
     if (module.Connected()) module.CloseDatabase();
     dm = nullptr;
     const double floor = best(times[0]);
-    std::printf("%d rounds in turn; best (s), ratio to the floor: best of each, median of the rounds' ratios\n", rounds);
+    std::printf("%d rounds in turn; best (s), ratio to the floor: best of each, median of the rounds' ratios\n",
+                rounds);
     const auto line = [&](const char* what, const std::vector<double>& t) {
         std::printf("  %-62s %8.3f   %6.1fx  %6.1fx   every round:", what, best(t) / 1e3, best(t) / floor,
                     MedianRoundRatio(t, times[0]));

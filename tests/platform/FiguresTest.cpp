@@ -320,8 +320,8 @@ TEST(Figures, TheRoundingsFirstTestGivesWhatTheCarefulWayGivesBitForBit) {
             EXPECT_TRUE(std::isnan(quick)) << "at " << decimals;
             return;
         }
-        ASSERT_EQ(bitsOf(quick), bitsOf(careful)) << ShortestFigure(value).toStdString() << " at " << decimals << ": "
-                                                  << quick << " against " << careful;
+        ASSERT_EQ(bitsOf(quick), bitsOf(careful))
+            << ShortestFigure(value).toStdString() << " at " << decimals << ": " << quick << " against " << careful;
     };
     const double kNan = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
     const double edge = 0x1p40, nearHalf = 0.5 - 0x1p-10;
@@ -329,18 +329,58 @@ TEST(Figures, TheRoundingsFirstTestGivesWhatTheCarefulWayGivesBitForBit) {
         double value;
         int decimals;
     } cases[] = {
-        {0.0, 2}, {-0.0, 2}, {-0.4, 0}, {-0.004, 2}, {-1e-300, 4}, {-4.9e-324, 0}, {4.9e-324, 22},
-        {0.5, 0}, {1.5, 0}, {2.5, 0}, {-2.5, 0}, {2.675, 2}, {1.015, 2}, {8.345, 2}, {-8.345, 2},
-        {1.0049999999999999, 2}, {123.4565, 3}, {930408284539.9949, 4}, {15226912990627.0, 4},
-        {8999999999999999.0, 4}, {9007199254740993.0, 0}, {1e300, 2}, {-1e300, 0},
-        {edge, 0}, {std::nextafter(edge, 0.0), 0}, {-std::nextafter(edge, 0.0), 0}, {edge + 1, 0},
-        {std::nextafter(edge, 0.0) / 100, 2}, {edge / 100, 2}, {std::nextafter(edge / 100, 1e300), 2},
-        {(edge - 0.5) / 10000, 4}, {(edge - 0.25) / 10000, 4}, {(edge - 1.5) / 10000, 4},
-        {7 + nearHalf, 0}, {std::nextafter(7 + nearHalf, 0.0), 0}, {std::nextafter(7 + nearHalf, 1e300), 0},
-        {-(7 + nearHalf), 0}, {7 - nearHalf, 0}, {std::nextafter(7 - nearHalf, 1e300), 0},
-        {(12345 + nearHalf) / 100, 2}, {(12345 - nearHalf) / 100, 2},
-        {1234.5678, -1}, {1234.5678, -3}, {1234.5678, 23}, {0.1, 30}, {1234.5678, 22}, {1e-20, 22},
-        {kNan, 2}, {kInf, 2}, {-kInf, 0}, {kInf, -1}, {kNan, 23},
+        {0.0, 2},
+        {-0.0, 2},
+        {-0.4, 0},
+        {-0.004, 2},
+        {-1e-300, 4},
+        {-4.9e-324, 0},
+        {4.9e-324, 22},
+        {0.5, 0},
+        {1.5, 0},
+        {2.5, 0},
+        {-2.5, 0},
+        {2.675, 2},
+        {1.015, 2},
+        {8.345, 2},
+        {-8.345, 2},
+        {1.0049999999999999, 2},
+        {123.4565, 3},
+        {930408284539.9949, 4},
+        {15226912990627.0, 4},
+        {8999999999999999.0, 4},
+        {9007199254740993.0, 0},
+        {1e300, 2},
+        {-1e300, 0},
+        {edge, 0},
+        {std::nextafter(edge, 0.0), 0},
+        {-std::nextafter(edge, 0.0), 0},
+        {edge + 1, 0},
+        {std::nextafter(edge, 0.0) / 100, 2},
+        {edge / 100, 2},
+        {std::nextafter(edge / 100, 1e300), 2},
+        {(edge - 0.5) / 10000, 4},
+        {(edge - 0.25) / 10000, 4},
+        {(edge - 1.5) / 10000, 4},
+        {7 + nearHalf, 0},
+        {std::nextafter(7 + nearHalf, 0.0), 0},
+        {std::nextafter(7 + nearHalf, 1e300), 0},
+        {-(7 + nearHalf), 0},
+        {7 - nearHalf, 0},
+        {std::nextafter(7 - nearHalf, 1e300), 0},
+        {(12345 + nearHalf) / 100, 2},
+        {(12345 - nearHalf) / 100, 2},
+        {1234.5678, -1},
+        {1234.5678, -3},
+        {1234.5678, 23},
+        {0.1, 30},
+        {1234.5678, 22},
+        {1e-20, 22},
+        {kNan, 2},
+        {kInf, 2},
+        {-kInf, 0},
+        {kInf, -1},
+        {kNan, 23},
     };
     for (const auto& c : cases) check(c.value, c.decimals);
 

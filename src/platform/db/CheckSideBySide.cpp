@@ -72,7 +72,8 @@ bool isDamage(int code, const std::string& message) {
 bool QuickCheckInParts(const Connection& first, QString* result, Connection::Mode mode) {
     const int connections = std::clamp(int(std::thread::hardware_concurrency()), 1, kMostConnections);
     if (connections < 2 || first.scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong() < kFewestPages) return false;
-    if (first.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table'")).toLongLong() > kMostTables)
+    if (first.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table'")).toLongLong() >
+        kMostTables)
         return false;
     // The others begin their read transactions between the first's two reads of the data
     // version: the same version means no commit came between, and all read one state.

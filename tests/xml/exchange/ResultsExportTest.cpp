@@ -630,12 +630,20 @@ TEST(ResultsExport, CancelEndsWithTheDoneParcelsAndAFailureLeavesNoHalfFile)
     }
     {
         TestDir out;
-        // A folder in the way of the file: the rename fails after the document was written.
-        QDir(out.dir.path()).mkdir(QStringLiteral("COST_Департамент_230000000002_23_12122026_0001.xml"));
+        // A file of the user's in the way that no writer may replace (a database): refused, and
+        // nothing else is left.
+        const QString name = QStringLiteral("COST_Департамент_230000000002_23_12122026_0001.xml");
+        const QByteArray database = QByteArray("SQLite format 3", 16) + QByteArray(84, '\0');
+        {
+            QFile f(out.file(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(database);
+        }
         ProgressRecorder progress;
         EXPECT_THROW(ExportValuationResults(project.path(), Settings(out.dir.path(), ByDistricts, false), {}, progress),
                      std::exception);
-        EXPECT_EQ(FilesIn(out.dir.path()), QStringList());
+        EXPECT_EQ(QDir(out.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+        EXPECT_EQ(ReadBytes(out.file(name)), database);
     }
 }
 

@@ -128,6 +128,32 @@ QString LoadContext::rowNoteText(int row, const QString& reason) {
 }
 
 bool LoadContext::skipNumberedRow(int row) {
+    // A grid's export writes its title rows above its numbered row: taken from the first of them,
+    // they are titles too, not records.
+    if (row == job.firstRow) titleRowsEnd_ = numberedRowBelowTitles(row);
+    if (row < titleRowsEnd_) {
+        rowSkip(row, QStringLiteral("это строка заголовков столбцов"));
+        return true;
+    }
+    if (!isNumberedRow(row)) return false;
+    rowSkip(row, QStringLiteral("это строка номеров столбцов"));
+    return true;
+}
+
+int LoadContext::numberedRowBelowTitles(int row) {
+    // The title rows of an export hold texts only, and there are at most a few of them.
+    constexpr int kMostTitleRows = 3;
+    for (int r = row; r <= row + kMostTitleRows; ++r) {
+        if (r >= rowLimit() && !(feed_.bring && feed_.bring(r))) return 0;
+        if (r > row && isNumberedRow(r)) return r;
+        bool texts = true;
+        sheet.forEachCellOfRow(r, [&](int column) { texts = texts && !sheet.number(r, column); });
+        if (!texts) return 0;
+    }
+    return 0;
+}
+
+bool LoadContext::isNumberedRow(int row) const {
     // Most rows show at once that they are none: their first cell is a number or another text.
     if (sheet.number(row, 1)) return false;
     if (const auto first = sheet.utf8(row, 1)) {
@@ -148,7 +174,6 @@ bool LoadContext::skipNumberedRow(int row) {
     if (!numbered || next <= 2) return false;
     for (const RELATION& r : job.relations)
         if (r.ExcelColumn >= next) return false;
-    rowSkip(row, QStringLiteral("это строка номеров столбцов"));
     return true;
 }
 
@@ -160,6 +185,11 @@ QString LoadContext::CountedNoun::count(qint64 n) const { return CountWords(n, o
 
 // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
 int LoadContext::progressStep(int limit) const { return std::max(1, (limit - job.firstRow) / 1000); }
+
+int LoadContext::progressRange(int limit) const {
+    if (!feed_.rowsExpected || !feed_.readWhole || feed_.readWhole()) return limit;
+    return std::max(limit, feed_.rowsExpected() + 1);
+}
 
 namespace {
 // The rows of the sheet itself, brought in by the feed as the loop reaches them.
@@ -190,7 +220,8 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
 void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     limitReached_.reset();
     int shownLimit = source.limit();
-    observer_.progressRange(shownLimit);
+    int shownRange = progressRange(shownLimit);
+    observer_.progressRange(shownRange);
     int step = progressStep(shownLimit);
     int nextProgress = job.firstRow;
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
@@ -283,7 +314,8 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
             const bool progressRow = row == nextProgress;
             if (progressRow) {
                 // The rows of a sheet still being read keep coming: the bar and the step follow.
-                if (source.limit() != shownLimit) observer_.progressRange(shownLimit = source.limit());
+                if (source.limit() != shownLimit && progressRange(shownLimit = source.limit()) != shownRange)
+                    observer_.progressRange(shownRange = progressRange(shownLimit));
                 step = progressStep(source.limit());
                 nextProgress += step;
             }
@@ -331,14 +363,14 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         holdLines_ = false;
         handOnLines();
         if (batch) batch->commit();
-        if (source.limit() != shownLimit) observer_.progressRange(source.limit());
+        if (source.limit() != shownRange) observer_.progressRange(source.limit());
         showProgress(row);
         throw;
     }
     if (batch) batch->commit();
     lastRow_ = row;
     if (source.keepsLimit()) limitReached_ = source.limit();
-    if (source.limit() != shownLimit) observer_.progressRange(source.limit());
+    if (source.limit() != shownRange) observer_.progressRange(source.limit());
     showProgress(row);
 }
 

@@ -197,6 +197,84 @@ TEST(ImportRun, TheNumberedRowOfAnExportIsNeverARecord) {
     }
 }
 
+// An export with two title rows (a group's titles, then the titles under them) loaded from the
+// row below the first: the second title row is left out as a title row, not refused as a record,
+// with the numbered row below it; rows of texts with no numbered row below are records.
+TEST(ImportRun, TheTitleRowsOfAnExportAboveItsNumberedRowAreNeverRecords) {
+    const std::vector<std::pair<QString, QString>> factorPairs = {
+        {s("Фактор"), "Name"}, {s("Количественный"), "Numeric"}, {s("Единица"), "EdIzm"}};
+    const QStringList titled = {s("Строка 2 пропущена: это строка заголовков столбцов"),
+                                s("Строка 3 пропущена: это строка номеров столбцов")};
+    struct Case {
+        const char* what;
+        int kind;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QStringList lines;
+        const char* stored;
+        QStringList values;
+    };
+    const std::vector<Case> cases = {
+        {"plots",
+         ImportKind::Parcels,
+         {{s("Кадастровый номер"), s("Площадь")}, {{}, s("(м2)")}, {s("01"), s("02")}, {s("61:44:1:1"), 10}},
+         kPlotPairs,
+         titled,
+         "SELECT CadastralNo2 FROM Parcels",
+         {s("61:44:1:1")}},
+        {"factors",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")},
+          {s("наименование"), {}, s("измерения")},
+          {s("01"), s("02"), s("03")},
+          {s("Покрытие"), s("Да"), s("м")}},
+         factorPairs,
+         titled,
+         "SELECT Name FROM Factors",
+         {s("Покрытие")}},
+        {"records of texts",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")},
+          {s("Покрытие"), s("Да"), s("м")},
+          {s("Освещение"), s("Нет"), s("лк")}},
+         factorPairs,
+         {},
+         "SELECT Name FROM Factors ORDER BY Name",
+         {s("Освещение"), s("Покрытие")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        Recorder rec;
+        const auto out = d.load(c.kind, c.rows, c.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, c.lines);
+        EXPECT_EQ(d.rows(c.stored), c.values);
+    }
+}
+
+// A large workbook is stored while it is still read: the bar measures the rows stored against
+// the rows the sheet says it has, not against those read so far, which the store keeps close
+// behind (the bar stood near its end for as long as the rest was read).
+TEST(ImportRun, TheBarOfALoadStoredWhileReadMeasuresTheWholeSheet) {
+    struct Ranges : Recorder {
+        std::vector<int> ranges;
+        void progressRange(int maximum) override {
+            ranges.push_back(maximum);
+            Recorder::progressRange(maximum);
+        }
+    };
+    constexpr int kPlots = 40000;
+    ImportDb d;
+    Ranges rec;
+    const auto out = d.load(ImportKind::Parcels, plotRows(kPlots), kPlotPairs, &rec);
+    ASSERT_EQ(out.storedRows, kPlots);
+    ASSERT_FALSE(rec.ranges.empty());
+    // The rows are 2 .. kPlots + 1: the limit past the last is kPlots + 2.
+    for (int range : rec.ranges) EXPECT_EQ(range, kPlots + 2);
+    EXPECT_EQ(rec.position, kPlots + 2);
+}
+
 TEST(ImportRun, UnreadableWorkbookWritesNothingAndSaysWhy) {
     ImportDb d;
     const QString good = d.dir.file(QStringLiteral("good.xlsx"));

@@ -25,10 +25,6 @@ public:
     // as its fraction). Kept as the number it is unless the sink shows dates.
     virtual void setDate(int row, int column, double day) { setNumber(row, column, day); }
     virtual void setBool(int row, int column, bool value) = 0;
-    // The sheet's own word on its last row (1-based), as a file may give it before its rows: what
-    // a progress can be measured against while the rows are still coming. Not always there, and
-    // not always right.
-    virtual void setRowsExpected(int /*lastRow*/) {}
 };
 
 }  // namespace velm::excel

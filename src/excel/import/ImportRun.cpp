@@ -281,8 +281,7 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
         result = RunLoader(job, loader, sheet, lines, cancel, connection,
                            {[&](int row) { return stream.bring(sheet, row); },
                             [&] { return stream.end() == SheetStream::End::Read; },
-                            [&](int row) { stored.releaseBefore(row); },
-                            [&] { return stream.rowsExpected(); }});
+                            [&](int row) { stored.releaseBefore(row); }});
     if (cancel.load())
         stream.stop();
     else

@@ -186,11 +186,6 @@ QString LoadContext::CountedNoun::count(qint64 n) const { return CountWords(n, o
 // About a thousand progress steps per sheet: every row of a small sheet, fewer of a large one.
 int LoadContext::progressStep(int limit) const { return std::max(1, (limit - job.firstRow) / 1000); }
 
-int LoadContext::progressRange(int limit) const {
-    if (!feed_.rowsExpected || !feed_.readWhole || feed_.readWhole()) return limit;
-    return std::max(limit, feed_.rowsExpected() + 1);
-}
-
 namespace {
 // The rows of the sheet itself, brought in by the feed as the loop reaches them.
 class SheetRows final : public LoadContext::RowSource {
@@ -220,8 +215,7 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
 void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     limitReached_.reset();
     int shownLimit = source.limit();
-    int shownRange = progressRange(shownLimit);
-    observer_.progressRange(shownRange);
+    observer_.progressRange(shownLimit);
     int step = progressStep(shownLimit);
     int nextProgress = job.firstRow;
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
@@ -314,8 +308,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
             const bool progressRow = row == nextProgress;
             if (progressRow) {
                 // The rows of a sheet still being read keep coming: the bar and the step follow.
-                if (source.limit() != shownLimit && progressRange(shownLimit = source.limit()) != shownRange)
-                    observer_.progressRange(shownRange = progressRange(shownLimit));
+                if (source.limit() != shownLimit) observer_.progressRange(shownLimit = source.limit());
                 step = progressStep(source.limit());
                 nextProgress += step;
             }
@@ -363,14 +356,14 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         holdLines_ = false;
         handOnLines();
         if (batch) batch->commit();
-        if (source.limit() != shownRange) observer_.progressRange(source.limit());
+        if (source.limit() != shownLimit) observer_.progressRange(source.limit());
         showProgress(row);
         throw;
     }
     if (batch) batch->commit();
     lastRow_ = row;
     if (source.keepsLimit()) limitReached_ = source.limit();
-    if (source.limit() != shownRange) observer_.progressRange(source.limit());
+    if (source.limit() != shownLimit) observer_.progressRange(source.limit());
     showProgress(row);
 }
 

@@ -92,13 +92,10 @@ public:
     // was read, and leaves the last one to the caller.
     // `release` is told the rows the loop is done with: no row before `row` (1-based) other
     // than the header row is read again.
-    // `rowsExpected` is the last row the sheet says it has (0: it says nothing), which the
-    // progress is measured against while the sheet is still being read.
     struct SheetFeed {
         std::function<bool(int row)> bring;
         std::function<bool()> readWhole;
         std::function<void(int row)> releaseBefore;
-        std::function<int()> rowsExpected;
     };
     void setFeed(SheetFeed feed) { feed_ = std::move(feed); }
     // The caller's transaction stays one to the end of the row loop: no batch is committed on
@@ -183,9 +180,6 @@ private:
     void handOn(const QString& line);
 
     int progressStep(int limit) const;
-    // The bar's maximum for rows below `limit`: the rows the sheet says it has while more of it
-    // is still to be read, so that the bar does not stand near its end while the rest is read.
-    int progressRange(int limit) const;
 
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;

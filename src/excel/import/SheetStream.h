@@ -52,9 +52,6 @@ public:
     void setUtf8Text(int row, int column, std::string_view utf8) override;
     void setNumber(int row, int column, double value) override;
     void setBool(int row, int column, bool value) override;
-    void setRowsExpected(int lastRow) override { rowsExpected_.store(lastRow); }
-    // The last row the sheet says it has (0: it says nothing); read by the store side.
-    int rowsExpected() const { return rowsExpected_.load(); }
 
 private:
     // Shared strings as the file holds them, end to end. The workbook gives its whole table of
@@ -98,7 +95,6 @@ private:
     End end_ = End::Open;
     QString error_;
     std::atomic<bool> stop_{false};
-    std::atomic<int> rowsExpected_{0};
 };
 
 }  // namespace velm::excel

@@ -79,7 +79,6 @@ public:
     void setNumber(int row, int column, double value) override { to_.setNumber(row, column, value); }
     void setDate(int row, int column, double day) override { to_.setDate(row, column, day); }
     void setBool(int row, int column, bool value) override { to_.setBool(row, column, value); }
-    void setRowsExpected(int lastRow) override { to_.setRowsExpected(lastRow); }
 
 private:
     static constexpr std::uint32_t kNotHanded = std::numeric_limits<std::uint32_t>::max();

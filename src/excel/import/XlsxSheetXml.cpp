@@ -299,15 +299,6 @@ void WorksheetXml::startElement(std::string_view name, std::string_view ns, cons
     if (!inSheetNamespace(ns)) return;
     if (name == "row") {
         startRow(attributes);
-    } else if (name == "dimension" && has(attributes, "ref")) {
-        // "A1:K40001" (or "A1" alone): the last row the sheet says it has. Only a word on the
-        // progress: a reference that reads as no cell says nothing, and refuses nothing.
-        const std::string_view ref = attribute(attributes, "ref");
-        const std::size_t colon = ref.find(':');
-        try {
-            sink_.setRowsExpected(ParseCellAddress(colon == std::string_view::npos ? ref : ref.substr(colon + 1)).first + 1);
-        } catch (const std::runtime_error&) {
-        }
     } else if (name == "c") {
         startCell(attributes);
     } else if (name == "v" && column_ >= 0) {

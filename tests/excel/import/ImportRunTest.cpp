@@ -253,28 +253,6 @@ TEST(ImportRun, TheTitleRowsOfAnExportAboveItsNumberedRowAreNeverRecords) {
     }
 }
 
-// A large workbook is stored while it is still read: the bar measures the rows stored against
-// the rows the sheet says it has, not against those read so far, which the store keeps close
-// behind (the bar stood near its end for as long as the rest was read).
-TEST(ImportRun, TheBarOfALoadStoredWhileReadMeasuresTheWholeSheet) {
-    struct Ranges : Recorder {
-        std::vector<int> ranges;
-        void progressRange(int maximum) override {
-            ranges.push_back(maximum);
-            Recorder::progressRange(maximum);
-        }
-    };
-    constexpr int kPlots = 40000;
-    ImportDb d;
-    Ranges rec;
-    const auto out = d.load(ImportKind::Parcels, plotRows(kPlots), kPlotPairs, &rec);
-    ASSERT_EQ(out.storedRows, kPlots);
-    ASSERT_FALSE(rec.ranges.empty());
-    // The rows are 2 .. kPlots + 1: the limit past the last is kPlots + 2.
-    for (int range : rec.ranges) EXPECT_EQ(range, kPlots + 2);
-    EXPECT_EQ(rec.position, kPlots + 2);
-}
-
 TEST(ImportRun, UnreadableWorkbookWritesNothingAndSaysWhy) {
     ImportDb d;
     const QString good = d.dir.file(QStringLiteral("good.xlsx"));

@@ -25,7 +25,8 @@ std::vector<ListedColumn> FilterColumns(const TTavDBGrid& grid) {
         }
         const TTavDataColumn* column = grid.Column(c);
         const GridField* f = column ? column->Field.Field : nullptr;
-        if (!f || f->fieldKind() != fkData) continue;
+        // A field kept out of sight (the code behind a factor's value) is no column to choose.
+        if (!f || f->fieldKind() != fkData || !f->visible()) continue;
         const QString label = OneLineLabel(f->displayLabel());
         out.push_back({c, group.isEmpty() ? label : group + QLatin1Char(' ') + label});
     }

@@ -29,6 +29,7 @@ public:
     const ValueRange* range() const override { return f_->range(); }
     bool hasTextHandler() const override { return bool(f_->onGetText); }
     bool canModify() const override { return f_->canModify(); }
+    bool visible() const override { return f_->isVisible(); }
     QVariant value() const override { return f_->value(); }
     bool isNull() const override { return f_->isNull(); }
     QString asString() const override { return f_->asString(); }

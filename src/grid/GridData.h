@@ -48,6 +48,9 @@ public:
     virtual bool hasTextHandler() const { return false; }
     virtual bool isNumeric() const { return dataType() == FieldType::Integer || dataType() == FieldType::Float; }
     virtual bool canModify() const = 0;
+    // False for a field the dataset keeps out of sight (a key, or the code behind the value a
+    // column shows): a grid may hold a column of it, hidden, but no list of columns offers it.
+    virtual bool visible() const { return true; }
 
     virtual QVariant value() const = 0;
     virtual bool isNull() const { return value().isNull(); }

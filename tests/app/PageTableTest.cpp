@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -128,7 +129,8 @@ TEST_F(PageTableTest, EveryPagesExcelButtonWritesItsGrid) {
             static const QHash<QString, QString> ownTitles = {
                 {QStringLiteral("frmAgroZone"), QStringLiteral("Агроклиматические подзоны")}};
             const QString title = ownTitles.value(page->objectName(), WndMain->HeaderPanel->text());
-            EXPECT_TRUE(asked[0].startsWith(title)) << asked[0].toStdString();
+            // Proposed in the project's folder.
+            EXPECT_TRUE(asked[0].startsWith(QDir(CurrentDBDir).filePath(title))) << asked[0].toStdString();
         }
         ++served;
         written += QFileInfo::exists(file);

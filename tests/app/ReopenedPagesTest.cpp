@@ -275,3 +275,47 @@ TEST_F(ReopenedPages, AfterASaveAsTheRibbonLightsNoButtonButTheOneUnderTheMouse)
     EXPECT_EQ(dm->ADOConnection.path(), dir.file("copy.velm"));
     dm->CloseDatabase();
 }
+
+// A filter set on a page belongs to its project: the next project opened (a recent one, a new
+// one) lists its page whole, with the filter button up; a save as or a compaction, which open the
+// same project again, keep it.
+TEST_F(ReopenedPages, AProjectOpenedAfterAnotherHasNoFilterOfIt) {
+    const Reopen ways[] = {Reopen::Recent, Reopen::New, Reopen::Compaction};
+    for (const Reopen way : ways) {
+        SCOPED_TRACE(reopenName(way));
+        TestDir dir;
+        const QString a = dir.file("A.velm");
+        const QString b = dir.file("B.velm");
+        for (const QString& path : {a, b}) {
+            SeedProject(path);
+            db::Connection c(path);
+            c.exec(QStringLiteral("DELETE FROM Analogs"));
+            c.exec(QStringLiteral("INSERT INTO Analogs (Name, Source, Exclude, SCCost) VALUES ('Аналог 1', 'Газета', 0, 100), "
+                                  "('Аналог 2', 'Газета', 0, 900), ('Аналог 3', 'Газета', 0, 950)"));
+        }
+        ASSERT_NO_FATAL_FAILURE(openProject(a));
+        showAction("aAnalogs");
+        TPageBase* page = shownPage();
+        ASSERT_NE(page, nullptr);
+        page->ApplyListFilter(QStringLiteral("SCCost >= 850"), {});
+        ASSERT_EQ(page->PageDataSet()->recordCount(), 2);
+
+        reopen(way, dir, b);
+        ASSERT_TRUE(dm->Connected());
+        if (way == Reopen::New)
+            dm->ADOConnection.exec(QStringLiteral("INSERT INTO Analogs (Name, Source, Exclude, SCCost) VALUES "
+                                                  "('Аналог 1', 'Газета', 0, 100), ('Аналог 2', 'Газета', 0, 900)"));
+        if (shownPage() != page)
+            showAction("aAnalogs");
+        ASSERT_EQ(shownPage(), page);
+        const bool same = way == Reopen::Compaction;
+        const int all = way == Reopen::New ? 2 : 3;
+        EXPECT_EQ(page->PageDataSet()->recordCount(), same ? 2 : all);
+        EXPECT_EQ(page->ListFilter.isEmpty(), !same);
+        ASSERT_NE(page->tbFilter, nullptr);
+        WndMain->ApplicationEventsIdle();
+        EXPECT_EQ(page->tbFilter->isChecked(), same);
+        dm->CloseDatabase();
+        chosenFile.clear();
+    }
+}

@@ -142,7 +142,8 @@ TEST_F(ExportExcelTest, ARegisterGoesToXlsxXlsAndOdsAsTheGridShowsIt) {
         ASSERT_TRUE(ExportToExcel(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"), g, QString(), 0, layout));
         EXPECT_EQ(laidOut, 1);
         EXPECT_EQ(prices().recNo(), 5);
-        EXPECT_EQ(proposedNames.last(), QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)"));
+        // In the project's folder, not wherever the program was started.
+        EXPECT_EQ(proposedNames.last(), QDir(CurrentDBDir).filePath(QStringLiteral("1 ВР - Цены на продукцию (агрозона Все)")));
         EXPECT_EQ(ExportFileExt, QLatin1String(ext));
         EXPECT_EQ(ExportFilePath, chosenFile);
         ASSERT_TRUE(QFileInfo::exists(chosenFile));
@@ -227,7 +228,7 @@ TEST_F(ExportExcelTest, ThePagesExcelButtonWritesTheWorkbookWithThePagesLayout) 
     SetExportGridToExcelHook(previous);
 
     ASSERT_EQ(proposedNames.size(), 1);
-    EXPECT_EQ(proposedNames[0], QStringLiteral("1 ВР - Цены на продукцию (агрозона 2)"));
+    EXPECT_EQ(proposedNames[0], QDir(CurrentDBDir).filePath(QStringLiteral("1 ВР - Цены на продукцию (агрозона 2)")));
     ASSERT_TRUE(QFileInfo::exists(chosenFile));
     // The export ends naming the file written and its folder.
     ASSERT_EQ(project.shown.size(), 1u);

@@ -1021,6 +1021,7 @@ bool TWndMain::LeaveProject() {
     ClosePage();
     DatabaseReady = false;
     if (dm) dm->CloseDatabase();
+    emit ProjectLeft();
     CurrentDataSet = nullptr;
     setWindowTitle(AppTitle());
     Pane0->clear();

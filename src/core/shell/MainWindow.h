@@ -156,6 +156,9 @@ signals:
     void UserChanging();
     // The open project is about to be left, its pending edits settled: every page leaves edit mode.
     void ProjectLeaving();
+    // The project was closed for another (or for none): what a page keeps of it, such as a
+    // filter set on its list, goes with it.
+    void ProjectLeft();
     // The first step of every enabling pass: commands that belong to no page (the plot-row
     // popup) set their state.
     void EnablingPass();

@@ -97,6 +97,7 @@ TfrmProperty::TfrmProperty(QWidget* parent) : QDialog(parent) {
     edPP->setToolTip(QStringLiteral("Процент от затрат"));
     edKK = numberEdit(calc, "edKK");
     edKK->setToolTip(QStringLiteral("Процент от затрат"));
+    edKK->setPlaceholderText(QStringLiteral("не задан"));
     auto* calcForm = new QFormLayout;
     calcForm->addRow(QStringLiteral("Прибыль предпринимателя (% от затрат)"), edPP);
     calcForm->addRow(QStringLiteral("Коэффициент капитализации, доли ед. (число)"), edKK);
@@ -226,7 +227,9 @@ void TfrmProperty::FormShow() {
     start_ = QDateTime::currentDateTime();
     CurrentOperation.Begin(start_);
     edPP->setText(GetProjectVar(QStringLiteral("PP"), true));
-    edKK->setText(GetProjectVar(QStringLiteral("KK"), true));
+    // A coefficient not yet set shows as not set, not as a 0 that OK would refuse: the dialog
+    // accepts what it shows, and the soil values ask for the coefficient when they need it.
+    edKK->setText(GetProjectVar(QStringLiteral("KK")).isEmpty() ? QString() : GetProjectVar(QStringLiteral("KK"), true));
     SetTypeCost6Index(intVar(QStringLiteral("TypeCost6")));
     edEnterCost6->setText(GetProjectVar(QStringLiteral("EnterCost6"), true));
     edEnterSCCost6->setText(GetProjectVar(QStringLiteral("EnterSCCost6"), true));
@@ -250,9 +253,12 @@ bool TfrmProperty::Validate() {
     };
     double v = 0;
     if (!localeNumber(edPP->text(), &v)) return refuse(edPP, "Введите правильно прибыль предпринимателя!!!");
-    if (!localeNumber(edKK->text(), &v)) return refuse(edKK, "Введите правильно коэффициент капитализации!!!");
-    // Every land rent is divided by it, whatever the project held before.
-    if (v <= 0) return refuse(edKK, "Коэффициент капитализации должен быть больше нуля!!!");
+    // Left empty, the coefficient stays not set; given, every land rent is divided by it,
+    // whatever the project held before.
+    if (!edKK->text().trimmed().isEmpty()) {
+        if (!localeNumber(edKK->text(), &v)) return refuse(edKK, "Введите правильно коэффициент капитализации!!!");
+        if (v <= 0) return refuse(edKK, "Коэффициент капитализации должен быть больше нуля!!!");
+    }
     const int rule = TypeCost6Index();
     if (rule == Type6OneValue && (!localeNumber(edEnterCost6->text(), &v) || v == 0))
         return refuse(edEnterCost6, "Введите правилно стоимость участка!!!");

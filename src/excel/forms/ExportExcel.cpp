@@ -64,7 +64,7 @@ bool isKnownExtension(const QString& ext) {
 // Asks for the file; false when cancelled. Sets the folder, the stem and ExportFileExt.
 bool askFile(QString& stem, QString& folder) {
     const QString chosen =
-        ChooseSaveFile(QApplication::activeWindow(), stem, ExportFileFilter(), QStringLiteral("xlsx"), true);
+        ChooseSaveFile(QApplication::activeWindow(), ProposedExportFile(stem), ExportFileFilter(), QStringLiteral("xlsx"), true);
     if (chosen.isEmpty()) return false;
     const QFileInfo fi(chosen);
     folder = fi.absolutePath() + QLatin1Char('/');

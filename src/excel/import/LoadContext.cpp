@@ -128,6 +128,32 @@ QString LoadContext::rowNoteText(int row, const QString& reason) {
 }
 
 bool LoadContext::skipNumberedRow(int row) {
+    // A grid's export writes its title rows above its numbered row: taken from the first of them,
+    // they are titles too, not records.
+    if (row == job.firstRow) titleRowsEnd_ = numberedRowBelowTitles(row);
+    if (row < titleRowsEnd_) {
+        rowSkip(row, QStringLiteral("это строка заголовков столбцов"));
+        return true;
+    }
+    if (!isNumberedRow(row)) return false;
+    rowSkip(row, QStringLiteral("это строка номеров столбцов"));
+    return true;
+}
+
+int LoadContext::numberedRowBelowTitles(int row) {
+    // The title rows of an export hold texts only, and there are at most a few of them.
+    constexpr int kMostTitleRows = 3;
+    for (int r = row; r <= row + kMostTitleRows; ++r) {
+        if (r >= rowLimit() && !(feed_.bring && feed_.bring(r))) return 0;
+        if (r > row && isNumberedRow(r)) return r;
+        bool texts = true;
+        sheet.forEachCellOfRow(r, [&](int column) { texts = texts && !sheet.number(r, column); });
+        if (!texts) return 0;
+    }
+    return 0;
+}
+
+bool LoadContext::isNumberedRow(int row) const {
     // Most rows show at once that they are none: their first cell is a number or another text.
     if (sheet.number(row, 1)) return false;
     if (const auto first = sheet.utf8(row, 1)) {
@@ -148,7 +174,6 @@ bool LoadContext::skipNumberedRow(int row) {
     if (!numbered || next <= 2) return false;
     for (const RELATION& r : job.relations)
         if (r.ExcelColumn >= next) return false;
-    rowSkip(row, QStringLiteral("это строка номеров столбцов"));
     return true;
 }
 

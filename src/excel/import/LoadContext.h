@@ -80,8 +80,9 @@ public:
     static QString rowNoteText(int row, const QString& reason);          // "Строка N: ..."
 
     // The row a grid's export writes below its captions, "01", "02", ... in its columns from the
-    // first on, is never a record: true when `row` is one, after its protocol line. Every row
-    // loop asks it before the loader sees the row.
+    // first on, is never a record, nor are the export's title rows above it when the load starts
+    // at one of them: true when `row` is one, after its protocol line. Every row loop asks it, in
+    // row order, before the loader sees the row.
     bool skipNumberedRow(int row);
 
     // For a sheet still being read. `bring` brings row `row` into the sheet, false when the
@@ -174,6 +175,11 @@ public:
     bool endDeleteBeforeLoading(bool refused);
 
 private:
+    bool isNumberedRow(int row) const;
+    // The numbered row when `row` and the rows down to it hold texts only (an export's title
+    // rows); 0 when there is none a few rows below.
+    int numberedRowBelowTitles(int row);
+
     void showProgress(int row);
     void handOnLines();
     void handOn(const QString& line);
@@ -204,6 +210,8 @@ private:
     // every refused row names it. Made before any row runs, then only read (also on the thread
     // that makes rows ready ahead).
     QHash<int, QString> headers_;
+    // The rows before it, from the first data row, are an export's title rows.
+    int titleRowsEnd_ = 0;
 };
 
 

@@ -80,6 +80,8 @@ struct PlotRow {
     std::optional<qint64> segment;
     bool typeSeen = false;
     qint64 newType = 0;
+    // The cell as written when it is no whole number (a text, an empty cell, a fraction).
+    std::optional<QString> typeText;
     bool kladrSeen = false;
     District district;
     // Emptied for the next row, the room of its values kept.
@@ -93,6 +95,7 @@ struct PlotRow {
         segment.reset();
         typeSeen = false;
         newType = 0;
+        typeText.reset();
         kladrSeen = false;
         district.clear();
     }
@@ -249,14 +252,15 @@ void LoadParcels(LoadContext& ctx) {
                 break;
             case Pair::CalcType: {
                 // A cell that is no whole number (a text, an empty cell) names no type: the plot
-                // is stored with the type it has, and the store's note names the number read, 0.
+                // is stored with the type it has, and the store's note quotes the cell as written.
                 p.typeSeen = true;
                 const auto number = ctx.numberCell(row, r);
                 const QString text = number ? QString() : ctx.cell(row, r);
                 const auto n = number             ? WholeNumber(*number, INT_MIN, INT_MAX)
-                               : text.isEmpty() ? std::optional<qint64>(0)
+                               : text.isEmpty() ? std::optional<qint64>()
                                                 : ParseCellInteger(text, INT_MIN, INT_MAX);
                 p.newType = n.value_or(0);
+                if (!n) p.typeText = ctx.cell(row, r);
                 if (p.newType >= 1 && p.newType <= 7) p.values.setInt64(QStringLiteral("CalcNo"), p.newType);
                 break;
             }
@@ -365,6 +369,7 @@ void LoadParcels(LoadContext& ctx) {
         }
         const qint64 newType = p.newType;
         const bool typeSeen = p.typeSeen;
+        const std::optional<QString> typeText = p.typeText;
         const bool kladrChanged = p.kladrSeen && !p.district.sameAs(storedKladr);
         // As the cells gave them, also when the row runs again; the address code when it changes.
         if (!kladrChanged)
@@ -401,7 +406,9 @@ void LoadParcels(LoadContext& ctx) {
         }
         if (typeSeen) {
             if (newType < 1 || newType > 7) {
-                notes << LoadContext::rowNoteText(row, QStringLiteral("неверный номер вида расчета (%1)").arg(newType));
+                notes << LoadContext::rowNoteText(
+                    row, typeText ? QStringLiteral("неверный номер вида расчета \"%1\"").arg(CutForLine(*typeText))
+                                  : QStringLiteral("неверный номер вида расчета (%1)").arg(newType));
             } else {
                 const int t = static_cast<int>(newType);
                 const auto step = [&](CachedQuery& q, const QString& reason, int type) {

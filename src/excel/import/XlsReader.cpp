@@ -66,7 +66,13 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw WorkbookError(QStringLiteral("Файл \"%1\" не удалось открыть: %2").arg(path, file.errorString()));
-        const QString damage = XlsStructureDamage(file.readAll());
+        const QByteArray bytes = file.readAll();
+        // A file that does not begin as a workbook of this kind (a text, an empty file, another
+        // format renamed) has no header the library could find cut short: it is no such workbook.
+        if (!bytes.startsWith(QByteArray::fromRawData("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+            throw WorkbookError(QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003%2.")
+                                    .arg(path, bytes.isEmpty() ? QStringLiteral(" (файл пуст)") : QString()));
+        const QString damage = XlsStructureDamage(bytes);
         if (!damage.isEmpty())
             throw WorkbookError(
                 QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2).").arg(path, damage));

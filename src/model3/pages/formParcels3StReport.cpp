@@ -1,6 +1,7 @@
 // The modelling report of the modelling page: the workbook of the chosen subgroup's models.
 #include "core/shell/MainWindow.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/export/ExportLeftovers.h"
 #include "excel/export/OfficeConverter.h"
 #include "formParcels3St.h"
@@ -59,15 +60,25 @@ void TfrmParcels3St::ExportModelingToExcel() {
     QTreeWidgetItem* node = tv->currentItem();
     if (!session_ || !session_->groupId() || !node) return;
     const QString title = Window() && Window()->HeaderPanel ? Window()->HeaderPanel->text() : QString();
-    const QString path = ChooseSaveFile(this, ModellingReportFileName(title, node->text(0)),
+    // As every export: proposed in the project's folder, and ending with what it wrote where.
+    ExcelExportBatch batch;
+    const QString path = ChooseSaveFile(this, ProposedExportFile(ModellingReportFileName(title, node->text(0))),
                                         QStringLiteral("Файлы Excel 2007 (*.xlsx);;Файлы Excel 97-2003 (*.xls)"), QStringLiteral("xlsx"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) {
+        ExcelExportBatch::NoteStop();
+        return;
+    }
     std::optional<ModelKind> selected;
     if (rbLinModel->isChecked()) selected = ModelKind::Linear;
     if (rbMulModel->isChecked()) selected = ModelKind::Multiplicative;
     if (rbExpModel->isChecked()) selected = ModelKind::Exponential;
     QString error;
-    if (!writeReport(path, session_->state(), selected, &error)) AppMessageBox(error, MB_ERROR);
+    if (writeReport(path, session_->state(), selected, &error)) {
+        ExcelExportBatch::NoteFile(path, ExcelExportBatch::FileEnd::Written);
+    } else {
+        ExcelExportBatch::NoteStop();
+        AppMessageBox(error, MB_ERROR);
+    }
 }
 
 }  // namespace velm

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 
 namespace velm::xml::exchange {
 
@@ -148,16 +149,54 @@ void DataFundWriter::LeaveOut(const QString& which, int calcType, const QString&
     m_outcome.leftOut << QStringLiteral("%1 (участков: %2): %3").arg(which).arg(plots).arg(reason);
 }
 
-FdReport DataFundWriter::ReportOfType(int calcType)
+namespace {
+// The report items a plot of a type-2 or type-4 list must hold, each as its test and the reason
+// said when no plot of the list holds it.
+struct ReportItem {
+    const char* held;
+    const char* reason;
+};
+const ReportItem kReportItems[] = {
+    {"DocDate IS NOT NULL", "нет даты отчета о рыночной стоимости"},
+    {"IFNULL(DocNo, '') <> ''", "нет номера отчета о рыночной стоимости"},
+    {"IFNULL(AppraisersFIO, '') <> ''", "нет фамилии оценщика"},
+    {"IFNULL(AppraisersAddr, '') <> ''", "нет адреса оценщика"},
+    {"IFNULL(File, '') <> ''", "нет пути к файлу приложенного документа"},
+    {"IFNULL(FileName, '') <> ''", "нет имени файла приложенного документа"},
+};
+}  // namespace
+
+FdReport DataFundWriter::ReportOfType(int calcType, bool* found)
 {
     // The first plot of the list whose report data are all there.
-    db::Statement rows = m_connection.prepare(
-        QStringLiteral("SELECT %1 FROM Type%2 WHERE DocDate IS NOT NULL AND IFNULL(DocNo, '') <> '' AND "
-                       "IFNULL(AppraisersFIO, '') <> '' AND IFNULL(AppraisersAddr, '') <> '' AND IFNULL(File, '') <> '' "
-                       "AND IFNULL(FileName, '') <> '' ORDER BY ParcelID LIMIT 1")
-            .arg(kReportColumns)
-            .arg(calcType));
-    return rows.step() ? ReportOfRow(rows) : FdReport{};
+    QStringList held;
+    for (const ReportItem& item : kReportItems)
+        held << QLatin1String(item.held);
+    db::Statement rows = m_connection.prepare(QStringLiteral("SELECT %1 FROM Type%2 WHERE %3 ORDER BY ParcelID LIMIT 1")
+                                                  .arg(kReportColumns)
+                                                  .arg(calcType)
+                                                  .arg(held.join(QStringLiteral(" AND "))));
+    *found = rows.step();
+    return *found ? ReportOfRow(rows) : FdReport{};
+}
+
+QStringList DataFundWriter::ReportGapsOfType(int calcType)
+{
+    // Said by what no plot of the list holds; when each item is held by some plot, the gap is
+    // that none holds them all.
+    QStringList counts;
+    for (const ReportItem& item : kReportItems)
+        counts << QStringLiteral("TOTAL(%1)").arg(QLatin1String(item.held));
+    db::Statement st =
+        m_connection.prepare(QStringLiteral("SELECT %1 FROM Type%2").arg(counts.join(QStringLiteral(", "))).arg(calcType));
+    QStringList reasons;
+    if (st.step())
+        for (int i = 0; i < int(std::size(kReportItems)); ++i)
+            if (st.value(i).toDouble() == 0)
+                reasons << QString::fromUtf8(kReportItems[i].reason);
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("нет участка, у которого есть все данные отчета о рыночной стоимости");
+    return reasons;
 }
 
 FdReport DataFundWriter::ReportOfSubgroup(const FdSubgroup& subgroup)
@@ -193,7 +232,8 @@ void DataFundWriter::WriteMarketValueFiles(const FdGroup& group, const FdSubgrou
     db::Statement list = ListQuery(group.number, subgroup ? Condition(*subgroup) : QString());
     if (!list.step())
         return;
-    const FdReport report = subgroup ? ReportOfSubgroup(*subgroup) : ReportOfType(group.number);
+    bool found = true;
+    const FdReport report = subgroup ? ReportOfSubgroup(*subgroup) : ReportOfType(group.number, &found);
     // A subgroup whose way of valuation was never chosen is written by its reference plot when
     // it has the report; without it, the missing model is a reason too.
     QStringList reasons, items;
@@ -203,8 +243,13 @@ void DataFundWriter::WriteMarketValueFiles(const FdGroup& group, const FdSubgrou
         report, subgroup ? QStringLiteral("\"%1\"").arg(subgroup->name) : QStringLiteral("№%1").arg(group.number), &items);
     if (!missing.isEmpty()) {
         // A subgroup's report is its own row: every item it lacks is a reason. A group's report is
-        // the first of its plots that has every item, so only the first item is said.
-        reasons << (subgroup ? items : items.mid(0, 1));
+        // the first of its plots that has every item: without one, what its plots lack is said
+        // (the log line keeps its fixed form, which names the date); with one, the item of it
+        // that is empty all the same.
+        if (subgroup)
+            reasons << items;
+        else
+            reasons << (found ? items.mid(0, 1) : ReportGapsOfType(group.number));
         m_outcome.log << missing;
         LeaveOut(subgroup ? QStringLiteral("подгруппа \"%1\"").arg(subgroup->name) : QStringLiteral("группа №%1").arg(group.number),
                  group.number, subgroup ? Condition(*subgroup) : QString(), reasons.join(QStringLiteral(", ")));

@@ -56,7 +56,10 @@ private:
     void WriteFactorsModelling(const FdSubgroup& subgroup);
 
     db::Statement ListQuery(int calcType, const QString& condition);
-    FdReport ReportOfType(int calcType);
+    // The report of a type-2 or type-4 list; `found` says whether any plot held it whole.
+    FdReport ReportOfType(int calcType, bool* found);
+    // Why no plot of the list holds a whole report: the items none holds, in a few words each.
+    QStringList ReportGapsOfType(int calcType);
     FdReport ReportOfSubgroup(const FdSubgroup& subgroup);
     // The log line of the first missing item of a report, naming the group ("№2") or the subgroup
     // (its name in quotes); empty when the report is complete. `reasons` gets every missing item

@@ -260,8 +260,35 @@ bool TfrmExportXML::Check()
             focus->setFocus();
         return false;
     };
-    // The missing values are asked about first, then the fields are checked. The results file
-    // has a value for every plot: the question says how many go with 0.
+    // The fields are checked before anything is asked, every one missing said at once, so that
+    // the questions are answered once, for an export that can go ahead.
+    QStringList faults;
+    QWidget* first = nullptr;
+    const auto fault = [&](const char* message, QWidget* field) {
+        faults << QString::fromUtf8(message);
+        if (!first)
+            first = field;
+    };
+    if (dtpDocumentDate->date() < QDate(2000, 1, 1))
+        fault("Введите дату определения кадастровой стоимости.", dtpDocumentDate);
+    if (edSenderName->text().trimmed().isEmpty())
+        fault("Введите наименовние организации отправителя.", edSenderName);
+    if (edRecipientKod->text().trimmed().isEmpty())
+        fault("Введите код организации получателя.", edRecipientKod);
+    else if (edRecipientKod->text().trimmed().size() != kCodeLength)
+        fault("Введите правильно код организации получателя (12 знаков).", edRecipientKod);
+    if (!faults.isEmpty())
+        return refuse(faults.join(QLatin1Char('\n')), first);
+    // What would make a file the receiving system refuses, or figures that no longer hold.
+    if (ExportKind == CostDictionary) {
+        const QString refusal = CostDictionaryRefusalNow();
+        if (!refusal.isEmpty())
+            return refuse(refusal, nullptr);
+    } else if (dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt() == 0) {
+        return refuse(QStringLiteral("В базе данных нет участков для выгрузки."), nullptr);
+    }
+    // Then the missing values are asked about. The results file has a value for every plot: the
+    // question says how many go with 0.
     int asked = 0;
     for (const int calcNo : {1, 3}) {
         const int missing = CountOfPlotsWithoutValue(calcNo);
@@ -287,22 +314,6 @@ bool TfrmExportXML::Check()
                                       NumberForm(zero, "будет выгружен", "будут выгружены", "будут выгружены")),
                              MB_ERROR_YESNO) != ID_YES)
             return false;
-    if (dtpDocumentDate->date() < QDate(2000, 1, 1))
-        return refuse(QStringLiteral("Введите дату определения кадастровой стоимости."), dtpDocumentDate);
-    if (edSenderName->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Введите наименовние организации отправителя."), edSenderName);
-    if (edRecipientKod->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Введите код организации получателя."), edRecipientKod);
-    if (edRecipientKod->text().trimmed().size() != kCodeLength)
-        return refuse(QStringLiteral("Введите правильно код организации получателя (12 знаков)."), edRecipientKod);
-    // What would make a file the receiving system refuses, or figures that no longer hold.
-    if (ExportKind == CostDictionary) {
-        const QString refusal = CostDictionaryRefusalNow();
-        if (!refusal.isEmpty())
-            return refuse(refusal, nullptr);
-    } else if (dm->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels")).toInt() == 0) {
-        return refuse(QStringLiteral("В базе данных нет участков для выгрузки."), nullptr);
-    }
     if (xml::exchange::QtDateFormat(DateMaskToFormat(DateMask)) != QLatin1String("yyyy-MM-dd")
         && AppMessageBox(QStringLiteral("Формат даты для XML (\"%1\") отличается от ГГГГ-ММ-ДД: получатель не примет "
                                         "такой файл. Продолжить выполнение команды?")

@@ -229,6 +229,30 @@ TEST_F(SettingsTest, ProfitAndCapitalisationTakeEitherSeparatorAndTheCapitalisat
     }
 }
 
+// The settings of a new project are accepted as the dialog shows them: its capitalisation, not
+// yet set, shows as not set and stays so (the soil values ask for it), the rest is stored.
+TEST_F(SettingsTest, TheSettingsOfANewProjectAreAcceptedAsShown) {
+    createProject(QStringLiteral("Новый"));
+    ASSERT_TRUE(var("KK").isEmpty());
+    shown.clear();
+    EXPECT_TRUE(settings([](TfrmProperty* d) {
+        EXPECT_TRUE(d->edKK->text().isEmpty());
+        click(d->bbOk);
+    }));
+    EXPECT_EQ(shown, QStringList{});
+    EXPECT_EQ(var("KK"), QString());
+    EXPECT_EQ(var("PP"), QStringLiteral("0"));
+    EXPECT_EQ(var("XMLDateFmt"), QStringLiteral("ГГГГ-ММ-ДД"));
+    // Set once, it is no longer left empty unsaid: shown, and refused when cleared to 0.
+    SetProjectVar(QStringLiteral("KK"), QStringLiteral("0.05"));
+    EXPECT_FALSE(settings([](TfrmProperty* d) {
+        EXPECT_EQ(d->edKK->text(), QStringLiteral("0.05"));
+        d->edKK->setText(QStringLiteral("0"));
+        click(d->bbOk);
+    }));
+    EXPECT_EQ(var("KK"), QStringLiteral("0.05"));
+}
+
 TEST_F(SettingsTest, AreaBandsValueThePlotsByTheirArea) {
     dm->ADOConnection.exec(QStringLiteral("INSERT INTO MejCosts (Ot, Do, Cost, PerGa) VALUES (0, 0.12, 1500, 0), (0.12, 5, 300, 1)"));
     answers = {ID_YES};

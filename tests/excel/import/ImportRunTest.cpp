@@ -197,6 +197,62 @@ TEST(ImportRun, TheNumberedRowOfAnExportIsNeverARecord) {
     }
 }
 
+// An export with two title rows (a group's titles, then the titles under them) loaded from the
+// row below the first: the second title row is left out as a title row, not refused as a record,
+// with the numbered row below it; rows of texts with no numbered row below are records.
+TEST(ImportRun, TheTitleRowsOfAnExportAboveItsNumberedRowAreNeverRecords) {
+    const std::vector<std::pair<QString, QString>> factorPairs = {
+        {s("Фактор"), "Name"}, {s("Количественный"), "Numeric"}, {s("Единица"), "EdIzm"}};
+    const QStringList titled = {s("Строка 2 пропущена: это строка заголовков столбцов"),
+                                s("Строка 3 пропущена: это строка номеров столбцов")};
+    struct Case {
+        const char* what;
+        int kind;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        QStringList lines;
+        const char* stored;
+        QStringList values;
+    };
+    const std::vector<Case> cases = {
+        {"plots",
+         ImportKind::Parcels,
+         {{s("Кадастровый номер"), s("Площадь")}, {{}, s("(м2)")}, {s("01"), s("02")}, {s("61:44:1:1"), 10}},
+         kPlotPairs,
+         titled,
+         "SELECT CadastralNo2 FROM Parcels",
+         {s("61:44:1:1")}},
+        {"factors",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")},
+          {s("наименование"), {}, s("измерения")},
+          {s("01"), s("02"), s("03")},
+          {s("Покрытие"), s("Да"), s("м")}},
+         factorPairs,
+         titled,
+         "SELECT Name FROM Factors",
+         {s("Покрытие")}},
+        {"records of texts",
+         ImportKind::Factors,
+         {{s("Фактор"), s("Количественный"), s("Единица")},
+          {s("Покрытие"), s("Да"), s("м")},
+          {s("Освещение"), s("Нет"), s("лк")}},
+         factorPairs,
+         {},
+         "SELECT Name FROM Factors ORDER BY Name",
+         {s("Освещение"), s("Покрытие")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportDb d;
+        Recorder rec;
+        const auto out = d.load(c.kind, c.rows, c.pairs, &rec);
+        ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+        EXPECT_EQ(rec.lines, c.lines);
+        EXPECT_EQ(d.rows(c.stored), c.values);
+    }
+}
+
 TEST(ImportRun, UnreadableWorkbookWritesNothingAndSaysWhy) {
     ImportDb d;
     const QString good = d.dir.file(QStringLiteral("good.xlsx"));

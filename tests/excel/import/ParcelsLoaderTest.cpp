@@ -72,7 +72,7 @@ TEST(ParcelsLoader, RefusedCellsGiveExactLinesAndStoreNothingOfTheirRow) {
                              s("Строка 4 пропущена, cтолбец \"Внутренняя площадь\": содержит неверные данные \"12abc\""),
                              s("Строка 5, cтолбец \"Площадь\": значение \"0\" должно быть не меньше 0.01; площадь не сохранена"),
                              s("Строка 5: неверный номер вида расчета (9)"),
-                             s("Строка 6: неверный номер вида расчета (0)"),
+                             s("Строка 6: неверный номер вида расчета \"abc\""),
                              s("Строка 7 пропущена, cтолбец \"Дата\": содержит неверные данные \"31.02.2024\""),
                              s("Строка 8 пропущена, cтолбец \"Кадастровый номер\": содержит неверный кадастровый номер"),
                              s("Строка 9 пропущена, cтолбец \"Площадь\": содержит неверные данные \"1e999\""),
@@ -397,15 +397,16 @@ TEST(ParcelsLoader, EveryKindOfValueIsStoredWithItsType) {
 }
 
 // A calculation type the cell does not give (another number, a text, an empty cell) leaves the plot
-// with the type it has; the plot's other cells are stored and the note names the number read (a
-// cell that is no whole number reads as 0, as the line has always said).
+// with the type it has; the plot's other cells are stored and the note names the number read, or
+// quotes the cell as written when it is no whole number.
 TEST(ParcelsLoader, ACellThatNamesNoTypeKeepsThePlotsType) {
     struct Case {
         QVariant type;
         const char* note;
     };
-    const Case cases[] = {{0, "(0)"},     {9, "(9)"},         {-3, "(-3)"},   {s("abc"), "(0)"},
-                          {s("12"), "(12)"}, {QVariant(), "(0)"}, {2.5, "(0)"}, {s("2,5 вид"), "(0)"}};
+    const Case cases[] = {{0, "(0)"},          {9, "(9)"},           {-3, "(-3)"},
+                          {s("abc"), "\"abc\""}, {s("12"), "(12)"},     {QVariant(), "\"\""},
+                          {2.5, "\"2.5\""},     {s("2,5 вид"), "\"2,5 вид\""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString());
         ImportDb d;

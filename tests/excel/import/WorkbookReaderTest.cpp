@@ -312,6 +312,40 @@ TEST(WorkbookReader, BadFilesGiveAClearMessage) {
     }
 }
 
+// A file named .xls that is no workbook of that kind at all (a text, an empty file, a newer
+// workbook renamed) is said to be none: it has no header that could be cut short.
+TEST(WorkbookReader, AFileNamedXlsThatIsNoWorkbookIsSaidToBeNone) {
+    TestDir dir;
+    const QString xlsx = dir.file(QStringLiteral("book.xlsx"));
+    WriteXlsx(xlsx, kSample);
+    QFile f(xlsx);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text.xls", QByteArray("Кадастровый номер;Площадь\n61:44:12345:7;1234.5\n"), ""},
+        {"empty.xls", QByteArray(), " (файл пуст)"},
+        {"renamed.xls", f.readAll(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+        try {
+            ReadWorkbook(path);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.text, QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003%2.").arg(path, QString::fromUtf8(c.reason)));
+        }
+    }
+}
+
 TEST(WorkbookReader, FolderLoadsTakeWorkbooksOnly) {
     struct Case {
         const char* name;

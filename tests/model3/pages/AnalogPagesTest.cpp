@@ -9,6 +9,7 @@
 #include "core/shell/FileDialogs.h"
 #include "core/shell/formTableView.h"
 #include "core/shell/pages/PageExchangeHooks.h"
+#include "grid/FilterDialog.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "grid/TavHeader.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -355,6 +357,23 @@ TEST_F(AnalogsPageTest, TheFilterButtonFiltersAndItsDropDownSwitchesTheFilterOff
         window->ApplicationEventsIdle();
         EXPECT_EQ(page->tbFilter->isChecked(), step.atLeast != nullptr);
     }
+}
+
+// The filter lists the columns as the grid captions them: a qualitative factor once, by its
+// name (its value column), never by the raw name of the code column hidden behind it.
+TEST_F(AnalogsPageTest, TheFilterListsTheFactorsByTheirCaptions) {
+    QStringList listed;
+    DialogScript script;
+    script.then([&](QWidget* dialog) {
+        auto* filter = qobject_cast<grid::TfrmFilter*>(dialog);
+        ASSERT_NE(filter, nullptr);
+        for (int i = 0; i < filter->Rows[0]->cbFields->count(); ++i) listed << filter->Rows[0]->cbFields->itemText(i);
+        filter->reject();
+    });
+    page->tbFilter->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(listed.filter(QRegularExpression(QStringLiteral("^(FF|FI|VID)\\d+$"))), QStringList()) << listed.join(", ").toStdString();
+    EXPECT_EQ(listed.filter(QStringLiteral("Тип застройки")).size(), 1) << listed.join(", ").toStdString();
 }
 
 TEST_F(AnalogsPageTest, DeletingAllShownAnalogsUnderAFilterDeletesOnlyThoseAndRecordsTheirNumber) {

@@ -3,6 +3,7 @@
 // model's empty coefficient column.
 #include "PageFixture.h"
 #include "core/shell/FileDialogs.h"
+#include "core/shell/pages/PageExchangeHooks.h"
 #include "excel/import/WorkbookReader.h"
 #include "model3/engine/ModelFit.h"
 #include "model3/pages/GroupTree.h"
@@ -148,8 +149,12 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
     SetMessageBoxHook([&](const QString& text, int) { messages << text; return int(ID_OK); });
     ASSERT_NE(page->tbExportModeling, nullptr);
     QTest::mouseClick(page->tbExportModeling, Qt::LeftButton);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
-    EXPECT_EQ(proposed, QStringLiteral("3 ВР - Определение стоимости (Группа 1 - Параметры статистического моделирования)"));
+    // Proposed in the project's folder, and said written where, as every export is.
+    EXPECT_EQ(messages, QStringList{WrittenFilesMessage({dir.filePath("Группа 1.xlsx")}, false)});
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("Группа 1.xlsx"))) << messages.join("; ").toStdString();
+    EXPECT_EQ(proposed, QDir(CurrentDBDir).filePath(
+                            QStringLiteral("3 ВР - Определение стоимости (Группа 1 - Параметры статистического моделирования)")));
+    ASSERT_FALSE(CurrentDBDir.isEmpty());
 
     const excel::SheetData sheet = excel::ReadXlsxFile(dir.filePath("Группа 1.xlsx"));
     const ModelState& state = page->Session()->state();
@@ -169,8 +174,10 @@ TEST_F(ModellingReportPageTest, TheButtonWritesTheChosenSubgroupsModelsUnderTheP
     EXPECT_DOUBLE_EQ(*cellFigure(sheet, s + 2, 3), state.Models[0].FTrain);
     EXPECT_DOUBLE_EQ(*cellFigure(sheet, s + 4, 7), state.Models[2].ErrControl);
 
-    // Cancelling the save dialog writes nothing.
+    // Cancelling the save dialog writes nothing, and says nothing.
+    messages.clear();
     SetFileDialogHook([](FileDialogKind, const QString&) { return QString(); });
     QTest::mouseClick(page->tbExportModeling, Qt::LeftButton);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -81,7 +82,7 @@ void TakeType3Screens(TWndMain& window, const Model3Project& data, const QString
     SelectGroupNode(frmParcels3St->tv, data.subgroups[0]);
     QTest::mouseClick(frmParcels3St->cbStatModeling, Qt::LeftButton);
     QTest::mouseClick(frmParcels3St->rbLinModel, Qt::LeftButton);
-    SetFileDialogHook([&](FileDialogKind, const QString& name) { return out + QLatin1Char('/') + name + QStringLiteral(".xlsx"); });
+    SetFileDialogHook([&](FileDialogKind, const QString& name) { return out + QLatin1Char('/') + QFileInfo(name).fileName() + QStringLiteral(".xlsx"); });
     QTest::mouseClick(frmParcels3St->tbExportModeling, Qt::LeftButton);
     SetFileDialogHook({});
     SetMessageBoxHook({});

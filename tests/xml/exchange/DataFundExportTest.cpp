@@ -213,7 +213,7 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
         // The plot of area 0 went without its value; the groups left out are named with why.
         "Записано без удельного показателя: 1", "Не выгружены:",
         "подгруппа \"Дальние\" (участков: 1): повреждены данные модели (FactorsData)",
-        "группа №4 (участков: 1): нет даты отчета о рыночной стоимости",
+        "группа №4 (участков: 1): нет адреса оценщика",
         "Файлы записаны в папку: " + QDir::toNativeSeparators(p.run.folder)}));
     EXPECT_EQ(p.run.plotsInProject, 8);
     // The end message counts the plots written with a value of all, those without, and what
@@ -222,7 +222,7 @@ TEST(DataFundExport, OneRunWritesEveryGroupInItsOwnFolderWithRunningFileNumbers)
               "Выгружено участков с удельным показателем: 7 из 8.\n"
               "Записано без удельного показателя (не рассчитан или нет площади): 1.\n"
               "Не выгружены:\nподгруппа \"Дальние\" (участков: 1): повреждены данные модели (FactorsData)\n"
-              "группа №4 (участков: 1): нет даты отчета о рыночной стоимости\nПапка: " +
+              "группа №4 (участков: 1): нет адреса оценщика\nПапка: " +
                   QDir::toNativeSeparators(p.run.folder));
 
     // A second run never reuses the folder of the first.
@@ -244,7 +244,7 @@ TEST(DataFundExport, TheClosingCountNamesPlotsNoGroupWrites)
               "Выгружено участков с удельным показателем: 4 из 9.\n"
               "Записано без удельного показателя (не рассчитан или нет площади): 1.\n"
               "Не выгружены:\nгруппа №3 (участков: 2): не входят ни в одну выгружаемую подгруппу\n"
-              "группа №4 (участков: 1): нет даты отчета о рыночной стоимости\n"
+              "группа №4 (участков: 1): нет адреса оценщика\n"
               "без вида расчета (участков: 1): не входят ни в одну группу\nПапка: " +
                   QDir::toNativeSeparators(p.run.folder));
 }
@@ -273,6 +273,46 @@ TEST(DataFundExport, ASubgroupLeftOutIsNamedWithEveryReason)
     EXPECT_TRUE(DataFundEndMessage(p.run).contains(
         "подгруппа \"Без подгрупп\" (участков: 2): нет даты отчета о рыночной стоимости, нет номера отчета о рыночной "
         "стоимости\n"))
+        << DataFundEndMessage(p.run).toStdString();
+}
+
+// A type-2 or type-4 group whose plots all lack one item of the report is left out naming that
+// item, not the date the fixed log line names; when each item is held by some plot but none holds
+// them all, that is what is said.
+TEST(DataFundExport, AGroupLeftOutForItsReportNamesWhatItsPlotsLack)
+{
+    struct Case {
+        const char* emptied;  // the columns of the type-2 plot emptied
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"DocDate = NULL", "нет даты отчета о рыночной стоимости"},
+        {"DocNo = ''", "нет номера отчета о рыночной стоимости"},
+        {"AppraisersFIO = NULL", "нет фамилии оценщика"},
+        {"AppraisersAddr = ''", "нет адреса оценщика"},
+        {"File = NULL", "нет пути к файлу приложенного документа"},
+        {"FileName = ''", "нет имени файла приложенного документа"},
+        {"DocNo = NULL, File = ''", "нет номера отчета о рыночной стоимости, нет пути к файлу приложенного документа"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emptied);
+        DataFundProject p;
+        p.db().exec(QStringLiteral("UPDATE Type2 SET %1").arg(QLatin1String(c.emptied)));
+        CancelAfter never;
+        p.run = ExportDataFund(p.request, never);
+        EXPECT_TRUE(DataFundEndMessage(p.run).contains(QStringLiteral("группа №2 (участков: 1): %1\n").arg(QString::fromUtf8(c.reason))))
+            << DataFundEndMessage(p.run).toStdString();
+    }
+    // Two plots, each with half of the report.
+    DataFundProject p;
+    const qint64 other = p.plot("36:02:1:3", 2, 300, 0, 6000);
+    p.db().exec("UPDATE Type2 SET DocDate = NULL, DocNo = NULL, AppraisersFIO = NULL");
+    p.db().exec("INSERT INTO Type2 (ParcelID, DocNo, DocDate, AppraisersFIO) VALUES (?1, '19', '2025-03-04', 'Петров Иван')",
+                {other});
+    CancelAfter never;
+    p.run = ExportDataFund(p.request, never);
+    EXPECT_TRUE(DataFundEndMessage(p.run).contains(
+        "группа №2 (участков: 2): нет участка, у которого есть все данные отчета о рыночной стоимости\n"))
         << DataFundEndMessage(p.run).toStdString();
 }
 

@@ -155,7 +155,7 @@ TEST(ExportXMLDialog, DatesMoveToTheFirstOfJanuaryAndTheDocumentDateFollowsItsTe
     EXPECT_EQ(GetProjectVar("DocumentDate"), "2023-01-01");  // stored in ISO form
 }
 
-TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
+TEST(ExportXMLDialog, TheFieldsAreRefusedAllAtOnceBeforeAnyQuestionWithTheFocusOnTheFirst)
 {
     const struct {
         const char* name;
@@ -173,30 +173,38 @@ TEST(ExportXMLDialog, ChecksRefuseInTheirOrderWithTheFocusOnTheField)
          "Введите правильно код организации получателя (12 знаков).", "edRecipientKod"},
         {"12 with blanks", [](TfrmExportXML& d) { d.edRecipientKod->setText(" 23000000000"); },
          "Введите правильно код организации получателя (12 знаков).", "edRecipientKod"},
+        {"every field at once",
+         [](TfrmExportXML& d) {
+             d.dtpDocumentDate->setDate(QDate(1999, 1, 1));
+             d.edSenderName->clear();
+             d.edRecipientKod->setText("2300");
+         },
+         "Введите дату определения кадастровой стоимости.\nВведите наименовние организации отправителя.\n"
+         "Введите правильно код организации получателя (12 знаков).",
+         "dtpDocumentDate"},
+        {"sender and recipient", [](TfrmExportXML& d) { d.edSenderName->clear(); d.edRecipientKod->clear(); },
+         "Введите наименовние организации отправителя.\nВведите код организации получателя.", "edSenderName"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlDialogProject project;
-        // A type-1 plot without a value: its question comes before the fields are checked; "No"
-        // ends the click before them, "Yes" goes on to the refused field.
+        // A type-1 plot without a value: its question would come, but the fields are refused
+        // before anything is asked, every try alike.
         project.plot("23:01:0000001:0001", 1, 0, 10);
-        const QString question =
-            "Не расчитаны УПКС по 1 ВР: 1 участок будет выгружен со значением 0. Продолжить выполнение команды?";
         TfrmExportXML dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         FillHeader(dialog);
         c.change(dialog);
-        project.answers = {ID_NO};
-        QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-        EXPECT_EQ(project.shown, (std::vector<QString>{question}));
-        project.shown.clear();
-        project.kinds.clear();
-        project.answers = {ID_YES};
-        QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
-        EXPECT_EQ(project.shown, (std::vector<QString>{question, QString::fromUtf8(c.message)}));
-        ASSERT_EQ(project.kinds.size(), 2u);
-        EXPECT_EQ(project.kinds[1], MB_ERROR);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            project.shown.clear();
+            project.kinds.clear();
+            project.answers = {ID_YES};
+            QTest::mouseClick(dialog.bbExport, Qt::LeftButton);
+            EXPECT_EQ(project.shown, (std::vector<QString>{QString::fromUtf8(c.message)}));
+            ASSERT_EQ(project.kinds.size(), 1u);
+            EXPECT_EQ(project.kinds[0], MB_ERROR);
+        }
         EXPECT_TRUE(project.proposals.empty());  // no file was asked for
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));

@@ -148,6 +148,8 @@ void TPageBase::Register(TWndMain* window) {
     });
     connect(window, &TWndMain::UserChanging, this, &TPageBase::EndEditMode);
     connect(window, &TWndMain::ProjectLeaving, this, &TPageBase::EndEditMode);
+    // A filter belongs to the project it was set in: the next project's list opens whole.
+    connect(window, &TWndMain::ProjectLeft, this, &TPageBase::DropListFilter);
     // The list on screen shows figures made from the settings: it is read again, also when the
     // project was closed and opened under it (a compaction), which closed the list.
     connect(window, &TWndMain::SettingsChanged, this, [this] {
@@ -418,6 +420,16 @@ void TPageBase::ApplyListFilter(const QString& condition, const QMap<QString, QV
     ListFilter = condition;
     ListFilterParams = params;
     OpenList();
+    ShowFilterState();
+}
+
+void TPageBase::DropListFilter() {
+    ListFilter.clear();
+    ListFilterParams.clear();
+    if (db::DataSet* ds = PageDataSet()) {
+        ds->setFiltered(false);
+        ds->setFilter(QString());
+    }
     ShowFilterState();
 }
 

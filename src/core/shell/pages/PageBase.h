@@ -74,6 +74,8 @@ public:
     QMap<QString, QVariant> ListFilterParams;
     // Takes a condition as the filter dialog writes it (empty: none) and re-reads the list.
     void ApplyListFilter(const QString& condition, const QMap<QString, QVariant>& params);
+    // Forgets the condition without reading the list (its project is gone).
+    void DropListFilter();
 
     // Adopts the page into the window and hooks up its actions, grid builder and rules.
     void Register(TWndMain* window);

@@ -1,4 +1,5 @@
 #include "PageExchangeHooks.h"
+#include "core/DataMode.h"
 #include "platform/AppMessageBox.h"
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,11 @@ constexpr int kFilesNamed = 10;
 QString folderOf(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absolutePath()); }
 
 }  // namespace
+
+QString ProposedExportFile(const QString& name) {
+    if (CurrentDBDir.isEmpty() || QFileInfo(name).isAbsolute()) return name;
+    return QDir(CurrentDBDir).filePath(name);
+}
 
 QString WrittenFilesMessage(const QStringList& files, bool cancelled) {
     QString text = cancelled ? QStringLiteral("Выгрузка прервана. Записано полных файлов: %1.").arg(files.size())

@@ -91,6 +91,10 @@ public:
 // folder and the names of the first of them; `cancelled` when the user stopped it.
 QString WrittenFilesMessage(const QStringList& files, bool cancelled);
 
+// The file an export's save dialog proposes for `name`: in the open project's folder (a name
+// alone would put the dialog wherever the program happened to start).
+QString ProposedExportFile(const QString& name);
+
 // Each setter returns the previous hook (tests restore it).
 ExportGridToExcelHook SetExportGridToExcelHook(ExportGridToExcelHook hook);
 OpenImportDialogHook SetOpenImportDialogHook(OpenImportDialogHook hook);

@@ -25,6 +25,9 @@ public:
     // as its fraction). Kept as the number it is unless the sink shows dates.
     virtual void setDate(int row, int column, double day) { setNumber(row, column, day); }
     virtual void setBool(int row, int column, bool value) = 0;
+    // The rows the sheet says it spans (its stated size), before its first cell: a hint for the
+    // progress of a store that runs while the rest is still read, never a bound on what is read.
+    virtual void setStatedRows(int /*rows*/) {}
 };
 
 }  // namespace velm::excel

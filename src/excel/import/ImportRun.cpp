@@ -283,7 +283,8 @@ std::optional<ImportOutcome> RunStreamed(const ImportJob& job, const LoaderEntry
         result = RunLoader(job, loader, sheet, lines, cancel, connection,
                            {[&](int row) { return stream.bring(sheet, row); },
                             [&] { return stream.end() == SheetStream::End::Read; },
-                            [&](int row) { stored.releaseBefore(row); }});
+                            [&](int row) { stored.releaseBefore(row); },
+                            [&] { return stream.statedRows(); }});
     if (cancel.load())
         stream.stop();
     else

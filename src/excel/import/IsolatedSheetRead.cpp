@@ -29,6 +29,7 @@ enum Kind : char {
     kNumber = 'N',        // i32 row, i32 column, double
     kDate = 'D',          // i32 row, i32 column, double: the day number
     kBool = 'B',          // i32 row, i32 column, u8
+    kStatedRows = 'H',    // i32 rows the sheet says it spans
     kEnd = 'E',           // the sheet was read through
     kError = 'X',         // u32 length, UTF-16 units: the reader's message
 };
@@ -63,6 +64,7 @@ public:
     void setBool(int row, int column, bool value) override {
         at_ = put(putCell(room(kCellBytes + 1), kBool, row, column), std::uint8_t(value));
     }
+    void setStatedRows(int rows) override { at_ = put(put(room(1 + sizeof(std::int32_t)), kStatedRows), std::int32_t(rows)); }
     void end() {
         at_ = put(room(1), kEnd);
         flush();
@@ -203,6 +205,13 @@ private:
             if (!r.get(row) || !r.get(column) || !r.get(value)) return false;
             at = r.at;
             sink_.setBool(row, column, value != 0);
+            return true;
+        }
+        case kStatedRows: {
+            std::int32_t rows = 0;
+            if (!r.get(rows)) return false;
+            at = r.at;
+            if (rows > 0 && rows <= SheetData::kMaxRows) sink_.setStatedRows(rows);
             return true;
         }
         case kEnd:

@@ -177,6 +177,15 @@ bool LoadContext::isNumberedRow(int row) const {
     return true;
 }
 
+// While the sheet is still read its rows come just ahead of the store: measured against them the
+// bar would stand at its end for the whole load. The size the sheet states is the scale until
+// the rows are all in; the end shows the rows there are.
+int LoadContext::shownRange(const RowSource& source) const {
+    const int limit = source.limit();
+    if (!feed_.statedRows || !feed_.readWhole || feed_.readWhole()) return limit;
+    return std::max(limit, feed_.statedRows() + 1);
+}
+
 void LoadContext::showProgress(int row) {
     observer_.progress(row, QStringLiteral("Всего загружено: ") + unit_.count(stored_));
 }
@@ -214,9 +223,9 @@ void LoadContext::forEachRow(const std::function<bool(int row)>& body, RowRerun 
 
 void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
     limitReached_.reset();
-    int shownLimit = source.limit();
+    int shownLimit = shownRange(source);
     observer_.progressRange(shownLimit);
-    int step = progressStep(shownLimit);
+    int step = progressStep(source.limit());
     int nextProgress = job.firstRow;
     const bool grouped = rerun == RowRerun::Allowed && step > 1;
     int row = job.firstRow;
@@ -308,7 +317,7 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
             const bool progressRow = row == nextProgress;
             if (progressRow) {
                 // The rows of a sheet still being read keep coming: the bar and the step follow.
-                if (source.limit() != shownLimit) observer_.progressRange(shownLimit = source.limit());
+                if (const int range = shownRange(source); range != shownLimit) observer_.progressRange(shownLimit = range);
                 step = progressStep(source.limit());
                 nextProgress += step;
             }

@@ -96,6 +96,9 @@ public:
         std::function<bool(int row)> bring;
         std::function<bool()> readWhole;
         std::function<void(int row)> releaseBefore;
+        // The rows the sheet says it spans while it is still read (0: unknown): the progress bar's
+        // scale until the rows themselves are all in.
+        std::function<int()> statedRows;
     };
     void setFeed(SheetFeed feed) { feed_ = std::move(feed); }
     // The caller's transaction stays one to the end of the row loop: no batch is committed on
@@ -185,6 +188,7 @@ private:
     void handOn(const QString& line);
 
     int progressStep(int limit) const;
+    int shownRange(const RowSource& source) const;
 
     ImportObserver& observer_;
     const std::atomic<bool>& cancel_;

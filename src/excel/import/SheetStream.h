@@ -44,6 +44,9 @@ public:
 
     End end() const;
     QString error() const;
+    // The rows the sheet says it spans, 0 while it has said nothing: the scale of the store's
+    // progress while the rest is still read.
+    int statedRows() const { return statedRows_.load(); }
 
     // CellSink, called by the reader.
     void addSharedString(std::string_view utf8) override;
@@ -52,6 +55,7 @@ public:
     void setUtf8Text(int row, int column, std::string_view utf8) override;
     void setNumber(int row, int column, double value) override;
     void setBool(int row, int column, bool value) override;
+    void setStatedRows(int rows) override { statedRows_.store(rows); }
 
 private:
     // Shared strings as the file holds them, end to end. The workbook gives its whole table of
@@ -95,6 +99,7 @@ private:
     End end_ = End::Open;
     QString error_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> statedRows_{0};
 };
 
 }  // namespace velm::excel

@@ -79,6 +79,7 @@ public:
     void setNumber(int row, int column, double value) override { to_.setNumber(row, column, value); }
     void setDate(int row, int column, double day) override { to_.setDate(row, column, day); }
     void setBool(int row, int column, bool value) override { to_.setBool(row, column, value); }
+    void setStatedRows(int rows) override { to_.setStatedRows(rows); }
 
 private:
     static constexpr std::uint32_t kNotHanded = std::numeric_limits<std::uint32_t>::max();

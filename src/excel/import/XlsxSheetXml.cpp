@@ -299,6 +299,8 @@ void WorksheetXml::startElement(std::string_view name, std::string_view ns, cons
     if (!inSheetNamespace(ns)) return;
     if (name == "row") {
         startRow(attributes);
+    } else if (name == "dimension" && row_ < 0) {
+        statedSize(attributes);
     } else if (name == "c") {
         startCell(attributes);
     } else if (name == "v" && column_ >= 0) {
@@ -341,6 +343,18 @@ bool WorksheetXml::inSheetNamespace(std::string_view ns) {
         lastInSheet_ = isSheetNamespace(ns);
     }
     return lastInSheet_;
+}
+
+// The sheet's stated size is only a hint: one that is no range of cells says nothing.
+void WorksheetXml::statedSize(const XmlAttributes& attributes) {
+    if (!has(attributes, "ref")) return;
+    std::string_view ref = attribute(attributes, "ref");
+    if (const std::size_t colon = ref.find(':'); colon != std::string_view::npos) ref = ref.substr(colon + 1);
+    try {
+        const int rows = ParseCellAddress(ref).first + 1;
+        if (rows > 0 && rows <= SheetData::kMaxRows) sink_.setStatedRows(rows);
+    } catch (...) {
+    }
 }
 
 void WorksheetXml::startRow(const XmlAttributes& attributes) {

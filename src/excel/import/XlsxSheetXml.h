@@ -65,6 +65,7 @@ private:
     // text at the same place while the namespace stays.
     bool inSheetNamespace(std::string_view ns);
     void startRow(const XmlAttributes& attributes);
+    void statedSize(const XmlAttributes& attributes);
     void startCell(const XmlAttributes& attributes);
     void endCell();
 

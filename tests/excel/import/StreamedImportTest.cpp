@@ -6,6 +6,7 @@
 #include "RawWorkbook.h"
 #include "excel/import/WorkbookReader.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace importtest;
 using namespace velm::excel;
@@ -200,4 +201,27 @@ TEST(ImportWhileReading, NumbersGivenAgainInALoadIntoAnEmptyTableReplaceTheirPlo
     EXPECT_GT(rec.lines.size(), 4000);  // a line for every number given again
     EXPECT_EQ(d.rows(kPlots), whole.d.rows(kPlots));
     EXPECT_EQ(d.rows(kTypeRows), whole.d.rows(kTypeRows));
+}
+
+// While the sheet is still read the bar is measured against the size the sheet states, not
+// against the rows read so far (which run just ahead of the store and held the bar at its end
+// for the whole load): half the rows stored show about half the bar, and the end shows them all.
+TEST(ImportWhileReading, TheBarStandsWhereTheStoreIsInTheWholeSheet) {
+    struct Fractions : Recorder {
+        std::vector<std::pair<int, int>> seen;  // position, range at each step
+        void progress(int p, const QString& l) override {
+            Recorder::progress(p, l);
+            seen.emplace_back(p, rangeMaximum);
+        }
+    };
+    ImportDb d;
+    const Rows rows = manyPlots(60000);
+    Fractions rec;
+    const auto out = d.load(ImportKind::Parcels, rows, kPairs, &rec);
+    ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
+    const auto half = std::find_if(rec.seen.begin(), rec.seen.end(), [](const auto& s) { return s.first >= 30000; });
+    ASSERT_NE(half, rec.seen.end());
+    EXPECT_LT(double(half->first) / half->second, 0.6) << half->first << " of " << half->second;
+    EXPECT_EQ(rec.rangeMaximum, 60002);
+    EXPECT_EQ(rec.position, 60002);
 }

@@ -1,6 +1,7 @@
 // Opening a project reads the whole file only when it may have changed since the program last
 // closed it cleanly; a damaged file is refused either way.
 #include "FaultyDiskVfs.h"
+#include "OtherProgramSql.h"
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
 #include "core/ProjectFileCheck.h"
@@ -250,19 +251,6 @@ TEST(CleanClose, ATrustedOpenChecksTheFileOnItsOneConnectionAndWritesNothingToAD
 }
 
 namespace {
-// Runs SQL on a connection of SQLite's own, without anything of the program's, as another program
-// (the sqlite3 shell) would.
-void otherProgramSql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 // The last page of the file (the plots' rows put last) overwritten in place, past the engine.
 void overwriteLastPage(const QString& path) {
     QFile file(path);
@@ -284,7 +272,7 @@ TEST(CleanClose, WhatAnotherProgramChangedWhileTheProjectWasOpenIsCheckedByTheNe
         QString refusal;  // empty: the next open trusts the file and opens it
     } cases[] = {
         {"another program drops a column",
-         [](ProjectFixture& f) { otherProgramSql(f.path(), "ALTER TABLE Parcels DROP COLUMN Utilization"); },
+         [](ProjectFixture& f) { OtherProgramSql(f.path(), "ALTER TABLE Parcels DROP COLUMN Utilization"); },
          QStringLiteral("в таблице Parcels нет поля \"Utilization\"")},
         {"another program overwrites a page of the plots", [](ProjectFixture& f) { overwriteLastPage(f.path()); },
          QStringLiteral("повреждена")},
@@ -367,7 +355,7 @@ TEST(CleanClose, FactorsAnSqliteToolAddedAreEditedThroughTheProgram) {
     ProjectFixture f;
     ASSERT_TRUE(f.open());
     dm->CloseDatabase();
-    otherProgramSql(f.path(), "INSERT INTO Factors (Name, Numeric) VALUES ('аист', 0), ('Береза', 0), ('ясень', 0), "
+    OtherProgramSql(f.path(), "INSERT INTO Factors (Name, Numeric) VALUES ('аист', 0), ('Береза', 0), ('ясень', 0), "
                               "('Ёлка', 0), ('дуб', 0), ('Клен', 0), ('zebra', 0), ('Apple', 0)");
     ASSERT_TRUE(f.open());
     EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");

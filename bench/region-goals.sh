@@ -58,5 +58,5 @@ case "$only" in *" startup "*)
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
   xvfb=$!
   sleep 2
-  DISPLAY="$display" QT_QPA_PLATFORM=xcb run startup "$bin/bench_startup" "${VELM_SHARED:-$root/../shared}/fixtures/jet/KLADR_large.mdb" 13 ;;
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb run startup "$bin/bench_startup" "${VELM_TEST_DATA:-$root/../shared}/fixtures/jet/KLADR_large.mdb" 13 ;;
 esac

@@ -18,7 +18,8 @@ set(_VELM_PCH_TESTS ${_VELM_PCH_WIDGETS} <QTest> <gtest/gtest.h>)
 
 function(_velm_pch_donor name headers)
   set(source "${CMAKE_BINARY_DIR}/pch/${name}.cpp")
-  file(WRITE "${source}" "// The translation unit that compiles the shared precompiled header.\n")
+  # Written only when its text changes: a new file time would rebuild the header at every configure.
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// The translation unit that compiles the shared precompiled header.\n" @ONLY)
   add_library(${name} STATIC "${source}")
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_precompile_headers(${name} PRIVATE ${headers})

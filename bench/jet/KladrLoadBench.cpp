@@ -44,9 +44,10 @@ double bestMs(F&& run) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR_large.mdb");
+                                  : OutsideTestData(QStringLiteral("fixtures/jet/KLADR_large.mdb"));
     if (!QFileInfo(file).isFile()) {
-        std::fprintf(stderr, "no file %s\n", qPrintable(file));
+        std::fprintf(stderr, "no file %s: the bench %s\n", qPrintable(file),
+                     OutsideTestDataMissing(QStringLiteral("fixtures/jet/KLADR_large.mdb")).c_str());
         return 1;
     }
     const QString exporter = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));

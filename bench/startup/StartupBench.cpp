@@ -238,10 +238,11 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--floor") return floorChild(argc, argv, argv[2]);
 
     const QString kladr = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                   : QStringLiteral(VELM_FIXTURES_DIR "/jet/KLADR_large.mdb");
+                                   : OutsideTestData(QStringLiteral("fixtures/jet/KLADR_large.mdb"));
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     if (!QFile::exists(kladr)) {
-        std::fprintf(stderr, "no classifier at %s\n", qPrintable(kladr));
+        std::fprintf(stderr, "no classifier at %s: the bench %s\n", qPrintable(kladr),
+                     OutsideTestDataMissing(QStringLiteral("fixtures/jet/KLADR_large.mdb")).c_str());
         return 1;
     }
     {

@@ -36,9 +36,13 @@ namespace {
 // Every row of every table of a project file, as text, read by a connection of its own; the
 // history of operations is left out (a stored edit is recorded there, as it should be).
 using FileRows = std::map<QString, QStringList>;
-FileRows fileRows(const QString& path, const QStringList& only = {}) {
+// The rows of the file's tables. A file the test did not make (the installed template) is read as it
+// lies, without a lock, a log or a change of its journal mode.
+enum class Made { ByTheTest, Elsewhere };
+FileRows fileRows(const QString& path, const QStringList& only = {}, Made made = Made::ByTheTest) {
     FileRows out;
-    db::Connection c(path);
+    db::Connection c(path, made == Made::ByTheTest ? db::Connection::Mode::ReadWrite
+                                                   : db::Connection::Mode::ReadOnlyFileAlone);
     QStringList tables;
     for (db::Statement st = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                                      "name NOT LIKE 'sqlite_%' ORDER BY name"));
@@ -260,7 +264,7 @@ TEST_F(ProjectSwitch, APendingEditIsSettledInItsOwnProjectBeforeAnyOtherOpens) {
                 if (way == Way::Recent || way == Way::Open) {
                     EXPECT_EQ(differingTables(bBefore, fileRows(b)), QStringList());
                 } else if (way == Way::New) {
-                    EXPECT_EQ(differingTables(fileRows(TemplateDatabasePath(), dataTables), fileRows(next, dataTables)),
+                    EXPECT_EQ(differingTables(fileRows(TemplateDatabasePath(), dataTables, Made::Elsewhere), fileRows(next, dataTables)),
                               QStringList());
                 } else if (way == Way::SaveAs) {
                     EXPECT_EQ(differingTables(fileRows(a), fileRows(next)), QStringList()) << "the copy is the project as settled";

@@ -187,19 +187,25 @@ TEST(JetDatabase, CopiesKladrWithCyrillicQuotesAndEmptyTextsIntact) {
 TEST(JetDatabase, AgreesWithMdbExportOnEveryRow) {
     const QString tool = QStandardPaths::findExecutable("mdb-export");
     if (tool.isEmpty()) GTEST_SKIP() << "mdb-export is not installed";
-    for (const char* name : {"KLADR.mdb", "KLADR_large.mdb"}) {
+    // The classifier of a whole country lies outside the repository; the small one is always checked.
+    const QString large = OutsideTestData(QStringLiteral("fixtures/jet/KLADR_large.mdb"));
+    QStringList files{fixture("KLADR.mdb")};
+    if (QFileInfo::exists(large)) files << large;
+    for (const QString& file : files) {
+        const std::string name = QFileInfo(file).fileName().toStdString();
         QProcess p;
-        p.start(tool, {"-H", "-d", "|", "-q", "", fixture(name), "KLADR"});
+        p.start(tool, {"-H", "-d", "|", "-q", "", file, "KLADR"});
         ASSERT_TRUE(p.waitForFinished(60000));
         QStringList expected = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 
         db::Connection mem(QString(), db::Connection::Mode::Memory);
-        jet::JetDatabase jet(fixture(name));
+        jet::JetDatabase jet(file);
         EXPECT_EQ(jet.copyTable("KLADR", mem), expected.size()) << name;
         const QStringList rows = rowsOf(mem, "SELECT NAME, SOCR, CODE, \"INDEX\", OCATD, STATUS FROM KLADR ORDER BY rowid");
         ASSERT_EQ(rows.size(), expected.size()) << name;
         for (qsizetype i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], expected[i]) << name << " row " << i;
     }
+    if (!QFileInfo::exists(large)) GTEST_SKIP() << OutsideTestDataMissing(QStringLiteral("fixtures/jet/KLADR_large.mdb"));
 }
 
 TEST(CopyTables, ReadsJetAndSqliteFilesAlike) {

@@ -4,6 +4,7 @@
 #include "xml/bindings/generated/STD_Cadastral_Cost2.h"
 
 #include "TempDir.h"
+#include "VelmTestPaths.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,7 @@ TEST(LandValuation, ByBlocksNestsBlocksAndValidates)
 
 TEST(LandValuation, SchemaRefusesWhatTheBindingDoesNotCheck)
 {
+    if (!SchemaAtHand(kSchema)) GTEST_SKIP() << OutsideTestDataMissing(QStringLiteral("schemas/") + kSchema);
     // The binding accepts any text and any order; the schema catches such documents.
     auto root = NewLandValuation();
     FillHeader(root);

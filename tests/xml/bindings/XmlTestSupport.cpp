@@ -2,6 +2,9 @@
 #include "VelmTestPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 #include <libxml/xmlschemas.h>
 
@@ -33,8 +36,24 @@ void Collect(void* list, xmlErrorPtr error)
 }
 }  // namespace
 
+namespace {
+// The official schemas lie outside the repository: without them the test goes on with its other
+// checks and is reported skipped, naming the file it misses.
+void SkipTheSchemaCheck(const QString& schemaPath)
+{
+    GTEST_SKIP() << OutsideTestDataMissing(QStringLiteral("schemas/") + QFileInfo(schemaPath).dir().dirName() + u'/' +
+                                           QFileInfo(schemaPath).fileName());
+}
+}  // namespace
+
+bool SchemaAtHand(const char* relative) { return QFileInfo::exists(SchemaPath(relative)); }
+
 QStringList SchemaErrors(const QString& schemaPath, const QString& xmlPath)
 {
+    if (!QFileInfo::exists(schemaPath)) {
+        SkipTheSchemaCheck(schemaPath);
+        return {};
+    }
     QStringList errors;
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(QFile::encodeName(schemaPath).constData());
     xmlSchemaSetParserStructuredErrors(parser, Collect, &errors);
@@ -54,7 +73,7 @@ QStringList SchemaErrors(const QString& schemaPath, const QString& xmlPath)
 
 QString SchemaPath(const char* relative)
 {
-    return QStringLiteral(VELM_SCHEMAS_DIR "/") + QString::fromUtf8(relative);
+    return OutsideTestData(QStringLiteral("schemas/") + QString::fromUtf8(relative));
 }
 
 }  // namespace velm::xml::test

@@ -15,7 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libeigen3-dev
   breeze-icon-theme
-  libfontconfig-dev xvfb xauth fonts-dejavu-core
+  libfontconfig-dev xvfb xauth x11-utils fonts-dejavu-core
   time
   libreoffice-calc-nogui poppler-utils
 )

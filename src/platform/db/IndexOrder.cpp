@@ -2,8 +2,12 @@
 #include "Connection.h"
 #include "SqlFunctions.h"
 #include "Statement.h"
+#include "platform/SideBySide.h"
 #include <sqlite3.h>
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +38,8 @@ struct Value {
     std::string bytes;
 };
 
-Value valueOf(sqlite3_stmt* st, int column) {
-    Value v;
+// Read into `v`, whose bytes keep their room from one entry to the next.
+void readValue(sqlite3_stmt* st, int column, Value& v) {
     v.type = sqlite3_column_type(st, column);
     if (v.type == SQLITE_INTEGER) v.integer = sqlite3_column_int64(st, column);
     if (v.type == SQLITE_FLOAT) v.number = sqlite3_column_double(st, column);
@@ -44,7 +48,6 @@ Value valueOf(sqlite3_stmt* st, int column) {
                                                  : sqlite3_column_blob(st, column);
         v.bytes.assign(static_cast<const char*>(data), size_t(sqlite3_column_bytes(st, column)));
     }
-    return v;
 }
 
 int sign(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
@@ -97,14 +100,13 @@ std::vector<KeyColumn> readableKey(const Connection& c, const QString& index, bo
     return key;
 }
 
-// Whether the index's entries, read in its own order, are in the order of the program's
+// Whether the index's entries, read in its own order on `db`, are in the order of the program's
 // collations; false also when it cannot be read so.
-bool inOrder(const Connection& c, const QString& table, const QString& index, const std::vector<KeyColumn>& key) {
+bool inOrder(sqlite3* db, const QString& table, const QString& index, const std::vector<KeyColumn>& key) {
     QStringList columns;
     for (const KeyColumn& k : key) columns << quoteIdentifier(k.name);
     const QString sql = QStringLiteral("SELECT %1 FROM main.%2 INDEXED BY %3")
                             .arg(columns.join(QLatin1Char(',')), quoteIdentifier(table), quoteIdentifier(index));
-    sqlite3* db = c.handle();
     // Read in the index's order only where the engine walks that index itself, sorting nothing.
     {
         const QByteArray plan = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
@@ -135,7 +137,7 @@ bool inOrder(const Connection& c, const QString& table, const QString& index, co
     bool first = true, ordered = true;
     int rc = SQLITE_ROW;
     while (ordered && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) current[i] = valueOf(st, i);
+        for (int i = 0; i < n; ++i) readValue(st, i, current[i]);
         if (!first)
             for (int i = 0; i < n; ++i) {
                 int order = compareValues(previous[i], current[i], key[i].collation);
@@ -152,21 +154,53 @@ bool inOrder(const Connection& c, const QString& table, const QString& index, co
     // A read that failed is the engine's to tell: the rebuild below meets it again.
     return ordered && end == SQLITE_DONE;
 }
+
+struct Candidate {
+    QString index, table;
+    std::vector<KeyColumn> key;  // empty: it cannot be read in order, and is rebuilt
+    bool ordered = false;
+};
 }  // namespace
 
 QStringList RepairTextIndexOrder(const Connection& c) {
-    std::vector<std::pair<QString, QString>> indexes;  // (index, table)
+    std::vector<Candidate> candidates;
     {
+        std::vector<std::pair<QString, QString>> indexes;  // (index, table)
         Statement list = c.prepare(QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'index'"));
         while (list.step()) indexes.emplace_back(list.value(0).toString(), list.value(1).toString());
+        for (auto& [index, table] : indexes) {
+            bool usesNoCase = false;
+            std::vector<KeyColumn> key = readableKey(c, index, &usesNoCase);
+            if (usesNoCase) candidates.push_back({index, table, std::move(key)});
+        }
     }
+    // The indexes are read side by side, each part on a read-only connection of its own to the
+    // file (with the program's collation); a connection to no file reads on itself. An index a
+    // part could not read is rebuilt, and the rebuild tells why it could not.
+    std::vector<Candidate*> readable;
+    for (Candidate& k : candidates)
+        if (!k.key.empty()) readable.push_back(&k);
+    const QString path = c.path();
+    const bool onFile = !path.isEmpty() && path != QLatin1String(":memory:");
+    const int parts = onFile ? std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, int(readable.size()))) : 1;
+    std::atomic<size_t> next{0};
+    RunSideBySide(std::min(parts, 8), [&](int) {
+        std::optional<Connection> own;
+        try {
+            if (onFile) own.emplace(path, Connection::Mode::ReadOnly, Connection::Threads::OneThread);
+        } catch (const std::exception&) {
+            return;
+        }
+        for (size_t i; (i = next++) < readable.size();) {
+            Candidate& k = *readable[i];
+            k.ordered = inOrder(own ? own->handle() : c.handle(), k.table, k.index, k.key);
+        }
+    });
     QStringList rebuilt;
-    for (const auto& [index, table] : indexes) {
-        bool usesNoCase = false;
-        const std::vector<KeyColumn> key = readableKey(c, index, &usesNoCase);
-        if (!usesNoCase || (!key.empty() && inOrder(c, table, index, key))) continue;
-        c.exec(QStringLiteral("REINDEX main.%1").arg(quoteIdentifier(index)));
-        rebuilt << index;
+    for (const Candidate& k : candidates) {
+        if (k.ordered) continue;
+        c.exec(QStringLiteral("REINDEX main.%1").arg(quoteIdentifier(k.index)));
+        rebuilt << k.index;
     }
     return rebuilt;
 }

@@ -160,28 +160,35 @@ void firstOpens(Tdm& module, const QString& path, const QString& copy, int round
         {[&] {
              closed();
              crashAfterAChange(module);
-         }, [&] { require(db::QuickCheckFile(path) == db::FileCheck::Whole, "the check"); }},
+         },
+         [&] { require(db::QuickCheckFile(path) == db::FileCheck::Whole, "the check"); }},
         {{}, [&] { open(path); }},
         {[&] {
              closed();
              crashAfterAChange(module);
-         }, [&] { openAsBefore(path); }},
+         },
+         [&] { openAsBefore(path); }},
         {[&] {
              closed();
              copyProject(path, copy);
-         }, [&] { quickCheckAndSchema(copy); }},
+         },
+         [&] { quickCheckAndSchema(copy); }},
         {[&] {
              closed();
              copyProject(path, copy);
-         }, [&] { open(copy); }},
+         },
+         [&] { open(copy); }},
         {[&] {
              closed();
              copyProject(path, copy);
-         }, [&] { openAsBefore(copy); }},
+         },
+         [&] { openAsBefore(copy); }},
     };
-    const char* what[] = {"after a crash: the full check alone", "after a crash: OpenDatabase",
+    const char* what[] = {"after a crash: the full check alone",
+                          "after a crash: OpenDatabase",
                           "after a crash: the open as before (check + REINDEX NOCASE)",
-                          "a copy: SQLite's quick_check + schema read", "a copy: OpenDatabase",
+                          "a copy: SQLite's quick_check + schema read",
+                          "a copy: OpenDatabase",
                           "a copy: the open as before (check + REINDEX NOCASE)"};
     std::printf("load average before the first opens: %s\n", loadAverage().constData());
     const std::vector<std::vector<double>> times = RoundsInterleaved(rounds, measures);
@@ -190,8 +197,10 @@ void firstOpens(Tdm& module, const QString& path, const QString& copy, int round
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    std::printf("%d rounds in turn; best / median (s), to the floor of its kind: best of each, median of the "
-                "rounds' ratios\n", rounds);
+    std::printf(
+        "%d rounds in turn; best / median (s), to the floor of its kind: best of each, median of the "
+        "rounds' ratios\n",
+        rounds);
     for (size_t i = 0; i < times.size(); ++i) {
         const std::vector<double>& floor = times[i < 3 ? 0 : 3];
         std::printf("  %-60s %.3f / %.3f   %.2fx / %.2fx   every round:", what[i],

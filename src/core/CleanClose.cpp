@@ -105,7 +105,8 @@ QString identityOf(const QString& path) {
     if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0)
         return {};
     QString id = QStringLiteral("%1.%2:%3").arg(st.stx_dev_major).arg(st.stx_dev_minor).arg(qulonglong(st.stx_ino));
-    if (st.stx_mask & STATX_BTIME) id += QStringLiteral(":%1.%2").arg(qlonglong(st.stx_btime.tv_sec)).arg(st.stx_btime.tv_nsec);
+    if (st.stx_mask & STATX_BTIME)
+        id += QStringLiteral(":%1.%2").arg(qlonglong(st.stx_btime.tv_sec)).arg(st.stx_btime.tv_nsec);
     return id;
 }
 

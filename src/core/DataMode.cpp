@@ -266,7 +266,8 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
     // thread (the look that saw it may be a worker's).
     db::OnChangeByOthersSeen([](const QString& path) {
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [path] { ForgetOwnSession(path); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [path] { ForgetOwnSession(path); }, Qt::QueuedConnection);
     });
 }
 

@@ -360,9 +360,10 @@ TEST(CleanClose, APageTheDiskRefusesToReadRefusesTheOpenWithTheDisksReason) {
 // so that the next open reads the file whole, and the disk's reason said once.
 TEST(CleanClose, EveryReadOfATrustedOpenTheDiskRefusesRefusesTheOpen) {
     ProjectFixture f;
-    f.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-          "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, SCCost) "
-          "SELECT '61:1:' || i, '61:1:' || i, 1 + i % 7, i, 12.5 FROM n");
+    f.sql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, SCCost) "
+        "SELECT '61:1:' || i, '61:1:' || i, 1 + i % 7, i, 12.5 FROM n");
     QObject window;
     dm->SetMainForm(&window);
     const QString title = AppTitle();
@@ -411,9 +412,10 @@ TEST(CleanClose, EveryReadOfATrustedOpenTheDiskRefusesRefusesTheOpen) {
 // change: the next open reads the file whole. The program's own checkpoint that starts the log anew
 // (the compaction's), made on a second connection of its own, is no other program's change.
 TEST(CleanClose, ALookThatCouldNotReadCountsAsAChangeAndTheProgramsOwnCheckpointDoesNot) {
-    const auto plots = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                       "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
-                       "SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n";
+    const auto plots =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
+        "SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n";
     const auto trustedOpen = [](ProjectFixture& f) {
         ASSERT_TRUE(f.open());
         dm->CloseDatabase();
@@ -526,7 +528,12 @@ TEST(CleanClose, TheFirstOpenAfterACrashOrOfACopyRebuildsOnlyWhatIsOutOfOrder) {
         std::function<QString(ProjectFixture&)> prepare;  // the file to open
         bool rebuilt;
     } cases[] = {
-        {"the program's crash", [](ProjectFixture& f) { openChangeAndCrash(f); return f.path(); }, false},
+        {"the program's crash",
+         [](ProjectFixture& f) {
+             openChangeAndCrash(f);
+             return f.path();
+         },
+         false},
         {"the program's crash, then a tool's rows",
          [&](ProjectFixture& f) {
              openChangeAndCrash(f);

@@ -268,7 +268,8 @@ TEST(DataModule, RotationLengthsDefaultWhenEmptyAndFailOnGarbage) {
         EXPECT_FALSE(f.open());
         EXPECT_FALSE(dm->Connected());
         ASSERT_EQ(f.shown.size(), 1u);
-        EXPECT_TRUE(f.shown[0].contains(QStringLiteral("'много' is not a valid integer value"))) << f.shown[0].toStdString();
+        EXPECT_TRUE(f.shown[0].contains(QStringLiteral("'много' is not a valid integer value")))
+            << f.shown[0].toStdString();
     }
 }
 

@@ -33,16 +33,19 @@ TEST(IndexOrder, OnlyTheIndexesAToolPutOutOfTheProgramsOrderAreRebuilt) {
             const QString path = dir.file(QStringLiteral("t.db"));
             {
                 Connection made(path, Connection::Mode::ReadWriteCreate);
-                made.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE %1, n INTEGER, "
-                                         "code TEXT)")
-                              .arg(*c.index ? QString() : QStringLiteral("UNIQUE")));
+                made.exec(
+                    QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE %1, n INTEGER, "
+                                   "code TEXT)")
+                        .arg(*c.index ? QString() : QStringLiteral("UNIQUE")));
                 if (*c.index) made.exec(QString::fromUtf8(c.index));
-                made.exec(QStringLiteral("INSERT INTO t (name, n, code) VALUES ('Apple', 1, 'b'), ('береза', 2, 'a '), "
-                                         "('Ёлка', 3, 'a'), ('zebra', 4, 'c')"));
+                made.exec(
+                    QStringLiteral("INSERT INTO t (name, n, code) VALUES ('Apple', 1, 'b'), ('береза', 2, 'a '), "
+                                   "('Ёлка', 3, 'a'), ('zebra', 4, 'c')"));
             }
             if (toolsRows)
-                OtherProgramSql(path, "INSERT INTO t (name, n, code) VALUES ('аист', 1, 'z'), ('Ясень', 1, 'z'), "
-                                      "('Дуб', 1, 'z'), ('Клен', 1, 'z'), ('ёж', 1, 'z')");
+                OtherProgramSql(path,
+                                "INSERT INTO t (name, n, code) VALUES ('аист', 1, 'z'), ('Ясень', 1, 'z'), "
+                                "('Дуб', 1, 'z'), ('Клен', 1, 'z'), ('ёж', 1, 'z')");
             Connection c2(path);
             const QStringList rebuilt = RepairTextIndexOrder(c2);
             const bool expected = c.usesNoCase && (!c.readable || toolsRows);
@@ -52,7 +55,8 @@ TEST(IndexOrder, OnlyTheIndexesAToolPutOutOfTheProgramsOrderAreRebuilt) {
             // Rebuilt, the order is the program's: a readable index is left alone the next time.
             if (c.readable) EXPECT_EQ(RepairTextIndexOrder(c2), QStringList{});
             if (c.usesNoCase && c.readable)
-                EXPECT_EQ(c2.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'ЯСЕНЬ'")).toInt(), toolsRows ? 1 : 0);
+                EXPECT_EQ(c2.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'ЯСЕНЬ'")).toInt(),
+                          toolsRows ? 1 : 0);
         }
     }
 }

@@ -59,12 +59,15 @@ int compareBytes(const std::string& a, const std::string& b) {
 
 // SQLite's order of values: NULL, numbers, texts (by the collation), blobs.
 int compareValues(const Value& a, const Value& b, Collation collation) {
-    const auto rank = [](int type) { return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1; };
+    const auto rank = [](int type) {
+        return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
+    };
     if (rank(a.type) != rank(b.type)) return rank(a.type) - rank(b.type);
     switch (rank(a.type)) {
     case 0: return 0;
     case 1: {
-        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER) return a.integer < b.integer ? -1 : a.integer > b.integer;
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.integer < b.integer ? -1 : a.integer > b.integer;
         const long double x = a.type == SQLITE_INTEGER ? (long double)a.integer : a.number;
         const long double y = b.type == SQLITE_INTEGER ? (long double)b.integer : b.number;
         return sign(x - y);
@@ -87,14 +90,16 @@ std::vector<KeyColumn> readableKey(const Connection& c, const QString& index, bo
     std::vector<KeyColumn> key;
     bool readable = true;
     *usesNoCase = false;
-    Statement info = c.prepare(QStringLiteral("SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key"));
+    Statement info =
+        c.prepare(QStringLiteral("SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key"));
     info.bind(1, index);
     while (info.step()) {
         const int cid = info.value(0).toInt();
         const Collation collation = collationOf(info.value(3).toString());
         *usesNoCase = *usesNoCase || collation == Collation::NoCase;
         if (cid == -2 || collation == Collation::Other) readable = false;
-        key.push_back({cid == -1 ? QStringLiteral("rowid") : info.value(1).toString(), collation, info.value(2).toInt() != 0});
+        key.push_back(
+            {cid == -1 ? QStringLiteral("rowid") : info.value(1).toString(), collation, info.value(2).toInt() != 0});
     }
     if (!readable) key.clear();
     return key;
@@ -166,7 +171,8 @@ QStringList RepairTextIndexOrder(const Connection& c) {
     std::vector<Candidate> candidates;
     {
         std::vector<std::pair<QString, QString>> indexes;  // (index, table)
-        Statement list = c.prepare(QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'index'"));
+        Statement list =
+            c.prepare(QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'index'"));
         while (list.step()) indexes.emplace_back(list.value(0).toString(), list.value(1).toString());
         for (auto& [index, table] : indexes) {
             bool usesNoCase = false;
@@ -182,7 +188,8 @@ QStringList RepairTextIndexOrder(const Connection& c) {
         if (!k.key.empty()) readable.push_back(&k);
     const QString path = c.path();
     const bool onFile = !path.isEmpty() && path != QLatin1String(":memory:");
-    const int parts = onFile ? std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, int(readable.size()))) : 1;
+    const int parts =
+        onFile ? std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, int(readable.size()))) : 1;
     std::atomic<size_t> next{0};
     RunSideBySide(std::min(parts, 8), [&](int) {
         std::optional<Connection> own;

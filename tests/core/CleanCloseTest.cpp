@@ -453,6 +453,14 @@ TEST(CleanClose, ALookThatCouldNotReadCountsAsAChangeAndTheProgramsOwnCheckpoint
              f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zors"));
          },
          false},
+        {"another program commits while a load's connection of the program's commits beside the window's",
+         [](ProjectFixture& f) {
+             db::Connection load(f.path());
+             load.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID % 3 = 0"));
+             OtherProgramSql(f.path(), "UPDATE Parcels SET Area = Area + 1 WHERE ID % 5 = 0");
+             load.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID % 7 = 0"));
+         },
+         false},
         {"the program's own truncating checkpoint on a second connection",
          [](ProjectFixture& f) {
              db::Connection second(f.path());

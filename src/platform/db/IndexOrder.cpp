@@ -1,4 +1,5 @@
 #include "IndexOrder.h"
+#include "CheckSideBySide.h"
 #include "Connection.h"
 #include "SqlFunctions.h"
 #include "Statement.h"
@@ -181,13 +182,15 @@ QStringList RepairTextIndexOrder(const Connection& c) {
         }
     }
     // The indexes are read side by side, each part on a read-only connection of its own to the
-    // file (with the program's collation); a connection to no file reads on itself. An index a
-    // part could not read is rebuilt, and the rebuild tells why it could not.
+    // file (with the program's collation); a connection to no file, or to one of many tables,
+    // reads on itself. An index a part could not read is rebuilt, and the rebuild tells why.
     std::vector<Candidate*> readable;
     for (Candidate& k : candidates)
         if (!k.key.empty()) readable.push_back(&k);
     const QString path = c.path();
-    const bool onFile = !path.isEmpty() && path != QLatin1String(":memory:");
+    const bool onFile = !path.isEmpty() && path != QLatin1String(":memory:") && readable.size() > 1 &&
+                        c.scalar(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'table'"))
+                                .toLongLong() <= kMostTablesSideBySide;
     const int parts =
         onFile ? std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, int(readable.size()))) : 1;
     std::atomic<size_t> next{0};

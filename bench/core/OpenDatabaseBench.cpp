@@ -3,7 +3,9 @@
 // connection and running the three result-flag queries alone on the same file in the same run;
 // then the open of a file changed since its last close (the structural check of the whole file),
 // its time and its peak memory, beside the check as it ran before and on one connection.
-//   bench_open_database [plots] [rounds of the changed file]   (default 1,000,000 and 9)
+// Last, the first open after the program's crash and of a copied file, each beside SQLite's floor.
+//   bench_open_database [plots] [rounds of the changed file] [rounds of the first opens]
+//   (default 1,000,000, 9 and 5; no first opens with 0)
 #include "CheckAsBefore.h"
 #include "platform/AllocatorTuning.h"
 #include "BenchPlots.h"
@@ -26,6 +28,9 @@
 #include <cstdio>
 #include <iterator>
 #include <sqlite3.h>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 #include "PeakMemory.h"
 
@@ -87,6 +92,127 @@ QByteArray loadAverage() {
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
+void require(bool ok, const char* what) { benchdata::Require(ok, what, ok ? "" : "failed"); }
+
+// The open as it ran before, in its two costly parts: the full check, then every index under
+// NOCASE rebuilt on the program's connection.
+void openAsBefore(const QString& path) {
+    require(db::QuickCheckFile(path) == db::FileCheck::Whole, "the check of the file");
+    db::Connection c(path);
+    c.exec(QStringLiteral("REINDEX NOCASE"));
+}
+
+// The program opens the project, lets its window's events run, changes a plot and ends without
+// closing it: a process of its own, which leaves the file and its log as a crash leaves them.
+void crashAfterAChange(Tdm& module) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!module.OpenDatabase()) ::_exit(1);
+        QCoreApplication::processEvents();
+        module.ADOConnection.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID = 7"));
+        ::_exit(0);
+    }
+    int status = 0;
+    require(::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            "the crashed session's open and change");
+}
+
+// SQLite's own judgement of a file it is given: a connection of its C API that runs PRAGMA
+// quick_check and reads the schema.
+void quickCheckAndSchema(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    bool ok = true;
+    for (const char* sql : {"PRAGMA quick_check", "SELECT COUNT(*) FROM sqlite_schema"}) {
+        sqlite3_stmt* st = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        if (ok && std::strcmp(sql, "PRAGMA quick_check") == 0)
+            ok = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    require(ok, "SQLite's quick check and schema read");
+}
+
+// A fresh copy of the project, closed cleanly, at `copy`, with nothing of an earlier one beside it.
+void copyProject(const QString& path, const QString& copy) {
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(suffix));
+    require(QFile::copy(path, copy), "the copy of the project");
+}
+
+// The first open of the project after the program's crash, and of a copy of it, each beside
+// SQLite's floor in the same rounds and the open as it ran before (the check and a rebuild of every
+// index under NOCASE).
+void firstOpens(Tdm& module, const QString& path, const QString& copy, int rounds) {
+    const QString name = CurrentDBName;
+    const auto open = [&](const QString& file) {
+        CurrentDBName = QFileInfo(file).fileName();
+        require(module.OpenDatabase(), "the open");
+    };
+    const auto closed = [&] {
+        if (module.Connected()) module.CloseDatabase();
+        CurrentDBName = name;
+    };
+    // Each round begins with the project closed cleanly by the program.
+    open(path);
+    closed();
+    const std::vector<Measure> measures = {
+        {[&] {
+             closed();
+             crashAfterAChange(module);
+         },
+         [&] { require(db::QuickCheckFile(path) == db::FileCheck::Whole, "the check"); }},
+        {{}, [&] { open(path); }},
+        {[&] {
+             closed();
+             crashAfterAChange(module);
+         },
+         [&] { openAsBefore(path); }},
+        {[&] {
+             closed();
+             copyProject(path, copy);
+         },
+         [&] { quickCheckAndSchema(copy); }},
+        {[&] {
+             closed();
+             copyProject(path, copy);
+         },
+         [&] { open(copy); }},
+        {[&] {
+             closed();
+             copyProject(path, copy);
+         },
+         [&] { openAsBefore(copy); }},
+    };
+    const char* what[] = {"after a crash: the full check alone",
+                          "after a crash: OpenDatabase",
+                          "after a crash: the open as before (check + REINDEX NOCASE)",
+                          "a copy: SQLite's quick_check + schema read",
+                          "a copy: OpenDatabase",
+                          "a copy: the open as before (check + REINDEX NOCASE)"};
+    std::printf("load average before the first opens: %s\n", loadAverage().constData());
+    const std::vector<std::vector<double>> times = RoundsInterleaved(rounds, measures);
+    closed();
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    std::printf(
+        "%d rounds in turn; best / median (s), to the floor of its kind: best of each, median of the "
+        "rounds' ratios\n",
+        rounds);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const std::vector<double>& floor = times[i < 3 ? 0 : 3];
+        std::printf("  %-60s %.3f / %.3f   %.2fx / %.2fx   every round:", what[i],
+                    *std::min_element(times[i].begin(), times[i].end()) / 1e3, median(times[i]) / 1e3,
+                    *std::min_element(times[i].begin(), times[i].end()) / *std::min_element(floor.begin(), floor.end()),
+                    MedianRoundRatio(times[i], floor));
+        for (double ms : times[i]) std::printf(" %.3f", ms / 1e3);
+        std::printf("\n");
+    }
+    std::printf("load average after the first opens: %s\n", loadAverage().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +221,7 @@ int main(int argc, char** argv) {
     velm::TuneAllocatorForDocuments();  // as the program runs
     const int plots = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
     const int changedRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int firstOpenRounds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 5;
     SetMessageBoxHook([](const QString& text, int) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
         return int(ID_OK);
@@ -263,5 +390,6 @@ int main(int argc, char** argv) {
     for (double ms : rounds[1]) std::printf(" %.3f", ms / 1e3);
     std::printf("\n");
     std::printf("load average at the end: %s\n", loadAverage().constData());
+    if (firstOpenRounds > 0) firstOpens(module, path, dir.filePath(QStringLiteral("copy.velm")), firstOpenRounds);
     return 0;
 }

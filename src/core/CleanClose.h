@@ -31,6 +31,19 @@ void NoteCleanClose(const QString& path, bool trustedOpen = false, bool changedB
 // of it unreadable or damaged) is read whole by the next open, whatever its stamp.
 void ForgetCleanClose(const QString& path);
 
+// A session of the program: from an open that went whole (the file's text indexes then in the
+// program's order, whether vouched for by a clean close or put so by the open) to its clean close,
+// the program notes that it has the file open, with no other program's change seen. A change by
+// another program seen meanwhile ends the note (ForgetOwnSession), as do a clean close and a
+// refused open. A session ended by a crash leaves the note and its log beside the file: whatever
+// changed the file since the note was the program's own (ChangedOnlyByOwnSession), and its open
+// after the crash reads the file whole but need not put its indexes in order again. The note names
+// the file and its log by their identities, so a copy, or a file or log put in their place, or a
+// log another program's close removed and a later open made anew, matches nothing.
+void NoteOwnSession(const QString& path);
+void ForgetOwnSession(const QString& path);
+bool ChangedOnlyByOwnSession(const QString& path);
+
 // True when the file is as the last clean close noted it and no log beside it holds changes.
 bool UnchangedSinceCleanClose(const QString& path);
 

@@ -16,15 +16,19 @@
 #include "platform/FileErrorText.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DatabaseCheck.h"
+#include "platform/db/IndexOrder.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/db/OthersChanges.h"
 #include <QCoreApplication>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -216,10 +220,32 @@ std::runtime_error MissingTable(const QString& table) {
         QStringLiteral("файл повреждён или не является базой данных проекта (нет таблицы %1)").arg(table).toStdString());
 }
 
+// A part of the file the disk refused to read (a failing sector), told alike by whichever read of
+// the open met it.
+QString UnreadPartReason(int diskError) {
+    return QStringLiteral("не удалось прочитать часть файла: ") + SystemErrorReason(diskError);
+}
+
+// The disk's reason behind a failure of the engine that is a read the disk refused; 0 otherwise.
+int DiskErrorOf(const std::exception& e) {
+    const auto* dbError = dynamic_cast<const db::DbError*>(&e);
+    if (!dbError) return 0;
+    const int code = dbError->code();
+    const int system = db::SystemErrorOf(*dbError);
+    if (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) return system;
+    // The file layer's word for a sector it could not read, with the system's reason kept beside
+    // it: a connection whose open failed at its first read of the file has only the primary code.
+    const bool unreadSector = system == EIO || system == ENXIO || system == ERANGE;
+    return unreadSector && (code == SQLITE_IOERR || code == SQLITE_IOERR_CORRUPTFS || (code & 0xff) == SQLITE_CORRUPT)
+               ? system
+               : 0;
+}
+
 // Why an open failed, told as the window's own check of a chosen file tells it; what that check
 // does not find (a table only a page reads, a failure of the disk) is said by the failure.
 QString OpenFailureReason(const QString& path, const std::exception& e) {
     if (const QString problem = ProjectFileProblem(path); !problem.isEmpty()) return problem;
+    if (const int diskError = DiskErrorOf(e)) return UnreadPartReason(diskError);
     if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
         if (const QString reason = db::EngineErrorReason(dbError->code(), db::SystemErrorOf(*dbError)); !reason.isEmpty())
             return reason;
@@ -236,10 +262,18 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
     if (!name.isNull()) CurrentDBName = name;
     CreateComponents();
     DataModuleCreate();
+    // Another program's change seen while a project is open ends its session's note, on this
+    // thread (the look that saw it may be a worker's).
+    db::OnChangeByOthersSeen([](const QString& path) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [path] { ForgetOwnSession(path); }, Qt::QueuedConnection);
+    });
 }
 
 Tdm::~Tdm() {
     CloseDatabase();
+    db::OnChangeByOthersSeen({});
     // The data sources observe the datasets: let them go first.
     dataSources_.clear();
     for (const auto& ds : dataSets_)
@@ -288,10 +322,11 @@ void Tdm::CloseDatabase() {
 
 void Tdm::RefuseOpenProject() {
     openedWhole_ = false;
-    const QString path = ADOConnection.path();
+    const QString path = ADOConnection.isOpen() ? ADOConnection.path() : CurrentDBPath();
     CloseDatabase();
     if (!path.isEmpty()) ForgetCleanClose(path);
     SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
+    if (mainForm_) mainForm_->setProperty("windowTitle", AppTitle());
 }
 
 namespace {
@@ -335,23 +370,40 @@ bool Tdm::OpenDatabase() {
     // set-up may write.
     const bool trusted = OpenWithoutFullCheck(path);
     // A file not as the program's last clean close left it may have had rows written by an SQLite
-    // tool, whose NOCASE folds only Latin letters: its indexes under that collation are put in the
-    // program's order (every alphabet folded) before anything reads them.
-    const bool changedElsewhere = !UnchangedSinceCleanClose(path);
+    // tool, whose NOCASE folds only Latin letters: its indexes under that collation are read, and
+    // those not in the program's order (every alphabet folded) rebuilt, before anything reads
+    // them. A file only the program's own session changed since (a crash of the program, its note
+    // and log still there) is in that order already. Looked at before the program's connection
+    // makes a log of its own.
+    const bool orderUnknown = !UnchangedSinceCleanClose(path) && !ChangedOnlyByOwnSession(path);
     // Counted from before the program's connection opens: the clean close vouches for nothing
     // another program changed from then on.
     othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
+    // One way out of the open for whatever fails in it, at whatever read: as every refused open,
+    // nothing left open, the window's title the program's again, the clean close's note forgotten
+    // (the next open reads the file whole), and the reason said once.
+    const auto refuse = [this](const QString& text) {
+        RefuseOpenProject();
+        AppMessageBox(text, MB_ERROR);
+        return false;
+    };
     db::FileCheck check = db::FileCheck::Whole;
     int diskError = 0;
     if (trusted) {
         try {
             ADOConnection.open(path, db::Connection::Mode::ReadWrite, db::Connection::Threads::AnyThread,
-                               [&check](const db::Connection& c) {
+                               [&check, &diskError](const db::Connection& c) {
                                    check = db::CheckFileStructure(c);
-                                   if (check != db::FileCheck::Whole) throw std::runtime_error("not a sound project file");
+                                   if (check == db::FileCheck::Whole) return;
+                                   // A read the disk refused is no damage of the file.
+                                   diskError = db::DiskReadErrorBehindDamage(c.handle());
+                                   if (diskError != 0) check = db::FileCheck::Unreadable;
+                                   throw std::runtime_error("not a sound project file");
                                });
-        } catch (const std::exception&) {
-            // Closed again: an unreadable file is told by the open below, a damaged one here.
+        } catch (const std::exception& e) {
+            // Closed again: a read the disk refused as the connection set itself up is told below
+            // with the disk's reason, a damaged file here, any other failure by the open below.
+            if (diskError == 0 && (diskError = DiskErrorOf(e)) != 0) check = db::FileCheck::Unreadable;
         }
     } else {
         check = db::QuickCheckFile(path, nullptr, &diskError);
@@ -360,18 +412,13 @@ bool Tdm::OpenDatabase() {
     // no project is opened over it unsaid: the open is refused with the disk's reason, as the
     // window's check of the file tells it when the pages it reads are among those refused.
     if (check == db::FileCheck::Unreadable && diskError != 0) {
-        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
         QString reason = ProjectFileProblem(path);
-        if (reason.isEmpty()) reason = QStringLiteral("не удалось прочитать часть файла: ") + SystemErrorReason(diskError);
-        AppMessageBox(ProjectOpenRefusal(path, reason), MB_ERROR);
-        return false;
+        if (reason.isEmpty()) reason = UnreadPartReason(diskError);
+        return refuse(ProjectOpenRefusal(path, reason));
     }
-    if (check == db::FileCheck::Damaged) {
-        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
-        AppMessageBox(QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)),
-                      MB_ERROR);
-        return false;
-    }
+    if (check == db::FileCheck::Damaged)
+        return refuse(
+            QStringLiteral("База данных %1 повреждена и не может быть открыта.").arg(QDir::toNativeSeparators(path)));
     // A trusted open writes nothing: its clean close counts it, with the one note it writes anyway.
     if (check == db::FileCheck::Whole && !trusted) NoteOpenCheck(path, true);
     trustedOpen_ = trusted;
@@ -395,7 +442,7 @@ bool Tdm::OpenDatabase() {
         if (!trusted)
             if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
                 throw std::runtime_error(missing.toStdString());
-        if (changedElsewhere) ADOConnection.exec(QStringLiteral("REINDEX NOCASE"));
+        if (orderUnknown) db::RepairTextIndexOrder(ADOConnection);
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {
@@ -419,19 +466,23 @@ bool Tdm::OpenDatabase() {
         // failure is ignored stays closed without its tables.
         for (size_t i = 0; i < decls.size(); ++i)
             if (decls[i].openedWithDatabase && found[i]) dataSets_[i]->openOnFirstUse(decls[i].failureIgnored);
+        // The project variables are read by a statement of their own; their dataset, like the
+        // others, is on its first record once first used. The open's last read: a page the disk
+        // refuses here refuses the open as any before it.
+        ReadResultFlagsAndRotationLengths();
     } catch (const std::exception& e) {
-        CloseDatabase();
-        SoilCostsCalculated = Type1CostsCalculated = Type3CostsCalculated = false;
-        AppMessageBox(ProjectOpenRefusal(path, OpenFailureReason(path, e)), MB_ERROR);
-        return false;
+        return refuse(ProjectOpenRefusal(path, OpenFailureReason(path, e)));
     }
 
     // The owner's window title, set through its property: the data module knows no window.
     if (mainForm_) mainForm_->setProperty("windowTitle", QStringLiteral(" [") + CurrentDBName + QStringLiteral("]"));
-    // The project variables are read by a statement of their own; their dataset, like the others,
-    // is on its first record once first used.
-    ReadResultFlagsAndRotationLengths();
     openedWhole_ = true;
+    // The session's note once the window is up, so that the open itself writes no settings: a
+    // crash before it only leaves the next open to read the indexes' order again. None when
+    // another program's change was seen since the open began.
+    QTimer::singleShot(0, this, [this, serial = openSerial_, path, seen = othersChangesAtOpen_] {
+        if (openSerial_ == serial && openedWhole_ && db::ChangesByOthersSeen(path) == seen) NoteOwnSession(path);
+    });
     return true;
 }
 

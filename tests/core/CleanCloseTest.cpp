@@ -5,14 +5,20 @@
 #include "ProjectFixture.h"
 #include "core/CleanClose.h"
 #include "core/ProjectFileCheck.h"
+#include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include "platform/db/OthersChanges.h"
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velm;
 
@@ -346,6 +352,255 @@ TEST(CleanClose, APageTheDiskRefusesToReadRefusesTheOpenWithTheDisksReason) {
     f.shown.clear();
     EXPECT_TRUE(f.open());
     EXPECT_TRUE(f.shown.empty());
+}
+
+// Whichever read of a trusted open the disk refuses (the file's header, its schema, the open's last
+// read of the result flags and the project variables), the open is refused as every refused open
+// is: nothing left open, the window's title the program's again, the clean close's note forgotten
+// so that the next open reads the file whole, and the disk's reason said once.
+TEST(CleanClose, EveryReadOfATrustedOpenTheDiskRefusesRefusesTheOpen) {
+    ProjectFixture f;
+    f.sql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area, SCCost) "
+        "SELECT '61:1:' || i, '61:1:' || i, 1 + i % 7, i, 12.5 FROM n");
+    QObject window;
+    dm->SetMainForm(&window);
+    const QString title = AppTitle();
+    int refused = 0;
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        window.setProperty("windowTitle", title);
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        f.shown.clear();
+        bool opened = false;
+        int reads = 0;
+        {
+            FaultyDisk disk;
+            disk.only(f.path());
+            disk.failNthRead(n);
+            opened = f.open();
+            reads = disk.reads();
+            // The faulty disk goes only once every connection to the file is closed.
+            if (opened) dm->CloseDatabase();
+        }
+        if (reads < n) {
+            // Past the open's last read: it opened with nothing refused.
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(f.shown.empty());
+            break;
+        }
+        ++refused;
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(dm->Connected());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], ProjectOpenRefusal(f.path(), QStringLiteral("не удалось прочитать часть файла: ошибка "
+                                                                          "ввода-вывода диска")));
+        EXPECT_EQ(window.property("windowTitle").toString(), title);
+        EXPECT_FALSE(OpenWithoutFullCheck(f.path()));
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(refused, 3);
+    dm->SetMainForm(nullptr);
+}
+
+// The close's look at the file tells whether another program changed it while the project was
+// open; a look that could not read the file's data version (a read the disk refuses at any of its
+// reads, a transaction the project's connection still has open) tells nothing, and counts as a
+// change: the next open reads the file whole. The program's own checkpoint that starts the log anew
+// (the compaction's), made on a second connection of its own, is no other program's change.
+TEST(CleanClose, ALookThatCouldNotReadCountsAsAChangeAndTheProgramsOwnCheckpointDoesNot) {
+    const auto plots =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO Parcels (CadastralNo, CadastralNo2, CalcNo, Area) "
+        "SELECT '61:1:' || i, '61:1:' || i, 1, i FROM n";
+    const auto trustedOpen = [](ProjectFixture& f) {
+        ASSERT_TRUE(f.open());
+        dm->CloseDatabase();
+        ASSERT_TRUE(OpenWithoutFullCheck(f.path()));
+        ASSERT_TRUE(f.open());
+    };
+    // Every read of the close's look refused in turn, after another program's commit.
+    for (int n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        ProjectFixture f;
+        f.sql(plots);
+        int reads = 0;
+        {
+            FaultyDisk disk;
+            disk.only(f.path());
+            trustedOpen(f);
+            OtherProgramSql(f.path(), "UPDATE Parcels SET Area = Area + 1 WHERE ID % 3 = 0");
+            disk.failNthRead(n);
+            dm->CloseDatabase();
+            reads = disk.reads();
+        }
+        EXPECT_FALSE(OpenWithoutFullCheck(f.path())) << "another program's commit taken for no change";
+        if (reads < n || HasFailure()) break;
+    }
+    struct Case {
+        const char* what;
+        std::function<void(ProjectFixture&)> whileOpen;
+        bool trusted;  // whether the next open trusts the file
+    };
+    const Case cases[] = {
+        {"another program commits, the project's connection closes in a transaction",
+         [](ProjectFixture& f) {
+             OtherProgramSql(f.path(), "UPDATE Parcels SET Area = Area + 1 WHERE ID % 3 = 0");
+             f.db().exec(QStringLiteral("BEGIN"));
+             f.db().scalar(QStringLiteral("SELECT COUNT(*) FROM Zors"));
+         },
+         false},
+        {"another program commits while a load's connection of the program's commits beside the window's",
+         [](ProjectFixture& f) {
+             db::Connection load(f.path());
+             load.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID % 3 = 0"));
+             OtherProgramSql(f.path(), "UPDATE Parcels SET Area = Area + 1 WHERE ID % 5 = 0");
+             load.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID % 7 = 0"));
+         },
+         false},
+        {"the program's own truncating checkpoint on a second connection",
+         [](ProjectFixture& f) {
+             db::Connection second(f.path());
+             second.exec(QStringLiteral("UPDATE Parcels SET Area = Area + 1 WHERE ID % 3 = 0"));
+             db::LookForChangesByOthers(f.db().handle());
+             ASSERT_EQ(db::OwnCheckpoint(second.handle(), SQLITE_CHECKPOINT_TRUNCATE), SQLITE_OK);
+             EXPECT_EQ(QFileInfo(f.path() + QStringLiteral("-wal")).size(), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql(plots);
+        trustedOpen(f);
+        c.whileOpen(f);
+        dm->CloseDatabase();
+        EXPECT_EQ(OpenWithoutFullCheck(f.path()), c.trusted);
+        EXPECT_TRUE(f.open());
+    }
+}
+
+namespace {
+// The project opened and changed by the program, which then ends without closing it (a crash): a
+// process of its own, which opens the project as the window does, lets the window's events run and
+// writes through the project's connection.
+void openChangeAndCrash(ProjectFixture& f) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!f.open()) ::_exit(1);
+        QCoreApplication::processEvents();
+        f.db().exec(QStringLiteral("INSERT INTO Factors (Name, Numeric) VALUES ('Осина', 0), ('ольха', 0)"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(f.path() + QStringLiteral("-wal")));
+}
+
+// A connection of SQLite's own kept open beside the program's: its data version moves with any
+// commit of another connection, the program's rebuild of an index among them.
+class CommitWatch {
+public:
+    explicit CommitWatch(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        start_ = version();
+    }
+    ~CommitWatch() { sqlite3_close(db_); }
+    bool committed() { return version() != start_; }
+
+private:
+    long long version() {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+        const long long v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return v;
+    }
+    sqlite3* db_ = nullptr;
+    long long start_ = -1;
+};
+}  // namespace
+
+// The first open after the program's own crash reads the file whole, and rebuilds nothing: only the
+// program wrote its indexes. A file another program changed since, or a copy, has its indexes under
+// NOCASE read in order, and only one an SQLite tool put out of the program's order is rebuilt (its
+// rows then found through the program).
+TEST(CleanClose, TheFirstOpenAfterACrashOrOfACopyRebuildsOnlyWhatIsOutOfOrder) {
+    const char* toolsRows = "INSERT INTO Factors (Name, Numeric) VALUES ('аист', 0), ('Ясень', 0), ('Дуб', 0)";
+    const struct {
+        const char* what;
+        std::function<QString(ProjectFixture&)> prepare;  // the file to open
+        bool rebuilt;
+    } cases[] = {
+        {"the program's crash",
+         [](ProjectFixture& f) {
+             openChangeAndCrash(f);
+             return f.path();
+         },
+         false},
+        {"the program's crash, then a tool's rows",
+         [&](ProjectFixture& f) {
+             openChangeAndCrash(f);
+             OtherProgramSql(f.path(), toolsRows);
+             return f.path();
+         },
+         true},
+        {"another program's change with the program's own order",
+         [](ProjectFixture& f) {
+             OtherProgramSql(f.path(), "INSERT INTO Factors (Name, Numeric) VALUES ('Oak', 0)");
+             return f.path();
+         },
+         false},
+        {"a tool's rows after a clean close",
+         [&](ProjectFixture& f) {
+             OtherProgramSql(f.path(), toolsRows);
+             return f.path();
+         },
+         true},
+        {"a copy",
+         [](ProjectFixture& f) {
+             const QString copy = f.dir.file(QStringLiteral("copy.velm"));
+             EXPECT_TRUE(QFile::copy(f.path(), copy));
+             return copy;
+         },
+         false},
+        {"a copy with a tool's rows",
+         [&](ProjectFixture& f) {
+             const QString copy = f.dir.file(QStringLiteral("copy.velm"));
+             EXPECT_TRUE(QFile::copy(f.path(), copy));
+             OtherProgramSql(copy, toolsRows);
+             return copy;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFixture f;
+        f.sql("INSERT INTO Factors (Name, Numeric) VALUES ('Береза', 0), ('ёлка', 0), ('Apple', 0)");
+        ASSERT_TRUE(f.open());
+        QCoreApplication::processEvents();
+        dm->CloseDatabase();
+        const QString path = c.prepare(f);
+        ASSERT_FALSE(OpenWithoutFullCheck(path));
+        bool rebuilt = false;
+        {
+            CommitWatch watch(path);
+            const QFileInfo fi(path);
+            CurrentDBDir = fi.absolutePath() + QLatin1Char('/');
+            CurrentDBName = fi.fileName();
+            ASSERT_TRUE(dm->OpenDatabase());
+            rebuilt = watch.committed();
+        }
+        EXPECT_EQ(rebuilt, c.rebuilt);
+        EXPECT_EQ(f.db().scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(f.db().scalar("SELECT COUNT(*) FROM Factors WHERE Name IN ('АИСТ', 'ясень', 'дуб')").toInt(),
+                  c.rebuilt ? 3 : 0);
+        dm->CloseDatabase();
+    }
 }
 
 // Rows an SQLite tool wrote under its own NOCASE, which folds Latin letters only, are put in the

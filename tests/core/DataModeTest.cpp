@@ -264,8 +264,12 @@ TEST(DataModule, RotationLengthsDefaultWhenEmptyAndFailOnGarbage) {
         ProjectFixture f;
         f.sql("DELETE FROM ProjectData2 WHERE VarName = 'nMinFields'");
         f.sql("INSERT INTO ProjectData2 (VarName, VarValue) VALUES ('nMinFields', 'много')");
-        EXPECT_THROW(f.open(), std::exception);
-        EXPECT_TRUE(dm->Connected());  // the failure reaches the caller with the connection open
+        // Refused as every open that fails: nothing left open, the reason said once.
+        EXPECT_FALSE(f.open());
+        EXPECT_FALSE(dm->Connected());
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_TRUE(f.shown[0].contains(QStringLiteral("'много' is not a valid integer value")))
+            << f.shown[0].toStdString();
     }
 }
 

@@ -64,6 +64,14 @@ public:
     // One page of the database file the disk refuses to read, as a failing sector: any read that
     // covers the byte at `offset` fails as UnreadableSector fails (-1: none).
     void failReadAt(qint64 offset) { badByte_ = offset; }
+    // The `n`-th read of the database file from now on (1: the next) refused once, as a failing
+    // sector refuses it (0: none); the reads are counted from here.
+    void failNthRead(int n) {
+        failNth_ = n;
+        reads_ = 0;
+    }
+    // How many reads of the database file were made since failNthRead.
+    int reads() const { return reads_; }
     // How many reads found the first page half written.
     int tornReads() const { return tornReads_; }
 
@@ -111,6 +119,10 @@ private:
     static int read(sqlite3_file* f, void* into, int bytes, sqlite3_int64 at) {
         if (file(f)->name && struck(f) && has(FailingSector) && at >= 4096) return refuse(SQLITE_IOERR_READ, EIO);
         if (file(f)->name && struck(f) && has(UnreadableSector) && at >= 4096) {
+            file(f)->lastError = EIO;
+            return refuse(SQLITE_IOERR_CORRUPTFS, EIO);
+        }
+        if (file(f)->name && struck(f) && ++active()->reads_ == active()->failNth_) {
             file(f)->lastError = EIO;
             return refuse(SQLITE_IOERR_CORRUPTFS, EIO);
         }
@@ -189,6 +201,8 @@ private:
     }
 
     qint64 badByte_ = -1;
+    int failNth_ = 0;
+    int reads_ = 0;
     sqlite3_vfs vfs_{};
     sqlite3_vfs* system_ = nullptr;
     int faults_ = 0;

@@ -31,7 +31,7 @@ const QString kSmallCache = QStringLiteral("PRAGMA cache_size = -100");
 // of another program's: 20,000 walks of 20,000), and each connection beside the first parses the
 // whole schema again. Past this many tables the file is checked whole on one connection, at the
 // engine's own cost: far more than any project of the program's holds.
-constexpr qint64 kMostTables = 256;
+constexpr qint64 kMostTables = kMostTablesSideBySide;
 
 bool logHoldsPages(const QString& path) {
     return QFileInfo(path + QStringLiteral("-wal")).size() > 0 || QFileInfo::exists(path + QStringLiteral("-journal"));

@@ -4,6 +4,10 @@
 
 namespace velm::db {
 
+// Past this many tables in its schema a file is read on one connection: each connection beside the
+// first parses the whole schema again (a file of another program's may hold 20,000 tables).
+constexpr qint64 kMostTablesSideBySide = 256;
+
 // PRAGMA quick_check of the whole file open on `first` (read-only, out of any transaction), in
 // parts side by side on read-only connections of its own, all in one state of the file. Sets
 // `result` to the first finding, or to "ok", and returns true. Returns false, with nothing

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace velm::db {
@@ -43,8 +44,20 @@ QHash<sqlite3*, WatchedConnection>& connections() {
 
 QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
+// The program's handler of a change by others counted. Registry held.
+std::function<void(const QString&)>& changeSeenHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+// Tells the handler, outside the registry, of a change counted in the file at `key`.
+void tellChangeSeen(const std::function<void(const QString&)>& handler, const QString& key) {
+    if (handler) handler(key);
+}
+
 // The connection's data version, read on a read transaction of its own; -1 when it cannot be read
-// so (a statement of the connection is under way and holds an older state of the file).
+// so (a transaction or a statement of the connection is under way and holds an older state of the
+// file) or the read failed (a page the disk refused).
 qint64 readVersion(sqlite3* db) {
     if (!sqlite3_get_autocommit(db)) return -1;
     for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
@@ -57,6 +70,9 @@ qint64 readVersion(sqlite3* db) {
     return version;
 }
 
+// Which look at a connection: its first (as it opens), one between, or its last (as it closes).
+enum class Look { First, Between, Last };
+
 // A write into the file that no checkpoint of the program's made. Registry held.
 void lookAtStamp(WatchedFile& f, const QString& key) {
     const QString stamp = FileStamp(key);
@@ -66,7 +82,7 @@ void lookAtStamp(WatchedFile& f, const QString& key) {
 }
 
 // Looks on `db`, whose mutex the caller holds or whose thread it is.
-void look(sqlite3* db) {
+void look(sqlite3* db, Look which = Look::Between) {
     quint64 before = 0;
     {
         const QMutexLocker lock(&registryMutex());
@@ -75,10 +91,11 @@ void look(sqlite3* db) {
         before = files()[c->key].ownCommits;
     }
     const qint64 version = readVersion(db);
-    const QMutexLocker lock(&registryMutex());
+    QMutexLocker lock(&registryMutex());
     const auto c = connections().find(db);
     if (c == connections().end()) return;
     WatchedFile& f = files()[c->key];
+    const quint64 seenBefore = f.othersSeen;
     // A commit of the program's made while the version was read may or may not be in it: that
     // read tells nothing, and the span goes on to the next.
     if (version >= 0 && f.ownCommits == before) {
@@ -88,8 +105,18 @@ void look(sqlite3* db) {
         if (c->version >= 0 && version != c->version && othersCommits == c->othersCommitsAt) ++f.othersSeen;
         c->version = version;
         c->othersCommitsAt = othersCommits;
+    } else if (which == Look::Last || (which == Look::First && c->version < 0)) {
+        // A look that told nothing passes its span on to the next look; the first has no span
+        // before it to carry, the last none after it to pass on to. What others committed there
+        // is not known: it counts as a change, and the next open reads the file whole.
+        ++f.othersSeen;
     }
     lookAtStamp(f, c->key);
+    if (f.othersSeen == seenBefore) return;
+    const QString key = c->key;
+    const auto handler = changeSeenHandler();
+    lock.unlock();
+    tellChangeSeen(handler, key);
 }
 
 // Looks on every other watched connection to the file that any thread may call (a connection of
@@ -128,12 +155,26 @@ int countCommit(void* arg) {
 // The checkpoint itself, with the file's stamp looked at before and taken after. The connection's
 // mutex is held by the caller, then the registry, so that no look reads the stamp halfway.
 int checkpointChained(sqlite3* db, const char* name, int mode) {
-    const QMutexLocker lock(&registryMutex());
-    const auto c = connections().constFind(db);
-    WatchedFile* f = c == connections().cend() ? nullptr : &files()[c->key];
+    QMutexLocker lock(&registryMutex());
+    const auto c = connections().find(db);
+    WatchedFile* f = c == connections().end() ? nullptr : &files()[c->key];
+    const quint64 seenBefore = f ? f->othersSeen : 0;
     if (f) lookAtStamp(*f, c->key);
     const int rc = sqlite3_wal_checkpoint_v2(db, name, mode, nullptr, nullptr);
-    if (f) f->stamp = FileStamp(c->key);
+    if (f) {
+        f->stamp = FileStamp(c->key);
+        // A checkpoint that starts the log anew (the compaction's) changes the data version the
+        // program's other connections read, as a commit would: it is counted as the program's own.
+        if (mode == SQLITE_CHECKPOINT_RESTART || mode == SQLITE_CHECKPOINT_TRUNCATE) {
+            ++c->ownCommits;
+            ++f->ownCommits;
+        }
+    }
+    if (!f || f->othersSeen == seenBefore) return rc;
+    const QString key = c->key;
+    const auto handler = changeSeenHandler();
+    lock.unlock();
+    tellChangeSeen(handler, key);
     return rc;
 }
 
@@ -155,7 +196,7 @@ void WatchConnection(sqlite3* db, const QString& path) {
     }
     sqlite3_commit_hook(db, countCommit, db);
     sqlite3_wal_hook(db, afterCommit, nullptr);
-    look(db);
+    look(db, Look::First);
     lookAtOthers(db, key);
 }
 
@@ -167,7 +208,7 @@ void UnwatchConnection(sqlite3* db) {
         if (c == connections().cend()) return;
         key = c->key;
     }
-    look(db);
+    look(db, Look::Last);
     sqlite3_commit_hook(db, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db, kAutoCheckpointPages);
     {
@@ -177,6 +218,11 @@ void UnwatchConnection(sqlite3* db) {
         if (--f.connections == 0) f.stamp.clear();
     }
     lookAtOthers(db, key);
+}
+
+void OnChangeByOthersSeen(std::function<void(const QString& path)> seen) {
+    const QMutexLocker lock(&registryMutex());
+    changeSeenHandler() = std::move(seen);
 }
 
 quint64 ChangesByOthersSeen(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -27,6 +28,11 @@ void UnwatchConnection(::sqlite3* db);
 
 // How many changes by others the program has seen in the file at `path` since it started.
 quint64 ChangesByOthersSeen(const QString& path);
+// Has `seen` called with a file's path each time a change by others is counted in that file, on the
+// thread that looked and outside the watch's own locks (it may be a worker's: a handler that
+// writes anything passes it on to its own thread). One handler for the program; empty for none.
+void OnChangeByOthersSeen(std::function<void(const QString& path)> seen);
+
 // Looks at once, on `db` (a watched connection), whether others changed its file.
 void LookForChangesByOthers(::sqlite3* db);
 

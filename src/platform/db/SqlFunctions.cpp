@@ -150,6 +150,10 @@ bool likeMatch(const QString& pattern, const QString& text, QChar escape) {
     return likeFolded(p.constData(), p.constData() + p.size(), t.constData(), t.constData() + t.size(), e);
 }
 
+int compareNoCase(const char* a, int aBytes, const char* b, int bBytes) {
+    return nocaseCompare(nullptr, aBytes, a, bBytes, b);
+}
+
 double roundHalfEven(double value, int digits) { return RoundFigure(value, digits); }
 
 void registerSqlFunctions(sqlite3* db) {

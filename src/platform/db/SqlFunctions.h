@@ -14,6 +14,10 @@ namespace velm::db {
 //  - collation NOCASE: Unicode case-insensitive comparison, used by text columns and indexes.
 void registerSqlFunctions(sqlite3* db);
 
+// The collation NOCASE registered above, comparing two UTF-8 texts as an index under it orders
+// them (negative, 0 or positive).
+int compareNoCase(const char* a, int aBytes, const char* b, int bBytes);
+
 // The pattern matcher behind LIKE, exposed for tests and for client-side filters.
 bool likeMatch(const QString& pattern, const QString& text, QChar escape = QChar());
 

@@ -15,7 +15,8 @@ REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime erro
 
 
 def seed_workbooks(folder):
-    """Small .xls files the office suite writes: texts (Cyrillic), numbers, dates, empty cells."""
+    """Small .xls files the office suite writes: texts (Cyrillic), numbers, dates, empty cells, and
+    formulas of every kind of result."""
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if not office:
         sys.exit("soffice is needed to write the seed workbooks (scripts/install-deps.sh installs it)")
@@ -37,6 +38,12 @@ def seed_workbooks(folder):
     for path in sources:
         with open(path[:-4] + ".xls", "rb") as f:
             seeds.append(f.read())
+    # The workbooks of formulas the tests read, whose results the reader takes from their records.
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "excel", "import", "data")
+    for name in ("formulas.xls", "formula-long-text.xls"):
+        with open(os.path.join(data, name), "rb") as f:
+            seeds.append(f.read())
+        shutil.copy(os.path.join(data, name), os.path.join(folder, "seed%d.xls" % (len(seeds) - 1)))
     return seeds
 
 

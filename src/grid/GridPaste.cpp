@@ -77,6 +77,7 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
     std::unique_ptr<db::Transaction> transaction;
     if (db::Connection* c = ds->connection()) transaction = std::make_unique<db::Transaction>(*c);
     QString failure;
+    bool answered = false;
     int row = 0;
     // The new row's values before the block, for a refusal to put back.
     std::vector<QVariant> before;
@@ -100,13 +101,13 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
         }
         if (transaction) transaction->commit();
     } catch (const SilentAbort&) {
-        // A check of the row has said why, or the row could not be reached.
-        failure = newRow ? QStringLiteral("новая строка с этими значениями не сохранена")
-                         : QStringLiteral("строка %1 вставки не принята").arg(row + 1);
+        // A check of the row has said why, or asked and the user answered "Нет" (a row that could
+        // not be reached stayed in edit so): no refusal of the block, only that nothing changed.
+        answered = true;
     } catch (const std::exception& e) {
         failure = QStringLiteral("строка %1 вставки: %2").arg(row + 1).arg(db::UserErrorText(e));
     }
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty() || answered) {
         if (newRow && ds->state() != DataSetState::Browse) {
             // The new row stays, with what it held before the block.
             transaction.reset();
@@ -116,7 +117,8 @@ bool PasteBlock(TTavDBGrid& grid, const QString& text) {
             transaction.reset();   // rolled back
             ds->requery();         // the rows shown again as stored
         }
-        refuse(failure);
+        if (answered) AppMessageBox(QStringLiteral("Вставка отменена: ничего не изменено."), MB_INFO);
+        else refuse(failure);
     }
     if (!newRow && ds->recordCount() >= first) ds->setRecNo(first);
     grid.RefreshEditor();

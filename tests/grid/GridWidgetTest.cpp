@@ -516,9 +516,11 @@ namespace {
 // Message boxes recorded instead of shown, for the length of a test.
 struct RecordedMessages {
     std::vector<QString> texts;
-    velm::MessageBoxHook previous = velm::SetMessageBoxHook([this](const QString& text, int) {
+    std::vector<int> kinds;
+    velm::MessageBoxHook previous = velm::SetMessageBoxHook([this](const QString& text, int kind) {
         texts.push_back(text);
-        return int(velm::ID_OK);
+        kinds.push_back(kind);
+        return int(kind == velm::MB_QUESTION ? velm::ID_NO : velm::ID_OK);
     });
     ~RecordedMessages() { velm::SetMessageBoxHook(previous); }
 };
@@ -644,6 +646,26 @@ TEST(GridEditing, APastedBlockFillsTheCellsItCoversOrIsRefusedWhole) {
             EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Вставка отменена, ничего не изменено"))) << messages.texts[0].toStdString();
         EXPECT_EQ(ds->recNo(), 1) << "the current cell stays where the block begins";
     }
+}
+
+// A row of a pasted block that asks before it is stored, answered "Нет", ends the paste as the user
+// answered: nothing changed, said as such, not as a refusal of the block with the error icon.
+TEST(GridEditing, APasteAnsweredNoSaysNothingChangedWithoutAnError) {
+    RecordedMessages messages;
+    auto ds = makePlots(3);  // the areas are 1037, 1074 and 1010
+    ds->beforePost = [](MemoryDataSet&) {
+        if (velm::AppMessageBox(QStringLiteral("Изменить?"), velm::MB_QUESTION) != velm::ID_YES) throw SilentAbort();
+    };
+    auto grid = makeGrid();
+    bindAll(*grid, *ds);
+    grid->SetOptions(grid->Options() | goEditing);
+    clickCell(*grid, 3, grid->GetFixedRows());
+    QApplication::clipboard()->setText(QStringLiteral("10\n20\n"));
+    QTest::keyClick(grid.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts, (std::vector<QString>{QStringLiteral("Изменить?"), QStringLiteral("Вставка отменена: ничего не изменено.")}));
+    EXPECT_EQ(messages.kinds, (std::vector<int>{velm::MB_QUESTION, velm::MB_INFO}));
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+    for (const auto& [r, area] : {std::pair{1, 1037.0}, {2, 1074.0}}) EXPECT_DOUBLE_EQ(ds->at(r, "Area").toDouble(), area) << r;
 }
 
 // Ctrl+Delete asks the grid's owner when it has a say, and deletes by itself otherwise.

@@ -202,18 +202,11 @@ void TfrmImportExcel::takeUpPage() {
         pageFiles_[shownKind_] = {FilePath, udRowHeader->value(), udRowLoad->value()};
     shownKind_ = ImportKind;
     const PageFile last = pageFiles_.value(ImportKind);
-    preview_.reset();
-    // The grid keeps the texts of cells it no longer shows: none of the last page's may stay.
-    for (int r = 1; r < PreviewGrid->RowCount(); ++r)
-        for (int c = 1; c < PreviewGrid->GetColCount(); ++c) PreviewGrid->SetCell(c, r, QString());
     FilePath.clear();
     edPath->clear();
     lbProtocol->clearLines();
     udRowHeader->setValue(1);
-    fillPreview();
-    btFormLoad->setEnabled(false);
-    udRowHeader->setEnabled(false);
-    udRowLoad->setEnabled(false);
+    clearPreview();
     if (last.path.isEmpty() || !QFileInfo(last.path).isFile()) return;
     edPath->setText(last.path);
     FilePath = last.path;
@@ -249,10 +242,21 @@ void TfrmImportExcel::btGetPathClick() {
     PageControl->setCurrentWidget(TabSheet1);
 }
 
+void TfrmImportExcel::clearPreview() {
+    preview_.reset();
+    // The grid keeps the texts of cells it no longer shows: none of the last workbook's may stay.
+    for (int r = 1; r < PreviewGrid->RowCount(); ++r)
+        for (int c = 1; c < PreviewGrid->GetColCount(); ++c) PreviewGrid->SetCell(c, r, QString());
+    fillPreview();
+    btFormLoad->setEnabled(false);
+    udRowHeader->setEnabled(false);
+    udRowLoad->setEnabled(false);
+}
+
 bool TfrmImportExcel::OpenPreview(const QString& path) {
     if (path.isEmpty()) return false;
     // Only the rows the preview shows are read, on a thread of its own: the window stays alive and
-    // "Отмена" stops the reader. Cancelled or refused, the preview stays as it was.
+    // "Отмена" stops the reader. Cancelled, the preview stays as it was.
     const bool whole = cbAllDoc->isChecked();
     const excel::SheetPart part{whole ? kWholePreviewRows : kPreviewRows, 0, whole, true, true, kPreviewBytes};
     TfrmProgress* p = progress();
@@ -280,6 +284,7 @@ bool TfrmImportExcel::OpenPreview(const QString& path) {
     reader->wait();
     if (p->Cancelled) return false;
     if (!failure.isEmpty()) {
+        clearPreview();
         AppMessageBox(failure, MB_ERROR);
         return false;
     }

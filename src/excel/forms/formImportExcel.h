@@ -88,7 +88,8 @@ public:
     void btGetPathClick();
     // Shows the workbook's first sheet in the preview (100 rows unless the whole table is asked),
     // read on a thread of its own while the progress dialog offers "Отмена". False when the file
-    // was refused or the read cancelled: the preview stays as it was.
+    // was refused, which empties the preview (no rows of another workbook stay under its path),
+    // or the read cancelled, which leaves it as it was.
     bool OpenPreview(const QString& path);
     void cbAllDocClick();
     void btFormLoadClick();
@@ -107,6 +108,8 @@ protected:
 
 private:
     void fillPreview();
+    // No workbook in the preview: its grid empty, nothing to load.
+    void clearPreview();
     // Shown for another page than last time: the workbook, preview, rows and protocol of that
     // page go, and this page's last workbook (if any) comes back.
     void takeUpPage();

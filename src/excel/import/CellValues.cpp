@@ -178,6 +178,12 @@ std::optional<std::string_view> UnchangedCellText(std::string_view utf8, int max
     return utf8;
 }
 
+QString CellName(int row, int column) {
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
 QString TrimCellText(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && isTrimmed(text[b])) ++b;

@@ -9,6 +9,9 @@
 
 namespace velm::excel {
 
+// "B12" for a 0-based row and column, as a refusal of a reader names a cell.
+QString CellName(int row, int column);
+
 // The cell text as the loaders compare it: blanks and control characters removed at both ends.
 QString TrimCellText(const QString& text);
 

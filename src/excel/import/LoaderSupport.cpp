@@ -4,6 +4,7 @@
 #include "platform/ComputedFigure.h"
 #include "platform/ValueRanges.h"
 #include <charconv>
+#include <optional>
 #include <cmath>
 
 namespace velm::excel {
@@ -128,19 +129,36 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
                 throw RowSkipped{};
             }
         }
+    } else if (column.kind == ColumnInfo::Number && t.status == TypedCell::Store && t.value.typeId() == QMetaType::Double) {
+        // A column without a range keeps any decimals: a figure the suite computed is the one it shows.
+        t.value = QVariant(CellFigure(t.value.toDouble()));
     }
     if (t.status == TypedCell::Store) out.set(r.FieldName, t.value);
     return t;
 }
 
-double CellFigure(const ValueRange& range, double value) {
-    if (range.decimals < 0 || !std::isfinite(value) || FigureDecimals(value) <= range.decimals) return value;
-    // As the suite shows it: 15 significant digits, rounded to the nearest.
+namespace {
+// The figure as the suite shows it: 15 significant digits, rounded to the nearest.
+std::optional<double> SuiteFigure(double value) {
     char text[32];
     const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
     double shown = 0;
-    if (std::from_chars(text, end, shown).ec != std::errc() || FigureDecimals(shown) > range.decimals) return value;
+    if (std::from_chars(text, end, shown).ec != std::errc()) return std::nullopt;
     return shown;
+}
+}  // namespace
+
+double CellFigure(const ValueRange& range, double value) {
+    if (range.decimals < 0) return CellFigure(value);
+    if (!std::isfinite(value) || FigureDecimals(value) <= range.decimals) return value;
+    const auto shown = SuiteFigure(value);
+    return shown && FigureDecimals(*shown) <= range.decimals ? *shown : value;
+}
+
+double CellFigure(double value) {
+    if (!std::isfinite(value)) return value;
+    const auto shown = SuiteFigure(value);
+    return shown && FigureDecimals(*shown) < FigureDecimals(value) ? *shown : value;
 }
 
 QString OutOfRangeReason(const ValueRange& range, double value, const QString& written) {
@@ -167,7 +185,7 @@ double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange
         ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
         throw RowSkipped{};
     }
-    if (!range) return *v;
+    if (!range) return CellFigure(*v);
     if (const QString why = OutOfRangeReason(*range, *v, CutForLine(text)); !why.isEmpty()) {
         ctx.columnSkip(row, r, why);
         throw RowSkipped{};
@@ -195,13 +213,8 @@ bool IsFactorField(const QString& name) {
 bool ReadFactorPair(LoadContext& ctx, const FactorValueList& values, int row, const RELATION& r, RowValues& out) {
     const QString text = ctx.cell(row, r);
     if (FactorIdOf(r.FieldName, QStringLiteral("FF")) > 0) {
-        if (text.isEmpty()) return true;
-        const auto v = ParseCellNumber(text);
-        if (!v) {
-            ctx.columnSkip(row, r, NotAFigure(text, CutForLine(text)));
-            throw RowSkipped{};
-        }
-        out.set(r.FieldName, *v);
+        // Read as every figure is (ReadFigure), of a column that keeps any decimals.
+        if (!text.isEmpty()) out.set(r.FieldName, ReadFigure(ctx, row, r));
         return true;
     }
     const int id = FactorIdOf(r.FieldName, QStringLiteral("VID"));

@@ -112,6 +112,11 @@ TypedCell StoreTypedCell(LoadContext& ctx, int row, const RELATION& r, const Col
 // its 15 digits write (0.3) when that has no more decimals than the column keeps. Any other figure
 // is itself, held to the range as written (2.00005 is refused where the column keeps four).
 double CellFigure(const ValueRange& range, double value);
+// The same for a column that keeps any number of decimals (a factor's figure, a column without a
+// range): every figure fits it, so a figure held with more digits than the suite's 15 is the one
+// those 15 write where that has fewer decimals (0.30000000000000004 is 0.3, 434.99999999999994 is
+// 435); any other is itself (2.00005, 9999999999999998).
+double CellFigure(double value);
 
 // The reason of the column line of a figure its column's range refuses (the figure as CellFigure
 // gives it), quoting the cell's text as written ("значение "-5" не может быть отрицательным"; the
@@ -128,7 +133,7 @@ void CheckComputedFigure(LoadContext& ctx, int row, const RELATION& r, const QSt
 // Reads a figure cell: empty gives 0; a cell that is not wholly a number skips the row with a
 // column line "содержит неверные данные" (throws RowSkipped). A figure that `range` (when given:
 // the range of the stored column the figure goes to) refuses skips the row as StoreTypedCell does;
-// one it takes is returned as CellFigure gives it.
+// one it takes is returned as CellFigure gives it (without a range: as a column of any decimals).
 double ReadFigure(LoadContext& ctx, int row, const RELATION& r, const ValueRange* range = nullptr);
 
 // The cost figures of a plot written into Parcels; a figure of 0 is left as stored.

@@ -1,13 +1,17 @@
-// The .xls reader: the first worksheet through freexl, cell by cell (in the reader program).
+// The .xls reader: the first worksheet through freexl, cell by cell, and the results of its
+// formulas, which freexl leaves empty, from the workbook stream (in the reader program).
 #include "CellSink.h"
 #include "CellValues.h"
 #include "IsolatedSheetRead.h"
 #include "SheetData.h"
+#include "XlsFormulas.h"
 #include "XlsReader.h"
 #include "XlsStructure.h"
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <freexl.h>
+#include <optional>
 
 namespace velm::excel {
 
@@ -19,6 +23,14 @@ struct XlsHandle {
         if (h) freexl_close(h);
     }
 };
+
+// A formula's result as the cell it gives: a number as a number record's, a text, a logical value.
+void PutFormulaResult(CellSink& sheet, int row, int column, const XlsFormulaResult& result) {
+    if (const double* number = std::get_if<double>(&result)) PutNumberCell(sheet, row, column, *number);
+    else if (const QString* text = std::get_if<QString>(&result)) {
+        if (!text->isEmpty()) sheet.setText(row, column, *text);
+    } else sheet.setBool(row, column, std::get<bool>(result));
+}
 }  // namespace
 
 QString XlsErrorReason(int code) {
@@ -62,6 +74,7 @@ QString XlsRefusal(const QString& path, int code) {
 void ReadXlsInProcess(const QString& path, CellSink& sheet) {
     if (!QFileInfo(path).isFile()) throw WorkbookError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     const auto bad = [&path](int rc) { return WorkbookError(XlsRefusal(path, rc)); };
+    std::optional<XlsFormulaResults> formulas;
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -76,6 +89,13 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
         if (!damage.isEmpty())
             throw WorkbookError(
                 QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003 или повреждён (%2).").arg(path, damage));
+        if (const auto workbook = XlsWorkbookStream(bytes)) {
+            try {
+                formulas.emplace(*workbook);
+            } catch (const SheetRefused& e) {
+                throw SheetRefusedError(path, e.text);
+            }
+        }
     }
     XlsHandle xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.h);
@@ -86,11 +106,21 @@ void ReadXlsInProcess(const QString& path, CellSink& sheet) {
     unsigned int rows = 0;
     unsigned short columns = 0;
     if ((rc = freexl_worksheet_dimensions(xls.h, &rows, &columns)) != FREEXL_OK) throw bad(rc);
-    for (unsigned int r = 0; r < rows && r < static_cast<unsigned>(SheetData::kMaxRows); ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
+    // The sheet's cells, and any formula past the size it states.
+    const unsigned lastRow = std::min<unsigned>(std::max<unsigned>(rows, formulas ? formulas->rows() : 0), SheetData::kMaxRows);
+    const unsigned lastColumn = std::max<unsigned>(columns, formulas ? formulas->columns() : 0);
+    for (unsigned int r = 0; r < lastRow; ++r) {
+        for (unsigned c = 0; c < lastColumn; ++c) {
             FreeXL_CellValue v;
-            if ((rc = freexl_get_cell_value(xls.h, r, c, &v)) != FREEXL_OK) throw bad(rc);
+            v.type = FREEXL_CELL_NULL;
+            if (r < rows && c < columns && (rc = freexl_get_cell_value(xls.h, r, static_cast<unsigned short>(c), &v)) != FREEXL_OK)
+                throw bad(rc);
             const int row = static_cast<int>(r), col = static_cast<int>(c);
+            if (v.type == FREEXL_CELL_NULL) {
+                if (const XlsFormulaResult* result = formulas ? formulas->at(row, col) : nullptr)
+                    PutFormulaResult(sheet, row, col, *result);
+                continue;
+            }
             switch (v.type) {
             case FREEXL_CELL_INT: sheet.setNumber(row, col, v.value.int_value); break;
             // The record holds a double only: it goes on as the shortest text that reads back

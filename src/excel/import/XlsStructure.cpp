@@ -25,9 +25,9 @@ class CompoundFile {
 public:
     explicit CompoundFile(std::string_view file) : file_(file) {}
 
-    // The named stream of the root storage. Nothing, with no damage named, when the file is not
-    // a compound file, has no such stream or keeps it in the mini stream (left to the parser);
-    // nothing, with the damage named, when the sectors cannot be followed.
+    // The named stream of the root storage, from its sectors or from the mini stream. Nothing,
+    // with no damage named, when the file is not a compound file or has no such stream (left to
+    // the parser); nothing, with the damage named, when the sectors cannot be followed.
     std::optional<std::string> stream(std::u16string_view name1, std::u16string_view name2) {
         if (file_.size() < 512 || file_.substr(0, 8) != std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return std::nullopt;
@@ -53,7 +53,7 @@ public:
             for (std::size_t i = 0; i + 2 < nameBytes; i += 2) name += char16_t(U16(entry, i));
             if (name != name1 && name != name2) continue;
             const std::uint32_t size = U32(entry, 120);
-            if (size < cutoff) return std::nullopt;
+            if (size < cutoff) return miniStream(*directory, U32(entry, 116), size);
             auto out = chain(U32(entry, 116), size);
             if (!out) damage = QStringLiteral("цепочка секторов книги разорвана");
             return out;
@@ -87,11 +87,37 @@ private:
         return !fat_.empty();
     }
 
+    // A stream smaller than the cutoff: its small sectors in the mini stream, which the root
+    // entry (the first of the directory) keeps in ordinary sectors, followed through their own
+    // allocation table.
+    std::optional<std::string> miniStream(std::string_view directory, std::uint32_t start, std::size_t size) {
+        const auto broken = [this] {
+            damage = QStringLiteral("цепочка малых секторов книги разорвана");
+            return std::nullopt;
+        };
+        const std::uint32_t shift = U16(file_, 32);
+        if (directory.size() < 128 || shift != 6) return broken();  // 64 bytes in every version
+        const auto mini = chain(U32(directory, 116), U32(directory, 120));
+        const auto table = chain(U32(file_, 60), SIZE_MAX);
+        if (!mini || !table) return broken();
+        const std::size_t miniSector = std::size_t(1) << shift, entries = table->size() / 4;
+        std::string out;
+        for (std::size_t steps = 0; out.size() < size; ++steps) {
+            if (start == kEndOfChain || start >= entries || steps > entries ||
+                (std::size_t(start) + 1) * miniSector > mini->size())
+                return broken();
+            out.append(*mini, std::size_t(start) * miniSector, miniSector);
+            start = U32(*table, std::size_t(start) * 4);
+        }
+        out.resize(size);
+        return out;
+    }
+
     // The sectors of a chain end to end, cut to `size`; nothing for a chain that leaves the file
     // or the table, loops, or ends early.
     std::optional<std::string> chain(std::uint32_t s, std::size_t size) const {
         std::string out;
-        for (std::size_t steps = 0; s != kEndOfChain; ++steps) {
+        for (std::size_t steps = 0; s != kEndOfChain && size != 0; ++steps) {
             if (s >= sectors() || s >= fat_.size() || steps > fat_.size()) return std::nullopt;
             out.append(sectorAt(s));
             if (out.size() >= size) break;
@@ -194,6 +220,11 @@ QString TableDamage(const std::vector<std::string_view>& records) {
 }
 
 }  // namespace
+
+std::optional<std::string> XlsWorkbookStream(const QByteArray& file) {
+    CompoundFile compound(std::string_view(file.constData(), std::size_t(file.size())));
+    return compound.stream(u"Workbook", u"Book");
+}
 
 QString XlsStructureDamage(const QByteArray& file) {
     CompoundFile compound(std::string_view(file.constData(), std::size_t(file.size())));

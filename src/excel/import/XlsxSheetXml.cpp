@@ -44,13 +44,6 @@ bool has(const XmlAttributes& attributes, std::string_view name) {
     return false;
 }
 
-// "B12" for a 0-based row and column.
-QString cellName(int row, int column) {
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 QString inQuotes(std::string_view text) {
     constexpr std::size_t kShown = 40;
     QString s = QString::fromUtf8(text.data(), qsizetype(std::min(text.size(), kShown)));
@@ -332,7 +325,7 @@ void WorksheetXml::endElement(std::string_view name, std::string_view ns) {
 
 void WorksheetXml::text(std::string_view chars) {
     // Blanks between tags and the texts of formulas are not kept.
-    const auto what = [this] { return QStringLiteral("значение ячейки %1").arg(cellName(row_, column_)); };
+    const auto what = [this] { return QStringLiteral("значение ячейки %1").arg(CellName(row_, column_)); };
     if (inValue_) appendBounded(value_, chars, what);
     if (inInlineText_) appendBounded(inline_, chars, what);
 }
@@ -415,7 +408,7 @@ void WorksheetXml::endCell() {
             if (digits.empty() || std::any_of(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }))
                 throw SheetRefused(QStringLiteral("ячейка %1 (строка %2, столбец %3) ссылается на общий текст %4, "
                                                   "а это не номер")
-                                       .arg(cellName(row_, column_))
+                                       .arg(CellName(row_, column_))
                                        .arg(row_ + 1)
                                        .arg(column_ + 1)
                                        .arg(inQuotes(value_)));
@@ -425,7 +418,7 @@ void WorksheetXml::endCell() {
             if (index >= sharedStrings_)
                 throw SheetRefused(QStringLiteral("ячейка %1 (строка %2, столбец %3) ссылается на общий текст %4, "
                                                   "а в книге общих текстов %5")
-                                       .arg(cellName(row_, column_))
+                                       .arg(CellName(row_, column_))
                                        .arg(row_ + 1)
                                        .arg(column_ + 1)
                                        .arg(inQuotes(digits))

@@ -234,6 +234,43 @@ TEST(ImportDialog, EachPageFindsItsOwnWorkbookAndNoOtherPages) {
     f.dialog.reject();
 }
 
+// A file whose preview is refused shows nothing of the workbook shown before: its rows stood under
+// the refused file's path, as if they were that file's.
+TEST(ImportDialog, ARefusedPreviewEmptiesTheGrid) {
+    DialogFixture f;
+    const QString plots = f.d.dir.file(QStringLiteral("участки.xlsx"));
+    WriteXlsx(plots, kPlots);
+    const QString text = f.d.dir.file(QStringLiteral("не книга.xls"));
+    {
+        QFile out(text);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("61:44:12345:7;1500\n");
+    }
+    std::vector<QString> boxes;
+    const auto previous = SetMessageBoxHook([&](const QString& box, int) {
+        boxes.push_back(box);
+        return int(ID_OK);
+    });
+    QString chosen = plots;
+    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+    f.dialog.show();
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    grid::TTavDBGrid* g = f.dialog.PreviewGrid;
+    EXPECT_EQ(g->Cell(1, 2), s("61:44:12345:7"));
+
+    chosen = text;
+    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    SetMessageBoxHook(previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(s("не является книгой"))) << boxes[0].toStdString();
+    EXPECT_EQ(f.dialog.edPath->text(), text);
+    EXPECT_TRUE(g->Cell(1, 2).isEmpty()) << g->Cell(1, 2).toStdString();
+    for (int r = 1; r < g->RowCount(); ++r)
+        for (int c = 1; c < g->GetColCount(); ++c) EXPECT_TRUE(g->Cell(c, r).isEmpty()) << r << ":" << c;
+    EXPECT_FALSE(f.dialog.btFormLoad->isEnabled());
+    f.dialog.reject();
+}
+
 TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
     DialogFixture f;
     const QString folder = f.threeBooksOverOldData();

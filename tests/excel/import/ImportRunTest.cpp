@@ -1,5 +1,6 @@
 // The run around the loaders: reading, cancel, early ends, kinds without a loader.
 #include "ImportTestSupport.h"
+#include "VelmTestPaths.h"
 #include "excel/import/WorkbookReader.h"
 #include <QFile>
 #include <QStandardPaths>
@@ -334,6 +335,26 @@ TEST(ImportRun, XlsAndOdsWorkbooksLoadLikeXlsx) {
                   (QStringList{"61:44:0000001:0001|10", "61:44:0000001:0002|20", "61:44:0000001:0003|30"}))
             << ext;
     }
+}
+
+// An .xls whose figures are formulas (made by the office suite, tests/excel/import/data) loads
+// their results as the suite computed and shows them: the analogs' names, areas and prices; a price
+// whose formula ended in an error refuses its row, naming it. The formulas were read as empty
+// cells: every price stored as 0, no row refused.
+TEST(ImportRun, AnXlsOfFormulasLoadsTheirResults) {
+    ImportDb d;
+    ImportJob job;
+    job.kind = ImportKind::Analogs;
+    job.fileName = d.dir.file(QStringLiteral("аналоги.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_SOURCE_DIR "/tests/excel/import/data/formulas.xls"), job.fileName));
+    job.relations = Pairs({{s("Название"), s("Площадь"), s("Цена")}},
+                          {{s("Название"), "Name"}, {s("Площадь"), "Area"}, {s("Цена"), "Cost"}});
+    Recorder rec;
+    const auto out = d.run(job, rec);
+    EXPECT_EQ(rec.lines, QStringList{s("Строка 3 пропущена, cтолбец \"Цена\": содержит неверные данные \"#DIV/0!\"")});
+    EXPECT_EQ(out.storedRows, 2);
+    EXPECT_EQ(d.rows("SELECT Name, Area, Cost FROM Analogs ORDER BY ID"),
+              (QStringList{s("Аналог 1|3.3|0.3"), s("Аналог 3|2469.13|2.1")}));
 }
 
 TEST(ImportRun, AnErrorOutsideTheRowChecksEndsTheLoadAndKeepsTheStoredRows) {

@@ -217,7 +217,9 @@ TEST(ValueRules, EveryLoadHoldsEveryFigureOfANumberCellToItsColumnsRange) { hold
 // computes with and shows (0.1 + 0.2 as 0.30000000000000004, 1.1 * 3 as 3.3000000000000003): every
 // load that takes figures stores the figure shown where it fits the column's decimals, and still
 // refuses a figure of more decimals than the column keeps at that precision (2.00005 at four), in
-// the words typing uses; a figure within the column's decimals is stored as written.
+// the words typing uses; a figure within the column's decimals is stored as written. A factor's
+// figure, of any decimals, is read by the same rule: 2.0999999999999996 stored so fell below a
+// subgroup's bound of 2.1.
 TEST(ValueRules, EveryLoadReadsAComputedCellAsTheSuiteShowsIt) {
     std::vector<Load> all = loads();
     for (const char* column : {"ZI", "ZO"})
@@ -243,15 +245,30 @@ TEST(ValueRules, EveryLoadReadsAComputedCellAsTheSuiteShowsIt) {
                    {s("Хозяйство"), s("КЛАДР"), s("Почва"), s("Зона")}, {s("СПК Колос"), s("6100000100000"), s("Ч-1"), 1},
                    {{s("Хозяйство"), "ZorsName"}, {s("КЛАДР"), "KLADR"}, {s("Почва"), "Code"}, {s("Зона"), "AgroZoneNo"}},
                    "SELECT COUNT(*) FROM ZorPochvy", {"0"}});
+    // The factor columns, of the type-3 plots and of the analogs: a figure of any decimals.
+    const auto factor = [](ImportDb& d) {
+        d.db.exec(s("INSERT INTO Factors (ID, Name, Numeric, DataSource, Standart) VALUES (1, 'Удалённость', 1, 'База', 1);"
+                    "ALTER TABLE Type3 ADD COLUMN FF1 DOUBLE; ALTER TABLE Analogs ADD COLUMN FF1 DOUBLE"));
+    };
+    all.push_back({"Type3", "FF1", kind::Type3Factors, "FF1",
+                   [factor](ImportDb& d) {
+                       factor(d);
+                       plotOfType(3)(d);
+                   },
+                   {s("КН")}, {s("61:44:1:1")}, {{s("КН"), "CadastralNo"}}, "SELECT FF1 FROM Type3", {"∅"}});
+    all.push_back({"Analogs", "FF1", kind::Analogs, "FF1", factor, {s("Имя")}, {s("Аналог 1")}, {{s("Имя"), "Name"}},
+                   "SELECT COUNT(*) FROM Analogs", {"0"}});
     const struct {
         const char* written;
         double shown;
-    } cells[] = {{"0.30000000000000004", 0.3}, {"3.3000000000000003", 3.3}, {"2.00005", 2.00005}};
+    } cells[] = {{"0.30000000000000004", 0.3}, {"3.3000000000000003", 3.3}, {"2.0999999999999996", 2.1}, {"2.00005", 2.00005}};
     int ways = 0;
     for (const Load& load : all) {
         const velm::ValueRange* range = velm::ColumnRange(s(load.table), s(load.column));
-        // A column without a decimals rule stores every figure as written.
-        if (!range || range->decimals < 0) continue;
+        // The bounds of a soil variety's clay and humus horizon leave no room for these figures.
+        if (range && range->decimals < 0) continue;
+        // A column without a range keeps any decimals: every figure shown fits it.
+        const int decimals = range ? range->decimals : std::numeric_limits<int>::max();
         ++ways;
         for (const auto& cell : cells) {
             SCOPED_TRACE(QStringLiteral("%1.%2 = %3, kind %4").arg(s(load.table), s(load.column), s(cell.written)).arg(load.kind).toStdString());
@@ -266,13 +283,13 @@ TEST(ValueRules, EveryLoadReadsAComputedCellAsTheSuiteShowsIt) {
             const auto out = d.load(load.kind, rows, pairs, &rec);
             ASSERT_TRUE(out.failure.isEmpty()) << out.failure.toStdString();
             const QString stored = QStringLiteral("SELECT \"%1\" FROM %2").arg(s(load.column), s(load.table));
-            if (velm::FigureDecimals(cell.shown) <= range->decimals) {
+            if (velm::FigureDecimals(cell.shown) <= decimals) {
                 EXPECT_TRUE(rec.lines.isEmpty()) << rec.lines.join('\n').toStdString();
                 EXPECT_EQ(out.storedRows, 1);
                 EXPECT_EQ(d.db.scalar(stored).toDouble(), cell.shown);
                 continue;
             }
-            const QString why = s("значение \"%1\" %2").arg(s(cell.written), velm::DecimalsRule(range->decimals));
+            const QString why = s("значение \"%1\" %2").arg(s(cell.written), velm::DecimalsRule(decimals));
             EXPECT_EQ(rec.lines, QStringList{load.kept ? s("Строка 2, cтолбец \"Значение\": %1; площадь не сохранена").arg(why)
                                                        : s("Строка 2 пропущена, cтолбец \"Значение\": %1").arg(why)});
             EXPECT_EQ(out.storedRows, load.kept ? 1 : 0);

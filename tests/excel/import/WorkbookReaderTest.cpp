@@ -1,6 +1,7 @@
 #include "ImportTestSupport.h"
 #include "LatinWords.h"
 #include "RawWorkbook.h"
+#include "VelmTestPaths.h"
 #include "excel/import/OdsRepeats.h"
 #include "excel/import/XlsReader.h"
 #include "excel/import/XlsxSheetXml.h"
@@ -533,6 +534,103 @@ TEST(WorkbookReader, DamagedXlsCopiesAreRefusedWithTheirReason) {
             else
                 EXPECT_TRUE(e.text.contains(QStringLiteral("обрывается"))) << e.text.toStdString();
             EXPECT_FALSE(e.text.contains(QStringLiteral("код"))) << e.text.toStdString();
+        }
+    }
+}
+
+namespace {
+// The .xls books of formulas the office suite wrote from the .fods beside them (`soffice --headless
+// --convert-to xls formulas.fods`), kept as made so that the tests need no office suite:
+// formulas.xls, small enough that its workbook lies in the mini stream, and
+// formula-long-text.xls, whose one text result runs on past its record.
+QString FormulaBook(const char* name) { return QStringLiteral(VELM_SOURCE_DIR "/tests/excel/import/data/") + QLatin1String(name); }
+
+QByteArray BytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The offset of the FORMULA record of the 0-based cell in the bytes of a small .xls the suite
+// wrote (its records lie in one run), -1 when there is none.
+int FormulaRecord(const QByteArray& file, int row, int column) {
+    for (int at = file.indexOf(QByteArray::fromHex("09081000")); at >= 0 && at + 8 <= file.size();) {
+        const int type = quint8(file[at]) | quint8(file[at + 1]) << 8;
+        const int length = quint8(file[at + 2]) | quint8(file[at + 3]) << 8;
+        if (type == 0 && length == 0) break;
+        if (type == 0x0006 && quint8(file[at + 4]) == row && quint8(file[at + 6]) == column) return at;
+        at += 4 + length;
+    }
+    return -1;
+}
+}  // namespace
+
+// An .xls cell holding a formula is read as the result the office suite stored with it: a number
+// (all 17 digits of 0.1 + 0.2, which the loads read as the suite shows them), a text, a logical
+// value, an error as the suite shows it, an empty text as an empty cell. The parsing library gave
+// every one of them as an empty cell.
+TEST(WorkbookReader, AnXlsFormulaCellIsReadAsItsResult) {
+    const SheetData s = ReadWorkbook(FormulaBook("formulas.xls"));
+    struct Case {
+        int row, column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 1, "Аналог 1"},        {2, 2, "3.3000000000000003"}, {2, 3, "0.30000000000000004"}, {2, 4, "ИСТИНА"},
+        {2, 5, "Участок у реки"},  {3, 1, "Аналог 2"},           {3, 2, "1500"},                {3, 3, "#DIV/0!"},
+        {3, 4, "ЛОЖЬ"},            {3, 5, ""},                   {4, 2, "2469.13"},             {4, 3, "2.0999999999999996"},
+        {4, 4, ""},                {4, 5, "#N/A"},
+    };
+    EXPECT_EQ(s.rowCount(), 4);
+    EXPECT_EQ(s.columnCount(), 5);
+    for (const Case& c : cases) EXPECT_EQ(s.text(c.row, c.column), QString::fromUtf8(c.text)) << c.row << ":" << c.column;
+
+    const SheetData long_ = ReadWorkbook(FormulaBook("formula-long-text.xls"));
+    EXPECT_EQ(long_.text(2, 1), QString(5000, QChar(u'ж')) + QStringLiteral("конец"));
+}
+
+// A formula whose result the file does not hold as the format lays it out is refused naming its
+// cell, never read as an empty cell: its text missing, a kind of result or an error code the
+// format does not know.
+TEST(WorkbookReader, AnXlsFormulaWithoutAReadableResultIsRefusedNamingItsCell) {
+    const QByteArray base = BytesOf(FormulaBook("formulas.xls"));
+    ASSERT_FALSE(base.isEmpty());
+    const int a2 = FormulaRecord(base, 1, 0), c3 = FormulaRecord(base, 2, 2);
+    ASSERT_GT(a2, 0);
+    ASSERT_GT(c3, 0);
+    // The text of A2's result in the record after its formula.
+    const int a2Text = a2 + 4 + (quint8(base[a2 + 2]) | quint8(base[a2 + 3]) << 8);
+    ASSERT_EQ(base.mid(a2Text, 2), QByteArray::fromHex("0702"));
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the text's record is no text", [&](QByteArray& b) { b[a2Text] = 0x08; },
+         "результат формулы в ячейке A2 (строка 2, столбец 1) не прочитан: текст результата не записан в файле"},
+        {"an unknown kind of result", [&](QByteArray& b) { b[a2 + 4 + 6] = 9; },
+         "результат формулы в ячейке A2 (строка 2, столбец 1) не прочитан: результат неизвестного вида 9"},
+        {"an unknown error", [&](QByteArray& b) { b[c3 + 4 + 8] = char(0x99); },
+         "результат формулы в ячейке C3 (строка 3, столбец 3) не прочитан: неизвестный код ошибки 153"},
+        {"the text cut short", [&](QByteArray& b) { b[a2Text + 4] = char(0x70); },
+         "результат формулы в ячейке A2 (строка 2, столбец 1) не прочитан: текст результата обрывается"},
+    };
+    TestDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = base;
+        c.damage(bytes);
+        const QString path = dir.file(QStringLiteral("формулы.xls"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        try {
+            ReadWorkbook(path);
+            ADD_FAILURE() << "read";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.text, QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(path, QString::fromUtf8(c.why)))
+                << e.text.toStdString();
         }
     }
 }

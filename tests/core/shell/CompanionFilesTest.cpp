@@ -32,6 +32,7 @@
 #include "SmallProject.h"
 
 using namespace velm;
+using velm::test::logOfChanged;
 using velm::test::makeProject;
 using velm::test::removeFiles;
 
@@ -379,24 +380,6 @@ TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
 }
 
 namespace {
-
-// A log of valid frames for the database at `path`: a copy of it with `change` made, read while
-// the engine still holds the change in the copy's log. It fits the database as any log of the same
-// page size does, as another user makes one from a copy or from the program's template.
-QByteArray logOfChanged(const QString& path, const char* change) {
-    TestDir apart;
-    const QString copy = apart.file(QStringLiteral("копия.velm"));
-    if (!QFile::copy(path, copy)) return {};
-    sqlite3* db = nullptr;
-    QByteArray log;
-    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK)
-        log = bytesOf(copy + QStringLiteral("-wal"));
-    sqlite3_close(db);
-    return log;
-}
 
 uid_t ownerOf(const QString& path) {
     struct stat s {};

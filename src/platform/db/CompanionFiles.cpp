@@ -278,8 +278,9 @@ int guardedDelete(sqlite3_vfs*, const char* name, int syncFolder) {
 
 QString MadeByOneWhoMayNotWrite(uid_t uid, bool read) {
     const QString name = UserName(uid);
-    return QStringLiteral("созданный другим пользователем (%1), у которого нет права %2 проекта; удалите этот файл "
-                          "или попросите об этом пользователя %1")
+    return QStringLiteral(
+               "созданный другим пользователем (%1), у которого нет права %2 проекта; удалите этот файл "
+               "или попросите об этом пользователя %1")
         .arg(name, read ? QStringLiteral("на чтение и запись") : QStringLiteral("на запись"));
 }
 
@@ -328,10 +329,12 @@ QString CompanionWriteProblem(const QString& databasePath) {
             continue;
         const QString maker = UserName(seen.st_uid);
         if (seen.st_uid == ::geteuid())
-            return besideDatabase(name) + QStringLiteral(", доступный только для чтения; дайте себе право записи в него");
+            return besideDatabase(name) +
+                   QStringLiteral(", доступный только для чтения; дайте себе право записи в него");
         return besideDatabase(name) +
-               QStringLiteral(", который вы не можете записывать (его создал пользователь %1); попросите пользователя %1 "
-                              "закрыть проект или дать вам право записи в этот файл")
+               QStringLiteral(
+                   ", который вы не можете записывать (его создал пользователь %1); попросите пользователя %1 "
+                   "закрыть проект или дать вам право записи в этот файл")
                    .arg(maker);
     }
     return {};

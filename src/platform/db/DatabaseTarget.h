@@ -73,8 +73,8 @@ bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabase
 // for every user), is read by itself, without the index the engine would make beside it. A file
 // that cannot be read is named in the reason; where that is for want of its log and index, so are
 // they and the folder that does not let them be written.
-bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
-                         QString* error, MadeAs as = MadeAs::CopyOfSource);
+bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error,
+                         MadeAs as = MadeAs::CopyOfSource);
 
 // Writes the database open on `source` whole under a fresh work name as above and puts it
 // at `name` only while that name is free (nothing, not even a link, is there). Fails, leaving

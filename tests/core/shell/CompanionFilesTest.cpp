@@ -442,19 +442,7 @@ TEST(CompanionFiles, AnotherUsersLogIsTakenOnlyFromOneWhoMayWriteTheProject) {
         // What a file put there after the look meets: the layer under the engine on its own.
         {"the engine's own file layer, with no look before", false,
          [](const QString& project, QString* reason, qint64* plots) {
-             sqlite3* db = nullptr;
-             sqlite3_stmt* count = nullptr;
-             const bool read =
-                 sqlite3_open_v2(project.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                 sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
-                 sqlite3_step(count) == SQLITE_ROW;
-             if (read)
-                 *plots = sqlite3_column_int64(count, 0);
-             else
-                 *reason = QString::fromUtf8(sqlite3_errmsg(db));
-             sqlite3_finalize(count);
-             sqlite3_close(db);
-             return read;
+             return velm::test::plotsThroughEngine(project, plots, reason);
          }},
     };
     QStringList skipped;

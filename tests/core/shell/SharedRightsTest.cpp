@@ -65,22 +65,6 @@ bool setAccessList(const QString& path, const QString& entries) {
     return QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"), entries, path}) == 0;
 }
 
-// Reads the project's plots through the engine's own file layer, with no look before.
-bool plotsThroughEngine(const QString& project, qint64* plots, QString* reason) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* count = nullptr;
-    const bool read = sqlite3_open_v2(encoded(project).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                      sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
-                      sqlite3_step(count) == SQLITE_ROW;
-    if (read)
-        *plots = sqlite3_column_int64(count, 0);
-    else
-        *reason = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return read;
-}
-
 }  // namespace
 
 // A table of projects shared by their mode or by an access list, and of the files the colleague
@@ -164,7 +148,8 @@ TEST(SharedRights, ALogIndexJournalOrBackupIsTakenFromOneTheSystemLetsWriteThePr
             if (f.kind == Kind::Log) {
                 qint64 plots = -1;
                 QString engine;
-                EXPECT_EQ(plotsThroughEngine(project, &plots, &engine), p.colleagueMayWrite) << engine.toStdString();
+                EXPECT_EQ(velm::test::plotsThroughEngine(project, &plots, &engine), p.colleagueMayWrite)
+                    << engine.toStdString();
                 if (p.colleagueMayWrite) EXPECT_EQ(plots, 20) << "his log's frames are read";
             }
         }

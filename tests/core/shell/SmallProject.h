@@ -58,4 +58,21 @@ inline QByteArray logOfChanged(const QString& path, const char* change) {
     return log;
 }
 
+// Reads the project's plots through the engine's own file layer, with no look before.
+inline bool plotsThroughEngine(const QString& project, qint64* plots, QString* reason) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    const bool read =
+        sqlite3_open_v2(QFile::encodeName(project).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW;
+    if (read)
+        *plots = sqlite3_column_int64(count, 0);
+    else
+        *reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return read;
+}
+
 }  // namespace velm::test

@@ -16,7 +16,7 @@ PACKAGES=(
   libeigen3-dev
   breeze-icon-theme
   libfontconfig-dev xvfb xauth x11-utils fonts-dejavu-core
-  time
+  time acl
   libreoffice-calc-nogui poppler-utils
 )
 

@@ -1,6 +1,8 @@
 #include "CompactionFiles.h"
+#include "platform/FileRights.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/FileErrorText.h"
+#include "platform/db/CompanionFiles.h"
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,22 +96,14 @@ QString otherNamesRefusal(const QString& name) {
     return refusedAt(name) + QStringLiteral("у которого есть и другие имена (жёсткая ссылка на другой файл); удалите его");
 }
 
-// Who the user with the id `uid` is, as the system names them; the number where it has no name.
-QString userName(uid_t uid) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
-// A file another user made is never the program's own backup: written, it would hand the project
-// to that user, who keeps it and may read and change it; restored, it would be taken for the
-// project. The user is told whose it is.
-QString madeByAnotherUser(const QString& name, const struct stat& file) {
-    if (file.st_uid == ::geteuid()) return {};
-    return refusedAt(name) + QStringLiteral("созданный другим пользователем (%1)").arg(userName(file.st_uid));
+// A file another user made is the program's own backup only when its maker may read and write
+// the project anyway, as the system decides it (the rule that takes his log beside the project):
+// written, it hands him the project, whose content he keeps; restored, it would be taken for the
+// project. Otherwise the user is told whose it is and what he can do. A project that is not
+// there (a backup to restore) is nobody's to read or write.
+QString madeByAnotherUser(const QString& name, const struct stat& file, const QString& project) {
+    if (file.st_uid == ::geteuid() || UserMay(file.st_uid, nameOf(project), R_OK | W_OK)) return {};
+    return refusedAt(name) + db::MadeByOneWhoMayNotWrite(file.st_uid, true);
 }
 
 // The file at `name` was renamed, removed or replaced by another program since it was looked at.
@@ -172,12 +165,12 @@ QString ReadyBackupName(const QString& path, bool* free) {
     }
     if (!S_ISREG(kept.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
     if (kept.st_nlink > 1) return otherNamesRefusal(backup);
-    if (const QString theirs = madeByAnotherUser(backup, kept); !theirs.isEmpty()) return theirs;
+    if (const QString theirs = madeByAnotherUser(backup, kept, path); !theirs.isEmpty()) return theirs;
     if (HeldOpenByThisProcess(backup)) return BackupInUseReason(backup);
     return {};
 }
 
-QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
+QString EarlierBackupProblem(sqlite3* db, const QString& backup, const QString& project) {
     const QString notBackup =
         refusedAt(backup) + QStringLiteral("который не является резервной копией проекта; переименуйте или удалите его");
     // The file the connection has open, whatever is at the name by now.
@@ -186,7 +179,7 @@ QString EarlierBackupProblem(sqlite3* db, const QString& backup) {
         return QStringLiteral("резервная копия %1: %2").arg(shown(backup), db::ChangedMeanwhileReason());
     if (!S_ISREG(file.st_mode)) return refusedAt(backup) + QStringLiteral("и это не файл");
     if (file.st_nlink > 1) return otherNamesRefusal(backup);
-    if (const QString theirs = madeByAnotherUser(backup, file); !theirs.isEmpty()) return theirs;
+    if (const QString theirs = madeByAnotherUser(backup, file, project); !theirs.isEmpty()) return theirs;
     // The engine is not let near a file that is no database at all: a journal planted beside it
     // would be played into it. Nor near journals that are other files' names.
     if (file.st_size > 0 && !db::HasSqliteHeader(db::ReadFileStart(db, 16))) return notBackup;
@@ -259,7 +252,7 @@ QString RestoreProjectFromBackup(const QString& path) {
     else if (!db::OpenDatabaseFile(db, &opened) || !sameFile(opened, seen))
         reason = changedMeanwhile(backup);
     else
-        reason = EarlierBackupProblem(db, backup);
+        reason = EarlierBackupProblem(db, backup, path);
     // The project is made as every new name is: whole under a work name, then put at the name
     // only while nothing is there.
     if (reason.isEmpty() && !db::WriteDatabaseAtFreeName(db, db::NameInResolvedFolder(path), &reason))

@@ -50,24 +50,27 @@ void RemoveBackupThatIsTheProject(const QString& path);
 //   is still free);
 // - a symbolic link (dangling, or to anything at all): the link alone is removed, never the file
 //   it leads to, and the backup is made new;
-// - a regular file of the user's own with no other name (no hard link to another file) that this
+// - a regular file with no other name (no hard link to another file), of the user's own or of one
+//   who may read and write the project anyway (as the system decides it, FileRights.h), that this
 //   process does not hold: an earlier backup, as far as its name tells. It keeps its file and gets the new content
 //   on its own connection, opened without following a link, once `EarlierBackupProblem` has
 //   found on that connection that the file it has open is one;
-// - anything else (a file with another name, a file another user made, a folder) is refused,
-//   naming whose the file is, and so is a backup this process holds.
+// - anything else (a file with another name, a file made by another user who may not read and
+//   write the project, a folder) is refused, naming whose the file is and what the user can do,
+//   and so is a backup this process holds.
 // Returns the reason, naming the backup, when it cannot be written; empty when it can.
 QString ReadyBackupName(const QString& path, bool* free);
 
 // Why the file a connection has just opened at the name `backup`, without following a link, is
 // not an earlier backup to be written over, in the user's words; empty when it is. Looked at on
 // that connection itself, so that the file looked at is the file written: a regular file of the
-// user's own (one another user made is refused, saying whose it is) with no other name, whose journals beside it have none either, that the engine reads, with its log, as
+// user's own or of one who may read and write the project at `project` anyway (any other user's is
+// refused, saying whose it is and what the user can do) with no other name, whose journals beside it have none either, that the engine reads, with its log, as
 // a database holding the project's tables, or as an empty database. A file that is no database
 // at all, another database and a file with another name are refused, and so is a backup another
 // program holds open. Run before the engine has read anything of the file (its first read here
 // takes the connection's lock, which stays).
-QString EarlierBackupProblem(::sqlite3* db, const QString& backup);
+QString EarlierBackupProblem(::sqlite3* db, const QString& backup, const QString& project);
 
 // The reason given when another program holds the backup open.
 QString BackupInUseReason(const QString& backup);

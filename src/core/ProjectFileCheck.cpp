@@ -76,6 +76,9 @@ QString ProjectFileProblem(const QString& path) {
     if (const QString problem = ProjectWriteProblem(path, writeAccess(path), writeAccess(info.absolutePath()));
         !problem.isEmpty())
         return problem;
+    // The engine writes its files beside the project too: one the user may not write (the index
+    // another user made before the project was opened to the group) is named as what it is.
+    if (const QString problem = db::CompanionWriteProblem(path); !problem.isEmpty()) return problem;
     // Reading a database in write-ahead mode makes the engine create its journal files beside it
     // when they are missing. They stay: the engine removes them when the last connection closes,
     // and another program (a second copy of this one) may have opened the file meanwhile and be

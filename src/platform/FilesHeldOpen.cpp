@@ -1,4 +1,5 @@
 #include "FilesHeldOpen.h"
+#include "FileRights.h"
 #include <QDir>
 #include <cstring>
 #include <dirent.h>
@@ -53,7 +54,7 @@ std::vector<struct stat> FilesOpenUnder(const QString& path) {
     return files;
 }
 
-int NarrowFilesOpenUnder(const QString& path, mode_t allowed) {
+int NarrowFilesOpenUnder(const QString& path, mode_t allowed, gid_t group) {
     const QByteArray wanted = QFile::encodeName(path);
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds) return 0;
@@ -68,7 +69,8 @@ int NarrowFilesOpenUnder(const QString& path, mode_t allowed) {
         // The descriptor's link leads to the file itself: changed there, without opening it.
         if (::fstatat(dir, fd->d_name, &held, 0) != 0 || !S_ISREG(held.st_mode)) continue;
         const mode_t mode = held.st_mode & 0777;
-        if ((mode & ~allowed) != 0 && ::fchmodat(dir, fd->d_name, mode & allowed, 0) == 0) ++narrowed;
+        const mode_t kept = KeepGroup(dir, fd->d_name, held.st_gid, group, mode & allowed);
+        if (kept != mode && ::fchmodat(dir, fd->d_name, kept, 0) == 0) ++narrowed;
     }
     ::closedir(fds);
     return narrowed;

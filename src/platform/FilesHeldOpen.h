@@ -24,7 +24,8 @@ std::vector<std::pair<size_t, struct stat>> FilesOpenUnderAny(const std::vector<
 // Narrows the permissions of the files this process has open under the name `path` (as above) to
 // at most `allowed`, through the descriptors themselves: nothing is opened or closed, so no lock
 // the engine holds on them is dropped. A file system without permissions keeps its files as they
-// are. Returns how many files were narrowed.
-int NarrowFilesOpenUnder(const QString& path, mode_t allowed);
+// are. A file of another group than `group` (-1: any) gets that group where the user may give it,
+// else no rights for its own group (KeepGroup). Returns how many files were narrowed.
+int NarrowFilesOpenUnder(const QString& path, mode_t allowed, gid_t group = gid_t(-1));
 
 }  // namespace velm

@@ -74,7 +74,8 @@ bool CreateProjectFile(const QString& from, const QString& to, const QList<std::
     if (!QFileInfo(from).isFile()) return fail(error, QStringLiteral("нет файла ") + from);
     if (SameFile(from, to)) return fail(error, QStringLiteral("файл копируется сам в себя"));
     return db::WriteDatabaseFileAt(
-        from, to, [&vars](sqlite3* work, QString* why) { return writeProjectVars(work, vars, why); }, error);
+        from, to, [&vars](sqlite3* work, QString* why) { return writeProjectVars(work, vars, why); }, error,
+        db::MadeAs::NewFileOfUser);
 }
 
 bool SaveDatabaseCopy(const db::Connection& c, const QString& to, QString* error) {
@@ -103,12 +104,13 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     // the project first, through the connection's own descriptors (its log among them), before
     // anything is written into it.
     const mode_t allowed = db::CopyPermissions(c.handle());
-    const db::CopyTarget earlierBackup{true, [&backup, allowed](sqlite3* opened) {
-                                           const QString problem = EarlierBackupProblem(opened, backup);
+    const gid_t group = db::CopyGroup(c.handle());
+    const db::CopyTarget earlierBackup{true, [&backup, &path, allowed, group](sqlite3* opened) {
+                                           const QString problem = EarlierBackupProblem(opened, backup, path);
                                            if (!problem.isEmpty()) return problem;
                                            const QString file = QFile::decodeName(sqlite3_db_filename(opened, "main"));
                                            for (const QString& name : {file, file + QStringLiteral("-wal")})
-                                               NarrowFilesOpenUnder(name, allowed);
+                                               NarrowFilesOpenUnder(name, allowed, group);
                                            return QString();
                                        }};
     // A free name gets it under the project's folder itself: the work file beside it is opened

@@ -21,7 +21,9 @@ bool CopyDatabaseFile(const QString& from, const QString& to, QString* error);
 
 // Makes a new project at `to` from the closed database file `from` (the template) with the project
 // variables `vars` set, whole before it takes the name: the old file there stays as it was until
-// then (see WriteDatabaseAt).
+// then (see WriteDatabaseAt). A new file there is made as any new file of the user's is (mode
+// 0666 less the umask, the group the folder gives), not with the template's permissions: the
+// template is the installation's, the project the user's.
 bool CreateProjectFile(const QString& from, const QString& to, const QList<std::pair<QString, QString>>& vars,
                        QString* error);
 

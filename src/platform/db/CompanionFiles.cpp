@@ -1,9 +1,11 @@
 #include "CompanionFiles.h"
+#include "platform/FileRights.h"
 #include "platform/FilesHeldOpen.h"
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <optional>
 #include <cstring>
@@ -32,58 +34,29 @@ QString shown(const QString& path) { return QStringLiteral("\"%1\"").arg(QDir::t
 
 QString besideDatabase(const QString& name) { return QStringLiteral("рядом с базой данных находится %1").arg(shown(name)); }
 
-// Whether the user `uid` is one of the group `gid`, as the system's user database lists him (a
-// user it does not know is taken as one of no group).
-bool inGroup(uid_t uid, gid_t gid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
-    if (entry.pw_gid == gid) return true;
-    std::vector<gid_t> groups(64);
-    int count = int(groups.size());
-    if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
-        groups.resize(size_t(count > 0 ? count : 0));
-        if (groups.empty() || ::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
-    }
-    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
-}
-
-// Whether the user `uid` may write the database at `database` anyway, so that a log he made
-// beside it changes nothing he could not change himself: its owner (who may give himself the
-// right), or one whom its mode lets write it. Nobody else may write a database that is not there.
+// Whether the user `uid` may write the database at `database` anyway, so that a journal or log
+// he made beside it changes nothing he could not change himself (FileRights.h): the engine rolls
+// every journal back into the database and plays every valid frame of a log into it, whoever
+// made them. Nobody else may write a database that is not there.
 bool mayWriteAnyway(uid_t uid, const QByteArray& database) {
     struct stat file {};
     if (database.isEmpty() || ::stat(database.constData(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
-    if (uid == 0 || uid == file.st_uid) return true;
-    return (file.st_mode & (inGroup(uid, file.st_gid) ? S_IWGRP : S_IWOTH)) != 0;
-}
-
-// The login of the user `uid`, or his number when the system does not know him.
-QString userName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
+    return UserMay(uid, database, W_OK);
 }
 
 // Why the file the system sees as `file` is not the engine's own `kind` of file at `name`, beside
 // the database at `database`. A file another user made is taken only from one who may write the
-// database anyway (the engine plays every valid frame of a log it finds into the database); a
-// rollback journal, only from this user.
+// database anyway. The refusal says what the user can do.
 QString fileProblem(const QString& name, const struct stat& file, Companion kind, const QByteArray& database) {
     if (S_ISLNK(file.st_mode)) return besideDatabase(name) + QStringLiteral(" — символическая ссылка на другой файл");
     if (!S_ISREG(file.st_mode)) return besideDatabase(name) + QStringLiteral(", и это не файл");
     if (file.st_nlink > 1)
         return besideDatabase(name) + QStringLiteral(", у которого есть и другие имена (жёсткая ссылка на другой файл)");
-    if (file.st_uid != ::geteuid() && (kind == Companion::Journal || !mayWriteAnyway(file.st_uid, database))) {
+    if (file.st_uid != ::geteuid() && !mayWriteAnyway(file.st_uid, database)) {
         const QString what = kind == Companion::Journal ? QStringLiteral("журнал")
                              : kind == Companion::Log   ? QStringLiteral("журнал изменений")
                                                       : QStringLiteral("индекс журнала изменений");
-        return besideDatabase(name) +
-               QStringLiteral(" — %1, созданный другим пользователем (%2)").arg(what, userName(file.st_uid));
+        return besideDatabase(name) + QStringLiteral(" — %1, ").arg(what) + MadeByOneWhoMayNotWrite(file.st_uid);
     }
     return {};
 }
@@ -123,7 +96,8 @@ QString journalProblem(const QString& name) {
     if (fd < 0) return {};  // gone meanwhile, or unreadable: the engine says why when it meets it
     struct stat file {};
     QString problem;
-    if (::fstat(fd, &file) == 0) problem = fileProblem(name, file, Companion::Journal, {});
+    if (::fstat(fd, &file) == 0)
+        problem = fileProblem(name, file, Companion::Journal, databaseOf(QFile::encodeName(name), Companion::Journal));
     if (problem.isEmpty() && S_ISREG(file.st_mode)) {
         const QByteArray super = superJournalNamed(fd, file.st_size);
         if (!super.isEmpty())
@@ -246,6 +220,20 @@ bool lyingAsOwn(const QByteArray& name, Companion kind) {
     return ::lstat(name.constData(), &seen) != 0 || fileProblem(QString(), seen, kind, databaseOf(name, kind)).isEmpty();
 }
 
+// A journal or log the engine has just opened beside a database keeps the database's group, as
+// every copy of the database does (KeepGroup): in a folder that gives its new files another group,
+// the file the engine made for this user would give that group the database's changes.
+void keepDatabasesGroup(const sqlite3_file* file, const char* name, Companion kind) {
+    const SystemFileHead* head = systemRecord(file);
+    if (!head) return;
+    const auto own = fileOpenedAs(head->descriptor, name);
+    struct stat database {};
+    if (!own || own->st_uid != ::geteuid() || ::stat(databaseOf(name, kind).constData(), &database) != 0) return;
+    const mode_t mode = own->st_mode & 0777;
+    const mode_t kept = KeepGroup(head->descriptor, "", own->st_gid, database.st_gid, mode);
+    if (kept != mode) (void)::fchmod(head->descriptor, kept);
+}
+
 int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     file->pMethods = nullptr;
     // The program commits one database at a time and never writes a super-journal; the engine
@@ -269,7 +257,11 @@ int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
     const int rc = systemLayer->xOpen(systemLayer, name, file, flags, outFlags);
     // The file opened, before the engine reads or writes it: another name put there meanwhile
     // is never used.
-    if (rc != SQLITE_OK || openedAsOwn(file, name, kind)) return rc;
+    if (rc != SQLITE_OK) return rc;
+    if (openedAsOwn(file, name, kind)) {
+        keepDatabasesGroup(file, name, kind);
+        return rc;
+    }
     if (file->pMethods) file->pMethods->xClose(file);
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
@@ -283,6 +275,14 @@ int guardedDelete(sqlite3_vfs*, const char* name, int syncFolder) {
 }
 
 }  // namespace
+
+QString MadeByOneWhoMayNotWrite(uid_t uid, bool read) {
+    const QString name = UserName(uid);
+    return QStringLiteral(
+               "созданный другим пользователем (%1), у которого нет права %2 проекта; удалите этот файл "
+               "или попросите об этом пользователя %1")
+        .arg(name, read ? QStringLiteral("на чтение и запись") : QStringLiteral("на запись"));
+}
 
 void PrepareEngine() {
     static const bool prepared = [] {
@@ -315,6 +315,27 @@ QString CompanionFileProblem(const QString& databasePath) {
         if (QString problem = fileProblem(name, seen, kind, database); !problem.isEmpty()) return problem;
         if (kind == Companion::Journal)
             if (QString problem = journalProblem(name); !problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+QString CompanionWriteProblem(const QString& databasePath) {
+    for (const char* suffix : kCompanionSuffixes) {
+        const QString name = databasePath + QLatin1String(suffix);
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat seen {};
+        if (::lstat(encoded.constData(), &seen) != 0 || !S_ISREG(seen.st_mode)) continue;
+        if (::faccessat(AT_FDCWD, encoded.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM))
+            continue;
+        const QString maker = UserName(seen.st_uid);
+        if (seen.st_uid == ::geteuid())
+            return besideDatabase(name) +
+                   QStringLiteral(", доступный только для чтения; дайте себе право записи в него");
+        return besideDatabase(name) +
+               QStringLiteral(
+                   ", который вы не можете записывать (его создал пользователь %1); попросите пользователя %1 "
+                   "закрыть проект или дать вам право записи в этот файл")
+                   .arg(maker);
     }
     return {};
 }

@@ -263,6 +263,13 @@ mode_t CopyPermissions(sqlite3* source) {
     return (held.st_mode & 0666) | S_IRUSR | S_IWUSR;
 }
 
+gid_t CopyGroup(sqlite3* source) {
+    const char* file = source ? sqlite3_db_filename(source, "main") : nullptr;
+    struct stat held {};
+    if (!file || !*file || !OpenDatabaseFile(source, &held)) return gid_t(-1);
+    return held.st_gid;
+}
+
 QString HeldDatabaseReason() { return QStringLiteral("база данных используется другой программой"); }
 
 bool IsHeldFailure(int code) {

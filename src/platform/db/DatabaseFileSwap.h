@@ -55,6 +55,9 @@ bool OpenDatabaseFile(::sqlite3* db, struct stat* file);
 // no longer found under its name gives a copy for the user alone; a database in memory has no
 // file, and its copy is made as any new file is.
 mode_t CopyPermissions(::sqlite3* source);
+// The group such a copy keeps (KeepGroup, FileRights.h): that of the source's file; -1 (the group
+// every new file of the user gets) for a database in memory or a file no longer found.
+gid_t CopyGroup(::sqlite3* source);
 
 // How `CopyDatabaseInto` takes its target.
 struct CopyTarget {

@@ -6,6 +6,7 @@
 #include "DbSystemError.h"
 #include "platform/FileCalls.h"
 #include "platform/FileErrorText.h"
+#include "platform/FileRights.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/WorkFile.h"
 #include "platform/WorkFolders.h"
@@ -92,12 +93,14 @@ bool unchanged(const struct stat& a, const struct stat& b) {
 // removing it and what the engine kept beside it renames or removes nobody's database. The folder
 // is locked from its creation until the work file has left it and it is gone (WorkFolders.h), so
 // that another run, whatever it makes of this process's id, removes it only as a leftover.
-// The work file is made with the permissions of the database it is a copy of (`mode`, see
-// `CopyPermissions`), narrowed by the umask as every new file is: from its first byte it is readable and
-// writable by nobody the source does not let read and write, whatever name it takes.
+// The work file is made with the permissions of the database it is a copy of (`rights`, see
+// `CopyPermissions`), narrowed by the umask as every new file is, and with its group (`CopyGroup`):
+// from its first byte it is readable and writable by nobody the source does not let read and
+// write, whatever name it takes. A new database of the user's own is made as any new file is.
 class WorkDatabase {
 public:
-    WorkDatabase(const QString& folder, mode_t mode) : folder_(folder), mode_(mode) {}
+    WorkDatabase(const QString& folder, const NewFileRights& rights)
+        : folder_(folder), mode_(rights.mode), group_(rights.group) {}
     ~WorkDatabase() { discard(); }
     WorkDatabase(const WorkDatabase&) = delete;
     WorkDatabase& operator=(const WorkDatabase&) = delete;
@@ -127,7 +130,13 @@ public:
             const int fd =
                 ::openat(dir_, encoded(name_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
             if (fd < 0) return fail(error, SystemErrorReason(errno));
-            const int known = ::fstat(fd, &made_) == 0 ? 0 : errno;
+            int known = ::fstat(fd, &made_) == 0 ? 0 : errno;
+            // The copy's group is its source's, or it has no rights for its group, before a byte is in it.
+            const mode_t kept = known ? 0 : KeepGroup(fd, "", made_.st_gid, group_, made_.st_mode & 0777);
+            if (!known && kept != (made_.st_mode & 0777) && ::fchmod(fd, kept) != 0) known = errno;
+            // Nor does it get any later, put in place of a user's file.
+            if ((kept & S_IRWXG) == 0) mode_ &= ~mode_t(S_IRWXG);
+            if (!known && ::fstat(fd, &made_) != 0) known = errno;
             ::close(fd);
             if (known != 0) return fail(error, SystemErrorReason(known));
             path_ = QDir(own).filePath(name_);
@@ -296,12 +305,20 @@ private:
 
     QString folder_;
     mode_t mode_;
+    gid_t group_;
     QString ownFolder_;  // the program's own folder in `folder_`, holding the work file
     QString name_;       // the work file's name in it, until it has left
     QString path_;
     int dir_ = -1;  // open on the program's own folder, holding its lock, from its creation to its removal
     struct stat made_ {};
 };
+
+// What a new file holding a copy of the database open on `source` is made with: the source's
+// permissions and group for a copy, those of any new file of the user's for a new database.
+NewFileRights rightsFor(sqlite3* source, MadeAs as) {
+    if (as == MadeAs::NewFileOfUser) return {0666, gid_t(-1)};
+    return {CopyPermissions(source), CopyGroup(source)};
+}
 
 bool writeWhole(sqlite3* source, const NewDatabaseStep& finish, WorkDatabase& work, QString* error) {
     return work.create(error) && work.fill(source, finish, error);
@@ -328,11 +345,11 @@ bool WriteDatabaseAtFreeName(sqlite3* source, const QString& name, QString* erro
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
     const QString folder = QFileInfo(name).absolutePath();
     RemoveDeadDatabaseWorkFiles(folder);
-    WorkDatabase work(folder, CopyPermissions(source));
+    WorkDatabase work(folder, rightsFor(source, MadeAs::CopyOfSource));
     return writeWhole(source, {}, work, error) && work.putAtFreeName(name, error);
 }
 
-bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error) {
+bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error, MadeAs as) {
     if (!source) return fail(error, QStringLiteral("база данных не открыта"));
     if (const QString problem = DatabaseTargetProblem(target); !problem.isEmpty()) return fail(error, problem);
     // A symbolic link the user chose stands for the file it leads to, as in an editor. It is
@@ -350,7 +367,7 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
     struct stat seen {};
     if (::lstat(encoded(name).constData(), &seen) != 0) {
         if (errno != ENOENT) return fail(error, SystemErrorReason(errno));
-        WorkDatabase work(folder, CopyPermissions(source));
+        WorkDatabase work(folder, rightsFor(source, as));
         return writeWhole(source, finish, work, error) && work.putAtFreeName(name, error);
     }
     if (!S_ISREG(seen.st_mode)) return fail(error, QStringLiteral("это не файл"));
@@ -383,10 +400,10 @@ bool WriteDatabaseAt(sqlite3* source, const QString& target, const NewDatabaseSt
                                                      : ChangedMeanwhileReason();
                                       }};
         if (!finish) return CopyDatabaseInto(source, name, error, sameDatabase);
-        WorkDatabase work(folder, CopyPermissions(source));
+        WorkDatabase work(folder, rightsFor(source, as));
         return writeWhole(source, finish, work, error) && CopyDatabaseFileInto(work.path(), name, error, sameDatabase);
     }
-    WorkDatabase work(folder, CopyPermissions(source));
+    WorkDatabase work(folder, rightsFor(source, as));
     return writeWhole(source, finish, work, error) && work.putOverUserFile(name, seen, error);
 }
 
@@ -417,7 +434,8 @@ bool wantsFilesBeside(int rc) { return (rc & 0xff) == SQLITE_READONLY || (rc & 0
 
 }  // namespace
 
-bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error) {
+bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error,
+                         MadeAs as) {
     if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("нет файла ") + source);
     sqlite3* db = nullptr;
     int rc = openClosedFile(source, false, &db);
@@ -434,7 +452,7 @@ bool WriteDatabaseFileAt(const QString& source, const QString& target, const New
         rc = openClosedFile(source, true, &db);
     }
     QString reason;
-    const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason) : false;
+    const bool written = rc == SQLITE_OK ? WriteDatabaseAt(db, target, finish, &reason, as) : false;
     const QString folder = QFileInfo(source).absolutePath();
     if (rc != SQLITE_OK)
         reason =

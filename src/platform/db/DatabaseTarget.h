@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <sys/types.h>
 
 struct sqlite3;
 
@@ -19,9 +20,13 @@ namespace velm::db {
 // meanwhile), or while it is still the user's same file that is no database (a text file chosen
 // by mistake). The folder then goes.
 // The work file is made with the permissions of the source's file (with read and write for the
-// user, whose file it is), narrowed by the umask: a copy of a private project is private from its
-// first byte, under the name it takes too; put in place of a user's file it keeps that file's
-// permissions only as far as they are no wider.
+// user, whose file it is), narrowed by the umask, and with the source's group (where the user may
+// not give it that group, with no rights for its own group) before a byte is written: a copy of a
+// private project is private from its first byte, under the name it takes too, and a copy in a
+// folder that gives its files another group gives that group nothing; put in place of a user's
+// file it keeps that file's permissions only as far as they are no wider. A new database
+// (`MadeAs::NewFileOfUser`) is made as any new file of the user is: mode 0666 narrowed by the
+// umask, of the group the folder gives.
 // Where a rename cannot keep an existing name and there are no second names (a FAT file system),
 // the free name is first claimed with an empty file of the program's own, which the work file
 // replaces only while it is still that empty claim.
@@ -39,6 +44,18 @@ namespace velm::db {
 // its `-wal` and `-shm`), a journal beside a database (`-wal`, `-shm`, `-journal`), a folder.
 QString DatabaseTargetProblem(const QString& target);
 
+// Whom a new file holding the database is made as.
+enum class MadeAs {
+    CopyOfSource,   // a copy: the source's permissions and group (save as, a backup, a restored project)
+    NewFileOfUser,  // a new database of the user's own (a new project from a template)
+};
+// What a new file is made with: its permissions (narrowed by the umask) and its group (-1: the
+// group the folder gives every new file).
+struct NewFileRights {
+    mode_t mode;
+    gid_t group;
+};
+
 // Run on the new database's own connection before it is closed and put in place (a new project
 // gets its first settings there). False, with the reason, drops the new database.
 using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
@@ -49,14 +66,15 @@ using NewDatabaseStep = std::function<bool(::sqlite3* work, QString* error)>;
 // with its folder, is resolved once, and every later open of the resolved name follows no link.
 // A database there is written only on a connection that has opened the very file looked at:
 // one replaced meanwhile is refused (`ChangedMeanwhileReason`).
-bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error);
+bool WriteDatabaseAt(::sqlite3* source, const QString& target, const NewDatabaseStep& finish, QString* error,
+                     MadeAs as = MadeAs::CopyOfSource);
 // The same from a closed database file (the template), read on a connection of its own. A file
 // in write-ahead mode with no log beside it, in a folder the user may only read (an installation
 // for every user), is read by itself, without the index the engine would make beside it. A file
 // that cannot be read is named in the reason; where that is for want of its log and index, so are
 // they and the folder that does not let them be written.
-bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish,
-                         QString* error);
+bool WriteDatabaseFileAt(const QString& source, const QString& target, const NewDatabaseStep& finish, QString* error,
+                         MadeAs as = MadeAs::CopyOfSource);
 
 // Writes the database open on `source` whole under a fresh work name as above and puts it
 // at `name` only while that name is free (nothing, not even a link, is there). Fails, leaving

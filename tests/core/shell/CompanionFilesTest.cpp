@@ -32,6 +32,7 @@
 #include "SmallProject.h"
 
 using namespace velm;
+using velm::test::logOfChanged;
 using velm::test::makeProject;
 using velm::test::removeFiles;
 
@@ -380,24 +381,6 @@ TEST(CompanionFiles, ARunsFolderSwappedByAnotherProgramIsRefused) {
 
 namespace {
 
-// A log of valid frames for the database at `path`: a copy of it with `change` made, read while
-// the engine still holds the change in the copy's log. It fits the database as any log of the same
-// page size does, as another user makes one from a copy or from the program's template.
-QByteArray logOfChanged(const QString& path, const char* change) {
-    TestDir apart;
-    const QString copy = apart.file(QStringLiteral("копия.velm"));
-    if (!QFile::copy(path, copy)) return {};
-    sqlite3* db = nullptr;
-    QByteArray log;
-    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK)
-        log = bytesOf(copy + QStringLiteral("-wal"));
-    sqlite3_close(db);
-    return log;
-}
-
 uid_t ownerOf(const QString& path) {
     struct stat s {};
     return ::lstat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_uid : uid_t(-1);
@@ -459,19 +442,7 @@ TEST(CompanionFiles, AnotherUsersLogIsTakenOnlyFromOneWhoMayWriteTheProject) {
         // What a file put there after the look meets: the layer under the engine on its own.
         {"the engine's own file layer, with no look before", false,
          [](const QString& project, QString* reason, qint64* plots) {
-             sqlite3* db = nullptr;
-             sqlite3_stmt* count = nullptr;
-             const bool read =
-                 sqlite3_open_v2(project.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                 sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
-                 sqlite3_step(count) == SQLITE_ROW;
-             if (read)
-                 *plots = sqlite3_column_int64(count, 0);
-             else
-                 *reason = QString::fromUtf8(sqlite3_errmsg(db));
-             sqlite3_finalize(count);
-             sqlite3_close(db);
-             return read;
+             return velm::test::plotsThroughEngine(project, plots, reason);
          }},
     };
     QStringList skipped;

@@ -3,6 +3,7 @@
 // folder of their own: whatever journal mode the template was left in, as long as it holds the
 // whole database by itself. One it cannot be read without (changes in a log beside it) is refused
 // with the files it would need written and the folder that does not let them be.
+#include "AsAnotherUser.h"
 #include "FileContents.h"
 #include "ShellProject.h"
 #include "TempDir.h"
@@ -14,10 +15,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace velm;
@@ -30,54 +29,16 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
-// Lets other users pass through the folders from `path` up to the test program's own folder,
-// without listing them, so that another user reaches the folders of the test.
-void letOthersThrough(const QString& path) {
-    const QString top = QFileInfo(testsupport::ProcessFolder()).canonicalFilePath();
-    for (QString folder = QFileInfo(path).canonicalFilePath(); !folder.isEmpty(); folder = QFileInfo(folder).path()) {
-        struct stat s {};
-        if (::stat(encoded(folder).constData(), &s) != 0 || s.st_uid != ::geteuid()) break;
-        ::chmod(encoded(folder).constData(), (s.st_mode & 07777) | 0011);
-        if (folder == top || folder == QLatin1String("/")) break;
-    }
-}
-
-struct Outcome {
-    bool done = false;
-    QString reason;
-};
-
 // Runs `operation` as a user who may not write the installation's folder: this process, when it
 // is not root (the folder's mode refuses it), else a child that has become another user (root
 // writes every folder whatever its mode).
-Outcome asUserOfTheInstallation(const std::function<bool(QString*)>& operation) {
+testsupport::AsUserOutcome asUserOfTheInstallation(const std::function<bool(QString*)>& operation) {
     if (::geteuid() != 0) {
-        Outcome outcome;
+        testsupport::AsUserOutcome outcome;
         outcome.done = operation(&outcome.reason);
         return outcome;
     }
-    int channel[2];
-    if (::pipe(channel) != 0) return {false, QStringLiteral("no pipe")};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray said = "0cannot become another user";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0) {
-            QString reason;
-            const bool done = operation(&reason);
-            said = QByteArray(done ? "1" : "0") + reason.toUtf8();
-        }
-        (void)!::write(channel[1], said.constData(), size_t(said.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray said;
-    char part[4096];
-    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) said.append(part, int(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {said.startsWith('1'), QString::fromUtf8(said.mid(1))};
+    return testsupport::RunAsUser(kOtherUser, kOtherGroup, operation);
 }
 
 }  // namespace
@@ -91,7 +52,7 @@ TEST(InstalledTemplate, ANewProjectIsMadeFromATemplateTheUserMayOnlyRead) {
     ASSERT_TRUE(QDir().mkpath(made));
     ASSERT_TRUE(QDir().mkpath(installation));
     ASSERT_TRUE(QDir().mkpath(projects));
-    letOthersThrough(root);
+    testsupport::LetOthersThrough(root);
     ASSERT_EQ(::chmod(encoded(projects).constData(), 0777), 0);
     const QString templ = QDir(installation).filePath(QStringLiteral("Dediroz.mdb"));
 
@@ -132,11 +93,11 @@ TEST(InstalledTemplate, ANewProjectIsMadeFromATemplateTheUserMayOnlyRead) {
         const QStringList installed = QDir(installation).entryList(QDir::Files | QDir::Hidden);
 
         const QString target = QDir(projects).filePath(QStringLiteral("Новый%1.velm").arg(number));
-        const Outcome outcome = asUserOfTheInstallation([&](QString* error) {
+        const testsupport::AsUserOutcome outcome = asUserOfTheInstallation([&](QString* error) {
             return CreateProjectFile(templ, target, {{QStringLiteral("KLADR"), QStringLiteral("6800000000000")}},
                                      error);
         });
-        ASSERT_NE(outcome.reason, QStringLiteral("cannot become another user"));
+        ASSERT_NE(outcome.reason, testsupport::kCannotBecomeUser);
         EXPECT_EQ(outcome.done, c.made) << outcome.reason.toStdString();
         if (c.made) {
             EXPECT_EQ(plotsOfWholeDatabase(target), 0);

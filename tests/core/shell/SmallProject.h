@@ -1,7 +1,10 @@
 #pragma once
 // A small closed project in write-ahead mode for the file tests: a few plots beside the tables by
 // which the program knows a project (and the compaction an earlier backup of one).
+#include "FileContents.h"
+#include "TempDir.h"
 #include "platform/db/Connection.h"
+#include <sqlite3.h>
 #include <QFile>
 #include <QString>
 #include <optional>
@@ -35,6 +38,41 @@ inline void makeProject(const QString& path, int rows, const SmallProjectShape& 
                .arg(generation ? QString::number(*shape.generation) + QStringLiteral(", ") : QString())
                .arg(shape.randomBytes ? QStringLiteral("randomblob") : QStringLiteral("zeroblob"))
                .arg(shape.plotBytes));
+}
+
+// A log of valid frames for the database at `path`: a copy of it with `change` made, read while
+// the engine still holds the change in the copy's log. It fits the database as any log of the same
+// page size does, as another user makes one from a copy or from the program's template.
+inline QByteArray logOfChanged(const QString& path, const char* change) {
+    TestDir apart;
+    const QString copy = apart.file(QStringLiteral("копия.velm"));
+    if (!QFile::copy(path, copy)) return {};
+    sqlite3* db = nullptr;
+    QByteArray log;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_exec(db, change, nullptr, nullptr, nullptr) == SQLITE_OK)
+        log = bytesOf(copy + QStringLiteral("-wal"));
+    sqlite3_close(db);
+    return log;
+}
+
+// Reads the project's plots through the engine's own file layer, with no look before.
+inline bool plotsThroughEngine(const QString& project, qint64* plots, QString* reason) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    const bool read =
+        sqlite3_open_v2(QFile::encodeName(project).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Parcels", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW;
+    if (read)
+        *plots = sqlite3_column_int64(count, 0);
+    else
+        *reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return read;
 }
 
 }  // namespace velm::test

@@ -488,7 +488,8 @@ private:
 // A private project (mode 0600) in a folder others may enter, under the usual umask (022): every
 // copy of it the program makes, and the work file it writes first, is the user's alone from the
 // moment it is made: a save as to a new name and over a user's file, the compaction's backup, new
-// or earlier, and a new project from a private template.
+// or earlier. A new project is no copy of the user's: whatever the template's mode, it is made as
+// any new file of his is (0644 under this umask), its work file too.
 TEST(WorkFiles, APrivateProjectsCopiesArePrivateFromTheirFirstByte) {
     const Umask umask(022);
     Projects p;
@@ -528,7 +529,8 @@ TEST(WorkFiles, APrivateProjectsCopiesArePrivateFromTheirFirstByte) {
         if (QFileInfo::exists(project)) EXPECT_EQ(modeOf(project), 0600) << "the compacted project, copied private";
         // An earlier backup takes the copy in its own file: no work file there.
         if (&w != &writers.back()) EXPECT_EQ(made.size(), 1);
-        for (const int mode : made) EXPECT_EQ(mode, 0600) << "the work file as it is made";
-        EXPECT_EQ(modeOf(w.target), 0600);
+        const int expected = std::string(w.name) == "a new project" ? 0644 : 0600;
+        for (const int mode : made) EXPECT_EQ(mode, expected) << "the work file as it is made";
+        EXPECT_EQ(modeOf(w.target), expected);
     }
 }

@@ -247,7 +247,8 @@ QString OpenFailureReason(const QString& path, const std::exception& e) {
     if (const QString problem = ProjectFileProblem(path); !problem.isEmpty()) return problem;
     if (const int diskError = DiskErrorOf(e)) return UnreadPartReason(diskError);
     if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
-        if (const QString reason = db::EngineErrorReason(dbError->code(), db::SystemErrorOf(*dbError)); !reason.isEmpty())
+        if (const QString reason = db::EngineErrorReason(dbError->code(), db::SystemErrorOf(*dbError), dbError->what());
+            !reason.isEmpty())
             return reason;
     return QString::fromUtf8(e.what());
 }

@@ -7,6 +7,7 @@
 #include "platform/db/DatabaseCheck.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/DbErrorText.h"
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ bool rollBackHotJournal(const QString& path) {
     sqlite3* db = nullptr;
     bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (done) {
-        sqlite3_busy_timeout(db, db::kBusyWaitMs);
+        db::WaitForLocks(db);
         done = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close(db);

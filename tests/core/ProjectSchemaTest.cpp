@@ -3,6 +3,7 @@
 // the user in Russian.
 #include "DataModuleSupport.h"
 #include "ProjectFixture.h"
+#include "core/ProjectFileCheck.h"
 #include "platform/ReportedHandler.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
@@ -114,6 +115,76 @@ TEST(ProjectSchema, AViewOrTriggerOfAProjectCannotCallTheProgramsStatefulFunctio
     }
 }
 
+namespace {
+// SQL run as a tool whose own LIKE takes a pattern of any length (and finds nothing) writes it: the
+// tool's rows and indexes hold what the program's LIKE is then asked to answer.
+void sqlOfAToolWithItsOwnLike(const QString& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_create_function(
+        db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 0); }, nullptr, nullptr);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+}  // namespace
+
+// A project whose index or trigger calls the program's LIKE with a pattern it cannot answer (longer
+// than the engine allows) is refused at the open, or its store refused, in words; one whose pattern
+// is short but has many '%' is answered at once by the open, the store and the integrity check.
+TEST(ProjectSchema, AProjectsLikePatternIsAnsweredOrRefusedInWords) {
+    const std::string deep = QStringLiteral("%a").repeated(200000).toStdString();
+    const std::string manyPercents = "%a%a%a%a%a%a%a%a%a%a%a%a%b";
+    const std::string longNames =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+        "INSERT INTO Zors (ID, Name) SELECT 100 + i, printf('%.*c', 20000 + i, 'a') FROM n;";
+    const QString tooComplex = QStringLiteral("шаблон LIKE длиннее, чем допускает база данных");
+    const struct {
+        const char* what;
+        std::string schema;
+        bool answered;  // the pattern is answered; else refused at the open or at the store
+    } cases[] = {
+        {"an index over a long pattern",
+         longNames + "CREATE INDEX ToolsUsers ON Zors (Name COLLATE NOCASE, like('" + deep + "', Name));", false},
+        {"a trigger with a long pattern",
+         "CREATE TRIGGER ToolsCheck AFTER INSERT ON Zors BEGIN SELECT like('" + deep + "', NEW.Name); END;", false},
+        {"an index over many '%'",
+         longNames + "CREATE INDEX ToolsUsers ON Zors (Name COLLATE NOCASE, like('" + manyPercents + "', Name));",
+         true},
+        {"a trigger with many '%'",
+         longNames +
+             "CREATE TABLE ToolsMarks (Mark INTEGER); CREATE TRIGGER ToolsCheck AFTER INSERT ON Zors BEGIN "
+             "INSERT INTO ToolsMarks VALUES (like('" +
+             manyPercents + "', NEW.Name)); END;",
+         true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        ProjectFixture f;
+        sqlOfAToolWithItsOwnLike(f.path(), tc.schema);
+        const bool opened = f.open();
+        if (!opened) {
+            EXPECT_FALSE(tc.answered);
+            ASSERT_EQ(f.shown.size(), 1u);
+            EXPECT_EQ(f.shown[0], ProjectOpenRefusal(f.path(), tooComplex));
+            continue;
+        }
+        EXPECT_TRUE(f.shown.empty()) << f.shown.front().toStdString();
+        const QString store = QStringLiteral("INSERT INTO Zors (ID, Name) VALUES (1, '%1')").arg(QString(30000, 'a'));
+        if (tc.answered) {
+            f.db().exec(store);
+            EXPECT_EQ(f.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), "ok");
+            continue;
+        }
+        f.shown.clear();
+        RunReported([&f, &store] { f.db().exec(store); });
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0], QStringLiteral("Ошибка базы данных: ") + tooComplex + QLatin1Char('.'));
+    }
+}
+
 // Every engine failure is told in Russian, by its kind, whichever way it reaches the user: the
 // engine's English and the statement stay in the log. A missing table or column is named; a
 // project's view or trigger calling a function it may not, too.
@@ -134,6 +205,8 @@ TEST(ProjectSchema, EveryEngineFailureReachesTheUserInRussianWithoutTheStatement
          "в проекте нет поля Parcels.CurCost"},
         {"a table missing", db::DbError("no such table: main.Type1 [SELECT * FROM Type1]", SQLITE_ERROR),
          "в проекте нет таблицы main.Type1"},
+        {"a LIKE pattern too long", db::DbError("LIKE or GLOB pattern too complex [REINDEX NOCASE]", SQLITE_ERROR),
+         "шаблон LIKE длиннее, чем допускает база данных"},
         {"any other refused statement", db::DbError("near \"FROM\": syntax error [SELECT FROM]", SQLITE_ERROR),
          "база данных не выполнила запрос программы"},
         {"the schema changed", db::DbError("database schema has changed", SQLITE_SCHEMA),

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -199,6 +200,125 @@ TEST(SqlFunctions, NocaseDecidesAtWhateverPlaceTheTextsFirstDiffer) {
         EXPECT_EQ(compare(QString::fromStdString(a), QString::fromStdString(b)), (expected > 0) - (expected < 0))
             << a << " " << b;
     }
+}
+
+// A project's views, triggers and indexes may call every function and collation the program
+// registers, with whatever arguments its rows hold: each answers any of them at once (the test
+// finishes), without recursion that grows with them, and keeps the engine's own limits.
+TEST(SqlFunctions, EveryFunctionAnswersHostileArgumentsWithinTheirSize) {
+    Connection c(QString(), Connection::Mode::Memory);
+    const QString longText(1000000, QLatin1Char('a'));
+    const QString deepPattern = QStringLiteral("%a").repeated(200000);
+    const QString longestPattern = QStringLiteral("%a").repeated(25000);  // the engine's 50,000 bytes
+    const QString tooLongPattern = longestPattern + QLatin1Char('a');
+    const QString manyPercents = QStringLiteral("%a%a%a%a%a%a%a%a%a%a%a%a%b");
+    const QByteArray notUtf8("\xC3\x28\xFF\xFE\xE2\x82", 6);
+    const QString cyrillic = QString::fromUtf8("ёЖ").repeated(300000);
+    const QString tooComplex = QStringLiteral("error: LIKE or GLOB pattern too complex");
+    const struct {
+        const char* what;
+        const char* sql;
+        QVariantList args;
+        QString expected;  // the answer as text, or "error: " and the engine's message
+    } cases[] = {
+        {"a pattern of 200,000 '%a'", "SELECT ?1 LIKE ?2", {longText, deepPattern}, tooComplex},
+        {"a pattern of 200,000 '%a', 3 arguments", "SELECT like(?2, ?1, '\\')", {longText, deepPattern}, tooComplex},
+        {"a pattern one byte over the limit", "SELECT ?1 LIKE ?2", {longText, tooLongPattern}, tooComplex},
+        {"a pattern at the limit", "SELECT ?1 LIKE ?2", {longText, longestPattern}, "1"},
+        {"a pattern at the limit, not matching",
+         "SELECT ?1 LIKE ?2 || 'b'",
+         {longText, longestPattern.chopped(2)},
+         "0"},
+        {"many '%' against a long text", "SELECT ?1 LIKE ?2", {longText, manyPercents}, "0"},
+        {"many '%' against a long text, matching", "SELECT ?1 || 'b' LIKE ?2", {longText, manyPercents}, "1"},
+        {"many '%' against a long Cyrillic text", "SELECT ?1 LIKE '%ё%ж%ё%ж%ё%ж%ё%ж%ё%ж%ё%ж%я'", {cyrillic}, "0"},
+        {"one '%' before a long literal",
+         "SELECT ?1 LIKE '%' || ?2 || 'b'",
+         {QString(100000, 'a'), QString(1000, 'a')},
+         "0"},
+        {"many '_' against a long text", "SELECT ?1 LIKE ?2", {longText, QString(49999, '_') + '%'}, "1"},
+        {"escaped '%' many times",
+         "SELECT ?1 LIKE ?2 ESCAPE '!'",
+         {QString(20000, '%'), QStringLiteral("!%").repeated(20000)},
+         "1"},
+        {"an escape at the end", "SELECT 'a!' LIKE 'a!' ESCAPE '!'", {}, "1"},
+        {"an escape of two characters",
+         "SELECT 'a' LIKE 'a' ESCAPE 'ab'",
+         {},
+         "error: ESCAPE expression must be a single character"},
+        {"'_' on a character past the basic plane", "SELECT ?1 LIKE '_'", {QString::fromUtf8("\xF0\x9F\x98\x80")}, "1"},
+        {"'%_%' on characters past the basic plane",
+         "SELECT ?1 LIKE '_%_'",
+         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81")},
+         "1"},
+        {"text not UTF-8", "SELECT like('%', CAST(?1 AS TEXT))", {notUtf8}, "1"},
+        {"a blob", "SELECT like('_(%', ?1)", {notUtf8}, "1"},
+        {"NULL text", "SELECT NULL LIKE ?1", {deepPattern.left(100)}, ""},
+        {"a NULL pattern", "SELECT ?1 LIKE NULL", {longText}, ""},
+        {"a number as the pattern", "SELECT 1e308 LIKE 1e308", {}, "1"},
+        {"upper of a long text", "SELECT length(upper(?1))", {longText}, "1000000"},
+        {"upper of letters that grow",
+         "SELECT length(upper(?1))",
+         {QString::fromUtf8("ß").repeated(500000)},
+         "1000000"},
+        {"upper of a long text of letters that grow",
+         "SELECT upper(?1) = ?2",
+         {QString::fromUtf8("ßaёﬃ\xF0\x90\x90\xA8").repeated(100000),
+          QString::fromUtf8("SSAЁFFI\xF0\x90\x90\x80").repeated(100000)},
+         "1"},
+        {"lower of a long text of letters that grow",
+         "SELECT lower(?1) = ?2",
+         {QString::fromUtf8("İЖ").repeated(300000), QString::fromUtf8("i\xCC\x87ж").repeated(300000)},
+         "1"},
+        {"lower of a long Cyrillic text", "SELECT lower(?1) = lower(upper(?1))", {cyrillic}, "1"},
+        {"upper of text not UTF-8", "SELECT length(upper(CAST(?1 AS TEXT))) > 0", {notUtf8}, "1"},
+        {"lower of a blob", "SELECT length(lower(?1)) > 0", {notUtf8}, "1"},
+        {"upper of NULL", "SELECT upper(NULL) IS NULL", {}, "1"},
+        {"round to the most digits", "SELECT round(2.5, 9223372036854775807)", {}, "2.5"},
+        {"round to the fewest digits", "SELECT round(2.5, -9223372036854775808)", {}, "0"},
+        {"round to more digits than a double holds", "SELECT round(0.1, 400)", {}, "0.1"},
+        {"round to tens past the largest figure", "SELECT round(1.5e308, -400)", {}, "0"},
+        {"round of the largest figure", "SELECT round(1.7976931348623157e308, 2) = 1.7976931348623157e308", {}, "1"},
+        {"round of the smallest figure", "SELECT round(5e-324, 400) > 0", {}, "1"},
+        {"round of infinity", "SELECT round(9e999, 2) = 9e999", {}, "1"},
+        {"round of minus infinity", "SELECT round(-9e999) = -9e999", {}, "1"},
+        {"round of not a number", "SELECT round(?1, 2)", {std::nan("")}, ""},
+        {"round to infinite digits", "SELECT round(2.5, 9e999)", {}, "2.5"},
+        {"round to not a number of digits", "SELECT round(2.5, ?1) IS NOT NULL", {std::nan("")}, "0"},
+        {"round of a long text", "SELECT round(?1, 2) = 9e999", {QString(100000, '9')}, "1"},
+        {"round of a blob", "SELECT round(?1, 2)", {notUtf8}, "0"},
+        {"a value's range: infinity", "SELECT in_value_range(9e999) IS NULL", {}, "1"},
+        {"a value's range: not a number", "SELECT in_value_range(?1) IS NULL", {std::nan("")}, "1"},
+        {"a value's range: a long text", "SELECT in_value_range(?1) IS NULL", {longText}, "1"},
+        {"a value's range: a blob", "SELECT in_value_range(?1) IS NULL", {notUtf8}, "1"},
+        {"NOCASE of two long texts", "SELECT ?1 = upper(?1) COLLATE NOCASE", {longText}, "1"},
+        {"NOCASE of two long Cyrillic texts", "SELECT ?1 < (upper(?1) || 'a') COLLATE NOCASE", {cyrillic}, "1"},
+        {"NOCASE of texts not UTF-8", "SELECT CAST(?1 AS TEXT) = CAST(?1 AS TEXT) COLLATE NOCASE", {notUtf8}, "1"},
+        {"NOCASE of an empty text", "SELECT '' < ?1 COLLATE NOCASE", {cyrillic}, "1"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        QString answer;
+        try {
+            const QVariant v = c.scalarList(QString::fromUtf8(tc.sql), tc.args);
+            answer = v.isNull() ? QString() : v.toString();
+        } catch (const DbError& e) {
+            answer = QStringLiteral("error: ") + QString::fromUtf8(e.what()).section(QStringLiteral(" ["), 0, 0);
+        }
+        EXPECT_EQ(answer.left(200).toStdString(), tc.expected.toStdString());
+    }
+}
+
+// Indexes a project holds over the program's LIKE are read, and written, within their size.
+TEST(SqlFunctions, AnIndexOverManyPercentsIsBuiltAndUsedWithinItsSize) {
+    Connection c(QString(), Connection::Mode::Memory);
+    c.exec("CREATE TABLE Users (Name TEXT)");
+    for (int i = 0; i < 20; ++i)
+        c.exec("INSERT INTO Users VALUES (?1)", {QString(20000 + i, i % 2 ? QLatin1Char('a') : QChar(0x0430))});
+    c.exec("CREATE INDEX UsersLike ON Users (Name COLLATE NOCASE, like('%a%a%a%a%a%a%a%a%a%a%a%a%b', Name))");
+    c.exec("REINDEX NOCASE");
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM Users WHERE like('%a%a%a%a%a%a%a%a%a%a%a%a%b', Name) = 0").toInt(), 20);
+    EXPECT_EQ(c.scalar("PRAGMA integrity_check").toString(), "ok");
 }
 
 // A connection for one thread has no mutex of its own, yet is the same connection: the

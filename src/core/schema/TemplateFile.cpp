@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 #include <QFile>
 #include <sqlite3.h>
 #include <string>
@@ -29,7 +30,7 @@ void WriteTemplate(const QString& path) {
     int rc = sqlite3_open_v2(QFile::encodeName(db::NameInResolvedFolder(path)).constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, db::kBusyWaitMs);
+        db::WaitForLocks(db);
         rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbError.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/DbErrorText.h"
 #include "platform/db/OthersChanges.h"
 #include <QFile>
@@ -134,7 +135,7 @@ bool CompactDatabase(db::Connection& c, QString* error) {
     // checkpoint of the engine's own.
     sqlite3_busy_timeout(c.handle(), 0);
     db::OwnCheckpoint(c.handle(), SQLITE_CHECKPOINT_TRUNCATE);
-    sqlite3_busy_timeout(c.handle(), db::kBusyWaitMs);
+    db::WaitForLocks(c.handle());
     db::FileStepDone("log written back");
     return true;
 }

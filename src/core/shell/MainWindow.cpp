@@ -6,6 +6,7 @@
 #include "DatabaseFiles.h"
 #include "EnablingRules.h"
 #include "FileDialogs.h"
+#include "HeldProjectWait.h"
 #include "PasswordHash.h"
 #include "RecentList.h"
 #include "Ribbon.h"
@@ -34,13 +35,11 @@
 #include "platform/db/DataSetErrors.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DbErrorText.h"
-#include "platform/db/LockWait.h"
 #include "platform/widgets/StepsBetweenEvents.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -248,6 +247,9 @@ TWndMain::TWndMain(QWidget* parent, bool shellDialogsLater) : QMainWindow(parent
     idleTimer_->setInterval(100);
     connect(idleTimer_, &QTimer::timeout, this, &TWndMain::ApplicationEventsIdle);
     idleTimer_->start();
+    // Every lock another program holds that the windows meet is waited for in the window, its
+    // enabling left still meanwhile.
+    lockWait_ = std::make_unique<HeldProjectWait>(this, idleTimer_);
     ApplicationEventsIdle();
 }
 
@@ -555,68 +557,8 @@ bool TWndMain::LoginAfterOpen() {
     return frmLogin->exec() == QDialog::Accepted;
 }
 
-namespace {
-// While the check of a chosen project waits for a lock another program holds on it, the window
-// stays alive: it is painted, its timers run, and its status line says why it waits and that Esc
-// stops the wait. Nothing else is taken from the user meanwhile (a click, a key, a close), so that
-// no command runs in the middle of the open.
-class HeldProjectWait : public QObject {
-public:
-    explicit HeldProjectWait(QObject* window)
-        : window_(window), previous_(db::SetLockWait([this](int) { return waitOnce(); })) {}
-    ~HeldProjectWait() override {
-        db::SetLockWait(std::move(previous_));
-        if (!waiting_) return;
-        qApp->removeEventFilter(this);
-        StatusTextEvent cleared{QString()};
-        QCoreApplication::sendEvent(window_, &cleared);
-    }
-    HeldProjectWait(const HeldProjectWait&) = delete;
-    HeldProjectWait& operator=(const HeldProjectWait&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) stopped_ = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Close: return true;
-        default: return QObject::eventFilter(watched, e);
-        }
-    }
-
-private:
-    bool waitOnce() {
-        if (!waiting_) {
-            waiting_ = true;
-            qApp->installEventFilter(this);
-            StatusTextEvent said(QStringLiteral("Проект используется другой программой, ожидание... (Esc - прекратить)"));
-            QCoreApplication::sendEvent(window_, &said);
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return !stopped_;
-    }
-
-    QObject* window_;
-    db::LockWait previous_;
-    bool waiting_ = false;
-    bool stopped_ = false;
-};
-}  // namespace
-
 bool TWndMain::AcceptsProjectFile(const QString& path) const {
-    QString problem;
-    {
-        const HeldProjectWait wait(const_cast<TWndMain*>(this));
-        problem = ProjectFileProblem(path);
-    }
+    const QString problem = ProjectFileProblem(path);
     if (problem.isEmpty()) return true;
     AppMessageBox(ProjectOpenRefusal(path, problem), MB_ERROR);
     return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QTimer;
 
 namespace velm {
 
+class HeldProjectWait;
 class StepsBetweenEvents;
 namespace db { class DataSet; }
 class TRibbon;
@@ -221,6 +223,7 @@ private:
     QString runningAction_;  // the ribbon action whose handler runs now
     QString pageAction_;     // the action that showed CurrentPage
     QTimer* idleTimer_ = nullptr;
+    std::unique_ptr<HeldProjectWait> lockWait_;
     StepsBetweenEvents* pendingStart_ = nullptr;
     bool firstPreparePending_ = false;
     bool shownOnce_ = false;

@@ -120,7 +120,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
     }
     db_ = db;
     path_ = path;
-    sqlite3_busy_handler(db_, waitForLock, nullptr);
+    WaitForLocks(db_);
     sqlite3_extended_result_codes(db_, 1);
     // A project travels between people: its views and triggers may call only the functions marked
     // harmless (SqlFunctions.cpp), and no statement may write the file's structure directly.
@@ -149,6 +149,8 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
 }
 
 LockWait SetLockWait(LockWait wait) { return std::exchange(windowsLockWait(), std::move(wait)); }
+
+void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, waitForLock, nullptr); }
 
 void Connection::close() {
     if (!db_) return;

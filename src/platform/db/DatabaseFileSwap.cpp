@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "DbErrorText.h"
 #include "DbSystemError.h"
+#include "LockWait.h"
 #include "DatabaseCheck.h"
 #include "platform/FilesHeldOpen.h"
 #include "platform/WriteTarget.h"
@@ -57,7 +58,7 @@ sqlite3* openReaderOf(sqlite3* source) {
         return nullptr;
     }
     sqlite3_extended_result_codes(reader, 1);
-    sqlite3_busy_timeout(reader, kBusyWaitMs);
+    WaitForLocks(reader);
     // Both connections have the file open that is under the name now: the same one. The read
     // transaction begun here holds the state the copy reads until the reader closes: the engine
     // takes it at the first read and gives every later step of the copy the same pages. The read
@@ -381,7 +382,7 @@ bool CopyDatabaseFileInto(const QString& source, const QString& target, QString*
                              nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyWaitMs);
+        WaitForLocks(db);
     }
     QString reason;
     const bool copied = rc == SQLITE_OK ? CopyDatabaseInto(db, target, &reason, how) : false;

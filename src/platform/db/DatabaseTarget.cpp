@@ -4,6 +4,7 @@
 #include "DatabaseFileSwap.h"
 #include "DbErrorText.h"
 #include "DbSystemError.h"
+#include "LockWait.h"
 #include "platform/FileCalls.h"
 #include "platform/FileErrorText.h"
 #include "platform/FileRights.h"
@@ -422,7 +423,7 @@ int openClosedFile(const QString& source, bool alone, sqlite3** db) {
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (alone ? SQLITE_OPEN_URI : 0), nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(*db, 1);
-        sqlite3_busy_timeout(*db, kBusyWaitMs);
+        WaitForLocks(*db);
         rc = sqlite3_exec(*db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     }
     return rc;

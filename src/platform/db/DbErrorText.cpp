@@ -26,6 +26,10 @@ QString refusedStatementText(const std::string& message) {
                    "позволяет вызывать из схемы базы данных")
             .arg(QString(name).remove(QStringLiteral("()")));
     }
+    // The refusal of the program's LIKE (SqlFunctions.cpp), in the engine's own words: a pattern a
+    // project's view, trigger or index holds may be longer than the engine allows.
+    if (message.rfind("LIKE or GLOB pattern too complex", 0) == 0)
+        return QStringLiteral("шаблон LIKE длиннее, чем допускает база данных");
     return QStringLiteral("база данных не выполнила запрос программы");
 }
 
@@ -87,7 +91,9 @@ QString reasonOf(int code, int systemError, const std::string& message) {
 }
 }  // namespace
 
-QString EngineErrorReason(int code, int systemError) { return reasonOf(code, systemError, {}); }
+QString EngineErrorReason(int code, int systemError, const std::string& message) {
+    return reasonOf(code, systemError, message);
+}
 
 QString CopyFailureReason(const std::exception& e) {
     if (const auto* dbError = dynamic_cast<const DbError*>(&e)) {

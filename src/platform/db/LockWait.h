@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+struct sqlite3;
+
 namespace velm::db {
 
 // How a connection waits for a lock another program holds on its database, for up to kBusyWaitMs
@@ -11,5 +13,9 @@ namespace velm::db {
 // before.
 using LockWait = std::function<bool(int waitedMs)>;
 LockWait SetLockWait(LockWait wait);
+
+// Has a connection the program opened by the engine's own calls (a copy's, a check's) wait for a
+// lock as every Connection does: the window's wait where one is set, the engine's sleeps elsewhere.
+void WaitForLocks(sqlite3* db);
 
 }  // namespace velm::db

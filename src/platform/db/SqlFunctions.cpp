@@ -1,6 +1,8 @@
 #include "SqlFunctions.h"
 #include "platform/ComputedFigure.h"
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cfenv>
 #include <cstdint>
@@ -20,28 +22,47 @@ void resultText(sqlite3_context* ctx, const QString& s) {
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+// One character of folded text: two units for a character past the basic plane.
+const QChar* nextCharacter(const QChar* t, const QChar* te) {
+    return t->isHighSurrogate() && t + 1 < te && t[1].isLowSurrogate() ? t + 2 : t + 1;
+}
+
+// The pattern is matched from left to right, and a mismatch goes back only to the last '%' met,
+// which then takes one more character of the text. Between two '%' the pattern matches a fixed
+// number of characters, so the first place a part matches serves as well as any later one, and a
+// '%' before the last is never taken up again: at most (text x pattern) steps, without recursion,
+// whatever the pattern a project holds.
 bool likeFolded(const QChar* p, const QChar* pe, const QChar* t, const QChar* te, QChar esc) {
-    while (p < pe) {
-        QChar c = *p;
-        if (!esc.isNull() && c == esc && p + 1 < pe) {
-            if (t >= te || *t != p[1]) return false;
-            p += 2;
-            ++t;
-            continue;
+    const QChar* afterPercent = nullptr;  // the pattern after the last '%', and where in the text
+    const QChar* percentTook = nullptr;   // its match is tried now
+    for (;;) {
+        if (p < pe) {
+            const QChar c = *p;
+            if (!esc.isNull() && c == esc && p + 1 < pe) {
+                if (t < te && *t == p[1]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (c == QLatin1Char('%')) {
+                while (p < pe && *p == QLatin1Char('%')) ++p;
+                if (p == pe) return true;
+                afterPercent = p;
+                percentTook = t;
+                continue;
+            } else if (t < te && (c == QLatin1Char('_') || c == *t)) {
+                ++p;
+                t = c == QLatin1Char('_') ? nextCharacter(t, te) : t + 1;
+                continue;
+            }
+        } else if (t == te) {
+            return true;
         }
-        if (c == QLatin1Char('%')) {
-            while (p < pe && *p == QLatin1Char('%')) ++p;
-            if (p == pe) return true;
-            for (const QChar* s = t; s <= te; ++s)
-                if (likeFolded(p, pe, s, te, esc)) return true;
-            return false;
-        }
-        if (t >= te) return false;
-        if (c != QLatin1Char('_') && c != *t) return false;
-        ++p;
-        ++t;
+        if (!afterPercent || percentTook >= te) return false;
+        percentTook = nextCharacter(percentTook, te);
+        p = afterPercent;
+        t = percentTook;
     }
-    return t == te;
 }
 
 QString fold(const QString& s) {
@@ -50,7 +71,13 @@ QString fold(const QString& s) {
 }
 
 void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    // SQLite calls like(pattern, text[, escape]).
+    // SQLite calls like(pattern, text[, escape]). A pattern longer than the engine's limit is
+    // refused in the engine's own words, as its own LIKE refuses it.
+    if (sqlite3_value_bytes(argv[0]) >
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
@@ -67,14 +94,31 @@ void likeFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
 }
 
+// Qt makes room in the whole text for each character that maps to several ("ß" to "SS"): a text
+// of many of them costs the square of its length. The mapping of a character does not depend on
+// its neighbours, so the text is mapped a piece at a time, at most a piece's square each.
+QString mappedInPieces(const QString& s, QString (*map)(const QString&)) {
+    constexpr qsizetype kPiece = 256;
+    if (s.size() <= kPiece) return map(s);
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        qsizetype n = std::min(kPiece, s.size() - i);
+        if (i + n < s.size() && s.at(i + n - 1).isHighSurrogate()) ++n;
+        out += map(s.mid(i, n));
+        i += n;
+    }
+    return out;
+}
+
 void upperFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    resultText(ctx, argText(argv[0]).toUpper());
+    resultText(ctx, mappedInPieces(argText(argv[0]), [](const QString& piece) { return piece.toUpper(); }));
 }
 
 void lowerFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    resultText(ctx, argText(argv[0]).toLower());
+    resultText(ctx, mappedInPieces(argText(argv[0]), [](const QString& piece) { return piece.toLower(); }));
 }
 
 void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -82,7 +126,8 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int digits = 0;
     if (argc == 2) {
         if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-        digits = sqlite3_value_int(argv[1]);
+        // Past the int range every figure rounds as at its end: not wrapped round to another count.
+        digits = int(std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]), INT_MIN, INT_MAX));
     }
     sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
 }

@@ -4,6 +4,7 @@
 // it, and a folder of another user stays as he left it without making the export fail.
 #include "AnotherUser.h"
 #include "FileContents.h"
+#include "FolderContents.h"
 #include "TempDir.h"
 #include "excel/export/ExportFile.h"
 #include "excel/export/OfficeConverter.h"
@@ -30,21 +31,7 @@ namespace {
 // A process id that runs nowhere here.
 constexpr qint64 kDeadPid = 999999999;
 
-// Every name under `path`, not following a link in it, with what each is and whose.
-QMap<QString, QByteArray> contentsOf(const QString& path) {
-    QMap<QString, QByteArray> seen;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        const QFileInfo info(name);
-        seen[name] = (info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
-                      : info.isDir()   ? QByteArray("folder")
-                                       : bytesOf(name)) +
-                     " of " + QByteArray::number(info.ownerId());
-    }
-    return seen;
-}
+using test::contentsOf;
 
 void link(const QString& target, const QString& name) { ASSERT_TRUE(QFile::link(target, name)) << name.toStdString(); }
 

@@ -51,6 +51,8 @@ int AddSecondName(int folder, const QString& existingName, const QString& name) 
     return ::linkat(folder, encoded(existingName).constData(), AT_FDCWD, encoded(name).constData(), 0) == 0 ? 0 : errno;
 }
 
+int LeftoverNameFault(const QString& path) { return faultOf("leftover name", path); }
+
 QString UnconfirmedNameReason(int error) {
     return SystemErrorReason(error) +
            QStringLiteral(" при сохранении имени: новое содержимое уже под этим именем, но диск не подтвердил его "

@@ -20,6 +20,11 @@ int RenameToFreeName(int fromFolder, const QString& fromName, const QString& to)
 // be free. File systems without second names answer EPERM.
 int AddSecondName(int folder, const QString& existingName, const QString& name);
 
+// For tests (through the hook below, as "leftover name"): asked before each name inside a
+// leftover work folder is looked at to be removed, with its path; another program may rename
+// anything there then. An error number keeps that name (and so the folder).
+int LeftoverNameFault(const QString& path);
+
 // For tests: asked before each of the calls above with its name ("folder sync", "rename to a
 // free name", "second name") and the folder synced or the name to be given; an error number it
 // returns is that call's answer, and the call is not made. 0 lets the call be made.

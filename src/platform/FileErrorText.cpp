@@ -24,6 +24,10 @@ QString SystemErrorReason(int error) {
     case ENFILE: return QStringLiteral("открыто слишком много файлов");
     case ENOMEM: return QStringLiteral("не хватило памяти");
     case EXDEV: return QStringLiteral("файл нельзя перенести на другой диск");
+    // A descriptor the program no longer has, an address it never gave: the system says the
+    // program misused its own call. Its own fault, said so, never as the disk's.
+    case EBADF:
+    case EFAULT: return QStringLiteral("внутренняя ошибка программы при работе с файлом");
     case 0: return QStringLiteral("причина неизвестна");
     default: return QStringLiteral("системная ошибка %1").arg(error);
     }

@@ -7,7 +7,9 @@ namespace velm {
 // of the program (projects and their copies, workbooks, XML files, the data fund). The system's
 // own English texts are never shown.
 
-// The reason for a system error number (errno): "недостаточно места на диске" and the like.
+// The reason for a system error number (errno): "недостаточно места на диске" and the like. A
+// number that only the program's own misuse of a call brings (a descriptor it does not have) is
+// told as the program's internal error, never as the system's.
 QString SystemErrorReason(int error);
 
 // The message of a writer that failed: the file the user chose and the reason.

@@ -1,12 +1,26 @@
 // The user's settings are written whole or not at all: a disk that refuses any of the writes
-// keeps the settings as they were, and the failure is told once.
+// keeps the settings as they were, and the failure is told once; a copy of the settings that the
+// library wrote wrong without a word (a nearly full temporary folder) never takes their place;
+// what a killed write left goes with the next write.
+#include "AnotherUser.h"
 #include "FileContents.h"
 #include "FileSizeLimit.h"
+#include "TempDir.h"
 #include "platform/AppMessageBox.h"
 #include "platform/AppSettings.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velm;
 
@@ -63,4 +77,141 @@ TEST(AppSettingsTest, AFullDiskAtAnyWriteKeepsTheSettingsAndIsToldOnce) {
     AppSettings::SetUserValue(QStringLiteral("Decimals"), 3);
     EXPECT_EQ(AppSettings::UserValue(QStringLiteral("Decimals")).toInt(), 3);
     EXPECT_EQ(AppSettings::RecentDatabases().join('|'), recentBefore.join('|'));
+}
+
+namespace {
+
+// A small file system of its own at `path` (a tmpfs of `bytes`), mounted in a mount namespace of
+// this thread's alone, for as long as this lives; mounted() says whether the system let it be.
+class SmallDisk {
+public:
+    SmallDisk(const QString& path, int bytes) : path_(QFile::encodeName(path)) {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        mounted_ = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+// The temporary folder at `path` for as long as this lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const QString& path) : saved_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolderAt() { qputenv("TMPDIR", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
+// Every key of the settings file, with its value as text: read from a copy under a name of its
+// own, since the settings library answers for a file it has read before from what it kept of it.
+QMap<QString, QString> keysOf(const QString& file) {
+    static int reads = 0;
+    const TestDir dir;
+    const QString copy = dir.file(QStringLiteral("read %1.ini").arg(++reads));
+    writeBytes(copy, bytesOf(file));
+    QMap<QString, QString> keys;
+    const QSettings s(copy, QSettings::IniFormat);
+    for (const QString& key : s.allKeys()) {
+        const QVariant v = s.value(key);
+        keys.insert(key, v.typeId() == QMetaType::QStringList ? v.toStringList().join('|') : v.toString());
+    }
+    return keys;
+}
+
+}  // namespace
+
+// The settings' copy is written in the temporary folder: the disk there nearly full (room for the
+// copy, not for the library's rewrite of it), or a write the disk refuses past the copy, leaves the
+// settings as they were, byte for byte, or writes them whole with the new values, never emptied or
+// cut. A small disk is mounted where the test may (root); elsewhere the refused write is injected.
+TEST(AppSettingsTest, ANearlyFullTemporaryFolderNeverEmptiesTheSettings) {
+    const MessageBoxHook previous = SetMessageBoxHook([](const QString&, int) { return ID_OK; });
+    const QByteArray big(3000, 'x');
+    const auto change = [&] { AppSettings::SetUserValue(QStringLiteral("Window/Geometry"), big); };
+    // The settings written as they were meant to be.
+    fillSettings();
+    const QByteArray before = bytesOf(userFile());
+    change();
+    const QMap<QString, QString> meant = keysOf(userFile());
+    ASSERT_EQ(meant.value(QStringLiteral("Window/Geometry")), QString::fromLatin1(big));
+    const auto expectKeptOrWhole = [&] {
+        const QByteArray now = bytesOf(userFile());
+        if (now != before)
+            EXPECT_EQ(keysOf(userFile()), meant) << "neither kept nor written whole: " << now.size() << " bytes";
+    };
+
+    constexpr int kDisk = 64 * 1024;
+    bool mountedOnce = false;
+    for (const int free : {0, 4096, 8192, 12288, 16384, 24576}) {
+        SCOPED_TRACE(free);
+        TestDir tmp;
+        const SmallDisk disk(tmp.dir.path(), kDisk);
+        if (!disk.mounted()) break;
+        mountedOnce = true;
+        writeBytes(tmp.file(QStringLiteral("filler")), QByteArray(kDisk - free, '\0'));
+        fillSettings();
+        {
+            const TemporaryFolderAt temporary(tmp.dir.path());
+            change();
+        }
+        expectKeptOrWhole();
+        EXPECT_EQ(QDir(tmp.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("filler")})
+            << "nothing of the write is left in the temporary folder";
+    }
+    if (!mountedOnce) std::cout << "[ SKIPPED  ] the small disk: needs root and a mount namespace of its own\n";
+
+    // The library's own rewrite refused past the copy of the old file, which fits.
+    fillSettings();
+    {
+        const FileSizeLimit limit(rlim_t(before.size() + 16));
+        change();
+    }
+    expectKeptOrWhole();
+    SetMessageBoxHook(previous);
+}
+
+// A write killed midway leaves its work file beside the settings and its work folder in the
+// temporary folder (as an earlier version named it, too); the next write removes them, only the
+// user's own: another user's folder there stays.
+TEST(AppSettingsTest, WhatAKilledWriteLeftGoesWithTheNextWrite) {
+    TestDir tmp;
+    const TemporaryFolderAt temporary(tmp.dir.path());
+    const QString settingsFolder = QFileInfo(userFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    const QString part = QDir(settingsFolder).filePath(QStringLiteral(".velm-part-999999999-AbCdEfGhIj"));
+    writeBytes(part, "[General]\nDecimals=");
+    QStringList leftovers = {QStringLiteral("velm-settings-999999999-AbC123"), QStringLiteral("velm-settings-XyZ789")};
+    for (const QString& name : leftovers) {
+        ASSERT_TRUE(QDir().mkdir(tmp.file(name)));
+        writeBytes(tmp.file(name + QStringLiteral("/settings.ini")), "[General]\nDecimals=2\n");
+    }
+    QStringList stays;
+    if (const std::optional<AnotherUser> other = anotherUserToGiveFilesTo()) {
+        const QString his = tmp.file(QStringLiteral("velm-settings-999999998-QwE456"));
+        ASSERT_TRUE(QDir().mkdir(his));
+        writeBytes(his + QStringLiteral("/settings.ini"), "[General]\nDecimals=5\n");
+        ASSERT_TRUE(other->give(his + QStringLiteral("/settings.ini")));
+        ASSERT_TRUE(other->give(his));
+        stays << QFileInfo(his).fileName();
+    } else {
+        std::cout << "[ SKIPPED  ] another user's folder: " << kNoOtherUser << '\n';
+    }
+
+    AppSettings::SetUserValue(QStringLiteral("Decimals"), 4);
+
+    EXPECT_EQ(AppSettings::UserValue(QStringLiteral("Decimals")).toInt(), 4);
+    EXPECT_FALSE(QFileInfo::exists(part)) << "the work file beside the settings";
+    EXPECT_EQ(QDir(tmp.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), stays);
 }

@@ -29,6 +29,8 @@ TEST(FileErrorText, SystemErrorsAreToldInRussian) {
         {ENAMETOOLONG, "слишком длинное имя файла"},
         {0, "причина неизвестна"},
         {EHOSTDOWN, "системная ошибка 112"},
+        {EBADF, "внутренняя ошибка программы при работе с файлом"},
+        {EFAULT, "внутренняя ошибка программы при работе с файлом"},
     };
     for (const auto& c : cases) EXPECT_EQ(SystemErrorReason(c.error), QString::fromUtf8(c.reason)) << c.error;
     EXPECT_EQ(FileWriteFailure(QStringLiteral("/home/u/Реестр.xlsx"), SystemErrorReason(ENOSPC)),

@@ -59,6 +59,10 @@ sqlite3* openReaderOf(sqlite3* source) {
     }
     sqlite3_extended_result_codes(reader, 1);
     WaitForLocks(reader);
+    // A reader writes nothing back at its close: the engine would ask its descriptor, opened for
+    // reading only, for the write lock of a checkpoint, which the system refuses as a misuse of
+    // the descriptor (EBADF), and that number would be taken for the reason of a later failure.
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Both connections have the file open that is under the name now: the same one. The read
     // transaction begun here holds the state the copy reads until the reader closes: the engine
     // takes it at the first read and gives every later step of the copy the same pages. The read
@@ -304,7 +308,13 @@ bool CopyDatabaseInto(sqlite3* source, const QString& name, QString* error, cons
     // A link there now was put there after the look above.
     if (rc != SQLITE_OK && (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK || sqlite3_system_errno(db) == ELOOP))
         refusal = ChangedMeanwhileReason();
-    if (rc == SQLITE_OK) {
+    // A file it could not open for writing the engine opens for reading alone, without a word: a
+    // name another program renamed away for a moment and back. Claimed on such a descriptor, every
+    // write lock would be refused as a misuse of it (EBADF), which is no reason of the system's.
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1 &&
+        ::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) == 0)
+        refusal = ChangedMeanwhileReason();
+    if (rc == SQLITE_OK && refusal.isEmpty()) {
         sqlite3_extended_result_codes(db, 1);
         // The target is claimed from every other connection at once, without waiting: one that
         // has it open keeps changes of its own in the target's log (refused, with the reason),

@@ -21,7 +21,6 @@
 #include <sqlite3.h>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,12 +71,11 @@ bool heldAsJournal(const QString& path) {
 // file's name>.d".
 constexpr const char* kOwnFolderSuffix = ".d";
 
-// Removes the empty folder `path` open on `dir` by its name, only while the name still leads to it
-// (a folder removal follows no link and removes no folder that holds anything). True once gone.
-bool removeEmptyFolder(const QString& path, int dir) {
-    struct stat named {}, held {};
-    return ::fstat(dir, &held) == 0 && ::lstat(encoded(path).constData(), &named) == 0 && sameFile(named, held) &&
-           ::rmdir(encoded(path).constData()) == 0;
+// What a run puts in its own folder: the work file `work` and what the engine keeps beside it.
+WorkFolderContents ownFolderContents(const QString& work) {
+    QStringList own = {work};
+    for (const char* suffix : kJournalSuffixes) own << work + QLatin1String(suffix);
+    return {[own](const QString& name) { return own.contains(name); }, false};
 }
 
 // The same file, unchanged: a user's file looked at before the copy and right before it is replaced.
@@ -242,7 +240,8 @@ public:
             name_.clear();
         }
         path_.clear();
-        removeEmptyFolder(ownFolder_, dir_);
+        RemoveLeftoverFolder(ownFolder_, dir_,
+                             ownFolderContents(QFileInfo(ownFolder_).fileName().chopped(qstrlen(kOwnFolderSuffix))));
         ::close(dir_);
         dir_ = -1;
     }
@@ -466,48 +465,6 @@ bool WriteDatabaseFileAt(const QString& source, const QString& target, const New
     return written || fail(error, reason);
 }
 
-namespace {
-
-// Removes what a killed run left in its own folder `path`, open on `dir` and locked: the work file
-// `work` and what the engine kept beside it, each a regular file of one name, and then the folder.
-// A folder that is not this user's, or that holds anything else (another name, a link, a folder, a
-// file with other names), stays whole. Returns how many names went, the folder's among them.
-int removeDeadOwnFolder(const QString& path, int dir, const QString& work) {
-    struct stat folder {};
-    if (::fstat(dir, &folder) != 0 || folder.st_uid != ::geteuid()) return 0;
-    QStringList own = {work};
-    for (const char* suffix : kJournalSuffixes) own << work + QLatin1String(suffix);
-    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0) ::close(listing);
-        return 0;
-    }
-    QList<QByteArray> inside;
-    bool onlyOwn = true;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        struct stat file {};
-        if (!own.contains(QFile::decodeName(name)) ||
-            ::fstatat(dir, name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(file.st_mode) ||
-            file.st_nlink != 1) {
-            onlyOwn = false;
-            break;
-        }
-        inside << name;
-    }
-    ::closedir(entries);
-    if (!onlyOwn) return 0;
-    int removed = 0;
-    for (const QByteArray& name : inside)
-        if (::unlinkat(dir, name.constData(), 0) == 0) ++removed;
-    if (removeEmptyFolder(path, dir)) ++removed;
-    return removed;
-}
-
-}  // namespace
-
 int RemoveDeadDatabaseWorkFiles(const QString& folder) {
     static const QRegularExpression ours(QStringLiteral("^(\\.velm-db-[1-9][0-9]*-[A-Za-z0-9]{10})(-wal|-shm|-journal)?$"));
     static const QRegularExpression ownFolder(QStringLiteral("^(\\.velm-db-[1-9][0-9]*-[A-Za-z0-9]{10})\\.d$"));
@@ -520,7 +477,7 @@ int RemoveDeadDatabaseWorkFiles(const QString& folder) {
         if (!m.hasMatch() || !IsLeftoverWorkName(m.captured(1), DatabaseWorkFilePrefix())) continue;
         const int lock = TakeLeftover(dir.filePath(name), true);
         if (lock < 0) continue;
-        removed += removeDeadOwnFolder(dir.filePath(name), lock, m.captured(1));
+        removed += RemoveLeftoverFolder(dir.filePath(name), lock, ownFolderContents(m.captured(1)));
         ::close(lock);
     }
     // The work files an earlier version made beside the name, with what the engine kept beside each.

@@ -4,6 +4,7 @@
 // makes of its process id; and a folder whose renames always replace and that has no second
 // names still gets a copy at a free name, or a true reason.
 #include "FileContents.h"
+#include "FolderContents.h"
 #include "ShellProject.h"
 #include "TempDir.h"
 #include "core/CompactionFiles.h"
@@ -70,6 +71,7 @@ bool lockedElsewhere(const QString& path) {
     return locked;
 }
 
+using test::contentsOf;
 using test::workFilesIn;
 
 // Makes at `path` a database work folder as a run makes one, holding its work file (a copy of
@@ -268,26 +270,6 @@ TEST(WorkFiles, AWorkNameIsRemovedOnlyWhenNoRunHoldsIt) {
         }
     }
 }
-
-namespace {
-
-// Every name under `path`, not following a link in it, with what each is: a file's bytes, a
-// link's target, or a folder.
-QMap<QString, QByteArray> contentsOf(const QString& path) {
-    QMap<QString, QByteArray> seen;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next();
-        const QFileInfo info(name);
-        seen[name] = info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
-                     : info.isDir()   ? QByteArray("folder")
-                                      : bytesOf(name);
-    }
-    return seen;
-}
-
-}  // namespace
 
 // A folder named as the database work folder of a killed run goes with what a run puts there and
 // nothing else: the work file with the log and index the engine keeps beside it, or nothing (the

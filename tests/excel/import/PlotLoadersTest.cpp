@@ -331,7 +331,7 @@ TEST(Type3InputLoads, AskedBeforeTheFirstChangeNoKeepsAllYesTakesEveryValue) {
         const char* values;  // the two plots' values, after it
     };
     const QString inputs = s("SELECT (SELECT group_concat(CalcNo) FROM (SELECT CalcNo FROM Parcels ORDER BY ID)) || ';' || "
-                             "(SELECT group_concat(FF1) FROM (SELECT FF1 FROM Type3 ORDER BY ParcelID)) || ';' || "
+                             "(SELECT group_concat(CAST(FF1 AS INTEGER)) FROM (SELECT FF1 FROM Type3 ORDER BY ParcelID)) || ';' || "
                              "(SELECT COUNT(*) FROM Analogs)");
     const Rows types = {{kNo, s("Вид расчета")}, {s("61:44:1:1"), 3}, {s("61:44:1:2"), 2}};
     const Rows sameTypes = {{kNo, s("Вид расчета")}, {s("61:44:1:1"), 3}, {s("61:44:1:2"), 3}};
@@ -379,7 +379,8 @@ TEST(Type3InputLoads, AskedBeforeTheFirstChangeNoKeepsAllYesTakesEveryValue) {
         EXPECT_EQ(out.storedRows, c.stored) << rec.lines.join('\n').toStdString();
         EXPECT_EQ(out.staleResultsDropped, c.agree && c.asked > 0);
         EXPECT_EQ(d.rows(inputs), QStringList{s(c.inputs)});
-        EXPECT_EQ(d.rows("SELECT group_concat(v) FROM (SELECT COALESCE(SCCost, '∅') || '|' || COALESCE(Cost, '∅') AS v "
+        EXPECT_EQ(d.rows("SELECT group_concat(v) FROM (SELECT COALESCE(CAST(SCCost AS INTEGER), '∅') || '|' || "
+                         "COALESCE(CAST(Cost AS INTEGER), '∅') AS v "
                          "FROM Parcels ORDER BY ID)"),
                   QStringList{s(c.values)});
     }

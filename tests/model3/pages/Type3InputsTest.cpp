@@ -163,7 +163,7 @@ const std::vector<Way>& Ways() {
              });
          }},
         {"a factor value's code changed in the factor dialog", true, {},
-         [](Type3InputsTest& t) { t.editValues([](std::vector<FactorValueInput>& v) { recode(v, "Деревянная", 5); }); }},
+         [](Type3InputsTest& t) { t.editValues([](std::vector<FactorValueInput>& v) { Type3InputsTest::recode(v, "Деревянная", 5); }); }},
         {"an analog's price typed", true, {},
          [](Type3InputsTest& t) {
              t.ShowPage("aAnalogs", t.analogs);
@@ -192,7 +192,7 @@ const std::vector<Way>& Ways() {
          [](Type3InputsTest& t) { t.editValues([](std::vector<FactorValueInput>&) {}); }},
         {"a factor value no plot or analog holds recoded", false,
          [](Type3InputsTest& t) { AddFactorValue(t.project.db(), t.data.kind, QStringLiteral("Панельная"), 3); },
-         [](Type3InputsTest& t) { t.editValues([](std::vector<FactorValueInput>& v) { recode(v, "Панельная", 7); }); }},
+         [](Type3InputsTest& t) { t.editValues([](std::vector<FactorValueInput>& v) { Type3InputsTest::recode(v, "Панельная", 7); }); }},
         {"a subgroup refitted over the analogs it was fitted to", false, [](Type3InputsTest& t) { t.storeLinearModel(); },
          [](Type3InputsTest& t) { t.selectSubgroup(0); }},
     };

@@ -3,6 +3,8 @@
 // inputs without the values; a change that changes nothing asks nothing and erases nothing.
 #include "PageFixture.h"
 #include "core/DataMode.h"
+#include "core/shell/GridFunctions.h"
+#include "platform/AppMessageBox.h"
 #include "grid/TavDBGrid.h"
 #include "grid/UpdateDialog.h"
 #include "model3/engine/FactorCatalogue.h"
@@ -47,6 +49,8 @@ protected:
         factors = CreateFactorsPage(window.get());
         analogs = CreateAnalogsPage(window.get());
         modelling = CreateParcels3StPage(window.get());
+        // The grid tools report to the change history and ask once per change, as at start-up.
+        InstallGridHistory();
         SetFactorEditor([this](const FactorInput&, bool, bool) { return nextFactor; });
     }
     void TearDown() override {
@@ -212,8 +216,13 @@ TEST_P(Type3InputWays, AskOnceNoKeepsTheOldInputsWithTheirValuesYesTheNewWithout
     const QStringList before = inputs();
     ASSERT_EQ(valued(), 8);
     project.shown.clear();
-    project.answers = {answer};
+    // The type-3 question gets the answer of the case, any other box its first button.
+    const MessageBoxHook previous = SetMessageBoxHook([&](const QString& text, int) {
+        project.shown.push_back(text);
+        return text == kQuestion ? answer : int(ID_OK);
+    });
     way.change(*this);
+    SetMessageBoxHook(previous);
     const auto asked = std::count(project.shown.begin(), project.shown.end(), kQuestion);
     if (!way.changes) {
         EXPECT_EQ(asked, 0);

@@ -163,18 +163,42 @@ bool isFactorValueField(const QString& name) {
     return false;
 }
 
-void adsType3BeforePost(db::DataSet& ds) {
-    bool changed = false;
-    for (int i = 0; i < ds.fieldCount() && !changed; ++i) {
+// Whether the record's post changes a field `read` names (an insert: sets one).
+bool changesAnyOf(const db::DataSet& ds, bool (*read)(const QString&)) {
+    for (int i = 0; i < ds.fieldCount(); ++i) {
         const db::Field* f = ds.fieldAt(i);
-        changed = f && f->isData() && isFactorValueField(f->fieldName()) && numbersDiffer(*f);
+        if (f && f->isData() && read(f->fieldName()) && numbersDiffer(*f)) return true;
     }
-    if (!changed) return;
+    return false;
+}
+
+// What the models read of an analog: its factor values, its price and whether it is excluded.
+bool isModelInputOfAnalog(const QString& name) {
+    return isFactorValueField(name) || name == QLatin1String("SCCost") || name == QLatin1String("Exclude");
+}
+
+void adsType3BeforePost(db::DataSet& ds) {
+    if (!changesAnyOf(ds, isFactorValueField)) return;
     // The type-3 values were computed from the factors as they were: they go as they go after
     // any other change of a model's input.
     const bool stored = ResultsStored(StaleResults::Type3Costs);
     if (!ConfirmDropType3Costs()) cancelAndAbort(ds);
     if (stored) dm->RefreshPending[0] = true;  // the all-plots list shows the values too
+}
+
+// The analogs are what the subgroups' models are fitted to: a change of what the models read of
+// them, a new analog or one deleted asks as a change of a plot's factor does.
+bool isPricedInputOfAnalog(const QString& name) { return isFactorValueField(name) || name == QLatin1String("SCCost"); }
+
+void adsAnalogsBeforePost(db::DataSet& ds) {
+    // A new analog counts once it has a price or a factor (its exclusion flag alone is a default).
+    const bool inserting = ds.state() == db::DataSetState::Insert;
+    if (!changesAnyOf(ds, inserting ? isPricedInputOfAnalog : isModelInputOfAnalog)) return;
+    if (!ConfirmDropType3Costs()) cancelAndAbort(ds);
+}
+
+void adsAnalogsBeforeDelete(db::DataSet&) {
+    if (!ConfirmDropType3Costs()) db::abortSilently();
 }
 
 }  // namespace
@@ -226,6 +250,8 @@ void ConnectModellingHandlers(Tdm& module) {
     module.adsNewRanges->afterPost.connect(adsNewRangesAfterPost);
     module.adtParcels3St->beforePost.connect(adtParcels3StBeforePost);
     module.adsType3->beforePost.connect(adsType3BeforePost);
+    module.adsAnalogs->beforePost.connect(adsAnalogsBeforePost);
+    module.adsAnalogs->beforeDelete.connect(adsAnalogsBeforeDelete);
     module.adtFQValues->beforePost.connect(adtFQValuesBeforePost);
 }
 

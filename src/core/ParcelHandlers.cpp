@@ -1,6 +1,8 @@
 #include "ParcelHandlers.h"
 #include "CadastralNumber.h"
 #include "DataMode.h"
+#include "ResultInvalidation.h"
+#include "platform/db/DataSetErrors.h"
 #include "platform/AppSettings.h"
 #include <cstdio>
 
@@ -85,6 +87,12 @@ void adsParcelsBeforePost(db::DataSet& ds) {
     if (inserting || before.isNull() || before.toLongLong() != now) {
         if (!inserting && !before.isNull()) dm->OldCalcNo = before.toInt();
         dm->NewCalcNo = int(now);
+    }
+    // A type-3 plot given another type leaves the type-3 valuation: its value goes with the others
+    // (erased while the plot is still of type 3), after the question; "Нет" keeps the plot as it was.
+    if (dm->OldCalcNo == 3 && dm->NewCalcNo != 3 && !ConfirmDropType3Costs()) {
+        ds.cancel();
+        db::abortSilently();
     }
     if (dm->OldCalcNo != dm->NewCalcNo) {
         EnsureCalcTypeMoveTriggers(*dm);

@@ -6,7 +6,16 @@
 namespace velm {
 
 namespace {
-bool askDrop(bool flag, const QString& question) { return !flag || AppMessageBox(question, MB_QUESTION) != ID_NO; }
+int openChanges = 0;
+bool changeDeclined = false;
+
+bool askDrop(bool flag, const QString& question) {
+    if (!flag) return true;
+    if (openChanges > 0 && changeDeclined) return false;
+    const bool agreed = AppMessageBox(question, MB_QUESTION) != ID_NO;
+    if (!agreed && openChanges > 0) changeDeclined = true;
+    return agreed;
+}
 
 void drop(bool& flag, const QStringList& statements, std::initializer_list<bool*> alsoCleared) {
     if (!flag) return;
@@ -85,5 +94,33 @@ void DropResultsIn(StaleResults results, db::Connection& c) {
 }
 
 void ResultsDropped(StaleResults results) { *kindOf(results).flag = false; }
+
+bool ChangeType3Inputs(db::Connection& c, bool changes, const std::function<void()>& change) {
+    if (!changes || !ResultsStored(StaleResults::Type3Costs)) {
+        change();
+        return true;
+    }
+    if (!AskDropResults(StaleResults::Type3Costs)) return false;
+    {
+        db::Transaction transaction(c);
+        DropResultsIn(StaleResults::Type3Costs, c);
+        change();
+        transaction.commit();
+    }
+    ResultsDropped(StaleResults::Type3Costs);
+    // The lists of all plots and of the type-3 plots show the values.
+    if (dm) dm->RefreshPending[0] = dm->RefreshPending[3] = true;
+    return true;
+}
+
+OneChange::OneChange() {
+    if (openChanges++ == 0) changeDeclined = false;
+}
+
+OneChange::~OneChange() {
+    if (--openChanges == 0) changeDeclined = false;
+}
+
+bool OneChange::Declined() { return openChanges > 0 && changeDeclined; }
 
 }  // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 #include <QStringList>
+#include <functional>
 
 namespace velm {
 namespace db { class Connection; }
@@ -33,5 +34,25 @@ QStringList DropStatements(StaleResults results);
 void DropResultsIn(StaleResults results, db::Connection& c);
 // After the transaction that erased them committed.
 void ResultsDropped(StaleResults results);
+
+// A change of anything the type-3 values are computed from (a factor's values or codes, the
+// analogs, a subgroup's model, a plot's calculation type) made by `change` on `c`. When it changes
+// nothing (`changes` false) it runs with no question and no erase. Otherwise, with values stored,
+// the question comes first: "Нет" runs nothing and returns false; "Да" runs the change and the
+// erase in one transaction (an exception from the change undoes both and goes on to the caller).
+bool ChangeType3Inputs(db::Connection& c, bool changes, const std::function<void()>& change);
+
+// Many records changed as one (a group modification): while it is open the question is asked at
+// most once; answered "Нет", every later ask in it is refused without asking, and the change is
+// declined whole.
+class OneChange {
+public:
+    OneChange();
+    ~OneChange();
+    OneChange(const OneChange&) = delete;
+    OneChange& operator=(const OneChange&) = delete;
+    // Whether the question was answered "Нет" in the open change.
+    static bool Declined();
+};
 
 }  // namespace velm

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace velm::grid {
 
@@ -12,6 +13,11 @@ struct GridHistoryHook {
     std::function<void(const QDateTime& start)> begin;
     // It ended having changed `count` records ("tbModify" for a group modification).
     std::function<void(const QString& operation, int count, const QDateTime& start, const QDateTime& end)> record;
+    // Many records changed as one (a group modification) open a change for as long as the token
+    // lives: a record's check asks the user at most once in it, and `declined` tells whether the
+    // answer was "Нет" (the change is then undone whole).
+    std::function<std::shared_ptr<void>()> openChange;
+    std::function<bool()> declined;
 };
 
 // Returns the previous hook.

@@ -29,6 +29,38 @@ private:
     bool open_ = false;
 };
 
+// The fields a run writes in a record: the chosen column's, its key's, the address code.
+std::vector<GridField*> writtenFields(const GroupModifyJob& job) {
+    std::vector<GridField*> fields;
+    if (job.targetField) return {job.targetField};
+    GridField* f = job.column->Field.Field;
+    if (f) fields.push_back(f);
+    if (job.keyField) fields.push_back(job.keyField);
+    if (f && f->fieldKind() == fkLookup && job.dataSet)
+        if (GridField* key = job.dataSet->findField(f->keyFields())) fields.push_back(key);
+    return fields;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    bool na = false, nb = false;
+    const double x = a.toDouble(&na), y = b.toDouble(&nb);
+    if (na && nb) return x == y;
+    return a.toString() == b.toString();
+}
+
+std::vector<QVariant> valuesOf(const std::vector<GridField*>& fields) {
+    std::vector<QVariant> values;
+    for (const GridField* f : fields) values.push_back(f->value());
+    return values;
+}
+
+bool sameValues(const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameValue(a[i], b[i])) return false;
+    return true;
+}
+
 void setValue(const GroupModifyJob& job) {
     if (GridField* target = job.targetField) {
         if (job.value.isEmpty()) {
@@ -55,12 +87,21 @@ GroupModifyResult RunGroupModification(const GroupModifyJob& job) {
     GridDataSet* ds = job.dataSet;
     Batch batch(ds->connection());
     int inBatch = 0;
+    const std::vector<GridField*> written = writtenFields(job);
     try {
         ds->first();
         while (!ds->eof() && ds->recordCount() > 0 && !(job.stopRequested && job.stopRequested())) {
+            const std::vector<QVariant> before = valuesOf(written);
             ds->edit();
             try {
                 setValue(job);
+                if (sameValues(before, valuesOf(written))) {
+                    // Nothing of the record changes: nothing to store, ask or count.
+                    ds->cancel();
+                    if (job.progress) job.progress(ds->recNo() - 1);
+                    ds->next();
+                    continue;
+                }
                 ds->post();
                 ++result.changed;
                 if (++inBatch == job.batchSize) {
@@ -69,10 +110,17 @@ GroupModifyResult RunGroupModification(const GroupModifyJob& job) {
                     inBatch = 0;
                 }
             } catch (const SilentAbort&) {
-                // A validator refused this record and told the user: it stays as it was.
                 ds->cancel();
-                ++result.refused;
                 result.reopen = true;
+                if (job.declined && job.declined()) {
+                    // The user declined the change itself: none of it is kept.
+                    batch.rollback();
+                    result.changed -= inBatch;
+                    result.declined = true;
+                    break;
+                }
+                // A validator refused this record and told the user: it stays as it was.
+                ++result.refused;
             } catch (const std::exception& e) {
                 ds->cancel();
                 result.reopen = true;

@@ -158,19 +158,18 @@ bool TfrmUpdate::ApplyGroupModification() {
     const QString fieldName = column->Field.Field->fieldName();
     const bool linkShown = !cbLinkValue->isHidden();
     if (isQualitativeFactor(fieldName) && column->PickList) {
+        // The value and its code go together, as the page's own pick list sets them: the value by
+        // its name, the code into the key column.
         if (cbLinkValue->currentIndex() < 0) {
             AppMessageBox(QStringLiteral("Выберите из списка значение качественного фактора!!!"), MB_ERROR);
             return false;
         }
-        const int id = cbLinkValue->currentData().toInt();
-        job.value = QString::number(id);
-        db::Connection* c = ds->connection();
-        const QVariant code = c ? c->scalar(QStringLiteral("SELECT FCode FROM FQValues WHERE ID = ?1"), {id}) : QVariant();
-        if (!code.isValid()) {
+        if (cbLinkValue->currentData().toInt() == 0) {
             AppMessageBox(QStringLiteral("Отсутствует код для качественного фактора!!!"), MB_ERROR);
             return false;
         }
-        job.keyValue = code;
+        job.value = cbLinkValue->currentText();
+        job.keyValue = cbLinkValue->currentData().toInt();
     } else if (frmKLADR && !frmKLADR->isHidden()) {
         // The address column takes the picked code into the plot's address code.
         job.targetField = ds->findField(QStringLiteral("KLADR"));
@@ -195,6 +194,7 @@ bool TfrmUpdate::ApplyGroupModification() {
         return Stopped;
     };
     job.progress = [this](int position) { pb->setValue(position); };
+    job.declined = GridHistory().declined;
 
     pb->setRange(0, ds->recordCount());
     pb->setValue(0);
@@ -205,6 +205,8 @@ bool TfrmUpdate::ApplyGroupModification() {
     const int remembered = ds->recNo();
     GroupModifyResult result;
     {
+        // Every record is one change: what a record's check asks is asked once.
+        const std::shared_ptr<void> oneChange = GridHistory().openChange ? GridHistory().openChange() : nullptr;
         ControlsDisabled suspended(ds);
         result = RunGroupModification(job);
         if (result.reopen) ds->requery();
@@ -213,6 +215,8 @@ bool TfrmUpdate::ApplyGroupModification() {
     QApplication::restoreOverrideCursor();
     pb->hide();
     lastCount_ = result.changed;
+    // Declined when asked: nothing changed, and the question said all there was to say.
+    if (result.declined) return false;
     if (result.changed > 0 && !result.rolledBack && GridHistory().record)
         GridHistory().record(QStringLiteral("tbModify"), result.changed, start, QDateTime::currentDateTime());
     if (result.rolledBack) {

@@ -473,21 +473,38 @@ TEST_F(ExportLoadBack, AFactorChangedOnAValuedType3PlotByAnyWayDropsItsValue) {
          }},
         {"loaded from the workbook", load},
     };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        // Valued by the model of the subgroup of a distance of 16.8.
-        dm->ADOConnection.exec(QStringLiteral("UPDATE Type3 SET %1 = 16.8").arg(factor));
-        dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels SET SCCost = 523.29, Cost = 10465.8 WHERE ID = 3"));
-        Type3CostsCalculated = true;
-        ds->requery();
-        shown.clear();
-        way.change();
-        EXPECT_DOUBLE_EQ(storedDistance(), 7.25);
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), question), 1) << (shown.empty() ? "" : shown.front().toStdString());
-        EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 3")).isNull());
-        EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE ID = 3")).isNull());
-        EXPECT_FALSE(Type3CostsCalculated) << "nothing left to erase: the next change asks nothing";
-        // The other types keep theirs.
-        EXPECT_DOUBLE_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 2")).toDouble(), 500);
+    for (const bool yes : {true, false}) {
+        // "Нет" to the type-3 question, "Да" to every other.
+        const MessageBoxHook before = SetMessageBoxHook([&](const QString& text, int kind) {
+            shown.push_back(text);
+            const int asks = kind & ~MB_DEFBUTTON2;
+            if (text == question) return yes ? int(ID_YES) : int(ID_NO);
+            return asks == MB_QUESTION || asks == MB_ERROR_YESNO ? int(ID_YES) : int(ID_OK);
+        });
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (yes ? ", Да" : ", Нет"));
+            // Valued by the model of the subgroup of a distance of 16.8.
+            dm->ADOConnection.exec(QStringLiteral("UPDATE Type3 SET %1 = 16.8").arg(factor));
+            dm->ADOConnection.exec(QStringLiteral("UPDATE Parcels SET SCCost = 523.29, Cost = 10465.8 WHERE ID = 3"));
+            Type3CostsCalculated = true;
+            ds->requery();
+            shown.clear();
+            way.change();
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), question), 1) << (shown.empty() ? "" : shown.front().toStdString());
+            if (yes) {
+                EXPECT_DOUBLE_EQ(storedDistance(), 7.25);
+                EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 3")).isNull());
+                EXPECT_TRUE(dm->ADOConnection.scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE ID = 3")).isNull());
+                EXPECT_FALSE(Type3CostsCalculated) << "nothing left to erase: the next change asks nothing";
+            } else {
+                // The old factor with its value.
+                EXPECT_DOUBLE_EQ(storedDistance(), 16.8);
+                EXPECT_DOUBLE_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 3")).toDouble(), 523.29);
+                EXPECT_TRUE(Type3CostsCalculated);
+            }
+            // The other types keep theirs.
+            EXPECT_DOUBLE_EQ(dm->ADOConnection.scalar(QStringLiteral("SELECT SCCost FROM Parcels WHERE ID = 2")).toDouble(), 500);
+        }
+        SetMessageBoxHook(before);
     }
 }

@@ -1,7 +1,9 @@
 #include "DataModuleSupport.h"
 #include "ProjectFixture.h"
+#include "core/DataMode.h"
 #include "core/ParcelHandlers.h"
 #include "platform/db/DataSetErrors.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -219,4 +221,51 @@ TEST(ParcelRows, MapAddress) {
     EXPECT_TRUE(PublicMapAddress("61:44:0050702:12").endsWith(
         "/#/search/@470200?text=61%3A44%3A50702%3A12&type=1&opened=61%3A44%3A50702%3A12"));
     EXPECT_TRUE(PublicMapAddress("61:44:0050702").isEmpty());
+}
+
+// A valued type-3 plot given another type on the plots page leaves the type-3 valuation: the
+// question first; "Нет" keeps the plot of type 3 with every value, "Да" stores the new type and
+// erases the type-3 values, the plot's own too. Another type given to a plot of another type, or
+// a plot made type 3, asks nothing.
+TEST(ParcelPosting, ATypeThreePlotGivenAnotherTypeAsksAndYesTakesItsValue) {
+    const QString question = QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?");
+    struct Case {
+        const char* name;
+        int from, to, answer;
+        int asked;
+        int storedType;
+        const char* values;  // the plot's and the other type-3 plot's values
+    };
+    const Case cases[] = {
+        {"3 to 2, Нет", 3, 2, ID_NO, 1, 3, "5.0|6.0"},
+        {"3 to 2, Да", 3, 2, ID_YES, 1, 2, "∅|∅"},
+        {"2 to 3", 2, 3, ID_YES, 0, 3, "5.0|6.0"},
+        {"2 to 4", 2, 4, ID_YES, 0, 4, "5.0|6.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParcelsFixture f;
+        ASSERT_TRUE(f.addPlot("61:44:50702:12", c.from, 100.0, kDistrict));
+        const qint64 id = f.parcels()["ID"].asInteger();
+        ASSERT_TRUE(f.addPlot("61:44:50702:13", 3, 100.0, kDistrict));
+        const qint64 other = f.parcels()["ID"].asInteger();
+        f.db().exec(QStringLiteral("UPDATE Parcels SET SCCost = 5, Cost = 500 WHERE ID = ?1"), {id});
+        f.db().exec(QStringLiteral("UPDATE Parcels SET SCCost = 6, Cost = 600 WHERE ID = ?1"), {other});
+        Type3CostsCalculated = true;
+        f.parcels().requery();
+        ASSERT_TRUE(f.parcels().locate("ID", id));
+        f.shown.clear();
+        f.answers = {c.answer};
+        f.parcels().edit();
+        f.parcels()["CalcNo"].setValue(c.to);
+        f.parcels().post();
+        EXPECT_EQ(std::count(f.shown.begin(), f.shown.end(), question), c.asked);
+        EXPECT_EQ(f.stored(QStringLiteral("SELECT CalcNo FROM Parcels WHERE ID = %1").arg(id)).toInt(), c.storedType);
+        EXPECT_EQ(f.stored(QStringLiteral("SELECT COALESCE(a.SCCost, '∅') || '|' || COALESCE(b.SCCost, '∅') FROM Parcels a, "
+                                          "Parcels b WHERE a.ID = %1 AND b.ID = %2")
+                               .arg(id)
+                               .arg(other))
+                      .toString(),
+                  QString::fromUtf8(c.values));
+    }
 }

@@ -105,3 +105,59 @@ TEST(ResultInvalidation, AskedAloneTheValuesGoOnlyWithTheChangeThatCommits) {
         EXPECT_EQ(ResultsStored(tc.results), !tc.commit);
     }
 }
+
+// Many records changed as one: the question comes once; "Нет" refuses every later record of
+// the change without asking; the next change asks again.
+TEST(ResultInvalidation, OneChangeAsksOnceAndNoDeclinesItWhole) {
+    ValuedProject f;
+    f.answers = {ID_NO, ID_NO};
+    {
+        OneChange change;
+        EXPECT_FALSE(ConfirmDropType3Costs());
+        EXPECT_FALSE(ConfirmDropType3Costs());
+        EXPECT_TRUE(OneChange::Declined());
+        EXPECT_EQ(f.shown.size(), 1u);
+    }
+    EXPECT_FALSE(OneChange::Declined());
+    EXPECT_FALSE(ConfirmDropType3Costs());
+    EXPECT_EQ(f.shown.size(), 2u) << "a change of its own asks again";
+    EXPECT_EQ(f.state(), "1,1,2,3");
+}
+
+// A change of what the type-3 values were computed from: one question before it; "Нет" runs
+// nothing, "Да" runs it with the erase in one transaction; a change that changes nothing, or one
+// that fails, erases nothing.
+TEST(ResultInvalidation, AnInputChangeRunsWithTheEraseOrNotAtAll) {
+    struct Case {
+        const char* name;
+        bool changes;
+        int answer;
+        bool fails;
+        bool ran;
+        int asked;
+        const char* after;
+    } cases[] = {
+        {"Да", true, ID_YES, false, true, 1, "1,1,2"},
+        {"Нет", true, ID_NO, false, false, 1, "1,1,2,3"},
+        {"nothing changes", false, ID_YES, false, true, 0, "1,1,2,3"},
+        {"Да, the change fails", true, ID_YES, true, false, 1, "1,1,2,3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValuedProject f;
+        f.answers = {c.answer};
+        bool ran = false;
+        const auto change = [&] {
+            f.db().exec("UPDATE Parcels SET Area = 11 WHERE CalcNo = 3");
+            if (c.fails) throw std::runtime_error("refused");
+            ran = true;
+        };
+        if (c.fails) EXPECT_THROW(ChangeType3Inputs(f.db(), c.changes, change), std::runtime_error);
+        else EXPECT_EQ(ChangeType3Inputs(f.db(), c.changes, change), c.ran);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(int(f.shown.size()), c.asked);
+        EXPECT_EQ(f.state(), c.after);
+        EXPECT_EQ(f.db().scalar("SELECT Area FROM Parcels WHERE CalcNo = 3").toInt(), c.ran ? 11 : 10);
+        EXPECT_EQ(Type3CostsCalculated, !(c.ran && c.changes));
+    }
+}

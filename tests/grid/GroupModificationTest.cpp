@@ -3,6 +3,8 @@
 #include "GridTestSupport.h"
 #include "ProjectFixture.h"
 #include "core/ChangeHistory.h"
+#include "core/DataMode.h"
+#include "core/ResultInvalidation.h"
 #include "core/shell/GridFunctions.h"
 #include "grid/UpdateDialog.h"
 #include <QComboBox>
@@ -150,14 +152,14 @@ TEST_F(GroupFixture, AreaIsNotOfferedOnTheAllParcelsGridAndANewGridEmptiesTheCho
 // either decimal separator; a minus where the format has no sign, or letters, are refused with a
 // message before any record changes.
 TEST_F(GroupFixture, ValueIsCheckedAsATypedOneBeforeAnyRecordChanges) {
-    struct Case { const char* label; const char* value; QVariant stored; };   // null: refused
+    struct Case { const char* label; const char* value; QVariant stored; int changed; };   // null: refused
     const Case cases[] = {
-        {"Площадь", "612,5", 612.5},
-        {"Площадь", "612.5", 612.5},
-        {"Площадь", "-5", {}},
-        {"Площадь", "12abc", {}},
-        {"Код почвы", "7", 7},
-        {"Код почвы", "7,5", {}},
+        {"Площадь", "612,5", 612.5, 250},
+        {"Площадь", "612.5", 612.5, 0},  // every record holds it already
+        {"Площадь", "-5", {}, 0},
+        {"Площадь", "12abc", {}, 0},
+        {"Код почвы", "7", 7, 250},
+        {"Код почвы", "7,5", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.value);
@@ -174,7 +176,7 @@ TEST_F(GroupFixture, ValueIsCheckedAsATypedOneBeforeAnyRecordChanges) {
         } else {
             EXPECT_DOUBLE_EQ(ds->at(1, field).toDouble(), c.stored.toDouble());
             EXPECT_DOUBLE_EQ(ds->at(250, field).toDouble(), c.stored.toDouble());
-            EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: 250")}));
+            EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: %1").arg(c.changed)}));
         }
     }
 }
@@ -190,4 +192,62 @@ TEST_F(GroupFixture, OpensWideEnoughForItsTitleAndAColumnCaption) {
     const QString caption = QStringLiteral("Коррекция УПКС с учетом средних");
     EXPECT_GE(dialog.cbFields->width(), metrics.horizontalAdvance(caption)) << dialog.cbFields->width();
     dialog.hide();
+}
+
+// The count at the end and the change history are the records whose stored values changed: a
+// record that already holds the value is neither stored again nor counted.
+TEST_F(GroupFixture, CountsAndRecordsOnlyTheRecordsItChanged) {
+    for (int i = 1; i <= 100; ++i) {
+        ds->setRecNo(i * 2);
+        ds->edit();
+        ds->findField(QStringLiteral("Pochva"))->setValue(QStringLiteral("Суглинок"));
+        ds->post();
+    }
+    int posts = 0;
+    ds->beforePost = [&posts](MemoryDataSet&) { ++posts; };
+    choose(QStringLiteral("Почва"), QStringLiteral("Суглинок"));
+    dialog.bbOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(posts, 150);
+    EXPECT_EQ(changedInDatabase(QStringLiteral("Суглинок")), 250);
+    EXPECT_EQ(dialog.LastCount(), 150);
+    EXPECT_EQ(logCounts(), (QList<int>{150}));
+    EXPECT_EQ(project.shown, (std::vector<QString>{QStringLiteral("Изменено записей: 150")}));
+}
+
+// A record's check that asks before values computed from the record go (the type-3 question)
+// asks once for the whole modification: "Нет" leaves every record as it was, with no count and no
+// history; "Да" changes every record and erases the values once.
+TEST_F(GroupFixture, OneQuestionForTheWholeModificationNoChangesNothing) {
+    const QString question = QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?");
+    ds->beforePost = [](MemoryDataSet&) {
+        if (!velm::ConfirmDropType3Costs()) throw SilentAbort();
+    };
+    // "Нет" first: it leaves the records as they were for "Да".
+    for (const int answer : {int(velm::ID_NO), int(velm::ID_YES)}) {
+        SCOPED_TRACE(answer == velm::ID_NO ? "no" : "yes");
+        velm::Type3CostsCalculated = true;
+        project.shown.clear();
+        project.answers = {answer};
+        choose(QStringLiteral("Почва"), QStringLiteral("Торф"));
+        dialog.setResult(QDialog::Rejected);
+        dialog.bbOkClick();
+        ASSERT_FALSE(project.shown.empty());
+        EXPECT_EQ(project.shown.front(), question);
+        EXPECT_EQ(std::count(project.shown.begin(), project.shown.end(), question), 1);
+        if (answer == velm::ID_NO) {
+            EXPECT_EQ(project.shown.size(), 1u) << "no end message after \"Нет\"";
+            EXPECT_EQ(changedInDatabase(QStringLiteral("Торф")), 0);
+            EXPECT_TRUE(ds->at(1, "Pochva").isNull());
+            EXPECT_TRUE(ds->at(250, "Pochva").isNull());
+            EXPECT_TRUE(logCounts().isEmpty());
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(velm::Type3CostsCalculated);
+        } else {
+            EXPECT_EQ(project.shown.back(), QStringLiteral("Изменено записей: 250"));
+            EXPECT_EQ(changedInDatabase(QStringLiteral("Торф")), 250);
+            EXPECT_EQ(logCounts(), (QList<int>{250}));
+            EXPECT_FALSE(velm::Type3CostsCalculated);
+        }
+    }
 }

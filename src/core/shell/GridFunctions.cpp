@@ -1,5 +1,6 @@
 #include "GridFunctions.h"
 #include "core/ChangeHistory.h"
+#include "core/ResultInvalidation.h"
 #include "grid/GridHistory.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
@@ -106,6 +107,8 @@ void InstallGridHistory() {
         .record = [](const QString& operation, int count, const QDateTime& start, const QDateTime& end) {
             LogOperation(CurrentOperation, QString(), operation, count, start, end);
         },
+        .openChange = [] { return std::shared_ptr<void>(std::make_shared<OneChange>()); },
+        .declined = [] { return OneChange::Declined(); },
     });
 }
 

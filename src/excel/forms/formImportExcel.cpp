@@ -373,7 +373,7 @@ void TfrmImportExcel::btFormLoadClick() {
     if (frmRelationExcel->exec() != QDialog::Accepted) return;
     mappedDataSet_ = ImportDataSet;
     StoredRows = 0;
-    dropsPending_ = frmRelationExcel->AgreedDrops;
+    dropsPending_ = frmRelationExcel->StaleDrops;
     const excel::RelationList relations = frmRelationExcel->Relations;
     if (rbFile->isChecked()) {
         StartLoad(edPath->text(), relations, true);
@@ -433,6 +433,20 @@ void TfrmImportExcel::StartLoad(const QString& path, const excel::RelationList& 
 
     TfrmProgress* p = progress();
     p->Cancelled = false;
+    if (!job.dropWithFirstChange.isEmpty())
+        // The question comes from the run's thread before its first change; "Нет" ends the run.
+        job.agreeToFirstChange = [this, p] {
+            bool agreed = true;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    for (StaleResults r : dropsPending_)
+                        if (agreed && ResultsStored(r)) agreed = AskDropResults(r);
+                },
+                Qt::BlockingQueuedConnection);
+            if (!agreed) p->Cancelled = true;
+            return agreed;
+        };
     excel::ImportThread worker(job, p->Cancelled);
     connect(&worker, &excel::ImportThread::lineAdded, lbProtocol, &ProtocolView::add);
     connect(&worker, &excel::ImportThread::linesLeftOutTold, lbProtocol, &ProtocolView::countLeftOut);

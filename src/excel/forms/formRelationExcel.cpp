@@ -159,14 +159,13 @@ void TfrmRelationExcel::btRefeshClick() { fillLists(); }
 
 void TfrmRelationExcel::bbOkClick() {
     if (!mapping_.canAccept()) return;
-    // Loading plots, or the factor values of type-3 plots, makes the type-3 values stale; the
-    // user may refuse and change the pairs. Agreed, they are erased by the load itself, with its
-    // rows: a load cancelled or refused before it changes anything keeps them.
-    AgreedDrops.clear();
-    if (dataSet_ && (dataSet_->name() == QLatin1String("adsParcels") || dataSet_->name() == QLatin1String("adsType3"))) {
-        if (!AskDropResults(StaleResults::Type3Costs)) return;
-        if (ResultsStored(StaleResults::Type3Costs)) AgreedDrops.push_back(StaleResults::Type3Costs);
-    }
+    // Loading plots, the factor values of type-3 plots or the analogs makes the type-3 values
+    // stale: the load asks before its first change and erases them with it; a load that changes
+    // nothing asks nothing and keeps them.
+    StaleDrops.clear();
+    if (dataSet_ && (dataSet_->name() == QLatin1String("adsParcels") || dataSet_->name() == QLatin1String("adsType3") ||
+                     dataSet_->name() == QLatin1String("adsAnalogs")))
+        if (ResultsStored(StaleResults::Type3Costs)) StaleDrops.push_back(StaleResults::Type3Costs);
     Relations = mapping_.relations(fields_);
     accept();
 }

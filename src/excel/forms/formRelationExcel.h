@@ -34,9 +34,10 @@ public:
 
     // The pairs accepted by the last OK.
     excel::RelationList Relations;
-    // Stored results the user agreed at the last OK to lose with the load (loading plots makes
-    // the type-3 values stale). Nothing is erased here: the load erases them with its rows.
-    std::vector<StaleResults> AgreedDrops;
+    // Stored results the load of the last OK makes stale (loading plots, the factors of the type-3
+    // plots or the analogs: the type-3 values). Nothing is asked or erased here: the load asks
+    // before its first change and erases them with it.
+    std::vector<StaleResults> StaleDrops;
 
     // What the lists are filled from: the header cells of the preview (cell i is column i + 1)
     // and the target dataset. The previous pairs are offered again only while the workbook has

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // What one import run is given: the workbook, the column pairs, the target kind and where the
 // rows start; and what it reports back while it runs.
 #include <QString>
@@ -47,10 +48,14 @@ struct ImportJob {
     QString kladrCode;     // address chosen on the page (empty: the whole region)
     QString kladrPattern;  // its LIKE pattern, bound as a parameter by the deletes before loading
     bool deleteOld = false;
-    // Statements (fixed texts) that erase stored results this load makes stale, which the user
-    // agreed to lose: run once, in the transaction of the run's first change (the delete before
-    // loading or the first row stored); a run that changes nothing runs none of them.
+    // Statements (fixed texts) that erase stored results this load makes stale: run once, in the
+    // transaction of the run's first change (the delete before loading, or the first row that
+    // changes what is stored, erased before the row's own writes); a run that changes nothing
+    // runs none of them.
     QStringList dropWithFirstChange;
+    // Asked (on the run's thread) before that first change is kept: false declines the change and
+    // ends the run with nothing changed. Without it the change is agreed.
+    std::function<bool()> agreeToFirstChange;
     int headerRow = 1;     // row of the column titles
     int firstRow = 2;      // first data row
     // The loader's first protocol lines handed on at most, and past them its last

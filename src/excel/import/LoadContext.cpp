@@ -236,16 +236,52 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
 
     // What a row left behind; a write that failed has undone itself (statement rollback), so
     // a refused row that changed nothing needs no undo.
+    // Until the stale results are erased, a row runs after their erase, inside a savepoint of its
+    // own: a type the row changes is still the stored one for the erase. The erase stays with
+    // the first row that changes what is stored, once the change is agreed; it is undone with a
+    // row that changes nothing (or is refused), and a declined change takes the row with it.
+    Savepoint firstChange(db, QStringLiteral("import_first_change"));
     const auto runBody = [&](int r) {
+        const bool erasing = !staleDropped_ && !job.dropWithFirstChange.isEmpty();
+        if (erasing) {
+            firstChange.begin();
+            try {
+                dropStaleResults();
+            } catch (...) {
+                staleDropped_ = false;
+                firstChange.undo();
+                throw;
+            }
+        }
         const sqlite3_int64 before = sqlite3_total_changes64(db.handle());
         bool stored = false;
         try {
             stored = source.run(r);
         } catch (const RowSkipped&) {
             stored = false;
+        } catch (...) {
+            if (erasing) {
+                staleDropped_ = false;
+                try {
+                    firstChange.undo();
+                } catch (...) {
+                    // The engine has ended the transaction itself; the first error tells why.
+                }
+            }
+            throw;
+        }
+        const bool wrote = sqlite3_total_changes64(db.handle()) != before;
+        if (erasing) {
+            if (stored && wrote && agreeToFirstChange()) {
+                firstChange.keep();
+            } else {
+                staleDropped_ = false;
+                firstChange.undo();
+                if (declined_) return RowEnd::Refused;
+            }
         }
         if (stored) return RowEnd::Stored;
-        return sqlite3_total_changes64(db.handle()) == before ? RowEnd::Refused : RowEnd::RefusedAfterWriting;
+        return wrote ? RowEnd::RefusedAfterWriting : RowEnd::Refused;
     };
     const auto runAlone = [&](int r) {
         single.begin();
@@ -253,8 +289,6 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
         const bool droppedBefore = staleDropped_;
         try {
             end = runBody(r);
-            // The results the load makes stale go with its first row, in the row's own savepoint.
-            if (end == RowEnd::Stored) dropStaleResults();
         } catch (...) {
             staleDropped_ = droppedBefore;
             try {
@@ -329,7 +363,6 @@ void LoadContext::forEachRow(RowSource& source, RowRerun rerun) {
                 RowEnd end = RowEnd::Refused;
                 try {
                     end = runBody(row);
-                    if (end == RowEnd::Stored) dropStaleResults();
                 } catch (...) {
                     undoGroup(row, mark);
                     throw;
@@ -390,8 +423,17 @@ void LoadContext::dropStaleResults() {
     staleDropped_ = true;
 }
 
+bool LoadContext::agreeToFirstChange() {
+    if (declined_) return false;
+    // Asked once: a first row undone and stored again (its group rerun) is not asked about again.
+    if (agreed_ || !job.agreeToFirstChange || job.agreeToFirstChange()) return agreed_ = true;
+    declined_ = true;
+    return false;
+}
+
 void LoadContext::deleteBeforeLoading(const std::function<void()>& remove) {
     if (cancelled()) return;
+    if (!staleDropped_ && !job.dropWithFirstChange.isEmpty() && !agreeToFirstChange()) return;
     const bool droppedBefore = staleDropped_;
     const bool runsTransaction = db.inTransaction();
     auto together = std::make_unique<db::Transaction>(db);

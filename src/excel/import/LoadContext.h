@@ -50,7 +50,9 @@ public:
     // Last used row + 1: the row loop runs while the row is below it. After rows made ready
     // ahead (forEachPreparedRow), the limit as of the last row the loop reached.
     int rowLimit() const { return limitReached_ ? *limitReached_ : sheet.rowCount() + 1; }
-    bool cancelled() const { return cancel_.load(); }
+    bool cancelled() const { return declined_ || cancel_.load(); }
+    // The user declined the run's first change (ImportJob::agreeToFirstChange): it ends there.
+    bool declined() const { return declined_; }
 
     // A pair's cell: trimmed, and untrimmed; and the column's title as the header row holds it,
     // cut for a protocol line (CutForLine).
@@ -161,10 +163,13 @@ public:
     int lastRow() const { return lastRow_; }
 
     // Erases the stored results the job names (ImportJob::dropWithFirstChange), once per run, on
-    // the run's connection inside the transaction open now: the row loop calls it with the first
-    // row it stores, a loader with its delete before loading. A savepoint undone with it undoes
-    // it too, and the next change runs it again.
+    // the run's connection inside the transaction open now: the row loop calls it before the
+    // first row that changes what is stored, a loader with its delete before loading. A
+    // savepoint undone with it undoes it too, and the next change runs it again.
     void dropStaleResults();
+    // Whether the run's first change may be kept (ImportJob::agreeToFirstChange); false declines
+    // it, and the run ends (cancelled() turns true).
+    bool agreeToFirstChange();
     // Whether the erase ran and stands (committed once the run's transaction is).
     bool staleResultsDropped() const { return staleDropped_; }
     // A loader's delete before loading, the run's first change: done with that erase, in one
@@ -199,6 +204,8 @@ private:
     QStringList heldLines_;
     bool oneTransaction_ = false;
     bool staleDropped_ = false;
+    bool declined_ = false;
+    bool agreed_ = false;
     // A delete before loading no row has taken up yet; its transaction where the run has none.
     bool deletionPending_ = false;
     bool droppedBeforeDeletion_ = false;

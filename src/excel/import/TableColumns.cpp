@@ -350,11 +350,19 @@ void RowWriter::update(const RowValues& values, const QString& keyColumn, const 
 
 void RowWriter::update(const RowValues& values, const RowValues& key) {
     if (values.empty()) return;
-    QStringList sets, where;
-    for (const QString& n : values.names()) sets << db::quoteIdentifier(n) + QStringLiteral("=?");
-    for (const QString& n : key.names()) where << db::quoteIdentifier(n) + QStringLiteral("=?");
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(db::quoteIdentifier(table_), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")));
+    // A row that already holds the values is not written: a load that changes nothing changes
+    // nothing (nor makes anything computed from the row stale).
+    QStringList sets, where, same;
+    int i = 0;
+    for (const QString& n : values.names()) {
+        const QString column = db::quoteIdentifier(n), mark = QStringLiteral("?%1").arg(++i);
+        sets << column + QLatin1Char('=') + mark;
+        same << column + QStringLiteral(" IS ") + mark;
+    }
+    for (const QString& n : key.names()) where << db::quoteIdentifier(n) + QStringLiteral("=?%1").arg(++i);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND NOT (%4)")
+                            .arg(db::quoteIdentifier(table_), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" AND ")),
+                                 same.join(QStringLiteral(" AND ")));
     db::Statement& st = statement(sql);
     values.bindTo(st, 1);
     key.bindTo(st, static_cast<int>(values.size()) + 1);

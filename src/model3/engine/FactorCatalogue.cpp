@@ -224,6 +224,27 @@ void EditFactorValue(db::Connection& c, qint64 valueId, const QString& text, int
     transaction.commit();
 }
 
+bool FactorEditChangesHeldValues(const db::Connection& c, qint64 factorId, const FactorInput& f) {
+    const StoredFactor old = readFactor(c, factorId);
+    if (old.standart < 1) return false;
+    const int standart = old.standart == 2 ? 2 : std::min(f.standart, 1);
+    if ((old.numeric != f.numeric || standart < 1) && FactorValueCount(c, factorId) > 0) return true;
+    if (old.numeric || f.numeric || !f.values) return false;
+    std::map<qint64, int> kept;
+    for (const FactorValueInput& v : *f.values)
+        if (v.id != 0) kept[v.id] = v.code;
+    const QString vid = QStringLiteral("VID") + QString::number(factorId);
+    const QStringList holders = valueTablesWith(c, vid);
+    for (const FactorValueInput& stored : ReadFactorValues(c, factorId)) {
+        const auto it = kept.find(stored.id);
+        if (it != kept.end() && it->second == stored.code) continue;
+        for (const QString& table : holders)
+            if (c.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1)").arg(table, vid), {stored.id}).toBool())
+                return true;
+    }
+    return false;
+}
+
 void DeleteFactorValue(db::Connection& c, qint64 valueId) {
     const QVariant factor = c.scalar(QStringLiteral("SELECT FactorID FROM FQValues WHERE ID = ?1"), {valueId});
     if (factor.isNull()) return;

@@ -48,6 +48,10 @@ enum class GroupingJoin { Added, AlreadyThere, NoSpread, NotAsked };
 // A change of kind is refused (ModelError with FactorKindChangeRefusal) while a grouping or a stored
 // model uses the factor.
 GroupingJoin EditFactor(db::Connection& c, qint64 factorId, const FactorInput& factor);
+// Whether EditFactor would change a factor value a plot or an analog holds: a value it deletes or
+// recodes, or the columns a change of kind or of use drops, while they hold values (what the models
+// and the type-3 values were computed from).
+bool FactorEditChangesHeldValues(const db::Connection& c, qint64 factorId, const FactorInput& factor);
 
 // Why the factor cannot be deleted, empty when it can: a grouping split on it (its ranges cut
 // the subgroups out) or a stored model built with it, named.

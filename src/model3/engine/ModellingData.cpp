@@ -3,6 +3,7 @@
 #include "FactorLookups.h"
 #include "platform/db/Connection.h"
 #include <QRegularExpression>
+#include <array>
 
 namespace velm::model3 {
 
@@ -110,7 +111,9 @@ std::optional<int> StoredAspCode(const db::Connection& c, qint64 groupId) {
     return v.toInt();
 }
 
-void SaveModel(db::Connection& c, qint64 groupId, std::optional<AspCode> code, const ModelState& state) {
+namespace {
+// The columns SaveModel stores: AspCode, ModelFactors, FactorsData, LabelsData.
+std::array<QVariant, 4> storedModelColumns(std::optional<AspCode> code, const ModelState& state) {
     QVariant factors, coefficients, labels;
     if (code && *code >= AspCode::Linear && *code <= AspCode::Exponential) {
         const ModelKind kind = static_cast<ModelKind>(static_cast<int>(*code));
@@ -132,7 +135,26 @@ void SaveModel(db::Connection& c, qint64 groupId, std::optional<AspCode> code, c
             labels = EncodeLabelsData(sections);
         }
     }
-    const QVariant asp = code ? QVariant(static_cast<int>(*code)) : QVariant();
+    return {code ? QVariant(static_cast<int>(*code)) : QVariant(), factors, coefficients, labels};
+}
+}  // namespace
+
+bool ModelDiffers(const db::Connection& c, qint64 groupId, std::optional<AspCode> code, const ModelState& state) {
+    const std::array<QVariant, 4> now = storedModelColumns(code, state);
+    db::Statement st = c.prepare(QStringLiteral("SELECT AspCode, ModelFactors, FactorsData, LabelsData FROM Parcels3St WHERE GroupID = ?1"));
+    st.bind(1, groupId);
+    if (!st.step()) return true;
+    for (int i = 0; i < 4; ++i) {
+        const QVariant stored = st.value(i);
+        if (stored.isNull() != now[size_t(i)].isNull()) return true;
+        if (stored.isNull()) continue;
+        if (i == 0 ? stored.toLongLong() != now[0].toLongLong() : stored.toByteArray() != now[size_t(i)].toByteArray()) return true;
+    }
+    return false;
+}
+
+void SaveModel(db::Connection& c, qint64 groupId, std::optional<AspCode> code, const ModelState& state) {
+    const auto [asp, factors, coefficients, labels] = storedModelColumns(code, state);
     db::Transaction transaction(c);
     if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM Parcels3St WHERE GroupID = ?1"), {groupId}).toInt() == 0)
         c.exec(QStringLiteral("INSERT INTO Parcels3St (GroupID) VALUES (?1)"), {groupId});

@@ -56,5 +56,7 @@ std::optional<int> StoredAspCode(const db::Connection& c, qint64 groupId);
 // otherwise the model columns are null. Creates the subgroup's row when it is missing.
 // Throws ModelError when the model's factor list does not fit its column.
 void SaveModel(db::Connection& c, qint64 groupId, std::optional<AspCode> code, const ModelState& state);
+// Whether SaveModel would store anything other than what the subgroup's row holds.
+bool ModelDiffers(const db::Connection& c, qint64 groupId, std::optional<AspCode> code, const ModelState& state);
 
 }  // namespace velm::model3

@@ -4,8 +4,18 @@
 
 namespace velm::model3 {
 
-ModellingSession::ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite)
-    : c_(c), condition_(std::move(condition)), fisher_(std::move(fisher)), mayWrite_(std::move(mayWrite)) {}
+ModellingSession::ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite,
+                                   InputChange inputChange)
+    : c_(c), condition_(std::move(condition)), fisher_(std::move(fisher)), mayWrite_(std::move(mayWrite)),
+      inputChange_(std::move(inputChange)) {}
+
+bool ModellingSession::change(bool changes, const std::function<void()>& what) {
+    if (!inputChange_) {
+        what();
+        return true;
+    }
+    return inputChange_(changes, what);
+}
 
 QString ModellingSession::SelectSubgroup(std::optional<qint64> groupId) {
     groupId_ = groupId;
@@ -60,11 +70,21 @@ QString ModellingSession::run() {
 QString ModellingSession::SetFactorModeling(int index, bool modeling) {
     if (index < 0 || index >= static_cast<int>(rows_.rows.size())) return QString();
     if (!mayWrite()) return kModellingReadOnly;
-    SetGroupFactorModeling(c_, rows_.rows[index].id, modeling);
-    rows_.rows[index].modeling = modeling;
+    // Refitted first: the flag changes a stored value only through the model it makes.
     state_.FactorArr[index].Modeling = modeling;
-    const QString error = run();
-    if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+    QString error = run();
+    const bool model = storedAspCode_ && *storedAspCode_ >= 1 && *storedAspCode_ <= 3;
+    const auto code = storedAspCode_ ? std::optional<AspCode>(static_cast<AspCode>(*storedAspCode_)) : std::nullopt;
+    const bool changes = model && hasRow_ && ModelDiffers(c_, *groupId_, code, state_);
+    const bool stored = change(changes, [&] {
+        SetGroupFactorModeling(c_, rows_.rows[index].id, modeling);
+        if (changes) SaveModel(c_, *groupId_, code, state_);
+    });
+    if (!stored) {
+        state_.FactorArr[index].Modeling = !modeling;
+        return run();
+    }
+    rows_.rows[index].modeling = modeling;
     return error;
 }
 
@@ -81,27 +101,33 @@ QString ModellingSession::ToggleAnalogExclusion(qint64 analogId) {
 
 QString ModellingSession::storeExclusion(qint64 analogId, bool excluded) {
     if (!mayWrite()) return kModellingReadOnly;
+    // The analog is an input of the models: its exclusion, the refit and the model stored again
+    // are one change.
+    QString error;
     try {
-        model3::SetAnalogExcluded(c_, analogId, excluded);
-    } catch (const std::exception& e) {
-        return db::UserErrorText(e);
-    }
-    QString error = run();
-    try {
-        if (storedAspCode_) Choose(static_cast<AspCode>(*storedAspCode_));
+        change(true, [&] {
+            model3::SetAnalogExcluded(c_, analogId, excluded);
+            error = run();
+            if (groupId_ && hasRow_ && storedAspCode_)
+                SaveModel(c_, *groupId_, static_cast<AspCode>(*storedAspCode_), state_);
+        });
     } catch (const ModelError& e) {
-        if (error.isEmpty()) error = e.message();
+        error = e.message();
+        run();
     } catch (const std::exception& e) {
-        if (error.isEmpty()) error = db::UserErrorText(e);
+        error = db::UserErrorText(e);
+        run();
     }
+    if (groupId_) storedAspCode_ = StoredAspCode(c_, *groupId_);
     return error;
 }
 
-void ModellingSession::Choose(std::optional<AspCode> code) {
-    if (!groupId_ || !hasRow_) return;
+bool ModellingSession::Choose(std::optional<AspCode> code) {
+    if (!groupId_ || !hasRow_) return true;
     if (!mayWrite()) throw ModelError(kModellingReadOnly);
-    SaveModel(c_, *groupId_, code, state_);
+    const bool stored = change(ModelDiffers(c_, *groupId_, code, state_), [&] { SaveModel(c_, *groupId_, code, state_); });
     storedAspCode_ = StoredAspCode(c_, *groupId_);
+    return stored;
 }
 
 bool ModellingSession::anyFactorFit() const {

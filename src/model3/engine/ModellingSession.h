@@ -15,6 +15,11 @@ namespace velm::model3 {
 // Whether the project may be changed now (the administrator's session); asked before every write.
 using WritePermission = std::function<bool()>;
 
+// A change of what the plots' values were computed from (an analog's exclusion, the model stored
+// for a subgroup): `change` runs, or the user declines it (false) and nothing runs. `changes` is
+// false for a change that alters nothing stored. Without one every change runs.
+using InputChange = std::function<bool(bool changes, const std::function<void()>& change)>;
+
 // The refusal of a change while the project may not be changed.
 inline const QString kModellingReadOnly = QStringLiteral("Изменять статистическое моделирование может только администратор.");
 
@@ -23,7 +28,8 @@ public:
     // Without `mayWrite` every change is allowed. While it answers false the session reads and
     // fits but writes nothing: a change is refused with kModellingReadOnly, and selecting a
     // subgroup does not store its refitted model.
-    ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite = {});
+    ModellingSession(db::Connection& c, ConditionProvider condition, FisherLookup fisher, WritePermission mayWrite = {},
+                     InputChange inputChange = {});
 
     // Loads the subgroup (nullopt: an inner node or nothing) and runs the modelling. A subgroup
     // whose stored choice is a model gets the model just fitted stored again. Returns the error
@@ -42,7 +48,8 @@ public:
     QString ToggleAnalogExclusion(qint64 analogId);
     // Stores the value definition: a reference plot, modelling with the given model or without
     // one (AspCode 4), or nothing (nullopt). ModelError when the project may not be changed.
-    void Choose(std::optional<AspCode> code);
+    // False when the user declined the change (the stored definition stays).
+    bool Choose(std::optional<AspCode> code);
 
     std::optional<qint64> groupId() const { return groupId_; }
     // The subgroup's condition over Type3 (empty without a subgroup or restrictions).
@@ -64,11 +71,15 @@ public:
 private:
     QString run();
     QString storeExclusion(qint64 analogId, bool excluded);
+    // The model just fitted, stored as the subgroup's choice when it differs from the stored one.
+    bool storeRefit();
+    bool change(bool changes, const std::function<void()>& what);
 
     db::Connection& c_;
     ConditionProvider condition_;
     FisherLookup fisher_;
     WritePermission mayWrite_;
+    InputChange inputChange_;
     std::optional<qint64> groupId_;
     QString where_;
     GroupFactors rows_;

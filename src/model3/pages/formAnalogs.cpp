@@ -6,6 +6,7 @@
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
 #include "core/DataModuleFunctions.h"
+#include "core/ResultInvalidation.h"
 #include "core/shell/MainWindow.h"
 #include "core/shell/GridFunctions.h"
 #include "core/shell/formLogin.h"
@@ -186,13 +187,17 @@ void TfrmAnalogs::tbDeleteAllClick() {
     for (ds.first(); !ds.eof(); ds.next()) ids.push_back(ds[QStringLiteral("ID")].asInteger());
     ds.enableControls();
     CurrentOperation.Begin(QDateTime::currentDateTime());
+    // The models are fitted to the analogs: the type-3 values go with them, after the question.
+    bool declined = false;
     const bool done = RunAdminChange(QString(), QStringLiteral("Не удалось удалить аналоги."), [&] {
         db::Connection& c = dm->ADOConnection;
-        db::Transaction transaction(c);
-        for (qint64 id : ids) c.exec(QStringLiteral("DELETE FROM Analogs WHERE ID = ?1"), {id});
-        transaction.commit();
+        declined = !ChangeType3Inputs(c, true, [&] {
+            db::Transaction transaction(c);
+            for (qint64 id : ids) c.exec(QStringLiteral("DELETE FROM Analogs WHERE ID = ?1"), {id});
+            transaction.commit();
+        });
     });
-    if (done) LogOperation(CurrentOperation, QString(), QStringLiteral("tbDeleteAll"), int(ids.size()));
+    if (done && !declined) LogOperation(CurrentOperation, QString(), QStringLiteral("tbDeleteAll"), int(ids.size()));
     Requery();
     if (Grid()) Grid()->setFocus();
 }

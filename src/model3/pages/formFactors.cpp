@@ -2,6 +2,7 @@
 #include "core/ChangeHistory.h"
 #include "core/shell/MainWindow.h"
 #include "core/ModellingHandlers.h"
+#include "core/ResultInvalidation.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavField.h"
 #include "platform/db/Field.h"
@@ -225,7 +226,14 @@ void TfrmFactors::tbEditFactorClick() {
     }
     const QDateTime start = QDateTime::currentDateTime();
     GroupingJoin join = GroupingJoin::NotAsked;
-    if (ChangeFactors([&] { join = EditFactor(dm->ADOConnection, id, *input); }, QStringLiteral("Неизвестная ошибка при изменении фактора!!!")))
+    // A value deleted or recoded, or the columns dropped, change what the type-3 values were
+    // computed from: asked before, erased with the change.
+    bool declined = false;
+    const auto edit = [&] {
+        db::Connection& c = dm->ADOConnection;
+        declined = !ChangeType3Inputs(c, FactorEditChangesHeldValues(c, id, *input), [&] { join = EditFactor(c, id, *input); });
+    };
+    if (ChangeFactors(edit, QStringLiteral("Неизвестная ошибка при изменении фактора!!!")) && !declined)
         LogOperation(CurrentOperation, QString(), QStringLiteral("tbEdit"), 1, start, QDateTime::currentDateTime());
     Reopen(id);
     // A factor offered for modelling whose data have no spread joins no grouping: say where data are missing.

@@ -18,6 +18,7 @@
 #include "PageChanges.h"
 #include "ToolButtons.h"
 #include "core/ChangeHistory.h"
+#include "core/ResultInvalidation.h"
 #include "core/DataModuleFunctions.h"
 #include "core/shell/FileDialogs.h"
 #include "core/shell/MainWindow.h"
@@ -208,7 +209,8 @@ void TfrmParcels3St::FormShow() {
     db::Connection& c = dm->ADOConnection;
     session_ = std::make_unique<ModellingSession>(
         c, [](qint64 groupId) { return GroupWhereClause(groupId); },
-        [&c](const QString& column, int df) { return LookupFisherValue(c, column, df); }, [] { return IsAdmin; });
+        [&c](const QString& column, int df) { return LookupFisherValue(c, column, df); }, [] { return IsAdmin; },
+        [&c](bool changes, const std::function<void()>& change) { return ChangeType3Inputs(c, changes, change); });
     FillGroupingCombo(cbGroups, c);
     cbGroupsSelect();
 }
@@ -377,8 +379,7 @@ void TfrmParcels3St::StoreChoice(const QString& operation) {
         if (rbExpModel->isChecked()) code = AspCode::Exponential;
     }
     try {
-        session_->Choose(code);
-        LogOperation(CurrentOperation, QString(), operation, 1, start, QDateTime::currentDateTime());
+        if (session_->Choose(code)) LogOperation(CurrentOperation, QString(), operation, 1, start, QDateTime::currentDateTime());
     } catch (const std::exception& e) {
         ShowError(db::UserErrorText(e));
     }

@@ -313,3 +313,75 @@ TEST(PlotLoaders, TheEndLineCountsPlotsNotRows) {
                   s("Сохранено строк: 3, пропущено строк: 0, обновлено участков: 2, добавлено участков: 0"));
     }
 }
+
+// A load that changes what the type-3 values were computed from (the plots' calculation types, the
+// factors of the type-3 plots, the analogs) asks once, before its first change: "Нет" ends it with
+// nothing changed, "Да" erases the values in its transaction, the plot the load takes out of type 3
+// too; a load that changes nothing asks nothing and erases nothing.
+TEST(Type3InputLoads, AskedBeforeTheFirstChangeNoKeepsAllYesTakesEveryValue) {
+    struct Case {
+        const char* name;
+        int kind;
+        Rows rows;
+        std::vector<std::pair<QString, QString>> pairs;
+        bool agree;
+        int asked;
+        int stored;          // rows stored (a row holding what is stored is, and changes nothing)
+        const char* inputs;  // what the load may change, after it
+        const char* values;  // the two plots' values, after it
+    };
+    const QString inputs = s("SELECT (SELECT group_concat(CalcNo) FROM (SELECT CalcNo FROM Parcels ORDER BY ID)) || ';' || "
+                             "(SELECT group_concat(CAST(FF1 AS INTEGER)) FROM (SELECT FF1 FROM Type3 ORDER BY ParcelID)) || ';' || "
+                             "(SELECT COUNT(*) FROM Analogs)");
+    const Rows types = {{kNo, s("Вид расчета")}, {s("61:44:1:1"), 3}, {s("61:44:1:2"), 2}};
+    const Rows sameTypes = {{kNo, s("Вид расчета")}, {s("61:44:1:1"), 3}, {s("61:44:1:2"), 3}};
+    const Rows factors = {{kNo, s("Удалённость")}, {s("61:44:1:1"), 7}, {s("61:44:1:2"), 9}};
+    const Rows sameFactors = {{kNo, s("Удалённость")}, {s("61:44:1:1"), 7}, {s("61:44:1:2"), 8}};
+    const Rows analogs = {{s("Имя"), s("Площадь")}, {s("Аналог 2"), 100}};
+    const std::vector<std::pair<QString, QString>> typePairs = {{kNo, "CadastralNo2"}, {s("Вид расчета"), "CalcNo"}};
+    const std::vector<std::pair<QString, QString>> factorPairs = {{kNo, "CadastralNo"}, {s("Удалённость"), "FF1"}};
+    const std::vector<std::pair<QString, QString>> analogPairs = {{s("Имя"), "Name"}, {s("Площадь"), "Area"}};
+    const Case cases[] = {
+        {"a plot taken out of type 3, yes", kind::Parcels, types, typePairs, true, 1, 2, "3,2;7;1", "∅|∅,∅|∅"},
+        {"a plot taken out of type 3, no", kind::Parcels, types, typePairs, false, 1, 1, "3,3;7,8;1", "5|50,6|60"},
+        {"the types as stored", kind::Parcels, sameTypes, typePairs, true, 0, 2, "3,3;7,8;1", "5|50,6|60"},
+        {"a factor changed, yes", kind::Type3Factors, factors, factorPairs, true, 1, 2, "3,3;7,9;1", "∅|∅,∅|∅"},
+        {"a factor changed, no", kind::Type3Factors, factors, factorPairs, false, 1, 1, "3,3;7,8;1", "5|50,6|60"},
+        {"the factors as stored", kind::Type3Factors, sameFactors, factorPairs, true, 0, 2, "3,3;7,8;1", "5|50,6|60"},
+        {"an analog added, yes", kind::Analogs, analogs, analogPairs, true, 1, 1, "3,3;7,8;2", "∅|∅,∅|∅"},
+        {"an analog added, no", kind::Analogs, analogs, analogPairs, false, 1, 0, "3,3;7,8;1", "5|50,6|60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportDb d;
+        addFactorColumns(d, "Type3");
+        addFactorColumns(d, "Analogs");
+        const qint64 a = d.addParcel(QStringLiteral("61:44:0000001:0001"), 3);
+        const qint64 b = d.addParcel(QStringLiteral("61:44:0000001:0002"), 3);
+        d.db.exec(QStringLiteral("UPDATE Type3 SET FF1 = 7 WHERE ParcelID = ?1"), {a});
+        d.db.exec(QStringLiteral("UPDATE Type3 SET FF1 = 8 WHERE ParcelID = ?1"), {b});
+        d.db.exec(QStringLiteral("UPDATE Parcels SET SCCost = 4 + ID, Cost = 10 * (4 + ID), Area = 10"));
+        d.db.exec(s("INSERT INTO Analogs (Name, Area, SCCost) VALUES ('Аналог 1', 5, 100)"));
+        velm::excel::ImportJob job;
+        job.kind = c.kind;
+        job.fileName = d.dir.file(QStringLiteral("sheet.xlsx"));
+        WriteXlsx(job.fileName, c.rows);
+        job.relations = Pairs(c.rows, c.pairs);
+        job.dropWithFirstChange = {QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3")};
+        int asked = 0;
+        job.agreeToFirstChange = [&] {
+            ++asked;
+            return c.agree;
+        };
+        Recorder rec;
+        const velm::excel::ImportOutcome out = d.run(job, rec);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(out.storedRows, c.stored) << rec.lines.join('\n').toStdString();
+        EXPECT_EQ(out.staleResultsDropped, c.agree && c.asked > 0);
+        EXPECT_EQ(d.rows(inputs), QStringList{s(c.inputs)});
+        EXPECT_EQ(d.rows("SELECT group_concat(v) FROM (SELECT COALESCE(CAST(SCCost AS INTEGER), '∅') || '|' || "
+                         "COALESCE(CAST(Cost AS INTEGER), '∅') AS v "
+                         "FROM Parcels ORDER BY ID)"),
+                  QStringList{s(c.values)});
+    }
+}

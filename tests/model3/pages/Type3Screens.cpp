@@ -13,6 +13,11 @@
 #include "platform/AppMessageBox.h"
 #include "platform/db/DataSet.h"
 #include "core/DataMode.h"
+#include "grid/UpdateDialog.h"
+#include "platform/widgets/MessageBoxWidget.h"
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -65,6 +70,40 @@ void TakeType3Screens(TWndMain& window, const Model3Project& data, const QString
         }
     });
     frmType3->tbFilter->showMenu();
+
+    // Group modification of the qualitative factor over valued plots: the dialog, the one question
+    // (a real message box), the page after "Да".
+    c.exec("UPDATE Parcels SET SCCost = 100 + ID, Cost = (100 + ID) * Area WHERE CalcNo = 3");
+    Type3CostsCalculated = true;
+    frmType3->PageDataSet()->requery();
+    window.ApplicationEventsIdle();
+    SetMessageBoxHook({});
+    InstallMessageBoxWidget();
+    QTimer::singleShot(300, [&] {
+        grid::TfrmUpdate* dialog = grid::frmUpdate;
+        const int item = dialog->cbFields->findText(QStringLiteral("Тип застройки"), Qt::MatchContains);
+        dialog->cbFields->setCurrentIndex(item);
+        emit dialog->cbFields->activated(item);
+        dialog->cbLinkValue->setCurrentIndex(dialog->cbLinkValue->findText(QStringLiteral("Кирпичная")));
+        dialog->grab().save(out + QStringLiteral("/group-modification.png"));
+        // The question and the end message are real boxes: each is shot, then answered "Да" / OK.
+        const auto answer = [&out](const char* name) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->grab().save(out + QLatin1Char('/') + QLatin1String(name));
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes ? yes : box->buttons().front())->click();
+            }
+        };
+        QTimer::singleShot(400, [answer] { answer("group-modification-question.png"); });
+        QTimer::singleShot(1200, [answer] { answer("group-modification-end.png"); });
+        QTest::mouseClick(dialog->bbOk, Qt::LeftButton);
+        if (dialog->isVisible()) dialog->BitBtn2Click();
+    });
+    QTest::mouseClick(frmType3->tbModify, Qt::LeftButton);
+    window.ApplicationEventsIdle();
+    QTest::qWait(300);
+    window.grab().save(out + QStringLiteral("/type3-after-group-modification.png"));
+    SetMessageBoxHook([](const QString&, int) { return int(ID_OK); });
 
     window.Action(QStringLiteral("aFactors"))->trigger();
     window.ApplicationEventsIdle();

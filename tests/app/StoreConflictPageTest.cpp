@@ -11,6 +11,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -34,8 +37,11 @@ void screenshot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("VELM_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
-    QTest::qWait(100);
-    w->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    QTest::qWait(300);
+    // The whole screen where there is one (the question over the list), else the question alone.
+    QPixmap shot = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->grabWindow(0) : QPixmap();
+    if (shot.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen")) shot = w->window()->grab();
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 }  // namespace

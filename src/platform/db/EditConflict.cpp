@@ -15,8 +15,9 @@ QString EditConflictText(const EditConflict& conflict) {
     QString text = QStringLiteral("Запись изменена другим пользователем после начала правки.");
     const auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("(пусто)") : v; };
     for (const EditConflict::Value& v : conflict.values)
-        text += QStringLiteral("\n«%1»: у другого пользователя %2, %3 %4")
-                    .arg(v.field, shown(v.theirs), conflict.deleting ? QStringLiteral("было") : QStringLiteral("у вас"), shown(v.mine));
+        text += QStringLiteral("\n«%1»: другой пользователь сохранил %2, %3 %4")
+                    .arg(v.field, shown(v.theirs), conflict.deleting ? QStringLiteral("было") : QStringLiteral("ваше значение"),
+                         shown(v.mine));
     return text;
 }
 

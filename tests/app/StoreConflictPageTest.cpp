@@ -28,7 +28,9 @@ class StoreConflictPage : public SeededPages {
 protected:
     QString path() { return projectDir.file("p.velm"); }
     double storedCost(qint64 plot) {
-        return db::Connection(path()).scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE ID = ?"), {plot}).toDouble();
+        return db::Connection(path())
+            .scalar(QStringLiteral("SELECT Cost FROM Parcels WHERE ID = ?"), {plot})
+            .toDouble();
     }
 };
 
@@ -49,8 +51,8 @@ void screenshot(QWidget* w, const QString& name) {
 TEST_F(StoreConflictPage, TheValueListAsksBeforeOverwritingAFigureAnotherUserStored) {
     struct Case {
         const char* button;
-        double stored;   // what the file holds after the answer
-        bool editing;    // the row is still in edit
+        double stored;  // what the file holds after the answer
+        bool editing;   // the row is still in edit
     };
     constexpr double kMine = 222222.22, kTheirs = 111111.11;
     const Case cases[] = {
@@ -78,7 +80,11 @@ TEST_F(StoreConflictPage, TheValueListAsksBeforeOverwritingAFigureAnotherUserSto
         QTest::keyClick(g->Editor, Qt::Key_Return);
         ASSERT_TRUE(ds->isEditing());
         // The other user's program stores his figure into the same cell meanwhile.
-        OtherProgramSql(path(), QStringLiteral("UPDATE Parcels SET Cost = %1 WHERE ID = %2").arg(kTheirs, 0, 'f', 2).arg(plot).toUtf8().constData());
+        OtherProgramSql(path(), QStringLiteral("UPDATE Parcels SET Cost = %1 WHERE ID = %2")
+                                    .arg(kTheirs, 0, 'f', 2)
+                                    .arg(plot)
+                                    .toUtf8()
+                                    .constData());
 
         QString asked;
         DialogScript script;
@@ -93,7 +99,8 @@ TEST_F(StoreConflictPage, TheValueListAsksBeforeOverwritingAFigureAnotherUserSto
         });
         QTest::mouseClick(page->tbEdit, Qt::LeftButton);  // the edit is stored as the edit mode ends
         EXPECT_TRUE(script.finished()) << "stored without a word";
-        EXPECT_TRUE(asked.startsWith(QStringLiteral("Запись изменена другим пользователем после начала правки"))) << asked.toStdString();
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Запись изменена другим пользователем после начала правки")))
+            << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("111"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("222"))) << asked.toStdString();
 
@@ -105,7 +112,8 @@ TEST_F(StoreConflictPage, TheValueListAsksBeforeOverwritingAFigureAnotherUserSto
         page->EndEditMode();
         ASSERT_FALSE(ds->isEditing());
         // The next round starts from a list that shows the file.
-        OtherProgramSql(path(), QStringLiteral("UPDATE Parcels SET Cost = 1000 WHERE ID = %1").arg(plot).toUtf8().constData());
+        OtherProgramSql(path(),
+                        QStringLiteral("UPDATE Parcels SET Cost = 1000 WHERE ID = %1").arg(plot).toUtf8().constData());
         ds->refreshRecord();
     }
 }

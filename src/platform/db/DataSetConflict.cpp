@@ -14,7 +14,8 @@ bool DataSet::showsStoredColumn(const Field& f) const {
     if (f.column_ < 0 || size_t(f.column_) >= columns_.size()) return false;
     const ColumnInfo& c = columns_[size_t(f.column_)];
     const WriteTarget& t = f.writeTarget();
-    return c.originTable.compare(t.table, Qt::CaseInsensitive) == 0 && c.originColumn.compare(t.column, Qt::CaseInsensitive) == 0;
+    return c.originTable.compare(t.table, Qt::CaseInsensitive) == 0 &&
+           c.originColumn.compare(t.column, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<Row> DataSet::sourceRow(const Buffer& b) {
@@ -70,10 +71,19 @@ EditConflictAnswer DataSet::askConflict(const std::vector<const Field*>& fields,
     return AskEditConflict(conflict);
 }
 
+// An edit of the row is dropped: the user took the row as stored.
 void DataSet::showStoredRow(const Row& row) {
-    if (pos_ < 0 || size_t(pos_) >= keys_.size()) return;
-    if (windowed_) cache_.update(pos_, row);
-    else rows_[size_t(pos_)] = row;
+    if (pos_ >= 0 && size_t(pos_) < keys_.size()) {
+        if (windowed_)
+            cache_.update(pos_, row);
+        else
+            rows_[size_t(pos_)] = row;
+    }
+    if (isEditing())
+        discardEdit();
+    else
+        loadCurrent();
+    notify(Notify::DataSet);
 }
 
 std::vector<const Field*> DataSet::changedFields() const {
@@ -81,7 +91,8 @@ std::vector<const Field*> DataSet::changedFields() const {
     for (const auto& f : fields_) {
         if (!f->isData() || f->column_ < 0) continue;
         const size_t c = size_t(f->column_);
-        if (!sameValue(c < edit_.cols.size() ? edit_.cols[c] : QVariant(), c < old_.cols.size() ? old_.cols[c] : QVariant()))
+        if (!sameValue(c < edit_.cols.size() ? edit_.cols[c] : QVariant(),
+                       c < old_.cols.size() ? old_.cols[c] : QVariant()))
             out.push_back(f.get());
     }
     return out;

@@ -372,8 +372,6 @@ bool DataSet::writeRecord() {
             continue;
         case EditConflictAnswer::TakeTheirs:
             showStoredRow(*theirs);
-            discardEdit();
-            notify(Notify::DataSet);
             return false;
         case EditConflictAnswer::BackToEditing:
             return false;
@@ -706,9 +704,6 @@ bool DataSet::deleteFromDatabase(const Buffer& rec) {
             continue;
         case EditConflictAnswer::TakeTheirs:
             showStoredRow(*theirs);
-            if (isEditing()) discardEdit();
-            else loadCurrent();
-            notify(Notify::DataSet);
             return false;
         case EditConflictAnswer::BackToEditing:
             return false;

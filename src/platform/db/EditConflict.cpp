@@ -16,8 +16,8 @@ QString EditConflictText(const EditConflict& conflict) {
     const auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("(пусто)") : v; };
     for (const EditConflict::Value& v : conflict.values)
         text += QStringLiteral("\n«%1»: другой пользователь сохранил %2, %3 %4")
-                    .arg(v.field, shown(v.theirs), conflict.deleting ? QStringLiteral("было") : QStringLiteral("ваше значение"),
-                         shown(v.mine));
+                    .arg(v.field, shown(v.theirs),
+                         conflict.deleting ? QStringLiteral("было") : QStringLiteral("ваше значение"), shown(v.mine));
     return text;
 }
 

@@ -54,8 +54,9 @@ const Source kSources[] = {
     {"a table by its rowid", [](DataSet& ds) { ds.setTableName("Parcels"), openPlot(ds); }, "SCCost",
      "SELECT SCCost FROM Parcels WHERE ID = 2", "UPDATE Parcels SET SCCost = %1 WHERE ID = 2",
      "UPDATE Parcels SET Name = 'их название' WHERE ID = 2"},
-    {"a query of the plots", [](DataSet& ds) { ds.setSql("SELECT ID, Name, SCCost FROM Parcels ORDER BY ID"), openPlot(ds); },
-     "SCCost", "SELECT SCCost FROM Parcels WHERE ID = 2", "UPDATE Parcels SET SCCost = %1 WHERE ID = 2",
+    {"a query of the plots",
+     [](DataSet& ds) { ds.setSql("SELECT ID, Name, SCCost FROM Parcels ORDER BY ID"), openPlot(ds); }, "SCCost",
+     "SELECT SCCost FROM Parcels WHERE ID = 2", "UPDATE Parcels SET SCCost = %1 WHERE ID = 2",
      "UPDATE Parcels SET Name = 'их название' WHERE ID = 2"},
     // The list shows the figure rounded, as the value lists do: it is the shown figure that is compared.
     {"a figure the list rounds",
@@ -90,7 +91,10 @@ protected:
 
 // One cell typed by the user while another program stored a figure into it: each answer ends with
 // the file and the screen agreeing, and only the answer "keep mine" overwrites the other figure.
-TEST_F(StoreConflict, EachAnswerEndsWithTheFileAndTheScreenAgreeing) {
+// What the other program stored is kept without a question when nothing of it is overwritten: a
+// change of another column of the row, or the same figure stored by both; the row shown after the
+// store is the row stored, the other's change included.
+TEST_F(StoreConflict, OneCellStoredByTwoProgramsEndsWithTheFileAndTheScreenAgreeing) {
     using A = EditConflictAnswer;
     for (const Source& s : kSources)
         for (const A answer : {A::KeepMine, A::TakeTheirs, A::BackToEditing}) {
@@ -135,12 +139,7 @@ TEST_F(StoreConflict, EachAnswerEndsWithTheFileAndTheScreenAgreeing) {
                 break;
             }
         }
-}
 
-// What the other program stored is kept without a question when nothing of it is overwritten: a
-// change of another column of the row, or the same figure stored by both. The row shown after the
-// store is the row stored, the other's change included.
-TEST_F(StoreConflict, NoQuestionWhenNothingOfTheOthersIsOverwritten) {
     for (const Source& s : kSources)
         for (const bool sameFigure : {false, true}) {
             SCOPED_TRACE(std::string(s.what) + (sameFigure ? ", the same figure" : ", another column"));
@@ -149,7 +148,8 @@ TEST_F(StoreConflict, NoQuestionWhenNothingOfTheOthersIsOverwritten) {
             ASSERT_NO_FATAL_FAILURE(s.open(ds));
             ASSERT_TRUE(ds.edit());
             ds[s.field].setValue(kMine);
-            otherProgram(sameFigure ? QString::fromUtf8(s.theirs).arg(kMine, 0, 'f', 2) : QString::fromUtf8(s.otherColumn));
+            otherProgram(sameFigure ? QString::fromUtf8(s.theirs).arg(kMine, 0, 'f', 2)
+                                    : QString::fromUtf8(s.otherColumn));
             ConflictAnswers none;
             EXPECT_TRUE(ds.post());
             EXPECT_TRUE(none.asked.empty());
@@ -206,7 +206,8 @@ TEST_F(StoreConflict, WithoutAQuestionTheStoreIsRefused) {
         ds.post();
         ADD_FAILURE() << "stored over the other's figure";
     } catch (const DbError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Запись изменена другим пользователем после начала правки"))
+        EXPECT_TRUE(
+            QString::fromStdString(e.what()).startsWith("Запись изменена другим пользователем после начала правки"))
             << e.what();
     }
     SetEditConflictQuestion(previous);
@@ -221,14 +222,17 @@ TEST_F(StoreConflict, ARowChangedOrDeletedByAnotherProgramIsToldBeforeItsDelete)
     struct Case {
         const char* what;
         const char* meanwhile;
-        bool edit;                     // an edit stored, else the row deleted
-        std::optional<A> answer;       // asked, and answered so; none: told as gone
-        bool rowLeft;                  // the row is still in the file
+        bool edit;                // an edit stored, else the row deleted
+        std::optional<A> answer;  // asked, and answered so; none: told as gone
+        bool rowLeft;             // the row is still in the file
     };
     const Case cases[] = {
-        {"delete of a changed row, deleted anyway", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::KeepMine, false},
-        {"delete of a changed row, theirs taken", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::TakeTheirs, true},
-        {"delete of a changed row, not deleted", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::BackToEditing, true},
+        {"delete of a changed row, deleted anyway", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::KeepMine,
+         false},
+        {"delete of a changed row, theirs taken", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::TakeTheirs,
+         true},
+        {"delete of a changed row, not deleted", "UPDATE Parcels SET Name = 'их' WHERE ID = 2", false, A::BackToEditing,
+         true},
         {"delete of a deleted row", "DELETE FROM Parcels WHERE ID = 2", false, std::nullopt, false},
         {"edit of a deleted row", "DELETE FROM Parcels WHERE ID = 2", true, std::nullopt, false},
     };
@@ -236,7 +240,9 @@ TEST_F(StoreConflict, ARowChangedOrDeletedByAnotherProgramIsToldBeforeItsDelete)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.what) + ": " + c.what);
             conn.exec("DELETE FROM Parcels");
-            conn.exec("INSERT INTO Parcels (ID, Name, Area, CalcNo) VALUES (1, 'а', 10, 1), (2, 'б', 20, 1), (3, 'в', 30, 1)");
+            conn.exec(
+                "INSERT INTO Parcels (ID, Name, Area, CalcNo) VALUES (1, 'а', 10, 1), (2, 'б', 20, 1), (3, 'в', 30, "
+                "1)");
             DataSet ds(&conn, "page");
             ASSERT_NO_FATAL_FAILURE(s.open(ds));
             if (c.edit) {
@@ -263,7 +269,8 @@ TEST_F(StoreConflict, ARowChangedOrDeletedByAnotherProgramIsToldBeforeItsDelete)
                 EXPECT_EQ(answers.asked[0].values[0].mine, "б");
                 EXPECT_EQ(deleted, !c.rowLeft);
                 EXPECT_EQ(ds.recordCount(), c.rowLeft ? 3 : 2);
-                if (*c.answer == A::TakeTheirs) EXPECT_EQ(ds["Name"].asString(), "их") << "the row shown is the row stored";
+                if (*c.answer == A::TakeTheirs)
+                    EXPECT_EQ(ds["Name"].asString(), "их") << "the row shown is the row stored";
                 if (*c.answer == A::BackToEditing) EXPECT_EQ(ds["Name"].asString(), "б") << "nothing changed on screen";
             }
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM Parcels WHERE ID = 2").toInt(), c.rowLeft ? 1 : 0);

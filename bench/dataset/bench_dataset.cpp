@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
 
     // Posts: the list's own column (Parcels.Cost AS Cost2), and the figure as the value lists show
     // it (rounded, written to Parcels.Cost), against the bare UPDATE; interleaved, best of five.
+    // Each list stores rows of its own: a row the other list stored since would be asked about.
     DataSet rounded(&conn, "rounded");
     rounded.setSql("SELECT ID, ROUND(Cost, 2) AS Cost2 FROM Parcels WHERE ID > 0");
     rounded.open();
@@ -212,9 +213,9 @@ int main(int argc, char** argv) {
     constexpr int kPosts = 1000;
     double storeBare = 1e300, storeList = 1e300, storeRounded = 1e300;
     for (int i = 0; i < 5; ++i) {
-        storeBare = std::min(storeBare, storeRaw(conn, 1 + i * kPosts, kPosts));
+        storeBare = std::min(storeBare, storeRaw(conn, 1 + (10 + i) * kPosts, kPosts));
         storeList = std::min(storeList, storeThroughList(ds, 1 + i * kPosts, kPosts, 2000.0 + i));
-        storeRounded = std::min(storeRounded, storeThroughList(rounded, 1 + i * kPosts, kPosts, 3000.0 + i));
+        storeRounded = std::min(storeRounded, storeThroughList(rounded, 1 + (5 + i) * kPosts, kPosts, 3000.0 + i));
     }
     rounded.close();
 

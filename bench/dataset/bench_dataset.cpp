@@ -1,6 +1,7 @@
 // The all-plots list over a million plots: the list query read through DataSet (open, jump to
 // the last record, jump to 1,000 random records) against stepping the same SQL with the raw
-// SQLite C API. Prints times and peak memory.
+// SQLite C API, and 1,000 posts of an edited cell against the bare UPDATE. Prints times and peak
+// memory.
 //
 //   bench_dataset [--rows N] [--db path]     (default 1,000,000 rows in a temporary file)
 #include "DataCheck.h"
@@ -102,6 +103,36 @@ double stepRaw(sqlite3* db, const QString& sql, long long& rows) {
     return ms(t0, Clock::now());
 }
 
+// Stores of one edited cell, `count` plots in turn from `first`, each in a transaction of its
+// own: the bare UPDATE by the key, as the baseline.
+double storeRaw(Connection& c, qint64 first, int count) {
+    Statement st = c.prepare("UPDATE Parcels SET Cost = ?1 WHERE ID = ?2");
+    const auto t0 = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        Transaction tx(c);
+        st.reset();
+        st.bind(1, 1000.0 + i).bind(2, first + i);
+        st.exec();
+        tx.commit();
+    }
+    return ms(t0, Clock::now());
+}
+
+// The same through a list: the record moved to, edited, posted (the changed column compared with
+// what the list read, inside the write; the row read back after it).
+double storeThroughList(DataSet& ds, int firstRecNo, int count, double base) {
+    double spent = 0;
+    for (int i = 0; i < count; ++i) {
+        ds.setRecNo(firstRecNo + i);
+        const auto t0 = Clock::now();
+        ds.edit();
+        ds["Cost2"].setValue(base + i);
+        ds.post();
+        spent += ms(t0, Clock::now());
+    }
+    return spent;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +203,22 @@ int main(int argc, char** argv) {
     const double allJumps = ms(t2, Clock::now());
     std::sort(jumps.begin(), jumps.end());
 
+    // Posts: the list's own column (Parcels.Cost AS Cost2), and the figure as the value lists show
+    // it (rounded, written to Parcels.Cost), against the bare UPDATE; interleaved, best of five.
+    // Each list stores rows of its own: a row the other list stored since would be asked about.
+    DataSet rounded(&conn, "rounded");
+    rounded.setSql("SELECT ID, ROUND(Cost, 2) AS Cost2 FROM Parcels WHERE ID > 0");
+    rounded.open();
+    rounded["Cost2"].setWriteTarget({"Parcels", "Cost", {"ID"}, {"ID"}});
+    constexpr int kPosts = 1000;
+    double storeBare = 1e300, storeList = 1e300, storeRounded = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        storeBare = std::min(storeBare, storeRaw(conn, 1 + (10 + i) * kPosts, kPosts));
+        storeList = std::min(storeList, storeThroughList(ds, 1 + i * kPosts, kPosts, 2000.0 + i));
+        storeRounded = std::min(storeRounded, storeThroughList(rounded, 1 + (5 + i) * kPosts, kPosts, 3000.0 + i));
+    }
+    rounded.close();
+
     std::printf("rows                               %lld (windowed: %s, last %s)\n", n, ds.isWindowed() ? "yes" : "no", qPrintable(lastNo));
     std::printf("raw C API, key list step           %8.1f ms\n", rawKeys);
     std::printf("raw C API, full list step          %8.1f ms\n", rawFull);
@@ -180,6 +227,9 @@ int main(int argc, char** argv) {
     std::printf("DataSet jump to last record        %8.2f ms\n", toLast);
     std::printf("DataSet 1000 random jumps          %8.1f ms  (median %.3f ms, p99 %.3f ms, max %.3f ms)\n", allJumps,
                 jumps[jumps.size() / 2], jumps[jumps.size() * 99 / 100], jumps.back());
+    std::printf("1000 stores, bare UPDATE by key     %8.1f ms\n", storeBare);
+    std::printf("1000 posts through the list        %8.1f ms  (%.2fx bare)\n", storeList, storeList / storeBare);
+    std::printf("1000 posts of a rounded figure     %8.1f ms  (%.2fx bare)\n", storeRounded, storeRounded / storeBare);
     std::printf("peak memory after raw steps        %8ld MB\n", peakRaw);
     std::printf("peak memory at end                 %8ld MB\n", peakMb());
     ds.close();

@@ -3,6 +3,7 @@
 #include "DataEvent.h"
 #include "DataSetErrors.h"
 #include "DataSetObserver.h"
+#include "EditConflict.h"
 #include "Field.h"
 #include "RecordCache.h"
 #include <QHash>
@@ -286,7 +287,9 @@ private:
     bool loadKeysOrderedHere(const QString& order, const QString& where);
     void loadWhole();
     void applyPredicate();
-    std::vector<Row> fetchRows(const qint64* keys, int count);
+    // The rows of the keys; a key the source does not select gets its pinned row (or a row of
+    // nulls), or an empty row unless `orPinned`.
+    std::vector<Row> fetchRows(const qint64* keys, int count, bool orPinned = true);
     const Row& rowAt(int index);
     void loadCurrent();
     void computeCalc(Buffer& buf);
@@ -326,11 +329,43 @@ private:
     void notifyFieldRemoved(Field* field);
     void checkRequired();
     void discardEdit();
-    void writeRecord();
+    // Stores the edit; false when the row was changed by another program since the page read
+    // it and the user chose to take its row (the edit ends) or to go back to the edit.
+    bool writeRecord();
     void requireNamedReferences() const;
-    void writeTableRecord(Row& fresh, qint64& key);
-    void writeQueryRecord(Row& fresh, qint64& key);
-    void deleteFromDatabase(const Buffer& rec);
+    // The writes of an edit or a new row. Each changed column is written only where it still
+    // holds `basis` (the values the page read): otherwise nothing is written, and the row as
+    // another program left it is returned.
+    std::optional<Row> writeTableRecord(const Row& basis, Row& fresh, qint64& key);
+    std::optional<Row> writeQueryRecord(const Row& basis, Row& fresh, qint64& key);
+    // Deletes the row the page shows as `rec`; false when another program changed it meanwhile
+    // and the user chose not to delete it.
+    bool deleteFromDatabase(const Buffer& rec);
+
+    // Rows changed by another program (DataSetConflict.cpp).
+    static bool sameValue(const QVariant& a, const QVariant& b);
+    // The column of its table that the field's value is written to.
+    QString storedColumnOf(const Field& f) const;
+    // Whether the field shows its write target's column itself (not a value worked out of it),
+    // so that a store can compare the column with what the page read.
+    bool showsStoredColumn(const Field& f) const;
+    // The row of the source with the key of `b`, as the page would read it now; none when the
+    // source does not select it.
+    std::optional<Row> sourceRow(const Buffer& b);
+    // The row as another program left it, after a write by `where` (the key of the row in
+    // `table`) found it changed: the source's row, or `b` with the `compared` fields' columns
+    // read from the table when the source no longer selects it. None when the table no longer
+    // holds the row.
+    std::optional<Row> rowLeftByOthers(const Buffer& b, const QString& table, const QString& where,
+                                       const QVariantList& keyValues, const std::vector<const Field*>& compared);
+    // Asks what to do with a row found changed; the fields are the ones the store compared,
+    // `mine` what the user has (the edit, or the row shown for a delete).
+    EditConflictAnswer askConflict(const std::vector<const Field*>& fields, const Row& basis, const Row& theirs,
+                                   const Row& mine, bool deleting);
+    // Shows the row as stored now in place of the current one.
+    void showStoredRow(const Row& row);
+    // The data fields a pending edit changed, in field order.
+    std::vector<const Field*> changedFields() const;
     int findIndex(const std::vector<Field*>& fields, const QVariantList& values, int options);
     QString primaryTable() const;
     QVariant bufferColumn(const Buffer& b, const QString& column) const;

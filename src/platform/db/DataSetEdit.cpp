@@ -5,9 +5,7 @@
 
 namespace velm::db {
 
-namespace {
-
-bool sameValue(const QVariant& a, const QVariant& b) {
+bool DataSet::sameValue(const QVariant& a, const QVariant& b) {
     const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
     if (an || bn) return an == bn;
     const auto numeric = [](const QVariant& v) {
@@ -18,6 +16,8 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (numeric(a) && numeric(b)) return a.toDouble() == b.toDouble();
     return a.toString() == b.toString();
 }
+
+namespace {
 
 // A record the project no longer holds, as the user reads it: the reason reaches a message box,
 // where the names of the dataset and its tables would say nothing.
@@ -250,7 +250,7 @@ bool DataSet::post() {
     if (!guarded([&] { beforePost(*this); })) return false;
     if (!isEditing()) return false;  // the handler ended the edit: nothing was stored
     checkRequired();
-    writeRecord();
+    if (!writeRecord()) return false;
     edit_ = old_ = Buffer();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -268,7 +268,7 @@ bool DataSet::deleteRecord() {
     if (!guarded([&] { beforeDelete(*this); })) return false;
     if (!guarded([&] { beforeScroll(*this); })) return false;
     if (isEmpty() || pos_ < 0) return false;
-    deleteFromDatabase(state_ == DataSetState::Edit ? old_ : cur_);
+    if (!deleteFromDatabase(state_ == DataSetState::Edit ? old_ : cur_)) return false;
     if (isEditing()) {
         edit_ = old_ = Buffer();
         state_ = DataSetState::Browse;
@@ -332,34 +332,67 @@ QString DataSet::primaryTable() const {
     return QString();
 }
 
-void DataSet::writeRecord() {
+bool DataSet::writeRecord() {
     const Row before = edit_.cols;
-    Row fresh;
-    qint64 key = 0;
-    try {
-        Transaction tx(*conn_);
-        if (kind_ == Kind::Table) writeTableRecord(fresh, key);
-        else writeQueryRecord(fresh, key);
-        tx.commit();
-    } catch (...) {
+    // What the page read is what the edit replaces: a value another program stored since is
+    // never overwritten without a word.
+    Row basis = old_.cols;
+    for (bool sameFigures = false;;) {
+        Row fresh;
+        qint64 key = 0;
+        std::optional<Row> theirs;
+        try {
+            Transaction tx(*conn_);
+            theirs = kind_ == Kind::Table ? writeTableRecord(basis, fresh, key) : writeQueryRecord(basis, fresh, key);
+            if (!theirs) tx.commit();
+        } catch (...) {
+            edit_.cols = before;
+            throw;
+        }
+        if (!theirs) {
+            placePostedRow(key, std::move(fresh));
+            return true;
+        }
         edit_.cols = before;
-        throw;
+        // Where the other changed what the edit changes, he stored the same figures: nothing of
+        // his is lost by storing the edit.
+        const std::vector<const Field*> changed = changedFields();
+        if (!sameFigures && std::all_of(changed.begin(), changed.end(), [&](const Field* f) {
+                const QVariant& now = (*theirs)[size_t(f->column_)];
+                return sameValue(now, basis[size_t(f->column_)]) || sameValue(now, edit_.cols[size_t(f->column_)]);
+            })) {
+            sameFigures = true;
+            basis = *theirs;
+            continue;
+        }
+        switch (askConflict(changed, basis, *theirs, edit_.cols, false)) {
+        case EditConflictAnswer::KeepMine:
+            // Compared again with what the user was shown: a third change is asked about too.
+            basis = *theirs;
+            continue;
+        case EditConflictAnswer::TakeTheirs:
+            showStoredRow(*theirs);
+            return false;
+        case EditConflictAnswer::BackToEditing:
+            return false;
+        }
     }
-    placePostedRow(key, std::move(fresh));
 }
 
-void DataSet::writeTableRecord(Row& fresh, qint64& key) {
+std::optional<Row> DataSet::writeTableRecord(const Row& basis, Row& fresh, qint64& key) {
     const QString table = quoteIdentifier(table_);
     QStringList cols;
     QVariantList values;
+    std::vector<const Field*> written;
     for (const auto& f : fields_) {
         if (!f->isData() || f->column_ < 0) continue;
         const QVariant& v = edit_.cols[size_t(f->column_)];
         const bool changed = state_ == DataSetState::Insert ? !(v.isNull() || !v.isValid())
                                                             : !sameValue(v, old_.cols[size_t(f->column_)]);
         if (!changed) continue;
-        cols << quoteIdentifier(f->originColumn().isEmpty() ? f->columnName() : f->originColumn());
+        cols << quoteIdentifier(storedColumnOf(*f));
         values << v;
+        written.push_back(f.get());
     }
     if (state_ == DataSetState::Insert) {
         requireNamedReferences();
@@ -375,9 +408,10 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
             QStringList sets;
             for (const QString& c : cols) sets << c + QStringLiteral(" = ?");
             QString where;
+            QVariantList keyValues;
             if (windowed_) {
                 where = QStringLiteral("rowid = ?");
-                values << key;
+                keyValues << key;
             } else {
                 // A table without rowid is located by its primary key as it was before the edit.
                 const QStringList pk = tableKey(table_).columns;
@@ -385,12 +419,22 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
                 QStringList parts;
                 for (const QString& c : pk) {
                     parts << quoteIdentifier(c) + QStringLiteral(" = ?");
-                    values << bufferColumn(old_, c);
+                    keyValues << bufferColumn(old_, c);
                 }
                 where = parts.join(QStringLiteral(" AND "));
             }
-            if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values) == 0)
+            QString unchanged;
+            QVariantList compared;
+            for (int i = 0; i < cols.size(); ++i) {
+                unchanged += QStringLiteral(" AND ") + cols[i] + QStringLiteral(" IS ?");
+                compared << basis[size_t(written[size_t(i)]->column_)];
+            }
+            if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), where, unchanged),
+                                values + keyValues + compared)
+                == 0) {
+                if (auto theirs = rowLeftByOthers(old_, table_, where, keyValues, written)) return theirs;
                 throw DbError(RowGoneText().toStdString());
+            }
         }
     }
     if (windowed_) {
@@ -399,15 +443,17 @@ void DataSet::writeTableRecord(Row& fresh, qint64& key) {
         const auto row = refetchByTargets(edit_);
         fresh = row ? *row : edit_.cols;
     }
+    return std::nullopt;
 }
 
-void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
+std::optional<Row> DataSet::writeQueryRecord(const Row& basis, Row& fresh, qint64& key) {
     const bool inserting = state_ == DataSetState::Insert;
     const QString primary = primaryTable();
     struct Group {
         WriteTarget target;
         QStringList cols;
         QVariantList values;
+        std::vector<const Field*> fields;
     };
     std::vector<Group> groups;
     for (const auto& f : fields_) {
@@ -430,11 +476,25 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
                 && x.target.keyFields == t.keyFields;
         });
         if (g == groups.end()) {
-            groups.push_back({t, {}, {}});
+            groups.push_back({t, {}, {}, {}});
             g = groups.end() - 1;
         }
         g->cols << quoteIdentifier(t.column);
         g->values << v;
+        g->fields.push_back(f.get());
+    }
+
+    // A changed value the page shows worked out of its column (a figure rounded as the list
+    // shows it) is compared as the page would show it now, before anything is written.
+    if (!inserting) {
+        std::vector<const Field*> worked;
+        for (const Group& g : groups)
+            for (const Field* f : g.fields)
+                if (!showsStoredColumn(*f)) worked.push_back(f);
+        if (!worked.empty())
+            if (auto now = sourceRow(old_))
+                for (const Field* f : worked)
+                    if (!sameValue((*now)[size_t(f->column_)], basis[size_t(f->column_)])) return now;
     }
 
     qint64 insertedRowid = 0;
@@ -478,21 +538,35 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
     const Buffer& keysFrom = inserting ? edit_ : old_;
     for (const Group& g : groups) {
         QStringList sets, where;
-        QVariantList values = g.values;
+        QVariantList keyValues;
         for (const QString& c : g.cols) sets << c + QStringLiteral(" = ?");
         for (int i = 0; i < g.target.keyColumns.size(); ++i) {
             const QVariant k = bufferColumn(keysFrom, g.target.keyFields[i]);
             if (k.isNull() || !k.isValid())
                 throw DbError(RowGoneText().toStdString());
             where << quoteIdentifier(g.target.keyColumns[i]) + QStringLiteral(" = ?");
-            values << k;
+            keyValues << k;
         }
-        const int n = conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                          .arg(quoteIdentifier(g.target.table), sets.join(QStringLiteral(", ")),
-                                               where.join(QStringLiteral(" AND "))),
-                                      values);
-        if (n == 0)
+        // The columns the page shows as stored are written only where they still hold what it read.
+        QString unchanged;
+        QVariantList compared;
+        std::vector<const Field*> direct;
+        if (!inserting)
+            for (size_t i = 0; i < g.fields.size(); ++i)
+                if (showsStoredColumn(*g.fields[i])) {
+                    unchanged += QStringLiteral(" AND ") + g.cols[int(i)] + QStringLiteral(" IS ?");
+                    compared << basis[size_t(g.fields[i]->column_)];
+                    direct.push_back(g.fields[i]);
+                }
+        const QString keyWhere = where.join(QStringLiteral(" AND "));
+        const int n = conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
+                                          .arg(quoteIdentifier(g.target.table), sets.join(QStringLiteral(", ")), keyWhere, unchanged),
+                                      g.values + keyValues + compared);
+        if (n == 0) {
+            if (!inserting)
+                if (auto theirs = rowLeftByOthers(old_, g.target.table, keyWhere, keyValues, direct)) return theirs;
             throw DbError(RowGoneText().toStdString());
+        }
     }
 
     if (windowed_) {
@@ -511,6 +585,7 @@ void DataSet::writeQueryRecord(Row& fresh, qint64& key) {
         const auto row = refetchByTargets(edit_);
         fresh = row ? *row : edit_.cols;
     }
+    return std::nullopt;
 }
 
 std::optional<Row> DataSet::refetchByTargets(const Buffer& b) {
@@ -561,42 +636,79 @@ void DataSet::placePostedRow(qint64 key, Row row) {
     loadCurrent();
 }
 
-void DataSet::deleteFromDatabase(const Buffer& rec) {
-    Transaction tx(*conn_);
-    int n = 0;
+bool DataSet::deleteFromDatabase(const Buffer& rec) {
+    // The row goes only as the page showed it: each column it shows as stored must still hold
+    // what the page read, or the user is asked first.
+    QString table, where;
+    QVariantList keyValues;
+    std::vector<const Field*> compared;
     if (kind_ == Kind::Table) {
+        table = table_;
         if (windowed_) {
-            n = conn_->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)), {keys_[size_t(pos_)]});
+            where = QStringLiteral("rowid = ?");
+            keyValues << keys_[size_t(pos_)];
         } else {
             const QStringList pk = tableKey(table_).columns;
             if (pk.isEmpty()) throw DbError((name_ + QStringLiteral(": у таблицы нет ключа для удаления записей")).toStdString());
-            QStringList where;
-            QVariantList values;
+            QStringList parts;
             for (const QString& c : pk) {
-                where << quoteIdentifier(c) + QStringLiteral(" = ?");
-                values << bufferColumn(rec, c);
+                parts << quoteIdentifier(c) + QStringLiteral(" = ?");
+                keyValues << bufferColumn(rec, c);
             }
-            n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(table_), where.join(QStringLiteral(" AND "))), values);
+            where = parts.join(QStringLiteral(" AND "));
         }
+        for (const auto& f : fields_)
+            if (f->isData() && f->column_ >= 0) compared.push_back(f.get());
     } else {
-        const QString primary = primaryTable();
+        table = primaryTable();
         const WriteTarget* t = nullptr;
         for (const auto& f : fields_)
-            if (f->isData() && f->writeTarget().isValid() && f->writeTarget().table.compare(primary, Qt::CaseInsensitive) == 0) {
+            if (f->isData() && f->writeTarget().isValid() && f->writeTarget().table.compare(table, Qt::CaseInsensitive) == 0) {
                 t = &f->writeTarget();
                 break;
             }
         if (!t) throw DbError((name_ + QStringLiteral(": не задана таблица для удаления записей")).toStdString());
-        QStringList where;
-        QVariantList values;
+        QStringList parts;
         for (int i = 0; i < t->keyColumns.size(); ++i) {
-            where << quoteIdentifier(t->keyColumns[i]) + QStringLiteral(" = ?");
-            values << bufferColumn(rec, t->keyFields[i]);
+            parts << quoteIdentifier(t->keyColumns[i]) + QStringLiteral(" = ?");
+            keyValues << bufferColumn(rec, t->keyFields[i]);
         }
-        n = conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(primary), where.join(QStringLiteral(" AND "))), values);
+        where = parts.join(QStringLiteral(" AND "));
+        for (const auto& f : fields_)
+            if (f->isData() && f->column_ >= 0 && f->writeTarget().isValid() && showsStoredColumn(*f)
+                && f->writeTarget().table.compare(table, Qt::CaseInsensitive) == 0 && f->writeTarget().keyFields == t->keyFields)
+                compared.push_back(f.get());
     }
-    if (n == 0) throw DbError(RowGoneText().toStdString());
-    tx.commit();
+    Row basis = rec.cols;
+    for (;;) {
+        std::optional<Row> theirs;
+        {
+            QString unchanged;
+            QVariantList values = keyValues;
+            for (const Field* f : compared) {
+                unchanged += QStringLiteral(" AND ") + quoteIdentifier(storedColumnOf(*f)) + QStringLiteral(" IS ?");
+                values << basis[size_t(f->column_)];
+            }
+            Transaction tx(*conn_);
+            if (conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(quoteIdentifier(table), where, unchanged), values) == 0) {
+                theirs = rowLeftByOthers(rec, table, where, keyValues, compared);
+                if (!theirs) throw DbError(RowGoneText().toStdString());
+            } else {
+                tx.commit();
+            }
+        }
+        if (!theirs) return true;
+        switch (askConflict(compared, basis, *theirs, rec.cols, true)) {
+        case EditConflictAnswer::KeepMine:
+            basis = *theirs;
+            continue;
+        case EditConflictAnswer::TakeTheirs:
+            showStoredRow(*theirs);
+            return false;
+        case EditConflictAnswer::BackToEditing:
+            return false;
+        }
+    }
 }
 
 }  // namespace velm::db

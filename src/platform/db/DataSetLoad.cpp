@@ -227,7 +227,7 @@ void DataSet::loadWhole() {
     }
 }
 
-std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
+std::vector<Row> DataSet::fetchRows(const qint64* keys, int count, bool orPinned) {
     const int ncols = int(columns_.size());
     std::vector<Row> out(static_cast<size_t>(count));
     if (count == 0) return out;
@@ -254,7 +254,7 @@ std::vector<Row> DataSet::fetchRows(const qint64* keys, int count) {
         st.reset();
     }
     for (int i = 0; i < count; ++i)
-        if (out[size_t(i)].empty()) out[size_t(i)] = pinned_.value(keys[i], Row(static_cast<size_t>(ncols)));
+        if (out[size_t(i)].empty() && orPinned) out[size_t(i)] = pinned_.value(keys[i], Row(static_cast<size_t>(ncols)));
     return out;
 }
 

@@ -398,7 +398,15 @@ TEST_F(ReopenedPages, AStatisticsPageKeepsNoTableOfAProjectClosedUnderIt) {
             page->tbExportClick();
             EXPECT_EQ(exported, 0);
 
-            // Run again, the page shows the table of the project now open.
+            // Run again, the page shows the table of the project now open (a new project gets a
+            // grouping first, as the user would add it, and the page is shown again).
+            if (way == Reopen::New) {
+                dm->ADOConnection.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (0, 'Группировка')"));
+                dm->ADOConnection.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (?1, 'Группа 1')"),
+                                       {dm->ADOConnection.lastInsertRowId()});
+                showAction("aFactors");
+                showAction(s.action);
+            }
             s.run();
             ASSERT_NE(page->DBSSInfo, nullptr);
             EXPECT_GT(page->View().rows, 0);

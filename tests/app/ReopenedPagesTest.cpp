@@ -18,6 +18,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "core/shell/pages/PageExchangeHooks.h"
+#include "registers/statistics/StatTable.h"
+#include "registers/statpages/StatPages.h"
+#include "registers/statpages/formStatGraph.h"
 #include <QAction>
 #include <QCursor>
 #include <QToolButton>
@@ -26,8 +30,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 
 using namespace velm;
 using namespace pagedriving;
@@ -318,4 +324,94 @@ TEST_F(ReopenedPages, AProjectOpenedAfterAnotherHasNoFilterOfIt) {
         dm->CloseDatabase();
         chosenFile.clear();
     }
+}
+
+// A statistics page's table belongs to the project it was computed in. Whichever way another
+// project takes its place (a recent one, a new one, a copy saved and opened, the same file
+// compacted), the page, its chart and its export have nothing of the table, until the page is run
+// again in the project open then.
+TEST_F(ReopenedPages, AStatisticsPageKeepsNoTableOfAProjectClosedUnderIt) {
+    struct StatCase {
+        const char* action;
+        std::function<TStatPage*()> page;
+        std::function<void()> run;  // the page's run, as its button does it
+    };
+    const StatCase pages[] = {
+        {"aStatInfo", [] { return frmStatInfo; }, [] { frmStatInfo->BuildStatistics(false); }},
+        {"aStatInfo2", [] { return frmStatInfo2; }, [] { frmStatInfo2->BuildStatistics(); }},
+        {"aStatInfo3", [] { return frmStatInfo3; },
+         [] {
+             frmStatInfo3->cbGroups->setCurrentIndex(0);
+             frmStatInfo3->cbGroupsSelect();
+         }},
+    };
+    const Reopen ways[] = {Reopen::Recent, Reopen::New, Reopen::SaveAsNew, Reopen::Compaction};
+    int exported = 0;
+    const ExportGridToExcelHook previous = SetExportGridToExcelHook([&exported](const ExcelExportRequest&) {
+        ++exported;
+        return true;
+    });
+    for (const StatCase& s : pages)
+        for (const Reopen way : ways) {
+            SCOPED_TRACE(std::string(s.action) + " after " + reopenName(way));
+            TestDir dir;
+            const QString a = dir.file("A.velm");
+            const QString b = dir.file("B.velm");
+            for (const QString& path : {a, b}) {
+                SeedProject(path);
+                db::Connection c(path);
+                c.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (0, 'Группировка статистики')"));
+                c.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (?1, 'Группа 1')"),
+                       {c.lastInsertRowId()});
+            }
+            ASSERT_NO_FATAL_FAILURE(openProject(a));
+            showAction(s.action);
+            TStatPage* page = s.page();
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(shownPage(), page);
+            s.run();
+            ASSERT_NE(page->DBSSInfo, nullptr);
+            ASSERT_GT(page->View().rows, 0);
+            WndMain->ApplicationEventsIdle();
+            ASSERT_TRUE(page->tbExport->isEnabled());
+
+            reopen(way, dir, b);
+            ASSERT_TRUE(dm->Connected());
+            if (shownPage() != page) showAction(s.action);
+            ASSERT_EQ(shownPage(), page);
+            WndMain->ApplicationEventsIdle();
+            EXPECT_EQ(page->DBSSInfo, nullptr) << "no grid of the closed project's table";
+            EXPECT_EQ(page->View().rows, 0);
+            if (page == frmStatInfo) EXPECT_EQ(registers::SegmentStatistics().StatCount(), 0);
+            EXPECT_FALSE(page->tbGraph->isEnabled());
+            EXPECT_FALSE(page->tbExport->isEnabled());
+            // Pressed all the same (the handlers do not trust the buttons' state): nothing is drawn
+            // or written.
+            auto drawn = std::make_shared<bool>(false);
+            QTimer::singleShot(0, page->Graph, [drawn, graph = page->Graph] {
+                *drawn = graph->isVisible();
+                graph->reject();
+            });
+            page->tbGraphClick();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(*drawn);
+            page->tbExportClick();
+            EXPECT_EQ(exported, 0);
+
+            // Run again, the page shows the table of the project now open (a new project gets a
+            // grouping first, as the user would add it, and the page is shown again).
+            if (way == Reopen::New) {
+                dm->ADOConnection.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (0, 'Группировка')"));
+                dm->ADOConnection.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (?1, 'Группа 1')"),
+                                       {dm->ADOConnection.lastInsertRowId()});
+                showAction("aFactors");
+                showAction(s.action);
+            }
+            s.run();
+            ASSERT_NE(page->DBSSInfo, nullptr);
+            EXPECT_GT(page->View().rows, 0);
+            dm->CloseDatabase();
+            chosenFile.clear();
+        }
+    SetExportGridToExcelHook(previous);
 }

@@ -62,13 +62,22 @@ void leaveOut(ApplicationResult& result, const SubgroupRef& group, const QString
     if (plots > 0) result.leftOut.push_back({group.name, reason, plots});
 }
 
+// The plots of a subgroup the run does not value lose what an earlier run gave them: a plot the
+// end message names as not valued holds no value.
+void leaveAllOut(db::Connection& c, ApplicationResult& result, const SubgroupRef& group, const QString& reason,
+                 const QString& condition, int plots) {
+    leaveOut(result, group, reason, plots);
+    c.exec(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE ID IN (SELECT Type3.ParcelID") +
+           kPlotsOfType3 + condition + QStringLiteral(")"));
+}
+
 const QString kOutOfRange = QStringLiteral("УПКС или кадастровая стоимость не вычисляется в допустимых пределах "
                                           "(от 0 до 10^16), значение очищено");
 
 void applyReferencePlot(db::Connection& c, double area, double marketCost, const QString& condition, ApplicationResult& result,
                         const SubgroupRef& group, int plots) {
     if (!(area > 0.000001)) {
-        leaveOut(result, group, QStringLiteral("не задана площадь эталонного участка"), plots);
+        leaveAllOut(c, result, group, QStringLiteral("не задана площадь эталонного участка"), condition, plots);
         return;
     }
     const double v = marketCost / area;
@@ -136,7 +145,10 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
             result.outOfRange << rows.text(2);
             ++outside;
             break;
-        case PlotOutcome::Error: ++errors; break;
+        case PlotOutcome::Error:
+            write.bind(1, QVariant()).bind(2, QVariant()).bind(3, id).exec();
+            ++errors;
+            break;
         }
         write.reset();
     }
@@ -150,6 +162,30 @@ QString applyModel(db::Connection& c, AspCode kind, const StoredModel& model, co
     return QString();
 }
 
+// Values one subgroup in the run's transaction; returns the stop message or an empty text.
+QString valueSubgroup(db::Connection& c, const SubgroupRef& group, const QString& where, int plots,
+                      ApplicationResult& result) {
+    db::Statement row = c.prepare(QStringLiteral(
+        "SELECT AspCode, Area, MarketCost, ModelFactors, FactorsData, LabelsData FROM Parcels3St WHERE GroupID = ?1"));
+    row.bind(1, group.groupId);
+    const auto noValues = [&](const char* reason) {
+        leaveAllOut(c, result, group, QString::fromUtf8(reason), where, plots);
+        return QString();
+    };
+    if (!row.step() || row.isNull(0)) return noValues("способ определения стоимости не выбран");
+    const int code = static_cast<int>(row.int64(0));
+    if (code == static_cast<int>(AspCode::ModellingWithoutModel)) return noValues("модель не выбрана");
+    if (code == static_cast<int>(AspCode::ReferencePlot)) {
+        applyReferencePlot(c, row.isNull(1) ? 0.0 : row.real(1), row.isNull(2) ? 0.0 : row.real(2), where, result,
+                           group, plots);
+        return QString();
+    }
+    if (code < 1 || code > 3) return noValues("способ определения стоимости не выбран");
+    if (row.isNull(3) || row.isNull(4)) return noValues("модель не построена или не сохранена");
+    const StoredModel model = DecodeStoredModel(row.text(3), row.value(4).toByteArray(), row.value(5).toByteArray());
+    return applyModel(c, static_cast<AspCode>(code), model, group, where, result);
+}
+
 }  // namespace
 
 ApplicationResult ApplyStoredModels(db::Connection& c, const std::vector<SubgroupRef>& subgroups, const ConditionProvider& condition) {
@@ -159,44 +195,24 @@ ApplicationResult ApplyStoredModels(db::Connection& c, const std::vector<Subgrou
         const QString where = condition(group.groupId);
         const int plots = plotsOf(c, where);
         result.plotsInSubgroups += plots;
-        db::Statement row = c.prepare(QStringLiteral(
-            "SELECT AspCode, Area, MarketCost, ModelFactors, FactorsData, LabelsData FROM Parcels3St WHERE GroupID = ?1"));
-        row.bind(1, group.groupId);
-        if (!row.step() || row.isNull(0)) {
-            leaveOut(result, group, QStringLiteral("способ определения стоимости не выбран"), plots);
-            continue;
-        }
-        const int code = static_cast<int>(row.int64(0));
-        if (code == static_cast<int>(AspCode::ModellingWithoutModel)) {
-            leaveOut(result, group, QStringLiteral("модель не выбрана"), plots);
-            continue;
-        }
+        // What the subgroup's plots get, and what they lose, is one change.
         db::Transaction transaction(c);
-        QString stop;
-        if (code == static_cast<int>(AspCode::ReferencePlot)) {
-            applyReferencePlot(c, row.isNull(1) ? 0.0 : row.real(1), row.isNull(2) ? 0.0 : row.real(2), where, result, group,
-                               plots);
-        } else if (code >= 1 && code <= 3) {
-            if (row.isNull(3) || row.isNull(4)) {
-                leaveOut(result, group, QStringLiteral("модель не построена или не сохранена"), plots);
-                continue;
-            }
-            const StoredModel model = DecodeStoredModel(row.text(3), row.value(4).toByteArray(), row.value(5).toByteArray());
-            stop = applyModel(c, static_cast<AspCode>(code), model, group, where, result);
-        } else {
-            leaveOut(result, group, QStringLiteral("способ определения стоимости не выбран"), plots);
-        }
-        transaction.commit();
+        const QString stop = valueSubgroup(c, group, where, plots, result);
         if (!stop.isEmpty()) {
             result.stopMessage = stop;
-            // The subgroups after the one that stopped the run are not reached.
+            // The subgroups after the one that stopped the run are not reached: their plots hold
+            // no value of an earlier run either.
             for (size_t j = i + 1; j < subgroups.size(); ++j) {
-                const int later = plotsOf(c, condition(subgroups[j].groupId));
-                result.plotsInSubgroups += later;
-                leaveOut(result, subgroups[j], QStringLiteral("расчет остановлен до подгруппы"), later);
+                const QString later = condition(subgroups[j].groupId);
+                const int laterPlots = plotsOf(c, later);
+                result.plotsInSubgroups += laterPlots;
+                leaveAllOut(c, result, subgroups[j], QStringLiteral("расчет остановлен до подгруппы"), later,
+                            laterPlots);
             }
+            transaction.commit();
             return result;
         }
+        transaction.commit();
     }
     result.completed = true;
     return result;

@@ -61,8 +61,11 @@ struct ApplicationResult {
 QString ApplicationEndMessage(const ApplicationResult& result);
 
 // Values the plots of each subgroup in order. A subgroup with errors or negative values stops
-// the run after it (its plots keep what was written). Failed or unfitted models are stored as
-// null model columns and so are passed over. Database errors propagate.
+// the run after it (what its plots got stays). Failed or unfitted models are stored as null
+// model columns and so are passed over. Every plot the run leaves out (leftOut: its value not
+// computed, its subgroup without a definition or not reached) holds no value afterwards, cleared
+// in the transaction of its subgroup's stores: the plots with a value are the plotsWritten.
+// Database errors propagate.
 ApplicationResult ApplyStoredModels(db::Connection& c, const std::vector<SubgroupRef>& subgroups, const ConditionProvider& condition);
 
 }  // namespace velm::model3

@@ -13,6 +13,14 @@ namespace {
 // Values reach the plots as the six-decimal numbers the valuation always wrote.
 double sixDecimals(double v) { return db::roundHalfEven(v, 6); }
 
+// FROM and WHERE of the type-1 plots under an address code whose land user is not given or not known.
+QString withoutLandUser(const QString& kladrCode, QVariantMap& params) {
+    const QString address = AddressCondition(kladrCode, QStringLiteral("Parcels.KLADR"), params);
+    return QStringLiteral(
+               "FROM Type1 JOIN Parcels ON Parcels.ID = Type1.ParcelID "
+               "WHERE (Type1.ZorID IS NULL OR Type1.ZorID NOT IN (SELECT ID FROM Zors))") +
+           (address.isEmpty() ? QString() : QStringLiteral(" AND ") + address);
+}
 
 }  // namespace
 
@@ -120,7 +128,8 @@ std::optional<double> Type1Valuation::LandUserValue(qint64 landUserId) {
     return regionValue();
 }
 
-Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, const RunControl& control) {
+Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, const RunControl& control,
+                                             const QString& kladrCode) {
     Result result;
     db::Transaction run(c_);
     // A plot's value is checked as it is computed: one outside the range is named and emptied.
@@ -142,7 +151,14 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
         plotsOf.bind(1, id);
         return plotsOf.step() ? int(plotsOf.int64(0)) : 0;
     };
+    const auto clearPlotsOf = [&emptyAll](qint64 id) {
+        emptyAll.reset();
+        emptyAll.bind(1, id);
+        emptyAll.exec();
+    };
+    // A land user's plots the run names as not valued hold no value of an earlier run.
     const auto leaveOut = [&](qint64 id, int plots) {
+        clearPlotsOf(id);
         if (plots == 0) return;
         nameOf.reset();
         nameOf.bind(1, id);
@@ -171,9 +187,7 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
             if (!ValueInRange(*value)) {
                 // The mean itself is past the range (soil values past any price): no plot of the
                 // land user can have a value.
-                emptyAll.reset();
-                emptyAll.bind(1, landUserIds[i]);
-                emptyAll.exec();
+                clearPlotsOf(landUserIds[i]);
                 nameOf.reset();
                 nameOf.bind(1, landUserIds[i]);
                 result.outOfRange << QStringLiteral("землепользование %1 (участков: %2): значение УПКС %3")
@@ -198,6 +212,17 @@ Type1Valuation::Result Type1Valuation::Value(const QList<qint64>& landUserIds, c
             empty.exec();
             result.plotsWritten += write.exec();
             ++result.landUsersValued;
+        }
+        if (!kladrCode.isEmpty()) {
+            // The plots under the run's address that no land user holds are named as not valued.
+            QVariantMap params;
+            const QString where = withoutLandUser(kladrCode, params);
+            db::Statement clear = c_.prepare(QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE ID IN "
+                                                            "(SELECT Parcels.ID ") +
+                                             where + QLatin1Char(')'));
+            BindParams(clear, params);
+            clear.exec();
+            result.plotsWithoutLandUser = PlotsWithoutLandUser(c_, kladrCode);
         }
     } catch (...) {
         // What the earlier land users got stays: each statement is whole or not at all.
@@ -252,10 +277,7 @@ QString Type1Valuation::EndMessage(const Result& result, int landUsers) {
 
 int Type1Valuation::PlotsWithoutLandUser(const db::Connection& c, const QString& kladrCode) {
     QVariantMap params;
-    const QString address = AddressCondition(kladrCode, QStringLiteral("Parcels.KLADR"), params);
-    db::Statement st = c.prepare(QStringLiteral("SELECT COUNT(*) FROM Type1 JOIN Parcels ON Parcels.ID = Type1.ParcelID "
-                                                "WHERE (Type1.ZorID IS NULL OR Type1.ZorID NOT IN (SELECT ID FROM Zors))") +
-                                 (address.isEmpty() ? QString() : QStringLiteral(" AND ") + address));
+    db::Statement st = c.prepare(QStringLiteral("SELECT COUNT(*) ") + withoutLandUser(kladrCode, params));
     BindParams(st, params);
     return st.step() ? int(st.int64(0)) : 0;
 }

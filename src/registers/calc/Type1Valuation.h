@@ -42,7 +42,7 @@ Type1MeanCache& SharedType1MeanCache();
 // pattern selects), a district without soil rows the mean of the region. Soil rows with no
 // value count in the total area but add nothing. A set of soil rows whose total area is not
 // above 0 gives no mean, and the next level is taken; when even the region gives none, the
-// land user's plots are left unchanged.
+// land user's plots are left without a value.
 class Type1Valuation {
 public:
     Type1Valuation(db::Connection& c, Type1MeanCache& cache);
@@ -73,8 +73,11 @@ public:
     // Values the plots of each land user in turn: SCCost := value, Cost := value * Area; a plot
     // whose value is not a figure in range gets none (both NULL) and is named. Each
     // land user is one unit: a cancel stops after the one in hand, an error keeps the land
-    // users before it and is thrown. All writes of a run share one transaction.
-    Result Value(const QList<qint64>& landUserIds, const RunControl& control = {});
+    // users before it and is thrown. Every plot the run names as not valued (its land user
+    // without a mean or not reached by a cancel; with `kladrCode`, the plots under it that no
+    // land user holds, counted in plotsWithoutLandUser) holds no value afterwards. All writes
+    // of a run share one transaction.
+    Result Value(const QList<qint64>& landUserIds, const RunControl& control = {}, const QString& kladrCode = {});
     // Why a finished run of `landUsers` land users wrote no plot (for the user); empty when it
     // wrote some or was cancelled.
     static QString NothingValuedReason(const Result& result, int landUsers);

@@ -68,7 +68,14 @@ Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunCo
     result.plotsListed = total;
     for (int i = 0; i < total; ++i) {
         if (control.cancelled()) {
+            // The plots not reached are named as not valued: they hold no value of an earlier run.
             result.cancelled = true;
+            for (int j = i; j < total; ++j) {
+                write.reset();
+                write.bind(1, QVariant());
+                write.bind(2, plots[size_t(j)].id);
+                write.exec();
+            }
             break;
         }
         if (i % 256 == 0) control.report(i, total);

@@ -59,7 +59,8 @@ struct Type5Result {
 
 // Values every plot of a type-5 list (the page's list with its address and filter): the
 // plot's SCCost becomes the neighbours' value, or NULL. Each plot is written by its ID. All
-// writes are one transaction; a cancel keeps the plots done, an error keeps none.
+// writes are one transaction; a cancel keeps the plots done and leaves the others without a
+// value (the run did not value them), an error keeps none.
 Type5Result ValueType5List(db::Connection& c, const ListQuery& list, const RunControl& control = {});
 
 // The end message of a finished run: how many of the listed plots got a value, and why the

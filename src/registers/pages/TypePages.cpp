@@ -376,13 +376,11 @@ void TfrmType1::valueLandUsers(const QList<qint64>& ids, const QString& operatio
     const bool ok = RunAndRelist(QStringLiteral("Расчет УПКС и КС ЗУ"),
                                  [&](db::Connection& c, const registers::RunControl& control) {
                                      registers::Type1Valuation v(c, registers::SharedType1MeanCache());
-                                     result = v.Value(ids, control);
+                                     result = v.Value(ids, control, kladrCode);
                                  },
                                  {0, 1});
     if (ok || result.landUsersValued > 0) LogOperation(CurrentOperation, QString(), operation, std::max(result.landUsersValued, 1));
     if (ok || result.cancelled || result.plotsWritten > 0) {
-        if (!kladrCode.isEmpty())
-            result.plotsWithoutLandUser = registers::Type1Valuation::PlotsWithoutLandUser(dm->ADOConnection, kladrCode);
         AppMessageBox(registers::Type1Valuation::EndMessage(result, int(ids.size())), MB_INFO);
     }
 }

@@ -37,7 +37,20 @@ void bindDoubles(grid::TTavDBGrid* g, int c, const double* data, int stride) {
 
 }  // namespace
 
-TStatPage::TStatPage(const PageRow& row, QWidget* parent) : TPageBase(row, parent) {}
+TStatPage::TStatPage(const PageRow& row, QWidget* parent) : TPageBase(row, parent) {
+    connect(&ProjectEvents(), &TProjectEvents::Closing, this, [this] { forgetTable(); });
+}
+
+void TStatPage::forgetTable() {
+    ClearTable();
+    stamp_ = -1;
+    if (Graph) Graph->hide();
+    // Without its grid the page is as before its first run: the chart and the export have nothing
+    // to show or write, and their buttons follow.
+    delete DBSSInfo;
+    DBSSInfo = nullptr;
+    ApplyRules();
+}
 
 QToolButton* TStatPage::AddButton(const char* name, const QString& hint, const char* icon, std::function<void()> handler) {
     auto* b = new QToolButton(this);

@@ -56,8 +56,14 @@ protected:
     // connection): the page recomputes what it showed, its chart follows.
     void showEvent(QShowEvent* e) override;
     virtual void Recompute() {}
+    // Empties the page's table (and what it was computed over): its project is closing.
+    virtual void ClearTable() = 0;
 
 private:
+    // The table belongs to the project it was computed in: when that project closes (another is
+    // opened, a new one made, a copy saved and opened, the project closed) the page, its chart
+    // and its export are left with nothing, as before the first run, until the next run.
+    void forgetTable();
     qint64 dataStamp() const;
     qint64 stamp_ = -1;
 };

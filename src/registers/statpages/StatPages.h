@@ -21,6 +21,7 @@ public:
 
 protected:
     void Recompute() override;
+    void ClearTable() override;
 
 private:
     bool lastWithoutCorrection_ = false;
@@ -38,6 +39,7 @@ public:
 
 protected:
     void Recompute() override { BuildStatistics(); }
+    void ClearTable() override { Table = {}; }
 };
 
 class TfrmStatInfo3 : public TStatPage {
@@ -58,6 +60,7 @@ public:
 protected:
     void AddFacts(PageFacts& facts) const override;
     void Recompute() override { cbGroupsSelect(); }
+    void ClearTable() override;
 };
 
 extern TfrmStatInfo* frmStatInfo;

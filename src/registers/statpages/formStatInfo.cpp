@@ -56,6 +56,12 @@ void TfrmStatInfo::Recompute() {
     if (!lastWithoutCorrection_) BuildStatistics(false);
 }
 
+void TfrmStatInfo::ClearTable() {
+    // The table is the one the cost-dictionary export reads too.
+    registers::SegmentStatistics() = {};
+    lastWithoutCorrection_ = false;
+}
+
 void TfrmStatInfo::BuildStatistics(bool withoutCorrection) {
     if (withoutCorrection) {
         QString question = QStringLiteral("В процессе формирования данных будут изменены средние значения по районам, которые "

@@ -60,6 +60,13 @@ void TfrmStatInfo3::FormShow() {
     cbGroupsSelect();
 }
 
+void TfrmStatInfo3::ClearTable() {
+    Table = {};
+    Subgroups.clear();
+    // The groupings are the closed project's: the next show lists those of the project then open.
+    cbGroups->clear();
+}
+
 void TfrmStatInfo3::cbGroupsSelect() {
     if (!dm || !dm->Connected()) return;
     if (cbGroups->currentIndex() < 0) {

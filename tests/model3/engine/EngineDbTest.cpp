@@ -304,19 +304,22 @@ TEST(ModelApplication, ErrorsAndNegativeValuesStopTheRunAfterTheirSubgroup) {
         const ApplicationResult r = ApplyStoredModels(f.db.c, f.all(), f.condition());
         EXPECT_FALSE(r.completed) << c.what;
         EXPECT_EQ(r.stopMessage, c.message) << c.what;
-        EXPECT_EQ(plotValue(f.db.c, f.plots[2], "SCCost").toDouble(), 99) << c.what << ": the next subgroup is not reached";
+        // The next subgroup is not reached: its plots, named as not valued, keep no earlier value.
+        EXPECT_TRUE(plotValue(f.db.c, f.plots[2], "SCCost").isNull()) << c.what;
+        EXPECT_TRUE(plotValue(f.db.c, f.plots[0], "SCCost").isNull()) << c.what << ": an error or a negative value";
     }
 }
 
-TEST(ModelApplication, SubgroupsWithoutADefinitionAreLeftAlone) {
+TEST(ModelApplication, SubgroupsWithoutADefinitionLoseTheirPlotsValues) {
     ApplicationFixture f;
-    f.db.c.exec("UPDATE Parcels SET SCCost = 99");
+    f.db.c.exec("UPDATE Parcels SET SCCost = 99, Cost = 990");
     f.db.c.exec("UPDATE Parcels3St SET AspCode = 4 WHERE GroupID = ?1", {f.groups[0]});
     f.db.c.exec("UPDATE Parcels3St SET AspCode = 1 WHERE GroupID = ?1", {f.groups[1]});  // failed model: null columns
     f.db.c.exec("UPDATE Parcels3St SET AspCode = 0, Area = 0, MarketCost = 5 WHERE GroupID = ?1", {f.groups[2]});
     const ApplicationResult r = ApplyStoredModels(f.db.c, f.all(), f.condition());
     EXPECT_TRUE(r.completed);
-    EXPECT_EQ(f.db.c.scalar("SELECT COUNT(*) FROM Parcels WHERE SCCost = 99").toInt(), 6);
+    EXPECT_EQ(r.plotsWritten, 0);
+    EXPECT_EQ(f.db.c.scalar("SELECT COUNT(*) FROM Parcels WHERE SCCost IS NOT NULL OR Cost IS NOT NULL").toInt(), 0);
 }
 
 TEST(ModellingData, AnalogsAreReadBySpecificValueThenIdAndModellingRunsOverThem) {

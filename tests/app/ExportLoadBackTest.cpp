@@ -258,9 +258,10 @@ int ItemStartingWith(QListWidget* list, const QString& start) {
 }  // namespace
 
 // The all-plots page's own export loaded back through its load button, over a project with
-// type-3 values: "Да" to the question about them, then the delete-or-add question answered. The
-// values go only with a load that runs, together with its rows, and the change history records
-// that load; "Отмена" there leaves the project as it was, with no protocol and no history row.
+// type-3 values: the delete-or-add question answered, then "Да" to the question about the values,
+// which the load asks before its first change. The values go only with a load that runs, together
+// with its rows, and the change history records that load; "Отмена" at the delete-or-add question
+// asks nothing and leaves the project as it was, with no protocol and no history row.
 TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
     showAction("aParcels");
     TPageBase* page = shownPage();
@@ -344,9 +345,14 @@ TEST_F(ExportLoadBack, TheType3ValuesGoOnlyWithAPlotsLoadThatRuns) {
         });
         QTest::mouseClick(page->tbLoadExcel, Qt::LeftButton);
 
-        // The question is the one the load asks of a project with type-3 values.
-        ASSERT_GT(shown.size(), shownBefore);
-        EXPECT_EQ(shown[shownBefore], QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"));
+        // The load asks about the type-3 values before its first change; a load cancelled before
+        // it changes anything asks nothing.
+        if (c.kept) {
+            EXPECT_EQ(shown.size(), shownBefore) << "nothing changed, nothing asked";
+        } else {
+            ASSERT_GT(shown.size(), shownBefore);
+            EXPECT_EQ(shown[shownBefore], QStringLiteral("При изменении данных будут удалены значения УПКС по 3 ВР. Сохранить изменения?"));
+        }
         if (c.kept) {
             EXPECT_EQ(scalar(valued).toStdString(), before.toStdString());
             EXPECT_TRUE(Type3CostsCalculated) << "the next change asks again";

@@ -16,6 +16,7 @@
 #include "platform/FileErrorText.h"
 #include "platform/db/DatabaseTarget.h"
 #include "platform/db/DatabaseCheck.h"
+#include "platform/db/DatabaseFileSwap.h"
 #include "platform/db/IndexOrder.h"
 #include "platform/db/DbSystemError.h"
 #include "platform/db/DbErrorText.h"
@@ -246,10 +247,14 @@ int DiskErrorOf(const std::exception& e) {
 QString OpenFailureReason(const QString& path, const std::exception& e) {
     if (const QString problem = ProjectFileProblem(path); !problem.isEmpty()) return problem;
     if (const int diskError = DiskErrorOf(e)) return UnreadPartReason(diskError);
-    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e))
+    if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) {
+        // A lock the check could read past (another program's write lets readers in) is met by
+        // the open's first write: told as the check tells a held file.
+        if (db::IsHeldFailure(dbError->code())) return db::HeldDatabaseReason();
         if (const QString reason = db::EngineErrorReason(dbError->code(), db::SystemErrorOf(*dbError), dbError->what());
             !reason.isEmpty())
             return reason;
+    }
     return QString::fromUtf8(e.what());
 }
 }  // namespace

@@ -31,7 +31,7 @@ void WriteTemplate(const QString& path) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
         db::WaitForLocks(db);
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        rc = db::ExecWaitingForLocks(db, "PRAGMA journal_mode=DELETE");
     }
     const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const int closed = sqlite3_close(db);

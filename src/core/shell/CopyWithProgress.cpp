@@ -39,12 +39,15 @@ CopyRunOutcome RunCopyWithProgress(QWidget* parent, const QString& caption, cons
     }));
     QTimer poll;
     poll.setInterval(100);
+    bool whole = false;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         const int all = total.load(), pages = copied.load();
         if (all <= 0) return;
         dialog.pb->setRange(0, all);
         dialog.pb->setValue(std::min(pages, all));
-        if (pages >= all && dialog.bt->isEnabled()) {
+        // Once: a wait for a lock met after the copy opens the button again, to stop the wait.
+        if (pages >= all && !whole) {
+            whole = true;
             dialog.bt->setEnabled(false);
             if (!after.isEmpty()) dialog.Label->setText(after);
         }

@@ -11,8 +11,12 @@
 
 namespace velm {
 
+QString HeldProjectWaitText() {
+    return QStringLiteral("Проект используется другой программой, ожидание... (Esc - прекратить)");
+}
+
 namespace {
-const QString kWaitText = QStringLiteral("Проект используется другой программой, ожидание... (Esc - прекратить)");
+const QString kWaitText = HeldProjectWaitText();
 
 // Posted to the wait while it waits: delivered by an event loop other than the wait's own, it tells
 // that the command which waited has ended or gone on to a dialog of its own.

@@ -6,6 +6,9 @@
 
 namespace velm {
 
+// What the window says while it waits for a project another program holds.
+QString HeldProjectWaitText();
+
 // The one wait for a lock another program holds on a project, wherever the windows' thread meets
 // it (the check of a chosen file, the open, a store, a copy): set as every connection's wait for
 // as long as it lives (LockWait.h). While it waits the window lives (it is painted, its timers run)

@@ -1,4 +1,5 @@
 #include "formProgress.h"
+#include "WorkersLockWait.h"
 #include "platform/AppEvents.h"
 #include <QLabel>
 #include <QProgressBar>
@@ -27,15 +28,24 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Label);
     layout->addWidget(bt, 0, Qt::AlignHCenter);
     setMinimumWidth(380);
+    lockWait_ = std::make_unique<WorkersLockWait>(this, Label, bt, &Cancelled);
 }
+
+TfrmProgress::~TfrmProgress() = default;
 
 void TfrmProgress::showEvent(QShowEvent* e) {
     Cancelled = false;
     bt->setEnabled(true);
     QDialog::showEvent(e);
+    lockWait_->begin();
 }
 
-void TfrmProgress::reject() {}
+void TfrmProgress::hideEvent(QHideEvent* e) {
+    lockWait_->end();
+    QDialog::hideEvent(e);
+}
+
+void TfrmProgress::reject() { lockWait_->stopWhileWaiting(); }
 
 bool TfrmProgress::event(QEvent* e) {
     if (e->type() == QEvent::Type(WM_WORKER_DONE)) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace velm::db {
@@ -34,27 +35,53 @@ LockWait& windowsLockWait() {
     return wait;
 }
 
+// The workers' wait is read by any thread while the windows' thread may set another: each caller
+// keeps the one it read for as long as it calls it.
+QMutex& workersWaitMutex() {
+    static QMutex m;
+    return m;
+}
+std::shared_ptr<const LockWait>& workersLockWait() {
+    static std::shared_ptr<const LockWait> wait;
+    return wait;
+}
+std::shared_ptr<const LockWait> currentWorkersLockWait() {
+    const QMutexLocker lock(&workersWaitMutex());
+    return workersLockWait();
+}
+
 bool onWindowsThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+// One more step of a wait for a lock that has lasted `ms`, the `tries`-th: false once the whole
+// wait is over or the window's wait was stopped.
+bool waitedOnceMore(qint64 ms, int tries) {
+    if (ms >= kBusyWaitMs) return false;
+    // Only the windows' own thread sets or reads the window's wait.
+    if (onWindowsThread()) {
+        if (windowsLockWait()) {
+            if (!windowsLockWait()(int(ms))) return false;
+            sqlite3_sleep(20);
+            return true;
+        }
+    } else if (const auto watched = currentWorkersLockWait(); watched && *watched) {
+        if (!(*watched)(int(ms))) return false;
+        sqlite3_sleep(20);
+        return true;
+    }
+    // The engine's own steps: a lock let go at once is taken at once, a long one is not polled.
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    sqlite3_sleep(kSteps[std::min<std::size_t>(std::size_t(tries), std::size(kSteps) - 1)]);
+    return true;
 }
 
 // The engine's busy handler: `tries` counts the calls of one wait for a lock, from 0.
 int waitForLock(void*, int tries) {
     thread_local QElapsedTimer waited;
     if (tries == 0) waited.start();
-    const qint64 ms = waited.elapsed();
-    if (ms >= kBusyWaitMs) return 0;
-    // Only the windows' own thread sets or reads the window's wait.
-    if (onWindowsThread() && windowsLockWait()) {
-        if (!windowsLockWait()(int(ms))) return 0;
-        sqlite3_sleep(20);
-        return 1;
-    }
-    // The engine's own steps: a lock let go at once is taken at once, a long one is not polled.
-    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    sqlite3_sleep(kSteps[std::min<std::size_t>(std::size_t(tries), std::size(kSteps) - 1)]);
-    return 1;
+    return waitedOnceMore(waited.elapsed(), tries) ? 1 : 0;
 }
 
 void reportStatementLeft(const QString& path, const QString& sql) {
@@ -131,7 +158,7 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
         // Set before anything is read: the lock is taken, and the log opened, by the first read.
         if (mode == Mode::ReadOnlyHeld) exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=ON"));
         if (check) check(*this);
-        if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) execWaitingForLocks("PRAGMA journal_mode=WAL");
         // Read by now: what the connection has open beside the file is looked at again, before it writes.
         if (companions)
             if (const QString problem = OpenCompanionProblem(db_); !problem.isEmpty())
@@ -150,7 +177,26 @@ void Connection::open(const QString& path, Mode mode, Threads threads,
 
 LockWait SetLockWait(LockWait wait) { return std::exchange(windowsLockWait(), std::move(wait)); }
 
+LockWait SetWorkersLockWait(LockWait wait) {
+    auto next = std::make_shared<const LockWait>(std::move(wait));
+    const QMutexLocker lock(&workersWaitMutex());
+    const std::shared_ptr<const LockWait> before = std::exchange(workersLockWait(), std::move(next));
+    return before ? *before : LockWait();
+}
+
 void WaitForLocks(sqlite3* db) { sqlite3_busy_handler(db, waitForLock, nullptr); }
+
+int ExecWaitingForLocks(sqlite3* db, const char* sql, char** error) {
+    QElapsedTimer waited;
+    waited.start();
+    for (int tries = 0;; ++tries) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, error);
+        // Refused at once, outside a transaction: nothing is held, the statement may run again.
+        if ((rc & 0xff) != SQLITE_BUSY || !sqlite3_get_autocommit(db) || !waitedOnceMore(waited.elapsed(), tries))
+            return rc;
+        if (error) sqlite3_free(std::exchange(*error, nullptr));
+    }
+}
 
 void Connection::close() {
     if (!db_) return;
@@ -177,6 +223,17 @@ void Connection::exec(const QString& sql) const {
     if (!db_) throw DbError("the database is not open");
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        ThrowEngineFailure(db_, msg, rc);
+    }
+}
+
+void Connection::execWaitingForLocks(const char* sql) const {
+    if (!db_) throw DbError("the database is not open");
+    char* err = nullptr;
+    const int rc = ExecWaitingForLocks(db_, sql, &err);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);

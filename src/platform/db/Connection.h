@@ -98,6 +98,8 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    // exec() through ExecWaitingForLocks (LockWait.h).
+    void execWaitingForLocks(const char* sql) const;
     sqlite3* db_ = nullptr;
     QString path_;
     std::vector<StatementOwner*> owners_;

@@ -70,6 +70,9 @@ void WorkersLockWait::show(bool waiting) {
         if (label_) {
             labelBefore_ = label_->text();
             label_->setText(HeldProjectWaitText());
+            // The whole sentence, wider than the dialog's own text may have been.
+            if (dialog_ && dialog_->width() < dialog_->sizeHint().width())
+                dialog_->resize(dialog_->sizeHint().width(), dialog_->height());
         }
         if (window) statusBefore_ = window->StatusText();
         tellStatus(window, HeldProjectWaitText());

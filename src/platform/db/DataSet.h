@@ -362,6 +362,11 @@ private:
     // `mine` what the user has (the edit, or the row shown for a delete).
     EditConflictAnswer askConflict(const std::vector<const Field*>& fields, const Row& basis, const Row& theirs,
                                    const Row& mine, bool deleting);
+    // Asks about a row found changed and does what the user chose, alike for a store and a
+    // delete: true when the write is to be tried again against `theirs`, which becomes the
+    // basis; false when the user took the stored row (shown now) or went back to editing.
+    bool settleConflict(const std::vector<const Field*>& fields, Row& basis, const Row& theirs, const Row& mine,
+                        bool deleting);
     // Shows the row as stored now in place of the current one.
     void showStoredRow(const Row& row);
     // The data fields a pending edit changed, in field order.

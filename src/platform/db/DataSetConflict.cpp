@@ -71,6 +71,19 @@ EditConflictAnswer DataSet::askConflict(const std::vector<const Field*>& fields,
     return AskEditConflict(conflict);
 }
 
+bool DataSet::settleConflict(const std::vector<const Field*>& fields, Row& basis, const Row& theirs, const Row& mine,
+                             bool deleting) {
+    switch (askConflict(fields, basis, theirs, mine, deleting)) {
+    case EditConflictAnswer::KeepMine:
+        // Compared again with what the user was shown: a third change is asked about too.
+        basis = theirs;
+        return true;
+    case EditConflictAnswer::TakeTheirs: showStoredRow(theirs); return false;
+    case EditConflictAnswer::BackToEditing: return false;
+    }
+    return false;
+}
+
 // An edit of the row is dropped: the user took the row as stored.
 void DataSet::showStoredRow(const Row& row) {
     if (pos_ >= 0 && size_t(pos_) < keys_.size()) {

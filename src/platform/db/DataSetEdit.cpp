@@ -365,17 +365,7 @@ bool DataSet::writeRecord() {
             basis = *theirs;
             continue;
         }
-        switch (askConflict(changed, basis, *theirs, edit_.cols, false)) {
-        case EditConflictAnswer::KeepMine:
-            // Compared again with what the user was shown: a third change is asked about too.
-            basis = *theirs;
-            continue;
-        case EditConflictAnswer::TakeTheirs:
-            showStoredRow(*theirs);
-            return false;
-        case EditConflictAnswer::BackToEditing:
-            return false;
-        }
+        if (!settleConflict(changed, basis, *theirs, edit_.cols, false)) return false;
     }
 }
 
@@ -698,16 +688,7 @@ bool DataSet::deleteFromDatabase(const Buffer& rec) {
             }
         }
         if (!theirs) return true;
-        switch (askConflict(compared, basis, *theirs, rec.cols, true)) {
-        case EditConflictAnswer::KeepMine:
-            basis = *theirs;
-            continue;
-        case EditConflictAnswer::TakeTheirs:
-            showStoredRow(*theirs);
-            return false;
-        case EditConflictAnswer::BackToEditing:
-            return false;
-        }
+        if (!settleConflict(compared, basis, *theirs, rec.cols, true)) return false;
     }
 }
 

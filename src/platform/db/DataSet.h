@@ -349,6 +349,10 @@ private:
     // Whether the field shows its write target's column itself (not a value worked out of it),
     // so that a store can compare the column with what the page read.
     bool showsStoredColumn(const Field& f) const;
+    // The condition a store or a delete adds to its WHERE so that it touches the row only while
+    // the fields' stored columns hold what the page read (`basis`): " AND column IS ?" a field,
+    // their values appended to `values`.
+    QString unchangedWhere(const std::vector<const Field*>& fields, const Row& basis, QVariantList& values) const;
     // The row of the source with the key of `b`, as the page would read it now; none when the
     // source does not select it.
     std::optional<Row> sourceRow(const Buffer& b);

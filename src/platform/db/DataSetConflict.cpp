@@ -18,6 +18,15 @@ bool DataSet::showsStoredColumn(const Field& f) const {
            c.originColumn.compare(t.column, Qt::CaseInsensitive) == 0;
 }
 
+QString DataSet::unchangedWhere(const std::vector<const Field*>& fields, const Row& basis, QVariantList& values) const {
+    QString sql;
+    for (const Field* f : fields) {
+        sql += QStringLiteral(" AND ") + quoteIdentifier(storedColumnOf(*f)) + QStringLiteral(" IS ?");
+        values << basis[size_t(f->column_)];
+    }
+    return sql;
+}
+
 std::optional<Row> DataSet::sourceRow(const Buffer& b) {
     if (!windowed_) return refetchByTargets(b);
     if (b.pos < 0 || size_t(b.pos) >= keys_.size()) return std::nullopt;

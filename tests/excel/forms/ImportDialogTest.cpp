@@ -51,6 +51,29 @@ int Find(QListWidget* l, const QString& text) {
     return -1;
 }
 
+// Answers every message box OK and keeps its text, until restore() (or the end of the scope)
+// puts back the hook set before.
+class BoxesAnsweredOk {
+public:
+    explicit BoxesAnsweredOk(std::vector<QString>& boxes)
+        : previous_(SetMessageBoxHook([&boxes](const QString& text, int) {
+              boxes.push_back(text);
+              return int(ID_OK);
+          })) {}
+    ~BoxesAnsweredOk() { restore(); }
+    BoxesAnsweredOk(const BoxesAnsweredOk&) = delete;
+    BoxesAnsweredOk& operator=(const BoxesAnsweredOk&) = delete;
+    void restore() {
+        if (restored_) return;
+        SetMessageBoxHook(previous_);
+        restored_ = true;
+    }
+
+private:
+    MessageBoxHook previous_;
+    bool restored_ = false;
+};
+
 // Pairs the columns with the fields by their texts, then presses "Загрузить".
 void MapAndLoad(const std::vector<std::pair<QString, QString>>& pairs, QStringList* shownFields = nullptr,
                 const QString& screenshot = {}) {
@@ -247,10 +270,7 @@ TEST(ImportDialog, ARefusedPreviewEmptiesTheGrid) {
         out.write("61:44:12345:7;1500\n");
     }
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& box, int) {
-        boxes.push_back(box);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     QString chosen = plots;
     f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
     f.dialog.show();
@@ -260,7 +280,7 @@ TEST(ImportDialog, ARefusedPreviewEmptiesTheGrid) {
 
     chosen = text;
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(s("не является книгой"))) << boxes[0].toStdString();
     EXPECT_EQ(f.dialog.edPath->text(), text);
@@ -289,13 +309,10 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
         QTest::mouseClick(q->bbOk, Qt::LeftButton);
     });
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
 
     EXPECT_EQ(questions, 1);
     const QStringList lines = f.protocol();
@@ -353,13 +370,10 @@ TEST(ImportDialog, AWorkbookWhoseCommitFailsLeavesTheDeleteToTheNext) {
         QTest::mouseClick(q->bbOk, Qt::LeftButton);
     });
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
 
     EXPECT_TRUE(disk.refused());
     EXPECT_EQ(questions, 1);
@@ -498,10 +512,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     TfrmProgress progress;
     frmProgress = &progress;
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     QString chosen = plots;
     f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
     f.dialog.show();
@@ -533,7 +544,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     EXPECT_EQ(g->RowCount(), 251);
     EXPECT_EQ(g->Cell(1, 250), s("61:44:1:249"));
     EXPECT_EQ(f.dialog.udRowLoad->maximum(), 100);
-    SetMessageBoxHook(previous);
+    answering.restore();
     frmProgress = nullptr;
     EXPECT_TRUE(boxes.empty());
 }
@@ -693,10 +704,7 @@ TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
     TfrmProgress progress;
     frmProgress = &progress;
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     QString chosen;
     f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
     f.dialog.show();
@@ -736,7 +744,7 @@ TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
         EXPECT_LE(longest, 101);
         EXPECT_LT(mb, 150);
     }
-    SetMessageBoxHook(previous);
+    answering.restore();
     frmProgress = nullptr;
     EXPECT_EQ(boxes, std::vector<QString>());
 }

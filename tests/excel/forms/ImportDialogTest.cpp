@@ -121,6 +121,20 @@ struct DialogFixture {
         delete frmLoadQuestion;
         frmLoadQuestion = nullptr;
     }
+    // What the dialog's file chooser answers with.
+    QString chosen;
+    // The dialog shown, its file chooser answering with `chosen`.
+    void showChoosing() {
+        dialog.ChooseOpenFile = [this](const QString&, const QString&) { return chosen; };
+        dialog.show();
+    }
+    // The dialog shown and `file` chosen: its preview on screen.
+    void showPreviewOf(const QString& file) {
+        chosen = file;
+        showChoosing();
+        QTest::mouseClick(dialog.btGetPath, Qt::LeftButton);
+    }
+
     // A folder "книги" of three one-plot workbooks "часть1..3.xlsx", the first of them chosen, over
     // a project that already holds a plot.
     // The dialog shown, its folder chosen and "every workbook of the folder" picked.
@@ -271,14 +285,11 @@ TEST(ImportDialog, ARefusedPreviewEmptiesTheGrid) {
     }
     std::vector<QString> boxes;
     BoxesAnsweredOk answering(boxes);
-    QString chosen = plots;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.showPreviewOf(plots);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->Cell(1, 2), s("61:44:12345:7"));
 
-    chosen = text;
+    f.chosen = text;
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     answering.restore();
     ASSERT_EQ(boxes.size(), 1u);
@@ -513,14 +524,11 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     frmProgress = &progress;
     std::vector<QString> boxes;
     BoxesAnsweredOk answering(boxes);
-    QString chosen = plots;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.showPreviewOf(plots);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->RowCount(), 6);
 
-    chosen = slow;
+    f.chosen = slow;
     bool offered = false;
     WhenShown<TfrmProgress>([&](TfrmProgress* p) {
         offered = p->bt->isEnabled() && p->bt->text() == s("Отмена");
@@ -534,7 +542,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     EXPECT_TRUE(boxes.empty());
 
     // The first hundred rows, then the whole table once it is asked for.
-    chosen = longSheet;
+    f.chosen = longSheet;
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     EXPECT_EQ(g->RowCount(), 101);
     EXPECT_EQ(g->Cell(1, 100), s("61:44:1:99"));
@@ -561,10 +569,7 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     WriteXlsx(book, rows);
     TfrmProgress progress;
     frmProgress = &progress;
-    QString chosen = book;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.showPreviewOf(book);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->RowCount(), 101);
     EXPECT_EQ(g->Cell(3, 2), s("01.03.2024"));
@@ -580,7 +585,7 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     f.shot(&f.dialog, "import-whole-table.png");
 
     const QString ods = ConvertWorkbook(WriteSmall(f.d.dir.file(QStringLiteral("малая.xlsx"))), QStringLiteral("ods"));
-    chosen = ods;
+    f.chosen = ods;
     f.dialog.cbAllDoc->setChecked(false);
     QString said;
     WhenShown<TfrmProgress>([&](TfrmProgress* p) { said = p->Label->text(); });
@@ -705,14 +710,12 @@ TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
     frmProgress = &progress;
     std::vector<QString> boxes;
     BoxesAnsweredOk answering(boxes);
-    QString chosen;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
+    f.showChoosing();
     int shot = 0;
     for (const Book& b : books) {
         SCOPED_TRACE(b.name);
-        chosen = f.d.dir.file(QStringLiteral("книга%1.xlsx").arg(++shot));
-        WriteWorkbookParts(chosen, {}, b.parts);
+        f.chosen = f.d.dir.file(QStringLiteral("книга%1.xlsx").arg(++shot));
+        WriteWorkbookParts(f.chosen, {}, b.parts);
         f.dialog.cbAllDoc->setChecked(b.whole);
         int titles = 0;
         qsizetype longest = 0;

@@ -7,6 +7,7 @@
 #include "core/shell/pages/PageTable.h"
 #include "grid/TavDBGrid.h"
 #include "grid/TavInplaceEdit.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -113,6 +114,17 @@ int columnOf(grid::TTavDBGrid& grid, const char* field) {
     for (int c = 0; c < grid.GetColCount(); ++c)
         if (grid.Column(c)->Field.Field && grid.Column(c)->Field.Field->fieldName() == QLatin1String(field)) return c;
     return -1;
+}
+
+void findShownColumn(const char* field, ShownColumn& out) {
+    out.page = shownPage();
+    ASSERT_NE(out.page, nullptr);
+    out.grid = out.page->Grid();
+    ASSERT_NE(out.grid, nullptr);
+    out.rows = out.page->PageDataSet();
+    ASSERT_TRUE(out.rows && out.rows->recordCount() > 0);
+    out.col = columnOf(*out.grid, field);
+    ASSERT_GE(out.col, 0) << field;
 }
 
 void openCellEditor(TPageBase& page, int col) {

@@ -17,6 +17,9 @@ namespace velm {
 struct PageAction;
 class TPageBase;
 namespace grid { class TTavDBGrid; }
+namespace db {
+class DataSet;
+}
 }  // namespace velm
 
 namespace pagedriving {
@@ -51,6 +54,17 @@ void showAction(const char* name);
 velm::TPageBase* shownPage();
 // The column of a grid that shows the field; -1 when none does.
 int columnOf(velm::grid::TTavDBGrid& grid, const char* field);
+// The shown page with its grid and rows, and the grid's column of a field: where a test that
+// types into a cell of the page starts.
+struct ShownColumn {
+    velm::TPageBase* page = nullptr;
+    velm::grid::TTavDBGrid* grid = nullptr;
+    velm::db::DataSet* rows = nullptr;
+    int col = -1;
+};
+// Fills `out` from the page shown; fails the test when no page is shown, it has no grid or no
+// rows, or no column of its grid shows the field: call it inside ASSERT_NO_FATAL_FAILURE.
+void findShownColumn(const char* field, ShownColumn& out);
 // Starts to edit a cell of a page as the user does: the page's edit button pressed, the grid on
 // the current row's cell of column `col`, its editor open on it with the text selected, so that
 // what is typed next replaces the value. Fails the test when the page does not get there: call

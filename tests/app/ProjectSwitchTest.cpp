@@ -123,14 +123,9 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
         WndMain->ApplicationEventsIdle();
-        TPageBase* page = pagedriving::shownPage();
-        ASSERT_NE(page, nullptr);
-        grid::TTavDBGrid* g = page->Grid();
-        ASSERT_NE(g, nullptr);
-        db::DataSet* ds = page->PageDataSet();
-        ASSERT_TRUE(ds && ds->recordCount() > 0);
-        const int col = pagedriving::columnOf(*g, e.field);
-        ASSERT_GE(col, 0) << e.field;
+        pagedriving::ShownColumn typed;
+        ASSERT_NO_FATAL_FAILURE(pagedriving::findShownColumn(e.field, typed));
+        const auto [page, g, ds, col] = typed;
         ds->first();
         ASSERT_NE(ds->field(QLatin1String(e.field)).asString(), e.typed);
         ASSERT_NO_FATAL_FAILURE(pagedriving::openCellEditor(*page, col));

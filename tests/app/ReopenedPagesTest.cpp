@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace velm;
@@ -74,6 +75,15 @@ struct PageEdit {
     const char* key;  // the dataset's and the table's key of the row
     QString typed;
 };
+
+// A seeded project `name` in `dir`, given `fill` after its seeding.
+QString seededProject(const TestDir& dir, const char* name, const std::function<void(db::Connection&)>& fill) {
+    const QString path = dir.file(QLatin1String(name));
+    SeedProject(path);
+    db::Connection c(path);
+    fill(c);
+    return path;
+}
 
 enum class Reopen { SaveAsNew, SaveAsOver, Compaction, New, Recent };
 
@@ -183,14 +193,11 @@ TEST_F(ReopenedPages, APageWithRunTimeColumnsTakesAnEditAfterItsProjectWasReopen
             SCOPED_TRACE(std::string(edit.action) + " " + (*edit.field ? edit.field : "factor column") + " after " +
                          reopenName(way));
             TestDir dir;
-            const QString a = dir.file("A.velm");
-            const QString b = dir.file("B.velm");
             QString factorA, factorB;
-            for (const QString& path : {a, b}) {
-                SeedProject(path);
-                db::Connection c(path);
-                (path == a ? factorA : factorB) = addFactorData(c, path == a);
-            }
+            const QString a =
+                seededProject(dir, "A.velm", [&](db::Connection& c) { factorA = addFactorData(c, true); });
+            const QString b =
+                seededProject(dir, "B.velm", [&](db::Connection& c) { factorB = addFactorData(c, false); });
             ASSERT_NE(factorA, factorB) << "the projects' factor columns differ";
             ASSERT_NO_FATAL_FAILURE(openProject(a));
             showAction(edit.action);
@@ -290,15 +297,13 @@ TEST_F(ReopenedPages, AProjectOpenedAfterAnotherHasNoFilterOfIt) {
     for (const Reopen way : ways) {
         SCOPED_TRACE(reopenName(way));
         TestDir dir;
-        const QString a = dir.file("A.velm");
-        const QString b = dir.file("B.velm");
-        for (const QString& path : {a, b}) {
-            SeedProject(path);
-            db::Connection c(path);
+        const auto threeAnalogs = [](db::Connection& c) {
             c.exec(QStringLiteral("DELETE FROM Analogs"));
             c.exec(QStringLiteral("INSERT INTO Analogs (Name, Source, Exclude, SCCost) VALUES ('Аналог 1', 'Газета', 0, 100), "
                                   "('Аналог 2', 'Газета', 0, 900), ('Аналог 3', 'Газета', 0, 950)"));
-        }
+        };
+        const QString a = seededProject(dir, "A.velm", threeAnalogs);
+        const QString b = seededProject(dir, "B.velm", threeAnalogs);
         ASSERT_NO_FATAL_FAILURE(openProject(a));
         showAction("aAnalogs");
         TPageBase* page = shownPage();
@@ -355,15 +360,13 @@ TEST_F(ReopenedPages, AStatisticsPageKeepsNoTableOfAProjectClosedUnderIt) {
         for (const Reopen way : ways) {
             SCOPED_TRACE(std::string(s.action) + " after " + reopenName(way));
             TestDir dir;
-            const QString a = dir.file("A.velm");
-            const QString b = dir.file("B.velm");
-            for (const QString& path : {a, b}) {
-                SeedProject(path);
-                db::Connection c(path);
+            const auto statisticsGroup = [](db::Connection& c) {
                 c.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (0, 'Группировка статистики')"));
                 c.exec(QStringLiteral("INSERT INTO Groups3 (ParentID, Name) VALUES (?1, 'Группа 1')"),
                        {c.lastInsertRowId()});
-            }
+            };
+            const QString a = seededProject(dir, "A.velm", statisticsGroup);
+            const QString b = seededProject(dir, "B.velm", statisticsGroup);
             ASSERT_NO_FATAL_FAILURE(openProject(a));
             showAction(s.action);
             TStatPage* page = s.page();

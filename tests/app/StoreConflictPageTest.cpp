@@ -62,14 +62,9 @@ TEST_F(StoreConflictPage, TheValueListAsksBeforeOverwritingAFigureAnotherUserSto
     };
     ASSERT_NO_FATAL_FAILURE(startSeeded());
     pagedriving::showAction("aType2");
-    TPageBase* page = pagedriving::shownPage();
-    ASSERT_NE(page, nullptr);
-    grid::TTavDBGrid* g = page->Grid();
-    ASSERT_NE(g, nullptr);
-    db::DataSet* ds = page->PageDataSet();
-    ASSERT_TRUE(ds && ds->recordCount() > 0);
-    const int col = pagedriving::columnOf(*g, "Cost2");
-    ASSERT_GE(col, 0);
+    pagedriving::ShownColumn cost;
+    ASSERT_NO_FATAL_FAILURE(pagedriving::findShownColumn("Cost2", cost));
+    const auto [page, g, ds, col] = cost;
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);

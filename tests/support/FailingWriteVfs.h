@@ -6,31 +6,17 @@
 // `countOnly` narrows it to the files a predicate picks when they are opened. Writes may come from
 // any thread. One at a time in a process; connections opened through it must be closed before it
 // goes.
-#include <sqlite3.h>
-#include <gtest/gtest.h>
+#include "VfsShim.h"
 #include <atomic>
 #include <functional>
 
-class FailingWriteVfs {
+class FailingWriteVfs : public VfsShim<FailingWriteVfs> {
 public:
-    FailingWriteVfs() {
-        EXPECT_EQ(active(), nullptr);
-        active() = this;
-        system_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *system_;
-        vfs_.pNext = nullptr;
-        vfs_.zName = "test-failing-write";
+    FailingWriteVfs() : VfsShim("test-failing-write") {
         vfs_.szOsFile = int(sizeof(File)) + system_->szOsFile;
         vfs_.xOpen = &FailingWriteVfs::open;
-        EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+        install(this);
     }
-    ~FailingWriteVfs() {
-        sqlite3_vfs_unregister(&vfs_);
-        sqlite3_vfs_register(system_, 1);
-        active() = nullptr;
-    }
-    FailingWriteVfs(const FailingWriteVfs&) = delete;
-    FailingWriteVfs& operator=(const FailingWriteVfs&) = delete;
 
     // Counts the writes from now on, refusing none.
     void count() { refuseWrite(0); }
@@ -56,10 +42,6 @@ private:
     };
     static_assert(sizeof(File) % alignof(sqlite3_int64) == 0);
 
-    static FailingWriteVfs*& active() {
-        static FailingWriteVfs* instance = nullptr;
-        return instance;
-    }
     static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
     static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
@@ -109,8 +91,6 @@ private:
         return &m;
     }
 
-    sqlite3_vfs vfs_{};
-    sqlite3_vfs* system_ = nullptr;
     std::atomic<bool> counting_ = false;
     std::atomic<int> writes_ = 0;
     int refuseAt_ = 0;

@@ -8,31 +8,17 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <sqlite3.h>
-#include <gtest/gtest.h>
+#include "VfsShim.h"
 #include <cstring>
 #include <functional>
 
-class NameSwapVfs {
+class NameSwapVfs : public VfsShim<NameSwapVfs> {
 public:
-    NameSwapVfs() {
-        EXPECT_EQ(active(), nullptr);
-        active() = this;
-        system_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *system_;
-        vfs_.pNext = nullptr;
-        vfs_.zName = "test-name-swap";
+    NameSwapVfs() : VfsShim("test-name-swap") {
         vfs_.xOpen = &NameSwapVfs::open;
         vfs_.xFullPathname = &NameSwapVfs::fullPathname;
-        EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+        install(this);
     }
-    ~NameSwapVfs() {
-        sqlite3_vfs_unregister(&vfs_);
-        sqlite3_vfs_register(system_, 1);
-        active() = nullptr;
-    }
-    NameSwapVfs(const NameSwapVfs&) = delete;
-    NameSwapVfs& operator=(const NameSwapVfs&) = delete;
 
     // Watches `name` (an absolute name with no link on its way) from now on and runs `swap` at the
     // n-th time it is taken up (0: never).
@@ -48,11 +34,6 @@ public:
     bool swapped() const { return swapped_; }
 
 private:
-    static NameSwapVfs*& active() {
-        static NameSwapVfs* instance = nullptr;
-        return instance;
-    }
-
     void takenUp(const char* name) {
         if (name_.isEmpty() || !name || std::strcmp(name, name_.constData()) != 0) return;
         if (++seen_ == swapAt_) {
@@ -73,8 +54,6 @@ private:
         return self->system_->xFullPathname(self->system_, name, size, out);
     }
 
-    sqlite3_vfs vfs_{};
-    sqlite3_vfs* system_ = nullptr;
     QByteArray name_;
     int swapAt_ = 0;
     std::function<void()> swap_;

@@ -349,6 +349,10 @@ private:
     // Whether the field shows its write target's column itself (not a value worked out of it),
     // so that a store can compare the column with what the page read.
     bool showsStoredColumn(const Field& f) const;
+    // The condition a store or a delete adds to its WHERE so that it touches the row only while
+    // the fields' stored columns hold what the page read (`basis`): " AND column IS ?" a field,
+    // their values appended to `values`.
+    QString unchangedWhere(const std::vector<const Field*>& fields, const Row& basis, QVariantList& values) const;
     // The row of the source with the key of `b`, as the page would read it now; none when the
     // source does not select it.
     std::optional<Row> sourceRow(const Buffer& b);
@@ -362,6 +366,11 @@ private:
     // `mine` what the user has (the edit, or the row shown for a delete).
     EditConflictAnswer askConflict(const std::vector<const Field*>& fields, const Row& basis, const Row& theirs,
                                    const Row& mine, bool deleting);
+    // Asks about a row found changed and does what the user chose, alike for a store and a
+    // delete: true when the write is to be tried again against `theirs`, which becomes the
+    // basis; false when the user took the stored row (shown now) or went back to editing.
+    bool settleConflict(const std::vector<const Field*>& fields, Row& basis, const Row& theirs, const Row& mine,
+                        bool deleting);
     // Shows the row as stored now in place of the current one.
     void showStoredRow(const Row& row);
     // The data fields a pending edit changed, in field order.

@@ -18,6 +18,15 @@ bool DataSet::showsStoredColumn(const Field& f) const {
            c.originColumn.compare(t.column, Qt::CaseInsensitive) == 0;
 }
 
+QString DataSet::unchangedWhere(const std::vector<const Field*>& fields, const Row& basis, QVariantList& values) const {
+    QString sql;
+    for (const Field* f : fields) {
+        sql += QStringLiteral(" AND ") + quoteIdentifier(storedColumnOf(*f)) + QStringLiteral(" IS ?");
+        values << basis[size_t(f->column_)];
+    }
+    return sql;
+}
+
 std::optional<Row> DataSet::sourceRow(const Buffer& b) {
     if (!windowed_) return refetchByTargets(b);
     if (b.pos < 0 || size_t(b.pos) >= keys_.size()) return std::nullopt;
@@ -69,6 +78,19 @@ EditConflictAnswer DataSet::askConflict(const std::vector<const Field*>& fields,
     conflict.deleting = deleting;
     for (const Field* f : shown) conflict.values.push_back({f->displayName(), textOf(*f, theirs), textOf(*f, mine)});
     return AskEditConflict(conflict);
+}
+
+bool DataSet::settleConflict(const std::vector<const Field*>& fields, Row& basis, const Row& theirs, const Row& mine,
+                             bool deleting) {
+    switch (askConflict(fields, basis, theirs, mine, deleting)) {
+    case EditConflictAnswer::KeepMine:
+        // Compared again with what the user was shown: a third change is asked about too.
+        basis = theirs;
+        return true;
+    case EditConflictAnswer::TakeTheirs: showStoredRow(theirs); return false;
+    case EditConflictAnswer::BackToEditing: return false;
+    }
+    return false;
 }
 
 // An edit of the row is dropped: the user took the row as stored.

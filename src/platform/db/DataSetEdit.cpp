@@ -365,17 +365,7 @@ bool DataSet::writeRecord() {
             basis = *theirs;
             continue;
         }
-        switch (askConflict(changed, basis, *theirs, edit_.cols, false)) {
-        case EditConflictAnswer::KeepMine:
-            // Compared again with what the user was shown: a third change is asked about too.
-            basis = *theirs;
-            continue;
-        case EditConflictAnswer::TakeTheirs:
-            showStoredRow(*theirs);
-            return false;
-        case EditConflictAnswer::BackToEditing:
-            return false;
-        }
+        if (!settleConflict(changed, basis, *theirs, edit_.cols, false)) return false;
     }
 }
 
@@ -423,12 +413,8 @@ std::optional<Row> DataSet::writeTableRecord(const Row& basis, Row& fresh, qint6
                 }
                 where = parts.join(QStringLiteral(" AND "));
             }
-            QString unchanged;
             QVariantList compared;
-            for (int i = 0; i < cols.size(); ++i) {
-                unchanged += QStringLiteral(" AND ") + cols[i] + QStringLiteral(" IS ?");
-                compared << basis[size_t(written[size_t(i)]->column_)];
-            }
+            const QString unchanged = unchangedWhere(written, basis, compared);
             if (conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), where, unchanged),
                                 values + keyValues + compared)
                 == 0) {
@@ -548,16 +534,12 @@ std::optional<Row> DataSet::writeQueryRecord(const Row& basis, Row& fresh, qint6
             keyValues << k;
         }
         // The columns the page shows as stored are written only where they still hold what it read.
-        QString unchanged;
-        QVariantList compared;
         std::vector<const Field*> direct;
         if (!inserting)
-            for (size_t i = 0; i < g.fields.size(); ++i)
-                if (showsStoredColumn(*g.fields[i])) {
-                    unchanged += QStringLiteral(" AND ") + g.cols[int(i)] + QStringLiteral(" IS ?");
-                    compared << basis[size_t(g.fields[i]->column_)];
-                    direct.push_back(g.fields[i]);
-                }
+            for (const Field* f : g.fields)
+                if (showsStoredColumn(*f)) direct.push_back(f);
+        QVariantList compared;
+        const QString unchanged = unchangedWhere(direct, basis, compared);
         const QString keyWhere = where.join(QStringLiteral(" AND "));
         const int n = conn_->execList(QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
                                           .arg(quoteIdentifier(g.target.table), sets.join(QStringLiteral(", ")), keyWhere, unchanged),
@@ -683,12 +665,8 @@ bool DataSet::deleteFromDatabase(const Buffer& rec) {
     for (;;) {
         std::optional<Row> theirs;
         {
-            QString unchanged;
             QVariantList values = keyValues;
-            for (const Field* f : compared) {
-                unchanged += QStringLiteral(" AND ") + quoteIdentifier(storedColumnOf(*f)) + QStringLiteral(" IS ?");
-                values << basis[size_t(f->column_)];
-            }
+            const QString unchanged = unchangedWhere(compared, basis, values);
             Transaction tx(*conn_);
             if (conn_->execList(QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(quoteIdentifier(table), where, unchanged), values) == 0) {
                 theirs = rowLeftByOthers(rec, table, where, keyValues, compared);
@@ -698,16 +676,7 @@ bool DataSet::deleteFromDatabase(const Buffer& rec) {
             }
         }
         if (!theirs) return true;
-        switch (askConflict(compared, basis, *theirs, rec.cols, true)) {
-        case EditConflictAnswer::KeepMine:
-            basis = *theirs;
-            continue;
-        case EditConflictAnswer::TakeTheirs:
-            showStoredRow(*theirs);
-            return false;
-        case EditConflictAnswer::BackToEditing:
-            return false;
-        }
+        if (!settleConflict(compared, basis, *theirs, rec.cols, true)) return false;
     }
 }
 

@@ -215,6 +215,20 @@ QString groupFolder(const QString& parent, gid_t group, mode_t mode) {
     return folder;
 }
 
+// A test folder of its own (`top`, its real path; the other users let through it where asked)
+// holding a folder of the folders' group with `mode` (groupFolder), and there the project's name;
+// the name is empty when the folder could not be made.
+struct GroupFolderProject {
+    GroupFolderProject(mode_t mode, const QString& name, bool othersThrough) {
+        if (othersThrough) testsupport::LetOthersThrough(top);
+        const QString folder = groupFolder(top, kFoldersGroup, mode);
+        if (!folder.isEmpty()) project = QDir(folder).filePath(name);
+    }
+    TestDir dir;
+    const QString top = QFileInfo(dir.dir.path()).canonicalFilePath();
+    QString project;
+};
+
 }  // namespace
 
 // A project of one group in a folder that gives its new files another group: every copy the
@@ -264,12 +278,9 @@ TEST(SharedRights, EveryCopyOfAProjectKeepsItsGroup) {
     for (const bool root : {true, false}) {
         for (const Copy& c : copies) {
             SCOPED_TRACE(std::string(c.what) + (root ? ", by root" : ", by a user not of the project's group"));
-            TestDir dir;
-            const QString top = QFileInfo(dir.dir.path()).canonicalFilePath();
-            testsupport::LetOthersThrough(top);
-            const QString folder = groupFolder(top, kFoldersGroup, 02777);
-            ASSERT_FALSE(folder.isEmpty());
-            const QString project = QDir(folder).filePath(QStringLiteral("p.velm"));
+            const GroupFolderProject in(02777, QStringLiteral("p.velm"), true);
+            ASSERT_FALSE(in.project.isEmpty());
+            const QString& project = in.project;
             makeProject(project, 50);
             const uid_t owner = root ? ::geteuid() : kColleague;
             ASSERT_EQ(::chown(encoded(project).constData(), owner, kProjectsGroup), 0);
@@ -316,14 +327,12 @@ TEST(SharedRights, EveryCopyOfAProjectKeepsItsGroup) {
 TEST(SharedRights, ANewProjectGetsTheModeOfAnyNewFileOfTheUser) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the folder to another group (chown): run as root, as in CI";
-    TestDir dir;
-    const QString top = QFileInfo(dir.dir.path()).canonicalFilePath();
-    const QString templ = QDir(top).filePath(QStringLiteral("Dediroz.mdb"));
+    const GroupFolderProject in(02775, QStringLiteral("Новый.velm"), false);
+    ASSERT_FALSE(in.project.isEmpty());
+    const QString& project = in.project;
+    const QString templ = QDir(in.top).filePath(QStringLiteral("Dediroz.mdb"));
     CreateShellProject(templ);
     ASSERT_EQ(::chmod(encoded(templ).constData(), 0644), 0);
-    const QString folder = groupFolder(top, kFoldersGroup, 02775);
-    ASSERT_FALSE(folder.isEmpty());
-    const QString project = QDir(folder).filePath(QStringLiteral("Новый.velm"));
 
     const mode_t before = ::umask(002);
     QString error;
@@ -349,12 +358,9 @@ TEST(SharedRights, ANewProjectGetsTheModeOfAnyNewFileOfTheUser) {
 TEST(SharedRights, TheEnginesJournalAndLogBesideAProjectKeepItsGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give files to groups and become another user: run as root, as in CI";
-    TestDir dir;
-    const QString top = QFileInfo(dir.dir.path()).canonicalFilePath();
-    testsupport::LetOthersThrough(top);
-    const QString folder = groupFolder(top, kFoldersGroup, 02777);
-    ASSERT_FALSE(folder.isEmpty());
-    const QString project = QDir(folder).filePath(QStringLiteral("p.velm"));
+    const GroupFolderProject in(02777, QStringLiteral("p.velm"), true);
+    ASSERT_FALSE(in.project.isEmpty());
+    const QString& project = in.project;
     for (const char* mode : {"WAL", "DELETE"}) {
         SCOPED_TRACE(mode);
         makeProject(project, 10);

@@ -51,6 +51,29 @@ int Find(QListWidget* l, const QString& text) {
     return -1;
 }
 
+// Answers every message box OK and keeps its text, until restore() (or the end of the scope)
+// puts back the hook set before.
+class BoxesAnsweredOk {
+public:
+    explicit BoxesAnsweredOk(std::vector<QString>& boxes)
+        : previous_(SetMessageBoxHook([&boxes](const QString& text, int) {
+              boxes.push_back(text);
+              return int(ID_OK);
+          })) {}
+    ~BoxesAnsweredOk() { restore(); }
+    BoxesAnsweredOk(const BoxesAnsweredOk&) = delete;
+    BoxesAnsweredOk& operator=(const BoxesAnsweredOk&) = delete;
+    void restore() {
+        if (restored_) return;
+        SetMessageBoxHook(previous_);
+        restored_ = true;
+    }
+
+private:
+    MessageBoxHook previous_;
+    bool restored_ = false;
+};
+
 // Pairs the columns with the fields by their texts, then presses "Загрузить".
 void MapAndLoad(const std::vector<std::pair<QString, QString>>& pairs, QStringList* shownFields = nullptr,
                 const QString& screenshot = {}) {
@@ -98,6 +121,20 @@ struct DialogFixture {
         delete frmLoadQuestion;
         frmLoadQuestion = nullptr;
     }
+    // What the dialog's file chooser answers with.
+    QString chosen;
+    // The dialog shown, its file chooser answering with `chosen`.
+    void showChoosing() {
+        dialog.ChooseOpenFile = [this](const QString&, const QString&) { return chosen; };
+        dialog.show();
+    }
+    // The dialog shown and `file` chosen: its preview on screen.
+    void showPreviewOf(const QString& file) {
+        chosen = file;
+        showChoosing();
+        QTest::mouseClick(dialog.btGetPath, Qt::LeftButton);
+    }
+
     // A folder "книги" of three one-plot workbooks "часть1..3.xlsx", the first of them chosen, over
     // a project that already holds a plot.
     // The dialog shown, its folder chosen and "every workbook of the folder" picked.
@@ -247,20 +284,14 @@ TEST(ImportDialog, ARefusedPreviewEmptiesTheGrid) {
         out.write("61:44:12345:7;1500\n");
     }
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& box, int) {
-        boxes.push_back(box);
-        return int(ID_OK);
-    });
-    QString chosen = plots;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    BoxesAnsweredOk answering(boxes);
+    f.showPreviewOf(plots);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->Cell(1, 2), s("61:44:12345:7"));
 
-    chosen = text;
+    f.chosen = text;
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(s("не является книгой"))) << boxes[0].toStdString();
     EXPECT_EQ(f.dialog.edPath->text(), text);
@@ -289,13 +320,10 @@ TEST(ImportDialog, FolderLoadAsksOnceAndSkipsWhatIsNoWorkbook) {
         QTest::mouseClick(q->bbOk, Qt::LeftButton);
     });
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
 
     EXPECT_EQ(questions, 1);
     const QStringList lines = f.protocol();
@@ -353,13 +381,10 @@ TEST(ImportDialog, AWorkbookWhoseCommitFailsLeavesTheDeleteToTheNext) {
         QTest::mouseClick(q->bbOk, Qt::LeftButton);
     });
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
+    BoxesAnsweredOk answering(boxes);
     MapAndLoad({{s("Кадастровый номер"), s("Кадастровый номер (текст)")}});
     QTest::mouseClick(f.dialog.btFormLoad, Qt::LeftButton);
-    SetMessageBoxHook(previous);
+    answering.restore();
 
     EXPECT_TRUE(disk.refused());
     EXPECT_EQ(questions, 1);
@@ -498,18 +523,12 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     TfrmProgress progress;
     frmProgress = &progress;
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
-    QString chosen = plots;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    BoxesAnsweredOk answering(boxes);
+    f.showPreviewOf(plots);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->RowCount(), 6);
 
-    chosen = slow;
+    f.chosen = slow;
     bool offered = false;
     WhenShown<TfrmProgress>([&](TfrmProgress* p) {
         offered = p->bt->isEnabled() && p->bt->text() == s("Отмена");
@@ -523,7 +542,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     EXPECT_TRUE(boxes.empty());
 
     // The first hundred rows, then the whole table once it is asked for.
-    chosen = longSheet;
+    f.chosen = longSheet;
     QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
     EXPECT_EQ(g->RowCount(), 101);
     EXPECT_EQ(g->Cell(1, 100), s("61:44:1:99"));
@@ -533,7 +552,7 @@ TEST(ImportDialog, ThePreviewReadsItsRowsOffTheWindowAndCanBeCancelled) {
     EXPECT_EQ(g->RowCount(), 251);
     EXPECT_EQ(g->Cell(1, 250), s("61:44:1:249"));
     EXPECT_EQ(f.dialog.udRowLoad->maximum(), 100);
-    SetMessageBoxHook(previous);
+    answering.restore();
     frmProgress = nullptr;
     EXPECT_TRUE(boxes.empty());
 }
@@ -550,10 +569,7 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     WriteXlsx(book, rows);
     TfrmProgress progress;
     frmProgress = &progress;
-    QString chosen = book;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
-    QTest::mouseClick(f.dialog.btGetPath, Qt::LeftButton);
+    f.showPreviewOf(book);
     grid::TTavDBGrid* g = f.dialog.PreviewGrid;
     EXPECT_EQ(g->RowCount(), 101);
     EXPECT_EQ(g->Cell(3, 2), s("01.03.2024"));
@@ -569,7 +585,7 @@ TEST(ImportDialog, TheWholeTableShowsTheRowsTheGridHoldsAndCountsTheRest) {
     f.shot(&f.dialog, "import-whole-table.png");
 
     const QString ods = ConvertWorkbook(WriteSmall(f.d.dir.file(QStringLiteral("малая.xlsx"))), QStringLiteral("ods"));
-    chosen = ods;
+    f.chosen = ods;
     f.dialog.cbAllDoc->setChecked(false);
     QString said;
     WhenShown<TfrmProgress>([&](TfrmProgress* p) { said = p->Label->text(); });
@@ -693,18 +709,13 @@ TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
     TfrmProgress progress;
     frmProgress = &progress;
     std::vector<QString> boxes;
-    const auto previous = SetMessageBoxHook([&](const QString& text, int) {
-        boxes.push_back(text);
-        return int(ID_OK);
-    });
-    QString chosen;
-    f.dialog.ChooseOpenFile = [&](const QString&, const QString&) { return chosen; };
-    f.dialog.show();
+    BoxesAnsweredOk answering(boxes);
+    f.showChoosing();
     int shot = 0;
     for (const Book& b : books) {
         SCOPED_TRACE(b.name);
-        chosen = f.d.dir.file(QStringLiteral("книга%1.xlsx").arg(++shot));
-        WriteWorkbookParts(chosen, {}, b.parts);
+        f.chosen = f.d.dir.file(QStringLiteral("книга%1.xlsx").arg(++shot));
+        WriteWorkbookParts(f.chosen, {}, b.parts);
         f.dialog.cbAllDoc->setChecked(b.whole);
         int titles = 0;
         qsizetype longest = 0;
@@ -736,7 +747,7 @@ TEST(ImportDialog, ThePreviewAndTheMappingOfAnyWorkbookHoldWhatTheScreenShows) {
         EXPECT_LE(longest, 101);
         EXPECT_LT(mb, 150);
     }
-    SetMessageBoxHook(previous);
+    answering.restore();
     frmProgress = nullptr;
     EXPECT_EQ(boxes, std::vector<QString>());
 }

@@ -108,17 +108,22 @@ excel::ImportOutcome ImportDb::run(excel::ImportJob job, Recorder& recorder) {
 excel::ImportOutcome ImportDb::load(int kind, const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs,
                                     Recorder* recorder, bool deleteOld, const QString& kladrCode,
                                     const QString& kladrPattern) {
+    excel::ImportJob job = jobFor(kind, rows, pairs);
+    job.deleteOld = deleteOld;
+    job.kladrCode = kladrCode;
+    job.kladrPattern = kladrPattern;
+    Recorder local;
+    return run(job, recorder ? *recorder : local);
+}
+
+excel::ImportJob ImportDb::jobFor(int kind, const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs) {
     lastWorkbook = dir.file(QStringLiteral("sheet.xlsx"));
     WriteXlsx(lastWorkbook, rows);
     excel::ImportJob job;
     job.kind = kind;
     job.fileName = lastWorkbook;
     job.relations = Pairs(rows, pairs);
-    job.deleteOld = deleteOld;
-    job.kladrCode = kladrCode;
-    job.kladrPattern = kladrPattern;
-    Recorder local;
-    return run(job, recorder ? *recorder : local);
+    return job;
 }
 
 QStringList ImportDb::rows(const QString& sql) {

@@ -65,6 +65,8 @@ public:
                                     const std::vector<std::pair<QString, QString>>& pairs,
                                     Recorder* recorder = nullptr, bool deleteOld = false,
                                     const QString& kladrCode = {}, const QString& kladrPattern = {});
+    // The job of such a load, its workbook written (lastWorkbook), for a test to set more of.
+    velm::excel::ImportJob jobFor(int kind, const Rows& rows, const std::vector<std::pair<QString, QString>>& pairs);
     // The same with an explicit job (file name and database path filled in).
     velm::excel::ImportOutcome run(velm::excel::ImportJob job, Recorder& recorder);
 

@@ -445,13 +445,7 @@ TEST(ParcelsLoader, StaleResultsGoWithTheLoadsFirstChangeOnly) {
         const qint64 valued = d.addParcel(QStringLiteral("61:45:0000001:0001"), 3, QStringLiteral("6100000200000"));
         d.addParcel(QStringLiteral("61:44:0000001:0001"), 2, QStringLiteral("6100000100000"));
         d.db.exec(QStringLiteral("UPDATE Parcels SET SCCost = 12.5, Cost = 125 WHERE ID = ?"), {valued});
-        const Rows& rows = c.rows;
-        d.lastWorkbook = d.dir.file(QStringLiteral("sheet.xlsx"));
-        WriteXlsx(d.lastWorkbook, rows);
-        velm::excel::ImportJob job;
-        job.kind = Parcels;
-        job.fileName = d.lastWorkbook;
-        job.relations = Pairs(rows, {{kNo, QStringLiteral("CadastralNo2")}});
+        velm::excel::ImportJob job = d.jobFor(Parcels, c.rows, {{kNo, QStringLiteral("CadastralNo2")}});
         job.deleteOld = c.deleteOld;
         job.kladrCode = QStringLiteral("6100000100000");
         job.kladrPattern = QStringLiteral("61000001%");

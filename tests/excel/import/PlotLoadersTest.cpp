@@ -362,11 +362,7 @@ TEST(Type3InputLoads, AskedBeforeTheFirstChangeNoKeepsAllYesTakesEveryValue) {
         d.db.exec(QStringLiteral("UPDATE Type3 SET FF1 = 8 WHERE ParcelID = ?1"), {b});
         d.db.exec(QStringLiteral("UPDATE Parcels SET SCCost = 4 + ID, Cost = 10 * (4 + ID), Area = 10"));
         d.db.exec(s("INSERT INTO Analogs (Name, Area, SCCost) VALUES ('Аналог 1', 5, 100)"));
-        velm::excel::ImportJob job;
-        job.kind = c.kind;
-        job.fileName = d.dir.file(QStringLiteral("sheet.xlsx"));
-        WriteXlsx(job.fileName, c.rows);
-        job.relations = Pairs(c.rows, c.pairs);
+        velm::excel::ImportJob job = d.jobFor(c.kind, c.rows, c.pairs);
         job.dropWithFirstChange = {QStringLiteral("UPDATE Parcels SET SCCost = NULL, Cost = NULL WHERE CalcNo = 3")};
         int asked = 0;
         job.agreeToFirstChange = [&] {

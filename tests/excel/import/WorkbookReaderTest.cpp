@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <functional>
+#include <optional>
 #include <random>
 
 using namespace velm::excel;
@@ -41,6 +42,25 @@ void expectSample(const SheetData& s) {
 }
 
 bool haveOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+// Writes `bytes` to `path` and has the reader read it: its refusal, or none when it read the file
+// (a failure of the test, as is a file that cannot be written).
+std::optional<QString> RefusalOf(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "not written: " << path.toStdString();
+        return std::nullopt;
+    }
+    out.write(bytes);
+    out.close();
+    try {
+        ReadWorkbook(path);
+    } catch (const WorkbookError& e) {
+        return e.text;
+    }
+    ADD_FAILURE() << "read";
+    return std::nullopt;
+}
 }  // namespace
 
 TEST(WorkbookReader, XlsxCellsNumbersCyrillicAndEmptyCells) {
@@ -293,17 +313,10 @@ TEST(WorkbookReader, BadFilesGiveAClearMessage) {
         {"notes.txt", QByteArray("x")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = dir.file(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.content);
-        out.close();
-        try {
-            ReadWorkbook(path);
-            ADD_FAILURE() << c.name << " was read";
-        } catch (const WorkbookError& e) {
-            EXPECT_TRUE(e.text.contains(path)) << e.text.toStdString();
-        }
+        if (const auto refusal = RefusalOf(path, c.content))
+            EXPECT_TRUE(refusal->contains(path)) << refusal->toStdString();
     }
     try {
         ReadWorkbook(dir.file(QStringLiteral("missing.xlsx")));
@@ -334,16 +347,9 @@ TEST(WorkbookReader, AFileNamedXlsThatIsNoWorkbookIsSaidToBeNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.file(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.content);
-        out.close();
-        try {
-            ReadWorkbook(path);
-            ADD_FAILURE() << "read";
-        } catch (const WorkbookError& e) {
-            EXPECT_EQ(e.text, QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003%2.").arg(path, QString::fromUtf8(c.reason)));
-        }
+        if (const auto refusal = RefusalOf(path, c.content))
+            EXPECT_EQ(*refusal, QStringLiteral("Файл \"%1\" не является книгой Excel 97-2003%2.")
+                                    .arg(path, QString::fromUtf8(c.reason)));
     }
 }
 
@@ -521,20 +527,13 @@ TEST(WorkbookReader, DamagedXlsCopiesAreRefusedWithTheirReason) {
         QByteArray bytes = base;
         c.damage(bytes);
         const QString path = dir.file(QStringLiteral("повреждённая.xls"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
-        try {
-            ReadWorkbook(path);
-            ADD_FAILURE() << "read";
-        } catch (const WorkbookError& e) {
-            if (c.code != 0)
-                EXPECT_EQ(e.text, XlsRefusal(path, c.code)) << e.text.toStdString();
-            else
-                EXPECT_TRUE(e.text.contains(QStringLiteral("обрывается"))) << e.text.toStdString();
-            EXPECT_FALSE(e.text.contains(QStringLiteral("код"))) << e.text.toStdString();
-        }
+        const auto refusal = RefusalOf(path, bytes);
+        if (!refusal) continue;
+        if (c.code != 0)
+            EXPECT_EQ(*refusal, XlsRefusal(path, c.code)) << refusal->toStdString();
+        else
+            EXPECT_TRUE(refusal->contains(QStringLiteral("обрывается"))) << refusal->toStdString();
+        EXPECT_FALSE(refusal->contains(QStringLiteral("код"))) << refusal->toStdString();
     }
 }
 
@@ -621,16 +620,8 @@ TEST(WorkbookReader, AnXlsFormulaWithoutAReadableResultIsRefusedNamingItsCell) {
         QByteArray bytes = base;
         c.damage(bytes);
         const QString path = dir.file(QStringLiteral("формулы.xls"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
-        try {
-            ReadWorkbook(path);
-            ADD_FAILURE() << "read";
-        } catch (const WorkbookError& e) {
-            EXPECT_EQ(e.text, QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(path, QString::fromUtf8(c.why)))
-                << e.text.toStdString();
-        }
+        if (const auto refusal = RefusalOf(path, bytes))
+            EXPECT_EQ(*refusal, QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(path, QString::fromUtf8(c.why)))
+                << refusal->toStdString();
     }
 }

@@ -46,15 +46,6 @@ enum class During { Esc, CancelButton, OtherEnds };
 
 class HeldProject : public ShellWindowTest {
 protected:
-    void openAsAdmin(const QString& path) {
-        files = {path};
-        DialogScript login;
-        login.then(loginStep(QStringLiteral("admin"), kAdminPassword));
-        press("aOpen");
-        expectScriptDone(login);
-        ASSERT_TRUE(window->DatabaseReady);
-    }
-
     // Runs `command` while a timer looks at the window every 20 ms: once the wait shows (in the
     // window's status line, and in the progress dialog's label when one is up), it is met as
     // `during` says. A deadline far inside the engine's own wait tells a wait nothing stopped.
@@ -119,14 +110,9 @@ TEST_F(HeldProject, ARowStoredWhileAnotherProgramWritesWaitsAndEscStopsTheWaitKe
     for (const During during : {During::Esc, During::OtherEnds}) {
         SCOPED_TRACE(during == During::Esc ? "Esc" : "the other program ends its write");
         const QString path = createProject(QStringLiteral("Проект%1").arg(++n));
-        db::DataSet vars(&dm->ADOConnection, QStringLiteral("adtProjectData"));
-        vars.setTableName(QStringLiteral("ProjectData2"));
-        vars.open();
-        window->SetDataSetsSource([&] { return std::vector<db::DataSet*>{&vars}; });
-        ASSERT_TRUE(vars.locate(QStringLiteral("VarName"), QStringLiteral("PP")));
-        ASSERT_TRUE(vars.edit());
         const QString typed = QStringLiteral("набрано %1").arg(n);
-        vars.findField(QStringLiteral("VarValue"))->setValue(typed);
+        const std::unique_ptr<db::DataSet> pending = typedIntoVariable(typed);
+        db::DataSet& vars = *pending;
         shown.clear();
         answers = {ID_NO};  // the change is not dropped
         {

@@ -163,6 +163,29 @@ protected:
         return folder() + name + QStringLiteral(".velm");
     }
 
+    // Opens a project through "Открыть..." and logs in as its administrator.
+    void openAsAdmin(const QString& path) {
+        files = {path};
+        DialogScript login;
+        login.then(loginStep(QStringLiteral("admin"), kAdminPassword));
+        press("aOpen");
+        expectScriptDone(login);
+        ASSERT_TRUE(window->DatabaseReady);
+    }
+
+    // The project variable PP typed into and not yet stored, as a page leaves its row in edit, and
+    // the window told of the dataset.
+    std::unique_ptr<db::DataSet> typedIntoVariable(const QString& typed) {
+        auto vars = std::make_unique<db::DataSet>(&dm->ADOConnection, QStringLiteral("adtProjectData"));
+        vars->setTableName(QStringLiteral("ProjectData2"));
+        vars->open();
+        window->SetDataSetsSource([held = vars.get()] { return std::vector<db::DataSet*>{held}; });
+        EXPECT_TRUE(vars->locate(QStringLiteral("VarName"), QStringLiteral("PP")));
+        EXPECT_TRUE(vars->edit());
+        vars->findField(QStringLiteral("VarValue"))->setValue(typed);
+        return vars;
+    }
+
     std::set<QString> enabledActions() const {
         std::set<QString> on;
         for (const ActionDef& def : ShellActionDefs())

@@ -597,12 +597,7 @@ TEST_F(ShellWindowTest, OpeningAFileThatIsNotAProjectLeavesNoProjectOpen) {
     const QByteArray project = source.readAll();
     source.close();
     // Back in the first project, as the user who opens the broken files.
-    files = {path};
-    DialogScript login;
-    login.then(loginStep(QStringLiteral("admin"), kAdminPassword));
-    press("aOpen");
-    expectScriptDone(login);
-    ASSERT_TRUE(window->DatabaseReady);
+    openAsAdmin(path);
 
     struct Case { const char* name; QByteArray bytes; const char* reason; };
     const Case cases[] = {

@@ -2,9 +2,12 @@
 #include "CheckSideBySide.h"
 #include "Connection.h"
 #include "SqlFunctions.h"
+#include "PageBytes.h"
 #include "Statement.h"
+#include "TreeRoot.h"
 #include "platform/FileStamp.h"
 #include "platform/SideBySide.h"
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <algorithm>
@@ -227,11 +230,50 @@ void readOrders(const Connection& c, const std::vector<Candidate*>& readable, Co
     });
 }
 
+// Whether the file's schema holds more than `most` entries (tables, indexes, views, triggers),
+// counted in its tree's pages as they lie, with no connection: a connection's first statement
+// parses the whole schema. Also true when those pages do not read as a schema's tree.
+bool schemaHoldsMore(const QString& path, qint64 most) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100) return true;
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    const quint32 pageSize = PageBe16(h + 16) == 1 ? 65536 : PageBe16(h + 16);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
+    const quint32 usable = pageSize - h[20];
+    std::vector<quint32> pages{1};
+    qint64 entries = 0;
+    // A tree of more pages than this holds more entries than anyone asks about; so does one that loops.
+    for (int left = 4096; !pages.empty(); --left) {
+        const quint32 number = pages.back();
+        pages.pop_back();
+        if (left == 0 || number == 0 || !file.seek(qint64(number - 1) * pageSize)) return true;
+        const QByteArray page = file.read(pageSize);
+        if (page.size() != int(pageSize)) return true;
+        const quint32 at = number == 1 ? 100 : 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(page.constData());
+        if (p[at] == kTableLeaf) {
+            if ((entries += PageBe16(p + at + 3)) > most) return true;
+        } else if (const auto interior =
+                       p[at] == kTableInterior ? ReadInteriorPage(page, number, usable) : std::nullopt) {
+            pages.insert(pages.end(), interior->children.rbegin(), interior->children.rend());
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A journal, or a log that holds changes.
 bool changesBeside(const QString& path) {
     return QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 }  // namespace
+
+// Past this many entries of its schema a file's order is not read ahead: twice as many as the
+// tables the check reads side by side, so that a project of the program's, indexes and all, is.
+constexpr qint64 kMostSchemaEntriesReadAhead = 2 * kMostTablesSideBySide;
 
 struct IndexOrderReadAhead::Read {
     QString path;
@@ -253,6 +295,11 @@ IndexOrderReadAhead::IndexOrderReadAhead(const QString& path) : read_(std::make_
     if (r.stamp.isEmpty()) return;
     try {
         r.thread = std::thread([&r] {
+            // Each connection to a file of many tables parses its whole schema, at a cost that grows
+            // faster than the tables (another program's thousands): such a file has its indexes
+            // read after the check, on the connection that may rebuild them, as the check reads it
+            // on one connection.
+            if (schemaHoldsMore(r.path, kMostSchemaEntriesReadAhead)) return;
             try {
                 const Connection lister(r.path, Connection::Mode::ReadOnlyFileAlone, Connection::Threads::OneThread);
                 stopWhenAsked(lister, &r.stop);

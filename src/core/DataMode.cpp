@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -385,10 +386,14 @@ bool Tdm::OpenDatabase() {
     // Counted from before the program's connection opens: the clean close vouches for nothing
     // another program changed from then on.
     othersChangesAtOpen_ = db::ChangesByOthersSeen(path);
+    // The order of those indexes read beside the check of the file, on connections of its own; what
+    // it found counts only once the check has passed and only while the file is as it was read.
+    std::optional<db::IndexOrderReadAhead> orderRead;
     // One way out of the open for whatever fails in it, at whatever read: as every refused open,
-    // nothing left open, the window's title the program's again, the clean close's note forgotten
-    // (the next open reads the file whole), and the reason said once.
-    const auto refuse = [this](const QString& text) {
+    // nothing left open, nothing reading the file, the window's title the program's again, the
+    // clean close's note forgotten (the next open reads the file whole), and the reason said once.
+    const auto refuse = [this, &orderRead](const QString& text) {
+        orderRead.reset();
         RefuseOpenProject();
         AppMessageBox(text, MB_ERROR);
         return false;
@@ -412,6 +417,7 @@ bool Tdm::OpenDatabase() {
             if (diskError == 0 && (diskError = DiskErrorOf(e)) != 0) check = db::FileCheck::Unreadable;
         }
     } else {
+        if (orderUnknown) orderRead.emplace(path);
         check = db::QuickCheckFile(path, nullptr, &diskError);
     }
     // A part of the file the disk refused to read (a failing sector) is no damage of the file, and
@@ -448,7 +454,8 @@ bool Tdm::OpenDatabase() {
         if (!trusted)
             if (const QString missing = ProjectSchemaProblem(ADOConnection); !missing.isEmpty())
                 throw std::runtime_error(missing.toStdString());
-        if (orderUnknown) db::RepairTextIndexOrder(ADOConnection);
+        if (orderUnknown) db::RepairTextIndexOrder(ADOConnection, orderRead ? &*orderRead : nullptr);
+        orderRead.reset();
         const auto& decls = DataModuleDataSets();
         std::vector<bool> found(decls.size(), true);
         for (size_t i = 0; i < decls.size(); ++i) {

@@ -5,7 +5,10 @@
 #include "TempDir.h"
 #include "platform/db/Connection.h"
 #include "platform/db/IndexOrder.h"
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <optional>
 
 using namespace velm::db;
 
@@ -58,5 +61,68 @@ TEST(IndexOrder, OnlyTheIndexesAToolPutOutOfTheProgramsOrderAreRebuilt) {
                 EXPECT_EQ(c2.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'ЯСЕНЬ'")).toInt(),
                           toolsRows ? 1 : 0);
         }
+    }
+}
+
+// A read of the indexes' order begun before the connection that rebuilds opens (the open's, beside
+// its check of the file) spares that connection only the read of an index it found in order, and
+// only while the file is as it was when the read began: a tool's rows written since, into the file
+// or still in the tool's log, are found and rebuilt all the same.
+TEST(IndexOrder, AReadBegunBeforeTheOpenCountsOnlyWhileTheFileIsAsItWasRead) {
+    const char* toolsRows = "INSERT INTO t (name) VALUES ('аист'), ('Ясень'), ('Дуб'), ('Клен'), ('ёж')";
+    enum class Tool { None, Before, AfterIntoTheFile, AfterInItsLog };
+    const struct {
+        const char* what;
+        Tool tool;
+        bool stopped;    // the read stopped before it is asked
+        bool logBeside;  // the program has the file open as the read begins
+        int readHere;    // indexes read again by the connection that rebuilds
+        bool rebuilt;
+    } cases[] = {
+        {"the file as it was read", Tool::None, false, false, 0, false},
+        {"a tool's rows before the read", Tool::Before, false, false, 1, true},
+        {"a tool's rows after the read, in the file", Tool::AfterIntoTheFile, false, false, 1, true},
+        {"a tool's rows after the read, in its log", Tool::AfterInItsLog, false, false, 1, true},
+        {"the read stopped", Tool::None, true, false, 1, false},
+        {"a log beside the file as the read begins", Tool::None, false, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        const QString path = dir.file(QStringLiteral("t.db"));
+        {
+            Connection made(path, Connection::Mode::ReadWriteCreate);
+            made.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE, n INTEGER)"));
+            made.exec(QStringLiteral("CREATE INDEX i ON t (name)"));
+            made.exec(QStringLiteral("CREATE INDEX j ON t (n)"));
+            made.exec(QStringLiteral("INSERT INTO t (name, n) VALUES ('Apple', 1), ('береза', 2), ('Ёлка', 3)"));
+        }
+        if (c.tool == Tool::Before) OtherProgramSql(path, toolsRows);
+        std::optional<Connection> programs;
+        if (c.logBeside) programs.emplace(path);
+        IndexOrderReadAhead ahead(path);
+        ahead.wait();
+        if (c.stopped) ahead.stop();
+        programs.reset();
+        if (c.tool == Tool::AfterIntoTheFile) OtherProgramSql(path, toolsRows);
+        // The tool keeps the file open, its rows in its log.
+        sqlite3* tool = nullptr;
+        if (c.tool == Tool::AfterInItsLog) {
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &tool, SQLITE_OPEN_READWRITE, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(tool, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(tool, toolsRows, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        {
+            Connection opened(path);
+            int readHere = -1;
+            EXPECT_EQ(RepairTextIndexOrder(opened, &ahead, &readHere),
+                      c.rebuilt ? QStringList{QStringLiteral("i")} : QStringList{});
+            EXPECT_EQ(readHere, c.readHere);
+            EXPECT_EQ(opened.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            EXPECT_EQ(opened.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'ЯСЕНЬ'")).toInt(),
+                      c.tool == Tool::None ? 0 : 1);
+        }
+        sqlite3_close(tool);
     }
 }

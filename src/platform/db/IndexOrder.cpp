@@ -2,12 +2,18 @@
 #include "CheckSideBySide.h"
 #include "Connection.h"
 #include "SqlFunctions.h"
+#include "PageBytes.h"
 #include "Statement.h"
+#include "TreeRoot.h"
+#include "platform/FileStamp.h"
 #include "platform/SideBySide.h"
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <cstring>
 #include <string>
@@ -166,27 +172,40 @@ struct Candidate {
     std::vector<KeyColumn> key;  // empty: it cannot be read in order, and is rebuilt
     bool ordered = false;
 };
-}  // namespace
 
-QStringList RepairTextIndexOrder(const Connection& c) {
+bool sameKey(const std::vector<KeyColumn>& a, const std::vector<KeyColumn>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const KeyColumn& x, const KeyColumn& y) {
+        return x.name == y.name && x.collation == y.collation && x.descending == y.descending;
+    });
+}
+
+// The indexes of the connection's main database that compare text under NOCASE.
+std::vector<Candidate> listCandidates(const Connection& c) {
     std::vector<Candidate> candidates;
-    {
-        std::vector<std::pair<QString, QString>> indexes;  // (index, table)
-        Statement list =
-            c.prepare(QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'index'"));
-        while (list.step()) indexes.emplace_back(list.value(0).toString(), list.value(1).toString());
-        for (auto& [index, table] : indexes) {
-            bool usesNoCase = false;
-            std::vector<KeyColumn> key = readableKey(c, index, &usesNoCase);
-            if (usesNoCase) candidates.push_back({index, table, std::move(key)});
-        }
+    std::vector<std::pair<QString, QString>> indexes;  // (index, table)
+    Statement list = c.prepare(QStringLiteral("SELECT name, tbl_name FROM main.sqlite_schema WHERE type = 'index'"));
+    while (list.step()) indexes.emplace_back(list.value(0).toString(), list.value(1).toString());
+    for (auto& [index, table] : indexes) {
+        bool usesNoCase = false;
+        std::vector<KeyColumn> key = readableKey(c, index, &usesNoCase);
+        if (usesNoCase) candidates.push_back({index, table, std::move(key)});
     }
-    // The indexes are read side by side, each part on a read-only connection of its own to the
-    // file (with the program's collation); a connection to no file, or to one of many tables,
-    // reads on itself. An index a part could not read is rebuilt, and the rebuild tells why.
-    std::vector<Candidate*> readable;
-    for (Candidate& k : candidates)
-        if (!k.key.empty()) readable.push_back(&k);
+    return candidates;
+}
+
+// A read-only connection to the file, stopped at its next step once `stop` is set.
+void stopWhenAsked(const Connection& c, std::atomic<bool>* stop) {
+    if (stop)
+        sqlite3_progress_handler(
+            c.handle(), 1000, [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }, stop);
+}
+
+// Finds whether each of `readable` is in order. They are read side by side, each part on a
+// connection of its own to the file (`mode`, with the program's collation); on `c` alone when it
+// is to no file, or to one of many tables. An index a part could not read is left out of order
+// (rebuilt, and the rebuild tells why).
+void readOrders(const Connection& c, const std::vector<Candidate*>& readable, Connection::Mode mode,
+                std::atomic<bool>* stop = nullptr) {
     const QString path = c.path();
     const bool onFile = !path.isEmpty() && path != QLatin1String(":memory:") && readable.size() > 1 &&
                         c.scalar(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'table'"))
@@ -197,15 +216,143 @@ QStringList RepairTextIndexOrder(const Connection& c) {
     RunSideBySide(std::min(parts, 8), [&](int) {
         std::optional<Connection> own;
         try {
-            if (onFile) own.emplace(path, Connection::Mode::ReadOnly, Connection::Threads::OneThread);
+            if (onFile) {
+                own.emplace(path, mode, Connection::Threads::OneThread);
+                stopWhenAsked(*own, stop);
+            }
         } catch (const std::exception&) {
             return;
         }
-        for (size_t i; (i = next++) < readable.size();) {
+        for (size_t i; (!stop || !*stop) && (i = next++) < readable.size();) {
             Candidate& k = *readable[i];
             k.ordered = inOrder(own ? own->handle() : c.handle(), k.table, k.index, k.key);
         }
     });
+}
+
+// Whether the file's schema holds more than `most` entries (tables, indexes, views, triggers),
+// counted in its tree's pages as they lie, with no connection: a connection's first statement
+// parses the whole schema. Also true when those pages do not read as a schema's tree.
+bool schemaHoldsMore(const QString& path, qint64 most) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100) return true;
+    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+    const quint32 pageSize = PageBe16(h + 16) == 1 ? 65536 : PageBe16(h + 16);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return true;
+    const quint32 usable = pageSize - h[20];
+    std::vector<quint32> pages{1};
+    qint64 entries = 0;
+    // A tree of more pages than this holds more entries than anyone asks about; so does one that loops.
+    for (int left = 4096; !pages.empty(); --left) {
+        const quint32 number = pages.back();
+        pages.pop_back();
+        if (left == 0 || number == 0 || !file.seek(qint64(number - 1) * pageSize)) return true;
+        const QByteArray page = file.read(pageSize);
+        if (page.size() != int(pageSize)) return true;
+        const quint32 at = number == 1 ? 100 : 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(page.constData());
+        if (p[at] == kTableLeaf) {
+            if ((entries += PageBe16(p + at + 3)) > most) return true;
+        } else if (const auto interior =
+                       p[at] == kTableInterior ? ReadInteriorPage(page, number, usable) : std::nullopt) {
+            pages.insert(pages.end(), interior->children.rbegin(), interior->children.rend());
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A journal, or a log that holds changes.
+bool changesBeside(const QString& path) {
+    return QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+}  // namespace
+
+// Past this many entries of its schema a file's order is not read ahead: twice as many as the
+// tables the check reads side by side, so that a project of the program's, indexes and all, is.
+constexpr qint64 kMostSchemaEntriesReadAhead = 2 * kMostTablesSideBySide;
+
+struct IndexOrderReadAhead::Read {
+    QString path;
+    QString stamp;  // the file's before the read began
+    std::atomic<bool> stop{false};
+    bool whole = false;  // every index read to its end
+    std::vector<Candidate> candidates;
+    std::thread thread;
+};
+
+IndexOrderReadAhead::IndexOrderReadAhead(const QString& path) : read_(std::make_unique<Read>()) {
+    Read& r = *read_;
+    r.path = path;
+    // A log or journal beside the file holds part of it, which only a connection that takes locks
+    // reads; nor would the file then show every change made after the read began.
+    for (const char* suffix : {"-wal", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix))) return;
+    r.stamp = FileStamp(path);
+    if (r.stamp.isEmpty()) return;
+    try {
+        r.thread = std::thread([&r] {
+            // Each connection to a file of many tables parses its whole schema, at a cost that grows
+            // faster than the tables (another program's thousands): such a file has its indexes
+            // read after the check, on the connection that may rebuild them, as the check reads it
+            // on one connection.
+            if (schemaHoldsMore(r.path, kMostSchemaEntriesReadAhead)) return;
+            try {
+                const Connection lister(r.path, Connection::Mode::ReadOnlyFileAlone, Connection::Threads::OneThread);
+                stopWhenAsked(lister, &r.stop);
+                r.candidates = listCandidates(lister);
+                std::vector<Candidate*> readable;
+                for (Candidate& k : r.candidates)
+                    if (!k.key.empty()) readable.push_back(&k);
+                readOrders(lister, readable, Connection::Mode::ReadOnlyFileAlone, &r.stop);
+                r.whole = !r.stop;
+            } catch (const std::exception&) {
+                // Not a file this can read: the open's own read tells.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the open reads after its check, as without this.
+    }
+}
+
+IndexOrderReadAhead::~IndexOrderReadAhead() { stop(); }
+
+void IndexOrderReadAhead::stop() {
+    read_->stop = true;
+    wait();
+    read_->whole = false;
+}
+
+void IndexOrderReadAhead::wait() {
+    if (read_->thread.joinable()) read_->thread.join();
+}
+
+QStringList RepairTextIndexOrder(const Connection& c, IndexOrderReadAhead* ahead, int* readHere) {
+    std::vector<Candidate> candidates = listCandidates(c);
+    // What a read begun before this connection opened found in order counts only while the file is
+    // as it was then: any write since into the file changes its stamp, and a change of another
+    // program's kept in a log is there as the log's frames (this connection writes none before
+    // this). A change made while this connection is open is seen as another program's, and the
+    // next open reads the order again.
+    if (ahead) {
+        ahead->wait();
+        const auto& r = *ahead->read_;
+        if (r.whole && QFileInfo(c.path()) == QFileInfo(r.path) && !changesBeside(r.path) &&
+            FileStamp(r.path) == r.stamp)
+            for (Candidate& k : candidates)
+                for (const Candidate& early : r.candidates)
+                    if (early.ordered && early.index == k.index && early.table == k.table && !k.key.empty() &&
+                        sameKey(early.key, k.key))
+                        k.ordered = true;
+    }
+    std::vector<Candidate*> readable;
+    for (Candidate& k : candidates)
+        if (!k.key.empty() && !k.ordered) readable.push_back(&k);
+    if (readHere) *readHere = int(readable.size());
+    readOrders(c, readable, Connection::Mode::ReadOnly);
     QStringList rebuilt;
     for (const Candidate& k : candidates) {
         if (k.ordered) continue;

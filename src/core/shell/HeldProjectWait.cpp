@@ -26,12 +26,21 @@ void tellStatus(QObject* window, const QString& text) {
     StatusTextEvent said(text);
     QCoreApplication::sendEvent(window, &said);
 }
-
-QString statusOf(QWidget* window) {
-    const auto* main = qobject_cast<TWndMain*>(window);
-    return main ? main->StatusText() : QString();
-}
 }  // namespace
+
+void WaitStatusLine::tell(QWidget* window) {
+    const auto* main = qobject_cast<TWndMain*>(window);
+    window_ = window;
+    if (!main) return;
+    before_ = main->StatusText();
+    tellStatus(window, kWaitText);
+}
+
+void WaitStatusLine::giveBack() {
+    const auto* main = qobject_cast<TWndMain*>(window_.data());
+    if (main && main->StatusText() == kWaitText) tellStatus(window_, before_);
+    window_.clear();
+}
 
 HeldProjectWait::HeldProjectWait(QWidget* window, QObject* stillWhileWaiting)
     : window_(window), still_(stillWhileWaiting), previous_(db::SetLockWait([this](int) { return waitOnce(); })) {}
@@ -47,10 +56,7 @@ bool HeldProjectWait::waitOnce() {
         stopped_ = false;
         loopLevel_ = QThread::currentThread()->loopLevel();
         qApp->installEventFilter(this);
-        if (window_) {
-            statusBefore_ = statusOf(window_);
-            tellStatus(window_, kWaitText);
-        }
+        status_.tell(window_);
     }
     if (!stopped_) {
         ++inside_;
@@ -74,8 +80,7 @@ void HeldProjectWait::finish() {
     if (!waiting_) return;
     waiting_ = false;
     qApp->removeEventFilter(this);
-    // The status line is given back unless the command has said something else since.
-    if (window_ && statusOf(window_) == kWaitText) tellStatus(window_, statusBefore_);
+    status_.giveBack();
     if (std::exchange(closeAsked_, false)) closeWhenBack();
 }
 

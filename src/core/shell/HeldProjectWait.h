@@ -9,6 +9,18 @@ namespace velm {
 // What the window says while it waits for a project another program holds.
 QString HeldProjectWaitText();
 
+// The main window's status line while a wait is told there: it says HeldProjectWaitText(), and is
+// given back as it was unless the command has said something else since.
+class WaitStatusLine {
+public:
+    void tell(QWidget* window);  // the main window; any other widget has no status line
+    void giveBack();
+
+private:
+    QPointer<QWidget> window_;
+    QString before_;
+};
+
 // The one wait for a lock another program holds on a project, wherever the windows' thread meets
 // it (the check of a chosen file, the open, a store, a copy): set as every connection's wait for
 // as long as it lives (LockWait.h). While it waits the window lives (it is painted, its timers run)
@@ -37,7 +49,7 @@ private:
     QPointer<QWidget> window_;
     QObject* still_;
     db::LockWait previous_;
-    QString statusBefore_;
+    WaitStatusLine status_;
     int loopLevel_ = 0;  // the event loops running when the wait began
     bool waiting_ = false;
     int inside_ = 0;  // events are processed by the wait itself (a timer's may wait within it)

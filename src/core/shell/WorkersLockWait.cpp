@@ -1,8 +1,5 @@
 #include "WorkersLockWait.h"
 #include "HeldProjectWait.h"
-#include "MainWindow.h"
-#include "platform/AppEvents.h"
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -10,16 +7,10 @@
 namespace velm {
 
 namespace {
-// The window's status line, where the dialog's owner is the main window.
-TWndMain* mainWindowOf(QWidget* dialog) {
+// The window whose status line tells the wait: the dialog's owner's.
+QWidget* windowOf(QWidget* dialog) {
     QWidget* owner = dialog ? dialog->parentWidget() : nullptr;
-    return owner ? qobject_cast<TWndMain*>(owner->window()) : nullptr;
-}
-
-void tellStatus(TWndMain* window, const QString& text) {
-    if (!window) return;
-    StatusTextEvent said(text);
-    QCoreApplication::sendEvent(window, &said);
+    return owner ? owner->window() : nullptr;
 }
 }  // namespace
 
@@ -65,7 +56,6 @@ void WorkersLockWait::look() {
 void WorkersLockWait::show(bool waiting) {
     if (waiting == shown_) return;
     shown_ = waiting;
-    TWndMain* window = mainWindowOf(dialog_);
     if (waiting) {
         if (label_) {
             labelBefore_ = label_->text();
@@ -74,8 +64,7 @@ void WorkersLockWait::show(bool waiting) {
             if (dialog_ && dialog_->width() < dialog_->sizeHint().width())
                 dialog_->resize(dialog_->sizeHint().width(), dialog_->height());
         }
-        if (window) statusBefore_ = window->StatusText();
-        tellStatus(window, HeldProjectWaitText());
+        status_.tell(windowOf(dialog_));
         // What the wait may be stopped with, even where the work itself can no longer be.
         if (cancel_) {
             cancelBefore_ = cancel_->isEnabled();
@@ -85,7 +74,7 @@ void WorkersLockWait::show(bool waiting) {
     }
     // Given back unless the command has said something else since.
     if (label_ && label_->text() == HeldProjectWaitText()) label_->setText(labelBefore_);
-    if (window && window->StatusText() == HeldProjectWaitText()) tellStatus(window, statusBefore_);
+    status_.giveBack();
     if (cancel_ && !(cancelled_ && cancelled_->load())) cancel_->setEnabled(cancelBefore_);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "HeldProjectWait.h"
 #include "platform/db/LockWait.h"
 #include <QObject>
 #include <QPointer>
@@ -50,7 +51,8 @@ private:
     QTimer look_;
     int triesSeen_ = 0;
     bool shown_ = false;
-    QString labelBefore_, statusBefore_;
+    QString labelBefore_;
+    WaitStatusLine status_;
     bool cancelBefore_ = false;
 };
 
